@@ -1,0 +1,87 @@
+# Project-wide compile settings and helper functions.
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+if(QZ_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The project version is what HoleDateiVersion reports for our libraries.
+add_compile_definitions(QZ_VERSION_STRING="${PROJECT_VERSION}.0"
+  QZ_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  QZ_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  QZ_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+
+# Warnings as errors on our own code only.
+set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+
+# qz_target_defaults(<target>): our warnings and the repository root on the include path.
+function(qz_target_defaults target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+  else()
+    target_compile_options(${target} PRIVATE ${QZ_WARNINGS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  endif()
+endfunction()
+
+# qz_static_library(<name> SOURCES ... LIBS ...)
+function(qz_static_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  qz_target_defaults(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# qz_gtest(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+find_package(GTest QUIET)
+function(qz_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT GTest_FOUND)
+    message(WARNING "GoogleTest not found: ${name} is not built")
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  qz_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};QZ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# qz_benchmark(<name> SOURCES ... LIBS ...)
+find_package(benchmark QUIET)
+function(qz_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QZ_BENCH OR NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  qz_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# qz_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built with clang and QZ_FUZZ=ON.
+function(qz_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QZ_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  qz_target_defaults(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()

@@ -1,0 +1,149 @@
+#include "platform/ole/Bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Layout: [uint32 byte length][UTF-16 code units][uint16 0]; the BSTR points at the code units.
+constexpr std::size_t kPrefix = sizeof(uint32_t);
+
+BSTR AllocBytes(const void* data, std::size_t bytes) {
+    if (bytes > std::numeric_limits<uint32_t>::max() - kPrefix - 2) return nullptr;
+    // Round the terminator up to a whole code unit so an odd byte length stays terminated.
+    auto* raw = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + 2 + (bytes & 1)));
+    if (!raw) return nullptr;
+    const uint32_t len = static_cast<uint32_t>(bytes);
+    std::memcpy(raw, &len, kPrefix);
+    if (data) std::memcpy(raw + kPrefix, data, bytes);
+    else std::memset(raw + kPrefix, 0, bytes);
+    std::memset(raw + kPrefix + bytes, 0, 2 + (bytes & 1));
+    return reinterpret_cast<BSTR>(raw + kPrefix);
+}
+
+unsigned char* Base(BSTR b) { return reinterpret_cast<unsigned char*>(b) - kPrefix; }
+
+} // namespace
+
+BSTR SysAllocString(const OLECHAR* psz) {
+    if (!psz) return nullptr;
+    std::size_t n = 0;
+    while (psz[n]) ++n;
+    return AllocBytes(psz, n * sizeof(OLECHAR));
+}
+
+BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch) { return AllocBytes(pch, std::size_t(cch) * sizeof(OLECHAR)); }
+
+BSTR SysAllocStringByteLen(const char* psz, UINT len) { return AllocBytes(psz, len); }
+
+int SysReAllocString(BSTR* pbstr, const OLECHAR* psz) {
+    if (!pbstr) return 0;
+    BSTR n = SysAllocString(psz);
+    if (psz && !n) return 0;
+    SysFreeString(*pbstr);
+    *pbstr = n;
+    return 1;
+}
+
+int SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT cch) {
+    if (!pbstr) return 0;
+    BSTR n = SysAllocStringLen(psz, cch);
+    if (!n) return 0;
+    SysFreeString(*pbstr);
+    *pbstr = n;
+    return 1;
+}
+
+void SysFreeString(BSTR bstr) {
+    if (bstr) std::free(Base(bstr));
+}
+
+UINT SysStringByteLen(BSTR bstr) {
+    if (!bstr) return 0;
+    uint32_t len;
+    std::memcpy(&len, Base(bstr), kPrefix);
+    return len;
+}
+
+UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); }
+
+namespace qz::ole {
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    std::u16string out;
+    out.reserve(s.size());
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = byte(i);
+        char32_t cp;
+        std::size_t need;
+        if (c < 0x80) { cp = c; need = 0; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; need = 1; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; need = 2; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; need = 3; }
+        else { out.push_back(u'\uFFFD'); ++i; continue; }
+        bool ok = i + need < s.size();
+        for (std::size_t k = 1; ok && k <= need; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        if (!ok || cp < kMin[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(u'\uFFFD'); // one replacement per bad lead byte, then resynchronise
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += need + 1;
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD; // lone surrogate
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+BSTR BstrFromUtf8(std::string_view s) {
+    const std::u16string w = Utf8ToUtf16(s);
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
+std::u16string_view BstrView(BSTR b) { return b ? std::u16string_view(b, SysStringLen(b)) : std::u16string_view(); }
+
+std::string Utf8FromBstr(BSTR b) { return Utf16ToUtf8(BstrView(b)); }
+
+} // namespace qz::ole

@@ -1,0 +1,307 @@
+#include "platform/ole/SafeArray.h"
+
+#include "platform/ole/Bstr.h"
+#include "platform/ole/Variant.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+// The VARTYPE is kept in a header before the descriptor, as FADF_HAVEVARTYPE promises.
+struct Header {
+    VARTYPE vt;
+};
+constexpr std::size_t kHeaderSize = 16; // keeps the descriptor 16-byte aligned
+
+Header* HeaderOf(SAFEARRAY* psa) {
+    return reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(psa) - kHeaderSize);
+}
+
+ULONG ElementSize(VARTYPE vt) {
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: return 4;
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_I8:
+    case VT_UI8: return 8;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH: return sizeof(void*);
+    case VT_VARIANT: return sizeof(VARIANT);
+    case VT_DECIMAL: return sizeof(DECIMAL);
+    default: return 0;
+    }
+}
+
+USHORT FeaturesFor(VARTYPE vt) {
+    switch (vt) {
+    case VT_BSTR: return FADF_BSTR | FADF_HAVEVARTYPE;
+    case VT_UNKNOWN: return FADF_UNKNOWN | FADF_HAVEVARTYPE;
+    case VT_DISPATCH: return FADF_DISPATCH | FADF_HAVEVARTYPE;
+    case VT_VARIANT: return FADF_VARIANT | FADF_HAVEVARTYPE;
+    default: return FADF_HAVEVARTYPE;
+    }
+}
+
+// Total element count, or false on overflow of the addressable size.
+bool CellCount(const SAFEARRAY* psa, std::size_t& cells) {
+    cells = 1;
+    for (USHORT d = 0; d < psa->cDims; ++d) {
+        const std::size_t n = psa->rgsabound[d].cElements;
+        if (n != 0 && cells > std::numeric_limits<std::size_t>::max() / n) return false;
+        cells *= n;
+    }
+    if (psa->cbElements && cells > std::numeric_limits<std::size_t>::max() / psa->cbElements) return false;
+    return true;
+}
+
+void ReleaseCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
+    auto* base = static_cast<unsigned char*>(psa->pvData) + first * psa->cbElements;
+    for (std::size_t i = 0; i < count; ++i) {
+        void* cell = base + i * psa->cbElements;
+        if (psa->fFeatures & FADF_BSTR) {
+            BSTR b;
+            std::memcpy(&b, cell, sizeof b);
+            SysFreeString(b);
+        } else if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
+            IUnknown* p;
+            std::memcpy(&p, cell, sizeof p);
+            if (p) p->Release();
+        } else if (psa->fFeatures & FADF_VARIANT) {
+            VariantClear(static_cast<VARIANT*>(cell));
+        }
+    }
+    std::memset(base, 0, count * psa->cbElements);
+}
+
+HRESULT CopyCell(const SAFEARRAY* psa, void* dst, const void* src) {
+    if (psa->fFeatures & FADF_BSTR) {
+        BSTR s;
+        std::memcpy(&s, src, sizeof s);
+        BSTR d = s ? SysAllocStringByteLen(reinterpret_cast<const char*>(s), SysStringByteLen(s)) : nullptr;
+        if (s && !d) return E_OUTOFMEMORY;
+        BSTR old;
+        std::memcpy(&old, dst, sizeof old);
+        SysFreeString(old);
+        std::memcpy(dst, &d, sizeof d);
+        return S_OK;
+    }
+    if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
+        IUnknown *s, *old;
+        std::memcpy(&s, src, sizeof s);
+        std::memcpy(&old, dst, sizeof old);
+        if (s) s->AddRef();
+        if (old) old->Release();
+        std::memcpy(dst, &s, sizeof s);
+        return S_OK;
+    }
+    if (psa->fFeatures & FADF_VARIANT) return VariantCopy(static_cast<VARIANT*>(dst), static_cast<const VARIANT*>(src));
+    std::memmove(dst, src, psa->cbElements);
+    return S_OK;
+}
+
+} // namespace
+
+SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabound) {
+    const ULONG cb = ElementSize(vt);
+    if (cb == 0 || cDims == 0 || cDims > 0xFFFF || !rgsabound) return nullptr;
+    const std::size_t descriptor = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
+    auto* raw = static_cast<unsigned char*>(std::calloc(1, kHeaderSize + descriptor));
+    if (!raw) return nullptr;
+    auto* psa = reinterpret_cast<SAFEARRAY*>(raw + kHeaderSize);
+    reinterpret_cast<Header*>(raw)->vt = vt;
+    psa->cDims = static_cast<USHORT>(cDims);
+    psa->fFeatures = FeaturesFor(vt);
+    psa->cbElements = cb;
+    for (UINT d = 0; d < cDims; ++d) psa->rgsabound[cDims - 1 - d] = rgsabound[d]; // stored rightmost first
+    std::size_t cells;
+    if (!CellCount(psa, cells)) {
+        std::free(raw);
+        return nullptr;
+    }
+    psa->pvData = std::calloc(cells ? cells : 1, cb);
+    if (!psa->pvData) {
+        std::free(raw);
+        return nullptr;
+    }
+    return psa;
+}
+
+SAFEARRAY* SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
+    const SAFEARRAYBOUND b{cElements, lLbound};
+    return SafeArrayCreate(vt, 1, &b);
+}
+
+HRESULT SafeArrayDestroyData(SAFEARRAY* psa) {
+    if (!psa) return E_INVALIDARG;
+    if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+    std::size_t cells;
+    if (psa->pvData && CellCount(psa, cells)) ReleaseCells(psa, 0, cells);
+    return S_OK;
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
+    if (!psa) return S_OK;
+    if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+    SafeArrayDestroyData(psa);
+    std::free(psa->pvData);
+    std::free(HeaderOf(psa));
+    return S_OK;
+}
+
+HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
+    if (!psa || !psaboundNew) return E_INVALIDARG;
+    if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
+    std::size_t oldCells;
+    if (!CellCount(psa, oldCells)) return E_INVALIDARG;
+    const SAFEARRAYBOUND old = psa->rgsabound[0];
+    psa->rgsabound[0] = *psaboundNew;
+    std::size_t newCells;
+    if (!CellCount(psa, newCells)) {
+        psa->rgsabound[0] = old;
+        return E_OUTOFMEMORY;
+    }
+    if (newCells < oldCells) ReleaseCells(psa, newCells, oldCells - newCells);
+    void* grown = std::realloc(psa->pvData, (newCells ? newCells : 1) * psa->cbElements);
+    if (!grown) {
+        psa->rgsabound[0] = old;
+        return E_OUTOFMEMORY;
+    }
+    psa->pvData = grown;
+    if (newCells > oldCells)
+        std::memset(static_cast<unsigned char*>(grown) + oldCells * psa->cbElements, 0,
+                    (newCells - oldCells) * psa->cbElements);
+    return S_OK;
+}
+
+HRESULT SafeArrayLock(SAFEARRAY* psa) {
+    if (!psa) return E_INVALIDARG;
+    if (psa->cLocks == std::numeric_limits<ULONG>::max()) return E_UNEXPECTED;
+    ++psa->cLocks;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnlock(SAFEARRAY* psa) {
+    if (!psa) return E_INVALIDARG;
+    if (psa->cLocks == 0) return E_UNEXPECTED;
+    --psa->cLocks;
+    return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
+    if (!psa || !ppvData) return E_INVALIDARG;
+    const HRESULT hr = SafeArrayLock(psa);
+    *ppvData = SUCCEEDED(hr) ? psa->pvData : nullptr;
+    return hr;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
+
+UINT SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+
+UINT SafeArrayGetElemsize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+
+HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
+    if (!psa || !plLbound) return E_INVALIDARG;
+    if (nDim == 0 || nDim > psa->cDims) return DISP_E_BADINDEX;
+    *plLbound = psa->rgsabound[psa->cDims - nDim].lLbound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound) {
+    if (!psa || !plUbound) return E_INVALIDARG;
+    if (nDim == 0 || nDim > psa->cDims) return DISP_E_BADINDEX;
+    const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - nDim];
+    *plUbound = static_cast<LONG>(int64_t(b.lLbound) + int64_t(b.cElements) - 1);
+    return S_OK;
+}
+
+HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt) {
+    if (!psa || !pvt) return E_INVALIDARG;
+    *pvt = HeaderOf(psa)->vt;
+    return S_OK;
+}
+
+HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppvData) {
+    if (!psa || !rgIndices || !ppvData) return E_INVALIDARG;
+    std::size_t offset = 0, stride = 1;
+    for (USHORT d = 0; d < psa->cDims; ++d) {
+        const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - 1 - d]; // leftmost first, varying fastest
+        const int64_t rel = int64_t(rgIndices[d]) - b.lLbound;
+        if (rel < 0 || rel >= int64_t(b.cElements)) return DISP_E_BADINDEX;
+        offset += std::size_t(rel) * stride;
+        stride *= b.cElements;
+    }
+    *ppvData = static_cast<unsigned char*>(psa->pvData) + offset * psa->cbElements;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv) {
+    if (!pv) return E_INVALIDARG;
+    void* cell;
+    HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &cell);
+    if (FAILED(hr)) return hr;
+    // The destination is uninitialised memory: start it empty before the typed copy.
+    if (psa->fFeatures & FADF_VARIANT) VariantInit(static_cast<VARIANT*>(pv));
+    else std::memset(pv, 0, psa->cbElements);
+    return CopyCell(psa, pv, cell);
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv) {
+    if (!pv && !(psa && (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)))) return E_INVALIDARG;
+    void* cell;
+    HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &cell);
+    if (FAILED(hr)) return hr;
+    if (psa->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH)) {
+        // These take the pointer itself, not its address.
+        void* value = pv;
+        return CopyCell(psa, cell, &value);
+    }
+    return CopyCell(psa, cell, pv);
+}
+
+HRESULT SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
+    if (!psaSource || !psaTarget || psaSource->cDims != psaTarget->cDims ||
+        psaSource->cbElements != psaTarget->cbElements)
+        return E_INVALIDARG;
+    std::size_t cells, target;
+    if (!CellCount(psaSource, cells) || !CellCount(psaTarget, target) || cells != target) return E_INVALIDARG;
+    for (std::size_t i = 0; i < cells; ++i) {
+        HRESULT hr = CopyCell(psaSource, static_cast<unsigned char*>(psaTarget->pvData) + i * psaTarget->cbElements,
+                              static_cast<unsigned char*>(psaSource->pvData) + i * psaSource->cbElements);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut) {
+    if (!ppsaOut) return E_INVALIDARG;
+    *ppsaOut = nullptr;
+    if (!psa) return S_OK;
+    SAFEARRAYBOUND bounds[64];
+    if (psa->cDims > 64) return E_INVALIDARG;
+    for (USHORT d = 0; d < psa->cDims; ++d) bounds[d] = psa->rgsabound[psa->cDims - 1 - d];
+    SAFEARRAY* out = SafeArrayCreate(HeaderOf(psa)->vt, psa->cDims, bounds);
+    if (!out) return E_OUTOFMEMORY;
+    HRESULT hr = SafeArrayCopyData(psa, out);
+    if (FAILED(hr)) {
+        SafeArrayDestroy(out);
+        return hr;
+    }
+    *ppsaOut = out;
+    return S_OK;
+}

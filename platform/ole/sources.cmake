@@ -1,0 +1,7 @@
+# OLE Automation values and the COM runtime, compiled into libqzplatform.so.
+# List a file here once it compiles.
+list(APPEND QZ_PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Bstr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeArray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Variant.cpp
+)

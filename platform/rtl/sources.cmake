@@ -1,0 +1,3 @@
+# The runtime library, compiled into libqzplatform.so. List a file here once it compiles.
+list(APPEND QZ_PLATFORM_SOURCES
+)
