@@ -56,3 +56,19 @@ struct IDispatch : IUnknown {
 protected:
     ~IDispatch() = default;
 };
+
+constexpr IID IID_IClassFactory = MakeGuid("{00000001-0000-0000-C000-000000000046}");
+
+struct IClassFactory : IUnknown {
+    virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
+    virtual HRESULT LockServer(int fLock) = 0;
+
+protected:
+    ~IClassFactory() = default;
+};
+
+// The four entry points every in-process server library exports (extern "C").
+using DllGetClassObjectFn = HRESULT (*)(REFCLSID rclsid, REFIID riid, void** ppv);
+using DllCanUnloadNowFn = HRESULT (*)();
+using DllRegisterServerFn = HRESULT (*)();
+using DllUnregisterServerFn = HRESULT (*)();
