@@ -1,0 +1,10 @@
+#include "platform/rtl/FormatSettings.h"
+
+namespace qz::rtl {
+
+TFormatSettings& FormatSettings() {
+    static TFormatSettings settings;
+    return settings;
+}
+
+} // namespace qz::rtl
