@@ -20,8 +20,15 @@ add_compile_definitions(QZ_VERSION_STRING="${PROJECT_VERSION}.0"
   QZ_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   QZ_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 
-# Warnings as errors on our own code only.
+# Warnings as errors on our own code only. The fuzzing build (clang) keeps them as
+# warnings: the g++ build is the one that enforces them.
 set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+if(QZ_FUZZ)
+  set(QZ_WARNINGS -Wall -Wextra -Wpedantic)
+  # Everything the fuzz targets link is instrumented for coverage and checked by the sanitizers.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # qz_target_defaults(<target>): our warnings and the repository root on the include path.
 function(qz_target_defaults target)
@@ -81,7 +88,6 @@ function(qz_fuzzer name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   qz_target_defaults(${name})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
