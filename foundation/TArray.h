@@ -1,0 +1,147 @@
+#pragma once
+// TArray: a 1-based array of fixed-size records. Records are plain structs copied in
+// and out by pointer and element size; the storage never leaves the class.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace qz {
+
+// Raised for every access outside 1 .. NumItems.
+inline constexpr const char* cUngueltigerArrayIndex = "Ungültiger Array-Index!";
+
+// Index record sorted by SortiereDouble and searched by SucheDouble.
+struct TDoubleIndexRecord {
+    int32_t Index;  // owner index (the record the key belongs to)
+    double Key;
+    int32_t Nummer; // position number, set by sorting with numbering
+};
+
+// Index record sorted by SortiereInteger and searched by SucheInteger.
+struct TIntegerIndexRecord {
+    int32_t Wert;
+    int32_t Key;
+    int32_t Nummer;
+};
+static_assert(sizeof(TIntegerIndexRecord) == 12);
+
+class TArray {
+public:
+    // aBlockSize is the number of slots the array grows by at least; a value below 1
+    // is kept as the property's value but grows the storage as 1 would.
+    TArray(int32_t aElementSize, int32_t aBlockSize);
+    virtual ~TArray();
+    TArray(const TArray&) = delete;
+    TArray& operator=(const TArray&) = delete;
+
+    int32_t NumItems() const { return FNumItems; }
+    int32_t ElementSize() const { return FelementSize; }
+    int32_t BlockSize() const { return FBlockSize; }
+    void SetBlockSize(int32_t aBlockSize) { FBlockSize = aBlockSize; }
+    // Kept for callers that set it; the storage needs no locking.
+    bool SafeMode() const { return FSafeMode; }
+    void SetSafeMode(bool aSafeMode) { FSafeMode = aSafeMode; }
+
+    // Empties the array and keeps the storage for the next fill.
+    virtual void Clear();
+
+    // Index <= 0 does nothing; Index > NumItems appends.
+    virtual void InsertAtIndex(const void* itemptr, int32_t Index);
+    virtual void Insert(const void* itemptr);
+    // The following raise cUngueltigerArrayIndex outside 1 .. NumItems.
+    virtual void DeleteItem(int32_t Index);
+    virtual void SetItem(const void* itemptr, int32_t Index);
+    virtual void GetItem(void* itemptr, int32_t Index) const;
+
+    // Record Index as a T (through GetItem); T must be the record's exact layout.
+    template <class T>
+    T Item(int32_t Index) const
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        CheckRecordType(sizeof(T));
+        T record;
+        GetItem(&record, Index);
+        return record;
+    }
+
+    // Non-virtual copies of record Index in the array's own storage order, checked
+    // like GetItem and SetItem.
+    void LeseItem(void* itemptr, int32_t Index) const;
+    void SchreibeItem(const void* itemptr, int32_t Index);
+
+    // Sorts of arrays of index records, ascending by key, then by owner index (Wert),
+    // then by position number. With Numbering the position numbers are first set to
+    // 1..n, so records with equal keys keep their order. NaN keys sort after all
+    // numbers and are equal among themselves.
+    void SortiereDouble(bool Numbering = false);
+    void SortiereInteger(bool Numbering = false);
+
+    // Binary searches of arrays sorted as above: the index of a record with the key,
+    // else minus the position at which the key would be inserted. With MitToleranz a
+    // record matches when |key - Key| <= Toleranz (some record within the tolerance,
+    // not necessarily the nearest). A NaN key never matches; its position is after
+    // every number.
+    int32_t SucheInteger(int32_t Key) const;
+    int32_t SucheDouble(double Key, bool MitToleranz, double Toleranz) const;
+
+protected:
+    // The shared bisection of every search. Vergleich(pos) tells where record pos
+    // stands relative to the key sought: < 0 before it, 0 a match, > 0 after it.
+    template <class Compare>
+    static int32_t Bisect(int32_t n, Compare Vergleich);
+
+    static void RaiseIndexError();
+    void CheckIndex(int32_t Index) const;
+    void CheckRecordType(std::size_t size) const;
+    std::byte* ItemAdresse(int32_t Index) { return FItems.data() + std::size_t(Index - 1) * std::size_t(FelementSize); }
+    const std::byte* ItemAdresse(int32_t Index) const { return FItems.data() + std::size_t(Index - 1) * std::size_t(FelementSize); }
+
+private:
+    void Grow();
+
+    int32_t FNumItems = 0;
+    int32_t FBlockSize;
+    int32_t FSlots = 0;
+    int32_t FelementSize;
+    bool FSafeMode = false;
+    std::vector<std::byte> FItems;
+};
+
+template <class Compare>
+int32_t TArray::Bisect(int32_t n, Compare Vergleich)
+{
+    if (n == 0)
+        return -1;
+    int c = Vergleich(1);
+    if (c > 0)
+        return -1;
+    if (c == 0)
+        return 1;
+    if (n == 1)
+        return -2;
+    c = Vergleich(n);
+    if (c == 0)
+        return n;
+    if (c < 0)
+        return -(n + 1);
+    if (n == 2)
+        return -2;
+    // Invariant: record a before the key, record b after it.
+    int32_t a = 1;
+    int32_t b = n;
+    while (b - a > 1) {
+        const int32_t m = a + (b - a) / 2;
+        c = Vergleich(m);
+        if (c == 0)
+            return m;
+        if (c < 0)
+            a = m;
+        else
+            b = m;
+    }
+    return -(a + 1);
+}
+
+} // namespace qz
