@@ -4,4 +4,8 @@ list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Bstr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeArray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Variant.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScaledNumber.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VariantText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VariantConvert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DecimalConvert.cpp
 )

@@ -1,0 +1,306 @@
+#include "platform/ole/VariantText.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace qz::ole::detail {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Days from 1970-01-01 to the given proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
+
+int DaysInMonth(int y, int m) {
+    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[std::size_t(m - 1)];
+}
+
+// Splits "12.05.2024" into its numbers at any of the given separators; false on other
+// characters, an empty field or a field longer than four digits.
+bool SplitNumbers(std::string_view s, std::string_view separators, std::vector<int>& values,
+                  std::vector<int>& widths) {
+    values.clear();
+    widths.clear();
+    std::size_t i = 0;
+    while (true) {
+        std::size_t start = i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        if (i == start || i - start > 4) return false;
+        int v = 0;
+        std::from_chars(s.data() + start, s.data() + i, v);
+        values.push_back(v);
+        widths.push_back(int(i - start));
+        if (i == s.size()) return true;
+        if (separators.find(s[i]) == std::string_view::npos) return false;
+        ++i;
+    }
+}
+
+// The order of day, month and year in a date format, as three indices into d/M/y fields.
+std::array<char, 3> FieldOrder(const std::string& format) {
+    std::array<char, 3> order{'d', 'M', 'y'};
+    int n = 0;
+    std::string seen;
+    for (char c : format) {
+        const char k = (c == 'D') ? 'd' : (c == 'm') ? 'M' : (c == 'Y') ? 'y' : c;
+        if ((k == 'd' || k == 'M' || k == 'y') && seen.find(k) == std::string::npos) {
+            seen += k;
+            if (n < 3) order[std::size_t(n++)] = k;
+        }
+    }
+    return n == 3 ? order : std::array<char, 3>{'d', 'M', 'y'};
+}
+
+bool ParseDatePart(std::string_view s, const rtl::TFormatSettings& fs, int& y, int& m, int& d) {
+    std::vector<int> v, w;
+    const char seps[] = {fs.DateSeparator, '.', '/', '-', '\0'};
+    if (!SplitNumbers(s, seps, v, w) || v.size() != 3) return false;
+    if (w[0] == 4) { // year first, as in 2024-05-12
+        y = v[0], m = v[1], d = v[2];
+    } else {
+        const auto order = FieldOrder(fs.ShortDateFormat);
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (order[i] == 'd') d = v[i];
+            else if (order[i] == 'M') m = v[i];
+            else y = v[i];
+        }
+        const std::size_t yi = order[0] == 'y' ? 0 : order[1] == 'y' ? 1 : 2;
+        if (w[yi] <= 2) y += y < 30 ? 2000 : 1900; // two-digit years fall into 1930..2029
+        else if (w[yi] == 3) return false;
+    }
+    return m >= 1 && m <= 12 && d >= 1 && y >= 100 && y <= 9999 && d <= DaysInMonth(y, m);
+}
+
+bool ParseTimePart(std::string_view s, const rtl::TFormatSettings& fs, int& h, int& n, int& sec) {
+    std::vector<int> v, w;
+    const char seps[] = {fs.TimeSeparator, ':', '\0'};
+    if (!SplitNumbers(s, seps, v, w) || v.size() < 2 || v.size() > 3) return false;
+    h = v[0], n = v[1], sec = v.size() == 3 ? v[2] : 0;
+    return h < 24 && n < 60 && sec < 60;
+}
+
+bool LooksLikeTime(std::string_view s, const rtl::TFormatSettings& fs) {
+    return s.find(fs.TimeSeparator) != std::string_view::npos || s.find(':') != std::string_view::npos;
+}
+
+// Applies a date or time format: runs of d, M, y, h, m, s become numbers, '/' and ':'
+// the separators of the settings, quoted text is copied, everything else literally.
+std::string ApplyFormat(const std::string& format, const DateParts& p, const rtl::TFormatSettings& fs) {
+    std::string out;
+    const auto number = [&](int v, int width) {
+        std::string t = std::to_string(v);
+        if (int(t.size()) < width) t.insert(0, std::size_t(width) - t.size(), '0');
+        out += t;
+    };
+    for (std::size_t i = 0; i < format.size();) {
+        const char c = format[i];
+        std::size_t run = 1;
+        while (i + run < format.size() && format[i + run] == c) ++run;
+        switch (c) {
+        case 'd': number(p.day, run >= 2 ? 2 : 1); break;
+        case 'M': number(p.month, run >= 2 ? 2 : 1); break;
+        case 'y': run <= 2 ? number(p.year % 100, 2) : number(p.year, 4); break;
+        case 'h':
+        case 'H': number(p.hour, run >= 2 ? 2 : 1); break;
+        case 'm':
+        case 'n': number(p.minute, run >= 2 ? 2 : 1); break;
+        case 's': number(p.second, run >= 2 ? 2 : 1); break;
+        case '/': out.append(run, fs.DateSeparator); break;
+        case ':': out.append(run, fs.TimeSeparator); break;
+        case '\'':
+        case '"': {
+            const std::size_t end = format.find(c, i + 1);
+            out += format.substr(i + 1, (end == std::string::npos ? format.size() : end) - i - 1);
+            i = end == std::string::npos ? format.size() : end + 1;
+            continue;
+        }
+        default: out.append(run, c); break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNumber& out) {
+    std::string_view s = Trim(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s = Trim(s.substr(1));
+    }
+    std::string digits;  // significant digits, leading zeros dropped
+    int fraction = 0;    // digits after the decimal separator
+    bool any = false, inFraction = false;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (IsDigit(c)) {
+            any = true;
+            if (!(digits.empty() && c == '0')) digits += c;
+            if (inFraction) ++fraction;
+        } else if (c == fs.DecimalSeparator && !inFraction) {
+            inFraction = true;
+        } else if (c == fs.ThousandSeparator && !inFraction && any) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (!any) return false;
+    long exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        std::size_t j = i + 1;
+        bool expNegative = false;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) expNegative = s[j++] == '-';
+        const std::size_t start = j;
+        while (j < s.size() && IsDigit(s[j])) {
+            if (exponent < 100000) exponent = exponent * 10 + (s[j] - '0');
+            ++j;
+        }
+        if (j == start) return false;
+        if (expNegative) exponent = -exponent;
+        i = j;
+    }
+    if (i != s.size()) return false;
+
+    // value = digits * 10^-(scale); zeros dropped in front do not count
+    long scale = fraction - exponent;
+    if (digits.empty()) scale = 0;
+    std::string canonical = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) + "e" +
+                            std::to_string(-scale);
+    std::from_chars(canonical.data(), canonical.data() + canonical.size(), out.real);
+    if (std::isinf(out.real) && !digits.empty()) out.real = negative ? -HUGE_VAL : HUGE_VAL;
+
+    out.exact = false;
+    if (scale < 0 && long(digits.size()) - scale <= 29) {
+        digits.append(std::size_t(-scale), '0');
+        scale = 0;
+    }
+    // Trailing fractional zeros beyond the decimal type's scale carry no value.
+    while (scale > ScaledNumber::kMaxScale && !digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        --scale;
+    }
+    if (scale >= 0 && scale <= ScaledNumber::kMaxScale && digits.size() <= 29) {
+        ScaledNumber n;
+        for (char c : digits) n.magnitude = n.magnitude * 10 + UInt128(c - '0');
+        n.negative = negative && n.magnitude != 0;
+        n.scale = int(scale);
+        out.number = n;
+        out.exact = true;
+    }
+    return true;
+}
+
+bool DateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out) {
+    if (month < 1 || month > 12 || day < 1 || year < 100 || year > 9999 || day > DaysInMonth(year, month)) return false;
+    const double days = double(DaysFromCivil(year, unsigned(month), unsigned(day)) - kEpoch);
+    const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+    out = days >= 0 ? days + time : days - time;
+    return true;
+}
+
+bool PartsFromDate(DATE d, DateParts& p) {
+    if (!IsValidDate(d)) return false;
+    double whole = std::trunc(d);
+    long seconds = std::lround(std::fabs(d - whole) * 86400.0);
+    if (seconds >= 86400) { // rounding reached the next calendar day
+        seconds -= 86400;
+        whole += 1;
+    }
+    CivilFromDays(int64_t(whole) + kEpoch, p.year, p.month, p.day);
+    p.hour = int(seconds / 3600);
+    p.minute = int(seconds / 60 % 60);
+    p.second = int(seconds % 60);
+    return p.year <= 9999;
+}
+
+bool ParseDate(std::string_view text, const rtl::TFormatSettings& fs, DATE& out) {
+    std::string_view s = Trim(text);
+    std::string_view datePart, timePart;
+    const std::size_t blank = s.find_first_of(" \t");
+    if (blank != std::string_view::npos) {
+        std::string_view a = s.substr(0, blank), b = Trim(s.substr(blank));
+        if (LooksLikeTime(a, fs)) std::swap(a, b);
+        datePart = a;
+        timePart = b;
+    } else if (LooksLikeTime(s, fs)) {
+        timePart = s;
+    } else {
+        datePart = s;
+    }
+    int y = 1899, m = 12, d = 30, h = 0, n = 0, sec = 0;
+    if (!datePart.empty() && !ParseDatePart(datePart, fs, y, m, d)) return false;
+    if (!timePart.empty() && !ParseTimePart(timePart, fs, h, n, sec)) return false;
+    return DateFromParts(y, m, d, h, n, sec, out);
+}
+
+std::string FormatDouble(double v, int significantDigits, const rtl::TFormatSettings& fs) {
+    if (v == 0) return "0";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, significantDigits);
+    std::string s(buf, res.ptr);
+    for (char& c : s) {
+        if (c == '.') c = fs.DecimalSeparator;
+        else if (c == 'e') c = 'E';
+    }
+    return s;
+}
+
+std::string FormatScaled(const ScaledNumber& n, const rtl::TFormatSettings& fs) {
+    std::string s = n.ToText();
+    for (char& c : s)
+        if (c == '.') c = fs.DecimalSeparator;
+    return s;
+}
+
+bool FormatDate(DATE d, const rtl::TFormatSettings& fs, std::string& out) {
+    DateParts p;
+    if (!PartsFromDate(d, p)) return false;
+    const bool hasTime = p.hour || p.minute || p.second;
+    const bool hasDate = !(p.year == 1899 && p.month == 12 && p.day == 30);
+    out.clear();
+    if (hasDate) out = ApplyFormat(fs.ShortDateFormat, p, fs);
+    if (hasTime || !hasDate) {
+        if (!out.empty()) out += ' ';
+        out += ApplyFormat(fs.LongTimeFormat, p, fs);
+    }
+    return true;
+}
+
+} // namespace qz::ole::detail
