@@ -20,10 +20,12 @@ double OhneGanzeTurns(double winkel) {
     return std::fabs(winkel) > kGross ? std::fmod(winkel, 360.0) : winkel;
 }
 
-// Takes quarter turns off an angle above 90 until it lies in (0, 90], counting them.
+// Takes quarter turns off an angle of 90 or more until it lies below 90, counting them.
+// A whole quarter is taken off as well, so that its sine and cosine are exactly 1 and 0
+// rather than cos(pi/2) with its rounding residue.
 void ReduziereAufViertel(double& winkel, int& viertel) {
     winkel = winkel > 0.0 ? OhneGanzeTurns(winkel) : winkel;
-    while (winkel > 90.0) {
+    while (winkel >= 90.0) {
         winkel -= 90.0;
         ++viertel;
     }
