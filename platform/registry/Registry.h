@@ -60,6 +60,7 @@ public:
 
 private:
     std::string Resolve(std::string_view path) const;
+    void WriteValue(std::string_view name, ValueType type, std::string data);
 
     HKey root_;
     std::string current_;
