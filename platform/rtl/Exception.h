@@ -1,5 +1,6 @@
 #pragma once
 // The exception classes of the system. Messages are the system's own texts, kept verbatim (UTF-8).
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +35,16 @@ private:
 class EInOutError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// A variant that cannot be turned into the type asked for, with the HRESULT of the conversion.
+class EVariantError : public Exception {
+public:
+    EVariantError(const std::string& message, int32_t errorCode) : Exception(message), errorCode_(errorCode) {}
+    int32_t ErrorCode() const { return errorCode_; }
+
+private:
+    int32_t errorCode_;
 };
 
 } // namespace qz

@@ -1,0 +1,99 @@
+#include "platform/rtl/AnsiStrings.h"
+
+#include "platform/rtl/CodePage.h"
+
+namespace qz::rtl {
+
+char32_t AnsiUpperChar(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 0x20;
+    if (c < 0xE0) return c;
+    if (c <= 0xFE) return c == 0xF7 ? c : c - 0x20;
+    switch (c) {
+    case 0xFF: return 0x178;
+    case 0x161: return 0x160;
+    case 0x153: return 0x152;
+    case 0x17E: return 0x17D;
+    default: return c;
+    }
+}
+
+char32_t AnsiLowerChar(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 0x20;
+    if (c < 0xC0) return c;
+    if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+    switch (c) {
+    case 0x178: return 0xFF;
+    case 0x160: return 0x161;
+    case 0x152: return 0x153;
+    case 0x17D: return 0x17E;
+    default: return c;
+    }
+}
+
+namespace {
+
+template <class Map>
+std::string MapLetters(std::string_view s, Map map) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += char(map(b));
+            ++i;
+            continue;
+        }
+        const Utf8Char u = DecodeUtf8(s, i);
+        if (u.code == 0xFFFD) out.append(s.substr(i, u.length)); // keep bytes that are not UTF-8
+        else AppendUtf8(out, map(u.code));
+        i += u.length;
+    }
+    return out;
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+} // namespace
+
+std::string AnsiUpperCase(std::string_view s) { return MapLetters(s, AnsiUpperChar); }
+std::string AnsiLowerCase(std::string_view s) { return MapLetters(s, AnsiLowerChar); }
+
+bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+
+int AnsiCompareText(std::string_view a, std::string_view b) {
+    // UTF-8 byte order is code-point order.
+    const int r = AnsiUpperCase(a).compare(AnsiUpperCase(b));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+std::string UpperCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 0x20);
+    return out;
+}
+
+std::string LowerCase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+    return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && UpperCase(a) == UpperCase(b); }
+
+std::string_view TrimLeft(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s) {
+    std::size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1])) --n;
+    return s.substr(0, n);
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+} // namespace qz::rtl

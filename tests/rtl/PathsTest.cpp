@@ -1,0 +1,98 @@
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qz::rtl;
+
+TEST(Paths, PartsOfAPathAcceptBothDelimiters) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* dir;
+        const char* name;
+        const char* ext;
+    } cases[] = {
+        {"C:\\Daten\\Bild.tif", "C:/Daten/", "C:/Daten", "Bild.tif", ".tif"},
+        {"/srv/a.b/c", "/srv/a.b/", "/srv/a.b", "c", ""},
+        {"x.tar.gz", "", "", "x.tar.gz", ".gz"},
+        {"/datei", "/", "/", "datei", ""},
+        {"mixed\\dir/f.", "mixed/dir/", "mixed/dir", "f.", "."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+        EXPECT_EQ(ExtractFileDir(c.path), c.dir) << c.path;
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+        EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    }
+    EXPECT_EQ(ChangeFileExt("d\\x.tif", ".tfw"), "d/x.tfw");
+    EXPECT_EQ(ChangeFileExt("a.b/c", ".txt"), "a.b/c.txt");
+    EXPECT_EQ(ChangeFileExt("a.lnk", ""), "a");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("a\\b"), "a/b/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("a/"), "a/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("a\\b\\"), "a/b");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qz_paths_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = std::string(name) + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string dir_;
+};
+
+TEST_F(TempDir, FilesAndFolders) {
+    EXPECT_TRUE(ForceDirectories(dir_ + "a\\b/c"));
+    EXPECT_TRUE(DirectoryExists(dir_ + "a/b/c"));
+    EXPECT_FALSE(FileExists(dir_ + "a/b/c"));
+    const std::string f = CreateTempFile("x", ".txt", dir_ + "a");
+    EXPECT_TRUE(FileExists(f));
+    EXPECT_TRUE(DeleteFile(f));
+    EXPECT_FALSE(FileExists(f));
+    EXPECT_FALSE(DeleteFile(f));
+}
+
+TEST_F(TempDir, TemporaryFilesAreNewPrivateAndDistinct) {
+    const std::string a = CreateTempFile("QZGDO_DummyCS", ".mdb", dir_);
+    const std::string b = CreateTempFile("QZGDO_DummyCS", ".mdb", dir_);
+    EXPECT_NE(a, b);
+    for (const std::string& f : {a, b}) {
+        EXPECT_EQ(ExtractFilePath(f), dir_);
+        EXPECT_TRUE(ExtractFileName(f).starts_with("QZGDO_DummyCS"));
+        EXPECT_EQ(ExtractFileExt(f), ".mdb");
+        struct stat st{};
+        ASSERT_EQ(stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_THROW(CreateTempFile("x", "", dir_ + "missing"), qz::EInOutError);
+}
+
+TEST_F(TempDir, TempFolderFollowsTmpdir) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", dir_.c_str(), 1);
+    EXPECT_EQ(TempFolder(), dir_);
+    EXPECT_EQ(ExtractFilePath(CreateTempFile("t")), dir_);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(TempFolder(), "/tmp/");
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST(Paths, LibraryFolderOfAnAddress) {
+    // Code of the platform library lies in the platform build folder, this test's code in its own.
+    const std::string platform = LibraryFolder(reinterpret_cast<const void*>(&TempFolder));
+    EXPECT_TRUE(FileExists(platform + "libqzplatform.so")) << platform;
+    static int local;
+    const std::string self = LibraryFolder(&local);
+    EXPECT_TRUE(FileExists(self + "rtl_test")) << self;
+    EXPECT_EQ(LibraryFolder(nullptr), "");
+}
