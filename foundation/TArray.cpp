@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace qz {
 
@@ -38,9 +41,18 @@ void TArray::CheckRecordType(std::size_t size) const
 // appends copies each record a bounded number of times.
 void TArray::Grow()
 {
-    const int32_t step = std::max({FBlockSize, FSlots / 2, int32_t(1)});
-    FSlots += step;
-    FItems.resize(std::size_t(FSlots) * std::size_t(FelementSize));
+    const int32_t slots = FSlots + std::max({FBlockSize, FSlots / 2, int32_t(1)});
+    void* grown = std::realloc(FItems.get(), std::size_t(slots) * std::size_t(FelementSize));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    FItems.release();
+    FItems.reset(static_cast<std::byte*>(grown));
+    FSlots = slots;
+}
+
+void TArray::FreeStorage::operator()(std::byte* p) const noexcept
+{
+    std::free(p);
 }
 
 void TArray::Clear()
@@ -151,7 +163,7 @@ Record ReadRecord(const std::byte* at)
 // Both sorts extract (key, owner, number) of every record, sort those compactly and
 // then move the whole records once into their new order.
 template <class Record, class Key, class Fields>
-static void SortIndexRecords(std::vector<std::byte>& items, int32_t n, int32_t elementSize, bool numbering, Fields fields)
+static void SortIndexRecords(std::byte* items, int32_t n, int32_t elementSize, bool numbering, Fields fields)
 {
     if (std::size_t(elementSize) < sizeof(Record))
         throw std::logic_error("TArray: elements too small for index records");
@@ -159,32 +171,32 @@ static void SortIndexRecords(std::vector<std::byte>& items, int32_t n, int32_t e
     if (numbering) {
         for (int32_t i = 0; i < n; ++i) {
             const int32_t nummer = i + 1;
-            std::memcpy(items.data() + std::size_t(i) * size + offsetof(Record, Nummer), &nummer, sizeof nummer);
+            std::memcpy(items + std::size_t(i) * size + offsetof(Record, Nummer), &nummer, sizeof nummer);
         }
     }
     if (n < 2)
         return;
     std::vector<SortKey<Key>> keys(static_cast<std::size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
-        const Record r = ReadRecord<Record>(items.data() + std::size_t(i) * size);
+        const Record r = ReadRecord<Record>(items + std::size_t(i) * size);
         keys[std::size_t(i)] = SortKey<Key>{r.Key, fields(r), r.Nummer, i};
     }
     std::sort(keys.begin(), keys.end(), Before<Key>);
     std::vector<std::byte> sorted(std::size_t(n) * size);
     for (std::size_t i = 0; i < keys.size(); ++i)
-        std::memcpy(sorted.data() + i * size, items.data() + std::size_t(keys[i].from) * size, size);
-    std::memcpy(items.data(), sorted.data(), sorted.size());
+        std::memcpy(sorted.data() + i * size, items + std::size_t(keys[i].from) * size, size);
+    std::memcpy(items, sorted.data(), sorted.size());
 }
 
 void TArray::SortiereDouble(bool Numbering)
 {
-    SortIndexRecords<TDoubleIndexRecord, double>(FItems, FNumItems, FelementSize, Numbering,
+    SortIndexRecords<TDoubleIndexRecord, double>(FItems.get(), FNumItems, FelementSize, Numbering,
                                                  [](const TDoubleIndexRecord& r) { return r.Index; });
 }
 
 void TArray::SortiereInteger(bool Numbering)
 {
-    SortIndexRecords<TIntegerIndexRecord, int32_t>(FItems, FNumItems, FelementSize, Numbering,
+    SortIndexRecords<TIntegerIndexRecord, int32_t>(FItems.get(), FNumItems, FelementSize, Numbering,
                                                    [](const TIntegerIndexRecord& r) { return r.Wert; });
 }
 

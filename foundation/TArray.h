@@ -3,9 +3,9 @@
 // and out by pointer and element size; the storage never leaves the class.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
-#include <vector>
 
 namespace qz {
 
@@ -95,8 +95,8 @@ protected:
     static void RaiseIndexError();
     void CheckIndex(int32_t Index) const;
     void CheckRecordType(std::size_t size) const;
-    std::byte* ItemAdresse(int32_t Index) { return FItems.data() + std::size_t(Index - 1) * std::size_t(FelementSize); }
-    const std::byte* ItemAdresse(int32_t Index) const { return FItems.data() + std::size_t(Index - 1) * std::size_t(FelementSize); }
+    std::byte* ItemAdresse(int32_t Index) { return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize); }
+    const std::byte* ItemAdresse(int32_t Index) const { return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize); }
 
 private:
     void Grow();
@@ -106,7 +106,12 @@ private:
     int32_t FSlots = 0;
     int32_t FelementSize;
     bool FSafeMode = false;
-    std::vector<std::byte> FItems;
+    // Raw storage grown with realloc: slots beyond NumItems are never read, and large
+    // blocks can then be remapped instead of copied.
+    struct FreeStorage {
+        void operator()(std::byte* p) const noexcept;
+    };
+    std::unique_ptr<std::byte, FreeStorage> FItems;
 };
 
 template <class Compare>
