@@ -1,0 +1,7 @@
+# The point, area and polyline stores.
+qz_static_library(qz_stores
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/PunktArray.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PolyArray.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PolylineArray.cpp
+  LIBS qz_arrays qz_geometry qz_coordinates)
