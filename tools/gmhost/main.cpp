@@ -1,0 +1,67 @@
+// gmhost: the command-line host.
+//   gmhost register <library>      runs the library's self-registration
+//   gmhost unregister <library>    removes it again
+//   gmhost list <library>          shows what the registry holds for the library
+//   gmhost create <ProgID> [<member> [args...]]
+//                                  creates a class by ProgID and calls one member by name
+// Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/gmhost/CreateCommand.h"
+#include "tools/gmhost/HostError.h"
+#include "tools/gmhost/RegistryListing.h"
+#include "tools/gmhost/ServerLibrary.h"
+
+namespace {
+
+using namespace qz::gmhost;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: gmhost register <library>\n"
+                 "       gmhost unregister <library>\n"
+                 "       gmhost list <library>\n"
+                 "       gmhost create <ProgID> [<member> [args...]]\n");
+    return 2;
+}
+
+int RunRegistration(const std::string& path, bool doRegister) {
+    ServerLibrary library(path);
+    if (!library.IsOpen()) {
+        std::fprintf(stderr, "%s\n", library.Error().c_str());
+        return 1;
+    }
+    const char* what = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
+    ClearErrorInfo();
+    HRESULT hr = doRegister ? library.Register()() : library.Unregister()();
+    if (FAILED(hr)) return ReportFailure(std::string(what) + " of " + library.Path(), hr) ? 0 : 1;
+    ReportWarning(std::string(what) + " of " + library.Path());
+    std::printf("%s %s\n", doRegister ? "registered" : "unregistered", library.Path().c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage();
+    const std::string& verb = args[0];
+    try {
+        if ((verb == "register" || verb == "unregister") && args.size() == 2)
+            return RunRegistration(args[1], verb == "register");
+        if (verb == "list" && args.size() == 2) {
+            std::string path = AbsolutePath(args[1]);
+            PrintLibraryRegistration(path, ReadLibraryRegistration(path));
+            return 0;
+        }
+        if (verb == "create" && args.size() >= 2)
+            return RunCreate(args[1], args.size() >= 3 ? args[2] : std::string(),
+                             std::vector<std::string>(args.begin() + std::min<std::size_t>(3, args.size()), args.end()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gmhost: %s\n", e.what());
+        return 1;
+    }
+    return Usage();
+}
