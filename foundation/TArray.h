@@ -14,7 +14,7 @@ inline constexpr const char* cUngueltigerArrayIndex = "Ungültiger Array-Index!"
 
 // Index record sorted by SortiereDouble and searched by SucheDouble.
 struct TDoubleIndexRecord {
-    int32_t Index;  // owner index (the record the key belongs to)
+    int32_t Index; // owner index (the record the key belongs to)
     double Key;
     int32_t Nummer; // position number, set by sorting with numbering
 };
@@ -56,9 +56,7 @@ public:
     virtual void GetItem(void* itemptr, int32_t Index) const;
 
     // Record Index as a T (through GetItem); T must be the record's exact layout.
-    template <class T>
-    T Item(int32_t Index) const
-    {
+    template <class T> T Item(int32_t Index) const {
         static_assert(std::is_trivially_copyable_v<T>);
         CheckRecordType(sizeof(T));
         T record;
@@ -89,14 +87,17 @@ public:
 protected:
     // The shared bisection of every search. Vergleich(pos) tells where record pos
     // stands relative to the key sought: < 0 before it, 0 a match, > 0 after it.
-    template <class Compare>
-    static int32_t Bisect(int32_t n, Compare Vergleich);
+    template <class Compare> static int32_t Bisect(int32_t n, Compare Vergleich);
 
     static void RaiseIndexError();
     void CheckIndex(int32_t Index) const;
     void CheckRecordType(std::size_t size) const;
-    std::byte* ItemAdresse(int32_t Index) { return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize); }
-    const std::byte* ItemAdresse(int32_t Index) const { return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize); }
+    std::byte* ItemAdresse(int32_t Index) {
+        return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize);
+    }
+    const std::byte* ItemAdresse(int32_t Index) const {
+        return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize);
+    }
 
 private:
     void Grow();
@@ -114,33 +115,23 @@ private:
     std::unique_ptr<std::byte, FreeStorage> FItems;
 };
 
-template <class Compare>
-int32_t TArray::Bisect(int32_t n, Compare Vergleich)
-{
-    if (n == 0)
-        return -1;
+template <class Compare> int32_t TArray::Bisect(int32_t n, Compare Vergleich) {
+    if (n == 0) return -1;
     int c = Vergleich(1);
-    if (c > 0)
-        return -1;
-    if (c == 0)
-        return 1;
-    if (n == 1)
-        return -2;
+    if (c > 0) return -1;
+    if (c == 0) return 1;
+    if (n == 1) return -2;
     c = Vergleich(n);
-    if (c == 0)
-        return n;
-    if (c < 0)
-        return -(n + 1);
-    if (n == 2)
-        return -2;
+    if (c == 0) return n;
+    if (c < 0) return -(n + 1);
+    if (n == 2) return -2;
     // Invariant: record a before the key, record b after it.
     int32_t a = 1;
     int32_t b = n;
     while (b - a > 1) {
         const int32_t m = a + (b - a) / 2;
         c = Vergleich(m);
-        if (c == 0)
-            return m;
+        if (c == 0) return m;
         if (c < 0)
             a = m;
         else

@@ -16,55 +16,45 @@ namespace {
 // count for the cache sizes the data server sees.
 constexpr std::size_t kMaxChunk = 256;
 
-int Sign(int c)
-{
+int Sign(int c) {
     return (c > 0) - (c < 0);
 }
 
 } // namespace
 
-TIDArray::TIDArray(int32_t aElementSize, int32_t aBlockSize)
-    : TArray(aElementSize, aBlockSize)
-{
-}
+TIDArray::TIDArray(int32_t aElementSize, int32_t aBlockSize) : TArray(aElementSize, aBlockSize) {}
 
 TIDArray::~TIDArray() = default;
 
-std::string TIDArray::CompareForm(const std::string& Wert) const
-{
+std::string TIDArray::CompareForm(const std::string& Wert) const {
     return FCaseSensitive ? Wert : rtl::AnsiUpperCase(Wert);
 }
 
-TIDArray::Location TIDArray::Locate(int32_t Index) const
-{
+TIDArray::Location TIDArray::Locate(int32_t Index) const {
     const int32_t p = Index - 1;
     const auto next = std::upper_bound(FChunkStart.begin(), FChunkStart.end(), p);
     const std::size_t c = std::size_t(next - FChunkStart.begin()) - 1;
     return {c, std::size_t(p - FChunkStart[c])};
 }
 
-const TIDArray::Entry& TIDArray::EntryAt(int32_t Index) const
-{
+const TIDArray::Entry& TIDArray::EntryAt(int32_t Index) const {
     const Location at = Locate(Index);
     return FChunks[at.ChunkIndex].Entries[at.Offset];
 }
 
-int32_t TIDArray::Search(const std::string& vergleich) const
-{
+int32_t TIDArray::Search(const std::string& vergleich) const {
     return Bisect(NumItems(), [&](int32_t pos) { return Sign(EntryAt(pos).Vergleich.compare(vergleich)); });
 }
 
-int32_t TIDArray::SucheID(const std::string& Wert) const
-{
-    if (FCaseSensitive)
-        return Search(Wert);
+int32_t TIDArray::SucheID(const std::string& Wert) const {
+    if (FCaseSensitive) return Search(Wert);
     return Search(CompareForm(Wert));
 }
 
-void TIDArray::RebuildStarts(std::size_t fromChunk)
-{
+void TIDArray::RebuildStarts(std::size_t fromChunk) {
     FChunkStart.resize(FChunks.size());
-    int32_t start = fromChunk == 0 ? 0 : FChunkStart[fromChunk - 1] + int32_t(FChunks[fromChunk - 1].Entries.size());
+    int32_t start =
+        fromChunk == 0 ? 0 : FChunkStart[fromChunk - 1] + int32_t(FChunks[fromChunk - 1].Entries.size());
     for (std::size_t c = fromChunk; c < FChunks.size(); ++c) {
         FChunkStart[c] = start;
         start += int32_t(FChunks[c].Entries.size());
@@ -72,8 +62,7 @@ void TIDArray::RebuildStarts(std::size_t fromChunk)
 }
 
 // Index is the position the key takes, 1 .. count + 1 (count before the insert).
-void TIDArray::InsertEntry(int32_t Index, Entry entry)
-{
+void TIDArray::InsertEntry(int32_t Index, Entry entry) {
     if (FChunks.empty()) {
         FChunks.emplace_back();
         FChunks.back().Entries.reserve(kMaxChunk + 1);
@@ -100,12 +89,10 @@ void TIDArray::InsertEntry(int32_t Index, Entry entry)
     RebuildStarts(at.ChunkIndex);
 }
 
-int32_t TIDArray::Insert(const std::string& Wert, const void* itemptr)
-{
+int32_t TIDArray::Insert(const std::string& Wert, const void* itemptr) {
     std::string vergleich = CompareForm(Wert);
     const int32_t p = Search(vergleich);
-    if (FUnique && p > 0)
-        return p;
+    if (FUnique && p > 0) return p;
     const int32_t pos = p < 0 ? -p : p;
     // Records keep the slot they are appended to; only the keys are kept in order.
     TArray::InsertAtIndex(itemptr, NumItems() + 1);
@@ -114,8 +101,7 @@ int32_t TIDArray::Insert(const std::string& Wert, const void* itemptr)
     return pos;
 }
 
-bool TIDArray::SucheIDBereich(const std::string& Wert, int32_t& Anfang, int32_t& Ende) const
-{
+bool TIDArray::SucheIDBereich(const std::string& Wert, int32_t& Anfang, int32_t& Ende) const {
     const std::string vergleich = CompareForm(Wert);
     const int32_t p = Search(vergleich);
     if (p < 1) {
@@ -132,16 +118,14 @@ bool TIDArray::SucheIDBereich(const std::string& Wert, int32_t& Anfang, int32_t&
     return true;
 }
 
-void TIDArray::Clear()
-{
+void TIDArray::Clear() {
     TArray::Clear();
     FChunks.clear();
     FChunkStart.clear();
     FSlotKeys.clear();
 }
 
-void TIDArray::DeleteItem(int32_t Index)
-{
+void TIDArray::DeleteItem(int32_t Index) {
     CheckIndex(Index);
     const Location at = Locate(Index);
     const int32_t slot = FChunks[at.ChunkIndex].Entries[at.Offset].Slot;
@@ -180,49 +164,44 @@ void TIDArray::DeleteItem(int32_t Index)
     }
 }
 
-void TIDArray::SetItem(const void* itemptr, int32_t Index)
-{
+void TIDArray::SetItem(const void* itemptr, int32_t Index) {
     CheckIndex(Index);
     SchreibeItem(itemptr, EntryAt(Index).Slot);
 }
 
-void TIDArray::GetItem(void* itemptr, int32_t Index) const
-{
+void TIDArray::GetItem(void* itemptr, int32_t Index) const {
     CheckIndex(Index);
     LeseItem(itemptr, EntryAt(Index).Slot);
 }
 
-void TIDArray::InsertAtIndex(const void*, int32_t)
-{
+void TIDArray::InsertAtIndex(const void*, int32_t) {
     throw std::logic_error("TIDArray: a record is inserted with its key");
 }
 
-void TIDArray::Insert(const void*)
-{
+void TIDArray::Insert(const void*) {
     throw std::logic_error("TIDArray: a record is inserted with its key");
 }
 
 // A new compare form can change the order, so the keys are sorted again; keys equal
 // under both forms keep their order.
-void TIDArray::SetCaseSensitive(bool aCaseSensitive)
-{
-    if (aCaseSensitive == FCaseSensitive)
-        return;
+void TIDArray::SetCaseSensitive(bool aCaseSensitive) {
+    if (aCaseSensitive == FCaseSensitive) return;
     FCaseSensitive = aCaseSensitive;
-    if (FChunks.empty())
-        return;
+    if (FChunks.empty()) return;
     std::vector<Entry> all;
     all.reserve(std::size_t(NumItems()));
     for (Chunk& chunk : FChunks)
         for (Entry& entry : chunk.Entries)
             all.push_back(Entry{CompareForm(FSlotKeys[std::size_t(entry.Slot - 1)]), entry.Slot});
-    std::stable_sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) { return a.Vergleich < b.Vergleich; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Entry& a, const Entry& b) { return a.Vergleich < b.Vergleich; });
     FChunks.clear();
     for (std::size_t i = 0; i < all.size(); i += kMaxChunk / 2) {
         Chunk chunk;
         chunk.Entries.reserve(kMaxChunk + 1);
         const std::size_t end = std::min(all.size(), i + kMaxChunk / 2);
-        std::move(all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(end), std::back_inserter(chunk.Entries));
+        std::move(all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(end),
+                  std::back_inserter(chunk.Entries));
         FChunks.push_back(std::move(chunk));
     }
     RebuildStarts(0);

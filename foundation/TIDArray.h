@@ -65,7 +65,7 @@ private:
     bool FUnique = false;
     bool FCaseSensitive = true;
     std::vector<Chunk> FChunks;
-    std::vector<int32_t> FChunkStart;  // 0-based position of each chunk's first key
+    std::vector<int32_t> FChunkStart;   // 0-based position of each chunk's first key
     std::vector<std::string> FSlotKeys; // each slot's key as given, index Slot - 1
 };
 

@@ -32,8 +32,7 @@ struct Workload {
     std::vector<std::string> probes;
 };
 
-std::string Word(std::mt19937& rng, int minLength, int maxLength)
-{
+std::string Word(std::mt19937& rng, int minLength, int maxLength) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz_0123456789";
     std::uniform_int_distribution<int> length(minLength, maxLength);
     std::uniform_int_distribution<int> letter(0, int(sizeof letters) - 2);
@@ -43,8 +42,7 @@ std::string Word(std::mt19937& rng, int minLength, int maxLength)
     return word;
 }
 
-const Workload& TheWorkload()
-{
+const Workload& TheWorkload() {
     static const Workload workload = [] {
         Workload w;
         std::mt19937 rng(2024);
@@ -66,16 +64,14 @@ const Workload& TheWorkload()
     return workload;
 }
 
-AttProp Record(const std::string& key, int32_t n)
-{
+AttProp Record(const std::string& key, int32_t n) {
     AttProp r{};
     std::strncpy(r.ID, key.c_str(), sizeof r.ID - 1);
     r.Typ = n;
     return r;
 }
 
-void TIDArrayRun(benchmark::State& state)
-{
+void TIDArrayRun(benchmark::State& state) {
     const bool caseSensitive = state.range(0) != 0;
     const Workload& w = TheWorkload();
     for (auto _ : state) {
@@ -94,8 +90,7 @@ void TIDArrayRun(benchmark::State& state)
     }
 }
 
-void MapRun(benchmark::State& state)
-{
+void MapRun(benchmark::State& state) {
     const bool caseSensitive = state.range(0) != 0;
     const Workload& w = TheWorkload();
     auto compareForm = [caseSensitive](const std::string& key) {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace qz {
@@ -17,9 +17,7 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Double index records with owners 1..n.
 struct DoubleIndex : TArray {
-    explicit DoubleIndex(const std::vector<double>& keys)
-        : TArray(sizeof(TDoubleIndexRecord), 8)
-    {
+    explicit DoubleIndex(const std::vector<double>& keys) : TArray(sizeof(TDoubleIndexRecord), 8) {
         int32_t owner = 0;
         for (double key : keys) {
             const TDoubleIndexRecord r{++owner, key, 0};
@@ -59,20 +57,19 @@ const SearchCase kSearchCases[] = {
     {{10, 20, 20}, 20, 3},
 };
 
-TEST(SortSearch, SucheIntegerFollowsTheSearchConvention)
-{
+TEST(SortSearch, SucheIntegerFollowsTheSearchConvention) {
     for (const SearchCase& c : kSearchCases) {
         TArray array(sizeof(TIntegerIndexRecord), 4);
         for (int32_t key : c.keys) {
             const TIntegerIndexRecord r{0, key, 0};
             array.Insert(&r);
         }
-        EXPECT_EQ(array.SucheInteger(c.sought), c.expected) << "sought " << c.sought << " among " << c.keys.size();
+        EXPECT_EQ(array.SucheInteger(c.sought), c.expected)
+            << "sought " << c.sought << " among " << c.keys.size();
     }
 }
 
-TEST(SortSearch, SucheDoubleFollowsTheSearchConvention)
-{
+TEST(SortSearch, SucheDoubleFollowsTheSearchConvention) {
     for (const SearchCase& c : kSearchCases) {
         DoubleIndex array(std::vector<double>(c.keys.begin(), c.keys.end()));
         EXPECT_EQ(array.SucheDouble(c.sought, false, 0.0), c.expected) << "sought " << c.sought;
@@ -80,8 +77,7 @@ TEST(SortSearch, SucheDoubleFollowsTheSearchConvention)
     }
 }
 
-TEST(SortSearch, SucheDoubleWithTolerance)
-{
+TEST(SortSearch, SucheDoubleWithTolerance) {
     struct Case {
         std::vector<double> keys;
         double sought;
@@ -108,16 +104,14 @@ TEST(SortSearch, SucheDoubleWithTolerance)
     }
 }
 
-std::vector<TDoubleIndexRecord> Records(const TArray& array)
-{
+std::vector<TDoubleIndexRecord> Records(const TArray& array) {
     std::vector<TDoubleIndexRecord> out;
     for (int32_t i = 1; i <= array.NumItems(); ++i)
         out.push_back(array.Item<TDoubleIndexRecord>(i));
     return out;
 }
 
-TEST(SortSearch, SortiereDoubleOrdersByKeyThenOwnerThenNumber)
-{
+TEST(SortSearch, SortiereDoubleOrdersByKeyThenOwnerThenNumber) {
     TArray array(sizeof(TDoubleIndexRecord), 4);
     const TDoubleIndexRecord input[] = {{3, 2.0, 1}, {1, 2.0, 9}, {1, 2.0, 4}, {7, -1.0, 0}, {2, 5.0, 0}};
     for (const auto& r : input)
@@ -132,8 +126,7 @@ TEST(SortSearch, SortiereDoubleOrdersByKeyThenOwnerThenNumber)
     }
 }
 
-TEST(SortSearch, SortingWithNumberingKeepsEqualKeysInOrder)
-{
+TEST(SortSearch, SortingWithNumberingKeepsEqualKeysInOrder) {
     // Equal keys and owners: only the numbering decides, and it is the old position.
     TArray array(sizeof(TDoubleIndexRecord), 4);
     const double keys[] = {4.0, 1.0, 4.0, 4.0, 1.0, 2.0};
@@ -157,8 +150,7 @@ TEST(SortSearch, SortingWithNumberingKeepsEqualKeysInOrder)
         EXPECT_EQ(integers.Item<TIntegerIndexRecord>(i).Nummer, expectedNumbers[i - 1]) << i;
 }
 
-TEST(SortSearch, SortMovesWholeWiderRecords)
-{
+TEST(SortSearch, SortMovesWholeWiderRecords) {
     struct Wide {
         TDoubleIndexRecord index;
         char payload[13];
@@ -179,8 +171,7 @@ TEST(SortSearch, SortMovesWholeWiderRecords)
     }
 }
 
-TEST(SortSearch, NaNKeysSortLastAndAreNeverFound)
-{
+TEST(SortSearch, NaNKeysSortLastAndAreNeverFound) {
     DoubleIndex array({3.0, NaN, 1.0, NaN, -std::numeric_limits<double>::infinity(), 2.0});
     array.SortiereDouble(true);
     const auto sorted = Records(array);
@@ -209,8 +200,7 @@ TEST(SortSearch, NaNKeysSortLastAndAreNeverFound)
 
 // Random keys with many duplicates and NaNs: the sort is a permutation in the
 // defined order and every key present is found.
-TEST(SortSearch, RandomIndexesSortAndSearchConsistently)
-{
+TEST(SortSearch, RandomIndexesSortAndSearchConsistently) {
     std::mt19937 rng(42);
     std::uniform_int_distribution<int> pick(0, 60);
     std::vector<double> keys;

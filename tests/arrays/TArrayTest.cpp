@@ -18,24 +18,21 @@ struct Rec {
     double b;
 };
 
-std::unique_ptr<TArray> Filled(std::vector<int32_t> values)
-{
+std::unique_ptr<TArray> Filled(std::vector<int32_t> values) {
     auto array = std::make_unique<TArray>(sizeof(int32_t), 4);
     for (int32_t v : values)
         array->Insert(&v);
     return array;
 }
 
-std::vector<int32_t> Contents(const TArray& array)
-{
+std::vector<int32_t> Contents(const TArray& array) {
     std::vector<int32_t> out;
     for (int32_t i = 1; i <= array.NumItems(); ++i)
         out.push_back(array.Item<int32_t>(i));
     return out;
 }
 
-void ExpectIndexError(const std::function<void()>& access)
-{
+void ExpectIndexError(const std::function<void()>& access) {
     try {
         access();
         ADD_FAILURE() << "no error raised";
@@ -44,8 +41,7 @@ void ExpectIndexError(const std::function<void()>& access)
     }
 }
 
-TEST(TArray, RecordsAreCopiedInAndOut)
-{
+TEST(TArray, RecordsAreCopiedInAndOut) {
     TArray array(sizeof(Rec), 2);
     Rec r{7, 2.5};
     array.Insert(&r);
@@ -62,20 +58,14 @@ TEST(TArray, RecordsAreCopiedInAndOut)
     EXPECT_EQ(out.b, -1.0);
 }
 
-TEST(TArray, InsertAtIndexPlacesShiftsOrAppends)
-{
+TEST(TArray, InsertAtIndexPlacesShiftsOrAppends) {
     struct Case {
         int32_t index;
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
-        {0, {1, 2, 3}},
-        {-3, {1, 2, 3}},
-        {1, {9, 1, 2, 3}},
-        {2, {1, 9, 2, 3}},
-        {3, {1, 2, 9, 3}},
-        {4, {1, 2, 3, 9}},
-        {3 + 5, {1, 2, 3, 9}},
+        {0, {1, 2, 3}},    {-3, {1, 2, 3}},   {1, {9, 1, 2, 3}},     {2, {1, 9, 2, 3}},
+        {3, {1, 2, 9, 3}}, {4, {1, 2, 3, 9}}, {3 + 5, {1, 2, 3, 9}},
     };
     for (const Case& c : cases) {
         auto owner = Filled({1, 2, 3});
@@ -86,8 +76,7 @@ TEST(TArray, InsertAtIndexPlacesShiftsOrAppends)
     }
 }
 
-TEST(TArray, DeleteItemClosesTheGap)
-{
+TEST(TArray, DeleteItemClosesTheGap) {
     struct Case {
         int32_t index;
         std::vector<int32_t> expected;
@@ -101,8 +90,7 @@ TEST(TArray, DeleteItemClosesTheGap)
     }
 }
 
-TEST(TArray, AccessOutsideTheRecordsRaisesAndChangesNothing)
-{
+TEST(TArray, AccessOutsideTheRecordsRaisesAndChangesNothing) {
     TArray empty(sizeof(int32_t), 10);
     EXPECT_EQ(empty.NumItems(), 0);
     int32_t v = 0;
@@ -121,8 +109,7 @@ TEST(TArray, AccessOutsideTheRecordsRaisesAndChangesNothing)
     }
 }
 
-TEST(TArray, ClearKeepsWorkingFromIndexOne)
-{
+TEST(TArray, ClearKeepsWorkingFromIndexOne) {
     auto owner = Filled({1, 2, 3, 4, 5});
     TArray& array = *owner;
     array.Clear();
@@ -134,8 +121,7 @@ TEST(TArray, ClearKeepsWorkingFromIndexOne)
     EXPECT_EQ(Contents(array), (std::vector<int32_t>{7}));
 }
 
-TEST(TArray, BlockSizeBelowOneStillGrows)
-{
+TEST(TArray, BlockSizeBelowOneStillGrows) {
     for (int32_t blockSize : {0, -5}) {
         TArray array(sizeof(int32_t), blockSize);
         EXPECT_EQ(array.BlockSize(), blockSize);
@@ -154,8 +140,7 @@ TEST(TArray, BlockSizeBelowOneStillGrows)
     EXPECT_EQ(array.BlockSize(), -1);
 }
 
-TEST(TArray, TypedReadChecksTheRecordSize)
-{
+TEST(TArray, TypedReadChecksTheRecordSize) {
     TArray array(sizeof(Rec), 1);
     Rec r{1, 1.0};
     array.Insert(&r);

@@ -13,8 +13,10 @@ namespace {
 
 using Pairs = std::vector<std::pair<int32_t, std::string>>;
 
-Pairs Contents(const TArrayWithString& array)
-{
+const int32_t kNeun = 9;
+const int32_t kAcht = 8;
+
+Pairs Contents(const TArrayWithString& array) {
     Pairs out;
     for (int32_t i = 1; i <= array.NumItems(); ++i) {
         int32_t record = 0;
@@ -26,16 +28,13 @@ Pairs Contents(const TArrayWithString& array)
 }
 
 struct Texts : TArrayWithString {
-    Texts()
-        : TArrayWithString(sizeof(int32_t), 2)
-    {
+    Texts() : TArrayWithString(sizeof(int32_t), 2) {
         for (int32_t i = 1; i <= 3; ++i)
             Insert(&i, "t" + std::to_string(i));
     }
 };
 
-TEST(TArrayWithString, TextsStayWithTheirRecords)
-{
+TEST(TArrayWithString, TextsStayWithTheirRecords) {
     struct Case {
         const char* what;
         void (*change)(TArrayWithString&);
@@ -43,31 +42,29 @@ TEST(TArrayWithString, TextsStayWithTheirRecords)
     };
     const Case cases[] = {
         {"insert in front",
-         [](TArrayWithString& a) { int32_t v = 9; a.InsertAtIndex(&v, "neu", 1); },
+         [](TArrayWithString& a) { a.InsertAtIndex(&kNeun, "neu", 1); },
          {{9, "neu"}, {1, "t1"}, {2, "t2"}, {3, "t3"}}},
         {"insert inside",
-         [](TArrayWithString& a) { int32_t v = 9; a.InsertAtIndex(&v, "neu", 3); },
+         [](TArrayWithString& a) { a.InsertAtIndex(&kNeun, "neu", 3); },
          {{1, "t1"}, {2, "t2"}, {9, "neu"}, {3, "t3"}}},
         {"insert far beyond the end appends",
-         [](TArrayWithString& a) { int32_t v = 9; a.InsertAtIndex(&v, "neu", 50); },
+         [](TArrayWithString& a) { a.InsertAtIndex(&kNeun, "neu", 50); },
          {{1, "t1"}, {2, "t2"}, {3, "t3"}, {9, "neu"}}},
         {"insert at 0 does nothing",
-         [](TArrayWithString& a) { int32_t v = 9; a.InsertAtIndex(&v, "neu", 0); },
+         [](TArrayWithString& a) { a.InsertAtIndex(&kNeun, "neu", 0); },
          {{1, "t1"}, {2, "t2"}, {3, "t3"}}},
         {"record-only insert gets an empty text",
-         [](TArrayWithString& a) { int32_t v = 9; a.InsertAtIndex(&v, 2); },
+         [](TArrayWithString& a) { a.InsertAtIndex(&kNeun, 2); },
          {{1, "t1"}, {9, ""}, {2, "t2"}, {3, "t3"}}},
         {"record-only append gets an empty text",
-         [](TArrayWithString& a) { int32_t v = 9; a.Insert(&v); },
+         [](TArrayWithString& a) { a.Insert(&kNeun); },
          {{1, "t1"}, {2, "t2"}, {3, "t3"}, {9, ""}}},
-        {"delete",
-         [](TArrayWithString& a) { a.DeleteItem(2); },
-         {{1, "t1"}, {3, "t3"}}},
+        {"delete", [](TArrayWithString& a) { a.DeleteItem(2); }, {{1, "t1"}, {3, "t3"}}},
         {"set",
-         [](TArrayWithString& a) { int32_t v = 8; a.SetItem(&v, "acht", 3); },
+         [](TArrayWithString& a) { a.SetItem(&kAcht, "acht", 3); },
          {{1, "t1"}, {2, "t2"}, {8, "acht"}}},
         {"record-only set keeps the text",
-         [](TArrayWithString& a) { int32_t v = 8; a.SetItem(&v, 1); },
+         [](TArrayWithString& a) { a.SetItem(&kAcht, 1); },
          {{8, "t1"}, {2, "t2"}, {3, "t3"}}},
     };
     for (const Case& c : cases) {
@@ -77,8 +74,7 @@ TEST(TArrayWithString, TextsStayWithTheirRecords)
     }
 }
 
-TEST(TArrayWithString, IndexErrorsTouchNothing)
-{
+TEST(TArrayWithString, IndexErrorsTouchNothing) {
     Texts array;
     int32_t record = 5;
     std::string text = "unverändert";
@@ -92,8 +88,7 @@ TEST(TArrayWithString, IndexErrorsTouchNothing)
     EXPECT_EQ(Contents(array), (Pairs{{1, "t1"}, {2, "t2"}, {3, "t3"}}));
 }
 
-TEST(TArrayWithString, ClearDropsTheTexts)
-{
+TEST(TArrayWithString, ClearDropsTheTexts) {
     Texts array;
     array.Clear();
     const int32_t v = 4;

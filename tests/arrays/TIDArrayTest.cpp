@@ -19,8 +19,7 @@ struct CacheRecord {
     int32_t value;
 };
 
-CacheRecord MakeItem(const std::string& key, int32_t value)
-{
+CacheRecord MakeItem(const std::string& key, int32_t value) {
     CacheRecord item{};
     std::strncpy(item.id, key.c_str(), sizeof item.id - 1);
     item.value = value;
@@ -28,9 +27,7 @@ CacheRecord MakeItem(const std::string& key, int32_t value)
 }
 
 struct Keys : TIDArray {
-    Keys(std::initializer_list<const char*> keys, bool unique = false)
-        : TIDArray(sizeof(CacheRecord), 4)
-    {
+    Keys(std::initializer_list<const char*> keys, bool unique = false) : TIDArray(sizeof(CacheRecord), 4) {
         SetUnique(unique);
         int32_t value = 0;
         for (const char* key : keys) {
@@ -38,8 +35,7 @@ struct Keys : TIDArray {
             TIDArray::Insert(key, &item);
         }
     }
-    std::vector<std::string> Ids() const
-    {
+    std::vector<std::string> Ids() const {
         std::vector<std::string> out;
         for (int32_t i = 1; i <= NumItems(); ++i)
             out.emplace_back(Item<CacheRecord>(i).id);
@@ -47,18 +43,17 @@ struct Keys : TIDArray {
     }
 };
 
-TEST(TIDArray, SucheIDFollowsTheSearchConvention)
-{
+TEST(TIDArray, SucheIDFollowsTheSearchConvention) {
     struct Case {
         std::string sought;
         int32_t expected;
     };
     Keys keys({"F", "B", "D"});
     const Case cases[] = {
-        {"A", -1}, {"B", 1}, {"C", -2}, {"D", 2}, {"E", -3}, {"F", 3}, {"G", -4},
-        {"", -1},   // the empty key sorts first
-        {"BA", -2}, // a longer key after its prefix
-        {"b", -4},  // case-sensitive: small letters after capitals
+        {"A", -1},  {"B", 1}, {"C", -2}, {"D", 2},
+        {"E", -3},  {"F", 3}, {"G", -4}, {"", -1}, // the empty key sorts first
+        {"BA", -2},                                // a longer key after its prefix
+        {"b", -4},                                 // case-sensitive: small letters after capitals
     };
     for (const Case& c : cases)
         EXPECT_EQ(keys.SucheID(c.sought), c.expected) << c.sought;
@@ -71,8 +66,7 @@ TEST(TIDArray, SucheIDFollowsTheSearchConvention)
     EXPECT_EQ(one.SucheID("M"), 1);
 }
 
-TEST(TIDArray, InsertKeepsRecordsWithTheirKeysInKeyOrder)
-{
+TEST(TIDArray, InsertKeepsRecordsWithTheirKeysInKeyOrder) {
     TIDArray array(sizeof(CacheRecord), 2);
     const char* keys[] = {"dbo.b/x", "dbo.a/y", "dbo.c/z", "dbo.a/a"};
     const int32_t positions[] = {1, 1, 3, 1};
@@ -89,8 +83,7 @@ TEST(TIDArray, InsertKeepsRecordsWithTheirKeysInKeyOrder)
     EXPECT_EQ(array.Item<CacheRecord>(array.SucheID("dbo.b/x")).value, 99);
 }
 
-TEST(TIDArray, UniqueKeepsTheFirstRecord)
-{
+TEST(TIDArray, UniqueKeepsTheFirstRecord) {
     Keys keys({"A", "B", "C"}, true);
     const CacheRecord other = MakeItem("B", 42);
     EXPECT_EQ(keys.Insert("B", &other), 2);
@@ -104,8 +97,7 @@ TEST(TIDArray, UniqueKeepsTheFirstRecord)
     EXPECT_EQ(duplicates.Item<CacheRecord>(3).value, 2);
 }
 
-TEST(TIDArray, CaseRules)
-{
+TEST(TIDArray, CaseRules) {
     struct Case {
         bool caseSensitive;
         std::string stored;
@@ -140,8 +132,7 @@ TEST(TIDArray, CaseRules)
     EXPECT_EQ(array.Item<CacheRecord>(1).value, 1);
 }
 
-TEST(TIDArray, SwitchingCaseRulesSortsTheKeysAgain)
-{
+TEST(TIDArray, SwitchingCaseRulesSortsTheKeysAgain) {
     Keys keys({"b", "A", "C"});
     EXPECT_EQ(keys.Ids(), (std::vector<std::string>{"A", "C", "b"}));
     keys.SetCaseSensitive(false);
@@ -149,8 +140,7 @@ TEST(TIDArray, SwitchingCaseRulesSortsTheKeysAgain)
     EXPECT_EQ(keys.SucheID("B"), 2);
 }
 
-TEST(TIDArray, SucheIDBereich)
-{
+TEST(TIDArray, SucheIDBereich) {
     struct Case {
         std::string sought;
         bool found;
@@ -170,8 +160,7 @@ TEST(TIDArray, SucheIDBereich)
     }
 }
 
-TEST(TIDArray, LongKeysStayDistinct)
-{
+TEST(TIDArray, LongKeysStayDistinct) {
     const std::string prefix(150, 'k');
     const std::string first = prefix + "/first";
     const std::string second = prefix + "/second";
@@ -190,8 +179,7 @@ TEST(TIDArray, LongKeysStayDistinct)
     EXPECT_EQ(array.SucheID(prefix), 1);
 }
 
-TEST(TIDArray, IndexErrorsAndKeylessInserts)
-{
+TEST(TIDArray, IndexErrorsAndKeylessInserts) {
     Keys keys({"A", "B"});
     CacheRecord item{};
     for (int32_t index : {0, -1, 3}) {
@@ -205,8 +193,7 @@ TEST(TIDArray, IndexErrorsAndKeylessInserts)
     EXPECT_EQ(keys.Ids(), (std::vector<std::string>{"A", "B"}));
 }
 
-TEST(TIDArray, ClearEmptiesKeysAndRecords)
-{
+TEST(TIDArray, ClearEmptiesKeysAndRecords) {
     Keys keys({"A", "B", "C"}, true);
     keys.Clear();
     EXPECT_EQ(keys.NumItems(), 0);
@@ -218,8 +205,7 @@ TEST(TIDArray, ClearEmptiesKeysAndRecords)
 
 // Many inserts and deletes over several chunks, with duplicates: every position
 // keeps answering the record that was inserted with its key.
-TEST(TIDArray, RandomInsertsAndDeletesMatchASortedModel)
-{
+TEST(TIDArray, RandomInsertsAndDeletesMatchASortedModel) {
     for (const bool unique : {false, true}) {
         SCOPED_TRACE(unique);
         std::mt19937 rng(7);
@@ -235,7 +221,8 @@ TEST(TIDArray, RandomInsertsAndDeletesMatchASortedModel)
                 const int32_t pos = array.Insert(key, &item);
                 ASSERT_GE(pos, 1);
                 ASSERT_LE(pos, int32_t(model.size()) + 1);
-                const bool exists = std::any_of(model.begin(), model.end(), [&](auto& e) { return e.first == key; });
+                const bool exists =
+                    std::any_of(model.begin(), model.end(), [&](auto& e) { return e.first == key; });
                 if (unique && exists) {
                     ASSERT_EQ(model[std::size_t(pos - 1)].first, key);
                     continue;

@@ -9,12 +9,8 @@ namespace {
 
 // A minimal store: appends records, widens the box, notes a transformation.
 struct Store : TStrukturArray {
-    Store()
-        : TStrukturArray(sizeof(int32_t), 8)
-    {
-    }
-    void Add(int32_t value, double x, double y)
-    {
+    Store() : TStrukturArray(sizeof(int32_t), 8) {}
+    void Add(int32_t value, double x, double y) {
         FDatenArray.Insert(&value);
         ++FArrayGr;
         FRechtsMin = std::min(FRechtsMin, x);
@@ -22,23 +18,20 @@ struct Store : TStrukturArray {
         FHochMin = std::min(FHochMin, y);
         FHochMax = std::max(FHochMax, y);
     }
-    void Transform(int32_t Ursprung, int32_t Ziel, uint8_t, bool) override
-    {
+    void Transform(int32_t Ursprung, int32_t Ziel, uint8_t, bool) override {
         FTransformationUrsprung = Ursprung;
         FTransformationZiel = Ziel;
     }
 };
 
-void ExpectEmptyBox(const TStrukturArray& store)
-{
+void ExpectEmptyBox(const TStrukturArray& store) {
     EXPECT_EQ(store.RechtsMin(), 999999999.0);
     EXPECT_EQ(store.HochMin(), 999999999.0);
     EXPECT_EQ(store.RechtsMax(), -999999999.0);
     EXPECT_EQ(store.HochMax(), -999999999.0);
 }
 
-TEST(TStrukturArray, ClearResetsRecordsResultsBoxAndTransformation)
-{
+TEST(TStrukturArray, ClearResetsRecordsResultsBoxAndTransformation) {
     Store store;
     ExpectEmptyBox(store);
     store.Add(1, 10.0, 20.0);
@@ -66,8 +59,7 @@ TEST(TStrukturArray, ClearResetsRecordsResultsBoxAndTransformation)
     EXPECT_EQ(store.HochMax(), 8.0);
 }
 
-TEST(TStrukturArray, ResultListReusesItsSlots)
-{
+TEST(TStrukturArray, ResultListReusesItsSlots) {
     Store store;
     for (int32_t v : {5, 6, 7})
         store.InsertErgebnisItem(v);
@@ -96,8 +88,7 @@ TEST(TStrukturArray, ResultListReusesItsSlots)
     EXPECT_EQ(store.GetErgebnisItem(2), -1);
 }
 
-TEST(TStrukturArray, DeleteItemCountsDown)
-{
+TEST(TStrukturArray, DeleteItemCountsDown) {
     Store store;
     store.Add(1, 0, 0);
     store.Add(2, 0, 0);
