@@ -1,0 +1,45 @@
+#pragma once
+// A fresh folder per test, removed afterwards, with helpers to put files in it.
+#include "platform/rtl/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+class TestFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qz_utilities_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = std::string(name) + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Writes `bytes` to dir_ + relative, creating the folders on the way.
+    std::string Put(const std::string& relative, const std::string& bytes = {}) {
+        for (std::size_t p = relative.find('/'); p != std::string::npos; p = relative.find('/', p + 1))
+            mkdir((dir_ + relative.substr(0, p)).c_str(), 0700);
+        std::ofstream(dir_ + relative, std::ios::binary) << bytes;
+        return dir_ + relative;
+    }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+    std::string dir_;
+};
+
+// Restores the process format settings when a test that changes them ends.
+class SettingsGuard {
+public:
+    SettingsGuard() : saved_(qz::rtl::FormatSettings()) {}
+    ~SettingsGuard() { qz::rtl::FormatSettings() = saved_; }
+
+private:
+    qz::rtl::TFormatSettings saved_;
+};
