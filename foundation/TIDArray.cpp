@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
+#include <iterator>
 
 namespace qz {
 
