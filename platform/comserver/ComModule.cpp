@@ -10,9 +10,9 @@
 namespace qz::comserver {
 
 ComModule& ComModule::Instance() {
-    // Never destroyed: objects may outlive the library's static destructors.
-    static auto* module = new ComModule;
-    return *module;
+    // Constant-initialised, so class units may register before or after this unit starts.
+    static constinit ComModule module;
+    return module;
 }
 
 void ComModule::AddClass(ClassInfo info) { factories_.push_back(std::make_unique<TComClassFactory>(std::move(info))); }
