@@ -227,7 +227,12 @@ std::string UNCPfad(std::string_view path) { return std::string(path); }
 
 void ErzeugeVerknuepfung(std::string_view target, std::string_view linkFolder, std::string_view linkName,
                          std::string_view /*description*/, bool unc) {
-    const std::string to = rtl::NormalizePath(unc ? UNCPfad(target) : std::string(target));
+    std::string to = rtl::NormalizePath(unc ? UNCPfad(target) : std::string(target));
+    if (!to.starts_with('/')) {
+        // A relative link would be read from the link's folder; keep it pointing where meant.
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) to = rtl::IncludeTrailingPathDelimiter(cwd) + to;
+    }
     const std::string name = linkName.empty() ? rtl::ExtractFileName(to) : rtl::NormalizePath(linkName);
     const std::string link = rtl::IncludeTrailingPathDelimiter(linkFolder) + name;
     struct stat st{};

@@ -70,8 +70,9 @@ void InitFormatSettings();
 std::string UNCPfad(std::string_view path);
 
 // Makes a symbolic link to `target` in `linkFolder`, named `linkName` or, when that is
-// empty, after the target's file name. A link already there is replaced; any other file
-// of that name is left alone. Links carry no description. Failures are not reported.
+// empty, after the target's file name; a relative target is taken from the current folder.
+// A link already there is replaced; any other file of that name is left alone. Links
+// carry no description. Failures are not reported.
 void ErzeugeVerknuepfung(std::string_view target, std::string_view linkFolder, std::string_view linkName,
                          std::string_view description, bool unc);
 

@@ -23,8 +23,9 @@ enum class TFloatFormat {
 std::string IntToStr(int64_t value);
 // General format with 15 significant digits: 0,1  1234,5  1E20  1,5E-7.
 std::string FloatToStr(double value, const TFormatSettings& fs = FormatSettings());
-// Precision is 1..17 and digits 0..18. A value with more integer digits than the precision
-// is written in general format; NaN and infinities as NAN, INF, -INF.
+// A precision above 17 acts as 17, the digits a double holds; digits are 0..18. A value with
+// more integer digits than the precision is written in general format; NaN and infinities
+// as NAN, INF, -INF.
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& fs = FormatSettings());
 

@@ -57,6 +57,9 @@ TEST(Numbers, FloatToStrFRoundsHalfAwayAndKeepsThePrecision) {
         {0.004, FF::ffFixed, 15, 2, "0,00"},
         {-0.001, FF::ffFixed, 15, 2, "0,00"}, // no sign on a zero
         {9.999, FF::ffFixed, 15, 2, "10,00"},
+        {6.5, FF::ffFixed, 19, 0, "7"},
+        {12.3456, FF::ffFixed, 19, 2, "12,35"},
+        {2.675, FF::ffFixed, 15, 2, "2,67"}, // the double lies below 2.675
         // at most `precision` significant digits, then zeros
         {123456.789012345, FF::ffFixed, 10, 10, "123456,7890000000"},
         {5300000.123456, FF::ffFixed, 10, 10, "5300000,1230000000"},

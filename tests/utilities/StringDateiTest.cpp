@@ -209,4 +209,12 @@ TEST_F(StringDateiFiles, ShortcutIsASymbolicLink) {
     ErzeugeVerknuepfung(image, dir_ + "Export", "keep.tif", "", false);
     EXPECT_EQ(Read(dir_ + "Export/keep.tif"), "data");
     EXPECT_NO_THROW(ErzeugeVerknuepfung(image, dir_ + "missing", "", "", false));
+
+    // A relative target still reaches the file from the link's folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ErzeugeVerknuepfung("raster/other.tif", dir_ + "Export", "rel.tif", "", false);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(Read(dir_ + "Export/rel.tif"), "other");
 }
