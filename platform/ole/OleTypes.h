@@ -24,15 +24,15 @@ using LCID = uint32_t;
 using DISPID = int32_t;
 using MEMBERID = int32_t;
 using VARTYPE = uint16_t;
-using VARIANT_BOOL = int16_t;
+// A type of its own (not just int16_t) so that a dispatch table can tell a Boolean
+// parameter from a 16-bit integer one; it still converts to int in conditions.
+enum VARIANT_BOOL : int16_t { VARIANT_FALSE = 0, VARIANT_TRUE = -1 };
 using DATE = double; // days since 1899-12-30
 using OLECHAR = char16_t;
 using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 using BSTR = OLECHAR*; // UTF-16, preceded by its byte length; see Bstr.h
 
-constexpr VARIANT_BOOL VARIANT_TRUE = -1;
-constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
 // Currency: a 64-bit integer scaled by 10000.
 struct CY {

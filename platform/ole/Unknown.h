@@ -8,7 +8,16 @@ struct ITypeInfo;
 constexpr IID IID_IUnknown = MakeGuid("{00000000-0000-0000-C000-000000000046}");
 constexpr IID IID_IDispatch = MakeGuid("{00020400-0000-0000-C000-000000000046}");
 
+// Declares an interface's identity inside its struct: its IID and the interface it derives
+// from, which COM objects use to answer QueryInterface for the whole chain.
+//   struct IFoo : IDispatch { QZ_INTERFACE(IFoo, IDispatch, "{...}"); virtual HRESULT Bar() = 0; };
+#define QZ_INTERFACE(Self, Base, guidText)                \
+    static constexpr IID kIid = MakeGuid(guidText);       \
+    using InterfaceSelf = Self;                           \
+    using InterfaceBase = Base
+
 struct IUnknown {
+    QZ_INTERFACE(IUnknown, void, "{00000000-0000-0000-C000-000000000046}");
     virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
@@ -47,6 +56,7 @@ struct EXCEPINFO {
 };
 
 struct IDispatch : IUnknown {
+    QZ_INTERFACE(IDispatch, IUnknown, "{00020400-0000-0000-C000-000000000046}");
     virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
     virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
     virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) = 0;
@@ -60,6 +70,7 @@ protected:
 constexpr IID IID_IClassFactory = MakeGuid("{00000001-0000-0000-C000-000000000046}");
 
 struct IClassFactory : IUnknown {
+    QZ_INTERFACE(IClassFactory, IUnknown, "{00000001-0000-0000-C000-000000000046}");
     virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
     virtual HRESULT LockServer(int fLock) = 0;
 

@@ -8,4 +8,10 @@ list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VariantText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VariantConvert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DecimalConvert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ComPtr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ErrorInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DispatchTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionPoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Activation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RunningObjectTable.cpp
 )
