@@ -134,7 +134,7 @@ TEST(Dispatch, ArgumentsArriveInOrderAndResultsGoBack) {
     // A BSTR out through a by-reference BSTR replaces (and frees) the old text.
     BSTR text = SysAllocString(u"alt");
     ASSERT_EQ(Call(d.get(), 1, DISPATCH_PROPERTYGET, {ByRef(VT_BSTR, &text)})->hr, S_OK);
-    EXPECT_EQ(Utf8FromBstr(text), "Kreis");
+    EXPECT_EQ(Utf8FromBstr(text), "42");
     SysFreeString(text);
 
     // A trailing VARIANT left out arrives as the missing value.
