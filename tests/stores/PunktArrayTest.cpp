@@ -1,0 +1,376 @@
+#include "foundation/PunktArray.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace qz {
+namespace {
+
+// The snap search done the plain way: a vector sorted by (Rechts, point index), a
+// bisection for some entry within the tolerance, and the walk down and then up from
+// it. The store must answer every insertion exactly as this does.
+class Referenz {
+public:
+    explicit Referenz(double t) : t_(t) {}
+
+    int32_t Insert(double x, double y, bool& didSnap)
+    {
+        const int32_t p = Bisektion(x);
+        if (p > 0) {
+            double best = 2 * t_;
+            int32_t hit = 0;
+            bool stop = false;
+            auto teste = [&](int32_t pos) {
+                const int32_t i = index_[std::size_t(pos - 1)].second;
+                const auto [px, py] = punkte_[std::size_t(i - 1)];
+                if (px == x && py == y) {
+                    best = 0;
+                    hit = i;
+                    stop = true;
+                } else if (std::fabs(px - x) <= t_ && std::fabs(py - y) <= t_) {
+                    const double d = std::sqrt((px - x) * (px - x) + (py - y) * (py - y));
+                    if (d <= t_ && d < best) {
+                        best = d;
+                        hit = i;
+                    }
+                }
+            };
+            for (int32_t q = p; q >= 1 && !stop && std::fabs(Key(q) - x) <= t_; --q)
+                teste(q);
+            if (best > 0 || t_ == 0) // tolerance 0: the exact search walks both ways
+                for (int32_t q = p + 1; q <= int32_t(index_.size()) && !stop && std::fabs(Key(q) - x) <= t_; ++q)
+                    teste(q);
+            if (hit != 0 && best <= t_) {
+                didSnap = didSnap || best > 0;
+                return hit;
+            }
+        }
+        punkte_.emplace_back(x, y);
+        const std::pair<double, int32_t> e{x, int32_t(punkte_.size())};
+        index_.insert(std::upper_bound(index_.begin(), index_.end(), e), e);
+        return -int32_t(punkte_.size());
+    }
+
+private:
+    double Key(int32_t pos) const { return index_[std::size_t(pos - 1)].first; }
+
+    int32_t Bisektion(double x) const
+    {
+        const int32_t n = int32_t(index_.size());
+        auto cmp = [&](int32_t pos) { return std::fabs(Key(pos) - x) <= t_ ? 0 : (Key(pos) < x ? -1 : 1); };
+        if (n == 0 || cmp(1) > 0)
+            return -1;
+        if (cmp(1) == 0)
+            return 1;
+        if (n == 1 || cmp(n) < 0)
+            return -1;
+        if (cmp(n) == 0)
+            return n;
+        int32_t a = 1, b = n;
+        while (b - a > 1) {
+            const int32_t m = (a + b) / 2;
+            if (cmp(m) == 0)
+                return m;
+            (cmp(m) < 0 ? a : b) = m;
+        }
+        return -1;
+    }
+
+    double t_;
+    std::vector<std::pair<double, double>> punkte_;
+    std::vector<std::pair<double, int32_t>> index_;
+};
+
+TPunktArrayPunkt P(double x, double y)
+{
+    TPunktArrayPunkt p;
+    p.Rechts = x;
+    p.Hoch = y;
+    return p;
+}
+
+// The X index must hold exactly one entry per point, with the point's Rechts, in
+// (Rechts, point index) order.
+void ErwarteIndexStimmt(const TPunktArray& store)
+{
+    const std::vector<TDoubleIndexRecord> index = store.RechtsIndex();
+    ASSERT_EQ(int32_t(index.size()), store.ArrayGr());
+    std::vector<bool> gesehen(std::size_t(store.ArrayGr()) + 1, false);
+    for (std::size_t k = 0; k < index.size(); ++k) {
+        const TDoubleIndexRecord& e = index[k];
+        ASSERT_GE(e.Index, 1);
+        ASSERT_LE(e.Index, store.ArrayGr());
+        EXPECT_FALSE(gesehen[std::size_t(e.Index)]) << "point " << e.Index << " twice";
+        gesehen[std::size_t(e.Index)] = true;
+        EXPECT_EQ(e.Key, store.GetPunkt(e.Index).Rechts);
+        if (k > 0) {
+            const TDoubleIndexRecord& v = index[k - 1];
+            EXPECT_TRUE(v.Key < e.Key || (v.Key == e.Key && v.Index < e.Index)) << "unsorted at " << k;
+        }
+    }
+}
+
+TEST(PunktArray, SnapsWithinToleranceAndStoresOutside)
+{
+    struct Fall {
+        double x, y;
+        int32_t erwartet;
+        bool didSnap;
+    };
+    const Fall faelle[] = {
+        {0.0, 0.0, -1, false},
+        {0.005, 0.005, 1, true},     // 0.00707 from (0, 0)
+        {0.009, 0.009, -2, true},    // 0.0127: both differences within, the distance not
+        {0.0, 0.0, 1, true},         // exact: found, DidSnap left as it was
+        {-0.01, 0.0, 1, true},       // exactly at the tolerance still snaps
+        {0.0, -0.0100001, -3, true},
+    };
+    TPunktArray store(48, 100, 0.01);
+    for (const Fall& f : faelle) {
+        EXPECT_EQ(store.InsertRechtsHoch(f.x, f.y), f.erwartet) << f.x << " " << f.y;
+        EXPECT_EQ(store.DidSnap(), f.didSnap) << f.x << " " << f.y;
+    }
+    EXPECT_EQ(store.ArrayGr(), 3);
+
+    TPunktArray exakt(48, 100, 0.01);
+    exakt.InsertRechtsHoch(5, 5);
+    EXPECT_EQ(exakt.InsertRechtsHoch(5, 5), 1);
+    EXPECT_FALSE(exakt.DidSnap());
+}
+
+TEST(PunktArray, ToleranceZeroStoresPointsOnOneMeridian)
+{
+    TPunktArray store(48, 10, 0.0);
+    EXPECT_EQ(store.InsertRechtsHoch(1, 1), -1);
+    EXPECT_EQ(store.InsertRechtsHoch(1, 1.0000001), -2);
+    EXPECT_EQ(store.Suche(1, 1), 1);
+    EXPECT_EQ(store.Suche(1, 1.0000001), 2);
+    EXPECT_LT(store.Suche(1, 2), 0);
+}
+
+TEST(PunktArray, NearestWinsAndTiesFollowTheIndexWalk)
+{
+    TPunktArray store(48, 10, 1.0);
+    store.InsertRechtsHoch(0, 0);   // 1
+    store.InsertRechtsHoch(1.5, 0); // 2
+    store.InsertRechtsHoch(0.75, 1.2); // 3
+    // Nearest of several within the tolerance.
+    EXPECT_EQ(store.Suche(1.2, 0.1), 2);
+    // (0.75, 0) is 0.75 from points 1 and 2: the bisection hits position 1 (point 1,
+    // whose Rechts is within the tolerance) and the downward walk meets it first.
+    EXPECT_EQ(store.Suche(0.75, 0), 1);
+}
+
+TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
+{
+    struct Daten {
+        const char* name;
+        double t;
+        std::function<std::pair<double, double>(std::mt19937&)> punkt;
+    };
+    const Daten daten[] = {
+        // Coarse lattice: many equal distances, so the tie rule is exercised.
+        {"lattice", 1.0, [](std::mt19937& g) {
+             std::uniform_int_distribution<int> d(0, 40);
+             return std::pair{d(g) * 0.5, d(g) * 0.5};
+         }},
+        // All points on three north-south lines.
+        {"meridians", 0.01, [](std::mt19937& g) {
+             std::uniform_int_distribution<int> line(0, 2);
+             std::uniform_real_distribution<double> y(0, 50);
+             return std::pair{100.0 + line(g), y(g)};
+         }},
+        {"uniform", 0.05, [](std::mt19937& g) {
+             std::uniform_real_distribution<double> c(-20, 20);
+             return std::pair{c(g), c(g)};
+         }},
+        {"exact only", 0.0, [](std::mt19937& g) {
+             std::uniform_int_distribution<int> d(0, 30);
+             return std::pair{d(g) * 0.25, d(g) * 0.25};
+         }},
+    };
+    for (const Daten& d : daten) {
+        std::mt19937 gen(42);
+        TPunktArray store(48, 100, d.t);
+        Referenz ref(d.t);
+        bool refSnap = false;
+        for (int k = 0; k < 4000; ++k) {
+            const auto [x, y] = d.punkt(gen);
+            ASSERT_EQ(store.InsertRechtsHoch(x, y), ref.Insert(x, y, refSnap)) << d.name << " insert " << k;
+            ASSERT_EQ(store.DidSnap(), refSnap) << d.name << " insert " << k;
+        }
+        ErwarteIndexStimmt(store);
+    }
+}
+
+TEST(PunktArray, IndexStaysSortedThroughSetDeleteAndToleranceChanges)
+{
+    TPunktArray store(48, 10, 0.01);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> c(0, 10);
+    for (int k = 0; k < 500; ++k)
+        store.InsertRechtsHoch(std::floor(c(gen)), c(gen)); // many equal Rechts
+    ErwarteIndexStimmt(store);
+
+    for (int32_t i = 1; i <= store.ArrayGr(); i += 7) {
+        TPunktArrayPunkt p = store.GetPunkt(i);
+        p.Rechts += 20;
+        store.SetItem(p, i);
+    }
+    ErwarteIndexStimmt(store);
+    EXPECT_GE(store.RechtsMax(), 20.0);
+
+    const TPunktArrayPunkt sechster = store.GetPunkt(6);
+    store.DeleteItem(1);
+    store.DeleteItem(4);
+    store.DeleteItem(store.ArrayGr());
+    store.DeleteItem(100);
+    ErwarteIndexStimmt(store);
+    // Points after a deleted one answer with their new index.
+    EXPECT_EQ(store.Suche(sechster.Rechts, sechster.Hoch), 4);
+    EXPECT_THROW(store.DeleteItem(store.ArrayGr() + 1), Exception);
+
+    // A moved point is found at its new place, not at its old one.
+    TPunktArrayPunkt p = store.GetPunkt(10);
+    const double altX = p.Rechts, altY = p.Hoch;
+    p.Rechts = -5;
+    p.Hoch = -5;
+    store.SetItem(p, 10);
+    EXPECT_EQ(store.Suche(-5, -5), 10);
+    EXPECT_NE(store.Suche(altX, altY), 10);
+
+    // A larger tolerance snaps over a larger distance at once.
+    store.SetSnapToleranz(-3.0);
+    EXPECT_EQ(store.SnapToleranz(), 3.0);
+    EXPECT_EQ(store.InsertRechtsHoch(-6, -6), 10);
+    ErwarteIndexStimmt(store);
+}
+
+TEST(PunktArray, TransformMovesPointsIndexAndBox)
+{
+    TPunktArray store(48, 10, 0.001);
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> r(430000, 470000), h(250000, 300000);
+    for (int k = 0; k < 200; ++k)
+        store.InsertRechtsHoch(r(gen), h(gen));
+    const TPunktArrayPunkt vorher = store.GetPunkt(1);
+
+    store.Transform(131, 134, 3, false);
+    const TPunktArrayPunkt nachher = store.GetPunkt(1);
+    EXPECT_NE(vorher.Rechts, nachher.Rechts);
+    ErwarteIndexStimmt(store);
+    double rmin = 1e300, rmax = -1e300, hmin = 1e300, hmax = -1e300;
+    for (int32_t i = 1; i <= store.ArrayGr(); ++i) {
+        const TPunktArrayPunkt p = store.GetPunkt(i);
+        rmin = std::min(rmin, p.Rechts);
+        rmax = std::max(rmax, p.Rechts);
+        hmin = std::min(hmin, p.Hoch);
+        hmax = std::max(hmax, p.Hoch);
+    }
+    EXPECT_EQ(store.RechtsMin(), rmin);
+    EXPECT_EQ(store.RechtsMax(), rmax);
+    EXPECT_EQ(store.HochMin(), hmin);
+    EXPECT_EQ(store.HochMax(), hmax);
+    EXPECT_EQ(store.Suche(nachher.Rechts, nachher.Hoch), 1);
+
+    // The same codes again convert nothing.
+    store.Transform(131, 134, 3, true);
+    EXPECT_EQ(store.GetPunkt(1).Rechts, nachher.Rechts);
+}
+
+TEST(PunktArray, RefusesCoordinatesThatAreNotNumbers)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [x, y] : {std::pair{nan, 0.0}, std::pair{0.0, nan}, std::pair{inf, 0.0}, std::pair{0.0, -inf}}) {
+        TPunktArray store(48, 10, 0.01);
+        store.InsertRechtsHoch(1, 1);
+        try {
+            store.InsertRechtsHoch(x, y);
+            ADD_FAILURE() << "accepted " << x << " " << y;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), cUngueltigeKoordinate);
+        }
+        EXPECT_THROW(store.SetItem(P(x, y), 1), Exception);
+        EXPECT_EQ(store.ArrayGr(), 1);
+        EXPECT_EQ(store.RechtsMax(), 1.0);
+        ErwarteIndexStimmt(store);
+
+        TPunktArrayohneIndex ohne(48, 10, 0.0001);
+        EXPECT_THROW(ohne.InsertItem(P(x, y)), Exception);
+    }
+}
+
+TEST(PunktArray, UseCounterCountsPast255AndNeverBelowZero)
+{
+    TPunktArray store(48, 10, 0.01);
+    store.InsertRechtsHoch(0, 0);
+    for (int k = 0; k < 257; ++k)
+        store.ErhoeheZaehler(1, 1);
+    EXPECT_EQ(store.GetPunkt(1).Zaehler, 257u);
+    store.ErhoeheZaehler(1, -256);
+    EXPECT_EQ(store.GetPunkt(1).Zaehler, 1u);
+    store.ErhoeheZaehler(1, -5);
+    EXPECT_EQ(store.GetPunkt(1).Zaehler, 0u);
+}
+
+TEST(PunktArray, WindowSearchWidensByTheTolerance)
+{
+    TPunktArray store(48, 10, 0.4);
+    for (double x = 0; x < 10; x += 1)
+        for (double y = 0; y < 10; y += 1)
+            store.InsertRechtsHoch(x, y);
+    store.SucheBereich(2.7, 2.7, 3.8, 3.3);
+    std::vector<int32_t> treffer;
+    for (int32_t pos = 1; pos <= store.ErgebnisAnzahl(); ++pos) {
+        const TPunktArrayPunkt p = store.GetPunkt(store.GetErgebnisItem(pos));
+        treffer.push_back(int32_t(p.Rechts) * 10 + int32_t(p.Hoch));
+    }
+    EXPECT_EQ(treffer, (std::vector<int32_t>{33, 43}));
+}
+
+TEST(PunktArray, BoundsCountsAndStoreWithoutIndex)
+{
+    TPunktArray store(48, 10, 0.01);
+    double zmin, zmax, mmin, mmax;
+    store.BerechneZMBounds(zmin, zmax, mmin, mmax);
+    EXPECT_EQ(std::vector<double>({zmin, zmax, mmin, mmax}), std::vector<double>(4, 0.0));
+    const double zs[] = {5, 2, 9};
+    const int32_t flags[] = {4, 4, 0};
+    for (int k = 0; k < 3; ++k) {
+        TPunktArrayPunkt p = P(k, 0);
+        p.Z = zs[k];
+        p.M = -zs[k];
+        p.UserFlag = flags[k];
+        store.InsertItem(p);
+    }
+    store.BerechneZMBounds(zmin, zmax, mmin, mmax);
+    EXPECT_EQ(std::vector<double>({zmin, zmax, mmin, mmax}), std::vector<double>({2, 9, -9, -2}));
+    EXPECT_EQ(store.Anzahl_ElementeUserFlag(1), 2);
+    EXPECT_EQ(store.Anzahl_ElementeUserFlag(3), 1);
+    store.SetStrukturBit(3, 4);
+    EXPECT_EQ(store.GetPunkt(3).StrukturBits & 16, 16);
+
+    store.Clear();
+    EXPECT_EQ(store.ArrayGr(), 0);
+    EXPECT_TRUE(store.RechtsIndex().empty());
+    EXPECT_EQ(store.InsertRechtsHoch(3, 3), -1);
+    EXPECT_EQ(store.RechtsMin(), 3.0);
+
+    TPunktArrayohneIndex ohne(48, 5000, 0.0001);
+    EXPECT_EQ(ohne.InsertItem(P(1, 1)), -1);
+    EXPECT_EQ(ohne.InsertItem(P(1, 1)), -2);
+    EXPECT_EQ(ohne.RechtsMax(), 1.0);
+}
+
+} // namespace
+} // namespace qz
