@@ -32,12 +32,12 @@ using CreateFunction = std::function<HRESULT(REFIID riid, void** ppv)>;
 
 struct ClassInfo {
     CLSID clsid{};
-    std::string progId;      // "QZGDO.SQLServer"
-    std::string description; // the coclass help string, "SQLServer Objekt"
+    std::string progId{};      // "QZGDO.SQLServer"
+    std::string description{}; // the coclass help string, "SQLServer Objekt"
     Instancing instancing = Instancing::MultiInstance;
     ThreadingModel threading = ThreadingModel::Apartment;
-    CreateFunction create;
-    std::optional<ControlRegistration> control;
+    CreateFunction create{};
+    std::optional<ControlRegistration> control{};
 };
 
 class TComClassFactory;
@@ -46,8 +46,8 @@ class TComClassFactory;
 // for one). It runs after the COM keys are written and before they are removed; its failure
 // does not change the library's result and is left as error info.
 struct RegistrationStep {
-    std::function<void()> doRegister;
-    std::function<void()> doUnregister;
+    std::function<void()> doRegister{};
+    std::function<void()> doUnregister{};
 };
 
 class ComModule {

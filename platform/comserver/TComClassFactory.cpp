@@ -1,8 +1,6 @@
 #include "platform/comserver/TComClassFactory.h"
 
-#include <new>
-
-#include "platform/comserver/ServerErrors.h"
+#include "platform/ole/ErrorInfo.h"
 
 namespace qz::comserver {
 
@@ -20,15 +18,7 @@ HRESULT TComClassFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void*
     *ppvObject = nullptr;
     if (pUnkOuter) return CLASS_E_NOAGGREGATION;
     if (!info_.create) return E_NOTIMPL;
-    try {
-        return info_.create(riid, ppvObject);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        return ReportError(E_UNEXPECTED, e.what(), info_.progId);
-    } catch (...) {
-        return ReportError(E_UNEXPECTED, "Unbekannter Fehler", info_.progId);
-    }
+    return ole::ComBoundary(info_.progId, [&] { return info_.create(riid, ppvObject); });
 }
 
 HRESULT TComClassFactory::LockServer(int fLock) {

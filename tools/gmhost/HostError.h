@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/Unknown.h"
 
 namespace qz::gmhost {
 
@@ -14,8 +14,10 @@ std::string HResultText(HRESULT hr);
 // Clears the thread's error info before a call whose error info is to be shown.
 void ClearErrorInfo();
 
-// Prints "<what> failed: 0x........" and the error info to stderr; returns false.
-bool ReportFailure(std::string_view what, HRESULT hr);
+// Prints "<what> failed: 0x........" and the thread's error info to stderr.
+void ReportFailure(std::string_view what, HRESULT hr);
+// The same for a failed Invoke: DISP_E_EXCEPTION brings its error in `excep`.
+void ReportInvokeFailure(std::string_view what, HRESULT hr, EXCEPINFO& excep);
 
 // Prints the error info a successful call left (a registration step that failed), if any.
 void ReportWarning(std::string_view what);

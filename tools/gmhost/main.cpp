@@ -36,7 +36,10 @@ int RunRegistration(const std::string& path, bool doRegister) {
     const char* what = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
     ClearErrorInfo();
     HRESULT hr = doRegister ? library.Register()() : library.Unregister()();
-    if (FAILED(hr)) return ReportFailure(std::string(what) + " of " + library.Path(), hr) ? 0 : 1;
+    if (FAILED(hr)) {
+        ReportFailure(std::string(what) + " of " + library.Path(), hr);
+        return 1;
+    }
     ReportWarning(std::string(what) + " of " + library.Path());
     std::printf("%s %s\n", doRegister ? "registered" : "unregistered", library.Path().c_str());
     return 0;
