@@ -69,7 +69,12 @@ void RegisterClass(TRegistry& reg, const ClassInfo& info, const std::optional<Ty
     std::string key = "CLSID\\" + ole::GuidToString(info.clsid);
     WriteKey(reg, key, {{"", info.description}});
     WriteKey(reg, key + "\\InprocServer32", {{"", libraryPath}});
-    if (info.threading == ThreadingModel::Apartment) reg.WriteString("ThreadingModel", "Apartment");
+    // A class registered again, or a later class of a shared coclass, leaves no stale model.
+    if (info.threading == ThreadingModel::Apartment) {
+        reg.WriteString("ThreadingModel", "Apartment");
+    } else if (reg.ValueExists("ThreadingModel") && !reg.DeleteValue("ThreadingModel")) {
+        throw ERegistryException("Failed to delete value ThreadingModel of " + key);
+    }
     if (!info.progId.empty()) {
         WriteKey(reg, key + "\\ProgID", {{"", info.progId}});
         WriteKey(reg, info.progId, {{"", info.description}});

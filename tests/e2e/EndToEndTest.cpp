@@ -73,6 +73,13 @@ TEST_F(EndToEndTest, RegistrationWritesTheStandardKeys) {
     const std::string path = LibraryPath();
     const std::string calc = "\\CLSID\\" + ole::GuidToString(CLSID_Calculator);
     const std::string plain = "\\CLSID\\" + ole::GuidToString(CLSID_Plain);
+    {
+        // A model left from an earlier registration goes when the class has none.
+        TRegistry stale(HKey::ClassesRoot);
+        ASSERT_TRUE(stale.OpenKey(plain + "\\InprocServer32", false));
+        stale.WriteString("ThreadingModel", "Apartment");
+        ASSERT_EQ(exports_.doRegister(), S_OK);
+    }
     const std::string lib = "\\TypeLib\\" + ole::GuidToString(kTypeLibrary.libid) + "\\1.0";
     struct Case {
         std::string key, name, expected;
