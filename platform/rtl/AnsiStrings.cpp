@@ -32,20 +32,27 @@ char32_t AnsiLowerChar(char32_t c) {
 
 namespace {
 
-template <class Map>
-std::string MapLetters(std::string_view s, Map map) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out += char(map(b));
+// Every case pair of the code page has the same UTF-8 length, so letters change in place.
+template <bool Upper>
+std::string MapLetters(std::string_view s) {
+    constexpr char from = Upper ? 'a' : 'A';
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size();) {
+        char& c = out[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            if (c >= from && c <= from + 25) c = char(c ^ 0x20);
             ++i;
             continue;
         }
-        const Utf8Char u = DecodeUtf8(s, i);
-        if (u.code == 0xFFFD) out.append(s.substr(i, u.length)); // keep bytes that are not UTF-8
-        else AppendUtf8(out, map(u.code));
+        const Utf8Char u = DecodeUtf8(out, i);
+        if (u.code != 0xFFFD) { // bytes that are not UTF-8 stay as they are
+            const char32_t m = Upper ? AnsiUpperChar(u.code) : AnsiLowerChar(u.code);
+            if (m != u.code) {
+                std::string bytes;
+                AppendUtf8(bytes, m);
+                out.replace(i, u.length, bytes);
+            }
+        }
         i += u.length;
     }
     return out;
@@ -55,8 +62,8 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 } // namespace
 
-std::string AnsiUpperCase(std::string_view s) { return MapLetters(s, AnsiUpperChar); }
-std::string AnsiLowerCase(std::string_view s) { return MapLetters(s, AnsiLowerChar); }
+std::string AnsiUpperCase(std::string_view s) { return MapLetters<true>(s); }
+std::string AnsiLowerCase(std::string_view s) { return MapLetters<false>(s); }
 
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
 

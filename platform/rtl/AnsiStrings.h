@@ -14,7 +14,7 @@ std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 char32_t AnsiUpperChar(char32_t c);
 char32_t AnsiLowerChar(char32_t c);
-// Equal, or ordered (<0, 0, >0), after AnsiUpperCase.
+// Equal, or ordered by character code (<0, 0, >0), after AnsiUpperCase.
 bool AnsiSameText(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 
