@@ -32,7 +32,8 @@ char32_t AnsiLowerChar(char32_t c) {
 
 namespace {
 
-// Every case pair of the code page has the same UTF-8 length, so letters change in place.
+// Works on a copy: the case pairs of the code page have the same UTF-8 length, so a
+// changed letter overwrites its own bytes.
 template <bool Upper>
 std::string MapLetters(std::string_view s) {
     constexpr char from = Upper ? 'a' : 'A';
@@ -45,15 +46,16 @@ std::string MapLetters(std::string_view s) {
             continue;
         }
         const Utf8Char u = DecodeUtf8(out, i);
-        if (u.code != 0xFFFD) { // bytes that are not UTF-8 stay as they are
-            const char32_t m = Upper ? AnsiUpperChar(u.code) : AnsiLowerChar(u.code);
-            if (m != u.code) {
-                std::string bytes;
-                AppendUtf8(bytes, m);
-                out.replace(i, u.length, bytes);
-            }
+        const char32_t m = u.code == 0xFFFD ? u.code // bytes that are not UTF-8 stay as they are
+                                            : (Upper ? AnsiUpperChar(u.code) : AnsiLowerChar(u.code));
+        if (m == u.code) {
+            i += u.length;
+            continue;
         }
-        i += u.length;
+        std::string bytes;
+        AppendUtf8(bytes, m);
+        out.replace(i, u.length, bytes);
+        i += bytes.size();
     }
     return out;
 }
