@@ -44,18 +44,18 @@ std::string ExchangeSeparator(std::string_view text, char separator) {
     return s;
 }
 
-// Name and type of a folder entry; type 'd' folder, 'f' anything else, 0 to pass over.
-char EntryKind(const std::string& folder, const dirent* e) {
-    if (e->d_type == DT_DIR) return 'd';
-    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return 'f';
+enum class EntryKind { Skip, Folder, File };
+
+// A linked file counts as a file; a linked folder is passed over, so link cycles cannot trap the walk.
+EntryKind KindOf(const std::string& folder, const dirent* e) {
+    if (e->d_type == DT_DIR) return EntryKind::Folder;
+    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return EntryKind::File;
+    const std::string path = folder + e->d_name;
     struct stat st{};
-    if (lstat((folder + e->d_name).c_str(), &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) return 'd';
-    if (S_ISLNK(st.st_mode)) {
-        // A linked file counts; a linked folder is not entered, so link cycles cannot trap the walk.
-        if (stat((folder + e->d_name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-    }
-    return 'f';
+    if (lstat(path.c_str(), &st) != 0) return EntryKind::Skip;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) return EntryKind::Skip;
+    return EntryKind::File;
 }
 
 } // namespace
@@ -176,12 +176,9 @@ void SucheDateien(std::string_view folder, std::string_view prefix, std::string_
         if (!d) continue;
         while (const dirent* e = readdir(d)) {
             if (e->d_name[0] == '.') continue; // ".", ".." and hidden entries
-            const char kind = EntryKind(dir, e);
-            if (kind == 'd') {
-                folders.push_back(dir + e->d_name + "/");
-                continue;
-            }
-            if (kind != 'f') continue;
+            const EntryKind kind = KindOf(dir, e);
+            if (kind == EntryKind::Folder) folders.push_back(dir + e->d_name + "/");
+            if (kind != EntryKind::File) continue;
             const std::string name = rtl::AnsiUpperCase(e->d_name);
             const std::string_view base = std::string_view(name).substr(0, name.find('.'));
             if (name.starts_with(upPrefix) && base.ends_with(upSuffix) && rtl::ExtractFileExt(name) == upExt)
