@@ -252,6 +252,7 @@ bool PartsFromDate(DATE d, DateParts& p) {
 
 bool ParseDate(std::string_view text, const rtl::TFormatSettings& fs, DATE& out) {
     std::string_view s = Trim(text);
+    if (s.empty()) return false;
     std::string_view datePart, timePart;
     const std::size_t blank = s.find_first_of(" \t");
     if (blank != std::string_view::npos) {

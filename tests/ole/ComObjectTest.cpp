@@ -1,4 +1,5 @@
 #include "platform/ole/ComObject.h"
+#include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
 #include "tests/ole/TestShapes.h"
 
@@ -243,6 +244,39 @@ TEST(Dispatch, ObjectConvertsThroughItsDefaultValue) {
     EXPECT_TRUE(SameObject(unknown.punkVal, shape->GetUnknown()));
     Variant nothing = Variant::FromDispatch(nullptr);
     EXPECT_EQ(VariantChangeType(&text, &nothing, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+}
+
+TEST(DispatchCall, LateBoundCallsByName) {
+    ComPtr<TShape> shape = MakeComObject<TShape>();
+    ComPtr<TShape> parent = MakeComObject<TShape>();
+    IDispatch* d = ShapeDispatch(shape).get();
+    PutProperty(d, "name", Variant::FromString("Quadrat"));
+    EXPECT_EQ(Utf8FromBstr(GetProperty(d, "Name").bstrVal), "Quadrat");
+    LONG out = 0;
+    Variant ref;
+    ref.vt = VT_I4 | VT_BYREF;
+    ref.plVal = &out;
+    CallMethod(d, "Scale", {Variant::FromR8(1.5), ref});
+    EXPECT_EQ(out, 15);
+    EXPECT_EQ(CallMethod(d, "Scale", {Variant::FromR8(2)}).lVal, 20);
+    PutProperty(d, "Parent", Variant::FromDispatch(ShapeDispatch(parent).get()));
+    EXPECT_TRUE(SameObject(shape->parent.get(), parent->GetUnknown()));
+
+    try {
+        CallMethod(d, "Fail");
+        FAIL() << "a failing member throws";
+    } catch (const qz::EOleException& e) {
+        EXPECT_EQ(e.Message(), "Geht nicht!");
+        EXPECT_EQ(e.Source(), "TestShapes.Shape");
+        EXPECT_EQ(e.ErrorCode(), E_UNEXPECTED);
+    }
+    try {
+        CallMethod(d, "GetPrimKeyFieldName", {Variant::FromString("T")});
+        FAIL() << "an unknown member throws";
+    } catch (const qz::EOleException& e) {
+        EXPECT_EQ(e.ErrorCode(), DISP_E_UNKNOWNNAME);
+    }
+    EXPECT_THROW(CallMethod(d, "Scale", {Variant::FromString("x")}), qz::EOleException);
 }
 
 TEST(ErrorInfo, BoundaryTurnsEveryExceptionIntoTheGivenResult) {

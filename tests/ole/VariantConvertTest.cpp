@@ -231,6 +231,8 @@ TEST_F(VariantConvert, DatesFollowTheShortDateFormat) {
         {"no such day", Str("31.02.2024"), VT_DATE, MISMATCH, {}},
         {"hour 24", Str("24:00"), VT_DATE, MISMATCH, {}},
         {"not a date", Str("morgen"), VT_DATE, MISMATCH, {}},
+        {"empty text is no date", Str("  "), VT_DATE, MISMATCH, {}},
+        {"date and time either way round", Str("06:00 12.05.2024"), VT_DATE, OK, Date(45424.25)},
         {"date to text", Date(46369), VT_BSTR, OK, Str("13.12.2026")},
         {"date and time to text", Date(45424.25), VT_BSTR, OK, Str("12.05.2024 06:00:00")},
         {"time to text", Date(0.5), VT_BSTR, OK, Str("12:00:00")},
