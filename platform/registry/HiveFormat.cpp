@@ -139,7 +139,9 @@ void AppendValue(std::string& out, const RegistryValue& v) {
         AppendQuoted(out, v.name);
     }
     out += '=';
-    switch (v.type) {
+    // A DWORD of another length than four bytes keeps its raw form.
+    ValueType form = v.type == ValueType::DWord && v.data.size() != 4 ? ValueType::None : v.type;
+    switch (form) {
     case ValueType::String:
         if (!NeedsHexForm(v.data)) {
             AppendQuoted(out, v.data);
@@ -150,7 +152,7 @@ void AppendValue(std::string& out, const RegistryValue& v) {
         break;
     case ValueType::DWord: {
         uint32_t n = 0;
-        for (std::size_t i = 0; i < 4 && i < v.data.size(); ++i)
+        for (std::size_t i = 0; i < 4; ++i)
             n |= uint32_t(static_cast<unsigned char>(v.data[i])) << (8 * i);
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08x", n);

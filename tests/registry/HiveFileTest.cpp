@@ -78,6 +78,22 @@ TEST_F(HiveFileTest, EveryKindOfValueSurvivesTheFile) {
     EXPECT_TRUE(reg.KeyExists("Empty key below"));
 }
 
+TEST_F(HiveFileTest, ValuesOfOtherKindsAreKeptAsTheyCame) {
+    WriteFile(HiveFile("HKEY_CURRENT_USER"),
+              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
+              "\"Multi\"=hex(7):61,00,62,00,00\r\n"
+              "\"Odd\"=hex(4):01,02\r\n"
+              "\"Wrapped\"=hex:01,02,\\\r\n  03\r\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", false));
+    EXPECT_EQ(reg.GetDataType("Multi"), ValueType::MultiString);
+    EXPECT_THROW(reg.ReadInteger("Odd"), ERegistryException);
+    EXPECT_EQ(reg.ReadBinaryData("Wrapped"), "\x01\x02\x03");
+    reg.WriteString("New", "x"); // the file is written anew
+    std::string text = ReadFile(HiveFile("HKEY_CURRENT_USER"));
+    EXPECT_THAT(text, HasSubstr("\"Multi\"=hex(7):61,00,62,00,00\n\"Odd\"=hex(4):01,02\n"));
+}
+
 TEST_F(HiveFileTest, AChangeByAnotherProcessIsSeen) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\K", true));
