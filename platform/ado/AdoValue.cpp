@@ -1,0 +1,577 @@
+#include "platform/ado/AdoValue.h"
+
+#include "platform/ado/AdoError.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/FormatSettings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace qz::ado {
+
+using qz::ole::Variant;
+
+// ---- field descriptions ---------------------------------------------------
+
+int32_t FieldInfo::Attributes() const {
+    int32_t a = 0;
+    if (IsLong())
+        a |= adFldLong | adFldMayDefer;
+    else if (type != adVarWChar && type != adVarChar && type != adVarBinary && type != adBSTR)
+        a |= adFldFixed;
+    if (nullable) a |= adFldIsNullable | adFldMayBeNull;
+    if (updatable) a |= adFldUpdatable;
+    if (keyColumn) a |= adFldKeyColumn;
+    return a;
+}
+
+FieldInfo DescribeType(DataTypeEnum type, int32_t size, int precision, int scale) {
+    FieldInfo f;
+    f.type = type;
+    struct Default {
+        int32_t size;
+        int precision;
+    } d{0, 255};
+    switch (type) {
+    case adTinyInt:
+    case adUnsignedTinyInt: d = {1, 3}; break;
+    case adSmallInt:
+    case adUnsignedSmallInt: d = {2, 5}; break;
+    case adInteger:
+    case adUnsignedInt: d = {4, 10}; break;
+    case adBigInt:
+    case adUnsignedBigInt: d = {8, 19}; break;
+    case adSingle: d = {4, 7}; break;
+    case adDouble: d = {8, 15}; break;
+    case adCurrency: d = {8, 19}; break;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp: d = {8, 255}; break;
+    case adBoolean: d = {2, 255}; break;
+    case adGUID: d = {16, 255}; break;
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric: d = {19, 18}; break;
+    case adLongVarWChar:
+    case adLongVarChar: d = {536870910, 255}; break;
+    case adLongVarBinary: d = {1073741823, 255}; break;
+    case adVarBinary:
+    case adBinary: d = {510, 255}; break;
+    default: d = {255, 255}; break; // text kinds
+    }
+    const bool sized = type == adVarWChar || type == adWChar || type == adVarChar || type == adChar ||
+                       type == adVarBinary || type == adBinary;
+    f.definedSize = (sized && size > 0) ? size : d.size;
+    const bool numeric = type == adDecimal || type == adNumeric || type == adVarNumeric;
+    f.precision = static_cast<uint8_t>(numeric && precision > 0 ? precision : d.precision);
+    f.numericScale = static_cast<uint8_t>(numeric ? (scale >= 0 ? scale : 0) : 255);
+    return f;
+}
+
+// ---- dates ----------------------------------------------------------------
+
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp + (mp < 10 ? 3 : -9);
+    y += m <= 2;
+}
+
+const int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
+// Automation's dates run from 100-01-01 to the end of 9999-12-31.
+constexpr double kOleMinDate = -657435.0;
+constexpr double kOleMaxDate = 2958466.0;
+constexpr int64_t kMsPerDay = 86400000;
+
+unsigned DaysInMonth(int64_t y, unsigned m) {
+    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
+// Reads an unsigned number of 1..maxDigits digits.
+bool Digits(std::string_view& s, int maxDigits, unsigned& out) {
+    int n = 0;
+    out = 0;
+    while (n < maxDigits && !s.empty() && s.front() >= '0' && s.front() <= '9') {
+        out = out * 10 + static_cast<unsigned>(s.front() - '0');
+        s.remove_prefix(1);
+        ++n;
+    }
+    return n > 0;
+}
+
+bool Expect(std::string_view& s, char c) {
+    if (s.empty() || s.front() != c) return false;
+    s.remove_prefix(1);
+    return true;
+}
+
+} // namespace
+
+std::string DateToText(DATE date) {
+    if (!(date > kOleMinDate && date < kOleMaxDate)) return std::to_string(date);
+    double day = std::trunc(date);
+    int64_t ms = std::llround(std::fabs(date - day) * kMsPerDay);
+    if (ms >= kMsPerDay) { // rounding reached the next day
+        ms -= kMsPerDay;
+        day += date < 0 ? -1 : 1;
+    }
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(static_cast<int64_t>(day) + kOleEpoch, y, m, d);
+    char buf[48];
+    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
+              s = static_cast<int>(ms / 1000 % 60), milli = static_cast<int>(ms % 1000);
+    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m, d, h, mi, s);
+    if (milli) std::snprintf(buf + n, sizeof buf - n, ".%03d", milli);
+    return buf;
+}
+
+bool DateFromText(std::string_view s, DATE& date) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    unsigned y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, milli = 0;
+    std::string_view probe = s;
+    unsigned first = 0;
+    if (!Digits(probe, 4, first)) return false;
+    const bool dotted = !probe.empty() && probe.front() == '.';
+    if (dotted) { // dd.MM.yyyy
+        d = first;
+        s = probe.substr(1);
+        if (!Digits(s, 2, m) || !Expect(s, '.') || !Digits(s, 4, y)) return false;
+    } else {
+        if (s.size() < 10) return false;
+        if (!Digits(s, 4, y) || !Expect(s, '-') || !Digits(s, 2, m) || !Expect(s, '-') || !Digits(s, 2, d)) return false;
+    }
+    if (!s.empty()) {
+        if (s.front() != ' ' && s.front() != 'T') return false;
+        s.remove_prefix(1);
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        if (!Digits(s, 2, h) || !Expect(s, ':') || !Digits(s, 2, mi)) return false;
+        if (!s.empty() && Expect(s, ':') && !Digits(s, 2, sec)) return false;
+        if (!s.empty() && s.front() == '.') {
+            s.remove_prefix(1);
+            unsigned frac = 0;
+            std::string_view before = s;
+            if (!Digits(s, 3, frac)) return false;
+            for (std::size_t k = before.size() - s.size(); k < 3; ++k) frac *= 10;
+            milli = frac;
+            while (!s.empty() && s.front() >= '0' && s.front() <= '9') s.remove_prefix(1);
+        }
+        if (!s.empty()) return false;
+    }
+    if (y < 100 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || h > 23 || mi > 59 || sec > 59) return false;
+    const int64_t days = DaysFromCivil(y, m, d) - kOleEpoch;
+    const double time = static_cast<double>(((h * 60 + mi) * 60 + sec) * 1000 + milli) / kMsPerDay;
+    date = static_cast<double>(days) + (days < 0 ? -time : time);
+    return true;
+}
+
+// ---- numbers --------------------------------------------------------------
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A number in text: '.' as decimal point, or the process decimal separator.
+bool ParseDouble(std::string_view text, double& out) {
+    std::string s(Trim(text));
+    if (s.empty() || s.size() > 400) return false;
+    if (s.front() == '+') s.erase(0, 1);
+    auto attempt = [&out](const std::string& t) {
+        if (t.empty() || t.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
+        return ec == std::errc() && p == t.data() + t.size() && std::isfinite(out);
+    };
+    if (attempt(s)) return true;
+    const auto& fs = qz::rtl::FormatSettings();
+    if (fs.DecimalSeparator == '.') return false;
+    std::string local;
+    for (char c : s) {
+        if (c == fs.ThousandSeparator) continue;
+        if (c == '.') return false;
+        local += c == fs.DecimalSeparator ? '.' : c;
+    }
+    return attempt(local);
+}
+
+bool ParseInt(std::string_view text, int64_t& out) {
+    std::string_view s = Trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+// Automation rounds half to even when a fraction meets an integer type.
+bool DoubleToInt(double d, int64_t& out) {
+    if (!std::isfinite(d)) return false;
+    const double r = std::nearbyint(d);
+    if (r < -9.2233720368547758e18 || r >= 9.2233720368547758e18) return false;
+    out = static_cast<int64_t>(r);
+    return true;
+}
+
+bool StoredAsInt(const SqlValue& v, int64_t& out) {
+    if (auto p = std::get_if<int64_t>(&v)) { out = *p; return true; }
+    if (auto p = std::get_if<double>(&v)) return DoubleToInt(*p, out);
+    if (auto p = std::get_if<std::string>(&v)) {
+        double d;
+        if (ParseInt(*p, out)) return true;
+        return ParseDouble(*p, d) && DoubleToInt(d, out);
+    }
+    return false;
+}
+
+bool StoredAsDouble(const SqlValue& v, double& out) {
+    if (auto p = std::get_if<int64_t>(&v)) { out = static_cast<double>(*p); return true; }
+    if (auto p = std::get_if<double>(&v)) { out = *p; return true; }
+    if (auto p = std::get_if<std::string>(&v)) return ParseDouble(*p, out);
+    return false;
+}
+
+std::string NumberText(double d, bool localised) {
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    std::string s(buf, p);
+    if (localised)
+        for (char& c : s)
+            if (c == '.') c = qz::rtl::FormatSettings().DecimalSeparator;
+    return s;
+}
+
+Variant DecimalVariant(double value, int scale) {
+    // value * 10^scale as a 64-bit magnitude; beyond that the Double itself.
+    const double scaled = std::nearbyint(value * std::pow(10.0, scale));
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 1.8e19) return Variant::FromR8(value);
+    DECIMAL dec{};
+    dec.scale = static_cast<BYTE>(scale);
+    dec.sign = scaled < 0 ? DECIMAL_NEG : 0;
+    dec.Lo64 = static_cast<ULONGLONG>(std::fabs(scaled));
+    Variant v;
+    VariantSetDecimal(v, dec);
+    return v;
+}
+
+Variant Text(std::string_view utf8) { return Variant::FromString(utf8); }
+
+} // namespace
+
+// ---- stored value -> VARIANT ----------------------------------------------
+
+Variant ToVariant(const SqlValue& value, const FieldInfo& field) {
+    if (IsNull(value)) return Variant::Null();
+    int64_t i = 0;
+    double d = 0;
+    switch (field.type) {
+    case adSmallInt:
+        if (StoredAsInt(value, i) && i >= INT16_MIN && i <= INT16_MAX) return Variant::FromI2(static_cast<SHORT>(i));
+        break;
+    case adInteger:
+        if (StoredAsInt(value, i) && i >= INT32_MIN && i <= INT32_MAX) return Variant::FromI4(static_cast<LONG>(i));
+        break;
+    case adUnsignedTinyInt:
+    case adTinyInt:
+        if (StoredAsInt(value, i) && i >= 0 && i <= 255) {
+            Variant v;
+            v.vt = VT_UI1;
+            v.bVal = static_cast<BYTE>(i);
+            return v;
+        }
+        break;
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adUnsignedInt:
+    case adUnsignedSmallInt:
+        if (StoredAsInt(value, i)) return Variant::FromI8(i);
+        break;
+    case adDouble:
+        if (StoredAsDouble(value, d)) return Variant::FromR8(d);
+        break;
+    case adSingle:
+        if (StoredAsDouble(value, d)) {
+            Variant v;
+            v.vt = VT_R4;
+            v.fltVal = static_cast<float>(d);
+            return v;
+        }
+        break;
+    case adCurrency:
+        if (StoredAsDouble(value, d) && std::fabs(d) < 9.2e14) {
+            Variant v;
+            v.vt = VT_CY;
+            v.cyVal.int64 = std::llround(d * 10000.0);
+            return v;
+        }
+        break;
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+        if (StoredAsDouble(value, d)) return DecimalVariant(d, field.numericScale == 255 ? 0 : field.numericScale);
+        break;
+    case adBoolean:
+        if (StoredAsInt(value, i)) return Variant::FromBool(i != 0);
+        if (auto p = std::get_if<std::string>(&value)) {
+            if (Trim(*p) == "True" || Trim(*p) == "true") return Variant::FromBool(true);
+            if (Trim(*p) == "False" || Trim(*p) == "false") return Variant::FromBool(false);
+        }
+        break;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp: {
+        DATE date;
+        if (auto p = std::get_if<std::string>(&value); p && DateFromText(*p, date)) return Variant::FromDate(date);
+        if (!std::holds_alternative<std::string>(value) && StoredAsDouble(value, d)) return Variant::FromDate(d);
+        break;
+    }
+    case adVarBinary:
+    case adBinary:
+    case adLongVarBinary:
+        if (auto p = std::get_if<Blob>(&value)) return Variant::FromBytes(p->bytes.data(), p->bytes.size());
+        if (auto p = std::get_if<std::string>(&value)) return Variant::FromBytes(p->data(), p->size());
+        break;
+    default: // text, memo and GUID
+        if (auto p = std::get_if<std::string>(&value)) return Text(*p);
+        if (auto p = std::get_if<int64_t>(&value)) return Text(std::to_string(*p));
+        if (auto p = std::get_if<double>(&value)) return Text(NumberText(*p, false));
+        break;
+    }
+    // A value in another form than its column's: delivered as it is stored.
+    if (auto p = std::get_if<int64_t>(&value)) return Variant::FromI8(*p);
+    if (auto p = std::get_if<double>(&value)) return Variant::FromR8(*p);
+    if (auto p = std::get_if<std::string>(&value)) return Text(*p);
+    const Blob& b = std::get<Blob>(value);
+    return Variant::FromBytes(b.bytes.data(), b.bytes.size());
+}
+
+// ---- VARIANT -> stored value ----------------------------------------------
+
+namespace {
+
+enum class Kind { Null, Int, Double, Text, Bytes, Other };
+
+// A VARIANT reduced to what a stored value can be.
+struct Plain {
+    Kind kind = Kind::Other;
+    int64_t i = 0;
+    double d = 0;
+    bool isBool = false;
+    bool isDate = false;
+    std::string text;
+};
+
+Plain Reduce(const VARIANT& in) {
+    Variant v;
+    Plain r;
+    if (FAILED(VariantCopyInd(&v, &in))) return r;
+    switch (v.vt) {
+    case VT_EMPTY:
+    case VT_NULL: r.kind = Kind::Null; break;
+    case VT_I1: r.kind = Kind::Int; r.i = v.cVal; break;
+    case VT_UI1: r.kind = Kind::Int; r.i = v.bVal; break;
+    case VT_I2: r.kind = Kind::Int; r.i = v.iVal; break;
+    case VT_UI2: r.kind = Kind::Int; r.i = v.uiVal; break;
+    case VT_I4: r.kind = Kind::Int; r.i = v.lVal; break;
+    case VT_UI4: r.kind = Kind::Int; r.i = v.ulVal; break;
+    case VT_INT: r.kind = Kind::Int; r.i = v.intVal; break;
+    case VT_UINT: r.kind = Kind::Int; r.i = v.uintVal; break;
+    case VT_I8: r.kind = Kind::Int; r.i = v.llVal; break;
+    case VT_UI8:
+        if (v.ullVal <= uint64_t(INT64_MAX)) { r.kind = Kind::Int; r.i = static_cast<int64_t>(v.ullVal); }
+        else { r.kind = Kind::Double; r.d = static_cast<double>(v.ullVal); }
+        break;
+    case VT_BOOL: r.kind = Kind::Int; r.i = v.boolVal ? -1 : 0; r.isBool = true; break;
+    case VT_R4: r.kind = Kind::Double; r.d = v.fltVal; break;
+    case VT_R8: r.kind = Kind::Double; r.d = v.dblVal; break;
+    case VT_DATE: r.kind = Kind::Double; r.d = v.date; r.isDate = true; break;
+    case VT_CY:
+        if (v.cyVal.int64 % 10000 == 0) { r.kind = Kind::Int; r.i = v.cyVal.int64 / 10000; }
+        else { r.kind = Kind::Double; r.d = static_cast<double>(v.cyVal.int64) / 10000.0; }
+        break;
+    case VT_DECIMAL: {
+        DECIMAL dec = VariantGetDecimal(v);
+        double x = std::ldexp(static_cast<double>(dec.Hi32), 64) + static_cast<double>(dec.Lo64);
+        x /= std::pow(10.0, dec.scale);
+        r.kind = Kind::Double;
+        r.d = (dec.sign & DECIMAL_NEG) ? -x : x;
+        break;
+    }
+    case VT_BSTR: r.kind = Kind::Text; r.text = qz::ole::Utf8FromBstr(v.bstrVal); break;
+    default:
+        if (qz::ole::VariantToBytes(v, r.text)) r.kind = Kind::Bytes;
+        break;
+    }
+    return r;
+}
+
+[[noreturn]] void Mismatch(const FieldInfo& f, const char* why) {
+    RaiseAdo(errc::DataConversion, "The value does not fit the field '" + f.name + "': " + why);
+}
+
+int64_t ToInt(const Plain& p, const FieldInfo& f, int64_t lo, int64_t hi) {
+    int64_t i = 0;
+    double d = 0;
+    switch (p.kind) {
+    case Kind::Int: i = p.i; break;
+    case Kind::Double:
+        if (!DoubleToInt(p.d, i)) Mismatch(f, "number out of range");
+        break;
+    case Kind::Text:
+        if (!ParseInt(p.text, i)) {
+            if (!ParseDouble(p.text, d)) Mismatch(f, "not a number");
+            if (!DoubleToInt(d, i)) Mismatch(f, "number out of range");
+        }
+        break;
+    default: Mismatch(f, "not a number");
+    }
+    if (i < lo || i > hi) Mismatch(f, "number out of range");
+    return i;
+}
+
+double ToDouble(const Plain& p, const FieldInfo& f) {
+    double d = 0;
+    switch (p.kind) {
+    case Kind::Int: return static_cast<double>(p.i);
+    case Kind::Double: d = p.d; break;
+    case Kind::Text:
+        if (!ParseDouble(p.text, d)) Mismatch(f, "not a number");
+        break;
+    default: Mismatch(f, "not a number");
+    }
+    if (!std::isfinite(d)) Mismatch(f, "not a finite number");
+    return d;
+}
+
+std::size_t Utf16Length(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++n;
+        if (c >= 0xF0) ++n; // a surrogate pair
+    }
+    return n;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as Jet hands GUIDs out.
+std::string CanonicalGuid(const std::string& text, const FieldInfo& f) {
+    GUID g;
+    if (!qz::ole::GuidFromString(std::string(Trim(text)), g)) Mismatch(f, "not a GUID");
+    return qz::ole::GuidToString(g);
+}
+
+} // namespace
+
+SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
+    const Plain p = Reduce(value);
+    if (p.kind == Kind::Null) return {};
+    if (p.kind == Kind::Other) Mismatch(f, "unsupported value type");
+    switch (f.type) {
+    case adSmallInt: return ToInt(p, f, INT16_MIN, INT16_MAX);
+    case adInteger: return ToInt(p, f, INT32_MIN, INT32_MAX);
+    case adTinyInt: return ToInt(p, f, INT8_MIN, INT8_MAX);
+    case adUnsignedTinyInt: return ToInt(p, f, 0, UINT8_MAX);
+    case adUnsignedSmallInt: return ToInt(p, f, 0, UINT16_MAX);
+    case adUnsignedInt: return ToInt(p, f, 0, UINT32_MAX);
+    case adBigInt:
+    case adUnsignedBigInt: return ToInt(p, f, INT64_MIN, INT64_MAX);
+    case adSingle: {
+        double d = ToDouble(p, f);
+        if (std::fabs(d) > std::numeric_limits<float>::max()) Mismatch(f, "number out of range");
+        return static_cast<double>(static_cast<float>(d));
+    }
+    case adDouble: return ToDouble(p, f);
+    case adCurrency: {
+        double d = ToDouble(p, f);
+        if (std::fabs(d) >= 922337203685477.0) Mismatch(f, "number out of range");
+        return std::nearbyint(d * 10000.0) / 10000.0;
+    }
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric: {
+        if (p.kind == Kind::Int) return p.i;
+        double d = ToDouble(p, f);
+        const int scale = f.numericScale == 255 ? 0 : f.numericScale;
+        return std::nearbyint(d * std::pow(10.0, scale)) / std::pow(10.0, scale);
+    }
+    case adBoolean:
+        if (p.kind == Kind::Text) {
+            std::string_view t = Trim(p.text);
+            if (t == "True" || t == "true" || t == "TRUE") return int64_t(-1);
+            if (t == "False" || t == "false" || t == "FALSE") return int64_t(0);
+        }
+        return int64_t(ToDouble(p, f) != 0 ? -1 : 0);
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp: {
+        DATE date = 0;
+        if (p.kind == Kind::Text) {
+            if (!DateFromText(p.text, date)) Mismatch(f, "not a date");
+        } else {
+            date = ToDouble(p, f);
+            if (!(date > kOleMinDate && date < kOleMaxDate)) Mismatch(f, "date out of range");
+        }
+        return DateToText(date);
+    }
+    case adVarBinary:
+    case adBinary:
+    case adLongVarBinary:
+        if (p.kind != Kind::Bytes) Mismatch(f, "not a byte array");
+        if (f.type != adLongVarBinary && p.text.size() > static_cast<std::size_t>(f.definedSize))
+            Mismatch(f, "too many bytes");
+        return Blob{p.text};
+    case adGUID:
+        if (p.kind != Kind::Text) Mismatch(f, "not a GUID");
+        return CanonicalGuid(p.text, f);
+    default: { // text and memo
+        std::string text;
+        switch (p.kind) {
+        case Kind::Text: text = p.text; break;
+        case Kind::Int: text = p.isBool ? (p.i ? "True" : "False") : std::to_string(p.i); break;
+        case Kind::Double: text = p.isDate ? DateToText(p.d) : NumberText(p.d, true); break;
+        default: Mismatch(f, "not a text");
+        }
+        if (!f.IsLong() && Utf16Length(text) > static_cast<std::size_t>(f.definedSize)) Mismatch(f, "text too long");
+        return text;
+    }
+    }
+}
+
+SqlValue FromVariantNatural(const VARIANT& value) {
+    const Plain p = Reduce(value);
+    switch (p.kind) {
+    case Kind::Null: return {};
+    case Kind::Int: return p.i;
+    case Kind::Double: return p.isDate ? SqlValue(DateToText(p.d)) : SqlValue(p.d);
+    case Kind::Text: return p.text;
+    case Kind::Bytes: return Blob{p.text};
+    default: RaiseAdo(errc::DataConversion, "A parameter value of an unsupported type");
+    }
+}
+
+} // namespace qz::ado
