@@ -83,7 +83,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) {
         if (!ppv) return E_POINTER;
-        *ppv = Find(riid);
+        *ppv = LookUpInterface(riid);
         if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -91,7 +91,10 @@ public:
     ULONG AddRef() { return ++refs_; }
     ULONG Release() {
         const ULONG left = --refs_;
-        if (left == 0) delete this;
+        if (left == 0) {
+            refs_ = 1; // a destructor that passes `this` around must not end the object twice
+            delete this;
+        }
         return left;
     }
 
@@ -100,7 +103,7 @@ public:
 
     // ISupportErrorInfo, for objects that list it: every interface of the object but IUnknown.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) {
-        return (riid != IID_IUnknown && riid != IID_ISupportErrorInfo && Find(riid)) ? S_OK : S_FALSE;
+        return (riid != IID_IUnknown && riid != IID_ISupportErrorInfo && LookUpInterface(riid)) ? S_OK : S_FALSE;
     }
 
 protected:
@@ -108,7 +111,7 @@ protected:
     virtual void* QueryExtra(REFIID) { return nullptr; }
 
 private:
-    void* Find(REFIID riid) {
+    void* LookUpInterface(REFIID riid) {
         if (riid == IID_IUnknown) return GetUnknown();
         void* p = nullptr;
         ((p = p ? p : detail::FindInChain<Interfaces>(static_cast<Interfaces*>(this), riid)), ...);

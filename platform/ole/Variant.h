@@ -44,6 +44,12 @@ enum VARENUM : VARTYPE {
     VT_TYPEMASK = 0x0fff,
 };
 
+// A user-defined record held by a VARIANT (named, as ISO C++ has no anonymous types in unions).
+struct VariantRecord {
+    void* pvRecord;
+    IRecordInfo* pRecInfo;
+};
+
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1; // VT_DECIMAL: scale and sign
@@ -93,10 +99,7 @@ struct VARIANT {
         ULONGLONG* pullVal;
         INT* pintVal;
         UINT* puintVal;
-        struct {
-            void* pvRecord;
-            IRecordInfo* pRecInfo;
-        } brecord;
+        VariantRecord brecord;
     };
 };
 using VARIANTARG = VARIANT;
