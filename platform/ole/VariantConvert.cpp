@@ -84,6 +84,7 @@ HRESULT ReadNumber(const VARIANT& v, VARTYPE target, Number& n) {
         }
         ParsedNumber parsed;
         if (!ParseNumber(text, qz::rtl::FormatSettings(), parsed)) return DISP_E_TYPEMISMATCH;
+        if (!parsed.exact && !std::isfinite(parsed.real)) return DISP_E_OVERFLOW; // beyond any double
         n = Real(parsed.real);
         // Floating targets take the correctly rounded double, the others the exact digits.
         if (parsed.exact && target != VT_R4 && target != VT_R8) {

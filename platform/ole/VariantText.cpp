@@ -203,8 +203,11 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
     if (digits.empty()) scale = 0;
     std::string canonical = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) + "e" +
                             std::to_string(-scale);
-    std::from_chars(canonical.data(), canonical.data() + canonical.size(), out.real);
-    if (std::isinf(out.real) && !digits.empty()) out.real = negative ? -HUGE_VAL : HUGE_VAL;
+    const auto res = std::from_chars(canonical.data(), canonical.data() + canonical.size(), out.real);
+    if (res.ec == std::errc::result_out_of_range) { // too large (infinite) or too small (zero)
+        const double magnitude = long(digits.size()) - scale > 0 ? HUGE_VAL : 0.0;
+        out.real = negative ? -magnitude : magnitude;
+    }
 
     out.exact = false;
     if (scale < 0 && long(digits.size()) - scale <= 29) {

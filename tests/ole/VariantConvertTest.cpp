@@ -179,6 +179,8 @@ TEST_F(VariantConvert, TextIsReadAndWrittenWithTheProcessSeparators) {
         {"text 3,5", Str("3,5"), VT_I4, OK, I4(4)},
         {"too large for I4", Str("99999999999"), VT_I4, OVERFLOW_, {}},
         {"huge text to I8", Str("1e30"), VT_I8, OVERFLOW_, {}},
+        {"text beyond double", Str("1e400"), VT_R8, OVERFLOW_, {}},
+        {"text below double's precision", Str("1e-400"), VT_R8, OK, R8(0)},
         {"empty text", Str(""), VT_I4, MISMATCH, {}},
         {"trailing garbage", Str("12x"), VT_I4, MISMATCH, {}},
         {"sign only", Str("-"), VT_R8, MISMATCH, {}},
