@@ -35,12 +35,15 @@ bool operator<(const XEintrag& a, const XEintrag& b)
     return a.Rechts < b.Rechts || (a.Rechts == b.Rechts && a.Index < b.Index);
 }
 
-// Ordered set of XEintrag in chunks of at most kMaxChunk entries.
+// Ordered set of XEintrag in chunks of at most kMaxChunk entries. The last entry of
+// every chunk is also kept in one contiguous array, so finding the chunk for an
+// entry is a bisection over adjacent memory.
 class XIndex {
 public:
     void Clear()
     {
         chunks_.clear();
+        letzte_.clear();
         count_ = 0;
         startsValid_ = false;
     }
@@ -49,15 +52,20 @@ public:
 
     void Insert(const XEintrag& e)
     {
-        if (chunks_.empty())
+        if (chunks_.empty()) {
             chunks_.emplace_back();
+            letzte_.push_back(e);
+        }
         const std::size_t c = ChunkFor(e);
         auto& chunk = chunks_[c];
         chunk.insert(std::upper_bound(chunk.begin(), chunk.end(), e), e);
+        letzte_[c] = chunk.back();
         ++count_;
         if (chunk.size() > kMaxChunk) {
             std::vector<XEintrag> rest(chunk.begin() + kMaxChunk / 2, chunk.end());
             chunk.resize(kMaxChunk / 2);
+            letzte_[c] = chunk.back();
+            letzte_.insert(letzte_.begin() + std::ptrdiff_t(c) + 1, rest.back());
             chunks_.insert(chunks_.begin() + std::ptrdiff_t(c) + 1, std::move(rest));
         }
         startsValid_ = false;
@@ -73,8 +81,12 @@ public:
         if (it == chunk.end() || it->Index != e.Index || it->Rechts != e.Rechts)
             return false;
         chunk.erase(it);
-        if (chunk.empty() && chunks_.size() > 1)
+        if (chunk.empty() && chunks_.size() > 1) {
             chunks_.erase(chunks_.begin() + std::ptrdiff_t(c));
+            letzte_.erase(letzte_.begin() + std::ptrdiff_t(c));
+        } else if (!chunk.empty()) {
+            letzte_[c] = chunk.back();
+        }
         --count_;
         startsValid_ = false;
         return true;
@@ -131,35 +143,20 @@ public:
         for (std::size_t i = 0; i < entries.size(); i += kMaxChunk / 2) {
             const std::size_t end = std::min(entries.size(), i + kMaxChunk / 2);
             chunks_.emplace_back(entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(end));
+            letzte_.push_back(entries[end - 1]);
         }
         count_ = int32_t(entries.size());
     }
 
-    // Every point index above Index moves down by one (after point Index was removed).
-    void VerschiebeUeber(int32_t Index)
-    {
-        for (auto& chunk : chunks_)
-            for (auto& e : chunk)
-                if (e.Index > Index)
-                    --e.Index;
-    }
-
 private:
-    static constexpr std::size_t kMaxChunk = 1024;
+    static constexpr std::size_t kMaxChunk = 256;
 
-    // The chunk that holds e or would receive it: the first whose last entry is not before e.
+    // The chunk that holds e or would receive it: the first whose last entry is not
+    // before e, else the last one.
     std::size_t ChunkFor(const XEintrag& e) const
     {
-        std::size_t lo = 0;
-        std::size_t hi = chunks_.size() - 1;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (chunks_[mid].empty() || chunks_[mid].back() < e)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
+        const auto it = std::lower_bound(letzte_.begin(), letzte_.end(), e);
+        return it == letzte_.end() ? letzte_.size() - 1 : std::size_t(it - letzte_.begin());
     }
 
     void ErneuereStarts() const
@@ -176,19 +173,27 @@ private:
     }
 
     std::vector<std::vector<XEintrag>> chunks_;
+    std::vector<XEintrag> letzte_;
     int32_t count_ = 0;
     mutable std::vector<int32_t> starts_;
     mutable bool startsValid_ = false;
 };
 
-// Hash grid of point indexes: each occupied cell heads a chain through next_.
+// Hash grid of the points: each occupied cell heads a chain through the nodes, and a
+// node keeps its point's coordinates, so a query reads no point records.
 class Raster {
 public:
+    struct Knoten {
+        double Rechts = 0.0;
+        double Hoch = 0.0;
+        int32_t Naechster = 0;
+    };
+
     void Clear()
     {
-        slots_.assign(slots_.empty() ? 0 : kStartSlots, Slot{});
+        slots_.clear();
         used_ = 0;
-        next_.assign(1, 0);
+        knoten_.assign(1, Knoten{});
         zelle_ = 0.0;
     }
 
@@ -196,36 +201,40 @@ public:
     double Zelle() const { return zelle_; }
 
     // Starts an empty grid with the given cell size.
-    void Beginne(double zelle)
+    void Beginne(double zelle, std::size_t punkte)
     {
         zelle_ = zelle;
-        slots_.assign(kStartSlots, Slot{});
+        std::size_t n = kStartSlots;
+        while (n < punkte * 2)
+            n *= 2;
+        slots_.assign(n, Slot{});
         used_ = 0;
-        next_.assign(1, 0);
+        knoten_.assign(1, Knoten{});
+        knoten_.reserve(punkte + 1);
     }
 
     void Hinzu(int32_t index, double rechts, double hoch)
     {
-        if (std::size_t(index) >= next_.size())
-            next_.resize(std::size_t(index) + 1, 0);
+        if (std::size_t(index) >= knoten_.size())
+            knoten_.resize(std::size_t(index) + 1);
         Slot& s = Finde(Zellnummer(rechts), Zellnummer(hoch), true);
-        next_[std::size_t(index)] = s.head;
+        knoten_[std::size_t(index)] = {rechts, hoch, s.head};
         s.head = index;
     }
 
     void Entferne(int32_t index, double rechts, double hoch)
     {
-        Slot& s = Finde(Zellnummer(rechts), Zellnummer(hoch), false);
-        if (s.head == 0)
+        Slot* s = Suche(Zellnummer(rechts), Zellnummer(hoch));
+        if (!s)
             return;
-        int32_t* link = &s.head;
+        int32_t* link = &s->head;
         while (*link != 0 && *link != index)
-            link = &next_[std::size_t(*link)];
+            link = &knoten_[std::size_t(*link)].Naechster;
         if (*link == index)
-            *link = next_[std::size_t(index)];
+            *link = knoten_[std::size_t(index)].Naechster;
     }
 
-    // Calls f(index) for every point whose cell meets the box [r0, r1] x [h0, h1].
+    // Calls f(index, node) for every point whose cell meets the box [r0, r1] x [h0, h1].
     template <class F>
     void ImBereich(double r0, double h0, double r1, double h1, F f) const
     {
@@ -233,9 +242,9 @@ public:
         const int64_t cy0 = Zellnummer(h0), cy1 = Zellnummer(h1);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
-                const Slot* s = Suche(cx, cy);
-                for (int32_t i = s ? s->head : 0; i != 0; i = next_[std::size_t(i)])
-                    f(i);
+                const Slot* s = const_cast<Raster*>(this)->Suche(cx, cy);
+                for (int32_t i = s ? s->head : 0; i != 0; i = knoten_[std::size_t(i)].Naechster)
+                    f(i, knoten_[std::size_t(i)]);
             }
     }
 
@@ -262,15 +271,20 @@ private:
 
     static std::size_t Hash(int64_t cx, int64_t cy)
     {
-        uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-        return std::size_t(h ^ (h >> 29));
+        // splitmix64's finaliser: neighbouring cells must not land in neighbouring slots.
+        uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull + uint64_t(cy);
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return std::size_t(h ^ (h >> 31));
     }
 
-    const Slot* Suche(int64_t cx, int64_t cy) const
+    Slot* Suche(int64_t cx, int64_t cy)
     {
+        if (slots_.empty())
+            return nullptr;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = Hash(cx, cy) & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
+            Slot& s = slots_[i];
             if (!s.belegt)
                 return nullptr;
             if (s.cx == cx && s.cy == cy)
@@ -280,7 +294,7 @@ private:
 
     Slot& Finde(int64_t cx, int64_t cy, bool anlegen)
     {
-        if (anlegen && 2 * (used_ + 1) > slots_.size())
+        if (anlegen && 4 * (used_ + 1) > 3 * slots_.size())
             Wachse();
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = Hash(cx, cy) & mask;; i = (i + 1) & mask) {
@@ -288,8 +302,6 @@ private:
             if (s.belegt && s.cx == cx && s.cy == cy)
                 return s;
             if (!s.belegt) {
-                if (!anlegen)
-                    return leer_ = Slot{};
                 s = Slot{cx, cy, 0, true};
                 ++used_;
                 return s;
@@ -299,7 +311,7 @@ private:
 
     void Wachse()
     {
-        std::vector<Slot> alt(slots_.size() * 2);
+        std::vector<Slot> alt(std::max(kStartSlots, slots_.size() * 2));
         alt.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& s : alt) {
@@ -315,8 +327,15 @@ private:
     double zelle_ = 0.0;
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
-    std::vector<int32_t> next_{0};
-    Slot leer_;
+    std::vector<Knoten> knoten_{Knoten{}};
+};
+
+// A stored point that lies within the tolerance box of the position sought.
+struct Kandidat {
+    int32_t Index;
+    double Rechts;
+    double Hoch;
+    bool Aufwaerts = false; // met by the upward part of the walk
 };
 
 } // namespace
@@ -325,6 +344,7 @@ class TPunktArray::Suchindex {
 public:
     XIndex x;
     Raster raster;
+    std::vector<Kandidat> kandidaten; // reused by every search
 };
 
 // ---------------------------------------------------------------------------
@@ -390,7 +410,7 @@ void TPunktArray::BaueIndexNeu()
         const double betrag = FArrayGr > 0 ? std::max({std::fabs(FRechtsMax), std::fabs(FHochMax), std::fabs(FRechtsMin), std::fabs(FHochMin)}) : 1.0;
         zelle = std::max(betrag, 1.0) * 0x1p-20;
     }
-    s.raster.Beginne(zelle);
+    s.raster.Beginne(zelle, std::size_t(FArrayGr));
     std::vector<XEintrag> entries;
     entries.reserve(std::size_t(FArrayGr));
     for (int32_t i = 1; i <= FArrayGr; ++i) {
@@ -403,13 +423,6 @@ void TPunktArray::BaueIndexNeu()
 
 namespace {
 
-// A stored point that lies within the tolerance box of the position sought.
-struct Kandidat {
-    int32_t Index;
-    double Rechts;
-    double Hoch;
-    bool Aufwaerts = false; // met by the upward part of the walk
-};
 
 double Entfernung(const Kandidat& k, double Rechts, double Hoch)
 {
@@ -503,24 +516,30 @@ void OrdneWieWalk(std::vector<Kandidat>& kandidaten, const XIndex& x, double Rec
 // runs the walk itself over the candidates.
 int32_t TPunktArray::Suche(double Rechts, double Hoch)
 {
-    if (!FRechtsIndexArray)
-        return -1;
+    const int32_t hit = SucheTreffer(Rechts, Hoch);
+    if (hit > 0)
+        return hit;
+    return FRechtsIndexArray ? -(FRechtsIndexArray->x.Rang({Rechts, FArrayGr + 1}) + 1) : -1;
+}
+
+// The stored point the position snaps to, 0 when none.
+int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
+{
+    if (!FRechtsIndexArray || FArrayGr == 0 || !std::isfinite(Rechts) || !std::isfinite(Hoch))
+        return 0;
     Suchindex& s = *FRechtsIndexArray;
     const double t = FSnapToleranz;
-    const auto nichtGefunden = [&] { return -(s.x.Rang({Rechts, FArrayGr + 1}) + 1); };
-    if (FArrayGr == 0 || !std::isfinite(Rechts) || !std::isfinite(Hoch))
-        return nichtGefunden();
     if (!s.raster.Gebaut() || (t > 0.0 && s.raster.ZellenJeAchse(t) > 6.0) || (t > 0.0 && s.raster.Zelle() > 64.0 * t))
         BaueIndexNeu();
 
-    std::vector<Kandidat> kandidaten;
-    s.raster.ImBereich(Rechts - t, Hoch - t, Rechts + t, Hoch + t, [&](int32_t i) {
-        const TPunktArrayPunkt p = GetPunkt(i);
+    std::vector<Kandidat>& kandidaten = s.kandidaten;
+    kandidaten.clear();
+    s.raster.ImBereich(Rechts - t, Hoch - t, Rechts + t, Hoch + t, [&](int32_t i, const Raster::Knoten& p) {
         if (std::fabs(p.Rechts - Rechts) <= t && std::fabs(p.Hoch - Hoch) <= t)
             kandidaten.push_back({i, p.Rechts, p.Hoch});
     });
     if (kandidaten.empty())
-        return nichtGefunden();
+        return 0;
 
     if (kandidaten.size() > 1 && !Eindeutig(kandidaten, Rechts, Hoch, t))
         OrdneWieWalk(kandidaten, s.x, Rechts, t);
@@ -548,7 +567,7 @@ int32_t TPunktArray::Suche(double Rechts, double Hoch)
         }
     }
     if (hit == 0 || best > t)
-        return nichtGefunden();
+        return 0;
     if (best > 0.0)
         FDidSnap = true;
     return hit;
@@ -576,7 +595,7 @@ int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt)
     if (FArrayGr == 0)
         LeereBoundingBox();
     ErweitereBoundingBox(Punkt.Rechts, Punkt.Hoch);
-    const int32_t r = Suche(Punkt.Rechts, Punkt.Hoch);
+    const int32_t r = SucheTreffer(Punkt.Rechts, Punkt.Hoch);
     if (r > 0)
         return r;
     const int32_t index = HaengeAn(Punkt);

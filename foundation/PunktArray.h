@@ -93,6 +93,7 @@ private:
     class Suchindex;
 
     void BaueIndexNeu();
+    int32_t SucheTreffer(double Rechts, double Hoch);
     void NimmInIndexAuf(int32_t Index, double Rechts, double Hoch);
 
     double FSnapToleranz;
