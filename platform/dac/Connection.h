@@ -1,0 +1,108 @@
+#pragma once
+// A connection to a store: connect and disconnect, transactions, statements with bound
+// parameters, and an optional log of every statement sent with its parameter values.
+// Providers derive from it; datasets and commands only see this interface.
+#include "platform/dac/FieldKind.h"
+#include "platform/dac/Param.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::dac {
+
+// What a provider knows about one result column.
+struct ColumnInfo {
+    std::string name;
+    std::string declaredType;  // empty for expressions
+    std::string originSchema;  // the attached schema of the origin table; empty for the main one
+    std::string originTable;   // table and column the value comes from, as named; empty when unknown
+    std::string originColumn;
+    FieldKind kind = FieldKind::Unknown;
+    int size = 0;
+    bool primaryKey = false;   // part of the origin table's primary key
+    bool rowIdAlias = false;   // the store numbers it itself on insert (the identity)
+    bool notNull = false;
+};
+
+// Receives the values of one row, column after column.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void PutNull() = 0;
+    virtual void PutInt(int64_t v) = 0;
+    virtual void PutFloat(double v) = 0;
+    virtual void PutText(std::string_view v) = 0;
+    virtual void PutBytes(std::string_view v) = 0;
+    virtual void PutObject(std::shared_ptr<ObjectValue> v) = 0;
+};
+
+// The rows of one executed statement, read forwards once.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    // Valid once Next() was called: the kinds of expression columns come from the first row.
+    virtual const std::vector<ColumnInfo>& Columns() = 0;
+    virtual bool Next() = 0;                 // false past the last row
+    virtual void ReadRow(RowSink& sink) = 0; // the current row, every column in order
+};
+
+struct LoggedStatement {
+    std::string sql;
+    std::vector<std::pair<std::string, std::string>> params; // name and value as text ("NULL" for null)
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual void Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual bool Connected() const = 0;
+
+    virtual bool InTransaction() const = 0;
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+
+    // Runs a statement, binding `params` by name; returns the rows it changed.
+    int64_t ExecSQL(std::string_view sql);
+    int64_t ExecSQL(std::string_view sql, const ParamList& params);
+    // Runs a statement and hands back its rows. Fails loudly, naming the statement.
+    virtual std::unique_ptr<Cursor> Execute(std::string_view sql, const ParamList& params) = 0;
+    // Compiles a statement ahead of use (errors come now, not at Execute).
+    virtual void Prepare(std::string_view sql) = 0;
+    virtual int64_t RowsAffected() const = 0;   // of the last statement that changed rows
+    virtual int64_t LastInsertId() const = 0;   // the identity of the last inserted row
+
+    // Nested atomic units inside or outside a transaction (used to make one Post all-or-nothing).
+    virtual void Savepoint(std::string_view name) = 0;
+    virtual void ReleaseSavepoint(std::string_view name) = 0;
+    virtual void RollbackToSavepoint(std::string_view name) = 0;
+
+    // Stored procedures: their parameters as the server declares them, and a call that
+    // fills the output parameters and may answer rows. The base has none.
+    virtual std::vector<Param> DescribeProcedure(std::string_view name);
+    virtual std::unique_ptr<Cursor> ExecuteProcedure(std::string_view name, ParamList& params);
+
+    // The default a column gets on insert, when it is a plain literal; null otherwise.
+    virtual DbValue ColumnDefault(std::string_view table, std::string_view column);
+
+    // The statement log: off by default.
+    void SetLogging(bool on) { logging_ = on; }
+    bool Logging() const { return logging_; }
+    const std::vector<LoggedStatement>& Log() const { return log_; }
+    void ClearLog() { log_.clear(); }
+
+protected:
+    void Record(std::string_view sql, const ParamList& params);
+    void RecordProcedure(std::string_view name, const ParamList& params);
+
+private:
+    bool logging_ = false;
+    std::vector<LoggedStatement> log_;
+};
+
+} // namespace qz::dac

@@ -1,0 +1,102 @@
+#pragma once
+// One stored value as the providers hand it over: null, a 64-bit integer, a double,
+// text (UTF-8), bytes, or a structured server object. Fields interpret it by their kind.
+#include "platform/dac/FieldKind.h"
+#include "platform/ole/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::dac {
+
+class ObjectValue;
+
+class DbValue {
+public:
+    enum class Type : uint8_t { Null, Int, Float, Text, Bytes, Object };
+
+    DbValue() = default;
+    static DbValue Int(int64_t v) { DbValue r; r.type_ = Type::Int; r.i_ = v; return r; }
+    static DbValue Float(double v) { DbValue r; r.type_ = Type::Float; r.d_ = v; return r; }
+    static DbValue Text(std::string v) { DbValue r; r.type_ = Type::Text; r.s_ = std::move(v); return r; }
+    static DbValue Bytes(std::string v) { DbValue r; r.type_ = Type::Bytes; r.s_ = std::move(v); return r; }
+    static DbValue Object(std::shared_ptr<ObjectValue> v);
+
+    Type type() const { return type_; }
+    bool IsNull() const { return type_ == Type::Null; }
+    int64_t IntValue() const { return i_; }
+    double FloatValue() const { return d_; }
+    const std::string& TextValue() const { return s_; } // text or bytes
+    const std::shared_ptr<ObjectValue>& ObjectPtr() const { return o_; }
+
+    // Conversions that fail with qz::EConvertError when the value has no such reading.
+    int64_t AsInt64() const;
+    double AsDouble() const;
+    std::string AsText() const; // numbers in C-locale form ('.' decimal point)
+
+    friend bool operator==(const DbValue& a, const DbValue& b);
+
+private:
+    Type type_ = Type::Null;
+    int64_t i_ = 0;
+    double d_ = 0;
+    std::string s_;
+    std::shared_ptr<ObjectValue> o_;
+};
+
+// A structured server value (an Oracle object type such as MDSYS.SDO_GEOMETRY): named
+// attributes, each a DbValue (which may itself be an object) or an array of numbers whose
+// items may be null one by one.
+class ObjectValue {
+public:
+    using NumberArray = std::vector<std::optional<double>>;
+
+    explicit ObjectValue(std::string typeName) : typeName_(std::move(typeName)) {}
+    const std::string& TypeName() const { return typeName_; }
+
+    void Set(std::string_view name, DbValue v);
+    void SetArray(std::string_view name, NumberArray items);
+    // Attribute names compare without regard to case; nullptr when there is none
+    // (or, for GetArray, when the attribute is not an array).
+    const DbValue* Get(std::string_view name) const;
+    const NumberArray* GetArray(std::string_view name) const;
+    NumberArray* GetArray(std::string_view name);
+    std::vector<std::string> AttributeNames() const;
+
+    std::shared_ptr<ObjectValue> Clone() const;
+    friend bool operator==(const ObjectValue& a, const ObjectValue& b);
+
+    // A self-contained byte form, for stores that keep the object in a blob column.
+    std::string Encode() const;
+    // Fails with qz::Exception on malformed, truncated or too deeply nested bytes.
+    static std::shared_ptr<ObjectValue> Decode(std::string_view bytes);
+
+private:
+    struct Attribute {
+        std::string name;
+        bool isArray = false;
+        DbValue value;
+        NumberArray items;
+    };
+    Attribute* Find(std::string_view name);
+    const Attribute* Find(std::string_view name) const;
+    Attribute& Slot(std::string_view name);
+
+    std::string typeName_;
+    std::vector<Attribute> attributes_;
+};
+
+// The VARIANT a field of `kind` answers with for `v` (VT_NULL for null).
+qz::ole::Variant ValueToVariant(const DbValue& v, FieldKind kind);
+// The stored form of a VARIANT assigned to a field of `kind` (Automation conversion rules;
+// fails with qz::EConvertError when the VARIANT cannot be read as that kind).
+DbValue ValueFromVariant(const VARIANT& v, FieldKind kind);
+// The stored form of `v` normalised to `kind`: dates as OLE dates, booleans as 0/1, ...
+// Values that do not fit the kind stay as they are (stores are not always strict).
+DbValue NormaliseForKind(DbValue v, FieldKind kind);
+
+} // namespace qz::dac

@@ -1,0 +1,340 @@
+#include "platform/dac/Query.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <algorithm>
+
+namespace qz::dac {
+
+namespace {
+
+// One row of a cursor as values.
+class RowCollector : public RowSink {
+public:
+    std::vector<DbValue> values;
+    void PutNull() override { values.emplace_back(); }
+    void PutInt(int64_t v) override { values.push_back(DbValue::Int(v)); }
+    void PutFloat(double v) override { values.push_back(DbValue::Float(v)); }
+    void PutText(std::string_view v) override { values.push_back(DbValue::Text(std::string(v))); }
+    void PutBytes(std::string_view v) override { values.push_back(DbValue::Bytes(std::string(v))); }
+    void PutObject(std::shared_ptr<ObjectValue> v) override { values.push_back(DbValue::Object(std::move(v))); }
+};
+
+std::string Unqualified(std::string_view name) { return SplitQualifiedName(name).back(); }
+
+constexpr const char* kPostSavepoint = "qz_dac_post";
+
+} // namespace
+
+Query::~Query() = default;
+
+ParamList& Query::Params() {
+    SyncParams();
+    return params_;
+}
+
+void Query::SyncParams() {
+    std::string text = sql_.Text();
+    if (text == scannedText_) return;
+    params_.Rebuild(ScanParamNames(text));
+    scannedText_ = std::move(text);
+}
+
+void Query::Prepare() {
+    SyncParams();
+    const std::string text = sql_.Text();
+    conn_->Prepare(text);
+    preparedText_ = text;
+}
+
+bool Query::Prepared() const { return preparedText_ && *preparedText_ == sql_.Text(); }
+
+void Query::MapField(std::string name, FieldKind kind) {
+    for (auto& [n, k] : fieldKinds_)
+        if (SameText(n, name)) {
+            k = kind;
+            return;
+        }
+    fieldKinds_.emplace_back(std::move(name), kind);
+}
+
+std::unique_ptr<Cursor> Query::OpenCursor() {
+    SyncParams();
+    return conn_->Execute(sql_.Text(), params_);
+}
+
+void Query::DrainCursor(Cursor& cursor) {
+    while (cursor.Next()) {
+    }
+    rowsAffected_ = conn_->RowsAffected();
+}
+
+void Query::ExecSQL() {
+    SyncParams();
+    if (MasterSource()) FillParamsFromMaster();
+    auto cursor = OpenCursor();
+    DrainCursor(*cursor);
+}
+
+void Query::InternalOpen() {
+    SyncParams();
+    if (MasterSource()) FillParamsFromMaster();
+    auto cursor = OpenCursor();
+    const bool have = cursor->Next();
+    std::vector<FieldDef> defs;
+    for (const ColumnInfo& c : cursor->Columns()) {
+        FieldDef d;
+        d.name = c.name;
+        for (int n = 1; std::any_of(defs.begin(), defs.end(), [&](const FieldDef& x) { return SameText(x.name, d.name); }); ++n)
+            d.name = c.name + "_" + std::to_string(n);
+        d.kind = c.kind;
+        d.size = c.size;
+        for (auto& [name, kind] : fieldKinds_)
+            if (SameText(name, c.name)) d.kind = kind;
+        d.originSchema = c.originSchema;
+        d.originTable = c.originTable;
+        d.originColumn = c.originColumn;
+        d.primaryKey = c.primaryKey;
+        d.rowIdAlias = c.rowIdAlias;
+        defs.push_back(std::move(d));
+    }
+    DefineFields(std::move(defs));
+    ResetRows();
+    if (Options().uniDirectional)
+        StreamRows(std::move(cursor), have);
+    else
+        LoadRows(*cursor, have);
+}
+
+// ---- writing rows back ----
+
+std::string Query::TableOfUpdates() const {
+    if (!updatingTable_.empty()) return updatingTable_;
+    for (std::size_t i = 0; i < FieldCount(); ++i) {
+        const Field& f = const_cast<Query*>(this)->Fields(i);
+        if (f.Def().originTable.empty()) continue;
+        return (f.Def().originSchema.empty() ? std::string() : QuoteIdentifier(f.Def().originSchema) + ".") +
+               QuoteIdentifier(f.Def().originTable);
+    }
+    throw Exception("Table to update is not defined");
+}
+
+bool Query::FieldInUpdatingTable(const Field& f, bool anyOrigin) const {
+    if (f.Def().originTable.empty()) return !anyOrigin; // a server answer without origins: by name
+    return SameText(f.Def().originTable, Unqualified(TableOfUpdates()));
+}
+
+UpdateSql Query::Generator() const {
+    auto* self = const_cast<Query*>(this);
+    bool anyOrigin = false;
+    for (std::size_t i = 0; i < FieldCount(); ++i) anyOrigin = anyOrigin || !self->Fields(i).Def().originTable.empty();
+    std::vector<ColumnTarget> columns, keys;
+    for (std::size_t i = 0; i < FieldCount(); ++i) {
+        const Field& f = self->Fields(i);
+        if (!FieldInUpdatingTable(f, anyOrigin)) continue;
+        columns.push_back({i, f.Def().originColumn.empty() ? f.FieldName() : f.Def().originColumn, f.DataType()});
+    }
+    for (std::size_t k : KeyFieldIndexes()) {
+        auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnTarget& c) { return c.field == k; });
+        if (it != columns.end()) keys.push_back(*it);
+    }
+    return UpdateSql(TableOfUpdates(), std::move(columns), std::move(keys));
+}
+
+template <class Fn> void Query::Atomically(Fn&& fn) {
+    conn_->Savepoint(kPostSavepoint);
+    try {
+        fn();
+    } catch (...) {
+        try {
+            conn_->RollbackToSavepoint(kPostSavepoint);
+        } catch (...) {
+            // the store already undid the work; the first error is the one to report
+        }
+        throw;
+    }
+    conn_->ReleaseSavepoint(kPostSavepoint);
+}
+
+void Query::RunChange(const GeneratedStatement& st, bool strict) {
+    auto cursor = conn_->Execute(st.sql, st.params);
+    DrainCursor(*cursor);
+    if (strict && rowsAffected_ != 1)
+        throw Exception("Update failed. Found " + std::to_string(rowsAffected_) + " records");
+}
+
+void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assigned) {
+    const UpdateSql gen = Generator();
+    Atomically([&] {
+        RunChange(gen.Insert(row, assigned), false);
+        if (Options().queryIdentity) {
+            std::optional<std::size_t> identity;
+            for (std::size_t i = 0; i < FieldCount() && !identity; ++i)
+                if (Fields(i).Def().rowIdAlias) identity = i;
+            if (!identity) {
+                auto keys = KeyFieldIndexes();
+                if (keys.size() == 1 && IsIntegerKind(Fields(keys[0]).DataType())) identity = keys[0];
+            }
+            if (identity && row[*identity].IsNull()) row[*identity] = DbValue::Int(conn_->LastInsertId());
+        }
+        if (Options().refreshAfterInsert) {
+            if (auto fresh = ReadRowAgain(row)) row = std::move(*fresh);
+        }
+    });
+}
+
+void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row, const std::vector<bool>& changed) {
+    const UpdateSql gen = Generator();
+    const GeneratedStatement st = gen.Update(oldRow, row, changed);
+    if (st.sql.empty()) return;
+    Atomically([&] {
+        RunChange(st, Options().strictUpdate);
+        if (Options().refreshAfterUpdate) {
+            if (auto fresh = ReadRowAgain(row)) row = std::move(*fresh);
+        }
+    });
+}
+
+void Query::ApplyDelete(const std::vector<DbValue>& oldRow) {
+    const UpdateSql gen = Generator();
+    Atomically([&] { RunChange(gen.Delete(oldRow), Options().strictUpdate); });
+}
+
+DbValue Query::DefaultValueFor(const Field& field) {
+    if (field.Def().originTable.empty() || field.Def().originColumn.empty()) return DbValue();
+    const auto& d = field.Def();
+    const std::string table =
+        (d.originSchema.empty() ? std::string() : QuoteIdentifier(d.originSchema) + ".") + QuoteIdentifier(d.originTable);
+    return conn_->ColumnDefault(table, d.originColumn);
+}
+
+// ---- reading rows again ----
+
+std::optional<std::vector<DbValue>> Query::ReadRowAgain(const std::vector<DbValue>& row) {
+    GeneratedStatement st;
+    const std::string refresh = sqlRefresh_.Text();
+    if (!refresh.empty()) {
+        st.sql = refresh;
+        for (auto& name : ScanParamNames(refresh)) {
+            Param& p = st.params.CreateParam(name);
+            std::string_view fieldName = name;
+            if (fieldName.size() > 4 && SameText(fieldName.substr(0, 4), "OLD_")) fieldName.remove_prefix(4);
+            if (Field* f = FindField(fieldName)) {
+                p.SetDataType(f->DataType());
+                p.SetStored(row[f->Index()]);
+            } else if (const Param* q = params_.FindParam(name)) {
+                p = *q;
+            }
+        }
+    } else {
+        const auto keys = KeyFieldIndexes();
+        if (keys.empty()) return std::nullopt; // nothing names the row
+        st.sql = "SELECT * FROM (" + sql_.Text() + ") WHERE ";
+        for (std::size_t i = 0; i < params_.Count(); ++i) st.params.CreateParam(params_.Items(i).Name()) = params_.Items(i);
+        for (std::size_t n = 0; n < keys.size(); ++n) {
+            const Field& f = Fields(keys[n]);
+            if (n) st.sql += " AND ";
+            const std::string p = "qz_key" + std::to_string(n + 1);
+            st.sql += QuoteIdentifier(f.FieldName()) + " = :" + p;
+            Param& param = st.params.CreateParam(p, f.DataType());
+            param.SetStored(row[keys[n]]);
+        }
+    }
+    auto cursor = conn_->Execute(st.sql, st.params);
+    if (!cursor->Next()) return std::vector<DbValue>(); // the row is gone
+    RowCollector collector;
+    cursor->ReadRow(collector);
+    std::vector<DbValue> fresh = row;
+    const auto& cols = cursor->Columns();
+    for (std::size_t c = 0; c < cols.size(); ++c)
+        if (Field* f = FindField(cols[c].name)) fresh[f->Index()] = NormaliseForKind(collector.values[c], f->DataType());
+    while (cursor->Next()) {
+    }
+    return fresh;
+}
+
+void Query::RefreshRecord() {
+    CheckActive();
+    if (!HasCurrentRow()) return;
+    auto fresh = ReadRowAgain(CurrentRowValues());
+    if (!fresh) return;
+    if (fresh->empty())
+        RemoveCurrentRow();
+    else
+        ReplaceCurrentRow(*fresh);
+    NotifyDetails();
+}
+
+void Query::Refresh() {
+    CheckActive();
+    std::vector<DbValue> key;
+    const auto keys = KeyFieldIndexes();
+    if (HasCurrentRow() && !keys.empty()) {
+        const auto values = CurrentRowValues();
+        for (std::size_t k : keys) key.push_back(values[k]);
+    }
+    const int64_t recNo = RecNo();
+    Reload();
+    if (!key.empty() && FindKey(key)) return;
+    for (int64_t i = 1; i < recNo && !Eof(); ++i) Next();
+    if (Eof() && !IsEmpty()) Last();
+}
+
+// ---- master/detail ----
+
+void Query::FillParamsFromMaster() {
+    DataSet* master = MasterSource();
+    lastMasterValues_.clear();
+    for (std::size_t i = 0; i < params_.Count(); ++i) {
+        Param& p = params_.Items(i);
+        Field* f = master->FindField(p.Name());
+        if (!f) continue;
+        if (p.DataType() == FieldKind::Unknown) p.SetDataType(f->DataType());
+        DbValue v = master->Active() ? f->AsDbValue() : DbValue();
+        p.SetStored(v);
+        lastMasterValues_.push_back(std::move(v));
+    }
+}
+
+void Query::MasterChanged() {
+    if (!Active() || !MasterSource()) return;
+    std::vector<DbValue> before = lastMasterValues_;
+    SyncParams();
+    FillParamsFromMaster();
+    if (before == lastMasterValues_) return;
+    Reload();
+}
+
+// ---- table and stored procedure ----
+
+void Table::SetTableName(std::string name) {
+    tableName_ = std::move(name);
+    SQL().Clear();
+    SQL().Add("SELECT * FROM " + QuoteQualifiedName(tableName_));
+    SetUpdatingTable(tableName_);
+}
+
+void StoredProc::SetStoredProcName(std::string name) {
+    procName_ = std::move(name);
+    preparedText_.reset();
+    params_.Clear();
+    if (GetConnection().Connected()) Prepare(), preparedText_.reset();
+}
+
+void StoredProc::Prepare() {
+    if (params_.Count() == 0)
+        for (auto& d : GetConnection().DescribeProcedure(procName_)) params_.CreateParam(d.Name(), d.DataType(), d.Direction());
+    preparedText_ = procName_;
+}
+
+std::unique_ptr<Cursor> StoredProc::OpenCursor() {
+    if (!Prepared()) Prepare();
+    return GetConnection().ExecuteProcedure(procName_, params_);
+}
+
+void StoredProc::ExecProc() {
+    auto cursor = OpenCursor();
+    DrainCursor(*cursor);
+}
+
+} // namespace qz::dac

@@ -1,0 +1,107 @@
+#pragma once
+// A dataset over an SQL statement on a connection: SQL lines with ":name" parameters,
+// Prepare, ExecSQL; edits are written back with statements generated for UpdatingTable
+// and KeyFields (or the table's primary key); RefreshRecord re-reads a row by its key or
+// by SQLRefresh. As a detail it takes its parameters from its master's fields.
+#include "platform/dac/Connection.h"
+#include "platform/dac/DataSet.h"
+#include "platform/dac/SqlText.h"
+#include "platform/dac/UpdateSql.h"
+
+#include <optional>
+
+namespace qz::dac {
+
+class Query : public DataSet {
+public:
+    explicit Query(Connection& connection) : conn_(&connection) {}
+    ~Query() override;
+
+    Connection& GetConnection() const { return *conn_; }
+    SqlLines& SQL() { return sql_; }
+    const SqlLines& SQL() const { return sql_; }
+    ParamList& Params();
+    Param& ParamByName(std::string_view name) { return Params().ParamByName(name); }
+
+    virtual void Prepare();
+    void UnPrepare() { preparedText_.reset(); }
+    virtual bool Prepared() const;
+    void ExecSQL();                 // a statement without rows
+    int64_t RowsAffected() const { return rowsAffected_; }
+
+    void SetUpdatingTable(std::string table) { updatingTable_ = std::move(table); }
+    const std::string& UpdatingTable() const { return updatingTable_; }
+    SqlLines& SQLRefresh() { return sqlRefresh_; }
+    // A column read as another kind than its store says (for example a geometry as Blob).
+    void MapField(std::string name, FieldKind kind);
+
+    void Refresh() override;        // runs the statement again; stays on the same key when it can
+    void RefreshRecord() override;  // re-reads the current row; a row gone from the store leaves
+
+protected:
+    void InternalOpen() override;
+    void ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assigned) override;
+    void ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row,
+                     const std::vector<bool>& changed) override;
+    void ApplyDelete(const std::vector<DbValue>& oldRow) override;
+    DbValue DefaultValueFor(const Field& field) override;
+    void MasterChanged() override;
+    virtual std::unique_ptr<Cursor> OpenCursor();
+    virtual void SyncParams();       // the parameter list follows the SQL text
+    void DrainCursor(Cursor& cursor);
+
+    ParamList params_;
+    std::optional<std::string> preparedText_;
+
+private:
+    UpdateSql Generator() const;
+    std::string TableOfUpdates() const;
+    bool FieldInUpdatingTable(const Field& f, bool anyOrigin) const;
+    std::optional<std::vector<DbValue>> ReadRowAgain(const std::vector<DbValue>& row);
+    void RunChange(const GeneratedStatement& st, bool strict);
+    void FillParamsFromMaster();
+    template <class Fn> void Atomically(Fn&& fn);
+
+    Connection* conn_;
+    SqlLines sql_;
+    SqlLines sqlRefresh_;
+    std::string scannedText_;
+    std::string updatingTable_;
+    std::vector<std::pair<std::string, FieldKind>> fieldKinds_;
+    std::vector<DbValue> lastMasterValues_;
+    int64_t rowsAffected_ = 0;
+};
+
+// A query over one whole table.
+class Table : public Query {
+public:
+    using Query::Query;
+    void SetTableName(std::string name);
+    const std::string& TableName() const { return tableName_; }
+
+private:
+    std::string tableName_;
+};
+
+// A stored procedure: its parameters by position and name as the server declares them,
+// ExecProc filling the output parameters; Open shows the rows it answers.
+class StoredProc : public Query {
+public:
+    using Query::Query;
+    // Reads the parameters the server declares (when connected), so their types can be
+    // changed before Prepare.
+    void SetStoredProcName(std::string name);
+    const std::string& StoredProcName() const { return procName_; }
+    void Prepare() override;        // reads the parameters from the server when there are none
+    bool Prepared() const override { return preparedText_ && *preparedText_ == procName_; }
+    void ExecProc();
+
+protected:
+    std::unique_ptr<Cursor> OpenCursor() override;
+    void SyncParams() override {}
+
+private:
+    std::string procName_;
+};
+
+} // namespace qz::dac

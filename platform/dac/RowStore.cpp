@@ -1,0 +1,139 @@
+#include "platform/dac/RowStore.h"
+
+#include "platform/dac/DateText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qz::dac {
+
+namespace {
+constexpr std::size_t kBlockSize = 256 * 1024;
+uint32_t NextGeneration() {
+    static uint32_t counter = 0;
+    return ++counter;
+}
+} // namespace
+
+DbValue CellView::ToDbValue() const {
+    switch (type) {
+    case DbValue::Type::Null: return DbValue();
+    case DbValue::Type::Int: return DbValue::Int(i);
+    case DbValue::Type::Float: return DbValue::Float(d);
+    case DbValue::Type::Text: return DbValue::Text(std::string(s));
+    case DbValue::Type::Bytes: return DbValue::Bytes(std::string(s));
+    case DbValue::Type::Object: return DbValue::Object(o);
+    }
+    return DbValue();
+}
+
+void RowStore::Reset(std::size_t columns) {
+    columns_ = columns;
+    generation_ = NextGeneration();
+    cells_.clear();
+    keys_.clear();
+    blocks_.clear();
+    blockUsed_ = blockSize_ = 0;
+    objects_.clear();
+}
+
+uint32_t RowStore::AddRow(int64_t orderKey) {
+    const auto id = static_cast<uint32_t>(keys_.size());
+    keys_.push_back(orderKey);
+    cells_.resize(cells_.size() + columns_);
+    return id;
+}
+
+const char* RowStore::Keep(std::string_view bytes) {
+    if (bytes.empty()) return "";
+    if (bytes.size() > blockSize_ - blockUsed_) {
+        blockSize_ = std::max(kBlockSize, bytes.size());
+        blocks_.push_back(std::make_unique<char[]>(blockSize_));
+        blockUsed_ = 0;
+    }
+    char* dst = blocks_.back().get() + blockUsed_;
+    std::memcpy(dst, bytes.data(), bytes.size());
+    blockUsed_ += bytes.size();
+    return dst;
+}
+
+void RowStore::PutText(Cell& c, std::string_view v, DbValue::Type type) {
+    c.type = type;
+    c.len = static_cast<uint32_t>(v.size());
+    c.p = Keep(v);
+}
+
+void RowStore::PutObject(Cell& c, std::shared_ptr<ObjectValue> v) {
+    if (!v) {
+        c = Cell();
+        return;
+    }
+    c.type = DbValue::Type::Object;
+    c.len = 0;
+    c.obj = objects_.size();
+    objects_.push_back(std::move(v));
+}
+
+void RowStore::Put(Cell& c, const DbValue& v) {
+    switch (v.type()) {
+    case DbValue::Type::Null: c = Cell(); break;
+    case DbValue::Type::Int: c.type = v.type(); c.len = 0; c.i = v.IntValue(); break;
+    case DbValue::Type::Float: c.type = v.type(); c.len = 0; c.d = v.FloatValue(); break;
+    case DbValue::Type::Text:
+    case DbValue::Type::Bytes: PutText(c, v.TextValue(), v.type()); break;
+    case DbValue::Type::Object: PutObject(c, v.ObjectPtr()); break;
+    }
+}
+
+CellView RowStore::View(const Cell& c) const {
+    CellView v;
+    v.type = c.type;
+    switch (c.type) {
+    case DbValue::Type::Int: v.i = c.i; break;
+    case DbValue::Type::Float: v.d = c.d; break;
+    case DbValue::Type::Text:
+    case DbValue::Type::Bytes: v.s = std::string_view(c.p, c.len); break;
+    case DbValue::Type::Object: v.o = objects_[c.obj]; break;
+    case DbValue::Type::Null: break;
+    }
+    return v;
+}
+
+void RowFiller::PutInt(int64_t v) {
+    cell_->type = DbValue::Type::Int;
+    cell_->i = v;
+    ++cell_;
+    ++col_;
+}
+
+void RowFiller::PutFloat(double v) {
+    cell_->type = DbValue::Type::Float;
+    cell_->d = v;
+    ++cell_;
+    ++col_;
+}
+
+void RowFiller::PutText(std::string_view v) {
+    double d = 0;
+    if (IsDateKind(kinds_[col_]) && ParseDateText(v, d)) {
+        PutFloat(d);
+        return;
+    }
+    store_.PutText(*cell_, v);
+    ++cell_;
+    ++col_;
+}
+
+void RowFiller::PutBytes(std::string_view v) {
+    store_.PutText(*cell_, v, DbValue::Type::Bytes);
+    ++cell_;
+    ++col_;
+}
+
+void RowFiller::PutObject(std::shared_ptr<ObjectValue> v) {
+    store_.PutObject(*cell_, std::move(v));
+    ++cell_;
+    ++col_;
+}
+
+} // namespace qz::dac

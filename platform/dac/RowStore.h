@@ -1,0 +1,92 @@
+#pragma once
+// The rows of a dataset: fixed 16-byte cells per row in one block, text and bytes in an
+// arena, objects in a side table. A row keeps its id for life, so bookmarks stay valid
+// while other rows come and go; its place in the order is its order key.
+#include "platform/dac/Connection.h"
+#include "platform/dac/DbValue.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace qz::dac {
+
+struct Cell {
+    DbValue::Type type = DbValue::Type::Null;
+    uint32_t len = 0;
+    union {
+        int64_t i;
+        double d;
+        const char* p;
+        uint64_t obj;
+    };
+    Cell() : i(0) {}
+};
+static_assert(sizeof(Cell) == 16);
+
+// A value read in place, without copying its text.
+struct CellView {
+    DbValue::Type type = DbValue::Type::Null;
+    int64_t i = 0;
+    double d = 0;
+    std::string_view s;
+    std::shared_ptr<ObjectValue> o;
+    DbValue ToDbValue() const;
+};
+
+class RowStore {
+public:
+    static constexpr int64_t kDeleted = -1;
+
+    void Reset(std::size_t columns); // drops every row; bookmarks of the old rows die
+    std::size_t Columns() const { return columns_; }
+    uint32_t Generation() const { return generation_; }
+    std::size_t Capacity() const { return keys_.size(); } // ids handed out so far
+
+    uint32_t AddRow(int64_t orderKey); // a row of null cells
+    Cell* Row(uint32_t id) { return cells_.data() + std::size_t(id) * columns_; }
+    const Cell* Row(uint32_t id) const { return cells_.data() + std::size_t(id) * columns_; }
+    bool Alive(uint32_t id) const { return id < keys_.size() && keys_[id] != kDeleted; }
+    int64_t OrderKey(uint32_t id) const { return keys_[id]; }
+    void SetOrderKey(uint32_t id, int64_t key) { keys_[id] = key; }
+    void Kill(uint32_t id) { keys_[id] = kDeleted; }
+
+    void Put(Cell& c, const DbValue& v);
+    void PutText(Cell& c, std::string_view v, DbValue::Type type = DbValue::Type::Text);
+    void PutObject(Cell& c, std::shared_ptr<ObjectValue> v);
+    CellView View(const Cell& c) const;
+    DbValue Get(const Cell& c) const { return View(c).ToDbValue(); }
+
+private:
+    const char* Keep(std::string_view bytes);
+
+    std::size_t columns_ = 0;
+    uint32_t generation_ = 0;
+    std::vector<Cell> cells_;
+    std::vector<int64_t> keys_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t blockUsed_ = 0, blockSize_ = 0;
+    std::vector<std::shared_ptr<ObjectValue>> objects_;
+};
+
+// Fills one row of a store from a provider's cursor, reading dates in the column's kind.
+class RowFiller : public RowSink {
+public:
+    RowFiller(RowStore& store, const std::vector<FieldKind>& kinds) : store_(store), kinds_(kinds) {}
+    void Start(Cell* row) { cell_ = row; col_ = 0; }
+    void PutNull() override { ++cell_; ++col_; }
+    void PutInt(int64_t v) override;
+    void PutFloat(double v) override;
+    void PutText(std::string_view v) override;
+    void PutBytes(std::string_view v) override;
+    void PutObject(std::shared_ptr<ObjectValue> v) override;
+
+private:
+    RowStore& store_;
+    const std::vector<FieldKind>& kinds_;
+    Cell* cell_ = nullptr;
+    std::size_t col_ = 0;
+};
+
+} // namespace qz::dac

@@ -1,0 +1,336 @@
+#include "platform/dac/SQLiteConnection.h"
+
+#include "platform/dac/DateText.h"
+#include "platform/dac/DeclaredType.h"
+#include "platform/dac/SqlText.h"
+#include "platform/rtl/Exception.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace qz::dac {
+
+namespace {
+constexpr std::size_t kMaxIdleStatements = 64;
+} // namespace
+
+// The rows of one SQLite statement; hands its statement back to the connection's cache.
+class SQLiteCursor : public Cursor {
+public:
+    SQLiteCursor(SQLiteConnection& c, std::string sql, sqlite3_stmt* s) : conn_(c), sql_(std::move(sql)), stmt_(s) {}
+    ~SQLiteCursor() override { conn_.GiveBack(sql_, stmt_); }
+
+    const std::vector<ColumnInfo>& Columns() override {
+        if (!described_) Describe();
+        return columns_;
+    }
+
+    bool Next() override {
+        if (done_) return false;
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) {
+            if (!described_) Describe();
+            return true;
+        }
+        done_ = true;
+        if (rc != SQLITE_DONE) {
+            std::string msg = sqlite3_errmsg(conn_.db_);
+            sqlite3_reset(stmt_);
+            conn_.Fail(sql_, msg.c_str());
+        }
+        conn_.FinishedStatement(stmt_);
+        if (!described_) Describe();
+        return false;
+    }
+
+    void ReadRow(RowSink& sink) override {
+        const int n = static_cast<int>(columns_.size());
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER: sink.PutInt(sqlite3_column_int64(stmt_, i)); break;
+            case SQLITE_FLOAT: sink.PutFloat(sqlite3_column_double(stmt_, i)); break;
+            case SQLITE_TEXT: {
+                auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                sink.PutText(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                std::string_view bytes(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+                if (objects_[static_cast<std::size_t>(i)])
+                    sink.PutObject(ObjectValue::Decode(bytes));
+                else
+                    sink.PutBytes(bytes);
+                break;
+            }
+            default: sink.PutNull(); break;
+            }
+        }
+    }
+
+private:
+    void Describe() {
+        described_ = true;
+        const bool haveRow = !done_;
+        const int n = sqlite3_column_count(stmt_);
+        columns_.resize(static_cast<std::size_t>(n));
+        objects_.assign(static_cast<std::size_t>(n), false);
+        for (int i = 0; i < n; ++i) {
+            ColumnInfo& c = columns_[static_cast<std::size_t>(i)];
+            auto text = [](const char* p) { return p ? std::string(p) : std::string(); };
+            c.name = text(sqlite3_column_name(stmt_, i));
+            c.declaredType = text(sqlite3_column_decltype(stmt_, i));
+            c.originTable = text(sqlite3_column_table_name(stmt_, i));
+            c.originColumn = text(sqlite3_column_origin_name(stmt_, i));
+            c.kind = conn_.MapDeclaredType(c.declaredType, c.size);
+            if (c.kind == FieldKind::Unknown && haveRow) {
+                static constexpr DbValue::Type kTypes[] = {DbValue::Type::Null, DbValue::Type::Int,
+                                                           DbValue::Type::Float, DbValue::Type::Text,
+                                                           DbValue::Type::Bytes, DbValue::Type::Null};
+                c.kind = KindFromValueType(kTypes[sqlite3_column_type(stmt_, i)]);
+            }
+            objects_[static_cast<std::size_t>(i)] = c.kind == FieldKind::Object;
+            if (!c.originTable.empty()) {
+                const char* dbName = sqlite3_column_database_name(stmt_, i);
+                int notNull = 0, pk = 0, autoinc = 0;
+                if (sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(), c.originColumn.c_str(),
+                                                  nullptr, nullptr, &notNull, &pk, &autoinc) == SQLITE_OK) {
+                    c.notNull = notNull != 0;
+                    c.primaryKey = pk != 0;
+                    c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
+                }
+                if (dbName && std::strcmp(dbName, "main") != 0 && std::strcmp(dbName, "temp") != 0)
+                    c.originSchema = dbName;
+            }
+        }
+    }
+
+    SQLiteConnection& conn_;
+    std::string sql_;
+    sqlite3_stmt* stmt_;
+    bool described_ = false;
+    bool done_ = false;
+    std::vector<ColumnInfo> columns_;
+    std::vector<bool> objects_;
+};
+
+SQLiteConnection::~SQLiteConnection() { Disconnect(); }
+
+void SQLiteConnection::Connect() {
+    if (db_) return;
+    int flags = openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(database_.empty() ? ":memory:" : database_.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw Exception("Cannot open database \"" + database_ + "\": " + msg);
+    }
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+}
+
+void SQLiteConnection::Disconnect() {
+    if (!db_) return;
+    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    idle_.clear();
+    sqlite3_close_v2(db_); // statements still held by cursors are finalised by them
+    db_ = nullptr;
+}
+
+void SQLiteConnection::RequireConnected() const {
+    if (!db_) throw Exception("Not connected");
+}
+
+[[noreturn]] void SQLiteConnection::Fail(std::string_view sql, const char* what) const {
+    std::string msg = what ? what : (db_ ? sqlite3_errmsg(db_) : "not connected");
+    throw Exception(msg + " in statement: " + std::string(sql));
+}
+
+bool SQLiteConnection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+void SQLiteConnection::ExecPlain(const std::string& sql) {
+    RequireConnected();
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "error";
+        sqlite3_free(err);
+        Fail(sql, msg.c_str());
+    }
+}
+
+void SQLiteConnection::StartTransaction() {
+    if (InTransaction()) throw Exception("Transaction is already active");
+    ExecPlain("BEGIN");
+}
+
+void SQLiteConnection::Commit() {
+    if (InTransaction()) ExecPlain("COMMIT");
+}
+
+void SQLiteConnection::Rollback() {
+    if (InTransaction()) ExecPlain("ROLLBACK");
+}
+
+void SQLiteConnection::Savepoint(std::string_view name) { ExecPlain("SAVEPOINT " + QuoteIdentifier(name)); }
+void SQLiteConnection::ReleaseSavepoint(std::string_view name) { ExecPlain("RELEASE " + QuoteIdentifier(name)); }
+void SQLiteConnection::RollbackToSavepoint(std::string_view name) {
+    ExecPlain("ROLLBACK TO " + QuoteIdentifier(name));
+    ExecPlain("RELEASE " + QuoteIdentifier(name));
+}
+
+int64_t SQLiteConnection::LastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+FieldKind SQLiteConnection::MapDeclaredType(std::string_view declared, int& size) const {
+    return KindFromDeclaredType(declared, size);
+}
+
+sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
+    RequireConnected();
+    if (auto it = idle_.find(std::string(sql)); it != idle_.end()) {
+        sqlite3_stmt* s = it->second;
+        idle_.erase(it);
+        return s;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) Fail(sql);
+    if (!stmt) Fail(sql, "empty statement");
+    while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';')) ++tail;
+    if (tail && *tail) {
+        sqlite3_finalize(stmt);
+        Fail(sql, "more than one statement");
+    }
+    return stmt;
+}
+
+void SQLiteConnection::GiveBack(const std::string& sql, sqlite3_stmt* stmt) {
+    if (!db_ || idle_.size() >= kMaxIdleStatements || sqlite3_db_handle(stmt) != db_) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    idle_.emplace(sql, stmt);
+}
+
+void SQLiteConnection::FinishedStatement(sqlite3_stmt* stmt) {
+    if (sqlite3_stmt_readonly(stmt) == 0) rowsAffected_ = sqlite3_changes64(db_);
+}
+
+void SQLiteConnection::Prepare(std::string_view sql) { GiveBack(std::string(sql), Borrow(sql)); }
+
+namespace {
+
+void Bind(sqlite3_stmt* stmt, int index, const Param& p) {
+    const DbValue& v = p.Stored();
+    switch (v.type()) {
+    case DbValue::Type::Null: sqlite3_bind_null(stmt, index); break;
+    case DbValue::Type::Int: sqlite3_bind_int64(stmt, index, v.IntValue()); break;
+    case DbValue::Type::Float:
+        if (IsDateKind(p.DataType())) {
+            std::string t = FormatDateText(v.FloatValue(), p.DataType());
+            sqlite3_bind_text(stmt, index, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_double(stmt, index, v.FloatValue());
+        }
+        break;
+    case DbValue::Type::Text:
+        sqlite3_bind_text(stmt, index, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_TRANSIENT);
+        break;
+    case DbValue::Type::Bytes:
+        sqlite3_bind_blob(stmt, index, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_TRANSIENT);
+        break;
+    case DbValue::Type::Object: {
+        std::string bytes = v.ObjectPtr()->Encode();
+        sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Cursor> SQLiteConnection::Execute(std::string_view sql, const ParamList& params) {
+    return ExecuteNative(sql, params);
+}
+
+std::unique_ptr<Cursor> SQLiteConnection::ExecuteNative(std::string_view sql, const ParamList& params) {
+    sqlite3_stmt* stmt = Borrow(sql);
+    auto cursor = std::make_unique<SQLiteCursor>(*this, std::string(sql), stmt);
+    const int count = sqlite3_bind_parameter_count(stmt);
+    std::size_t positional = 0;
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(stmt, i);
+        const Param* p = nullptr;
+        if (name && name[0] && name[1])
+            p = params.FindParam(name + 1);
+        else if (positional < params.Count())
+            p = &params.Items(positional++);
+        if (p && p->Direction() != ParamDirection::Output && p->Direction() != ParamDirection::Result)
+            Bind(stmt, i, *p);
+    }
+    Record(sql, params);
+    return cursor;
+}
+
+namespace {
+
+// A column default that is a plain literal; anything else is left to the store at insert.
+DbValue ParseDefaultLiteral(std::string_view s) {
+    while (!s.empty() && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
+    if (s.empty() || SameText(s, "NULL")) return DbValue();
+    if (SameText(s, "TRUE")) return DbValue::Int(1);
+    if (SameText(s, "FALSE")) return DbValue::Int(0);
+    if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') {
+        std::string r;
+        for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+            r += s[i];
+            if (s[i] == '\'' && s[i + 1] == '\'') ++i;
+        }
+        return DbValue::Text(r);
+    }
+    int64_t i = 0;
+    if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i); ec == std::errc() && p == s.data() + s.size())
+        return DbValue::Int(i);
+    double d = 0;
+    if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d); ec == std::errc() && p == s.data() + s.size())
+        return DbValue::Float(d);
+    return DbValue();
+}
+
+} // namespace
+
+DbValue SQLiteConnection::ColumnDefault(std::string_view table, std::string_view column) {
+    RequireConnected();
+    const std::vector<std::string> parts = SplitQualifiedName(table);
+    const std::string name = parts.back();
+    const std::string schema = parts.size() > 1 ? parts[parts.size() - 2] : "main";
+    ParamList params;
+    params.CreateParam("t").SetAsString(name);
+    params.CreateParam("s").SetAsString(schema);
+    params.CreateParam("c").SetAsString(std::string(column));
+    const std::string sql = "SELECT dflt_value FROM pragma_table_info(:t, :s) WHERE name = :c COLLATE NOCASE";
+    sqlite3_stmt* stmt = Borrow(sql);
+    SQLiteCursor cursor(*this, sql, stmt);
+    for (int i = 1; i <= 3; ++i) Bind(stmt, i, params.Items(static_cast<std::size_t>(i - 1)));
+    if (!cursor.Next() || sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return DbValue();
+    return ParseDefaultLiteral(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+}
+
+void SQLiteConnection::LoadExtension(const std::string& file, const char* entryPoint) {
+    RequireConnected();
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+    char* err = nullptr;
+    int rc = sqlite3_load_extension(db_, file.c_str(), entryPoint, &err);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw Exception("Cannot load extension \"" + file + "\": " + msg);
+    }
+}
+
+} // namespace qz::dac

@@ -1,0 +1,77 @@
+#pragma once
+// The SQLite provider: one database file, prepared statements kept for reuse, values
+// always bound, extensions loaded through the C API only.
+#include "platform/dac/Connection.h"
+
+#include <map>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qz::dac {
+
+class SQLiteConnection : public Connection {
+public:
+    SQLiteConnection() = default;
+    explicit SQLiteConnection(std::string database) : database_(std::move(database)) {}
+    ~SQLiteConnection() override;
+    SQLiteConnection(const SQLiteConnection&) = delete;
+    SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+    // The file to open (":memory:" for a private in-memory database); set before Connect.
+    void SetDatabase(std::string database) { database_ = std::move(database); }
+    const std::string& Database() const { return database_; }
+    void SetOpenReadOnly(bool on) { openReadOnly_ = on; }
+
+    void Connect() override;
+    void Disconnect() override;
+    bool Connected() const override { return db_ != nullptr; }
+
+    bool InTransaction() const override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+
+    std::unique_ptr<Cursor> Execute(std::string_view sql, const ParamList& params) override;
+    void Prepare(std::string_view sql) override;
+    int64_t RowsAffected() const override { return rowsAffected_; }
+    int64_t LastInsertId() const override;
+
+    void Savepoint(std::string_view name) override;
+    void ReleaseSavepoint(std::string_view name) override;
+    void RollbackToSavepoint(std::string_view name) override;
+
+    DbValue ColumnDefault(std::string_view table, std::string_view column) override;
+
+    // Loads a run-time extension for this connection. Loading is switched on for this call
+    // only and only for the C API: SQL's load_extension() stays unavailable.
+    void LoadExtension(const std::string& file, const char* entryPoint = nullptr);
+    // mod_spatialite, by its library name.
+    void LoadSpatiaLite() { LoadExtension("mod_spatialite"); }
+
+    sqlite3* Handle() const { return db_; }
+
+protected:
+    // The kind of a column from its declared type; the server stand-in adds its object types.
+    virtual FieldKind MapDeclaredType(std::string_view declared, int& size) const;
+    // Runs a statement on SQLite itself (what Execute does after any interception).
+    std::unique_ptr<Cursor> ExecuteNative(std::string_view sql, const ParamList& params);
+    void ExecPlain(const std::string& sql); // internal statements, never logged
+    [[noreturn]] void Fail(std::string_view sql, const char* what = nullptr) const;
+
+private:
+    friend class SQLiteCursor;
+    sqlite3_stmt* Borrow(std::string_view sql);
+    void GiveBack(const std::string& sql, sqlite3_stmt* stmt);
+    void FinishedStatement(sqlite3_stmt* stmt);
+    void RequireConnected() const;
+
+    std::string database_;
+    bool openReadOnly_ = false;
+    sqlite3* db_ = nullptr;
+    std::multimap<std::string, sqlite3_stmt*> idle_; // prepared statements not in use
+    int64_t rowsAffected_ = 0;
+};
+
+} // namespace qz::dac

@@ -1,0 +1,47 @@
+#pragma once
+// SQL text as the datasets hold it: a list of lines, the ":name" parameters found in it,
+// quoted identifiers and the normal form under which the server stand-in files statements.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::dac {
+
+// The lines of a statement; Text() joins them with "\n".
+class SqlLines {
+public:
+    void Add(std::string line) { lines_.push_back(std::move(line)); }
+    void Insert(std::size_t index, std::string line);
+    void Delete(std::size_t index);
+    void Clear() { lines_.clear(); }
+    std::size_t Count() const { return lines_.size(); }
+    std::string& operator[](std::size_t i) { return lines_.at(i); }
+    const std::string& operator[](std::size_t i) const { return lines_.at(i); }
+    std::string Text() const;
+    void SetText(std::string_view text); // split at line breaks
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// The ":name" parameters of a statement in order of first appearance, each once (compared
+// without regard to case). String literals, quoted identifiers, comments, "::" and ":=" are
+// skipped. Names may start with a digit (":1").
+std::vector<std::string> ScanParamNames(std::string_view sql);
+
+// A name in double quotes with inner quotes doubled.
+std::string QuoteIdentifier(std::string_view name);
+// "schema.table" as "schema"."table"; a part already in double quotes or brackets stays.
+std::string QuoteQualifiedName(std::string_view name);
+// The parts of a dotted name without their quotes ("a"".b".c: a".b and c).
+std::vector<std::string> SplitQualifiedName(std::string_view name);
+// Runs of white space as one blank, no leading or trailing blanks, no trailing ";".
+std::string NormaliseStatement(std::string_view sql);
+// ASCII letters compared without regard to case.
+bool SameText(std::string_view a, std::string_view b);
+std::string UpperAscii(std::string_view s);
+// Items of a list separated by ";" or ",", trimmed, empty items dropped.
+std::vector<std::string> SplitNameList(std::string_view list);
+
+} // namespace qz::dac

@@ -1,0 +1,84 @@
+// Stored values: date texts, conversions to and from VARIANTs, the object byte form.
+#include "platform/dac/DateText.h"
+#include "platform/dac/DbValue.h"
+#include "platform/dac/SqlText.h"
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::dac {
+namespace {
+
+TEST(DateText, ReadsAndWritesTheStoreForms) {
+    struct Case {
+        const char* text;
+        double ole;
+    };
+    const Case cases[] = {
+        {"1899-12-30", 0.0},
+        {"2024-09-19", 45554.0},
+        {"2024-09-19T10:15:00.000Z", 45554.0 + 10.25 / 24},
+        {"2024-09-19 18:00", 45554.75},
+        {"1899-12-29T06:00:00", -1.25}, // before the epoch the time still counts forwards
+        {"12:00:00", 0.5},
+    };
+    for (const Case& c : cases) {
+        double d = 0;
+        ASSERT_TRUE(ParseDateText(c.text, d)) << c.text;
+        EXPECT_NEAR(d, c.ole, 1e-9) << c.text;
+    }
+    for (const char* bad : {"", "2024-13-01", "2024-09-19X", "19.09.2024", "2024-09-19T25:00"}) {
+        double d = 0;
+        EXPECT_FALSE(ParseDateText(bad, d)) << bad;
+    }
+    EXPECT_EQ(FormatDateText(45554.0, FieldKind::Date), "2024-09-19");
+    EXPECT_EQ(FormatDateText(45554.0 + 10.25 / 24, FieldKind::DateTime), "2024-09-19T10:15:00.000Z");
+    EXPECT_EQ(FormatDateText(-1.25, FieldKind::DateTime), "1899-12-29T06:00:00.000Z");
+    EXPECT_EQ(FormatDateText(45554.99999999999, FieldKind::Date), "2024-09-20") << "rounding reaches midnight";
+}
+
+TEST(DbValue, VariantRoundTripsByKind) {
+    EXPECT_EQ(ValueToVariant(DbValue::Int(1), FieldKind::Boolean).boolVal, VARIANT_TRUE);
+    EXPECT_EQ(ValueToVariant(DbValue::Int(300), FieldKind::SmallInt).iVal, 300);
+    EXPECT_EQ(ValueToVariant(DbValue::Int(1) , FieldKind::Currency).vt, VT_CY);
+    EXPECT_EQ(ValueToVariant(DbValue::Text("2024-09-19"), FieldKind::Date).date, 45554.0);
+    EXPECT_EQ(ValueToVariant(DbValue::Text("abc"), FieldKind::Integer).vt, VT_BSTR)
+        << "a value the kind cannot read is shown as it is";
+    EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromString("42"), FieldKind::Integer), DbValue::Int(42));
+    EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromString("2024-09-19"), FieldKind::Date), DbValue::Float(45554.0));
+    EXPECT_EQ(ValueFromVariant(qz::ole::Variant::Null(), FieldKind::String), DbValue());
+    EXPECT_THROW(ValueFromVariant(qz::ole::Variant::FromString("x"), FieldKind::Integer), EConvertError);
+    EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromBytes("ab", 2), FieldKind::Blob), DbValue::Bytes("ab"));
+}
+
+TEST(ObjectValue, DecodeRefusesDamagedBytes) {
+    ObjectValue o("MDSYS.SDO_GEOMETRY");
+    o.SetArray("SDO_ORDINATES", {1.0, std::nullopt});
+    auto inner = std::make_shared<ObjectValue>("MDSYS.SDO_POINT_TYPE");
+    inner->Set("X", DbValue::Float(1.5));
+    o.Set("SDO_POINT", DbValue::Object(inner));
+    const std::string bytes = o.Encode();
+    EXPECT_EQ(*ObjectValue::Decode(bytes), o);
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_THROW(ObjectValue::Decode(bytes.substr(0, cut)), Exception) << cut;
+    std::string huge = bytes;
+    huge[4 + 4 + 18] = '\xFF'; // an attribute count far beyond the bytes
+    EXPECT_THROW(ObjectValue::Decode(huge), Exception);
+    std::string deep = "QZOB";
+    for (int i = 0; i < 40; ++i) deep += std::string("\0\0\0\0\1\0\0\0\0\0\0\0\5", 13);
+    EXPECT_THROW(ObjectValue::Decode(deep), Exception);
+}
+
+TEST(SqlText, ParametersQuotingAndNormalForm) {
+    EXPECT_EQ(ScanParamNames("select ':x', \"a:b\", [c:d] from t -- :e\n where a = :A and b = :b and c = :a /* :f */ "
+                             "and d::int = :1 and e := 2"),
+              (std::vector<std::string>{"A", "b", "1"}));
+    EXPECT_EQ(QuoteQualifiedName("dbo.T"), "\"dbo\".\"T\"");
+    EXPECT_EQ(QuoteQualifiedName("\"DOMAIN\\user\".T"), "\"DOMAIN\\user\".\"T\"");
+    EXPECT_EQ(QuoteQualifiedName("a\"b"), "\"a\"\"b\"");
+    EXPECT_EQ(SplitQualifiedName("\"a\"\".b\".[c]"), (std::vector<std::string>{"a\".b", "c"}));
+    EXPECT_EQ(NormaliseStatement("  SELECT\n  a,\tb  FROM t ;  "), "SELECT a, b FROM t");
+}
+
+} // namespace
+} // namespace qz::dac
