@@ -173,6 +173,7 @@ TEST_F(FieldLookupTable, GetRowsGivesFieldsByRows) {
     SafeArrayGetElement(rows.parray, at, &cell);
     EXPECT_EQ(Text(cell), "C");
     const LONG id[2] = {0, 0};
+    VariantClear(&cell); // the copy-out does not free what the target held
     SafeArrayGetElement(rows.parray, id, &cell);
     EXPECT_EQ(cell.vt, VT_I4);
     EXPECT_EQ(cell.lVal, 2);

@@ -45,7 +45,8 @@ struct FilterOptions {
 
 // Returns the current row's value of a column, or nullptr when there is no such
 // column. The name comes as written in the text (without brackets or quotes); the
-// table should match it case-insensitively.
+// table should match it case-insensitively. Matches asks for every column once before
+// it evaluates, so each returned pointer must stay valid until Matches returns.
 using FilterRow = std::function<const VARIANT*(std::string_view column)>;
 
 class FilterExpression {
