@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/registry/Registry.h"
+#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Unknown.h"
 #include "tests/deliverables/ElfSymbols.h"
 #include "tests/registry/RegistryTestSupport.h"
@@ -21,10 +22,11 @@ struct Deliverable {
     const char* name;
     const char* libid;
     const char* helpString;
+    HRESULT failedRegistration = SELFREG_E_TYPELIB;
 };
 
 const Deliverable kDeliverables[] = {
-    {"QZGDO", "{495AB241-5B64-4206-9637-A858EC8CB677}", "QZGDO Bibliothek"},
+    {"QZGDO", "{495AB241-5B64-4206-9637-A858EC8CB677}", "QZGDO Bibliothek", E_FAIL},
     {"QZGDODialogs", "{0CF4CA24-9816-4E56-8594-CBA87420F3A4}", "OracleConnectionPropertiesProj1 Bibliothek"},
     {"GMOrvada", "{DEE049E3-103F-11D3-9246-08001704E9DB}", "GMOrvada Bibliothek"},
     {"QZGMVevaDevev", "{1ED66B5E-7A9B-4AEB-82A3-7AB2E2BB6E57}", "QZGMVevaDevev Bibliothek"},
@@ -86,6 +88,25 @@ TEST_F(DeliverableRegistrationTest, TypeLibraryRecordComesAndGoes) {
     TRegistry reg(HKey::ClassesRoot);
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\TypeLib"));
     EXPECT_TRUE(reg.GetKeyNames().empty());
+}
+
+TEST_F(DeliverableRegistrationTest, ARegistryThatCannotBeWrittenFailsRegistration) {
+    const std::string blocked = dir_ + "/plain-file";
+    WriteFile(blocked, "x");
+    ::setenv("QZ_REGISTRY_DIR", (blocked + "/registry").c_str(), 1);
+    for (const auto& d : kDeliverables) {
+        SCOPED_TRACE(d.name);
+        void* handle = ::dlopen(LibraryPath(d).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << ::dlerror();
+        auto doRegister = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, "DllRegisterServer"));
+        ::SetErrorInfo(0, nullptr);
+        EXPECT_EQ(doRegister(), d.failedRegistration);
+        qz::ole::ErrorText error;
+        ASSERT_TRUE(qz::ole::TakeErrorText(error));
+        EXPECT_EQ(error.source, d.name);
+        EXPECT_FALSE(error.description.empty());
+        ::dlclose(handle);
+    }
 }
 
 } // namespace
