@@ -1,0 +1,7 @@
+# Readers and writers between storage formats and the geometry stores: the loader and
+# writer bases, the GeoMedia blob reader and builders, and WKB.
+qz_static_library(qz_formats
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/LoaderStruktur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WriterStruktur.cpp
+  LIBS qz_stores qz_vektor qz_blob qz_geometry qzplatform)
