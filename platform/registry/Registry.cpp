@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/registry/Hive.h"
 #include "platform/registry/HiveWriteError.h"
@@ -45,6 +44,26 @@ bool ValidValueName(std::string_view name) {
 }
 
 std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// The data of a value of the open key when its type is one of `a`, `b`; otherwise throws.
+std::string ReadData(HKey root, bool open, const std::string& path, std::string_view name, ValueType a, ValueType b) {
+    bool found = false;
+    ValueType type = ValueType::None;
+    std::string data;
+    if (open) {
+        Hive::Read(HiveOf(root), [&](const RegistryKey& top) {
+            const RegistryKey* key = top.Find(HivePath(root, path));
+            if (const RegistryValue* value = key ? key->FindValue(name) : nullptr) {
+                found = true;
+                type = value->type;
+                data = value->data;
+            }
+        });
+    }
+    if (!found) throw ERegistryException("Failed to get data for " + Quoted(name));
+    if (type != a && type != b) throw ERegistryException("Invalid data type for " + Quoted(name));
+    return data;
+}
 
 } // namespace
 
@@ -142,28 +161,6 @@ ValueType TRegistry::GetDataType(std::string_view name) const {
     });
     return type;
 }
-
-namespace {
-// The data of a value of the open key when its type is one of `a`, `b`; otherwise throws.
-std::string ReadData(HKey root, bool open, const std::string& path, std::string_view name, ValueType a, ValueType b) {
-    bool found = false;
-    ValueType type = ValueType::None;
-    std::string data;
-    if (open) {
-        Hive::Read(HiveOf(root), [&](const RegistryKey& top) {
-            const RegistryKey* key = top.Find(HivePath(root, path));
-            if (const RegistryValue* value = key ? key->FindValue(name) : nullptr) {
-                found = true;
-                type = value->type;
-                data = value->data;
-            }
-        });
-    }
-    if (!found) throw ERegistryException("Failed to get data for " + Quoted(name));
-    if (type != a && type != b) throw ERegistryException("Invalid data type for " + Quoted(name));
-    return data;
-}
-} // namespace
 
 std::string TRegistry::ReadString(std::string_view name) const {
     return ReadData(root_, open_, current_, name, ValueType::String, ValueType::ExpandString);
