@@ -29,6 +29,10 @@ namespace detail {
 // gets its own, so two dual interfaces do not mix their dispatch ids.
 template <class I>
 class DispatchThunk : public I {
+    // A derived interface without its own table would answer with its base's members only.
+    static_assert(std::is_same_v<decltype(I::Dispatch()), const DispatchTable<I>&>,
+                  "a dispatch interface needs its own QZ_DISPATCH table");
+
 public:
     HRESULT GetTypeInfoCount(UINT* pctinfo) {
         if (!pctinfo) return E_POINTER;
