@@ -26,6 +26,8 @@ struct AdoErrorRecord {
     HRESULT Number = 0;
     std::string Description;
     std::string Source;
+    std::string HelpFile;    // always empty: SQLite has no help files
+    int32_t HelpContext = 0;
     int32_t NativeError = 0; // SQLite's extended result code
 };
 

@@ -221,10 +221,22 @@ bool HasColumnKey(const std::vector<Tok>& t, std::size_t i, std::size_t end) {
     RaiseAdo(errc::FeatureNotAvailable, "An auto-number (COUNTER) column must be the table's only key column");
 }
 
+bool IsName(const std::vector<Tok>& t, std::size_t i) {
+    return i < t.size() && (t[i].kind == TK::Word || t[i].kind == TK::Quoted);
+}
+
 std::string TranslateCreate(std::string_view sql, const std::vector<Tok>& t) {
+    // CREATE TABLE [IF NOT EXISTS] name[.name] ( column list ): anything else (such as
+    // CREATE TABLE ... AS SELECT) has no column types to rewrite.
     std::size_t open = 2;
-    while (open < t.size() && !IsPunct(t, open, '(')) ++open;
-    if (open >= t.size()) return std::string(sql);
+    if (IsWord(t, 2, "IF") && IsWord(t, 3, "NOT") && IsWord(t, 4, "EXISTS")) open = 5;
+    if (!IsName(t, open)) return std::string(sql);
+    ++open;
+    if (IsPunct(t, open, '.')) {
+        if (!IsName(t, open + 1)) return std::string(sql);
+        open += 2;
+    }
+    if (!IsPunct(t, open, '(')) return std::string(sql);
     // Split the column list at commas outside parentheses.
     std::vector<std::pair<std::size_t, std::size_t>> items;
     int depth = 0;

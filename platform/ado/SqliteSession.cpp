@@ -15,7 +15,7 @@ SqliteSession::SqliteSession(const std::string& path, std::vector<AdoErrorRecord
                                     (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        errors_.push_back({errc::Provider, message, EAdoError::SourceName, rc});
+        errors_.push_back({errc::Provider, message, EAdoError::SourceName, {}, 0, rc});
         RaiseAdo(errc::Provider, message);
     }
     sqlite3_extended_result_codes(db_, 1);
@@ -34,7 +34,7 @@ SqliteSession::~SqliteSession() { sqlite3_close_v2(db_); }
 void SqliteSession::Fail(int rc, const std::string& context) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     if (!context.empty()) message += " (" + context + ")";
-    errors_.push_back({errc::Provider, message, EAdoError::SourceName, rc});
+    errors_.push_back({errc::Provider, message, EAdoError::SourceName, {}, 0, rc});
     RaiseAdo(errc::Provider, message);
 }
 

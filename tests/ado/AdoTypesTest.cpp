@@ -4,6 +4,7 @@
 
 #include "platform/ado/AdoError.h"
 #include "platform/ado/AdoValue.h"
+#include "platform/ado/JetTypes.h"
 #include "platform/ole/Bstr.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,29 @@ TEST(AdoTypes, CounterMustBeTheOnlyKey) {
     auto rs = db.Open("SELECT * FROM A");
     EXPECT_EQ(rs->Fields().Item("Flag").Type(), adBoolean);
     EXPECT_EQ(rs->Fields().Item("ID").Properties().Item("ISAUTOINCREMENT").Value.boolVal, VARIANT_TRUE);
+}
+
+TEST(AdoTypes, DdlTranslationTouchesOnlyColumnTypes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TABLE [My Table] ([Text] TEXT(50) NOT NULL DEFAULT 'TEXT', [Long] LONG)",
+         "CREATE TABLE [My Table] ([Text] VARCHAR(50) NOT NULL DEFAULT 'TEXT', [Long] INTEGER)"},
+        {"create table if not exists main.T (ID counter primary key not null, n memo)",
+         "create table if not exists main.T (ID INTEGER PRIMARY KEY AUTOINCREMENT  not null, n LONGTEXT)"},
+        {"CREATE TABLE T (ID COUNTER, CONSTRAINT PK PRIMARY KEY (ID))",
+         "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT)"},
+        {"CREATE TABLE T (v DOUBLE PRECISION, d DECIMAL(9, 3), c CHAR, /* SHORT */ s SHORT -- LONG\n)",
+         "CREATE TABLE T (v DOUBLE, d DECIMAL(9,3), c CHAR(255), /* SHORT */ s SMALLINT -- LONG\n)"},
+        {"CREATE TABLE T (n Whatever(3), m)", "CREATE TABLE T (n Whatever(3), m)"},
+        {"CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T", "CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T"},
+        {"ALTER TABLE [T] ADD COLUMN [When] DATETIME", "ALTER TABLE [T] ADD COLUMN [When] DATETIME"},
+        {"ALTER TABLE T ADD Flag YESNO", "ALTER TABLE T ADD Flag BIT"},
+        {"SELECT CAST(x AS TEXT) FROM T", "SELECT CAST(x AS TEXT) FROM T"},
+        {"INSERT INTO T VALUES ('CREATE TABLE')", "INSERT INTO T VALUES ('CREATE TABLE')"},
+    };
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(TranslateJetDdl(in), out);
+    }
 }
 
 TEST(AdoTypes, DeclaredTypesOfOtherOriginsFollowSqliteAffinity) {
