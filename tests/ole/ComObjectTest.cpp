@@ -207,6 +207,9 @@ TEST(Dispatch, CallErrors) {
     DISPPARAMS params{&a, &named, 1, 1};
     Variant result;
     EXPECT_EQ(d->Invoke(4, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), DISP_E_NONAMEDARGS);
+    // The interface argument is reserved and must be null.
+    EXPECT_EQ(d->Invoke(2, IID_IDispatch, 0, DISPATCH_PROPERTYGET, nullptr, &result, nullptr, nullptr),
+              DISP_E_UNKNOWNINTERFACE);
 }
 
 TEST(Dispatch, FailingMemberReportsThroughExcepInfo) {
