@@ -247,6 +247,9 @@ void Recordset::RebuildOrder() {
 
 void Recordset::Close() {
     RequireOpen();
+    // As in ADO: a pending change is neither written nor dropped without a word.
+    if (editMode_ != adEditNone)
+        RaiseAdo(errc::IllegalOperation, "Close: an edit is pending; call Update or CancelUpdate first");
     open_ = false;
     rows_.clear();
     order_.clear();

@@ -37,6 +37,7 @@ public:
     void Open(std::string_view source, std::shared_ptr<Connection> connection,
               CursorTypeEnum cursorType = adOpenForwardOnly, LockTypeEnum lockType = adLockReadOnly,
               int32_t options = adCmdText);
+    // Fails while an edit or insert is pending.
     void Close();
     ObjectStateEnum State() const { return open_ ? adStateOpen : adStateClosed; }
     const std::string& Source() const { return source_; }

@@ -84,6 +84,11 @@ TEST_F(FieldLookupTable, ChangesReachTheDatabase) {
     auto check = db.Open("SELECT FeatureName || '/' || FieldName AS s FROM FieldLookup ORDER BY IndexID",
                          adOpenForwardOnly, adLockReadOnly);
     EXPECT_EQ(Walk(*check, "s"), "A/Geometry,B/Fläche");
+
+    rs->AddNew();
+    EXPECT_THROW(rs->Close(), EAdoError);
+    rs->CancelUpdate();
+    rs->Close();
 }
 
 TEST_F(FieldLookupTable, NavigationAtTheEnds) {
