@@ -35,14 +35,16 @@ bool operator<(const XEintrag& a, const XEintrag& b)
     return a.Rechts < b.Rechts || (a.Rechts == b.Rechts && a.Index < b.Index);
 }
 
-// Ordered set of XEintrag in chunks of at most kMaxChunk entries. The last entry of
-// every chunk is also kept in one contiguous array, so finding the chunk for an
-// entry is a bisection over adjacent memory.
+// Ordered set of XEintrag in chunks of at most kMaxChunk entries. Chunks stay where
+// they were made; a directory of chunk numbers gives their order, with the last entry
+// of every chunk beside it. An insertion moves at most one chunk's entries, a split
+// only plain directory entries.
 class XIndex {
 public:
     void Clear()
     {
         chunks_.clear();
+        ordnung_.clear();
         letzte_.clear();
         count_ = 0;
         startsValid_ = false;
@@ -52,40 +54,37 @@ public:
 
     void Insert(const XEintrag& e)
     {
-        if (chunks_.empty()) {
-            chunks_.emplace_back();
-            letzte_.push_back(e);
-        }
+        if (ordnung_.empty())
+            NeuerChunk(0, e);
         const std::size_t c = ChunkFor(e);
-        auto& chunk = chunks_[c];
+        auto& chunk = Chunk(c);
         chunk.insert(std::upper_bound(chunk.begin(), chunk.end(), e), e);
         letzte_[c] = chunk.back();
         ++count_;
-        if (chunk.size() > kMaxChunk) {
-            std::vector<XEintrag> rest(chunk.begin() + kMaxChunk / 2, chunk.end());
-            chunk.resize(kMaxChunk / 2);
-            letzte_[c] = chunk.back();
-            letzte_.insert(letzte_.begin() + std::ptrdiff_t(c) + 1, rest.back());
-            chunks_.insert(chunks_.begin() + std::ptrdiff_t(c) + 1, std::move(rest));
-        }
         startsValid_ = false;
+        if (chunk.size() <= kMaxChunk)
+            return;
+        std::vector<XEintrag> rest(chunk.begin() + kMaxChunk / 2, chunk.end());
+        chunk.resize(kMaxChunk / 2);
+        letzte_[c] = chunk.back();
+        chunks_[NeuerChunk(c + 1, rest.back())] = std::move(rest);
     }
 
     bool Erase(const XEintrag& e)
     {
-        if (chunks_.empty())
+        if (ordnung_.empty())
             return false;
         const std::size_t c = ChunkFor(e);
-        auto& chunk = chunks_[c];
+        auto& chunk = Chunk(c);
         auto it = std::lower_bound(chunk.begin(), chunk.end(), e);
         if (it == chunk.end() || it->Index != e.Index || it->Rechts != e.Rechts)
             return false;
         chunk.erase(it);
-        if (chunk.empty() && chunks_.size() > 1) {
-            chunks_.erase(chunks_.begin() + std::ptrdiff_t(c));
-            letzte_.erase(letzte_.begin() + std::ptrdiff_t(c));
-        } else if (!chunk.empty()) {
+        if (!chunk.empty()) {
             letzte_[c] = chunk.back();
+        } else if (ordnung_.size() > 1) {
+            ordnung_.erase(ordnung_.begin() + std::ptrdiff_t(c));
+            letzte_.erase(letzte_.begin() + std::ptrdiff_t(c));
         }
         --count_;
         startsValid_ = false;
@@ -98,17 +97,17 @@ public:
         ErneuereStarts();
         const auto it = std::upper_bound(starts_.begin(), starts_.end(), pos - 1);
         const std::size_t c = std::size_t(it - starts_.begin()) - 1;
-        return chunks_[c][std::size_t(pos - 1 - starts_[c])];
+        return Chunk(c)[std::size_t(pos - 1 - starts_[c])];
     }
 
     // Number of entries before e (so e would take position Rang(e) + 1).
     int32_t Rang(const XEintrag& e) const
     {
-        if (chunks_.empty())
+        if (ordnung_.empty())
             return 0;
         ErneuereStarts();
         const std::size_t c = ChunkFor(e);
-        const auto& chunk = chunks_[c];
+        const auto& chunk = Chunk(c);
         return starts_[c] + int32_t(std::lower_bound(chunk.begin(), chunk.end(), e) - chunk.begin());
     }
 
@@ -116,12 +115,13 @@ public:
     template <class F>
     void Ab(const XEintrag& e, F f) const
     {
-        if (chunks_.empty())
+        if (ordnung_.empty())
             return;
         const std::size_t first = ChunkFor(e);
-        for (std::size_t c = first; c < chunks_.size(); ++c) {
-            auto it = c == first ? std::lower_bound(chunks_[c].begin(), chunks_[c].end(), e) : chunks_[c].begin();
-            for (; it != chunks_[c].end(); ++it)
+        for (std::size_t c = first; c < ordnung_.size(); ++c) {
+            const auto& chunk = Chunk(c);
+            auto it = c == first ? std::lower_bound(chunk.begin(), chunk.end(), e) : chunk.begin();
+            for (; it != chunk.end(); ++it)
                 if (!f(*it))
                     return;
         }
@@ -130,8 +130,8 @@ public:
     template <class F>
     void FuerAlle(F f) const
     {
-        for (const auto& chunk : chunks_)
-            for (const auto& e : chunk)
+        for (std::size_t c = 0; c < ordnung_.size(); ++c)
+            for (const auto& e : Chunk(c))
                 f(e);
     }
 
@@ -142,14 +142,26 @@ public:
         Clear();
         for (std::size_t i = 0; i < entries.size(); i += kMaxChunk / 2) {
             const std::size_t end = std::min(entries.size(), i + kMaxChunk / 2);
-            chunks_.emplace_back(entries.begin() + std::ptrdiff_t(i), entries.begin() + std::ptrdiff_t(end));
-            letzte_.push_back(entries[end - 1]);
+            chunks_[NeuerChunk(ordnung_.size(), entries[end - 1])].assign(entries.begin() + std::ptrdiff_t(i),
+                                                                          entries.begin() + std::ptrdiff_t(end));
         }
         count_ = int32_t(entries.size());
     }
 
 private:
     static constexpr std::size_t kMaxChunk = 256;
+
+    std::vector<XEintrag>& Chunk(std::size_t c) { return chunks_[std::size_t(ordnung_[c])]; }
+    const std::vector<XEintrag>& Chunk(std::size_t c) const { return chunks_[std::size_t(ordnung_[c])]; }
+
+    // Adds an empty chunk at directory position c; returns its number.
+    std::size_t NeuerChunk(std::size_t c, const XEintrag& letzter)
+    {
+        chunks_.emplace_back();
+        ordnung_.insert(ordnung_.begin() + std::ptrdiff_t(c), int32_t(chunks_.size() - 1));
+        letzte_.insert(letzte_.begin() + std::ptrdiff_t(c), letzter);
+        return chunks_.size() - 1;
+    }
 
     // The chunk that holds e or would receive it: the first whose last entry is not
     // before e, else the last one.
@@ -163,17 +175,18 @@ private:
     {
         if (startsValid_)
             return;
-        starts_.resize(chunks_.size());
+        starts_.resize(ordnung_.size());
         int32_t s = 0;
-        for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        for (std::size_t c = 0; c < ordnung_.size(); ++c) {
             starts_[c] = s;
-            s += int32_t(chunks_[c].size());
+            s += int32_t(Chunk(c).size());
         }
         startsValid_ = true;
     }
 
-    std::vector<std::vector<XEintrag>> chunks_;
-    std::vector<XEintrag> letzte_;
+    std::vector<std::vector<XEintrag>> chunks_; // in the order they were made
+    std::vector<int32_t> ordnung_;             // chunk numbers in key order
+    std::vector<XEintrag> letzte_;             // last entry of each chunk, in key order
     int32_t count_ = 0;
     mutable std::vector<int32_t> starts_;
     mutable bool startsValid_ = false;
