@@ -436,7 +436,6 @@ void TPunktArray::BaueIndexNeu()
 
 namespace {
 
-
 double Entfernung(const Kandidat& k, double Rechts, double Hoch)
 {
     return std::sqrt((k.Rechts - Rechts) * (k.Rechts - Rechts) + (k.Hoch - Hoch) * (k.Hoch - Hoch));
@@ -557,11 +556,12 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
     if (kandidaten.size() > 1 && !Eindeutig(kandidaten, Rechts, Hoch, t))
         OrdneWieWalk(kandidaten, s.x, Rechts, t);
 
-    // The walk: downwards first; the upward part only while nothing at distance 0 was met.
+    // The walk: downwards first; the upward part only while nothing at distance 0 was
+    // met, except with tolerance 0, whose exact search always looks both ways.
     double best = 2.0 * t;
     int32_t hit = 0;
     for (std::size_t phase = 0; phase < 2; ++phase) {
-        if (phase == 1 && !(best > 0.0))
+        if (phase == 1 && t > 0.0 && !(best > 0.0))
             break;
         for (const Kandidat& k : kandidaten) {
             if (k.Aufwaerts != (phase == 1))
@@ -585,10 +585,6 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
         FDidSnap = true;
     return hit;
 }
-
-} // namespace qz
-
-namespace qz {
 
 void TPunktArray::NimmInIndexAuf(int32_t Index, double Rechts, double Hoch)
 {

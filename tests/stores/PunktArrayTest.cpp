@@ -155,6 +155,16 @@ TEST(PunktArray, ToleranceZeroStoresPointsOnOneMeridian)
     EXPECT_EQ(store.Suche(1, 1), 1);
     EXPECT_EQ(store.Suche(1, 1.0000001), 2);
     EXPECT_LT(store.Suche(1, 2), 0);
+
+    // Points moved onto one position: the exact search looks both ways from the
+    // bisection hit and takes the first one it meets.
+    TPunktArray doppelt(48, 10, 0.0);
+    doppelt.InsertRechtsHoch(0, 5);
+    doppelt.InsertRechtsHoch(0, 1);
+    doppelt.InsertRechtsHoch(0, 2);
+    doppelt.SetItem(P(0, 0), 2);
+    doppelt.SetItem(P(0, 0), 3);
+    EXPECT_EQ(doppelt.Suche(0, 0), 2);
 }
 
 TEST(PunktArray, NearestWinsAndTiesFollowTheIndexWalk)
