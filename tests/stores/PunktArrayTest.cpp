@@ -60,6 +60,18 @@ public:
         return -int32_t(punkte_.size());
     }
 
+    // Moves point i, as the store's SetItem does.
+    void Set(int32_t i, double x, double y)
+    {
+        auto& p = punkte_[std::size_t(i - 1)];
+        index_.erase(std::find(index_.begin(), index_.end(), std::pair{p.first, i}));
+        p = {x, y};
+        const std::pair<double, int32_t> e{x, i};
+        index_.insert(std::upper_bound(index_.begin(), index_.end(), e), e);
+    }
+
+    int32_t Anzahl() const { return int32_t(punkte_.size()); }
+
 private:
     double Key(int32_t pos) const { return index_[std::size_t(pos - 1)].first; }
 
@@ -209,16 +221,26 @@ TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
          }},
     };
     for (const Daten& d : daten) {
-        std::mt19937 gen(42);
-        TPunktArray store(48, 100, d.t);
-        Referenz ref(d.t);
-        bool refSnap = false;
-        for (int k = 0; k < 4000; ++k) {
-            const auto [x, y] = d.punkt(gen);
-            ASSERT_EQ(store.InsertRechtsHoch(x, y), ref.Insert(x, y, refSnap)) << d.name << " insert " << k;
-            ASSERT_EQ(store.DidSnap(), refSnap) << d.name << " insert " << k;
+        for (const bool verschieben : {false, true}) {
+            // With moves, every tenth step puts a stored point somewhere else, which
+            // can stack points on one position.
+            std::mt19937 gen(42);
+            TPunktArray store(48, 100, d.t);
+            Referenz ref(d.t);
+            bool refSnap = false;
+            for (int k = 0; k < 4000; ++k) {
+                const auto [x, y] = d.punkt(gen);
+                if (verschieben && k % 10 == 9) {
+                    const int32_t i = std::uniform_int_distribution<int32_t>(1, ref.Anzahl())(gen);
+                    store.SetItem(P(x, y), i);
+                    ref.Set(i, x, y);
+                    continue;
+                }
+                ASSERT_EQ(store.InsertRechtsHoch(x, y), ref.Insert(x, y, refSnap)) << d.name << " insert " << k;
+                ASSERT_EQ(store.DidSnap(), refSnap) << d.name << " insert " << k;
+            }
+            ErwarteIndexStimmt(store);
         }
-        ErwarteIndexStimmt(store);
     }
 }
 
