@@ -20,8 +20,8 @@ struct HostRun {
     std::string output; // stdout and stderr together
 };
 
-HostRun RunHost(const std::string& args) {
-    std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
+HostRun RunHost(const std::string& env, const std::string& args) {
+    std::string command = env + " " + std::string(QZ_GMHOST) + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, "popen failed"};
     std::string output;
@@ -56,6 +56,7 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
         int exitCode;
         std::vector<std::string> shown;
         std::vector<std::string> notShown = {};
+        std::string env = {};
     } steps[] = {
         {"list " + lib, 0, {lib, "nothing registered"}},
         {"create QZE2E.Calculator", 1, {"CLSIDFromProgID(QZE2E.Calculator) failed: 0x800401F3"}},
@@ -76,6 +77,12 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
           "source: QZE2E.Calculator"}},
         {"create QZE2E.Calculator Multiply 1 2", 1, {"QZE2E.Calculator.Multiply failed: 0x80020006"}},
         {"create QZE2E.Calculator Add 1", 1, {"failed: 0x8002000E"}},
+        {"register " + lib,
+         0,
+         {"warning: DllRegisterServer of " + lib + ": Eintrag nicht geschrieben (source: QZE2E)",
+          "registered " + lib},
+         {},
+         "QZE2E_FAIL_STEP=1"},
         {"unregister " + lib, 0, {"unregistered " + lib}},
         {"list " + lib, 0, {"nothing registered"}, {"QZE2E.Calculator"}},
         {"register " + dir_, 1, {dir_}, {"registered"}},
@@ -83,7 +90,7 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.args);
-        HostRun run = RunHost(step.args);
+        HostRun run = RunHost(step.env, step.args);
         EXPECT_EQ(run.exitCode, step.exitCode) << run.output;
         for (const auto& text : step.shown) EXPECT_THAT(run.output, HasSubstr(text));
         for (const auto& text : step.notShown) EXPECT_THAT(run.output, Not(HasSubstr(text)));
