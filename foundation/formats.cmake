@@ -4,4 +4,6 @@ qz_static_library(qz_formats
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/LoaderStruktur.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WriterStruktur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GMGeometrie.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BlobLoaderStruktur.cpp
   LIBS qz_stores qz_vektor qz_blob qz_geometry qzplatform)
