@@ -238,7 +238,7 @@ TEST(FilterExpression, ReadsEveryKindOfVariant) {
 }
 
 TEST(FilterExpression, RefusesBadTextsCleanly) {
-    const std::pair<std::string, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"", "expected a column or value, found end of text at position 1"},
         {"   ", "found end of text"},
         {"a = ", "found end of text"},
@@ -276,6 +276,10 @@ TEST(FilterExpression, RefusesBadTextsCleanly) {
         {"a = @x", "unexpected '@'"},
         {std::string("a = 1\0 OR b = 2", 15), "unexpected character 0"},
         {"a ! 1", "unexpected '!'"},
+        {"a = 'x' 'y'", "unexpected 'y' at position 9"},
+        // a long token is cut short, never inside a UTF-8 character
+        {"a = 1 " + std::string(31, 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc" + std::string(5000, 'y'),
+         "unexpected '" + std::string(31, 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc...' at position 7"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);

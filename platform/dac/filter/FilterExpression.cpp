@@ -53,8 +53,12 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 // A token shown in an error message, shortened so a hostile text is not echoed whole.
 std::string Shown(const Token& t) {
     if (t.kind == Tok::End) return "end of text";
-    std::string s = t.kind == Tok::String ? "'" + t.text + "'" : t.text;
-    if (s.size() > 40) s = s.substr(0, 40) + "...";
+    std::string s = t.text;
+    if (s.size() > 40) {
+        std::size_t cut = 40;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut; // whole UTF-8 characters
+        s = s.substr(0, cut) + "...";
+    }
     return "'" + s + "'";
 }
 
