@@ -174,9 +174,12 @@ void Hive::Modify(HiveId id, const std::function<bool(RegistryKey&)>& change) {
     HiveState& state = StateFor(path);
     std::lock_guard lock(state.mutex);
 
-    MakeDirectories(dir);
     std::string lockPath = dir + "/." + Name(id) + ".lock";
     Fd lockFile(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lockFile.Get() < 0 && errno == ENOENT) { // the first write makes the folder
+        MakeDirectories(dir);
+        lockFile.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    }
     if (lockFile.Get() < 0) throw EHiveWriteError("Cannot lock registry hive '" + path + "': " + ErrnoText());
     while (::flock(lockFile.Get(), LOCK_EX) != 0) {
         if (errno != EINTR) throw EHiveWriteError("Cannot lock registry hive '" + path + "': " + ErrnoText());

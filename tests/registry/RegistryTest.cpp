@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/registry/Registry.h"
 #include "tests/registry/RegistryTestSupport.h"
 
@@ -134,6 +136,16 @@ TEST_F(RegistryTest, ClassesRootIsBelowLocalMachineSoftwareClasses) {
 
     machine.SetRootKey(HKey::CurrentUser);
     EXPECT_FALSE(machine.HasCurrentKey());
+}
+
+TEST_F(RegistryTest, TheFolderIsMadeOnTheFirstWrite) {
+    const std::string nested = dir_ + "/not/yet/there";
+    ::setenv("QZ_REGISTRY_DIR", nested.c_str(), 1);
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\K")); // reading makes nothing
+    EXPECT_FALSE(std::filesystem::exists(nested));
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    EXPECT_TRUE(std::filesystem::exists(nested + "/HKEY_CURRENT_USER.reg"));
 }
 
 TEST_F(RegistryTest, AWriteThatCannotBeStoredFailsLoudly) {
