@@ -418,10 +418,12 @@ void TPunktArray::BaueIndexNeu()
     if (FSnapToleranz > 0.0 && !std::isfinite(zelle))
         zelle = std::numeric_limits<double>::max();
     if (!(zelle > 0.0)) {
-        // Exact matches only: any cell size answers them; a millionth of the
+        // Exact matches only: any cell size answers them; a billionth of the
         // coordinates' magnitude keeps cells small in metres and in degrees alike.
-        const double betrag = FArrayGr > 0 ? std::max({std::fabs(FRechtsMax), std::fabs(FHochMax), std::fabs(FRechtsMin), std::fabs(FHochMin)}) : 1.0;
-        zelle = std::max(betrag, 1.0) * 0x1p-20;
+        const double betrag = FArrayGr > 0 ? std::max({std::fabs(FRechtsMax), std::fabs(FHochMax),
+                                                      std::fabs(FRechtsMin), std::fabs(FHochMin)})
+                                           : 1.0;
+        zelle = std::max(betrag, 1.0) * 0x1p-30;
     }
     s.raster.Beginne(zelle, std::size_t(FArrayGr));
     std::vector<XEintrag> entries;

@@ -1,7 +1,7 @@
 // Snapping a point set: TPunktArray.InsertItem against the same job done with GEOS's
 // C API (a static STRtree over the points, then one tolerance query per point that
 // takes the nearest earlier kept point within the tolerance). Prints the time ratios
-// at the end of the run.
+// at the end of the run (CPU time).
 #define GEOS_USE_ONLY_R_API
 #include "foundation/PunktArray.h"
 
@@ -128,7 +128,8 @@ BENCHMARK(BM_PunktArray)->Apply(Argumente);
 BENCHMARK(BM_Geos)->Apply(Argumente);
 
 // Console output plus, at the end, our time over GEOS's for each data set and size,
-// and the growth from 100,000 to 1,000,000 points.
+// and the growth from 100,000 to 1,000,000 points; CPU times (medians), which a busy
+// machine disturbs less than wall-clock times.
 class Verhaeltnisse : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -136,7 +137,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.aggregate_name == "median")
-                zeiten_[r.run_name.function_name][r.run_name.args] = r.GetAdjustedRealTime();
+                zeiten_[r.run_name.function_name][r.run_name.args] = r.GetAdjustedCPUTime();
     }
     void Finalize() override
     {
