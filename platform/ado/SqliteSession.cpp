@@ -19,6 +19,9 @@ SqliteSession::SqliteSession(const std::string& path, std::vector<AdoErrorRecord
         RaiseAdo(errc::Provider, message);
     }
     sqlite3_extended_result_codes(db_, 1);
+    // Another connection to the same file (the host's own Access server on the
+    // temporary metadata database) may hold a lock for a moment.
+    sqlite3_busy_timeout(db_, 2000);
     try {
         auto probe = Prepare("SELECT count(*) FROM sqlite_master");
         Step(probe.get());

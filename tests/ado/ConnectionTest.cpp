@@ -129,6 +129,30 @@ TEST(Connection, TransactionsNestAndRollBack) {
     EXPECT_EQ(Count(db, "T"), 1);
 }
 
+TEST(Connection, TwoConnectionsShareAFile) {
+    TempDatabase db;
+    db.Exec("CREATE TABLE FieldLookup (IndexID COUNTER PRIMARY KEY, FeatureName TEXT(255), FieldName TEXT(255))");
+    auto reader = Connection::Create();
+    reader->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" + db.Path(), "Admin", "", 0);
+
+    db.connection->BeginTrans();
+    auto rs = Recordset::Create();
+    rs->Open("SELECT * FROM FieldLookup", db.connection, adOpenStatic, adLockOptimistic, adCmdText);
+    rs->AddNew();
+    rs->Fields().Item("FeatureName").SetValue(Variant::FromString("Parzellen"));
+    rs->Fields().Item("FieldName").SetValue(Variant::FromString("Geometry"));
+    rs->Update();
+    const LONG id = rs->Fields().Item("IndexID").Value().lVal;
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(reader->Execute("SELECT * FROM FieldLookup")->Eof()); // not committed yet
+    db.connection->CommitTrans();
+
+    auto seen = reader->Execute("SELECT IndexID, FeatureName FROM FieldLookup");
+    ASSERT_FALSE(seen->Eof());
+    EXPECT_EQ(seen->Fields().Item("IndexID").Value().lVal, id);
+    EXPECT_EQ(Text(seen->Fields().Item("FeatureName").Value()), "Parzellen");
+}
+
 TEST(Connection, ColumnsSchemaRowset) {
     TempDatabase db;
     db.Exec("CREATE TABLE GFeatures (FeatureName TEXT(255) NOT NULL PRIMARY KEY, GeometryType LONG, "
