@@ -116,10 +116,10 @@ TEST_F(KoordinatensystemGegenProj, PlaneToGeographicAndBackAgreeWithProj) {
             EXPECT_NEAR(eben.Hoch, soll.Hoch, kZweiMillimeter);
 
             const Geographisch zurueck = EbeneZuGeographisch(zone, soll.Rechts - GetRechtswertOffset(code), soll.Hoch);
-            const double metrosProRad = 6378000.0;
-            EXPECT_NEAR(zurueck.Breite * metrosProRad, geo.Breite * metrosProRad, kZweiMillimeter);
-            EXPECT_NEAR(zurueck.Laenge * metrosProRad * std::cos(geo.Breite),
-                        geo.Laenge * metrosProRad * std::cos(geo.Breite), kZweiMillimeter);
+            const double meterProRad = 6378000.0;
+            EXPECT_NEAR(zurueck.Breite * meterProRad, geo.Breite * meterProRad, kZweiMillimeter);
+            EXPECT_NEAR(zurueck.Laenge * meterProRad * std::cos(geo.Breite),
+                        geo.Laenge * meterProRad * std::cos(geo.Breite), kZweiMillimeter);
             ++verglichen;
         }
     EXPECT_GT(verglichen, 1000);
@@ -165,6 +165,13 @@ TEST(Koordinatensystem, LambertOriginIsExactly400000) {
     TransformiereKoordinate(r, h, {.Quelle = 31, .Ziel = 47, .Nachkommastellen = 3});
     EXPECT_NEAR(r, 400000.0, 0.001);
     EXPECT_NEAR(h, 400000.0, 0.001);
+
+    // And from the Lambert system back onto the meridian.
+    r = 400000.0;
+    h = 400000.0;
+    TransformiereKoordinate(r, h, {.Quelle = 47, .Ziel = 131, .Nachkommastellen = 3});
+    EXPECT_NEAR(r, 450000.0, 0.001);
+    EXPECT_NEAR(h, gk.Hoch, 0.001);
 }
 
 TEST(Koordinatensystem, OffsetsAndRoundingFollowTheCodes) {
