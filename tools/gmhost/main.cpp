@@ -5,6 +5,7 @@
 //   gmhost create <ProgID> [<member> [args...]]
 //                                  creates a class by ProgID and calls one member by name
 // Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
