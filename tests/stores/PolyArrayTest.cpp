@@ -272,6 +272,35 @@ TEST_F(Flaechen, StraightVerticesGoButATriangleStays)
     EXPECT_EQ(store.GetPoly(markiert).Ende - store.GetPoly(markiert).Anfang, 3);
 }
 
+TEST_F(Flaechen, RotationKeepsTheRingAndArcsWithoutInnerVertexStraighten)
+{
+    const int32_t q = Quadrat(0, 0, 10, 10);
+    const TPunktTabEintrag zweiter = store.GetPunktTab(store.GetPoly(q).Anfang + 1);
+    for (int32_t anzahl : {1, 5}) { // 5 turns a ring of 4 points by 1 once more
+        store.DrehePoly(q, anzahl);
+        const TPolyArrayPoly p = store.GetPoly(q);
+        EXPECT_EQ(p.Ende - p.Anfang, 4);
+        EXPECT_EQ(store.GetPunktTab(p.Ende).PunktIndex, store.GetPunktTab(p.Anfang).PunktIndex);
+        EXPECT_DOUBLE_EQ(Signiert(q), -100.0);
+    }
+    EXPECT_EQ(store.GetPunktTab(store.GetPoly(q).Anfang).PunktIndex,
+              punkte.Suche(10, 10)); // two turns by one: starts at the third corner
+    EXPECT_EQ(zweiter.PunktIndex, punkte.Suche(0, 10));
+
+    // An arc that has no vertex between its start and its end is a straight segment.
+    const int32_t b = Bogen(1, 0, 0, false, 1);
+    const int32_t kahl = Ring({{-1, 0, b}, {1, 0}, {0, -5}});
+    TPolyArrayPoly k = store.GetPoly(kahl);
+    k.HatArc = true;
+    store.SetItem(k, kahl);
+    EXPECT_FALSE(store.ReduziereBoegen(kahl));
+    EXPECT_EQ(store.GetPunktTab(store.GetPoly(kahl).Anfang).BogenIndex, 0);
+    // With an inner vertex it stays an arc.
+    const int32_t voll = Ring({{-1, 0, b}, {0, -1, b}, {1, 0}});
+    EXPECT_FALSE(store.EntferneLeereBoegen(store.GetPoly(voll).Anfang, store.GetPoly(voll).Ende));
+    EXPECT_EQ(store.GetPunktTab(store.GetPoly(voll).Anfang).BogenIndex, b);
+}
+
 TEST_F(Flaechen, LabelPointsInsideAndBoundedGridSearch)
 {
     const int32_t q = Quadrat(0, 0, 10, 10);
