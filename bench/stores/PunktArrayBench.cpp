@@ -51,15 +51,19 @@ const std::vector<XY>& Punkte(int daten, int n)
     return pts;
 }
 
+int32_t Einfuegen(const std::vector<XY>& pts)
+{
+    qz::TPunktArray store(48, 100000, kToleranz);
+    for (const XY& p : pts)
+        benchmark::DoNotOptimize(store.InsertRechtsHoch(p.x, p.y));
+    return store.ArrayGr();
+}
+
 void BM_PunktArray(benchmark::State& state)
 {
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state) {
-        qz::TPunktArray store(48, 100000, kToleranz);
-        for (const XY& p : pts)
-            benchmark::DoNotOptimize(store.InsertRechtsHoch(p.x, p.y));
-        state.counters["kept"] = store.ArrayGr();
-    }
+    for (auto _ : state)
+        state.counters["kept"] = Einfuegen(pts);
     state.SetLabel(kDatenName[state.range(0)]);
 }
 
@@ -72,47 +76,62 @@ struct Abfrage {
     long hit;
 };
 
+long Geos(GEOSContextHandle_t ctx, const std::vector<XY>& pts, const std::vector<GEOSGeometry*>& geoms)
+{
+    GEOSSTRtree* tree = GEOSSTRtree_create_r(ctx, 10);
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        GEOSSTRtree_insert_r(ctx, tree, geoms[i], reinterpret_cast<void*>(i));
+    std::vector<int> vertreter(pts.size());
+    long kept = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const XY& p = pts[i];
+        GEOSGeometry* box =
+            GEOSGeom_createRectangle_r(ctx, p.x - kToleranz, p.y - kToleranz, p.x + kToleranz, p.y + kToleranz);
+        Abfrage q{&pts, &vertreter, i, p.x, p.y, 2 * kToleranz, -1};
+        GEOSSTRtree_query_r(ctx, tree, box, [](void* item, void* data) {
+            auto& a = *static_cast<Abfrage*>(data);
+            const std::size_t j = reinterpret_cast<std::size_t>(item);
+            if (j >= a.i || (*a.vertreter)[j] != int(j))
+                return; // only points kept before this one
+            const XY& o = (*a.pts)[j];
+            const double d = std::hypot(o.x - a.x, o.y - a.y);
+            if (d <= kToleranz && d < a.best) {
+                a.best = d;
+                a.hit = long(j);
+            }
+        }, &q);
+        GEOSGeom_destroy_r(ctx, box);
+        vertreter[i] = q.hit >= 0 ? int(q.hit) : int(i);
+        kept += q.hit < 0;
+    }
+    GEOSSTRtree_destroy_r(ctx, tree);
+    return kept;
+}
+
+// Point geometries for the tree; made once per data set, outside the timing.
+struct GeosPunkte {
+    GEOSContextHandle_t ctx = GEOS_init_r();
+    std::vector<GEOSGeometry*> geoms;
+    explicit GeosPunkte(const std::vector<XY>& pts)
+    {
+        geoms.reserve(pts.size());
+        for (const XY& p : pts)
+            geoms.push_back(GEOSGeom_createPointFromXY_r(ctx, p.x, p.y));
+    }
+    ~GeosPunkte()
+    {
+        for (GEOSGeometry* g : geoms)
+            GEOSGeom_destroy_r(ctx, g);
+        GEOS_finish_r(ctx);
+    }
+};
+
 void BM_Geos(benchmark::State& state)
 {
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    std::vector<GEOSGeometry*> geoms;
-    geoms.reserve(pts.size());
-    for (const XY& p : pts)
-        geoms.push_back(GEOSGeom_createPointFromXY_r(ctx, p.x, p.y));
-    for (auto _ : state) {
-        GEOSSTRtree* tree = GEOSSTRtree_create_r(ctx, 10);
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            GEOSSTRtree_insert_r(ctx, tree, geoms[i], reinterpret_cast<void*>(i));
-        std::vector<int> vertreter(pts.size());
-        long kept = 0;
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const XY& p = pts[i];
-            GEOSGeometry* box =
-                GEOSGeom_createRectangle_r(ctx, p.x - kToleranz, p.y - kToleranz, p.x + kToleranz, p.y + kToleranz);
-            Abfrage q{&pts, &vertreter, i, p.x, p.y, 2 * kToleranz, -1};
-            GEOSSTRtree_query_r(ctx, tree, box, [](void* item, void* data) {
-                auto& a = *static_cast<Abfrage*>(data);
-                const std::size_t j = reinterpret_cast<std::size_t>(item);
-                if (j >= a.i || (*a.vertreter)[j] != int(j))
-                    return; // only points kept before this one
-                const XY& o = (*a.pts)[j];
-                const double d = std::hypot(o.x - a.x, o.y - a.y);
-                if (d <= kToleranz && d < a.best) {
-                    a.best = d;
-                    a.hit = long(j);
-                }
-            }, &q);
-            GEOSGeom_destroy_r(ctx, box);
-            vertreter[i] = q.hit >= 0 ? int(q.hit) : int(i);
-            kept += q.hit < 0;
-        }
-        GEOSSTRtree_destroy_r(ctx, tree);
-        state.counters["kept"] = double(kept);
-    }
-    for (GEOSGeometry* g : geoms)
-        GEOSGeom_destroy_r(ctx, g);
-    GEOS_finish_r(ctx);
+    const GeosPunkte g(pts);
+    for (auto _ : state)
+        state.counters["kept"] = double(Geos(g.ctx, pts, g.geoms));
     state.SetLabel(kDatenName[state.range(0)]);
 }
 
@@ -164,6 +183,14 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // One untimed round of the largest case for both, so that neither pays for the
+    // process's first use of that much memory.
+    {
+        const auto& pts = Punkte(Gleichmaessig, 1000000);
+        Einfuegen(pts);
+        const GeosPunkte g(pts);
+        Geos(g.ctx, pts, g.geoms);
+    }
     Verhaeltnisse reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
