@@ -2,6 +2,7 @@
 
 #include "platform/ado/AdoError.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <charconv>
@@ -75,51 +76,19 @@ FieldInfo DescribeType(DataTypeEnum type, int32_t size, int precision, int scale
 
 namespace {
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp + (mp < 10 ? 3 : -9);
-    y += m <= 2;
-}
-
-const int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
 // Automation's dates run from 100-01-01 to the end of 9999-12-31.
 constexpr double kOleMinDate = -657435.0;
 constexpr double kOleMaxDate = 2958466.0;
-constexpr int64_t kMsPerDay = 86400000;
 
-unsigned DaysInMonth(int64_t y, unsigned m) {
-    static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : days[m - 1];
-}
-
-// Reads an unsigned number of 1..maxDigits digits.
-bool Digits(std::string_view& s, int maxDigits, unsigned& out) {
-    int n = 0;
+// Reads exactly `count` digits.
+bool Digits(std::string_view& s, int count, int& out) {
     out = 0;
-    while (n < maxDigits && !s.empty() && s.front() >= '0' && s.front() <= '9') {
-        out = out * 10 + static_cast<unsigned>(s.front() - '0');
+    for (int n = 0; n < count; ++n) {
+        if (s.empty() || s.front() < '0' || s.front() > '9') return false;
+        out = out * 10 + (s.front() - '0');
         s.remove_prefix(1);
-        ++n;
     }
-    return n > 0;
+    return true;
 }
 
 bool Expect(std::string_view& s, char c) {
@@ -132,60 +101,28 @@ bool Expect(std::string_view& s, char c) {
 
 std::string DateToText(DATE date) {
     if (!(date > kOleMinDate && date < kOleMaxDate)) return std::to_string(date);
-    double day = std::trunc(date);
-    int64_t ms = std::llround(std::fabs(date - day) * kMsPerDay);
-    if (ms >= kMsPerDay) { // rounding reached the next day
-        ms -= kMsPerDay;
-        day += date < 0 ? -1 : 1;
-    }
-    int64_t y;
-    unsigned m, d;
-    CivilFromDays(static_cast<int64_t>(day) + kOleEpoch, y, m, d);
+    int y, m, d, h, mi, s, ms;
+    qz::rtl::DecodeDateTime(date, y, m, d, h, mi, s, ms);
     char buf[48];
-    const int h = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60),
-              s = static_cast<int>(ms / 1000 % 60), milli = static_cast<int>(ms % 1000);
-    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(y), m, d, h, mi, s);
-    if (milli) std::snprintf(buf + n, sizeof buf - n, ".%03d", milli);
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s);
+    if (ms) std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
     return buf;
 }
 
 bool DateFromText(std::string_view s, DATE& date) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    unsigned y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, milli = 0;
-    std::string_view probe = s;
-    unsigned first = 0;
-    if (!Digits(probe, 4, first)) return false;
-    const bool dotted = !probe.empty() && probe.front() == '.';
-    if (dotted) { // dd.MM.yyyy
-        d = first;
-        s = probe.substr(1);
-        if (!Digits(s, 2, m) || !Expect(s, '.') || !Digits(s, 4, y)) return false;
-    } else {
-        if (s.size() < 10) return false;
-        if (!Digits(s, 4, y) || !Expect(s, '-') || !Digits(s, 2, m) || !Expect(s, '-') || !Digits(s, 2, d)) return false;
-    }
+    int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, milli = 0;
+    if (!Digits(s, 4, y) || !Expect(s, '-') || !Digits(s, 2, m) || !Expect(s, '-') || !Digits(s, 2, d)) return false;
     if (!s.empty()) {
-        if (s.front() != ' ' && s.front() != 'T') return false;
-        s.remove_prefix(1);
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        if (!Expect(s, ' ') && !Expect(s, 'T')) return false;
         if (!Digits(s, 2, h) || !Expect(s, ':') || !Digits(s, 2, mi)) return false;
-        if (!s.empty() && Expect(s, ':') && !Digits(s, 2, sec)) return false;
-        if (!s.empty() && s.front() == '.') {
-            s.remove_prefix(1);
-            unsigned frac = 0;
-            std::string_view before = s;
-            if (!Digits(s, 3, frac)) return false;
-            for (std::size_t k = before.size() - s.size(); k < 3; ++k) frac *= 10;
-            milli = frac;
-            while (!s.empty() && s.front() >= '0' && s.front() <= '9') s.remove_prefix(1);
-        }
+        if (Expect(s, ':') && !Digits(s, 2, sec)) return false;
+        if (Expect(s, '.') && !Digits(s, 3, milli)) return false;
         if (!s.empty()) return false;
     }
-    if (y < 100 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m) || h > 23 || mi > 59 || sec > 59) return false;
-    const int64_t days = DaysFromCivil(y, m, d) - kOleEpoch;
-    const double time = static_cast<double>(((h * 60 + mi) * 60 + sec) * 1000 + milli) / kMsPerDay;
-    date = static_cast<double>(days) + (days < 0 ? -time : time);
+    DATE day = 0, time = 0;
+    if (y < 100 || !qz::rtl::TryEncodeDate(y, m, d, day) || !qz::rtl::TryEncodeTime(h, mi, sec, milli, time))
+        return false;
+    date = qz::rtl::ComposeDateTime(day, time);
     return true;
 }
 
@@ -531,7 +468,7 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
     case adDBTimeStamp: {
         DATE date = 0;
         if (p.kind == Kind::Text) {
-            if (!DateFromText(p.text, date)) Mismatch(f, "not a date");
+            if (!DateFromText(p.text, date) && !qz::rtl::TryStrToDateTime(p.text, date)) Mismatch(f, "not a date");
         } else {
             date = ToDouble(p, f);
             if (!(date > kOleMinDate && date < kOleMaxDate)) Mismatch(f, "date out of range");

@@ -54,8 +54,9 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& field);
 // The stored form of a VARIANT by its own type (parameters without a declared type).
 SqlValue FromVariantNatural(const VARIANT& value);
 
-// OLE dates as stored: "YYYY-MM-DD HH:MM:SS", with ".mmm" when there are milliseconds.
+// OLE dates as stored: "YYYY-MM-DD HH:MM:SS", with ".mmm" when there are milliseconds
+// (reading also takes "YYYY-MM-DD", "YYYY-MM-DD HH:MM" and a "T" between date and time).
 std::string DateToText(DATE date);
-bool DateFromText(std::string_view text, DATE& date); // also the form dd.MM.yyyy [hh:mm[:ss]]
+bool DateFromText(std::string_view text, DATE& date);
 
 } // namespace qz::ado

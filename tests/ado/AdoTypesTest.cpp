@@ -223,7 +223,9 @@ TEST(AdoTypes, ValuesThatDoNotFitAreRefusedAndLeaveTheEditPending) {
     EXPECT_EQ(rs->EditMode(), adEditAdd);
     rs->Fields().Item("lo").SetValue(Variant::FromString("2,5")); // the process decimal comma, rounded to even
     rs->Fields().Item("sh").SetValue(Variant::FromR8(3.5));
+    rs->Fields().Item("dt").SetValue(Variant::FromString("24.12.2023 17:30")); // the process date format
     rs->Update();
+    EXPECT_DOUBLE_EQ(rs->Fields().Item("dt").Value().date, 45284.0 + 17.5 / 24);
     EXPECT_EQ(rs->Fields().Item("lo").Value().lVal, 2);
     EXPECT_EQ(rs->Fields().Item("sh").Value().iVal, 4);
     EXPECT_EQ(qz::ole::Utf8FromBstr(rs->Fields().Item("te").Value().bstrVal), "fünf!");
@@ -245,10 +247,10 @@ TEST(AdoTypes, DatesAsStoredText) {
         EXPECT_NEAR(back, date, 1e-8);
     }
     DATE d = 0;
-    EXPECT_TRUE(DateFromText("24.12.2023 17:30", d));
+    EXPECT_TRUE(DateFromText("2023-12-24T17:30", d));
     EXPECT_EQ(DateToText(d), "2023-12-24 17:30:00");
-    for (const char* bad : {"", "2023-13-01", "2023-02-29", "2024-02-30 10:00", "2024-01-01 24:00", "1.1.",
-                            "2024-01-01x", "99999-01-01"}) {
+    for (const char* bad : {"", "2023-13-01", "2023-02-29", "2024-02-30 10:00", "2024-01-01 24:00", "24.12.2023",
+                            "2024-01-01x", "99999-01-01", "0099-01-01", "2024-1-1", " 2024-01-01"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(DateFromText(bad, d));
     }
