@@ -3,7 +3,6 @@
 #include "platform/ado/AdoError.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/FormatSettings.h"
 
 #include <charconv>
 #include <cmath>
@@ -136,26 +135,13 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// A number in text: '.' as decimal point, or the process decimal separator.
+// A number as SQLite keeps it in text: '.' as decimal point, whatever the locale.
 bool ParseDouble(std::string_view text, double& out) {
-    std::string s(Trim(text));
-    if (s.empty() || s.size() > 400) return false;
-    if (s.front() == '+') s.erase(0, 1);
-    auto attempt = [&out](const std::string& t) {
-        if (t.empty() || t.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-        return ec == std::errc() && p == t.data() + t.size() && std::isfinite(out);
-    };
-    if (attempt(s)) return true;
-    const auto& fs = qz::rtl::FormatSettings();
-    if (fs.DecimalSeparator == '.') return false;
-    std::string local;
-    for (char c : s) {
-        if (c == fs.ThousandSeparator) continue;
-        if (c == '.') return false;
-        local += c == fs.DecimalSeparator ? '.' : c;
-    }
-    return attempt(local);
+    std::string_view s = Trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || s.size() > 400 || s.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
 bool ParseInt(std::string_view text, int64_t& out) {
@@ -192,14 +178,10 @@ bool StoredAsDouble(const SqlValue& v, double& out) {
     return false;
 }
 
-std::string NumberText(double d, bool localised) {
+std::string NumberText(double d) {
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
-    std::string s(buf, p);
-    if (localised)
-        for (char& c : s)
-            if (c == '.') c = qz::rtl::FormatSettings().DecimalSeparator;
-    return s;
+    return std::string(buf, p);
 }
 
 Variant DecimalVariant(double value, int scale) {
@@ -296,7 +278,7 @@ Variant ToVariant(const SqlValue& value, const FieldInfo& field) {
     default: // text, memo and GUID
         if (auto p = std::get_if<std::string>(&value)) return Text(*p);
         if (auto p = std::get_if<int64_t>(&value)) return Text(std::to_string(*p));
-        if (auto p = std::get_if<double>(&value)) return Text(NumberText(*p, false));
+        if (auto p = std::get_if<double>(&value)) return Text(NumberText(*p));
         break;
     }
     // A value in another form than its column's: delivered as it is stored.
@@ -318,7 +300,6 @@ struct Plain {
     Kind kind = Kind::Other;
     int64_t i = 0;
     double d = 0;
-    bool isBool = false;
     bool isDate = false;
     std::string text;
 };
@@ -343,7 +324,7 @@ Plain Reduce(const VARIANT& in) {
         if (v.ullVal <= uint64_t(INT64_MAX)) { r.kind = Kind::Int; r.i = static_cast<int64_t>(v.ullVal); }
         else { r.kind = Kind::Double; r.d = static_cast<double>(v.ullVal); }
         break;
-    case VT_BOOL: r.kind = Kind::Int; r.i = v.boolVal ? -1 : 0; r.isBool = true; break;
+    case VT_BOOL: r.kind = Kind::Int; r.i = v.boolVal ? -1 : 0; break;
     case VT_R4: r.kind = Kind::Double; r.d = v.fltVal; break;
     case VT_R8: r.kind = Kind::Double; r.d = v.dblVal; break;
     case VT_DATE: r.kind = Kind::Double; r.d = v.date; r.isDate = true; break;
@@ -371,20 +352,25 @@ Plain Reduce(const VARIANT& in) {
     RaiseAdo(errc::DataConversion, "The value does not fit the field '" + f.name + "': " + why);
 }
 
+// A caller's text read as a number the way Automation reads it: with the process
+// format settings (decimal comma, thousands separators), rounding half to even.
+Variant TextAs(const std::string& text, VARTYPE vt, const FieldInfo& f) {
+    Variant in = Variant::FromString(text);
+    Variant out;
+    const HRESULT hr = VariantChangeType(&out, &in, 0, vt);
+    if (hr == DISP_E_OVERFLOW) Mismatch(f, "number out of range");
+    if (FAILED(hr)) Mismatch(f, "not a number");
+    return out;
+}
+
 int64_t ToInt(const Plain& p, const FieldInfo& f, int64_t lo, int64_t hi) {
     int64_t i = 0;
-    double d = 0;
     switch (p.kind) {
     case Kind::Int: i = p.i; break;
     case Kind::Double:
         if (!DoubleToInt(p.d, i)) Mismatch(f, "number out of range");
         break;
-    case Kind::Text:
-        if (!ParseInt(p.text, i)) {
-            if (!ParseDouble(p.text, d)) Mismatch(f, "not a number");
-            if (!DoubleToInt(d, i)) Mismatch(f, "number out of range");
-        }
-        break;
+    case Kind::Text: i = TextAs(p.text, VT_I8, f).llVal; break;
     default: Mismatch(f, "not a number");
     }
     if (i < lo || i > hi) Mismatch(f, "number out of range");
@@ -396,9 +382,7 @@ double ToDouble(const Plain& p, const FieldInfo& f) {
     switch (p.kind) {
     case Kind::Int: return static_cast<double>(p.i);
     case Kind::Double: d = p.d; break;
-    case Kind::Text:
-        if (!ParseDouble(p.text, d)) Mismatch(f, "not a number");
-        break;
+    case Kind::Text: d = TextAs(p.text, VT_R8, f).dblVal; break;
     default: Mismatch(f, "not a number");
     }
     if (!std::isfinite(d)) Mismatch(f, "not a finite number");
@@ -486,12 +470,13 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
         if (p.kind != Kind::Text) Mismatch(f, "not a GUID");
         return CanonicalGuid(p.text, f);
     default: { // text and memo
-        std::string text;
-        switch (p.kind) {
-        case Kind::Text: text = p.text; break;
-        case Kind::Int: text = p.isBool ? (p.i ? "True" : "False") : std::to_string(p.i); break;
-        case Kind::Double: text = p.isDate ? DateToText(p.d) : NumberText(p.d, true); break;
-        default: Mismatch(f, "not a text");
+        std::string text = p.text;
+        if (p.kind == Kind::Bytes) Mismatch(f, "not a text");
+        if (p.kind != Kind::Text) { // numbers, dates and Booleans written as Automation writes them
+            Variant in, out;
+            VariantCopyInd(&in, &value);
+            if (FAILED(VariantChangeType(&out, &in, 0, VT_BSTR))) Mismatch(f, "not a text");
+            text = qz::ole::Utf8FromBstr(out.bstrVal);
         }
         if (!f.IsLong() && Utf16Length(text) > static_cast<std::size_t>(f.definedSize)) Mismatch(f, "text too long");
         return text;

@@ -6,6 +6,7 @@
 #include "platform/ado/AdoValue.h"
 #include "platform/ado/JetTypes.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -197,9 +198,16 @@ TEST(AdoTypes, ValuesKeepTheirTypeThroughAWriteAndARead) {
 }
 
 TEST(AdoTypes, ValuesThatDoNotFitAreRefusedAndLeaveTheEditPending) {
+    // Texts are read with the process settings: German (Austria) ones here.
+    const qz::rtl::TFormatSettings saved = qz::rtl::FormatSettings();
+    qz::rtl::FormatSettings() = qz::rtl::TFormatSettings{};
+    struct Restore {
+        qz::rtl::TFormatSettings s;
+        ~Restore() { qz::rtl::FormatSettings() = s; }
+    } restore{saved};
     TempDatabase db;
     db.Exec("CREATE TABLE V (ID COUNTER PRIMARY KEY, sh SHORT, by BYTE, lo LONG, te TEXT(5), gu GUID, dt DATETIME, "
-            "bi LONGBINARY, vb VARBINARY(2))");
+            "bi LONGBINARY, vb VARBINARY(2), do DOUBLE, t2 TEXT(20))");
     const std::pair<const char*, Variant> cases[] = {
         {"sh", Variant::FromI4(40000)},
         {"by", Variant::FromI4(-1)},
@@ -224,7 +232,11 @@ TEST(AdoTypes, ValuesThatDoNotFitAreRefusedAndLeaveTheEditPending) {
     rs->Fields().Item("lo").SetValue(Variant::FromString("2,5")); // the process decimal comma, rounded to even
     rs->Fields().Item("sh").SetValue(Variant::FromR8(3.5));
     rs->Fields().Item("dt").SetValue(Variant::FromString("24.12.2023 17:30")); // the process date format
+    rs->Fields().Item("do").SetValue(Variant::FromString("1.234,5"));            // and number format
+    rs->Fields().Item("t2").SetValue(Variant::FromR8(2.5));
     rs->Update();
+    EXPECT_EQ(rs->Fields().Item("do").Value().dblVal, 1234.5);
+    EXPECT_EQ(qz::ole::Utf8FromBstr(rs->Fields().Item("t2").Value().bstrVal), "2,5");
     EXPECT_DOUBLE_EQ(rs->Fields().Item("dt").Value().date, 45284.0 + 17.5 / 24);
     EXPECT_EQ(rs->Fields().Item("lo").Value().lVal, 2);
     EXPECT_EQ(rs->Fields().Item("sh").Value().iVal, 4);
