@@ -6,4 +6,6 @@ qz_static_library(qz_formats
     ${CMAKE_CURRENT_LIST_DIR}/WriterStruktur.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GMGeometrie.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlobLoaderStruktur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WKBLoaderStruktur.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WKBWriterStruktur.cpp
   LIBS qz_stores qz_vektor qz_blob qz_geometry qzplatform)

@@ -15,33 +15,6 @@ namespace {
 using test::TestStores;
 namespace b = test::blob;
 
-int32_t NeuerPunkt(TestStores& s, double x, double y, int32_t userFlag, double z = 0.0) {
-    TPunktArrayPunkt p;
-    p.Rechts = x;
-    p.Hoch = y;
-    p.Z = z;
-    p.UserFlag = userFlag;
-    return std::abs(s.Punkte.InsertItem(p));
-}
-
-// A ring of the area store over the given points, with arc indexes per vertex.
-int32_t NeuerRing(TestStores& s, std::initializer_list<Punkt> punkte, int32_t userFlag, int32_t lochIndex = 0,
-                  std::initializer_list<int32_t> boegen = {}) {
-    TPolyArrayPoly poly;
-    poly.Anfang = s.Flaechen.PunktTab().NumItems() + 1;
-    auto bogen = boegen.begin();
-    for (const Punkt& p : punkte) {
-        const TPunktTabEintrag e{NeuerPunkt(s, p.Rechts, p.Hoch, userFlag), bogen != boegen.end() ? *bogen++ : 0, 0.0};
-        s.Flaechen.PunktTab().Insert(&e);
-    }
-    poly.Ende = s.Flaechen.PunktTab().NumItems();
-    poly.UserFlag = userFlag;
-    poly.LochIndex = lochIndex;
-    poly.HatArc = boegen.size() > 0;
-    s.Flaechen.InsertItem(poly);
-    return s.Flaechen.ArrayGr();
-}
-
 TEST(GMGeometrie, PointAndCollectionHaveTheDocumentedBytes) {
     const std::string punkt = PointBlob(1.5, -2, 3);
     EXPECT_EQ(punkt, b::Point(1.5, -2, 3));
@@ -84,9 +57,9 @@ TEST(GMGeometrie, TextIsStoredByItsCharacterSize) {
 
 TEST(GMGeometrie, PointGroupsFollowTheUserFlag) {
     TestStores s;
-    NeuerPunkt(s, 1, 1, 7, 5);
-    NeuerPunkt(s, 2, 2, 7);
-    NeuerPunkt(s, 3, 3, 8);
+    s.NeuerPunkt(1, 1, 7, 5);
+    s.NeuerPunkt(2, 2, 7);
+    s.NeuerPunkt(3, 3, 8);
     int32_t last = 0;
     EXPECT_EQ(PunktGruppeZuBlob(s.Punkte, 1, last), b::Collection({b::Point(1, 1, 5), b::Point(2, 2)}));
     EXPECT_EQ(last, 2);
@@ -102,11 +75,11 @@ TEST(GMGeometrie, PointGroupsFollowTheUserFlag) {
 
 TEST(GMGeometrie, AreaGroupsPassOverHolesAndKeepThemWithTheirRing) {
     TestStores s;
-    NeuerRing(s, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, 5, 2);                 // 1, hole 2
-    NeuerRing(s, {{1, 1}, {2, 1}, {2, 2}, {1, 1}}, 5, cLetztesLoch);                    // 2
-    NeuerRing(s, {{20, 0}, {20, 10}, {30, 10}, {20, 0}}, 5, 4);                         // 3, hole 4
-    NeuerRing(s, {{21, 1}, {22, 1}, {22, 2}, {21, 1}}, 5, cLetztesLoch);                // 4
-    NeuerRing(s, {{40, 0}, {40, 10}, {50, 10}, {40, 0}}, 6);                            // 5
+    s.NeuerRing({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, 5, 2);                 // 1, hole 2
+    s.NeuerRing({{1, 1}, {2, 1}, {2, 2}, {1, 1}}, 5, cLetztesLoch);                    // 2
+    s.NeuerRing({{20, 0}, {20, 10}, {30, 10}, {20, 0}}, 5, 4);                         // 3, hole 4
+    s.NeuerRing({{21, 1}, {22, 1}, {22, 2}, {21, 1}}, 5, cLetztesLoch);                // 4
+    s.NeuerRing({{40, 0}, {40, 10}, {50, 10}, {40, 0}}, 6);                            // 5
     int32_t last = 0;
     const std::string gruppe = PolyGruppeZuBlob(s.Flaechen, 1, last);
     EXPECT_EQ(last, 4);
@@ -121,9 +94,9 @@ TEST(GMGeometrie, AreaGroupsPassOverHolesAndKeepThemWithTheirRing) {
 
 TEST(GMGeometrie, HoleChainsAreWalkedToTheirEndAndCyclesRefused) {
     TestStores s;
-    NeuerRing(s, {{0, 0}, {0, 9}, {9, 9}, {0, 0}}, 1, 2);
-    NeuerRing(s, {{1, 1}, {2, 1}, {2, 2}, {1, 1}}, 1, -3);
-    NeuerRing(s, {{3, 3}, {4, 3}, {4, 4}, {3, 3}}, 1, cLetztesLoch);
+    s.NeuerRing({{0, 0}, {0, 9}, {9, 9}, {0, 0}}, 1, 2);
+    s.NeuerRing({{1, 1}, {2, 1}, {2, 2}, {1, 1}}, 1, -3);
+    s.NeuerRing({{3, 3}, {4, 3}, {4, 4}, {3, 3}}, 1, cLetztesLoch);
     EXPECT_EQ(LochKette(s.Flaechen, 1), (std::vector<int32_t>{2, 3}));
     EXPECT_TRUE(LochKette(s.Flaechen, 3).empty());
     TPolyArrayPoly p = s.Flaechen.GetPoly(3);
@@ -138,7 +111,7 @@ TEST(GMGeometrie, RingWithArcsBecomesACompositeOfRunsAndArcs) {
     const TBogenEintrag bogen{5.0, 3.0, -4.0, false, 0, -1};
     s.Boegen.Insert(&bogen);
     // (0,0) -> (6,0) along arc 1 run backwards, then straight back over (3,-9).
-    NeuerRing(s, {{0, 0}, {1, 1}, {6, 0}, {3, -9}, {0, 0}}, 1, 0, {-1, -1, 0, 0, 0});
+    s.NeuerRing({{0, 0}, {1, 1}, {6, 0}, {3, -9}, {0, 0}}, 1, 0, {-1, -1, 0, 0, 0});
     const std::string erwartet = b::CompositePolygon(
         {b::Arc({0, 0}, {6, 0}, 1, -5), b::Polyline({{6, 0}, {3, -9}, {0, 0}})});
     EXPECT_EQ(PolyZuBlob(s.Flaechen, 1), erwartet);
@@ -146,17 +119,9 @@ TEST(GMGeometrie, RingWithArcsBecomesACompositeOfRunsAndArcs) {
 
 TEST(GMGeometrie, PolylineGroupsFollowTheUserFlag) {
     TestStores s;
-    for (int32_t flag : {3, 3, 4}) {
-        TPolylineArrayLinie l;
-        l.Anfang = s.Linien.PunktTab().NumItems() + 1;
-        for (double x : {0.0, 1.0}) {
-            const TPunktTabEintrag e{NeuerPunkt(s, x + flag, double(s.Linien.ArrayGr()), flag), 0, 0.0};
-            s.Linien.PunktTab().Insert(&e);
-        }
-        l.Ende = s.Linien.PunktTab().NumItems();
-        l.UserFlag = flag;
-        s.Linien.InsertItem(l);
-    }
+    s.NeueLinie({{3, 0}, {4, 0}}, 3);
+    s.NeueLinie({{3, 1}, {4, 1}}, 3);
+    s.NeueLinie({{4, 2}, {5, 2}}, 4);
     int32_t last = 0;
     EXPECT_EQ(PolylineGruppeZuBlob(s.Linien, 1, last),
               b::Collection({b::Polyline({{3, 0}, {4, 0}}), b::Polyline({{3, 1}, {4, 1}})}));

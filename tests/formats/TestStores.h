@@ -12,6 +12,7 @@
 #include "foundation/WinkelDrehen.h"
 #include "foundation/WriterStruktur.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,49 @@ struct TestStores {
         Texte.Clear();
         Raster.Clear();
         Vektoren.Clear();
+    }
+
+    // Records put in by hand, for the builders and writers.
+    int32_t NeuerPunkt(double x, double y, int32_t userFlag, double z = 0.0, double m = 0.0) {
+        TPunktArrayPunkt p;
+        p.Rechts = x;
+        p.Hoch = y;
+        p.Z = z;
+        p.M = m;
+        p.UserFlag = userFlag;
+        const int32_t i = Punkte.InsertItem(p);
+        return i < 0 ? -i : i;
+    }
+    // A part of the area store over the points, with an arc index per vertex when given.
+    int32_t NeuerRing(std::initializer_list<Punkt> punkte, int32_t userFlag, int32_t lochIndex = 0,
+                      std::initializer_list<int32_t> boegen = {}) {
+        TPolyArrayPoly poly;
+        poly.Anfang = Flaechen.PunktTab().NumItems() + 1;
+        auto bogen = boegen.begin();
+        for (const Punkt& p : punkte) {
+            const TPunktTabEintrag e{NeuerPunkt(p.Rechts, p.Hoch, userFlag), bogen != boegen.end() ? *bogen++ : 0,
+                                     0.0};
+            Flaechen.PunktTab().Insert(&e);
+        }
+        poly.Ende = Flaechen.PunktTab().NumItems();
+        poly.UserFlag = userFlag;
+        poly.LochIndex = lochIndex;
+        poly.HatArc = boegen.size() > 0;
+        Flaechen.InsertItem(poly);
+        return Flaechen.ArrayGr();
+    }
+    int32_t NeueLinie(std::initializer_list<Punkt> punkte, int32_t userFlag) {
+        TPolylineArrayLinie l;
+        l.Anfang = Linien.PunktTab().NumItems() + 1;
+        for (const Punkt& p : punkte) {
+            const TPunktTabEintrag e{NeuerPunkt(p.Rechts, p.Hoch, userFlag), 0, 0.0};
+            Linien.PunktTab().Insert(&e);
+        }
+        l.Ende = Linien.PunktTab().NumItems();
+        l.UserFlag = userFlag;
+        Linien.BerechneMBR(l.Anfang, l.Ende, l.RechtsMin, l.HochMin, l.RechtsMax, l.HochMax);
+        Linien.InsertItem(l);
+        return Linien.ArrayGr();
     }
 
     // The coordinates of the vertices Anfang..Ende of a vertex table.

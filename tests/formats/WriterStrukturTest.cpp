@@ -21,22 +21,9 @@ public:
     }
 };
 
-TPolylineArrayLinie LinieUeber(TestStores& s, std::initializer_list<Punkt> punkte) {
-    TPolylineArrayLinie l;
-    l.Anfang = s.Linien.PunktTab().NumItems() + 1;
-    for (const Punkt& p : punkte) {
-        const TPunktTabEintrag e{std::abs(s.Punkte.InsertRechtsHoch(p.Rechts, p.Hoch)), 0, 0.0};
-        s.Linien.PunktTab().Insert(&e);
-    }
-    l.Ende = s.Linien.PunktTab().NumItems();
-    s.Linien.BerechneMBR(l.Anfang, l.Ende, l.RechtsMin, l.HochMin, l.RechtsMax, l.HochMax);
-    s.Linien.InsertItem(l);
-    return l;
-}
-
 TEST(WriterStruktur, BoundsComeFromTheFirstAttachedStore) {
     TestStores s;
-    const TPolylineArrayLinie l = LinieUeber(s, {{5, 6}, {-1, 2}, {3, 9}});
+    const TPolylineArrayLinie l = s.Linien.GetLinie(s.NeueLinie({{5, 6}, {-1, 2}, {3, 9}}, 1));
     s.Punkte.InsertRechtsHoch(100, 100); // widens the point store only
 
     ErgebnisWriter w;
