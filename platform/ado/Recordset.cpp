@@ -67,7 +67,7 @@ void Recordset::Open(std::string_view source, std::shared_ptr<Connection> connec
         }
         return;
     }
-    Load(stmt.get());
+    Load(stmt.get(), false);
 }
 
 std::shared_ptr<Recordset> Recordset::FromStatement(std::shared_ptr<Connection> connection, sqlite3_stmt* stmt,
@@ -79,7 +79,7 @@ std::shared_ptr<Recordset> Recordset::FromStatement(std::shared_ptr<Connection> 
     rs->sql_ = std::move(source);
     rs->cursorType_ = cursorType;
     rs->lockType_ = lockType;
-    rs->Load(stmt);
+    rs->Load(stmt, false);
     return rs;
 }
 
@@ -99,7 +99,7 @@ std::shared_ptr<Recordset> Recordset::FromRows(std::vector<FieldInfo> fields, st
     return rs;
 }
 
-void Recordset::Load(sqlite3_stmt* stmt) {
+void Recordset::Load(sqlite3_stmt* stmt, bool requery) {
     Describe(stmt);
     SqliteSession& session = connection_->Session();
     const int n = sqlite3_column_count(stmt);
@@ -133,8 +133,8 @@ void Recordset::Load(sqlite3_stmt* stmt) {
         f.numericScale = described.numericScale;
     }
     FindRowIdentity();
-    // Requery keeps the Field objects callers may hold.
-    if (fields_.Count() != n) {
+    // Requery keeps the Field objects callers may hold: the same statement, the same columns.
+    if (!requery || fields_.Count() != n) {
         std::vector<std::unique_ptr<Field>> items;
         for (int i = 0; i < n; ++i) items.push_back(std::make_unique<Field>(*this, i));
         fields_.Reset(std::move(items));
@@ -269,7 +269,7 @@ void Recordset::Requery() {
     }
     connection_->ClearErrors();
     auto stmt = connection_->Session().Prepare(sql_);
-    Load(stmt.get());
+    Load(stmt.get(), true);
 }
 
 // ---- state and checks -----------------------------------------------------

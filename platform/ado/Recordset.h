@@ -103,7 +103,7 @@ private:
     };
 
     Recordset();
-    void Load(sqlite3_stmt* stmt);
+    void Load(sqlite3_stmt* stmt, bool requery);
     void Describe(sqlite3_stmt* stmt);
     void FindRowIdentity();
     void ResetRows(std::vector<Row> rows);

@@ -301,6 +301,12 @@ TEST(Recordset, RequeryKeepsFieldsAndSeesNewRows) {
     rs->Requery();
     EXPECT_EQ(&rs->Fields().Item("Name"), &name);
     EXPECT_EQ(Text(name.Value()), "neu");
+
+    // Opened again on another statement, the fields are the new statement's.
+    rs->Close();
+    rs->Open("SELECT ID AS Nummer, 'x' AS Name FROM T", db.connection, adOpenStatic, adLockOptimistic);
+    EXPECT_EQ(rs->Fields().Item(0).Name(), "Nummer");
+    EXPECT_EQ(rs->Fields().Item(1).Properties().Item("BASECOLUMNNAME").Value.vt, VT_NULL);
 }
 
 } // namespace
