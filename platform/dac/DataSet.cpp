@@ -116,9 +116,9 @@ void DataSet::LoadRows(Cursor& cursor, bool have) {
 
 void DataSet::StreamRows(std::unique_ptr<Cursor> cursor, bool have) {
     streaming_ = true;
+    streamKinds_ = FieldKinds();
     if (have) {
-        const std::vector<FieldKind> kinds = FieldKinds();
-        RowFiller filler(store_, kinds);
+        RowFiller filler(store_, streamKinds_);
         const uint32_t id = AddLoadedRow();
         filler.Start(store_.Row(id));
         cursor->ReadRow(filler);
@@ -343,10 +343,9 @@ void DataSet::Next() {
     bof_ = false;
     if (streaming_) {
         if (stream_ && stream_->Next()) {
-            store_.Reset(fields_.size());
+            store_.Recycle();
             all_.Clear();
-            std::vector<FieldKind> kinds = FieldKinds();
-            RowFiller filler(store_, kinds);
+            RowFiller filler(store_, streamKinds_);
             const uint32_t id = AddLoadedRow();
             filler.Start(store_.Row(id));
             stream_->ReadRow(filler);

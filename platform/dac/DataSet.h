@@ -174,6 +174,7 @@ private:
     bool streaming_ = false;
     int64_t streamed_ = 0;
     std::unique_ptr<Cursor> stream_;
+    std::vector<FieldKind> streamKinds_;
     // Edit buffer.
     std::vector<DbValue> buffer_;
     std::vector<bool> modified_;

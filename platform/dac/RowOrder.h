@@ -1,6 +1,8 @@
 #pragma once
 // The order of a dataset's rows: (order key, row id) pairs sorted by key, so that the
-// place of a row is found by binary search (a bookmark jump costs O(log n)).
+// place of a row is found by binary search (a bookmark jump costs O(log n)). Rows loaded
+// in one go are held implicitly (row i at place i with key (i + 1) * kStep) until the
+// first insert or delete, so a large read costs no order entries.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,24 +19,31 @@ public:
         uint32_t id;
     };
 
-    std::size_t Size() const { return entries_.size(); }
-    bool Empty() const { return entries_.empty(); }
-    const Entry& At(std::size_t pos) const { return entries_[pos]; }
-    void Clear() { entries_.clear(); }
-    void Reserve(std::size_t n) { entries_.reserve(n); }
-    void PushBack(Entry e) { entries_.push_back(e); } // e.key above every key held
-    std::size_t Find(int64_t key) const;              // npos when absent
+    std::size_t Size() const { return implicit_ ? count_ : entries_.size(); }
+    bool Empty() const { return Size() == 0; }
+    Entry At(std::size_t pos) const {
+        return implicit_ ? Entry{static_cast<int64_t>(pos + 1) * kStep, static_cast<uint32_t>(pos)} : entries_[pos];
+    }
+    void Clear() {
+        entries_.clear();
+        implicit_ = true;
+        count_ = 0;
+    }
+    void PushBack(Entry e);                 // e.key above every key held
+    std::size_t Find(int64_t key) const;    // npos when absent
     std::size_t LowerBound(int64_t key) const;
-    std::size_t Insert(Entry e);                       // keeps the order; returns its place
-    void Erase(std::size_t pos) { entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos)); }
-    // A key for a row placed before `pos` (at the end when pos == Size()); npos-free:
-    // returns false when there is no room between the neighbours.
+    std::size_t Insert(Entry e);            // keeps the order; returns its place
+    void Erase(std::size_t pos);
+    // A key for a row placed before `pos` (at the end when pos == Size()); false when
+    // there is no room between the neighbours.
     bool KeyBefore(std::size_t pos, int64_t& key) const;
-    // New keys kStep apart in the present order; returns them (same order as entries).
+    // New keys kStep apart in the present order; returns them.
     const std::vector<Entry>& Renumber();
-    const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
+    void Materialise();
+    bool implicit_ = true;
+    std::size_t count_ = 0;
     std::vector<Entry> entries_;
 };
 

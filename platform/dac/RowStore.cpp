@@ -3,17 +3,76 @@
 #include "platform/dac/DateText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
 
 namespace qz::dac {
 
 namespace {
-constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kBlockSize = 1024 * 1024;
+
+// Freed blocks wait here for the next dataset that reads many rows: fresh memory costs a
+// page fault per page on first touch, reused memory does not. Bounded; the rest goes back.
+class BlockPool {
+public:
+    static BlockPool& Instance() {
+        static BlockPool pool;
+        return pool;
+    }
+    void* Take(std::size_t bytes) {
+        std::lock_guard<std::mutex> lock(m_);
+        auto it = free_.find(bytes);
+        if (it == free_.end()) return nullptr;
+        void* p = it->second;
+        free_.erase(it);
+        held_ -= bytes;
+        return p;
+    }
+    void Give(void* p, std::size_t bytes) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (held_ + bytes > kMaxHeld) {
+            std::free(p);
+            return;
+        }
+        free_.emplace(bytes, p);
+        held_ += bytes;
+    }
+    ~BlockPool() {
+        for (auto& [bytes, p] : free_) std::free(p);
+    }
+
+private:
+    static constexpr std::size_t kMaxHeld = 256u * 1024 * 1024;
+    std::mutex m_;
+    std::multimap<std::size_t, void*> free_;
+    std::size_t held_ = 0;
+};
+
 uint32_t NextGeneration() {
     static uint32_t counter = 0;
     return ++counter;
 }
 } // namespace
+
+RowStore::Block::Block(std::size_t bytes) : bytes_(bytes ? bytes : 1) {
+    p_ = BlockPool::Instance().Take(bytes_);
+    if (!p_) p_ = std::malloc(bytes_);
+    if (!p_) throw std::bad_alloc();
+}
+
+RowStore::Block::~Block() {
+    if (p_) BlockPool::Instance().Give(p_, bytes_);
+}
+
+void RowStore::MaterialiseKeys() {
+    if (!implicitKeys_) return;
+    keys_.resize(count_);
+    for (uint32_t id = 0; id < count_; ++id) keys_[id] = ImplicitKey(id);
+    implicitKeys_ = false;
+}
 
 DbValue CellView::ToDbValue() const {
     switch (type) {
@@ -30,17 +89,38 @@ DbValue CellView::ToDbValue() const {
 void RowStore::Reset(std::size_t columns) {
     columns_ = columns;
     generation_ = NextGeneration();
-    cells_.clear();
+    rows_.clear();
     keys_.clear();
+    count_ = 0;
+    implicitKeys_ = true;
     blocks_.clear();
     blockUsed_ = blockSize_ = 0;
     objects_.clear();
 }
 
+void RowStore::Recycle() {
+    generation_ = NextGeneration();
+    while (rows_.size() > 1) rows_.pop_back();
+    if (blocks_.size() > 1) {
+        blocks_.clear();
+        blockSize_ = 0;
+    }
+    blockUsed_ = 0;
+    keys_.clear();
+    count_ = 0;
+    implicitKeys_ = true;
+    objects_.clear();
+}
+
 uint32_t RowStore::AddRow(int64_t orderKey) {
-    const auto id = static_cast<uint32_t>(keys_.size());
-    keys_.push_back(orderKey);
-    cells_.resize(cells_.size() + columns_);
+    const auto id = static_cast<uint32_t>(count_++);
+    if (!implicitKeys_ || orderKey != ImplicitKey(id)) {
+        MaterialiseKeys();
+        keys_.resize(count_);
+        keys_[id] = orderKey;
+    }
+    if ((id & kBlockMask) == 0) rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell));
+    std::memset(static_cast<void*>(Row(id)), 0, columns_ * sizeof(Cell)); // all null
     return id;
 }
 
@@ -48,7 +128,7 @@ const char* RowStore::Keep(std::string_view bytes) {
     if (bytes.empty()) return "";
     if (bytes.size() > blockSize_ - blockUsed_) {
         blockSize_ = std::max(kBlockSize, bytes.size());
-        blocks_.push_back(std::make_unique<char[]>(blockSize_));
+        blocks_.emplace_back(blockSize_);
         blockUsed_ = 0;
     }
     char* dst = blocks_.back().get() + blockUsed_;

@@ -4,6 +4,7 @@
 // while other rows come and go; its place in the order is its order key.
 #include "platform/dac/Connection.h"
 #include "platform/dac/DbValue.h"
+#include "platform/dac/RowOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,17 +41,23 @@ public:
     static constexpr int64_t kDeleted = -1;
 
     void Reset(std::size_t columns); // drops every row; bookmarks of the old rows die
+    void Recycle();                  // the same, keeping the memory for the next rows
     std::size_t Columns() const { return columns_; }
     uint32_t Generation() const { return generation_; }
-    std::size_t Capacity() const { return keys_.size(); } // ids handed out so far
+    std::size_t Capacity() const { return count_; } // ids handed out so far
 
     uint32_t AddRow(int64_t orderKey); // a row of null cells
-    Cell* Row(uint32_t id) { return cells_.data() + std::size_t(id) * columns_; }
-    const Cell* Row(uint32_t id) const { return cells_.data() + std::size_t(id) * columns_; }
-    bool Alive(uint32_t id) const { return id < keys_.size() && keys_[id] != kDeleted; }
-    int64_t OrderKey(uint32_t id) const { return keys_[id]; }
-    void SetOrderKey(uint32_t id, int64_t key) { keys_[id] = key; }
-    void Kill(uint32_t id) { keys_[id] = kDeleted; }
+    Cell* Row(uint32_t id) {
+        return reinterpret_cast<Cell*>(rows_[id >> kBlockShift].get()) + std::size_t(id & kBlockMask) * columns_;
+    }
+    const Cell* Row(uint32_t id) const {
+        return reinterpret_cast<const Cell*>(rows_[id >> kBlockShift].get()) + std::size_t(id & kBlockMask) * columns_;
+    }
+    bool Alive(uint32_t id) const { return id < count_ && (implicitKeys_ || keys_[id] != kDeleted); }
+    // Rows loaded in one go keep the key (id + 1) * kStep without storing it.
+    int64_t OrderKey(uint32_t id) const { return implicitKeys_ ? ImplicitKey(id) : keys_[id]; }
+    void SetOrderKey(uint32_t id, int64_t key) { MaterialiseKeys(); keys_[id] = key; }
+    void Kill(uint32_t id) { MaterialiseKeys(); keys_[id] = kDeleted; }
 
     void Put(Cell& c, const DbValue& v);
     void PutText(Cell& c, std::string_view v, DbValue::Type type = DbValue::Type::Text);
@@ -59,13 +66,34 @@ public:
     DbValue Get(const Cell& c) const { return View(c).ToDbValue(); }
 
 private:
+    // A block of memory from the pool of freed blocks, given back when it goes.
+    class Block {
+    public:
+        explicit Block(std::size_t bytes);
+        Block(Block&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
+        Block& operator=(Block&&) = delete;
+        ~Block();
+        char* get() const { return static_cast<char*>(p_); }
+
+    private:
+        void* p_;
+        std::size_t bytes_;
+    };
+    static int64_t ImplicitKey(uint32_t id) { return (int64_t(id) + 1) * RowOrder::kStep; }
+    void MaterialiseKeys();
     const char* Keep(std::string_view bytes);
+
+    // Rows live in blocks of a fixed count, so growing never moves them.
+    static constexpr uint32_t kBlockShift = 15;
+    static constexpr uint32_t kBlockMask = (1u << kBlockShift) - 1;
 
     std::size_t columns_ = 0;
     uint32_t generation_ = 0;
-    std::vector<Cell> cells_;
-    std::vector<int64_t> keys_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Block> rows_;
+    std::size_t count_ = 0;
+    bool implicitKeys_ = true;
+    std::vector<int64_t> keys_; // only once a key differs from the implicit one
+    std::vector<Block> blocks_;
     std::size_t blockUsed_ = 0, blockSize_ = 0;
     std::vector<std::shared_ptr<ObjectValue>> objects_;
 };

@@ -120,7 +120,9 @@ SQLiteConnection::~SQLiteConnection() { Disconnect(); }
 
 void SQLiteConnection::Connect() {
     if (db_) return;
-    int flags = openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // One connection serves one thread; SQLite need not lock around every call.
+    int flags = (openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
+                SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(database_.empty() ? ":memory:" : database_.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {

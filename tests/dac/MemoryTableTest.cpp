@@ -94,6 +94,28 @@ TEST_F(MemoryTableTest, AutoIncrementNumbersNewRows) {
     EXPECT_EQ(lookup.FieldByName("IndexID").AsInteger(), 11);
 }
 
+TEST_F(MemoryTableTest, ManyInsertsAtOnePlaceKeepOrderAndBookmarks) {
+    // Each insert halves the room before the row it precedes, until the order is renumbered.
+    alias.Last();
+    const std::string last = alias.GetBookmark();
+    std::vector<std::string> marks;
+    for (int i = 0; i < 60; ++i) {
+        alias.GotoBookmark(last);
+        alias.Insert();
+        alias.FieldByName("TableType").SetAsString("T" + std::to_string(i));
+        alias.Post();
+        marks.push_back(alias.GetBookmark());
+    }
+    EXPECT_EQ(alias.RecordCount(), 63);
+    alias.GotoBookmark(last);
+    EXPECT_EQ(alias.RecNo(), 63);
+    for (int i = 0; i < 60; ++i) {
+        alias.GotoBookmark(marks[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(alias.FieldByName("TableType").AsString(), "T" + std::to_string(i));
+        EXPECT_EQ(alias.RecNo(), 3 + i);
+    }
+}
+
 TEST_F(MemoryTableTest, BookmarkOfAnotherTableIsRefused) {
     MemoryTable other;
     other.FieldDefs().Add("X", FieldKind::Integer);
