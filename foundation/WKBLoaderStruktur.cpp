@@ -113,7 +113,10 @@ void TWKBLoaderStruktur::ReadGeometry() {
     uint32_t typ = ReadWord();
     FHasZ = (typ & cWKBFlagZ) != 0;
     FHasM = (typ & cWKBFlagM) != 0;
-    FHasSRID = (typ & cWKBFlagSRID) != 0;
+    // The SRID belongs to the whole geometry: extended WKB gives it in the outermost
+    // header only, and a member without it does not take it away.
+    const bool srid = (typ & cWKBFlagSRID) != 0;
+    if (FTiefe == 1 || srid) FHasSRID = srid;
     FHasBox = (typ & cWKBFlagBox) != 0;
     typ &= 0x0FFFFFFFu;
     // A box would follow in a layout nobody has agreed on; reading on would be guessing.
@@ -126,7 +129,7 @@ void TWKBLoaderStruktur::ReadGeometry() {
     } else if (typ > 1000) {
         FHasZ = true;
     }
-    if (FHasSRID) FSRID = ReadInteger();
+    if (srid) FSRID = ReadInteger();
 
     switch (typ % 1000) {
     case 1: {

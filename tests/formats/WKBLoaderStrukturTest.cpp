@@ -131,7 +131,7 @@ TEST(WKBLoaderStruktur, PolygonHolesAreChainedOrReadOver) {
 
 TEST(WKBLoaderStruktur, MembersKeepTheirOwnByteOrderAndDimensions) {
     Wkb w{true};
-    w.Header(7).U32(3);
+    w.Header(7 | cWKBFlagSRID).U32(4326).U32(3);
     w.Raw(test::wkb::Point2D(1, 2, false));
     Wkb linie{false};
     linie.Header(1002).U32(2).Coords({0, 0, 5, 10, 10, 6});
@@ -147,6 +147,10 @@ TEST(WKBLoaderStruktur, MembersKeepTheirOwnByteOrderAndDimensions) {
     EXPECT_EQ(l.UserFlag, 3);
     EXPECT_EQ(g.s.Punkte.GetPunkt(g.s.Linien.GetPunktTab(l.Ende).PunktIndex).Z, 6.0);
     EXPECT_DOUBLE_EQ(l.Laenge, std::hypot(10.0, 10.0));
+    // The SRID of the outer header stays the geometry's after its members.
+    EXPECT_TRUE(g.loader.HasSRID());
+    EXPECT_EQ(g.loader.SRID(), 4326);
+    EXPECT_TRUE(g.loader.HasM()); // the last member's dimensions
 }
 
 TEST(WKBLoaderStruktur, EmptyGeometriesAddNothing) {
