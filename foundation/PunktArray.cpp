@@ -261,9 +261,6 @@ public:
             }
     }
 
-    // Cells per axis that a box of half width t meets at most.
-    double ZellenJeAchse(double t) const { return 2.0 * t / zelle_ + 2.0; }
-
 private:
     struct Slot {
         int64_t cx = 0;
@@ -409,12 +406,14 @@ int32_t TPunktArray::HaengeAn(const TPunktArrayPunkt& Punkt)
     return ++FArrayGr;
 }
 
-// Grid cells of twice the tolerance: a snap query meets at most 2 x 2 cells. With
-// tolerance 0 only exact matches count, which one cell answers whatever its size.
+// Grid cells of four times the tolerance: a snap query meets 1.5 x 1.5 cells on
+// average (each an uncached memory access on large stores), while a cell still holds
+// only a few dozen points that lie farther apart than the tolerance. With tolerance 0
+// only exact matches count, which one cell answers whatever its size.
 void TPunktArray::BaueIndexNeu()
 {
     Suchindex& s = *FRechtsIndexArray;
-    double zelle = 2.0 * FSnapToleranz;
+    double zelle = 4.0 * FSnapToleranz;
     if (FSnapToleranz > 0.0 && !std::isfinite(zelle))
         zelle = std::numeric_limits<double>::max();
     if (!(zelle > 0.0)) {
@@ -543,7 +542,8 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
         return 0;
     Suchindex& s = *FRechtsIndexArray;
     const double t = FSnapToleranz;
-    if (!s.raster.Gebaut() || (t > 0.0 && s.raster.ZellenJeAchse(t) > 6.0) || (t > 0.0 && s.raster.Zelle() > 64.0 * t))
+    // A tolerance that grew past the cells, or shrank far below them, gets a new grid.
+    if (!s.raster.Gebaut() || (t > 0.0 && (s.raster.Zelle() < t || s.raster.Zelle() > 64.0 * t)))
         BaueIndexNeu();
 
     std::vector<Kandidat>& kandidaten = s.kandidaten;
