@@ -3,6 +3,13 @@
 // once; a new point within the snap tolerance of a stored one is answered with the
 // stored point's index, so neighbouring geometries share identical vertices.
 // TPunktArrayohneIndex: the same store without snapping, for writers.
+//
+// Snap rule: of the stored points within the tolerance box (|dRechts| <= t and
+// |dHoch| <= t), a point at exactly the position wins; otherwise the nearest one at a
+// distance of at most t. Equal distances go to the point met first when the X index,
+// sorted by Rechts and then point index, is walked down from the position its
+// tolerance bisection hits and then up from the next one. The search itself goes
+// through a hash grid, so points sharing one Rechts cost nothing extra.
 #include "foundation/TArray.h"
 #include "foundation/TStrukturArray.h"
 
