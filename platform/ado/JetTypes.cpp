@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -140,7 +140,11 @@ std::optional<TypeSpec> ReadType(const std::vector<Tok>& t, std::size_t i, std::
     if (IsPunct(t, spec.last, '(')) {
         std::size_t k = spec.last + 1;
         while (k < end && !IsPunct(t, k, ')')) {
-            if (t[k].kind == TK::Number) spec.args.push_back(std::atoi(t[k].text.c_str()));
+            if (t[k].kind == TK::Number) {
+                int n = 0; // a size beyond int stays 0: the type's default
+                std::from_chars(t[k].text.data(), t[k].text.data() + t[k].text.size(), n);
+                spec.args.push_back(n);
+            }
             ++k;
         }
         if (k < end) spec.last = k + 1;

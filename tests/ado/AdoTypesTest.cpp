@@ -93,6 +93,7 @@ TEST(AdoTypes, DdlTranslationTouchesOnlyColumnTypes) {
         {"CREATE TABLE T (v DOUBLE PRECISION, d DECIMAL(9, 3), c CHAR, /* SHORT */ s SHORT -- LONG\n)",
          "CREATE TABLE T (v DOUBLE, d DECIMAL(9,3), c CHAR(255), /* SHORT */ s SMALLINT -- LONG\n)"},
         {"CREATE TABLE T (n Whatever(3), m)", "CREATE TABLE T (n Whatever(3), m)"},
+        {"CREATE TABLE T (t TEXT(99999999999999999999))", "CREATE TABLE T (t VARCHAR(255))"},
         {"CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T", "CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T"},
         {"ALTER TABLE [T] ADD COLUMN [When] DATETIME", "ALTER TABLE [T] ADD COLUMN [When] DATETIME"},
         {"ALTER TABLE T ADD Flag YESNO", "ALTER TABLE T ADD Flag BIT"},
