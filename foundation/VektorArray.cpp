@@ -96,8 +96,8 @@ private:
 // power of two; a segment lives in one cell of the finest level whose cells are at
 // least as large as its box, the cell holding its box's lower-left corner. A window
 // then needs, per level, only the cells from one cell left of and below its own
-// lower-left corner up to its upper-right corner. Levels whose cells are far smaller
-// than the window are scanned as a list instead. The answer is exactly the set of
+// lower-left corner up to its upper-right corner; a level holding fewer segments than
+// that many cells is scanned as a list instead. The answer is exactly the set of
 // segments whose box meets the window; the caller puts it in range-search order.
 // ---------------------------------------------------------------------------
 
@@ -448,14 +448,12 @@ template <class F> void TVektorArray::FuerVektorenAm(int32_t Pkt, F f) const
     laufe(FPkt2Array, FNaechster2);
 }
 
-int32_t TVektorArray::AnzahlVektorenAm(int32_t Pkt, bool NurStruktur) const
+bool TVektorArray::HatVektoren(int32_t Pkt) const
 {
-    int32_t n = 0;
-    FuerVektorenAm(Pkt, [&](int32_t, const TVektorArrayVektor& v) {
-        if (!NurStruktur || v.StrukturFlag >= 0)
-            ++n;
-    });
-    return n;
+    const auto belegt = [&](const std::vector<Kette>& ketten) {
+        return Pkt >= 0 && std::size_t(Pkt) < ketten.size() && ketten[std::size_t(Pkt)].Kopf != 0;
+    };
+    return belegt(FPkt1Array) || belegt(FPkt2Array);
 }
 
 // --- storing ------------------------------------------------------------------
@@ -737,7 +735,7 @@ bool TVektorArray::PunktZuLinie(const TVektorArrayVektor& VektorNeu, int8_t /*cA
 bool TVektorArray::DoPunktZuLinie(int32_t Pkt, bool& bNochmalsPruefen)
 {
     // Only a free end moves: a point already used by segments stays where it is.
-    if (AnzahlVektorenAm(Pkt, false) > 0)
+    if (HatVektoren(Pkt))
         return true;
     TPunktArrayPunkt p = PunktVon(Pkt);
     for (std::size_t pos = 0; pos < FBereichErgebnis.size(); ++pos) {

@@ -206,7 +206,7 @@ private:
     void KetteAnhaengen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt, int32_t Index);
     void KetteEntfernen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt, int32_t Index);
     template <class F> void FuerVektorenAm(int32_t Pkt, F f) const;
-    int32_t AnzahlVektorenAm(int32_t Pkt, bool NurStruktur) const;
+    bool HatVektoren(int32_t Pkt) const;
 
     std::vector<Kette> FPkt1Array;
     std::vector<Kette> FPkt2Array;
