@@ -670,31 +670,37 @@ bool DataSet::FindKey(const std::vector<qz::ole::Variant>& values) {
 void DataSet::SetFilter(std::string text) {
     std::optional<FilterExpression> parsed;
     if (!text.empty()) parsed.emplace(FilterExpression::Parse(text));
-    filterText_ = std::move(text);
-    filterExpr_ = std::move(parsed);
-    if (Active() && filtered_) {
-        CheckBrowseMode();
-        RebuildVisible();
-        First();
-    }
+    if (Active()) CheckBrowseMode();
+    std::swap(filterExpr_, parsed);
+    std::swap(filterText_, text);
+    if (Active() && filtered_) ApplyFilterOrUndo([&] {
+        std::swap(filterExpr_, parsed);
+        std::swap(filterText_, text);
+    });
 }
 
 void DataSet::SetFiltered(bool on) {
     if (filtered_ == on) return;
     if (Active()) CheckBrowseMode();
     filtered_ = on;
-    if (Active()) {
-        RebuildVisible();
-        First();
-    }
+    if (Active()) ApplyFilterOrUndo([&] { filtered_ = !on; });
 }
 
 void DataSet::SetFilterOptions(FilterOptions o) {
+    const FilterOptions old = filterOptions_;
     filterOptions_ = o;
-    if (Active() && filtered_) {
+    if (Active() && filtered_) ApplyFilterOrUndo([&] { filterOptions_ = old; });
+}
+
+template <class Undo> void DataSet::ApplyFilterOrUndo(Undo undo) {
+    try {
+        RebuildVisible(); // a filter naming a column the rows lack fails here
+    } catch (...) {
+        undo();
         RebuildVisible();
-        First();
+        throw;
     }
+    First();
 }
 
 bool DataSet::Passes(uint32_t id) const {

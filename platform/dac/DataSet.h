@@ -152,6 +152,7 @@ private:
     bool Visible(uint32_t id) const;
     bool Passes(uint32_t id) const;
     void RebuildVisible();
+    template <class Undo> void ApplyFilterOrUndo(Undo undo);
     void StartInsert(bool atEnd);
     void PostInsert();
     void PostEdit();

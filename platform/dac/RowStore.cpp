@@ -3,6 +3,7 @@
 #include "platform/dac/DateText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -52,7 +53,7 @@ private:
 };
 
 uint32_t NextGeneration() {
-    static uint32_t counter = 0;
+    static std::atomic<uint32_t> counter{0};
     return ++counter;
 }
 } // namespace
