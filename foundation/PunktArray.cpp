@@ -149,7 +149,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxChunk = 256;
+    static constexpr std::size_t kMaxChunk = 128;
 
     std::vector<XEintrag>& Chunk(std::size_t c) { return chunks_[std::size_t(ordnung_[c])]; }
     const std::vector<XEintrag>& Chunk(std::size_t c) const { return chunks_[std::size_t(ordnung_[c])]; }
