@@ -54,20 +54,20 @@ inline constexpr int cBitOhneKnick = 4;          // no bend, may be removed
 // within half the snap tolerance of the arc.
 inline constexpr int32_t cMaxBogenAbschnitte = 16384;
 
-// One segment, Pkt1 -> Pkt2.
+// One segment, Pkt1 -> Pkt2. A default record is all zeros.
 struct TVektorArrayVektor {
     int32_t Pkt1 = 0;
     int32_t Pkt2 = 0;
     int32_t BogenIndex = 0; // 0 straight; else the arc record in BogenTab this section approximates
     int32_t Links = 0;      // area on the left of Pkt1 -> Pkt2 (ring number; 0 unassigned)
     int32_t Rechts = 0;     // area on the right
-    int8_t StrukturFlag = cBeideSeitenOffen;
-    uint8_t Zaehler = 1; // how many times the segment was built in; stops at 255
+    int8_t StrukturFlag = 0; // cBeideSeitenOffen .. cVektorEntfernt
+    uint8_t Zaehler = 0;     // how many times the segment was built in; stops at 255
     double RechtsMin = 0.0;
     double HochMin = 0.0;
     double RechtsMax = 0.0;
     double HochMax = 0.0;
-    int32_t UserFlag = -1; // the inserting caller's tag; travels with every section split from it
+    int32_t UserFlag = 0; // the inserting caller's tag; travels with every section split from it
 };
 static_assert(sizeof(TVektorArrayVektor) == 64);
 
