@@ -305,13 +305,18 @@ void DataSet::CopyRowsFrom(const DataSet& source) {
     std::vector<int> map(fields_.size(), -1);
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (Field* f = source.FindField(fields_[i]->def_.name)) map[i] = static_cast<int>(f->index_);
+    // Each copied row keeps its id and place, so a bookmark names the same row in both.
     const RowOrder& rows = source.View();
     for (std::size_t r = 0; r < rows.Size(); ++r) {
-        const Cell* from = source.store_.Row(rows.At(r).id);
-        const uint32_t id = AddLoadedRow();
+        const RowOrder::Entry e = rows.At(r);
+        while (store_.Capacity() < e.id) store_.Kill(store_.AddRow(RowStore::kDeleted));
+        const uint32_t id = store_.AddRow(e.key);
+        all_.PushBack({e.key, id});
+        const Cell* from = source.store_.Row(e.id);
         for (std::size_t i = 0; i < fields_.size(); ++i)
             if (map[i] >= 0) store_.Put(store_.Row(id)[i], source.store_.Get(from[map[i]]));
     }
+    store_.ShareGeneration(source.store_.Generation(), static_cast<uint32_t>(source.store_.Capacity()));
 }
 
 // ---- navigation ----
@@ -543,17 +548,18 @@ std::string DataSet::GetBookmark() const {
     CheckActive();
     if (!HasCurrentRow()) return {};
     const uint32_t id = CurrentRowId();
+    const uint32_t gen = store_.GenerationOf(id);
     std::string b;
-    PutU32(b, store_.Generation());
+    PutU32(b, gen);
     PutU32(b, id);
-    PutU32(b, BookmarkTag(store_.Generation(), id));
+    PutU32(b, BookmarkTag(gen, id));
     return b;
 }
 
 bool DataSet::BookmarkValid(std::string_view b) const {
     if (!Active() || b.size() != 12) return false;
     const uint32_t gen = GetU32(b, 0), id = GetU32(b, 4);
-    return gen == store_.Generation() && GetU32(b, 8) == BookmarkTag(gen, id) && store_.Alive(id) && Visible(id);
+    return store_.Alive(id) && gen == store_.GenerationOf(id) && GetU32(b, 8) == BookmarkTag(gen, id) && Visible(id);
 }
 
 void DataSet::GotoBookmark(std::string_view b) {

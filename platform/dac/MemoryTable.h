@@ -15,7 +15,8 @@ public:
     void CreateDataSet();
     void EmptyTable(); // removes every row
     // Structure and rows (the rows the source shows through its filter) of another dataset;
-    // the table keeps its open or closed state.
+    // the table keeps its open or closed state. A copied row keeps its bookmark: a bookmark
+    // taken in the copy positions the source on the same row, and the other way round.
     void CopyFrom(const DataSet& source);
 
 protected:

@@ -90,6 +90,7 @@ DbValue CellView::ToDbValue() const {
 void RowStore::Reset(std::size_t columns) {
     columns_ = columns;
     generation_ = NextGeneration();
+    sharedGeneration_ = sharedUpTo_ = 0;
     rows_.clear();
     keys_.clear();
     count_ = 0;
@@ -101,6 +102,7 @@ void RowStore::Reset(std::size_t columns) {
 
 void RowStore::Recycle() {
     generation_ = NextGeneration();
+    sharedGeneration_ = sharedUpTo_ = 0;
     while (rows_.size() > 1) rows_.pop_back();
     if (blocks_.size() > 1) {
         blocks_.clear();

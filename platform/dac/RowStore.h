@@ -44,6 +44,13 @@ public:
     void Recycle();                  // the same, keeping the memory for the next rows
     std::size_t Columns() const { return columns_; }
     uint32_t Generation() const { return generation_; }
+    // The generation a bookmark of row `id` carries: a copy's rows below `upTo` share the
+    // source's, so a bookmark names the same row in both; later rows are the store's own.
+    uint32_t GenerationOf(uint32_t id) const { return id < sharedUpTo_ ? sharedGeneration_ : generation_; }
+    void ShareGeneration(uint32_t generation, uint32_t upTo) {
+        sharedGeneration_ = generation;
+        sharedUpTo_ = upTo;
+    }
     std::size_t Capacity() const { return count_; } // ids handed out so far
 
     uint32_t AddRow(int64_t orderKey); // a row of null cells
@@ -89,6 +96,8 @@ private:
 
     std::size_t columns_ = 0;
     uint32_t generation_ = 0;
+    uint32_t sharedGeneration_ = 0;
+    uint32_t sharedUpTo_ = 0;
     std::vector<Block> rows_;
     std::size_t count_ = 0;
     bool implicitKeys_ = true;

@@ -66,10 +66,23 @@ TEST_F(MemoryTableTest, FilteredCopyServesTheMatchingRows) {
     EXPECT_EQ(copy.FieldByName("TableName").AsString(), "GCoordSystem");
     EXPECT_EQ(alias.RecordCount(), 3) << "the source is untouched";
 
-    AddRow(copy, "Other", "NotShown");
+    // The copy's row is the source's row: its bookmark positions the source there.
+    alias.First();
+    alias.GotoBookmark(copy.GetBookmark());
+    EXPECT_EQ(alias.FieldByName("TableName").AsString(), "GCoordSystem");
+    alias.First();
+    alias.Next();
+    EXPECT_FALSE(copy.BookmarkValid(alias.GetBookmark())) << "FieldLookup is hidden by the copy's filter";
+
+    AddRow(copy, "Other", "NotShown"); // row id 3 of the copy
     EXPECT_EQ(copy.RecordCount(), 2) << "a new row that does not match stays hidden";
+    AddRow(alias, "INGRFeatures", "SourceOnly"); // row id 3 of the source
     copy.SetFiltered(false);
     EXPECT_EQ(copy.RecordCount(), 4);
+    copy.Last();
+    EXPECT_FALSE(alias.BookmarkValid(copy.GetBookmark())) << "rows added after the copy are each table's own";
+    EXPECT_FALSE(copy.BookmarkValid(alias.GetBookmark()));
+    alias.Delete();
     EXPECT_THROW(copy.SetFilter("TableType = "), Exception);
     copy.SetFiltered(true);
     EXPECT_THROW(copy.SetFilter("NoSuchColumn = 1"), Exception);
