@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -242,6 +243,18 @@ TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
             ErwarteIndexStimmt(store);
         }
     }
+}
+
+TEST(PunktArray, OneMeridianDoesNotMakeInsertionQuadratic)
+{
+    // Walking every index entry within the tolerance of Rechts would visit all earlier
+    // points here: 5 * 10^9 steps. The grid visits a few.
+    TPunktArray store(48, 1000, 0.01);
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 100000; ++k)
+        ASSERT_EQ(store.InsertRechtsHoch(500000.0, 5000000.0 + k * 0.015), -(k + 1));
+    EXPECT_EQ(store.InsertRechtsHoch(500000.0, 5000000.0 + 0.0151), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(PunktArray, IndexStaysSortedThroughSetDeleteAndToleranceChanges)
