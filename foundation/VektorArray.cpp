@@ -215,13 +215,18 @@ private:
 
     static int32_t StufeVon(const Box& b)
     {
+        // Boxes stored by hand may be inverted or hold NaN; they go to the list.
+        const double dx = b.RechtsMax - b.RechtsMin;
+        const double dy = b.HochMax - b.HochMin;
+        if (!(dx >= 0.0 && dy >= 0.0))
+            return kRiesig;
         // A hair of margin so that rounding in the extent never leaves a box larger
         // than its cell.
-        const double ausdehnung = std::max(b.RechtsMax - b.RechtsMin, b.HochMax - b.HochMin) * (1.0 + 0x1p-40);
+        const double ausdehnung = std::max(dx, dy) * (1.0 + 0x1p-40);
         if (!(ausdehnung < 0x1p990))
             return kRiesig;
         if (!(ausdehnung > 0x1p-63))
-            return 0;
+            return kStufeNull - 63;
         int exponent = 0;
         std::frexp(ausdehnung, &exponent); // 2^exponent > ausdehnung
         return exponent + kStufeNull;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz {
@@ -122,6 +123,59 @@ TEST(SucheBereich, OrdersByRechtsMinThenIndexAndAddsSectionsWhileOpen)
     EXPECT_EQ(n.Bereich(), (Liste{1, 6}));
 
     EXPECT_THROW(n.netz.SucheBereich(std::nan(""), 1, 0, 1), Exception);
+}
+
+// Boxes stored as given, of every size; each window must list exactly the boxes
+// it meets, whatever cell or list of the index they went to.
+TEST(SucheBereich, FindsBoxesOfEverySize)
+{
+    const double nan = std::nan("");
+    struct Kasten {
+        double r0, h0, r1, h1;
+    };
+    const std::vector<Kasten> kaesten = {
+        {5, 5, 5, 5},                         // a point
+        {5, 5, 5 + 1e-19, 5},                 // far below any tolerance
+        {5, 5, 5 + 0x1.8p-63, 5 + 0x1p-64},   // just above the finest cell
+        {0x1p-65, 0, 0x1p-65 + 0x1.fcp-64, 0}, // just below it
+        {4.5, 4.5, 5.5, 5.5},                 // ordinary
+        {-1e6, 5, 1e6, 5},                    // long
+        {-1e300, -1e300, 1e300, 1e300},       // beyond every cell
+        {6, 6, 4, 4},                         // inverted, as stored by hand
+        {nan, 5, 5, 5},                       // not a box at all
+        {-0.0, 0.0, 0.0, 0.0},                // signed zero
+        {1e15, 1e15, 1e15 + 0.125, 1e15},     // far out, small
+    };
+    VektorNetz n(T);
+    n.punkte.InsertRechtsHoch(0, 0);
+    n.punkte.InsertRechtsHoch(1, 1);
+    for (const Kasten& k : kaesten) {
+        TVektorArrayVektor v;
+        v.Pkt1 = 1;
+        v.Pkt2 = 2;
+        v.RechtsMin = k.r0;
+        v.HochMin = k.h0;
+        v.RechtsMax = k.r1;
+        v.HochMax = k.h1;
+        n.netz.InsertItem(v);
+    }
+    const std::vector<Kasten> fenster = {
+        {5, 5, 5, 5},        {5 + 1e-18, 5, 6, 6}, {4, 4, 4.9, 4.9}, {0, 0, 0, 0},
+        {-3, 4.9, -2, 5.1},  {1e15, 1e15, 1e15, 1e15}, {5 + 0x1p-62, 5, 5 + 0x1p-62, 5},
+        {0x1p-65 + 0x1.fcp-64, 0, 0x1p-65 + 0x1.fcp-64, 0},
+    };
+    for (const Kasten& w : fenster) {
+        Liste erwartet;
+        for (std::size_t i = 0; i < kaesten.size(); ++i) {
+            const Kasten& k = kaesten[i];
+            if (k.r0 <= w.r1 && k.r1 >= w.r0 && k.h0 <= w.h1 && k.h1 >= w.h0)
+                erwartet.push_back(int32_t(i + 1));
+        }
+        std::stable_sort(erwartet.begin(), erwartet.end(),
+                         [&](int32_t a, int32_t b) { return kaesten[std::size_t(a - 1)].r0 < kaesten[std::size_t(b - 1)].r0; });
+        n.netz.SucheBereich(w.r0, w.r1, w.h0, w.h1);
+        EXPECT_EQ(n.Bereich(), erwartet) << "window " << w.r0 << " " << w.h0 << " " << w.r1 << " " << w.h1;
+    }
 }
 
 TEST(SucheBereich, EmptyAfterClearAndWithoutCutting)
