@@ -309,9 +309,9 @@ struct BogenFall {
     bool gerade;
 };
 
-class Bogen : public testing::TestWithParam<BogenFall> {};
+class BogenEinbauen : public testing::TestWithParam<BogenFall> {};
 
-TEST_P(Bogen, SectionsStayOnTheCircleAndWithinHalfTheTolerance)
+TEST_P(BogenEinbauen, SectionsStayOnTheCircleAndWithinHalfTheTolerance)
 {
     const BogenFall& f = GetParam();
     VektorNetz n(f.toleranz);
@@ -345,7 +345,7 @@ TEST_P(Bogen, SectionsStayOnTheCircleAndWithinHalfTheTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Bogen,
+    Cases, BogenEinbauen,
     testing::Values(
         // 2 * arccos(1 - 0.005 / 10) = 3.62 degrees: 49 intermediate points on 180 degrees.
         BogenFall{"halfCircleCounterClockwise", 0.01, 10, 0, -10, 0, 10, 1, 50, false},
