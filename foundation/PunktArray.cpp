@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace qz {
 
@@ -255,7 +256,7 @@ public:
         const int64_t cy0 = Zellnummer(h0), cy1 = Zellnummer(h1);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
-                const Slot* s = const_cast<Raster*>(this)->Suche(cx, cy);
+                const Slot* s = Suche(cx, cy);
                 for (int32_t i = s ? s->head : 0; i != 0; i = knoten_[std::size_t(i)].Naechster)
                     f(i, knoten_[std::size_t(i)]);
             }
@@ -288,19 +289,21 @@ private:
         return std::size_t(h ^ (h >> 31));
     }
 
-    Slot* Suche(int64_t cx, int64_t cy)
+    // The slot of cell (cx, cy), null when the cell is empty.
+    const Slot* Suche(int64_t cx, int64_t cy) const
     {
         if (slots_.empty())
             return nullptr;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = Hash(cx, cy) & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
+            const Slot& s = slots_[i];
             if (!s.belegt)
                 return nullptr;
             if (s.cx == cx && s.cy == cy)
                 return &s;
         }
     }
+    Slot* Suche(int64_t cx, int64_t cy) { return const_cast<Slot*>(std::as_const(*this).Suche(cx, cy)); }
 
     Slot& Finde(int64_t cx, int64_t cy, bool anlegen)
     {
