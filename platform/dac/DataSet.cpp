@@ -197,20 +197,31 @@ std::vector<FieldKind> DataSet::FieldKinds() const {
 }
 
 CellView DataSet::CurrentView(std::size_t column) const {
-    CheckActive();
-    if (column >= fields_.size()) throw Exception("Field not found");
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+    if (column >= fields_.size()) {
+        CheckActive();
+        throw Exception("Field not found");
+    }
+    switch (state_) {
+    case DataSetState::Browse: {
+        const RowOrder& view = View();
+        if (pos_ >= view.Size()) return {};
+        return store_.View(store_.Row(view.At(pos_).id)[column]);
+    }
+    case DataSetState::Edit:
+    case DataSetState::Insert: {
         const DbValue& v = buffer_[column];
         CellView cv;
         cv.type = v.type();
         cv.i = v.IntValue();
         cv.d = v.FloatValue();
         cv.s = v.TextValue();
-        cv.o = v.ObjectPtr();
+        cv.o = &v.ObjectPtr();
         return cv;
     }
-    if (!HasCurrentRow()) return {};
-    return store_.View(store_.Row(CurrentRowId())[column]);
+    case DataSetState::Inactive: break;
+    }
+    CheckActive();
+    return {};
 }
 
 void DataSet::SetFieldValue(Field& f, DbValue v) {
@@ -601,21 +612,24 @@ std::string DataSet::KeyOf(const std::vector<DbValue>& values, const std::vector
     return k;
 }
 
-std::string DataSet::KeyOfRow(uint32_t id) const {
+std::string DataSet::KeyOfRow(uint32_t id) const { return KeyOfRow(id, KeyFieldIndexes()); }
+
+std::string DataSet::KeyOfRow(uint32_t id, const std::vector<std::size_t>& idx) const {
     std::string k;
     const Cell* row = store_.Row(id);
-    for (std::size_t i : KeyFieldIndexes()) AppendKeyPart(k, store_.Get(row[i]));
+    for (std::size_t i : idx) AppendKeyPart(k, store_.Get(row[i]));
     return k;
 }
 
 void DataSet::EnsureKeyIndex() {
     if (keyIndexReady_) return;
-    if (KeyFieldIndexes().empty()) throw Exception("Key fields are not defined");
+    const std::vector<std::size_t> idx = KeyFieldIndexes();
+    if (idx.empty()) throw Exception("Key fields are not defined");
     keyIndex_.clear();
     keyIndex_.reserve(all_.Size());
     keyIndexDuplicates_ = false;
     for (std::size_t p = 0; p < all_.Size(); ++p)
-        if (!keyIndex_.emplace(KeyOfRow(all_.At(p).id), all_.At(p).id).second) keyIndexDuplicates_ = true;
+        if (!keyIndex_.emplace(KeyOfRow(all_.At(p).id, idx), all_.At(p).id).second) keyIndexDuplicates_ = true;
     keyIndexReady_ = true;
 }
 

@@ -159,6 +159,7 @@ private:
     void MoveTo(std::size_t pos);
     std::string KeyOf(const std::vector<DbValue>& values, const std::vector<std::size_t>& idx) const;
     std::string KeyOfRow(uint32_t id) const;
+    std::string KeyOfRow(uint32_t id, const std::vector<std::size_t>& idx) const;
     void EnsureKeyIndex();
     void IndexRow(uint32_t id);
     void UnindexRow(uint32_t id);

@@ -119,7 +119,7 @@ std::string Field::AsString() const {
     case DbValue::Type::Int:
         if (def_.kind == FieldKind::Boolean) return v.i ? "True" : "False";
         return std::to_string(v.i);
-    case DbValue::Type::Object: return v.o ? v.o->TypeName() : std::string();
+    case DbValue::Type::Object: return v.o && *v.o ? (*v.o)->TypeName() : std::string();
     case DbValue::Type::Null: return {};
     }
     return {};
@@ -131,6 +131,9 @@ std::string Field::AsBytes() const {
     return AsString();
 }
 
-std::shared_ptr<ObjectValue> Field::AsObject() const { return ds_->CurrentView(index_).o; }
+std::shared_ptr<ObjectValue> Field::AsObject() const {
+    const CellView v = ds_->CurrentView(index_);
+    return v.type == DbValue::Type::Object && v.o ? *v.o : nullptr;
+}
 
 } // namespace qz::dac

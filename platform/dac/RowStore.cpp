@@ -82,7 +82,7 @@ DbValue CellView::ToDbValue() const {
     case DbValue::Type::Float: return DbValue::Float(d);
     case DbValue::Type::Text: return DbValue::Text(std::string(s));
     case DbValue::Type::Bytes: return DbValue::Bytes(std::string(s));
-    case DbValue::Type::Object: return DbValue::Object(o);
+    case DbValue::Type::Object: return o ? DbValue::Object(*o) : DbValue();
     }
     return DbValue();
 }
@@ -122,7 +122,7 @@ uint32_t RowStore::AddRow(int64_t orderKey) {
         keys_.resize(count_);
         keys_[id] = orderKey;
     }
-    if ((id & kBlockMask) == 0) rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell));
+    if ((id >> kBlockShift) >= rows_.size()) rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell));
     std::memset(static_cast<void*>(Row(id)), 0, columns_ * sizeof(Cell)); // all null
     return id;
 }
@@ -176,7 +176,7 @@ CellView RowStore::View(const Cell& c) const {
     case DbValue::Type::Float: v.d = c.d; break;
     case DbValue::Type::Text:
     case DbValue::Type::Bytes: v.s = std::string_view(c.p, c.len); break;
-    case DbValue::Type::Object: v.o = objects_[c.obj]; break;
+    case DbValue::Type::Object: v.o = &objects_[c.obj]; break;
     case DbValue::Type::Null: break;
     }
     return v;

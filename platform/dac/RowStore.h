@@ -32,7 +32,7 @@ struct CellView {
     int64_t i = 0;
     double d = 0;
     std::string_view s;
-    std::shared_ptr<ObjectValue> o;
+    const std::shared_ptr<ObjectValue>* o = nullptr; // owned by the store or the edit buffer
     DbValue ToDbValue() const;
 };
 
