@@ -240,8 +240,4 @@ void ErzeugeVerknuepfung(std::string_view target, std::string_view linkFolder, s
     (void)symlink(to.c_str(), link.c_str());
 }
 
-int32_t SetzeBit(int32_t value, int n) { return int32_t(uint32_t(value) | (uint32_t(1) << n)); }
-
-bool IstBitGesetzt(int32_t value, int n) { return (uint32_t(value) >> n) & 1u; }
-
 } // namespace qz

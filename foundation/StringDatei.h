@@ -76,8 +76,4 @@ std::string UNCPfad(std::string_view path);
 void ErzeugeVerknuepfung(std::string_view target, std::string_view linkFolder, std::string_view linkName,
                          std::string_view description, bool unc);
 
-// Bit n (0..31) of a 32-bit value.
-int32_t SetzeBit(int32_t value, int n);
-bool IstBitGesetzt(int32_t value, int n);
-
 } // namespace qz

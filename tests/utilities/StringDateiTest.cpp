@@ -125,17 +125,11 @@ TEST(StringDatei, NumbersWithEitherSeparatorUnderEitherSettings) {
     EXPECT_DOUBLE_EQ(StrToFloatSep("1,234,5", ','), 1.2345);
 }
 
-TEST(StringDatei, DoubleBytesAndBits) {
+TEST(StringDatei, DoubleBytes) {
     const std::string one = DoubleToBytes(1.0);
     EXPECT_EQ(one, std::string("\0\0\0\0\0\0\xF0\x3F", 8));
     for (double v : {0.0, -2.5, 1e300, 450123.456})
         EXPECT_EQ(BytesToDouble(DoubleToBytes(v).data()), v);
-    EXPECT_EQ(SetzeBit(0, 0), 1);
-    EXPECT_EQ(SetzeBit(1, 20), 0x100001);
-    EXPECT_EQ(SetzeBit(0, 31), int32_t(0x80000000));
-    EXPECT_TRUE(IstBitGesetzt(0x100001, 20));
-    EXPECT_FALSE(IstBitGesetzt(0x100001, 19));
-    EXPECT_TRUE(IstBitGesetzt(int32_t(0x80000000), 31));
 }
 
 TEST(StringDatei, FileNameWithoutExtension) {
