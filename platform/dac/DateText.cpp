@@ -91,7 +91,9 @@ bool ParseDateText(std::string_view s, double& oleDate) {
     if (!Digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, m) || s[7] != '-' ||
         !Digits(s, 8, 2, d))
         return false;
-    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) return false;
     if (s.size() > 10) {
         if ((s[10] != 'T' && s[10] != ' ') || !ParseTime(s, 11, ms)) return false;
     }

@@ -132,6 +132,7 @@ void SQLiteConnection::Connect() {
     }
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000); // another connection's write lock: wait a little, then fail
 }
 
 void SQLiteConnection::Disconnect() {

@@ -21,13 +21,14 @@ TEST(DateText, ReadsAndWritesTheStoreForms) {
         {"2024-09-19 18:00", 45554.75},
         {"1899-12-29T06:00:00", -1.25}, // before the epoch the time still counts forwards
         {"12:00:00", 0.5},
+        {"2024-02-29", 45351.0},
     };
     for (const Case& c : cases) {
         double d = 0;
         ASSERT_TRUE(ParseDateText(c.text, d)) << c.text;
         EXPECT_NEAR(d, c.ole, 1e-9) << c.text;
     }
-    for (const char* bad : {"", "2024-13-01", "2024-09-19X", "19.09.2024", "2024-09-19T25:00"}) {
+    for (const char* bad : {"", "2024-13-01", "2023-02-29", "2024-04-31", "2024-09-19X", "19.09.2024", "2024-09-19T25:00"}) {
         double d = 0;
         EXPECT_FALSE(ParseDateText(bad, d)) << bad;
     }
