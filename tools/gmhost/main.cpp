@@ -4,6 +4,7 @@
 //   gmhost list <library>          shows what the registry holds for the library
 //   gmhost create <ProgID> [<member> [args...]]
 //                                  creates a class by ProgID and calls one member by name
+//   gmhost csf <folder> <code>...  writes EPSG<code>.CSF files from PROJ's EPSG database
 // Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/gmhost/CreateCommand.h"
+#include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/RegistryListing.h"
 #include "tools/gmhost/ServerLibrary.h"
@@ -24,7 +26,8 @@ int Usage() {
                  "usage: gmhost register <library>\n"
                  "       gmhost unregister <library>\n"
                  "       gmhost list <library>\n"
-                 "       gmhost create <ProgID> [<member> [args...]]\n");
+                 "       gmhost create <ProgID> [<member> [args...]]\n"
+                 "       gmhost csf <folder> <EPSG code>...\n");
     return 2;
 }
 
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
             PrintLibraryRegistration(path, ReadLibraryRegistration(path));
             return 0;
         }
+        if (verb == "csf" && args.size() >= 2) return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         if (verb == "create" && args.size() >= 2)
             return RunCreate(args[1], args.size() >= 3 ? args[2] : std::string(),
                              std::vector<std::string>(args.begin() + std::min<std::size_t>(3, args.size()), args.end()));

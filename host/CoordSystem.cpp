@@ -1,0 +1,67 @@
+#include "host/CoordSystem.h"
+
+#include "host/CsfFile.h"
+#include "host/ProjCoordSystem.h"
+#include "host/SmallFile.h"
+#include "platform/ole/SafeArray.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Paths.h"
+
+namespace qz::host {
+
+namespace {
+
+constexpr const char* kSource = "CoCoordSystem";
+
+// The caller's array inside `values`, when it is one the values fit into.
+SAFEARRAY* TargetArray(VARIANT* values) {
+    if (!values) return nullptr;
+    VARIANT* v = values;
+    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    SAFEARRAY* psa = nullptr;
+    if (v->vt == (VT_ARRAY | VT_VARIANT)) psa = v->parray;
+    else if (v->vt == (VT_BYREF | VT_ARRAY | VT_VARIANT) && v->pparray) psa = *v->pparray;
+    if (!psa || SafeArrayGetDim(psa) != 1) return nullptr;
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(psa, 1, &lower);
+    SafeArrayGetUBound(psa, 1, &upper);
+    if (lower != 0 || upper < LONG(kCoordSystemValueCount) - 1) return nullptr;
+    return psa;
+}
+
+} // namespace
+
+CoordSystemValues LoadCoordSystemFile(const std::string& path) {
+    if (!rtl::AnsiSameText(rtl::ExtractFileExt(path), ".prj")) return ReadCsfFile(path);
+    std::string text = rtl::AnsiToUtf8(ReadSmallFile(path, kPrjMaxBytes));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    try {
+        return CoordSystemValuesFromWkt(text);
+    } catch (const Exception& e) {
+        throw Exception(path + ": " + e.Message());
+    }
+}
+
+HRESULT TCoordSystem::LoadFromFile(BSTR fileName) {
+    return qz::ole::ComBoundary(
+        kSource, [&] { values_ = LoadCoordSystemFile(rtl::NormalizePath(qz::ole::Utf8FromBstr(fileName))); }, E_FAIL);
+}
+
+HRESULT TCoordSystem::GetStoredValues(VARIANT* values) {
+    return qz::ole::ComBoundary(kSource, [&]() -> HRESULT {
+        SAFEARRAY* psa = TargetArray(values);
+        if (!psa) {
+            qz::ole::SetErrorText("GetStoredValues needs an array of 119 variants from index 0", kSource);
+            return E_INVALIDARG;
+        }
+        for (LONG i = 0; i < LONG(kCoordSystemValueCount); ++i) {
+            const HRESULT hr = SafeArrayPutElement(psa, &i, &values_[std::size_t(i)]);
+            if (FAILED(hr)) return hr;
+        }
+        return S_OK;
+    });
+}
+
+} // namespace qz::host

@@ -1,0 +1,27 @@
+#pragma once
+// CoCoordSystem: the host's coordinate-system object. It reads .CSF files (CsfFile.h) and
+// projection files (".prj", WKT in the ANSI code page, read through PROJ).
+#include "host/CoordSystemColumns.h"
+#include "host/ICoordSystem.h"
+#include "platform/ole/ComObject.h"
+
+#include <string>
+
+namespace qz::host {
+
+class TCoordSystem final : public qz::ole::ComObject<TCoordSystem, ICoordSystem, ISupportErrorInfo> {
+public:
+    HRESULT LoadFromFile(BSTR fileName) override;
+    HRESULT GetStoredValues(VARIANT* values) override;
+
+private:
+    CoordSystemValues values_;
+};
+
+// The values of a coordinate-system file, chosen by its extension; raises qz::Exception.
+CoordSystemValues LoadCoordSystemFile(const std::string& path);
+
+// A projection file is one line of WKT; anything this long is no projection file.
+inline constexpr std::size_t kPrjMaxBytes = 1024 * 1024;
+
+} // namespace qz::host

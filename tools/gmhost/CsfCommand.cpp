@@ -1,0 +1,34 @@
+#include "tools/gmhost/CsfCommand.h"
+
+#include "host/CsfFile.h"
+#include "host/ProjCoordSystem.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Paths.h"
+
+#include <cstdio>
+
+namespace qz::gmhost {
+
+int RunCsf(const std::string& folder, const std::vector<std::string>& codes) {
+    if (codes.empty()) {
+        std::fprintf(stderr, "usage: gmhost csf <folder> <EPSG code>...\n");
+        return 2;
+    }
+    for (const std::string& text : codes) {
+        try {
+            const int32_t code = rtl::StrToInt(text);
+            if (code <= 0) throw Exception("'" + text + "' is no EPSG code");
+            const std::string path = rtl::IncludeTrailingPathDelimiter(folder) + "EPSG" + std::to_string(code) + ".CSF";
+            host::WriteCsfFile(path, host::CoordSystemValuesFromEpsg(code),
+                               "EPSG:" + std::to_string(code) + ", from PROJ's EPSG database");
+            std::printf("wrote %s\n", path.c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "gmhost csf: %s\n", e.what());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace qz::gmhost
