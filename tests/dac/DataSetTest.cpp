@@ -384,6 +384,23 @@ TEST_F(DataSetTest, CommandsAndQueriesBindEveryValue) {
     EXPECT_FALSE(bad.Active());
 }
 
+TEST_F(DataSetTest, TableReadsAndWritesOneWholeTable) {
+    Table t(conn);
+    t.SetTableName("owners");
+    t.Open();
+    EXPECT_EQ(t.RecordCount(), 3);
+    t.Append();
+    t.FieldByName("owner").SetAsString("Dora");
+    t.Post();
+    EXPECT_EQ(Count("SELECT count(*) FROM owners WHERE owner = 'Dora'"), 1);
+
+    Query bad(conn);
+    bad.SQL().Add("SELECT nothing FROM nowhere");
+    EXPECT_THROW(bad.Prepare(), Exception) << "a statement that cannot run fails when prepared";
+    StoredProc proc(conn);
+    EXPECT_THROW(proc.SetStoredProcName("sp_none"), Exception) << "SQLite has no procedures";
+}
+
 TEST_F(DataSetTest, SqlLevelExtensionLoadingStaysOff) {
     conn.LoadSpatiaLite();
     EXPECT_EQ(Count("SELECT ST_X(MakePoint(1, 2))"), 1) << "the C API loaded it";
