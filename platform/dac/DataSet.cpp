@@ -231,8 +231,18 @@ void DataSet::SetFieldValue(Field& f, DbValue v) {
         throw Exception("Dataset not in edit or insert mode");
     if (f.def_.readOnly) throw Exception("Field '" + f.def_.name + "' cannot be modified");
     if (options_.setEmptyStrToNull && v.type() == DbValue::Type::Text && v.TextValue().empty()) v = DbValue();
+    if (v.type() == DbValue::Type::Object) v = DbValue::Object(v.ObjectPtr()->Clone()); // the caller keeps its own
     buffer_[f.index_] = NormaliseForKind(std::move(v), f.def_.kind);
     modified_[f.index_] = true;
+}
+
+std::shared_ptr<ObjectValue> DataSet::EditObject(Field& f, const std::string& typeName) {
+    SetFieldValue(f, CurrentView(f.index_).ToDbValue()); // the state and read-only checks
+    DbValue& v = buffer_[f.index_];
+    // A copy of its own: the row held in the store stays as it was until Post.
+    v = DbValue::Object(v.type() == DbValue::Type::Object ? v.ObjectPtr()->Clone()
+                                                          : std::make_shared<ObjectValue>(typeName));
+    return v.ObjectPtr();
 }
 
 // ---- rows ----

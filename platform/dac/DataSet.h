@@ -145,6 +145,7 @@ protected:
 private:
     friend class Field;
     void SetFieldValue(Field& f, DbValue v);
+    std::shared_ptr<ObjectValue> EditObject(Field& f, const std::string& typeName);
     void CheckBrowseMode();
     void CheckNotStreaming(const char* what) const;
     const RowOrder& View() const { return filterExpr_ && filtered_ ? visible_ : all_; }

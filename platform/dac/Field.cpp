@@ -131,7 +131,11 @@ std::string Field::AsBytes() const {
     return AsString();
 }
 
-std::shared_ptr<ObjectValue> Field::AsObject() const {
+std::shared_ptr<ObjectValue> Field::ObjectForEdit(const std::string& typeName) {
+    return ds_->EditObject(*this, typeName);
+}
+
+std::shared_ptr<const ObjectValue> Field::AsObject() const {
     const CellView v = ds_->CurrentView(index_);
     return v.type == DbValue::Type::Object && v.o ? *v.o : nullptr;
 }

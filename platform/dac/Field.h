@@ -69,7 +69,11 @@ public:
     bool AsBoolean() const;
     std::string AsString() const; // dates in ISO form, numbers with '.'
     std::string AsBytes() const;  // blob bytes (text fields: their UTF-8)
-    std::shared_ptr<ObjectValue> AsObject() const;
+    // The object of the current row, to read. To change it in place, ask for ObjectForEdit.
+    std::shared_ptr<const ObjectValue> AsObject() const;
+    // The field's object in the row being edited, changed in place and written by Post
+    // (a new object of `typeName` when the field is null). Needs edit or insert state.
+    std::shared_ptr<ObjectValue> ObjectForEdit(const std::string& typeName);
 
     void SetAsInteger(int32_t v) { SetDbValue(DbValue::Int(v)); }
     void SetAsLargeInt(int64_t v) { SetDbValue(DbValue::Int(v)); }

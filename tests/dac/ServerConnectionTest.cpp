@@ -178,6 +178,19 @@ TEST_F(ServerConnectionTest, ObjectValuesTravelThroughScriptsAndTables) {
     ASSERT_TRUE(t.FieldByName("GEOM").AsObject());
     EXPECT_EQ(*t.FieldByName("GEOM").AsObject(), *geometry);
     EXPECT_EQ(server.Log()[server.Log().size() - 2].params[0].second, "<object MDSYS.SDO_GEOMETRY>");
+
+    // Changed in place while editing: Cancel leaves the row as it was, Post writes it.
+    t.Edit();
+    t.FieldByName("GEOM").ObjectForEdit("MDSYS.SDO_GEOMETRY")->Set("SDO_GTYPE", DbValue::Int(2003));
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("GEOM").AsObject()->Get("SDO_GTYPE")->IntValue(), 2002);
+    t.Edit();
+    t.FieldByName("GEOM").ObjectForEdit("MDSYS.SDO_GEOMETRY")->GetArray("SDO_ORDINATES")->push_back(4.0);
+    t.Post();
+    t.Close();
+    t.Open();
+    EXPECT_EQ(t.FieldByName("GEOM").AsObject()->GetArray("SDO_ORDINATES")->size(), 5u);
+    EXPECT_THROW(t.FieldByName("GEOM").ObjectForEdit("MDSYS.SDO_GEOMETRY"), Exception) << "needs edit state";
 }
 
 } // namespace
