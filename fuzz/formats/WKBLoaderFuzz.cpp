@@ -1,0 +1,71 @@
+// WKB comes from GeoPackage files of any origin: any bytes must either be read into
+// the stores or raise one of the system's own errors, and what the writer makes of
+// the stores must read back.
+#include "foundation/PolyArray.h"
+#include "foundation/PolylineArray.h"
+#include "foundation/PunktArray.h"
+#include "foundation/StrukturEintraege.h"
+#include "foundation/WKBLoaderStruktur.h"
+#include "foundation/WKBWriterStruktur.h"
+#include "platform/rtl/Exception.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Stores {
+    qz::TPunktArray punkte{48, 100, 0.001};
+    qz::TPolyArray flaechen{64, 5};
+    qz::TPolylineArray linien{64, 5};
+    qz::TArray orientedPoints{sizeof(qz::TOrientedPointEintrag), 5};
+
+    explicit Stores(qz::TWKBLoaderStruktur& l, bool canHole) {
+        flaechen.SetPunktArray(&punkte);
+        linien.SetPunktArray(&punkte);
+        l.SetPunktArray(&punkte);
+        l.SetPolyArray(&flaechen);
+        l.SetPolylineArray(&linien);
+        l.SetOrientedPointTab(&orientedPoints);
+        l.SetCanHole(canHole);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t schalter = data[0];
+    const std::string_view wkb(reinterpret_cast<const char*>(data + 1), size - 1);
+    qz::TWKBLoaderStruktur loader;
+    Stores s(loader, schalter & 1);
+    try {
+        loader.LoadPGeomBuffer(wkb, 0, 1);
+    } catch (const qz::Exception&) {
+        return 0;
+    }
+    qz::TStrukturToWKB writer;
+    writer.SetPunktArray(&s.punkte);
+    writer.SetPolylineArray(&s.linien);
+    writer.SetPolyArray(&s.flaechen);
+    writer.SetWriteZ(schalter & 2);
+    writer.SetWriteM(schalter & 4);
+    auto zurueck = [&](auto schreibe, int32_t anzahl) {
+        for (int32_t i = 1; i <= anzahl; ++i) {
+            schreibe(i);
+            qz::TWKBLoaderStruktur wieder;
+            Stores w(wieder, true);
+            try {
+                wieder.LoadPGeomBuffer(writer.GetBuf(), 0, 1);
+            } catch (const qz::Exception&) {
+                std::abort(); // the writer made WKB its own reader refuses
+            }
+        }
+    };
+    zurueck([&](int32_t i) { writer.WritePunktGeometrie(i); }, s.orientedPoints.NumItems() > 0 ? s.punkte.ArrayGr() : 0);
+    zurueck([&](int32_t i) { writer.WritePolylineGeometrie(i); }, s.linien.ArrayGr());
+    zurueck([&](int32_t i) { writer.WritePolyGeometrie(i); }, s.flaechen.ArrayGr());
+    return 0;
+}
