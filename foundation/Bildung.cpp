@@ -674,7 +674,7 @@ void BereinigePolygoneInInseln(TVektorArray& Netz, TPolyArray& PolyArray)
             continue;
         if (istLochMitFlaeche(v.Links))
             markiere(v.Rechts);
-        else if (istLochMitFlaeche(v.Rechts))
+        if (istLochMitFlaeche(v.Rechts))
             markiere(v.Links);
     }
 }

@@ -28,11 +28,12 @@ inline constexpr int8_t cFliegendeBehalten = 0;
 inline constexpr int8_t cFliegendeEinzeln = 1; // drop segments with a free end
 inline constexpr int8_t cFliegendeKetten = 2;  // drop dangling chains until none is left
 
-// The area store must be empty: the rings are numbered as its parts. With
-// BereinigeKreuzung a pre-pass first removes the segments that separate nothing
-// (dangles and bridges) and then the chains left dangling by that.
+// Each ring is numbered as the part it becomes (ring k is part k of an empty store).
+// With BereinigeKreuzung a pre-pass first removes the segments that separate nothing
+// (dangles and bridges) and then the chains left dangling by that; without it this is
+// exactly one BildePolygonRinge.
 void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
-                  int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt, bool BereinigeKreuzung);
+                  int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt, bool BereinigeKreuzung = false);
 // One tracing pass; nothing when PolyArray is null. PolyArray becomes the network's
 // area store and its SpatialIndex is turned off while rings are appended.
 void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
@@ -61,7 +62,7 @@ void BereinigeFliegendeVektoren(TVektorArray& Netz, int8_t Modus);
 // runs kept from wrapping round the start, and holes linked to their areas.
 void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchnittPunkt);
 // Splits every ring that visits a point twice into rings that do not; the segments
-// along a piece split off name the new ring.
+// along the ring split off name the new ring.
 void TrenneRingeAnDoppelpunkten(TVektorArray& Netz);
 // Marks the rings that cross themselves with cRingFehlerhaft.
 void PruefeRingeAufSchnittpunkt(TVektorArray& Netz);

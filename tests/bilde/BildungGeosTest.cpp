@@ -182,6 +182,39 @@ TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken)
     }
 }
 
+// Rings drawn through random points in random order, one per cell of a row, built in
+// without cutting: many cross themselves.
+TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert)
+{
+    int gekreuzt = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        BildungNetz n(1e-6, false);
+        std::uniform_real_distribution<double> k(0.0, 10.0);
+        const int ringe = std::uniform_int_distribution<int>(1, 5)(rng);
+        for (int r = 0; r < ringe; ++r) {
+            std::vector<std::pair<double, double>> p(std::size_t(std::uniform_int_distribution<int>(3, 7)(rng)));
+            for (auto& q : p)
+                q = {20.0 * r + k(rng), k(rng)};
+            for (std::size_t e = 0; e < p.size(); ++e) {
+                const auto& a = p[e];
+                const auto& b = p[(e + 1) % p.size()];
+                n.netz.VektorEinbauenRechtsHoch(a.first, a.second, b.first, b.second, 0, cArtVerschmelzen);
+            }
+        }
+        const GeosErgebnis geos = Polygonisiere(n);
+        BildePolygon(n.netz, &n.polys, true, false, true, cFliegendeBehalten, true, false);
+        EXPECT_EQ(HatCode(n.polys, cRingFehlerhaft), geos.UngueltigeRinge);
+        EXPECT_EQ(n.polys.Fehler(), geos.UngueltigeRinge);
+        EXPECT_EQ(int(n.Flaechen().size()), geos.Polygone);
+        EXPECT_NEAR(n.Gesamtflaeche(), geos.Flaeche, 1e-9 * std::max(1.0, geos.Flaeche));
+        gekreuzt += geos.UngueltigeRinge;
+    }
+    EXPECT_GT(gekreuzt, 10);
+    EXPECT_LT(gekreuzt, 60);
+}
+
 INSTANTIATE_TEST_SUITE_P(Netze, BildungGegenGeos,
                          ::testing::Values(Lauf{"Zufallslinien", Zufallslinien}, Lauf{"Zufallsringe", Zufallsringe},
                                            Lauf{"Flurstuecke", Flurstuecke}),
