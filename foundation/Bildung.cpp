@@ -74,10 +74,9 @@ private:
         int32_t BogenIndex = 0; // arc of the step in the ring's direction of travel
     };
 
-    // SucheNaechstenRingVektor: the segment to follow at Akt after arriving from Vor
-    // along Ankunft. Vorwaerts turns counter-clockwise from the way back, the backward
+    // The segment to follow at Akt after arriving from Vor along Ankunft. Vorwaerts turns counter-clockwise from the way back, the backward
     // extension clockwise. NurOffene restricts a junction to segments with an open side.
-    int32_t WaehleVektor(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts, bool NurOffene, int32_t& Code)
+    int32_t SucheNaechstenRingVektor(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts, bool NurOffene, int32_t& Code)
     {
         FNetz.SucheOderStruktur(Akt);
         Ergebnisse(FNetz, FAmPunkt);
@@ -88,7 +87,7 @@ private:
         }
         if (FAmPunkt.size() == 1) {
             Code = FAmPunkt[0] == Ankunft ? cRingSackgasse : cRingOffen;
-            return FAmPunkt[0] == Ankunft ? 0 : FAmPunkt[0];
+            return 0;
         }
         if (FAmPunkt.size() == 2)
             return FAmPunkt[0] == Ankunft ? FAmPunkt[1] : FAmPunkt[0];
@@ -153,7 +152,7 @@ private:
     Schritt NaechsterSchritt(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts, int32_t r)
     {
         Schritt s;
-        const int32_t wahl = WaehleVektor(Akt, Vor, Ankunft, Vorwaerts, true, s.Code);
+        const int32_t wahl = SucheNaechstenRingVektor(Akt, Vor, Ankunft, Vorwaerts, true, s.Code);
         if (s.Code != cWeiter)
             return s;
         return NimmSeite(wahl, Akt, Vorwaerts, r);
@@ -188,7 +187,7 @@ private:
             if (akt == von) {
                 // Back at the start: go on only through a side that is still open.
                 int32_t c = cWeiter;
-                const int32_t wahl = WaehleVektor(akt, vor, ankunft, true, false, c);
+                const int32_t wahl = SucheNaechstenRingVektor(akt, vor, ankunft, true, false, c);
                 if (c != cWeiter || wahl == 0 || !SeiteOffen(wahl, akt, true))
                     break;
                 s = NimmSeite(wahl, akt, true, r);
