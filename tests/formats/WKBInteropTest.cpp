@@ -39,7 +39,7 @@ public:
     }
     ~SpatiaLite() { sqlite3_close(db_); }
 
-    std::string WkbAusWkt(const std::string& wkt) { return Frage("SELECT AsBinary(GeomFromText(?1))", wkt, false); }
+    std::string WkbAusWkt(const std::string& wkt) { return Frage("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false); }
     std::string WktAusWkb(const std::string& wkb) { return Frage("SELECT AsText(GeomFromWKB(?1))", wkb, true); }
 
 private:
