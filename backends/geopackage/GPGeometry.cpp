@@ -1,0 +1,250 @@
+#include "backends/geopackage/GPGeometry.h"
+
+#include "foundation/GMGeometrie.h"
+#include "platform/rtl/AnsiStrings.h"
+
+#include <cctype>
+
+namespace qz {
+
+struct TGPGeometry::Stores {
+    TArray BogenTab{sizeof(TBogenEintrag), 5};
+    TArray OrientedPointTab{sizeof(TOrientedPointEintrag), 5};
+    TArrayWithString TextTab{sizeof(TTextEintrag), 5};
+    TArrayWithString RasterTab{sizeof(TRasterEintrag), 5};
+    TPunktArrayohneIndex PunktArray{sizeof(TPunktArrayPunkt), 5000, 0.0001};
+    TPolylineArray PolylineArray{sizeof(TPolylineArrayLinie), 5000};
+    TPolyArray PolyArray{sizeof(TPolyArrayPoly), 5000};
+
+    Stores() {
+        PolylineArray.SetSpatialIndex(false);
+        PolylineArray.SetPunktArray(&PunktArray);
+        PolylineArray.SetBogenTab(&BogenTab);
+        PolyArray.SetSpatialIndex(false);
+        PolyArray.SetPunktArray(&PunktArray);
+        PolyArray.SetBogenTab(&BogenTab);
+    }
+
+    void Clear() {
+        PolyArray.Clear();
+        PolylineArray.Clear();
+        PunktArray.Clear();
+        BogenTab.Clear();
+        OrientedPointTab.Clear();
+        TextTab.Clear();
+        RasterTab.Clear();
+    }
+
+    void Haenge(TLoaderStruktur& l, double toleranz) {
+        l.SetCanHole(true);
+        l.SetCanLine(true);
+        l.SetCheckDrehung(true);
+        l.SetPunktArray(&PunktArray);
+        l.SetPolylineArray(&PolylineArray);
+        l.SetPolyArray(&PolyArray);
+        l.SetBogenTab(&BogenTab);
+        l.SetOrientedPointTab(&OrientedPointTab);
+        l.SetTextTab(&TextTab);
+        l.SetRasterTab(&RasterTab);
+        l.SetToleranzBogen(toleranz);
+    }
+};
+
+TGPGeometry::TGPGeometry() = default;
+TGPGeometry::~TGPGeometry() = default;
+TGPGeometry::TGPGeometry(TGPGeometry&&) noexcept = default;
+TGPGeometry& TGPGeometry::operator=(TGPGeometry&&) noexcept = default;
+
+void TGPGeometry::BereiteVor() {
+    if (FStores)
+        FStores->Clear();
+    else
+        FStores = std::make_unique<Stores>();
+}
+
+// ---- reading ----
+
+namespace {
+
+const dac::Field* Spalte(const dac::DataSet* Row, const std::string& name) {
+    return Row && !name.empty() ? Row->FindField(name) : nullptr;
+}
+
+// Points 1.. of the run that shares point 1's UserFlag.
+int32_t LaufEnde(const TPunktArray& punkte) {
+    const int32_t flag = punkte.GetPunkt(1).UserFlag;
+    int32_t last = 1;
+    while (last < punkte.ArrayGr() && punkte.GetPunkt(last + 1).UserFlag == flag) ++last;
+    return last;
+}
+
+template <class Blob> std::string PunktLauf(const TPunktArray& punkte, Blob blob) {
+    const int32_t last = LaufEnde(punkte);
+    if (last == 1) return blob(punkte.GetPunkt(1));
+    std::string body;
+    for (int32_t i = 1; i <= last; ++i) HaengeGeometrieAn(body, blob(punkte.GetPunkt(i)));
+    return BildeCollectionBlob(body, last);
+}
+
+} // namespace
+
+std::string TGPGeometry::TextPunkte(const dac::DataSet* Row) const {
+    const dac::Field* text = Spalte(Row, GDO_Text);
+    const dac::Field* rotation = Spalte(Row, GDO_Rotation);
+    const dac::Field* format = Spalte(Row, GDO_Text_Format);
+    const std::string t = text && !text->IsNull() ? text->AsString() : std::string();
+    const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
+    const uint32_t f = format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
+    const auto byte = [f](int n) { return static_cast<uint8_t>(f >> (8 * n)); };
+    return PunktLauf(FStores->PunktArray, [&](const TPunktArrayPunkt& p) {
+        return TextPointBlob(byte(0), byte(1), byte(2), t, byte(3), r, p.Rechts, p.Hoch);
+    });
+}
+
+std::string TGPGeometry::OrientiertePunkte(const dac::DataSet* Row) const {
+    const dac::Field* o = Spalte(Row, GDO_Orientation);
+    const double orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
+    return PunktLauf(FStores->PunktArray, [&](const TPunktArrayPunkt& p) {
+        return OrientedPointBlob(p.Rechts, p.Hoch, p.Z, orientierung);
+    });
+}
+
+std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
+    BereiteVor();
+    if (!FGPLoader) {
+        FGPLoader = std::make_unique<TGPLoaderStruktur>();
+        FStores->Haenge(*FGPLoader, ToleranzBogen);
+    }
+    FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
+
+    const Stores& s = *FStores;
+    const bool punkte = s.PunktArray.ArrayGr() > 0;
+    int32_t last = 0;
+    switch (GeomType) {
+    case 1: return s.PolylineArray.ArrayGr() > 0 ? PolylineGruppeZuBlob(s.PolylineArray, 1, last) : std::string();
+    case 2: return s.PolyArray.ArrayGr() > 0 ? PolyGruppeZuBlob(s.PolyArray, 1, last) : std::string();
+    case 3: {
+        std::string teile[3];
+        if (s.OrientedPointTab.NumItems() > 0)
+            teile[0] = OrientedPointGruppeZuBlob(s.OrientedPointTab, s.PunktArray, 1, last);
+        if (s.PolylineArray.ArrayGr() > 0) teile[1] = PolylineGruppeZuBlob(s.PolylineArray, 1, last);
+        if (s.PolyArray.ArrayGr() > 0) teile[2] = PolyGruppeZuBlob(s.PolyArray, 1, last);
+        std::string body;
+        int32_t anzahl = 0;
+        std::string einzig;
+        for (std::string& t : teile) {
+            if (t.empty()) continue;
+            HaengeGeometrieAn(body, t);
+            ++anzahl;
+            einzig = std::move(t);
+        }
+        return anzahl <= 1 ? einzig : BildeCollectionBlob(body, anzahl);
+    }
+    case 5: return punkte ? TextPunkte(Row) : std::string();
+    case 10:
+        if (!punkte) return {};
+        if (!GDO_Orientation.empty()) return OrientiertePunkte(Row);
+        return PunktGruppeZuBlob(s.PunktArray, 1, last);
+    default: return {};
+    }
+}
+
+ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {
+    if (GeomField.IsNull()) return {};
+    const std::string blob = GPZuBlob(GeomField.AsBytes(), &GeomField.Owner());
+    if (blob.empty()) return {};
+    return ole::Variant::FromBytes(blob.data(), blob.size());
+}
+
+// ---- writing ----
+
+void TGPGeometry::WaehleWriter() {
+    const Stores& s = *FStores;
+    const bool linien = s.PolylineArray.ArrayGr() > 0;
+    const bool flaechen = s.PolyArray.ArrayGr() > 0;
+    const bool punkte = s.OrientedPointTab.NumItems() > 0 || s.TextTab.NumItems() > 0;
+    // 1 points, 2 polylines, 3 areas.
+    int art;
+    switch (GeomType) {
+    case 1: art = 2; break;
+    case 2: art = 3; break;
+    case 5:
+    case 10: art = 1; break;
+    case 4: throw Exception(cRasterNichtUnterstuetzt);
+    case 3:
+        if (int(linien) + int(flaechen) + int(punkte) > 1) throw Exception(cGPGemischteGeometrie);
+        art = linien ? 2 : flaechen ? 3 : 1;
+        break;
+    default: throw Exception(cGPGeomTypUnbekannt);
+    }
+    // The stores hold nothing but what this kind writes; anything else would be lost.
+    const bool passt = art == 1 ? !linien && !flaechen : art == 2 ? !flaechen && !punkte : !linien && !punkte;
+    if (!passt) throw Exception(cGPGeometriePasstNicht);
+
+    if (!FGPWriter || FWriterArt != art) {
+        if (art == 1) FGPWriter = std::make_unique<TStrukturToGPPoint>();
+        if (art == 2) FGPWriter = std::make_unique<TStrukturToGPPolyline>();
+        if (art == 3) FGPWriter = std::make_unique<TStrukturToGPPolygon>();
+        FWriterArt = art;
+    }
+    TStrukturToGP& w = *FGPWriter;
+    w.SetSRID(SRID);
+    w.SetWriteZ(WriteZ);
+    w.SetWriteM(WriteM);
+    std::string name = GeometryTypeName;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w.SetMulti(name.starts_with("MULTI"));
+    w.SetPunktArray(&FStores->PunktArray);
+    w.SetPolylineArray(&FStores->PolylineArray);
+    w.SetPolyArray(&FStores->PolyArray);
+    w.SetOrientedPointTab(&FStores->OrientedPointTab);
+    w.SetTextTab(&FStores->TextTab);
+    w.SetRasterTab(&FStores->RasterTab);
+}
+
+void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
+    const Stores& s = *FStores;
+    if (s.OrientedPointTab.NumItems() > 0 && !GDO_Orientation.empty())
+        Row.FieldByName(GDO_Orientation).SetAsFloat(s.OrientedPointTab.Item<TOrientedPointEintrag>(1).Rotation);
+    if (s.TextTab.NumItems() > 0 && !GDO_Text.empty()) {
+        TTextEintrag t;
+        std::string text;
+        s.TextTab.GetItem(&t, text, 1);
+        Row.FieldByName(GDO_Text).SetAsString(text);
+        if (dac::Field* f = GDO_Rotation.empty() ? nullptr : Row.FindField(GDO_Rotation)) f->SetAsFloat(t.Rotation);
+        if (dac::Field* f = GDO_Text_Format.empty() ? nullptr : Row.FindField(GDO_Text_Format))
+            f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3]));
+    }
+    const TStrukturToGP& w = *FGPWriter;
+    const std::pair<const std::string*, double> grenzen[] = {
+        {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
+    for (const auto& [name, wert] : grenzen) {
+        if (name->empty()) continue;
+        dac::Field& f = Row.FieldByName(*name);
+        if (w.Leer())
+            f.Clear();
+        else
+            f.SetAsFloat(wert);
+    }
+}
+
+std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
+    BereiteVor();
+    if (!FBlobLoader) {
+        FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
+        FStores->Haenge(*FBlobLoader, ToleranzBogen);
+    }
+    FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
+    WaehleWriter();
+    FGPWriter->WriteGeometry(1);
+    if (Row) SchreibeSeitenwerte(*Row);
+    return FGPWriter->GetBufAsString();
+}
+
+std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {
+    std::string blob;
+    if (!ole::VariantToBytes(Geometry, blob)) throw Exception(cKeinByteArray);
+    return BlobZuGP(blob, &OutDataSet);
+}
+
+} // namespace qz
