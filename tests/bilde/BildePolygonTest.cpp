@@ -103,6 +103,8 @@ const Linien LochAmRand{Quadrat10, {{0, 5}, {4, 7}, {4, 3}, {0, 5}}};
 const Linien Acht{{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}};
 const Linien Schleife{{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}};
 const Linien Fliegend{Quadrat10, {{0, 0}, {3, 3}}};
+const Linien FliegendeKette{Quadrat10, {{0, 0}, {2, 2}, {4, 3}}};
+const Linien InselMitLangemSteg{Quadrat10, {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}, {{0, 5}, {2, 5}, {4, 5}}};
 const Linien Bruecke{Quadrat10, {{20, 0}, {20, 10}, {30, 10}, {30, 0}, {20, 0}}, {{10, 5}, {20, 5}}};
 const Linien InselMitSteg{Quadrat10, {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}, {{0, 5}, {4, 5}}};
 const Linien ZweiInselnMitSteg{Quadrat10,
@@ -127,10 +129,15 @@ const Fall Faelle[] = {
     F("FliegendImInnern", Fliegend, 0, 0, 1, {cRingSackgasse}, 0),
     Mit(F("", Fliegend, 1, 0, 1, {}, 100), "FliegendEinzelnEntfernt", [](Fall& f) { f.Fliegende = cFliegendeEinzeln; }),
     Mit(F("", Fliegend, 1, 0, 1, {}, 100), "FliegendeKettenEntfernt", [](Fall& f) { f.Fliegende = cFliegendeKetten; }),
+    // Dropping single dangling segments leaves the rest of a chain dangling.
+    Mit(F("", FliegendeKette, 0, 0, 1, {cRingSackgasse}, 0), "FliegendeKetteEinzeln",
+        [](Fall& f) { f.Fliegende = cFliegendeEinzeln; }),
+    Mit(F("", FliegendeKette, 1, 0, 1, {}, 100), "FliegendeKetteGanz", [](Fall& f) { f.Fliegende = cFliegendeKetten; }),
     F("Bruecke", Bruecke, 2, 0, 0, {cRingFehlerhaft}, 200),
     Mit(F("", Bruecke, 2, 0, 2, {}, 200), "BrueckeEntfernt", [](Fall& f) { f.Kreuzung = true; }),
     F("InselMitSteg", InselMitSteg, 1, 0, 1, {cRingFehlerhaft}, 4),
     Mit(F("", InselMitSteg, 2, 1, 1, {}, 100), "InselMitStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
+    Mit(F("", InselMitLangemSteg, 2, 1, 1, {}, 100), "InselMitLangemStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
     Mit(F("", ZweiInselnMitSteg, 3, 2, 1, {}, 100), "ZweiInselnMitStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
 };
 
@@ -226,6 +233,25 @@ TEST(BildePolygon, SackgasseWirdVomStartRueckwaertsVerlaengert)
     EXPECT_EQ(std::set(ring.begin(), ring.end()).size(), 5u);
 }
 
+TEST(BildePolygon, EntfernteKetteTraegtEineMarke)
+{
+    for (const int8_t modus : {cFliegendeEinzeln, cFliegendeKetten}) {
+        BildungNetz n;
+        Zeichne(n, FliegendeKette, cArtLinieZuPunkt);
+        n.Polygon(true, modus);
+        const TVektorArrayVektor innen = n.netz.GetVektor(n.Segment({0, 0}, {2, 2}));
+        const TVektorArrayVektor aussen = n.netz.GetVektor(n.Segment({2, 2}, {4, 3}));
+        EXPECT_EQ(aussen.StrukturFlag, cVektorEntfernt);
+        EXPECT_EQ(std::make_pair(aussen.Links, aussen.Rechts), std::make_pair(-2, -2));
+        if (modus == cFliegendeKetten) {
+            EXPECT_EQ(innen.StrukturFlag, cVektorEntfernt);
+            EXPECT_EQ(std::make_pair(innen.Links, innen.Rechts), std::make_pair(-2, -2));
+        } else {
+            EXPECT_GE(innen.StrukturFlag, 0);
+        }
+    }
+}
+
 TEST(BildePolygon, LochMitTestpunktenAufDerSchaleBekommtSeineFlaeche)
 {
     // A hole laid by hand against the right side of its outer ring: the edge midpoint
@@ -285,11 +311,18 @@ TEST(BildePolygon, BogenlaeufeBekommenJeEinenBogen)
         EXPECT_FALSE(e.GreaterThanPi);
         EXPECT_DOUBLE_EQ(e.Radius, 5.0);
     }
-    // Both quarter-disc faces keep the arcs in their rings.
+    // Both quarter-disc faces keep the arcs in their rings, and no arc run wraps round
+    // the start of a ring (the outside ring starts inside its arc run when traced).
     ASSERT_EQ(n.Flaechen().size(), 2u);
     for (const int32_t i : n.Flaechen()) {
         EXPECT_TRUE(n.Poly(i).HatArc);
         EXPECT_NEAR(n.Poly(i).Flaeche, 3.14159265358979 * 25 / 4, 0.05);
+    }
+    for (int32_t i = 1; i <= n.polys.ArrayGr(); ++i) {
+        const TPolyArrayPoly p = n.Poly(i);
+        const int32_t erster = n.polys.GetPunktTab(p.Anfang).BogenIndex;
+        EXPECT_TRUE(erster == 0 || erster != n.polys.GetPunktTab(p.Ende - 1).BogenIndex) << "part " << i;
+        EXPECT_EQ(n.polys.GetPunktTab(p.Ende).BogenIndex, 0) << "part " << i;
     }
 }
 
