@@ -608,15 +608,22 @@ void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, boo
     }
     if (!PolyArray)
         return;
-    {
-        // A first tracing finds the segments with one face on both sides.
+    // A tracing finds the segments with one face on both sides, which are dropped. A
+    // ring ends at the first such segment it meets, so in a chain of bridged islands
+    // one tracing may leave a bridge with two rings beside it: the tracing is repeated
+    // until it drops nothing more.
+    for (bool erster = true, entfernt = true; entfernt; erster = false) {
         TPolyArray vorlauf(int32_t(sizeof(TPolyArrayPoly)), 1000);
-        BildePolygonRinge(Netz, &vorlauf, true, true, true, BereinigeFliegende, PruefeAufSchnittPunkt);
+        BildePolygonRinge(Netz, &vorlauf, erster, true, true, erster ? BereinigeFliegende : cFliegendeKetten,
+                          PruefeAufSchnittPunkt);
+        entfernt = false;
         for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
             TVektorArrayVektor v = Netz.GetVektor(i);
             if (v.StrukturFlag < 0)
                 continue;
-            v.StrukturFlag = v.Links == v.Rechts || v.Pkt1 == v.Pkt2 ? cVektorEntfernt : cBeideSeitenOffen;
+            const bool trenntNichts = v.Links == v.Rechts || v.Pkt1 == v.Pkt2;
+            entfernt = entfernt || trenntNichts;
+            v.StrukturFlag = trenntNichts ? cVektorEntfernt : cBeideSeitenOffen;
             v.Links = 0;
             v.Rechts = 0;
             Netz.SetItem(v, i);

@@ -105,6 +105,13 @@ const Linien Schleife{{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}};
 const Linien Fliegend{Quadrat10, {{0, 0}, {3, 3}}};
 const Linien FliegendeKette{Quadrat10, {{0, 0}, {2, 2}, {4, 3}}};
 const Linien InselMitLangemSteg{Quadrat10, {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}, {{0, 5}, {2, 5}, {4, 5}}};
+const Linien InselKette{{{0, 0}, {0, 10}, {30, 10}, {30, 0}, {0, 0}},
+                        {{5, 4}, {5, 6}, {8, 6}, {8, 4}, {5, 4}},
+                        {{12, 4}, {12, 6}, {15, 6}, {15, 4}, {12, 4}},
+                        {{19, 4}, {19, 6}, {22, 6}, {22, 4}, {19, 4}},
+                        {{0, 5}, {5, 5}},
+                        {{8, 5}, {12, 5}},
+                        {{15, 5}, {19, 5}}};
 const Linien Bruecke{Quadrat10, {{20, 0}, {20, 10}, {30, 10}, {30, 0}, {20, 0}}, {{10, 5}, {20, 5}}};
 const Linien InselMitSteg{Quadrat10, {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}, {{0, 5}, {4, 5}}};
 const Linien ZweiInselnMitSteg{Quadrat10,
@@ -138,6 +145,7 @@ const Fall Faelle[] = {
     F("InselMitSteg", InselMitSteg, 1, 0, 1, {cRingFehlerhaft}, 4),
     Mit(F("", InselMitSteg, 2, 1, 1, {}, 100), "InselMitStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
     Mit(F("", InselMitLangemSteg, 2, 1, 1, {}, 100), "InselMitLangemStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
+    Mit(F("", InselKette, 4, 3, 1, {}, 300), "InselKetteEntfernt", [](Fall& f) { f.Kreuzung = true; }),
     Mit(F("", ZweiInselnMitSteg, 3, 2, 1, {}, 100), "ZweiInselnMitStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
 };
 

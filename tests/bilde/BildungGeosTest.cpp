@@ -104,7 +104,8 @@ void Zufallsringe(BildungNetz& n, std::mt19937& rng)
 }
 
 // A parcel grid with jittered inner nodes; some parcels hold an island, some an island
-// tied to the parcel's corner by a bridge, some a dangling segment.
+// tied to the parcel's corner by a bridge, some a chain of three bridged islands, some
+// a dangling segment.
 void Flurstuecke(BildungNetz& n, std::mt19937& rng)
 {
     const int nx = std::uniform_int_distribution<int>(2, 9)(rng);
@@ -132,14 +133,24 @@ void Flurstuecke(BildungNetz& n, std::mt19937& rng)
         for (int i = 0; i < nx; ++i) {
             const double mx = 10.0 * i + 5.0, my = 10.0 * j + 5.0;
             const int a = art(rng);
+            const auto insel = [&](double x, double y, double s) {
+                linie({x - s, y - s}, {x - s, y + s});
+                linie({x - s, y + s}, {x + s, y + s});
+                linie({x + s, y + s}, {x + s, y - s});
+                linie({x + s, y - s}, {x - s, y - s});
+            };
             if (a <= 2) {
                 const double s = 1.0 + a * 0.3;
-                linie({mx - s, my - s}, {mx - s, my + s});
-                linie({mx - s, my + s}, {mx + s, my + s});
-                linie({mx + s, my + s}, {mx + s, my - s});
-                linie({mx + s, my - s}, {mx - s, my - s});
+                insel(mx, my, s);
                 if (a == 2)
                     linie({mx - s, my - s}, K(i, j));
+            } else if (a == 4) {
+                // Three islands in a row, tied to each other and to the parcel's corner.
+                for (int e = -1; e <= 1; ++e)
+                    insel(mx + 2.0 * e, my, 0.6);
+                linie({mx - 1.4, my}, {mx - 0.6, my});
+                linie({mx + 0.6, my}, {mx + 1.4, my});
+                linie({mx - 2.6, my - 0.6}, K(i, j));
             } else if (a == 3) {
                 linie(K(i, j), {mx, my});
             }
