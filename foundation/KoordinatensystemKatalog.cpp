@@ -23,13 +23,11 @@
 
 namespace qz {
 
-template <std::size_t N>
-std::string TKurzString<N>::Get() const {
+template <std::size_t N> std::string TKurzString<N>::Get() const {
     return rtl::AnsiToUtf8(std::string_view(Zeichen, std::min<std::size_t>(Laenge, N)));
 }
 
-template <std::size_t N>
-void TKurzString<N>::Set(std::string_view utf8) {
+template <std::size_t N> void TKurzString<N>::Set(std::string_view utf8) {
     const std::string ansi = rtl::Utf8ToAnsi(utf8);
     Laenge = static_cast<uint8_t>(std::min(ansi.size(), N));
     std::memset(Zeichen, 0, N);
@@ -65,7 +63,8 @@ public:
         ole::Variant wert;
         const LONG index = static_cast<LONG>(std::min<std::size_t>(i, kWerteAnzahl));
         if (FAILED(SafeArrayGetElement(werte_.parray, &index, &wert)))
-            throw EVariantError("Variant- oder sicherer Array-Index außerhalb des gültigen Bereichs", DISP_E_BADINDEX);
+            throw EVariantError("Variant- oder sicherer Array-Index außerhalb des gültigen Bereichs",
+                                DISP_E_BADINDEX);
         return wert;
     }
 
@@ -93,8 +92,8 @@ void SetzeWerte(dac::DataSet& tabelle, const CSObjekt& cs, std::size_t ab) {
     }
 }
 
-void LadeCSFDatei(CSObjekt& cs, const std::string& datei, TKoordinatensystemEintrag& eintrag, dac::DataSet* tabelle,
-                  TArrayWithString& katalog) {
+void LadeCSFDatei(CSObjekt& cs, const std::string& datei, TKoordinatensystemEintrag& eintrag,
+                  dac::DataSet* tabelle, TArrayWithString& katalog) {
     cs.Lade(datei);
     eintrag.Name.Set(cs.Text(0));
     eintrag.Beschreibung.Set(cs.Text(2));
@@ -151,7 +150,8 @@ std::vector<TUebersprungeneCSDatei> LadeCSKatalog(std::string_view ordner, dac::
         LeseCSGrenzen(rtl::ExtractFilePath(datei) + basis, eintrag);
         // One copied or misnamed file ("EPSG31256 - Kopie.CSF") must not cost the others.
         try {
-            eintrag.Code = rtl::StrToInt(std::string_view(basis).substr(std::min<std::size_t>(4, basis.size())));
+            eintrag.Code =
+                rtl::StrToInt(std::string_view(basis).substr(std::min<std::size_t>(4, basis.size())));
         } catch (const EConvertError& e) {
             uebersprungen.push_back({datei, e.Message()});
             continue;
@@ -185,8 +185,8 @@ void LeseCSGrenzen(std::string_view pfadOhneEndung, TKoordinatensystemEintrag& e
     }
 }
 
-void LadeCSAusPrj(const TKoordinatensystemEintrag& eintrag, std::string_view projektion, std::string_view text2,
-                  dac::DataSet* tabelle) {
+void LadeCSAusPrj(const TKoordinatensystemEintrag& eintrag, std::string_view projektion,
+                  std::string_view text2, dac::DataSet* tabelle) {
     CSObjekt cs;
     {
         const TempPrjDatei prj(projektion);

@@ -19,8 +19,7 @@ namespace qz {
 
 // An 8-bit string of at most N characters in the ANSI code page (Windows-1252), length
 // byte first, as stored in the catalogue's records; read and set as UTF-8.
-template <std::size_t N>
-struct TKurzString {
+template <std::size_t N> struct TKurzString {
     uint8_t Laenge = 0;
     char Zeichen[N] = {};
 
@@ -38,7 +37,7 @@ struct TKoordinatensystemEintrag {
     double RechtsMax = 999999999.0;
     double HochMin = -999999999.0;
     double HochMax = 999999999.0;
-    TKurzString<255> Text;         // a second text: empty for systems from .CSF files
+    TKurzString<255> Text; // a second text: empty for systems from .CSF files
 };
 static_assert(sizeof(TKoordinatensystemEintrag) == 592);
 
@@ -70,8 +69,8 @@ void LeseCSGrenzen(std::string_view pfadOhneEndung, TKoordinatensystemEintrag& e
 // temporary .prj file that only this call can have and that is deleted afterwards. With a
 // dataset, appends and posts a row: column 0 the entry's name, 1 the value 1, 2 the entry's
 // description, 3 `text2`, further columns the values of their positions, and VerticalDatum 0.
-void LadeCSAusPrj(const TKoordinatensystemEintrag& eintrag, std::string_view projektion, std::string_view text2,
-                  dac::DataSet* tabelle);
+void LadeCSAusPrj(const TKoordinatensystemEintrag& eintrag, std::string_view projektion,
+                  std::string_view text2, dac::DataSet* tabelle);
 
 // The first entry whose name is exactly `name`, else an empty entry (code -1, default extents).
 void SucheCSName(const TArrayWithString& katalog, std::string_view name, TKoordinatensystemEintrag& eintrag);

@@ -21,8 +21,10 @@ SAFEARRAY* TargetArray(VARIANT* values) {
     VARIANT* v = values;
     if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
     SAFEARRAY* psa = nullptr;
-    if (v->vt == (VT_ARRAY | VT_VARIANT)) psa = v->parray;
-    else if (v->vt == (VT_BYREF | VT_ARRAY | VT_VARIANT) && v->pparray) psa = *v->pparray;
+    if (v->vt == (VT_ARRAY | VT_VARIANT))
+        psa = v->parray;
+    else if (v->vt == (VT_BYREF | VT_ARRAY | VT_VARIANT) && v->pparray)
+        psa = *v->pparray;
     if (!psa || SafeArrayGetDim(psa) != 1) return nullptr;
     LONG lower = 0, upper = -1;
     SafeArrayGetLBound(psa, 1, &lower);
@@ -36,7 +38,8 @@ SAFEARRAY* TargetArray(VARIANT* values) {
 CoordSystemValues LoadCoordSystemFile(const std::string& path) {
     if (!rtl::AnsiSameText(rtl::ExtractFileExt(path), ".prj")) return ReadCsfFile(path);
     std::string text = rtl::AnsiToUtf8(ReadSmallFile(path, kPrjMaxBytes));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     try {
         return CoordSystemValuesFromWkt(text);
     } catch (const Exception& e) {
@@ -46,7 +49,8 @@ CoordSystemValues LoadCoordSystemFile(const std::string& path) {
 
 HRESULT TCoordSystem::LoadFromFile(BSTR fileName) {
     return qz::ole::ComBoundary(
-        kSource, [&] { values_ = LoadCoordSystemFile(rtl::NormalizePath(qz::ole::Utf8FromBstr(fileName))); }, E_FAIL);
+        kSource, [&] { values_ = LoadCoordSystemFile(rtl::NormalizePath(qz::ole::Utf8FromBstr(fileName))); },
+        E_FAIL);
 }
 
 HRESULT TCoordSystem::GetStoredValues(VARIANT* values) {

@@ -19,8 +19,7 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-template <class T>
-bool ParseWhole(std::string_view text, T& value) {
+template <class T> bool ParseWhole(std::string_view text, T& value) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && p == end;
@@ -61,7 +60,8 @@ qz::ole::Variant ConvertedTo(const VARIANT& value, VARTYPE type, std::string_vie
 }
 
 std::string FormatValue(const CoordSystemColumn& column, const VARIANT& value) {
-    const qz::ole::Variant v = ConvertedTo(value, column.type == VT_I2 ? VARTYPE(VT_I4) : column.type, column.name);
+    const qz::ole::Variant v =
+        ConvertedTo(value, column.type == VT_I2 ? VARTYPE(VT_I4) : column.type, column.name);
     switch (column.type) {
     case VT_BSTR: {
         std::string text = qz::ole::Utf8FromBstr(v.bstrVal);
@@ -70,7 +70,8 @@ std::string FormatValue(const CoordSystemColumn& column, const VARIANT& value) {
         return text;
     }
     case VT_I2:
-    case VT_I4: return std::to_string(v.lVal);
+    case VT_I4:
+        return std::to_string(v.lVal);
     default: {
         // Shortest text that reads back exactly, in plain notation unless that runs long.
         char text[64];
@@ -110,12 +111,15 @@ CoordSystemValues ParseCsf(std::string_view text, std::string_view origin) {
         seen.set(std::size_t(index));
         if (value.empty()) continue;
         if (!ParseValue(columns[std::size_t(index)], value, values[std::size_t(index)]))
-            throw fail("'" + std::string(value) + "' is no value for " + std::string(columns[std::size_t(index)].name));
+            throw fail("'" + std::string(value) + "' is no value for " +
+                       std::string(columns[std::size_t(index)].name));
     }
     return values;
 }
 
-CoordSystemValues ReadCsfFile(const std::string& path) { return ParseCsf(ReadSmallFile(path, kCsfMaxBytes), path); }
+CoordSystemValues ReadCsfFile(const std::string& path) {
+    return ParseCsf(ReadSmallFile(path, kCsfMaxBytes), path);
+}
 
 std::string FormatCsf(const CoordSystemValues& values, std::string_view comment) {
     std::string text;

@@ -26,11 +26,11 @@ public:
     HRESULT LockServer(int) { return S_OK; }
 };
 
-template <class T>
-void Register(REFCLSID clsid) {
+template <class T> void Register(REFCLSID clsid) {
     qz::ole::ComPtr<HostClassFactory<T>> factory = qz::ole::MakeComObject<HostClassFactory<T>>();
     DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(clsid, factory->GetUnknown(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
+    if (FAILED(CoRegisterClassObject(clsid, factory->GetUnknown(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                     &cookie)))
         throw Exception("cannot register a host class");
 }
 

@@ -83,13 +83,11 @@ struct ParameterColumn {
     std::string_view column;
 };
 constexpr ParameterColumn kParameters[] = {
-    {8801, "LatOfOrigin"},  {8811, "LatOfOrigin"},     {8821, "LatOfOrigin"},
-    {8802, "LonOfOrigin"},  {8812, "LonOfOrigin"},     {8822, "LonOfOrigin"},  {8833, "LonOfOrigin"},
-    {8805, "ScaleReductFact"}, {8815, "ScaleReductFact"},
-    {8806, "FalseX"},       {8816, "FalseX"},          {8826, "FalseX"},
-    {8807, "FalseY"},       {8817, "FalseY"},          {8827, "FalseY"},
-    {8823, "StandPar1"},    {8824, "StandPar2"},       {8832, "LatOfTrueScale"},
-    {8813, "AzimuthAngle"},
+    {8801, "LatOfOrigin"},     {8811, "LatOfOrigin"},    {8821, "LatOfOrigin"},  {8802, "LonOfOrigin"},
+    {8812, "LonOfOrigin"},     {8822, "LonOfOrigin"},    {8833, "LonOfOrigin"},  {8805, "ScaleReductFact"},
+    {8815, "ScaleReductFact"}, {8806, "FalseX"},         {8816, "FalseX"},       {8826, "FalseX"},
+    {8807, "FalseY"},          {8817, "FalseY"},         {8827, "FalseY"},       {8823, "StandPar1"},
+    {8824, "StandPar2"},       {8832, "LatOfTrueScale"}, {8813, "AzimuthAngle"},
 };
 
 void WriteProjection(PJ_CONTEXT* ctx, const PJ* crs, ValueWriter& out) {
@@ -97,8 +95,8 @@ void WriteProjection(PJ_CONTEXT* ctx, const PJ* crs, ValueWriter& out) {
     if (!conversion) return;
     const char* methodAuth = nullptr;
     const char* methodCode = nullptr;
-    if (proj_coordoperation_get_method_info(ctx, conversion.get(), nullptr, &methodAuth, &methodCode) && methodAuth &&
-        methodCode && std::strcmp(methodAuth, "EPSG") == 0) {
+    if (proj_coordoperation_get_method_info(ctx, conversion.get(), nullptr, &methodAuth, &methodCode) &&
+        methodAuth && methodCode && std::strcmp(methodAuth, "EPSG") == 0) {
         int code = 0;
         const char* end = methodCode + std::strlen(methodCode);
         if (auto [p, ec] = std::from_chars(methodCode, end, code); ec == std::errc() && p == end)
@@ -109,8 +107,8 @@ void WriteProjection(PJ_CONTEXT* ctx, const PJ* crs, ValueWriter& out) {
         const char* auth = nullptr;
         const char* code = nullptr;
         double value = 0, toSi = 1;
-        if (!proj_coordoperation_get_param(ctx, conversion.get(), i, nullptr, &auth, &code, &value, nullptr, &toSi,
-                                           nullptr, nullptr, nullptr, nullptr) ||
+        if (!proj_coordoperation_get_param(ctx, conversion.get(), i, nullptr, &auth, &code, &value, nullptr,
+                                           &toSi, nullptr, nullptr, nullptr, nullptr) ||
             !auth || !code || std::strcmp(auth, "EPSG") != 0)
             continue;
         int epsg = 0;
@@ -124,7 +122,8 @@ CoordSystemValues ValuesOf(PJ_CONTEXT* ctx, Object crs) {
     // A system bound to a transformation, or with a vertical part, is described by its
     // horizontal base.
     if (proj_get_type(crs.get()) == PJ_TYPE_BOUND_CRS) crs.reset(proj_get_source_crs(ctx, crs.get()));
-    if (crs && proj_get_type(crs.get()) == PJ_TYPE_COMPOUND_CRS) crs.reset(proj_crs_get_sub_crs(ctx, crs.get(), 0));
+    if (crs && proj_get_type(crs.get()) == PJ_TYPE_COMPOUND_CRS)
+        crs.reset(proj_crs_get_sub_crs(ctx, crs.get(), 0));
     const PJ_TYPE type = crs ? proj_get_type(crs.get()) : PJ_TYPE_UNKNOWN;
     const bool projected = type == PJ_TYPE_PROJECTED_CRS;
     if (!projected && type != PJ_TYPE_GEOGRAPHIC_2D_CRS && type != PJ_TYPE_GEOGRAPHIC_3D_CRS)
@@ -138,7 +137,8 @@ CoordSystemValues ValuesOf(PJ_CONTEXT* ctx, Object crs) {
     }
     out.Text("Name", proj_get_name(crs.get()));
     const char* area = nullptr;
-    if (proj_get_area_of_use(ctx, crs.get(), nullptr, nullptr, nullptr, nullptr, &area)) out.Text("Description", area);
+    if (proj_get_area_of_use(ctx, crs.get(), nullptr, nullptr, nullptr, nullptr, &area))
+        out.Text("Description", area);
     out.Set("BaseStorageType", qz::ole::Variant::FromI2(projected ? 2 : 1));
     for (int i = 0; i < 16; ++i)
         out.Real("Stor2CompMatrix" + std::to_string(i + 1), i % 5 == 0 ? 1.0 : 0.0);

@@ -5,13 +5,20 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qz::host {
 
 std::string ReadSmallFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe of that name cannot hold the caller; only plain files are read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw EInOutError("cannot open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw EInOutError(path + " is no file");
+    }
     std::string bytes;
     char block[8192];
     for (;;) {
@@ -23,8 +30,8 @@ std::string ReadSmallFile(const std::string& path, std::size_t maxBytes) {
             throw EInOutError("cannot read " + path + ": " + std::strerror(err));
         }
         if (n == 0) break;
-        // Read in blocks against the limit rather than trusting the size a stat reports:
-        // the file may be a pipe or grow while it is read.
+        // Read against the limit rather than trusting the size fstat reported: the file
+        // may grow while it is read.
         if (bytes.size() + std::size_t(n) > maxBytes) {
             close(fd);
             throw EInOutError(path + " is larger than " + std::to_string(maxBytes) + " bytes");

@@ -5,8 +5,8 @@
 
 namespace qz::host {
 
-// The bytes of the file; EInOutError when it cannot be opened or read, or holds more
-// than maxBytes.
+// The bytes of the file; EInOutError when it cannot be opened or read, is no plain file
+// (a folder, a pipe, a device), or holds more than maxBytes.
 std::string ReadSmallFile(const std::string& path, std::size_t maxBytes);
 
 } // namespace qz::host

@@ -13,18 +13,20 @@
 
 #include <gmock/gmock.h>
 #include <proj.h>
+#include <sys/stat.h>
 
 namespace qz::host {
 namespace {
 
-using ::testing::HasSubstr;
 using qz::testing::CatalogFixture;
 using qz::testing::kCatalogDir;
+using ::testing::HasSubstr;
 
 // PROJ's own WKT of an EPSG system, the independent source of the projection files here.
 std::string WktOf(int code, PJ_WKT_TYPE type) {
     PJ_CONTEXT* ctx = proj_context_create();
-    PJ* crs = proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+    PJ* crs =
+        proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr);
     const char* const options[] = {"MULTILINE=NO", nullptr};
     std::string wkt = crs ? proj_as_wkt(ctx, crs, type, options) : "";
     proj_destroy(crs);
@@ -36,8 +38,8 @@ class CoordSystemTest : public CatalogFixture {
 protected:
     void SetUp() override {
         CatalogFixture::SetUp();
-        ASSERT_EQ(CoCreateInstance(CLSID_CoCoordSystem, nullptr, CLSCTX_INPROC_SERVER, qz::ole::IidOf<ICoordSystem>(),
-                                   cs.outVoid()),
+        ASSERT_EQ(CoCreateInstance(CLSID_CoCoordSystem, nullptr, CLSCTX_INPROC_SERVER,
+                                   qz::ole::IidOf<ICoordSystem>(), cs.outVoid()),
                   S_OK);
     }
 
@@ -48,14 +50,17 @@ protected:
         array.parray = SafeArrayCreateVector(VT_VARIANT, 0, kCoordSystemValueCount);
         EXPECT_EQ(cs->GetStoredValues(&array), S_OK);
         std::vector<qz::ole::Variant> out(kCoordSystemValueCount);
-        for (LONG i = 0; i < LONG(kCoordSystemValueCount); ++i) SafeArrayGetElement(array.parray, &i, &out[std::size_t(i)]);
+        for (LONG i = 0; i < LONG(kCoordSystemValueCount); ++i)
+            SafeArrayGetElement(array.parray, &i, &out[std::size_t(i)]);
         return out;
     }
     std::string TextAt(std::string_view column) {
         const qz::ole::Variant v = Values()[std::size_t(CoordSystemColumnIndex(column))];
         return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : std::string();
     }
-    const VARIANT At(std::string_view column) { return Values()[std::size_t(CoordSystemColumnIndex(column))]; }
+    const VARIANT At(std::string_view column) {
+        return Values()[std::size_t(CoordSystemColumnIndex(column))];
+    }
     HRESULT Load(const std::string& path) { return cs->LoadFromFile(qz::ole::Bstr(path).get()); }
 
     qz::ole::ComPtr<ICoordSystem> cs;
@@ -98,8 +103,11 @@ TEST_F(CoordSystemTest, FailedLoadReportsAndKeepsTheSystemHeld) {
         std::string file;
         const char* message;
     };
+    ASSERT_EQ(mkfifo((dir_ + "pipe.CSF").c_str(), 0600), 0);
     const Case cases[] = {
         {dir_ + "missing.CSF", "cannot open"},
+        {dir_ + "pipe.CSF", "is no file"},
+        {dir_, "is no file"},
         {Put("bad.CSF", "Zone=x\n"), "bad.CSF, line 1"},
         {Put("bad.prj", "PROJCS[\"x\","), "bad.prj: projection text not readable"},
         {Put("vertical.prj", WktOf(5778, PJ_WKT2_2019)), "not a projected or geographic"},
@@ -157,7 +165,8 @@ TEST_F(CoordSystemTest, RefusesAnArrayTheValuesDoNotFit) {
 TEST_F(CoordSystemTest, LateBoundCallsFillTheCallersArray) {
     qz::ole::ComPtr<IDispatch> dispatch;
     ASSERT_EQ(cs->QueryInterface(IID_IDispatch, dispatch.outVoid()), S_OK);
-    qz::ole::CallMethod(dispatch.get(), "LoadFromFile", {qz::ole::Variant::FromString(kCatalogDir + "EPSG31258.CSF")});
+    qz::ole::CallMethod(dispatch.get(), "LoadFromFile",
+                        {qz::ole::Variant::FromString(kCatalogDir + "EPSG31258.CSF")});
 
     qz::ole::Variant array;
     array.vt = VT_ARRAY | VT_VARIANT;
@@ -172,7 +181,8 @@ TEST_F(CoordSystemTest, LateBoundCallsFillTheCallersArray) {
     SafeArrayGetElement(array.parray, &two, &name);
     EXPECT_EQ(qz::ole::Utf8FromBstr(name.bstrVal), "MGI / Austria GK M31");
 
-    EXPECT_THROW(qz::ole::CallMethod(dispatch.get(), "LoadFromFile", {qz::ole::Variant::FromString(dir_ + "none.CSF")}),
+    EXPECT_THROW(qz::ole::CallMethod(dispatch.get(), "LoadFromFile",
+                                     {qz::ole::Variant::FromString(dir_ + "none.CSF")}),
                  EOleException);
 }
 

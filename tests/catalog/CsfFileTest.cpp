@@ -8,12 +8,15 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
 
 namespace qz::host {
 namespace {
 
-using ::testing::HasSubstr;
 using qz::testing::kCatalogDir;
+using ::testing::HasSubstr;
 
 constexpr double kDegree = M_PI / 180.0;
 
@@ -37,7 +40,8 @@ TEST(CsfFile, EveryValueSurvivesWritingAndReadingExactly) {
     values[std::size_t(CoordSystemColumnIndex("AverageUndulation"))] = qz::ole::Variant::FromR8(0.1 + 0.2);
     values[std::size_t(CoordSystemColumnIndex("OrbEcc"))] = qz::ole::Variant::FromR8(-1.5e-300);
     values[std::size_t(CoordSystemColumnIndex("Zone"))] = qz::ole::Variant::FromI2(-32768);
-    values[std::size_t(CoordSystemColumnIndex("Description"))] = qz::ole::Variant::FromString("Österreich = Austria; 32°30'");
+    values[std::size_t(CoordSystemColumnIndex("Description"))] =
+        qz::ole::Variant::FromString("Österreich = Austria; 32°30'");
 
     const CoordSystemValues back = ParseCsf(FormatCsf(values, "first\nsecond"), "memory");
     for (std::size_t i = 0; i < kCoordSystemValueCount; ++i)
@@ -64,9 +68,9 @@ TEST(CsfFile, RefusesWhatIsNoValueOfItsColumn) {
         {"Name=x\nNmae=y", "line 2: unknown column 'Nmae'"},
         {"Name x", "line 1: no '='"},
         {"Zone=abc", "'abc' is no value for Zone"},
-        {"Zone=40000", "'40000' is no value for Zone"},     // beyond 16 bits
+        {"Zone=40000", "'40000' is no value for Zone"}, // beyond 16 bits
         {"CSGIUDTYPE=1.5", "'1.5' is no value for CSGIUDTYPE"},
-        {"FalseX=1,5", "'1,5' is no value for FalseX"},     // never the locale's separator
+        {"FalseX=1,5", "'1,5' is no value for FalseX"}, // never the locale's separator
         {"FalseX=12 m", "'12 m' is no value for FalseX"},
         {"Name=a\n\nname=b", "line 3: column 'name' given twice"},
     };
@@ -130,7 +134,35 @@ TEST(GeneratedCatalog, FilesCarryTheirSystemsFromTheEpsgDatabase) {
 
 TEST(GeneratedCatalog, UnknownEpsgCodeIsRefused) {
     EXPECT_THROW(CoordSystemValuesFromEpsg(99999999), Exception);
-    EXPECT_THROW(CoordSystemValuesFromEpsg(5714), Exception) << "a vertical system is neither projected nor geographic";
+    EXPECT_THROW(CoordSystemValuesFromEpsg(5714), Exception)
+        << "a vertical system is neither projected nor geographic";
+}
+
+} // namespace
+} // namespace qz::host
+
+namespace qz::host {
+namespace {
+
+// The verb the build writes the catalogue with: every file or a failing exit code.
+TEST_F(CatalogFixture, GmhostCsfVerbFailsOnTheFirstCodeItCannotWrite) {
+    const std::string gmhost = QZ_BINARY_DIR "/tools/gmhost/gmhost";
+    const struct {
+        std::string args;
+        int exitCode;
+        bool written; // EPSG31256.CSF, always the first code
+    } cases[] = {
+        {"31256 4326", 0, true}, {"31256 abc", 1, true}, {"31256 99999999", 1, true},
+        {"0", 1, false},         {"", 2, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir_ + "EPSG31256.CSF");
+        const int status = std::system((gmhost + " csf " + dir_ + " " + c.args + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+        EXPECT_EQ(std::filesystem::exists(dir_ + "EPSG31256.CSF"), c.written) << c.args;
+    }
+    EXPECT_EQ(Read(dir_ + "EPSG4326.CSF"), Read(kCatalogDir + "EPSG4326.CSF"));
 }
 
 } // namespace

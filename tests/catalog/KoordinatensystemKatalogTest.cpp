@@ -17,10 +17,10 @@
 namespace qz {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using qz::testing::CatalogFixture;
 using qz::testing::kCatalogDir;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 constexpr int kBlock = 20;
 
@@ -30,7 +30,8 @@ protected:
 
     std::set<int32_t> Codes() const {
         std::set<int32_t> codes;
-        for (int32_t i = 1; i <= katalog.NumItems(); ++i) codes.insert(katalog.Item<TKoordinatensystemEintrag>(i).Code);
+        for (int32_t i = 1; i <= katalog.NumItems(); ++i)
+            codes.insert(katalog.Item<TKoordinatensystemEintrag>(i).Code);
         return codes;
     }
     static void ExpectDefaultExtents(const TKoordinatensystemEintrag& e) {
@@ -44,8 +45,8 @@ protected:
 TEST_F(KatalogTest, GeneratedCatalogueLoadsIntoArrayAndTable) {
     const auto table = qz::testing::NewCoordSystemTable();
     EXPECT_TRUE(LadeCSKatalog(kCatalogDir, table.get(), katalog, "").empty());
-    EXPECT_EQ(Codes(), (std::set<int32_t>{31251, 31252, 31253, 31254, 31255, 31256, 31257, 31258, 31259, 31287, 4312,
-                                          4326}));
+    EXPECT_EQ(Codes(), (std::set<int32_t>{31251, 31252, 31253, 31254, 31255, 31256, 31257, 31258, 31259,
+                                          31287, 4312, 4326}));
     EXPECT_EQ(table->RecordCount(), 12);
     EXPECT_EQ(table->State(), dac::DataSetState::Browse);
 
@@ -78,8 +79,10 @@ TEST_F(KatalogTest, LookupsOfWhatIsNotThere) {
 
     const std::string guid = host::EpsgCoordSystemGuid(31255);
     std::string lower = guid;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& name : {std::string("{nope}"), std::string(), lower, guid + " ", guid.substr(0, 37)}) {
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& name :
+         {std::string("{nope}"), std::string(), lower, guid + " ", guid.substr(0, 37)}) {
         TKoordinatensystemEintrag e;
         e.Code = 5;
         e.RechtsMin = 1;
@@ -227,12 +230,14 @@ protected:
     }
     std::vector<std::string> TempFiles() const {
         std::vector<std::string> names;
-        for (const auto& f : std::filesystem::directory_iterator(dir_ + "tmp")) names.push_back(f.path().filename());
+        for (const auto& f : std::filesystem::directory_iterator(dir_ + "tmp"))
+            names.push_back(f.path().filename());
         return names;
     }
     static std::string Wkt(int code) {
         PJ_CONTEXT* ctx = proj_context_create();
-        PJ* crs = proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr);
+        PJ* crs =
+            proj_create_from_database(ctx, "EPSG", std::to_string(code).c_str(), PJ_CATEGORY_CRS, 0, nullptr);
         std::string wkt = proj_as_wkt(ctx, crs, PJ_WKT1_GDAL, nullptr);
         proj_destroy(crs);
         proj_context_destroy(ctx);

@@ -19,7 +19,8 @@ int RunCsf(const std::string& folder, const std::vector<std::string>& codes) {
         try {
             const int32_t code = rtl::StrToInt(text);
             if (code <= 0) throw Exception("'" + text + "' is no EPSG code");
-            const std::string path = rtl::IncludeTrailingPathDelimiter(folder) + "EPSG" + std::to_string(code) + ".CSF";
+            const std::string path =
+                rtl::IncludeTrailingPathDelimiter(folder) + "EPSG" + std::to_string(code) + ".CSF";
             host::WriteCsfFile(path, host::CoordSystemValuesFromEpsg(code),
                                "EPSG:" + std::to_string(code) + ", from PROJ's EPSG database");
             std::printf("wrote %s\n", path.c_str());
