@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostClasses.h"
 #include "tools/gmhost/CreateCommand.h"
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage();
     const std::string& verb = args[0];
     try {
+        qz::host::RegisterHostClasses(); // the host's own classes, as the libraries create them
         if ((verb == "register" || verb == "unregister") && args.size() == 2)
             return RunRegistration(args[1], verb == "register");
         if (verb == "list" && args.size() == 2) {
