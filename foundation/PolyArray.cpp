@@ -518,8 +518,9 @@ void TPolyArray::TauschePoly(int32_t a, int32_t b)
     FDatenArray.SetItem(&pb, a);
     FDatenArray.SetItem(&pa, b);
     for (const auto& [poly, index] : {std::pair{pa, b}, std::pair{pb, a}}) {
+        const int32_t mutter = index; // clang 14 cannot capture a structured binding
         FuerLoecher(poly, [&](int32_t loch, TPolyArrayPoly l) {
-            l.MutterIndex = index;
+            l.MutterIndex = mutter;
             FDatenArray.SetItem(&l, loch);
             return true;
         });
