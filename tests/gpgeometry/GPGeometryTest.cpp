@@ -203,7 +203,8 @@ TEST(GPGeometryTest, TextAndOrientationTravelInSideColumns) {
     GPZeile z2;
     const std::string gp2 = o.BlobZuGP(EncodeGeometryBlob(orientiert), &z2.tabelle);
     EXPECT_NEAR(z2.F("orient").AsFloat(), 90.0, 1e-12);
-    const auto& op = std::get<OrientedPointBody>(DecodeGeometryBlob(Blob(o, gp2, &z2.tabelle)).Body);
+    const BlobGeometry zurueck = DecodeGeometryBlob(Blob(o, gp2, &z2.tabelle));
+    const auto& op = std::get<OrientedPointBody>(zurueck.Body);
     EXPECT_EQ(op.Ort.X, 5.0);
     EXPECT_EQ(op.Ort.Y, 6.0);
     EXPECT_NEAR(op.Orientierung.X, 0.0, 1e-12);
