@@ -440,6 +440,12 @@ void TPolyArray::BereinigeHoles()
             const TPunktArrayPunkt erster = PunktVon(loch.Anfang);
             m = Suche(erster.Rechts, erster.Hoch, true);
         }
+        // Both test vertices may lie on the shell (a hole touching it); the midpoints of
+        // the hole's edges then decide, so such a hole is not silently left unassigned.
+        for (int32_t k = loch.Anfang; m == -1 && k < loch.Ende; ++k) {
+            const TPunktArrayPunkt a = PunktVon(k), b = PunktVon(k + 1);
+            m = Suche((a.Rechts + b.Rechts) / 2.0, (a.Hoch + b.Hoch) / 2.0, true);
+        }
         if (m <= 0)
             continue;
         loch.MutterIndex = m;

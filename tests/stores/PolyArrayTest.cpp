@@ -171,6 +171,19 @@ TEST_F(Flaechen, PointTestOnVerticesEdgesAndHoles)
     EXPECT_EQ(part, loch); // found on the hole, which counts as inside
 }
 
+TEST_F(Flaechen, HoleWhoseTestVerticesLieOnTheShellIsStillLinked)
+{
+    const int32_t aussen = Quadrat(0, 0, 10, 10);
+    const int32_t loch = Ring({{10, 2}, {10, 8}, {6, 5}}, cLetztesLoch);
+    TPolyArrayPoly l = store.GetPoly(loch);
+    l.MutterIndex = -1;
+    store.SetItem(l, loch);
+    store.BereinigeHoles();
+    EXPECT_EQ(store.GetPoly(loch).MutterIndex, aussen);
+    EXPECT_EQ(store.GetPoly(aussen).LochIndex, loch);
+    EXPECT_DOUBLE_EQ(store.GetPoly(aussen).Flaeche, 100.0 - std::abs(store.GetPoly(loch).Flaeche));
+}
+
 TEST_F(Flaechen, HolesChainToTheirOuterRing)
 {
     const int32_t aussen = Quadrat(0, 0, 10, 10);
