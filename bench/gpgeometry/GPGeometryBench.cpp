@@ -120,6 +120,38 @@ void BM_OursToBlob(benchmark::State& state) {
     Pro(state);
 }
 
+// The share of the stores: the same values read by our loader alone, no blob built.
+void BM_OursIntoStoresOnly(benchmark::State& state) {
+    const Daten& d = DieDaten();
+    qz::TArray bogen{sizeof(qz::TBogenEintrag), 5};
+    qz::TArray oriented{sizeof(qz::TOrientedPointEintrag), 5};
+    qz::TPunktArrayohneIndex punkte{sizeof(qz::TPunktArrayPunkt), 5000, 0.0001};
+    qz::TPolylineArray linien{sizeof(qz::TPolylineArrayLinie), 5000};
+    qz::TPolyArray flaechen{sizeof(qz::TPolyArrayPoly), 5000};
+    linien.SetSpatialIndex(false);
+    linien.SetPunktArray(&punkte);
+    linien.SetBogenTab(&bogen);
+    flaechen.SetSpatialIndex(false);
+    flaechen.SetPunktArray(&punkte);
+    flaechen.SetBogenTab(&bogen);
+    qz::TGPLoaderStruktur l;
+    l.SetCanLine(true);
+    l.SetPunktArray(&punkte);
+    l.SetPolylineArray(&linien);
+    l.SetPolyArray(&flaechen);
+    l.SetBogenTab(&bogen);
+    l.SetOrientedPointTab(&oriented);
+    for (auto _ : state)
+        for (const std::string& w : d.werte) {
+            flaechen.Clear();
+            linien.Clear();
+            oriented.Clear();
+            l.LoadPGeomBuffer(w, 0, 1);
+        }
+    benchmark::DoNotOptimize(punkte.ArrayGr());
+    Pro(state);
+}
+
 void BM_OursToBlobAndBack(benchmark::State& state) {
     const Daten& d = DieDaten();
     qz::TGPGeometry g = Konverter();
@@ -152,6 +184,7 @@ void BM_SpatiaLiteGeomFromGPBAsBinary(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OursToBlob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursIntoStoresOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursToBlobAndBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpatiaLiteGeomFromGPBAsBinary)->Unit(benchmark::kMillisecond);
 
