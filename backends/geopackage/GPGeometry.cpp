@@ -204,17 +204,22 @@ void TGPGeometry::WaehleWriter() {
 
 void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     const Stores& s = *FStores;
-    if (s.OrientedPointTab.NumItems() > 0 && !GDO_Orientation.empty())
-        Row.FieldByName(GDO_Orientation).SetAsFloat(s.OrientedPointTab.Item<TOrientedPointEintrag>(1).Rotation);
-    if (s.TextTab.NumItems() > 0 && !GDO_Text.empty()) {
-        TTextEintrag t;
-        std::string text;
-        s.TextTab.GetItem(&t, text, 1);
-        Row.FieldByName(GDO_Text).SetAsString(text);
-        if (dac::Field* f = GDO_Rotation.empty() ? nullptr : Row.FindField(GDO_Rotation)) f->SetAsFloat(t.Rotation);
-        if (dac::Field* f = GDO_Text_Format.empty() ? nullptr : Row.FindField(GDO_Text_Format))
-            f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3]));
+    const auto spalte = [&Row](const std::string& name) { return name.empty() ? nullptr : Row.FindField(name); };
+    // Side values belong to this value only: a polygon keeps no orientation of a point before it.
+    if (dac::Field* f = spalte(GDO_Orientation)) {
+        if (s.OrientedPointTab.NumItems() > 0)
+            f->SetAsFloat(s.OrientedPointTab.Item<TOrientedPointEintrag>(1).Rotation);
+        else
+            f->Clear();
     }
+    TTextEintrag t;
+    std::string text;
+    const bool mitText = s.TextTab.NumItems() > 0;
+    if (mitText) s.TextTab.GetItem(&t, text, 1);
+    if (dac::Field* f = spalte(GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
+    if (dac::Field* f = spalte(GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
+    if (dac::Field* f = spalte(GDO_Text_Format))
+        mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3])) : f->Clear();
     const TStrukturToGP& w = *FGPWriter;
     const std::pair<const std::string*, double> grenzen[] = {
         {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
@@ -242,6 +247,12 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
 }
 
 std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {
+    if (Geometry.vt == VT_NULL || Geometry.vt == VT_EMPTY) {
+        for (const std::string* name : {&GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GEOM_XMin,
+                                        &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+            if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name)) f->Clear();
+        return {};
+    }
     std::string blob;
     if (!ole::VariantToBytes(Geometry, blob)) throw Exception(cKeinByteArray);
     return BlobZuGP(blob, &OutDataSet);

@@ -40,7 +40,8 @@ public:
     // for one that gives no blob in this column.
     ole::Variant GPFieldToGMVariant(const dac::Field& GeomField);
     // The stored bytes of Geometry (a byte array holding a blob); also writes the side
-    // columns of OutDataSet's current row.
+    // columns of OutDataSet's current row. Null or Empty gives no bytes (a NULL value)
+    // and clears the side columns.
     std::string GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet);
 
     // The same on bytes. Row gives the side columns read or written; it may be null.

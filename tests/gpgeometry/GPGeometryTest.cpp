@@ -170,9 +170,14 @@ TEST(GPGeometryTest, EmptyAndNullBothWays) {
     TGPGeometry g = Konverter(3);
     EXPECT_EQ(Blob(g, std::string("GP\0\x11\0\0\0\0", 8) + punktLeer), "");
     EXPECT_EQ(Blob(g, std::string("GP\0\x01\0\0\0\0", 8) + punktLeer), "");
-    // A NULL field gives VT_EMPTY.
+    // A NULL field gives VT_EMPTY; Null written gives no bytes and clears the side columns.
     GPZeile zeile;
     EXPECT_TRUE(g.GPFieldToGMVariant(zeile.F("geom")).IsEmpty());
+    zeile.F("xmax").SetAsFloat(3);
+    zeile.F("orient").SetAsFloat(45);
+    EXPECT_EQ(g.GMVariantToGPField(ole::Variant::Null(), zeile.tabelle), "");
+    EXPECT_TRUE(zeile.F("xmax").IsNull());
+    EXPECT_TRUE(zeile.F("orient").IsNull());
 }
 
 TEST(GPGeometryTest, TextAndOrientationTravelInSideColumns) {
@@ -209,6 +214,13 @@ TEST(GPGeometryTest, TextAndOrientationTravelInSideColumns) {
     EXPECT_EQ(op.Ort.Y, 6.0);
     EXPECT_NEAR(op.Orientierung.X, 0.0, 1e-12);
     EXPECT_NEAR(op.Orientierung.Y, 1.0, 1e-12);
+
+    // An area written after them keeps neither orientation nor text.
+    TGPGeometry a = Konverter(3);
+    a.BlobZuGP(EncodeGeometryBlob(orientiert), &zeile.tabelle);
+    EXPECT_NEAR(zeile.F("orient").AsFloat(), 90.0, 1e-12);
+    a.BlobZuGP(EncodeGeometryBlob(kQuadrat), &zeile.tabelle);
+    for (const char* n : {"orient", "txt", "rot", "fmt"}) EXPECT_TRUE(zeile.F(n).IsNull()) << n;
 }
 
 TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
