@@ -10,7 +10,7 @@
 // writer's kind. The "valid" property bit is set only for a version-1 value that GEOS
 // finds valid (see SQLGeometryValidity.h).
 //
-// The side values (orientation, text, rotation, text format) and HatSeitenwerte belong to
+// The side values (orientation, text, rotation, text format, HatOrientation, HatText) belong to
 // the value just written: every WriteGeometry starts them afresh.
 #include "backends/sqlserver/SQLGeometryValidity.h"
 #include "foundation/WriterStruktur.h"
