@@ -5,9 +5,14 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace qz {
 
@@ -22,6 +27,12 @@ namespace qz {
 // X index visits every point whose Rechts lies within the tolerance, which on
 // north-south data is nearly every point. The grid hands out exactly the points
 // within the tolerance box; the X index is consulted only when two of them tie.
+//
+// Only the grid follows every insertion. Few operations need the X index's order
+// (ties, window searches, insertion positions, moves), while placing each new point
+// in its chunk would reach into a random chunk of a large index every time; so the
+// points appended since the last such operation are brought into the X index by it,
+// sorted together.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -53,7 +64,33 @@ public:
 
     int32_t Count() const { return count_; }
 
-    void Insert(const XEintrag& e)
+    // Adds entries in any order: one by one when they are few, else by merging
+    // everything into fresh chunks.
+    void FuegeEin(std::vector<XEintrag> neu)
+    {
+        std::sort(neu.begin(), neu.end());
+        if (neu.size() * 8 < std::size_t(count_)) {
+            for (const XEintrag& e : neu)
+                Einfuegen(e);
+            return;
+        }
+        std::vector<XEintrag> alle;
+        alle.reserve(std::size_t(count_) + neu.size());
+        for (std::size_t c = 0; c < ordnung_.size(); ++c)
+            alle.insert(alle.end(), Chunk(c).begin(), Chunk(c).end());
+        const std::size_t alt = alle.size();
+        alle.insert(alle.end(), neu.begin(), neu.end());
+        std::inplace_merge(alle.begin(), alle.begin() + std::ptrdiff_t(alt), alle.end());
+        Clear();
+        for (std::size_t i = 0; i < alle.size(); i += kMaxChunk / 2) {
+            const std::size_t end = std::min(alle.size(), i + kMaxChunk / 2);
+            chunks_[NeuerChunk(ordnung_.size(), alle[end - 1])].assign(alle.begin() + std::ptrdiff_t(i),
+                                                                       alle.begin() + std::ptrdiff_t(end));
+        }
+        count_ = int32_t(alle.size());
+    }
+
+    void Einfuegen(const XEintrag& e)
     {
         if (ordnung_.empty())
             NeuerChunk(0, e);
@@ -136,19 +173,6 @@ public:
                 f(e);
     }
 
-    // Rebuilds from entries in any order.
-    void Baue(std::vector<XEintrag> entries)
-    {
-        std::sort(entries.begin(), entries.end());
-        Clear();
-        for (std::size_t i = 0; i < entries.size(); i += kMaxChunk / 2) {
-            const std::size_t end = std::min(entries.size(), i + kMaxChunk / 2);
-            chunks_[NeuerChunk(ordnung_.size(), entries[end - 1])].assign(entries.begin() + std::ptrdiff_t(i),
-                                                                          entries.begin() + std::ptrdiff_t(end));
-        }
-        count_ = int32_t(entries.size());
-    }
-
 private:
     static constexpr std::size_t kMaxChunk = 128;
 
@@ -189,86 +213,173 @@ private:
     std::vector<int32_t> ordnung_;             // chunk numbers in key order
     std::vector<XEintrag> letzte_;             // last entry of each chunk, in key order
     int32_t count_ = 0;
-    mutable std::vector<int32_t> starts_;
+    mutable std::vector<int32_t> starts_;      // position before each chunk's first entry
     mutable bool startsValid_ = false;
 };
 
-// Hash grid of the points: each occupied cell heads a chain through the nodes, and a
-// node keeps its point's coordinates, so a query reads no point records.
+// Zeroed storage for the grid's table. Queries land on random slots, so a large table
+// is mapped on its own and asked for huge pages: with 4 KiB pages nearly every query
+// into a table of tens of megabytes would miss the TLB on top of the cache. Mapped
+// memory also comes zeroed, and a zeroed slot is an empty one.
+template <class T>
+class NullSpeicher {
+public:
+    NullSpeicher() = default;
+    explicit NullSpeicher(std::size_t n) : n_(n)
+    {
+        if (n == 0)
+            return;
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kGrosseSeite) {
+            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            madvise(p, bytes, MADV_HUGEPAGE); // advice only; plain pages work as well
+            p_ = static_cast<T*>(p);
+            gemappt_ = true;
+        } else {
+            p_ = static_cast<T*>(std::calloc(n, sizeof(T)));
+            if (!p_)
+                throw std::bad_alloc();
+        }
+    }
+    ~NullSpeicher() { Gib(); }
+    NullSpeicher(NullSpeicher&& o) noexcept { *this = std::move(o); }
+    NullSpeicher& operator=(NullSpeicher&& o) noexcept
+    {
+        if (this != &o) {
+            Gib();
+            p_ = std::exchange(o.p_, nullptr);
+            n_ = std::exchange(o.n_, 0);
+            gemappt_ = std::exchange(o.gemappt_, false);
+        }
+        return *this;
+    }
+
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+    T* begin() { return p_; }
+    T* end() { return p_ + n_; }
+
+private:
+    static constexpr std::size_t kGrosseSeite = std::size_t(2) << 20;
+
+    void Gib()
+    {
+        if (gemappt_)
+            munmap(p_, n_ * sizeof(T));
+        else
+            std::free(p_);
+        p_ = nullptr;
+        n_ = 0;
+        gemappt_ = false;
+    }
+
+    T* p_ = nullptr;
+    std::size_t n_ = 0;
+    bool gemappt_ = false;
+};
+
+// Hash grid of the points as one open-addressed table with a slot per point. A point's
+// slot is found by linear probing from its cell's home slot, so the points of a cell
+// lie side by side from there on. A slot holds the point index and the cell's hash;
+// coordinates are read from the point records only for slots of the cells sought, so
+// the table stays small (eight slots to a cache line) and a query costs one cache
+// miss per cell, which the query overlaps by prefetching all its cells first.
+// Home slots are the top bits of a cell's hash: doubling the table then keeps the
+// entries' order, so the move into the larger table streams through memory instead
+// of scattering.
 class Raster {
 public:
-    struct Knoten {
-        double Rechts = 0.0;
-        double Hoch = 0.0;
-        int32_t Naechster = 0;
+    struct Eintrag {
+        int32_t Index = 0; // 0: empty slot
+        uint32_t Hash = 0; // top bits of the cell's hash
     };
 
     void Clear()
     {
-        slots_.clear();
+        slots_ = NullSpeicher<Eintrag>();
         used_ = 0;
-        knoten_.assign(1, Knoten{});
         zelle_ = 0.0;
     }
 
     bool Gebaut() const { return zelle_ > 0.0; }
     double Zelle() const { return zelle_; }
 
-    // Starts an empty grid with the given cell size.
+    // Starts an empty grid with the given cell size and room for that many points.
     void Beginne(double zelle, std::size_t punkte)
     {
         zelle_ = zelle;
         std::size_t n = kStartSlots;
         while (n < punkte * 2)
             n *= 2;
-        slots_.assign(n, Slot{});
-        used_ = 0;
-        knoten_.assign(1, Knoten{});
-        knoten_.reserve(punkte + 1);
+        Neu(n);
     }
 
     void Hinzu(int32_t index, double rechts, double hoch)
     {
-        if (std::size_t(index) >= knoten_.size())
-            knoten_.resize(std::size_t(index) + 1);
-        Slot& s = Finde(Zellnummer(rechts), Zellnummer(hoch), true);
-        knoten_[std::size_t(index)] = {rechts, hoch, s.head};
-        s.head = index;
+        if (2 * (used_ + 1) > slots_.size())
+            Wachse();
+        Lege({index, ZellHash(Zellnummer(rechts), Zellnummer(hoch))});
+        ++used_;
     }
 
     void Entferne(int32_t index, double rechts, double hoch)
     {
-        Slot* s = Suche(Zellnummer(rechts), Zellnummer(hoch));
-        if (!s)
+        if (slots_.empty())
             return;
-        int32_t* link = &s->head;
-        while (*link != 0 && *link != index)
-            link = &knoten_[std::size_t(*link)].Naechster;
-        if (*link == index)
-            *link = knoten_[std::size_t(index)].Naechster;
+        std::size_t i = Heim(ZellHash(Zellnummer(rechts), Zellnummer(hoch)));
+        while (slots_[i].Index != index) {
+            if (slots_[i].Index == 0)
+                return;
+            i = (i + 1) & mask_;
+        }
+        // Backward shift: every later entry of the run whose home does not lie
+        // cyclically in (i, j] moves into the gap, so runs stay unbroken.
+        for (std::size_t j = (i + 1) & mask_; slots_[j].Index != 0; j = (j + 1) & mask_) {
+            const std::size_t heim = Heim(slots_[j].Hash);
+            const bool bleibt = i <= j ? (i < heim && heim <= j) : (i < heim || heim <= j);
+            if (bleibt)
+                continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = Eintrag{};
+        --used_;
     }
 
-    // Calls f(index, node) for every point whose cell meets the box [r0, r1] x [h0, h1].
-    template <class F>
-    void ImBereich(double r0, double h0, double r1, double h1, F f) const
+    // Calls f(index, point) once for every point with |dRechts| <= t and |dHoch| <= t;
+    // punkt(index) reads a point.
+    template <class Punkt, class F>
+    void ImBereich(double rechts, double hoch, double t, Punkt punkt, F f) const
     {
-        const int64_t cx0 = Zellnummer(r0), cx1 = Zellnummer(r1);
-        const int64_t cy0 = Zellnummer(h0), cy1 = Zellnummer(h1);
+        if (slots_.empty())
+            return;
+        const int64_t cx0 = Zellnummer(rechts - t), cx1 = Zellnummer(rechts + t);
+        const int64_t cy0 = Zellnummer(hoch - t), cy1 = Zellnummer(hoch + t);
+        for (int64_t cx = cx0; cx <= cx1; ++cx)
+            for (int64_t cy = cy0; cy <= cy1; ++cy)
+                __builtin_prefetch(&slots_[Heim(ZellHash(cx, cy))]);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
-                const Slot* s = Suche(cx, cy);
-                for (int32_t i = s ? s->head : 0; i != 0; i = knoten_[std::size_t(i)].Naechster)
-                    f(i, knoten_[std::size_t(i)]);
+                const uint32_t hash = ZellHash(cx, cy);
+                for (std::size_t i = Heim(hash); slots_[i].Index != 0; i = (i + 1) & mask_) {
+                    if (slots_[i].Hash != hash)
+                        continue;
+                    // Another cell can share the hash; each point is reported from its
+                    // own cell only.
+                    const int32_t index = slots_[i].Index;
+                    const TPunktArrayPunkt p = punkt(index);
+                    if (std::fabs(p.Rechts - rechts) <= t && std::fabs(p.Hoch - hoch) <= t &&
+                        Zellnummer(p.Rechts) == cx && Zellnummer(p.Hoch) == cy)
+                        f(index, p);
+                }
             }
     }
 
 private:
-    struct Slot {
-        int64_t cx = 0;
-        int64_t cy = 0;
-        int32_t head = 0;
-        bool belegt = false;
-    };
     static constexpr std::size_t kStartSlots = 64;
 
     int64_t Zellnummer(double v) const
@@ -280,67 +391,49 @@ private:
         return int64_t(std::clamp(q, -kGrenze, kGrenze));
     }
 
-    static std::size_t Hash(int64_t cx, int64_t cy)
+    static uint32_t ZellHash(int64_t cx, int64_t cy)
     {
         // splitmix64's finaliser: neighbouring cells must not land in neighbouring slots.
         uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull + uint64_t(cy);
         h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
         h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
-        return std::size_t(h ^ (h >> 31));
+        return uint32_t((h ^ (h >> 31)) >> 32);
     }
 
-    // The slot of cell (cx, cy), null when the cell is empty.
-    const Slot* Suche(int64_t cx, int64_t cy) const
-    {
-        if (slots_.empty())
-            return nullptr;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash(cx, cy) & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots_[i];
-            if (!s.belegt)
-                return nullptr;
-            if (s.cx == cx && s.cy == cy)
-                return &s;
-        }
-    }
-    Slot* Suche(int64_t cx, int64_t cy) { return const_cast<Slot*>(std::as_const(*this).Suche(cx, cy)); }
+    std::size_t Heim(uint32_t hash) const { return std::size_t(hash >> shift_); }
 
-    Slot& Finde(int64_t cx, int64_t cy, bool anlegen)
+    void Neu(std::size_t n)
     {
-        if (anlegen && 4 * (used_ + 1) > 3 * slots_.size())
-            Wachse();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash(cx, cy) & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (s.belegt && s.cx == cx && s.cy == cy)
-                return s;
-            if (!s.belegt) {
-                s = Slot{cx, cy, 0, true};
-                ++used_;
-                return s;
-            }
-        }
+        slots_ = NullSpeicher<Eintrag>(n);
+        mask_ = n - 1;
+        shift_ = 32 - std::countr_zero(n);
+        used_ = 0;
+    }
+
+    void Lege(const Eintrag& e)
+    {
+        std::size_t i = Heim(e.Hash);
+        while (slots_[i].Index != 0)
+            i = (i + 1) & mask_;
+        slots_[i] = e;
     }
 
     void Wachse()
     {
-        std::vector<Slot> alt(std::max(kStartSlots, slots_.size() * 2));
-        alt.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& s : alt) {
-            if (!s.belegt)
-                continue;
-            std::size_t i = Hash(s.cx, s.cy) & mask;
-            while (slots_[i].belegt)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
+        NullSpeicher<Eintrag> alt = std::move(slots_);
+        const std::size_t used = used_;
+        Neu(std::max(kStartSlots, alt.size() * 2));
+        for (const Eintrag& e : alt)
+            if (e.Index != 0)
+                Lege(e);
+        used_ = used;
     }
 
     double zelle_ = 0.0;
-    std::vector<Slot> slots_;
+    NullSpeicher<Eintrag> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 32;
     std::size_t used_ = 0;
-    std::vector<Knoten> knoten_{Knoten{}};
 };
 
 // A stored point that lies within the tolerance box of the position sought.
@@ -355,9 +448,41 @@ struct Kandidat {
 
 class TPunktArray::Suchindex {
 public:
-    XIndex x;
     Raster raster;
     std::vector<Kandidat> kandidaten; // reused by every search
+
+    // The X index with every point of the store.
+    const XIndex& X(const TPunktArray& store)
+    {
+        if (geordnet_ < store.FArrayGr) {
+            std::vector<XEintrag> neu;
+            neu.reserve(std::size_t(store.FArrayGr - geordnet_));
+            for (int32_t i = geordnet_ + 1; i <= store.FArrayGr; ++i)
+                neu.push_back({store.GetPunkt(i).Rechts, i});
+            x_.FuegeEin(std::move(neu));
+            geordnet_ = store.FArrayGr;
+        }
+        return x_;
+    }
+    // Point index moves from Rechts alt to neu. A point not yet in the X index needs
+    // nothing: its entry is made from its record when the index is next used.
+    void Verschiebe(int32_t index, double alt, double neu)
+    {
+        if (index > geordnet_)
+            return;
+        x_.Erase({alt, index});
+        x_.Einfuegen({neu, index});
+    }
+    // Forgets the X index; the next use builds it from the points.
+    void LeereX()
+    {
+        x_.Clear();
+        geordnet_ = 0;
+    }
+
+private:
+    XIndex x_;
+    int32_t geordnet_ = 0; // points 1 .. geordnet_ are in x_
 };
 
 // ---------------------------------------------------------------------------
@@ -379,7 +504,7 @@ void TPunktArray::Clear()
 {
     TStrukturArray::Clear();
     if (FRechtsIndexArray) {
-        FRechtsIndexArray->x.Clear();
+        FRechtsIndexArray->LeereX();
         FRechtsIndexArray->raster.Clear();
     }
 }
@@ -428,14 +553,11 @@ void TPunktArray::BaueIndexNeu()
         zelle = std::max(betrag, 1.0) * 0x1p-30;
     }
     s.raster.Beginne(zelle, std::size_t(FArrayGr));
-    std::vector<XEintrag> entries;
-    entries.reserve(std::size_t(FArrayGr));
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         const TPunktArrayPunkt p = GetPunkt(i);
         s.raster.Hinzu(i, p.Rechts, p.Hoch);
-        entries.push_back({p.Rechts, i});
     }
-    s.x.Baue(std::move(entries));
+    s.LeereX();
 }
 
 namespace {
@@ -535,7 +657,7 @@ int32_t TPunktArray::Suche(double Rechts, double Hoch)
     const int32_t hit = SucheTreffer(Rechts, Hoch);
     if (hit > 0)
         return hit;
-    return FRechtsIndexArray ? -(FRechtsIndexArray->x.Rang({Rechts, FArrayGr + 1}) + 1) : -1;
+    return FRechtsIndexArray ? -(FRechtsIndexArray->X(*this).Rang({Rechts, FArrayGr + 1}) + 1) : -1;
 }
 
 // The stored point the position snaps to, 0 when none.
@@ -551,15 +673,14 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
 
     std::vector<Kandidat>& kandidaten = s.kandidaten;
     kandidaten.clear();
-    s.raster.ImBereich(Rechts - t, Hoch - t, Rechts + t, Hoch + t, [&](int32_t i, const Raster::Knoten& p) {
-        if (std::fabs(p.Rechts - Rechts) <= t && std::fabs(p.Hoch - Hoch) <= t)
-            kandidaten.push_back({i, p.Rechts, p.Hoch});
-    });
+    s.raster.ImBereich(
+        Rechts, Hoch, t, [this](int32_t i) { return GetPunkt(i); },
+        [&](int32_t i, const TPunktArrayPunkt& p) { kandidaten.push_back({i, p.Rechts, p.Hoch}); });
     if (kandidaten.empty())
         return 0;
 
     if (kandidaten.size() > 1 && !Eindeutig(kandidaten, Rechts, Hoch, t))
-        OrdneWieWalk(kandidaten, s.x, Rechts, t);
+        OrdneWieWalk(kandidaten, s.X(*this), Rechts, t);
 
     // The walk: downwards first; the upward part only while nothing at distance 0 was
     // met, except with tolerance 0, whose exact search always looks both ways.
@@ -599,7 +720,6 @@ void TPunktArray::NimmInIndexAuf(int32_t Index, double Rechts, double Hoch)
         BaueIndexNeu();
         return;
     }
-    FRechtsIndexArray->x.Insert({Rechts, Index});
     FRechtsIndexArray->raster.Hinzu(Index, Rechts, Hoch);
 }
 
@@ -632,7 +752,7 @@ void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMa
         return;
     const double t = FSnapToleranz;
     const double bis = RechtsMax + t;
-    FRechtsIndexArray->x.Ab({RechtsMin - t, std::numeric_limits<int32_t>::min()}, [&](const XEintrag& e) {
+    FRechtsIndexArray->X(*this).Ab({RechtsMin - t, std::numeric_limits<int32_t>::min()}, [&](const XEintrag& e) {
         if (e.Rechts > bis)
             return false;
         const double hoch = GetPunkt(e.Index).Hoch;
@@ -647,10 +767,8 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, int32_t Index)
     PruefeKoordinaten(Punkt);
     const TPunktArrayPunkt alt = GetPunkt(Index);
     if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) {
-        if (alt.Rechts != Punkt.Rechts) {
-            FRechtsIndexArray->x.Erase({alt.Rechts, Index});
-            FRechtsIndexArray->x.Insert({Punkt.Rechts, Index});
-        }
+        if (alt.Rechts != Punkt.Rechts)
+            FRechtsIndexArray->Verschiebe(Index, alt.Rechts, Punkt.Rechts);
         if (alt.Rechts != Punkt.Rechts || alt.Hoch != Punkt.Hoch) {
             FRechtsIndexArray->raster.Entferne(Index, alt.Rechts, alt.Hoch);
             FRechtsIndexArray->raster.Hinzu(Index, Punkt.Rechts, Punkt.Hoch);
@@ -745,8 +863,9 @@ std::vector<TDoubleIndexRecord> TPunktArray::RechtsIndex() const
     std::vector<TDoubleIndexRecord> result;
     if (!FRechtsIndexArray)
         return result;
-    result.reserve(std::size_t(FRechtsIndexArray->x.Count()));
-    FRechtsIndexArray->x.FuerAlle([&](const XEintrag& e) { result.push_back({e.Index, e.Rechts, 0}); });
+    const XIndex& x = FRechtsIndexArray->X(*this);
+    result.reserve(std::size_t(x.Count()));
+    x.FuerAlle([&](const XEintrag& e) { result.push_back({e.Index, e.Rechts, 0}); });
     return result;
 }
 

@@ -419,3 +419,68 @@ TEST(PunktArray, BoundsCountsAndStoreWithoutIndex)
 
 } // namespace
 } // namespace qz
+
+namespace qz {
+namespace {
+
+// Insertion positions, window searches and the X index checked against a plain list
+// of the points after every kind of change, with the ordered queries coming after
+// runs of insertions of every length, so that points reach the X index one at a
+// time as well as many at once, and points are moved both before and after they
+// got there.
+TEST(PunktArray, OrderedQueriesFollowInsertsAndMoves)
+{
+    struct Daten {
+        const char* name;
+        double t;
+        double breite; // points in [0, breite)^2
+    };
+    for (const Daten& d : {Daten{"sparse", 0.05, 50.0}, Daten{"crowded", 0.01, 2.0}}) {
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<double> c(0, d.breite);
+        std::uniform_int_distribution<int> lauf(0, 60);
+        TPunktArray store(48, 100, d.t);
+        std::vector<std::pair<double, double>> punkte; // the store's points, by index - 1
+
+        auto position = [&](double x) { // 1 + the points with Rechts <= x
+            return 1 + int32_t(std::count_if(punkte.begin(), punkte.end(), [&](const auto& p) { return p.first <= x; }));
+        };
+        for (int runde = 0; runde < 80; ++runde) {
+            for (int k = lauf(gen); k > 0; --k) {
+                const double x = c(gen), y = c(gen);
+                if (store.InsertRechtsHoch(x, y) < 0)
+                    punkte.emplace_back(x, y);
+            }
+            for (int k = lauf(gen) / 10; k > 0 && !punkte.empty(); --k) {
+                const int32_t i = std::uniform_int_distribution<int32_t>(1, int32_t(punkte.size()))(gen);
+                const double x = c(gen), y = c(gen);
+                store.SetItem(P(x, y), i);
+                punkte[std::size_t(i - 1)] = {x, y};
+            }
+            ASSERT_EQ(store.ArrayGr(), int32_t(punkte.size())) << d.name;
+
+            const double x = c(gen), y = c(gen);
+            const int32_t r = store.Suche(x, y);
+            if (r < 0) {
+                EXPECT_EQ(r, -position(x)) << d.name << " round " << runde;
+            }
+
+            const double x0 = c(gen), y0 = c(gen), w = d.breite / 8;
+            std::vector<std::pair<double, int32_t>> erwartet;
+            for (std::size_t i = 0; i < punkte.size(); ++i) {
+                const auto [px, py] = punkte[i];
+                if (x0 - d.t <= px && px <= x0 + w + d.t && y0 - d.t <= py && py <= y0 + w + d.t)
+                    erwartet.emplace_back(px, int32_t(i + 1));
+            }
+            std::sort(erwartet.begin(), erwartet.end());
+            store.SucheBereich(x0, y0, x0 + w, y0 + w);
+            ASSERT_EQ(store.ErgebnisAnzahl(), int32_t(erwartet.size())) << d.name << " round " << runde;
+            for (int32_t pos = 1; pos <= store.ErgebnisAnzahl(); ++pos)
+                EXPECT_EQ(store.GetErgebnisItem(pos), erwartet[std::size_t(pos - 1)].second) << d.name;
+        }
+        ErwarteIndexStimmt(store);
+    }
+}
+
+} // namespace
+} // namespace qz
