@@ -11,20 +11,4 @@ const qz::comserver::TypeLibraryRegistrar typeLibrary(QZGDO_TLB::TypeLibrary);
 HRESULT StandardResult(HRESULT hr) { return FAILED(hr) ? E_FAIL : S_OK; }
 } // namespace
 
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-    return qz::comserver::ServerGetClassObject(rclsid, riid, ppv);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return qz::comserver::ServerCanUnloadNow(); }
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer() {
-    return StandardResult(qz::comserver::ServerRegister());
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
-    return StandardResult(qz::comserver::ServerUnregister());
-}
-
-} // extern "C"
+QZ_SERVER_EXPORTS(StandardResult)

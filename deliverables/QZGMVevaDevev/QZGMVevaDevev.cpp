@@ -8,16 +8,4 @@ namespace {
 const qz::comserver::TypeLibraryRegistrar typeLibrary(QZGMVevaDevev_TLB::TypeLibrary);
 }
 
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-    return qz::comserver::ServerGetClassObject(rclsid, riid, ppv);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return qz::comserver::ServerCanUnloadNow(); }
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer() { return qz::comserver::ServerRegister(); }
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return qz::comserver::ServerUnregister(); }
-
-} // extern "C"
+QZ_SERVER_EXPORTS(qz::comserver::KeepResult)

@@ -1,11 +1,6 @@
 #pragma once
 // The bodies of the four functions every in-process server library exports. A library's
-// export unit defines them extern "C" and forwards here:
-//
-//   extern "C" HRESULT DllGetClassObject(REFCLSID c, REFIID i, void** p) { return qz::comserver::ServerGetClassObject(c, i, p); }
-//   extern "C" HRESULT DllCanUnloadNow() { return qz::comserver::ServerCanUnloadNow(); }
-//   extern "C" HRESULT DllRegisterServer() { return qz::comserver::ServerRegister(); }
-//   extern "C" HRESULT DllUnregisterServer() { return qz::comserver::ServerUnregister(); }
+// export unit defines them with QZ_SERVER_EXPORTS, which forwards here.
 #include "platform/ole/Unknown.h"
 
 namespace qz::comserver {
@@ -20,4 +15,25 @@ HRESULT ServerRegister();
 // The library's own steps first, then the standard keys; the result is the standard part's.
 HRESULT ServerUnregister();
 
+// Registration results as the standard part gives them.
+inline HRESULT KeepResult(HRESULT hr) { return hr; }
+
 } // namespace qz::comserver
+
+// Defines the four exported functions of a library (extern "C", visible). MapResult turns
+// the standard part's result of (un)registration into what the library answers.
+#define QZ_SERVER_EXPORTS(MapResult)                                                                   \
+    extern "C" {                                                                                       \
+    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) { \
+        return qz::comserver::ServerGetClassObject(rclsid, riid, ppv);                                 \
+    }                                                                                                  \
+    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                                 \
+        return qz::comserver::ServerCanUnloadNow();                                                    \
+    }                                                                                                  \
+    __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                               \
+        return MapResult(qz::comserver::ServerRegister());                                             \
+    }                                                                                                  \
+    __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                             \
+        return MapResult(qz::comserver::ServerUnregister());                                           \
+    }                                                                                                  \
+    }
