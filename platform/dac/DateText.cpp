@@ -1,34 +1,13 @@
 #include "platform/dac/DateText.h"
 
+#include "platform/rtl/DateTime.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 namespace qz::dac {
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
 
 constexpr int64_t kOleEpochFromUnix = -25569; // 1899-12-30 in days since 1970-01-01
 constexpr int64_t kMsPerDay = 86400000;
@@ -97,7 +76,7 @@ bool ParseDateText(std::string_view s, double& oleDate) {
     if (s.size() > 10) {
         if ((s[10] != 'T' && s[10] != ' ') || !ParseTime(s, 11, ms)) return false;
     }
-    const int64_t days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kOleEpochFromUnix;
+    const int64_t days = rtl::DaysFromCivil(y, m, d) - kOleEpochFromUnix;
     oleDate = ToOle(days, ms);
     return true;
 }
@@ -111,9 +90,8 @@ std::string FormatDateText(double oleDate, FieldKind kind) {
         ms -= kMsPerDay;
         days += oleDate >= 0 ? 1 : -1;
     }
-    int64_t y = 0;
-    unsigned m = 0, d = 0;
-    CivilFromDays(days + kOleEpochFromUnix, y, m, d);
+    int y = 0, m = 0, d = 0;
+    rtl::CivilFromDays(days + kOleEpochFromUnix, y, m, d);
     const int hh = static_cast<int>(ms / 3600000), mi = static_cast<int>(ms / 60000 % 60);
     const int ss = static_cast<int>(ms / 1000 % 60), fff = static_cast<int>(ms % 1000);
     char buf[64];

@@ -2,6 +2,7 @@
 
 #include "platform/dac/DateText.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 
 #include <charconv>
@@ -10,17 +11,6 @@
 
 namespace qz::dac {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string Trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -125,13 +115,13 @@ bool operator==(const DbValue& a, const DbValue& b) {
 
 ObjectValue::Attribute* ObjectValue::Find(std::string_view name) {
     for (auto& a : attributes_)
-        if (EqualNoCase(a.name, name)) return &a;
+        if (rtl::SameText(a.name, name)) return &a;
     return nullptr;
 }
 
 const ObjectValue::Attribute* ObjectValue::Find(std::string_view name) const {
     for (auto& a : attributes_)
-        if (EqualNoCase(a.name, name)) return &a;
+        if (rtl::SameText(a.name, name)) return &a;
     return nullptr;
 }
 
@@ -187,7 +177,7 @@ std::shared_ptr<ObjectValue> ObjectValue::Clone() const {
 }
 
 bool operator==(const ObjectValue& a, const ObjectValue& b) {
-    if (!EqualNoCase(a.typeName_, b.typeName_) || a.attributes_.size() != b.attributes_.size()) return false;
+    if (!rtl::SameText(a.typeName_, b.typeName_) || a.attributes_.size() != b.attributes_.size()) return false;
     for (auto& x : a.attributes_) {
         const ObjectValue::Attribute* y = b.Find(x.name);
         if (!y || x.isArray != y->isArray) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // SQL text as the datasets hold it: a list of lines, the ":name" parameters found in it,
 // quoted identifiers and the normal form under which the server stand-in files statements.
+#include "platform/rtl/AnsiStrings.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,7 @@ std::vector<std::string> SplitQualifiedName(std::string_view name);
 // Runs of white space as one blank, no leading or trailing blanks, no trailing ";".
 std::string NormaliseStatement(std::string_view sql);
 // ASCII letters compared without regard to case.
-bool SameText(std::string_view a, std::string_view b);
+using rtl::SameText;
 std::string UpperAscii(std::string_view s);
 // Items of a list separated by ";" or ",", trimmed, empty items dropped.
 std::vector<std::string> SplitNameList(std::string_view list);

@@ -1,5 +1,7 @@
 #include "platform/ole/VariantText.h"
 
+#include "platform/rtl/DateTime.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -18,35 +20,11 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Days from 1970-01-01 to the given proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
+using rtl::CivilFromDays;
+using rtl::DaysFromCivil;
+using rtl::DaysInMonth;
 
 const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
-
-int DaysInMonth(int y, int m) {
-    static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return m == 2 && leap ? 29 : kDays[std::size_t(m - 1)];
-}
 
 // Splits "12.05.2024" into its numbers at any of the given separators; false on other
 // characters, an empty field or a field longer than four digits.
@@ -232,7 +210,7 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
 
 bool DateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out) {
     if (month < 1 || month > 12 || day < 1 || year < 100 || year > 9999 || day > DaysInMonth(year, month)) return false;
-    const double days = double(DaysFromCivil(year, unsigned(month), unsigned(day)) - kEpoch);
+    const double days = double(DaysFromCivil(year, month, day) - kEpoch);
     const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     out = days >= 0 ? days + time : days - time;
     return true;

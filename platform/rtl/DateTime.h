@@ -10,12 +10,17 @@
 // am/pm a/p ampm (12-hour clock), / and : (the settings' separators), "…" and '…' literally.
 #include "platform/rtl/FormatSettings.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qz::rtl {
 
 using TDateTime = double;
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t y, int m, int d);
+void CivilFromDays(int64_t z, int& y, int& m, int& d);
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);

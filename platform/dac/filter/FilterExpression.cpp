@@ -1,5 +1,7 @@
 #include "platform/dac/filter/FilterExpression.h"
 
+#include "platform/rtl/AnsiStrings.h"
+
 #include "platform/dac/filter/FilterValue.h"
 #include "platform/ole/Bstr.h"
 
@@ -38,17 +40,6 @@ bool IsNameStart(unsigned char c) {
 }
 bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // A token shown in an error message, shortened so a hostile text is not echoed whole.
 std::string Shown(const Token& t) {
@@ -206,7 +197,7 @@ public:
 private:
     void Advance() { tok_ = lex_.Next(); }
 
-    bool IsKeyword(std::string_view kw) const { return tok_.kind == Tok::Name && EqualsNoCase(tok_.text, kw); }
+    bool IsKeyword(std::string_view kw) const { return tok_.kind == Tok::Name && rtl::SameText(tok_.text, kw); }
 
     void Expect(Tok kind, const char* what) {
         if (tok_.kind != kind) Fail(std::string("expected ") + what + ", found " + Shown(tok_), tok_.pos);
@@ -393,7 +384,7 @@ private:
 
     std::size_t Column(std::string name) {
         for (std::size_t i = 0; i < columns_.size(); ++i)
-            if (EqualsNoCase(columns_[i], name)) return i;
+            if (rtl::SameText(columns_[i], name)) return i;
         columns_.push_back(std::move(name));
         return columns_.size() - 1;
     }
