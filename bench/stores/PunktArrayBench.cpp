@@ -51,11 +51,15 @@ const std::vector<XY>& Punkte(int daten, int n)
     return pts;
 }
 
-int32_t Einfuegen(const std::vector<XY>& pts)
+// With mitIndex, one search at the end asks for an insertion position, which needs the
+// X index in order: the cost of sorting it is then part of the time.
+int32_t Einfuegen(const std::vector<XY>& pts, bool mitIndex = false)
 {
     qz::TPunktArray store(48, 100000, kToleranz);
     for (const XY& p : pts)
         benchmark::DoNotOptimize(store.InsertRechtsHoch(p.x, p.y));
+    if (mitIndex)
+        benchmark::DoNotOptimize(store.Suche(-1.0, -1.0));
     return store.ArrayGr();
 }
 
@@ -64,6 +68,28 @@ void BM_PunktArray(benchmark::State& state)
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         state.counters["kept"] = Einfuegen(pts);
+    state.SetLabel(kDatenName[state.range(0)]);
+}
+
+void BM_PunktArrayMitIndex(benchmark::State& state)
+{
+    const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        state.counters["kept"] = Einfuegen(pts, true);
+    state.SetLabel(kDatenName[state.range(0)]);
+}
+
+// The store without index only appends records: the part of the time that the record
+// array itself takes, growth and first touch of its memory included.
+void BM_PunktArrayOhneIndex(benchmark::State& state)
+{
+    const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        qz::TPunktArrayohneIndex store(48, 100000, kToleranz);
+        for (const XY& p : pts)
+            benchmark::DoNotOptimize(store.InsertItem(qz::TPunktArrayPunkt{p.x, p.y}));
+        state.counters["kept"] = store.ArrayGr();
+    }
     state.SetLabel(kDatenName[state.range(0)]);
 }
 
@@ -144,6 +170,8 @@ void Argumente(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_PunktArray)->Apply(Argumente);
+BENCHMARK(BM_PunktArrayMitIndex)->Apply(Argumente);
+BENCHMARK(BM_PunktArrayOhneIndex)->Apply(Argumente);
 BENCHMARK(BM_Geos)->Apply(Argumente);
 
 // Console output plus, at the end, our time over GEOS's for each data set and size,
@@ -169,8 +197,9 @@ public:
                 std::printf("%-16s %9d %10.1fms %10.1fms %9.2fx\n", kDatenName[daten], n, wir, geos, wir / geos);
             }
             const std::string d = std::to_string(daten);
-            std::printf("%-16s growth 10x input: %.1fx time\n", kDatenName[daten],
-                        zeiten_["BM_PunktArray"][d + "/1000000"] / zeiten_["BM_PunktArray"][d + "/100000"]);
+            for (const char* name : {"BM_PunktArray", "BM_PunktArrayMitIndex", "BM_PunktArrayOhneIndex"})
+                std::printf("%-16s growth 10x input: %.1fx time (%s)\n", kDatenName[daten],
+                            zeiten_[name][d + "/1000000"] / zeiten_[name][d + "/100000"], name);
         }
     }
 
