@@ -1,7 +1,6 @@
 #include "foundation/GMGeometrie.h"
 
 #include "foundation/GeometryBlob.h"
-#include "foundation/GeometryBlobWriter.h"
 #include "foundation/StrukturEintraege.h"
 #include "foundation/WinkelDrehen.h"
 #include "platform/ole/Bstr.h"
@@ -9,6 +8,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace qz {
 
@@ -19,17 +19,28 @@ TPunktArrayPunkt VertexPunkt(const TPunktArray* PunktArray, const TArray& PunktT
     return PunktArray->GetPunkt(PunktTab.Item<TPunktTabEintrag>(k).PunktIndex);
 }
 
-// A GeometryCollection of the blobs Glied(i) for i in First..Last where Nimm(i).
+// Vertex tables are read record by record in the vertex loops, so the record layout
+// is checked once per list rather than once per vertex.
+template <class T> void PruefeSatzart(const TArray& Tab) {
+    if (Tab.ElementSize() != static_cast<int32_t>(sizeof(T)))
+        throw std::logic_error("TArray: record type does not match the element size");
+}
+
+// A GeometryCollection of the members Glied(w, i) for i in First..Last where Nimm(i).
 template <class Glied, class Nimm>
-std::string Collection(int32_t First, int32_t Last, Glied glied, Nimm nimm) {
-    std::string body;
+void Collection(GeometryBlobWriter& w, int32_t First, int32_t Last, Glied glied, Nimm nimm) {
+    w.WriteType(BlobGeometryType::Collection);
+    const std::size_t anzahlPos = w.Size();
+    w.WriteInt32(0);
     int32_t anzahl = 0;
     for (int32_t i = First; i <= Last; ++i) {
         if (!nimm(i)) continue;
-        HaengeGeometrieAn(body, glied(i));
+        const std::size_t pos = w.BeginMember();
+        glied(w, i);
+        w.EndMember(pos);
         ++anzahl;
     }
-    return BildeCollectionBlob(body, anzahl);
+    w.PatchInt32(anzahlPos, anzahl);
 }
 
 // The last index of the run from Index whose records share Index's UserFlag.
@@ -41,11 +52,39 @@ int32_t RunEnde(int32_t Index, int32_t Anzahl, Flag flag) {
     return last;
 }
 
-std::string RingBlob(const TPolyArray& PolyArray, const TPolyArrayPoly& poly) {
+// Calls f(hole) for the holes of area part Index in chain order.
+template <class F> void FuerLochKette(const TPolyArray& PolyArray, int32_t Index, F f) {
+    int32_t link = PolyArray.GetPoly(Index).LochIndex;
+    if (link <= 0) return;
+    int32_t anzahl = 0;
+    while (link != 0 && link > cLetztesLoch) {
+        if (anzahl >= PolyArray.ArrayGr()) throw Exception(cLochketteFehlerhaft);
+        const int32_t loch = std::abs(link);
+        ++anzahl;
+        f(loch);
+        link = PolyArray.GetPoly(loch).LochIndex;
+        // A positive link inside a chain would start another chain.
+        if (link > 0) throw Exception(cLochketteFehlerhaft);
+    }
+}
+
+void RingZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, const TPolyArrayPoly& poly) {
     if (poly.HatArc)
-        return CompositePolygonBlob(poly.Anfang, poly.Ende, PolyArray.PunktArray(), PolyArray.BogenTab(),
+        return CompositePolygonBlob(w, poly.Anfang, poly.Ende, PolyArray.PunktArray(), PolyArray.BogenTab(),
                                     PolyArray.PunktTab());
-    return PolygonBlob(poly.Anfang, poly.Ende, PolyArray.PunktArray(), PolyArray.PunktTab());
+    PolygonBlob(w, poly.Anfang, poly.Ende, PolyArray.PunktArray(), PolyArray.PunktTab());
+}
+
+void PolylineZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index) {
+    const TPolylineArrayLinie l = PolylineArray.GetLinie(Index);
+    PolylineBlob(w, l.Anfang, l.Ende, PolylineArray.PunktArray(), PolylineArray.PunktTab());
+}
+
+// The string form of a builder that appends to a writer.
+template <class Schreibe> std::string AlsString(Schreibe schreibe) {
+    GeometryBlobWriter w;
+    schreibe(w);
+    return w.Take();
 }
 
 } // namespace
@@ -58,16 +97,7 @@ TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse) {
 
 std::vector<int32_t> LochKette(const TPolyArray& PolyArray, int32_t Index) {
     std::vector<int32_t> kette;
-    int32_t link = PolyArray.GetPoly(Index).LochIndex;
-    if (link <= 0) return kette;
-    while (link != 0 && link > cLetztesLoch) {
-        if (static_cast<int32_t>(kette.size()) >= PolyArray.ArrayGr()) throw Exception(cLochketteFehlerhaft);
-        const int32_t loch = std::abs(link);
-        kette.push_back(loch);
-        link = PolyArray.GetPoly(loch).LochIndex;
-        // A positive link inside a chain would start another chain.
-        if (link > 0) throw Exception(cLochketteFehlerhaft);
-    }
+    FuerLochKette(PolyArray, Index, [&](int32_t loch) { kette.push_back(loch); });
     return kette;
 }
 
@@ -86,35 +116,41 @@ std::string BildeCollectionBlob(std::string_view Body, int32_t Count) {
     return w.Take();
 }
 
-std::string PointBlob(double X, double Y, double Z) {
-    GeometryBlobWriter w;
+// ---- single geometries ----
+
+void PointBlob(GeometryBlobWriter& w, double X, double Y, double Z) {
     w.WriteType(BlobGeometryType::Point);
-    w.WriteXYZ({X, Y, Z});
-    return w.Take();
+    w.WriteXYZ(X, Y, Z);
+}
+
+std::string PointBlob(double X, double Y, double Z) {
+    return AlsString([&](GeometryBlobWriter& w) { PointBlob(w, X, Y, Z); });
+}
+
+void OrientedPointBlob(GeometryBlobWriter& w, double X, double Y, double Z, double Rotation) {
+    const Vektor o = DreheVektor({1.0, 0.0}, Grad(Rotation));
+    w.WriteType(BlobGeometryType::OrientedPoint);
+    w.WriteXYZ(X, Y, Z);
+    // A quarter turn of (1, 0) gives (-0.0, 1); the blob carries a plain 0.
+    w.WriteXYZ(o.dX + 0.0, o.dY + 0.0, 0.0);
 }
 
 std::string OrientedPointBlob(double X, double Y, double Z, double Rotation) {
-    const Vektor o = DreheVektor({1.0, 0.0}, Grad(Rotation));
-    GeometryBlobWriter w;
-    w.WriteType(BlobGeometryType::OrientedPoint);
-    w.WriteXYZ({X, Y, Z});
-    // A quarter turn of (1, 0) gives (-0.0, 1); the blob carries a plain 0.
-    w.WriteXYZ({o.dX + 0.0, o.dY + 0.0, 0.0});
-    return w.Take();
+    return AlsString([&](GeometryBlobWriter& w) { OrientedPointBlob(w, X, Y, Z, Rotation); });
 }
 
-std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text, uint8_t Format4,
-                          double Rotation, double X, double Y) {
-    GeometryBlobWriter w;
+void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
+                   uint8_t Format4, double Rotation, double X, double Y) {
     w.WriteType(BlobGeometryType::TextPoint);
-    w.WriteXYZ({X, Y, 0.0});
+    w.WriteXYZ(X, Y, 0.0);
     w.WriteDouble(Rotation);
-    w.WriteXYZ({0.0, 0.0, 1.0});
+    w.WriteXYZ(0.0, 0.0, 1.0);
     for (uint8_t f : {Format1, Format2, Format3, Format4}) w.WriteByte(f);
     const TextZeichenKodierung kodierung = TextKodierungFuer(Format3);
     if (kodierung.Utf16) {
         const std::u16string zeichen = ole::Utf8ToUtf16(Text);
         w.WriteCount(kodierung.LaengeInZeichen ? zeichen.size() : 2 * zeichen.size());
+        w.Reserve(2 * zeichen.size());
         for (char16_t c : zeichen) {
             w.WriteByte(static_cast<uint8_t>(c & 0xFF));
             w.WriteByte(static_cast<uint8_t>(c >> 8));
@@ -124,131 +160,222 @@ std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, con
         w.WriteCount(ansi.size());
         w.WriteBytes(ansi);
     }
-    return w.Take();
+}
+
+std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text, uint8_t Format4,
+                          double Rotation, double X, double Y) {
+    return AlsString([&](GeometryBlobWriter& w) {
+        TextPointBlob(w, Format1, Format2, Format3, Text, Format4, Rotation, X, Y);
+    });
+}
+
+void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                    const TArray& PunktTab) {
+    const int32_t n = Last >= First ? Last - First + 1 : 0;
+    w.WriteInt32(n);
+    if (n == 0) return;
+    w.Reserve(std::size_t(n) * kXYZBytes);
+    if (!PunktArray) {
+        PruefeSatzart<TPunktArrayPunkt>(PunktTab);
+        TPunktArrayPunkt p;
+        for (int32_t k = First; k <= Last; ++k) {
+            PunktTab.LeseItem(&p, k);
+            w.WriteXYZ(p.Rechts, p.Hoch, 0.0);
+        }
+        return;
+    }
+    PruefeSatzart<TPunktTabEintrag>(PunktTab);
+    TPunktTabEintrag e;
+    for (int32_t k = First; k <= Last; ++k) {
+        PunktTab.LeseItem(&e, k);
+        const TPunktArrayPunkt p = PunktArray->GetPunkt(e.PunktIndex);
+        w.WriteXYZ(p.Rechts, p.Hoch, 0.0);
+    }
 }
 
 std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {
-    GeometryBlobWriter w;
-    w.WriteInt32(Last >= First ? Last - First + 1 : 0);
-    for (int32_t k = First; k <= Last; ++k) {
-        const TPunktArrayPunkt p = VertexPunkt(PunktArray, PunktTab, k);
-        w.WriteXYZ({p.Rechts, p.Hoch, 0.0});
-    }
-    return w.Take();
+    return AlsString([&](GeometryBlobWriter& w) { PunktListeBlob(w, First, Last, PunktArray, PunktTab); });
+}
+
+void PolylineBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                  const TArray& PunktTab) {
+    w.WriteType(BlobGeometryType::Polyline);
+    PunktListeBlob(w, First, Last, PunktArray, PunktTab);
 }
 
 std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {
-    GeometryBlobWriter w;
-    w.WriteType(BlobGeometryType::Polyline);
-    w.WriteBytes(PunktListeBlob(First, Last, PunktArray, PunktTab));
-    return w.Take();
+    return AlsString([&](GeometryBlobWriter& w) { PolylineBlob(w, First, Last, PunktArray, PunktTab); });
+}
+
+void PolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                 const TArray& PunktTab) {
+    w.WriteType(BlobGeometryType::Polygon);
+    PunktListeBlob(w, First, Last, PunktArray, PunktTab);
 }
 
 std::string PolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {
-    GeometryBlobWriter w;
-    w.WriteType(BlobGeometryType::Polygon);
-    w.WriteBytes(PunktListeBlob(First, Last, PunktArray, PunktTab));
-    return w.Take();
+    return AlsString([&](GeometryBlobWriter& w) { PolygonBlob(w, First, Last, PunktArray, PunktTab); });
 }
 
-std::string ArcBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& BogenTab,
-                    const TArray& PunktTab) {
+void ArcBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+             const TArray& BogenTab, const TArray& PunktTab) {
     const TPunktArrayPunkt anfang = VertexPunkt(PunktArray, PunktTab, First);
     const TPunktArrayPunkt ende = VertexPunkt(PunktArray, PunktTab, Last);
     const int32_t bogenIndex = PunktTab.Item<TPunktTabEintrag>(First).BogenIndex;
     const TBogenEintrag bogen = BogenTab.Item<TBogenEintrag>(std::abs(bogenIndex));
     // A ring running along the arc backwards turns the other way round the centre.
     const int richtung = bogenIndex < 0 ? -bogen.Richtung : bogen.Richtung;
-    GeometryBlobWriter w;
     w.WriteType(BlobGeometryType::Arc);
-    w.WriteXYZ({anfang.Rechts, anfang.Hoch, 0.0});
-    w.WriteXYZ({ende.Rechts, ende.Hoch, 0.0});
-    w.WriteXYZ({0.0, 0.0, static_cast<double>(richtung)});
+    w.WriteXYZ(anfang.Rechts, anfang.Hoch, 0.0);
+    w.WriteXYZ(ende.Rechts, ende.Hoch, 0.0);
+    w.WriteXYZ(0.0, 0.0, static_cast<double>(richtung));
     w.WriteDouble(bogen.GreaterThanPi ? bogen.Radius : -bogen.Radius);
-    return w.Take();
 }
 
-std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray* BogenTab,
-                                 const TArray& PunktTab) {
+std::string ArcBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& BogenTab,
+                    const TArray& PunktTab) {
+    return AlsString([&](GeometryBlobWriter& w) { ArcBlob(w, First, Last, PunktArray, BogenTab, PunktTab); });
+}
+
+void CompositePolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                          const TArray* BogenTab, const TArray& PunktTab) {
     auto bogenIndex = [&](int32_t k) { return PunktTab.Item<TPunktTabEintrag>(k).BogenIndex; };
-    std::string body;
+    w.WriteType(BlobGeometryType::CompositePolygon);
+    const std::size_t anzahlPos = w.Size();
+    w.WriteInt32(0);
     int32_t anzahl = 0;
     for (int32_t k = First; k < Last;) {
         const int32_t b = bogenIndex(k);
         int32_t e = k + 1;
         while (e < Last && bogenIndex(e) == b) ++e;
+        const std::size_t pos = w.BeginMember();
         if (b != 0 && BogenTab)
-            HaengeGeometrieAn(body, ArcBlob(k, e, PunktArray, *BogenTab, PunktTab));
+            ArcBlob(w, k, e, PunktArray, *BogenTab, PunktTab);
         else
-            HaengeGeometrieAn(body, PolylineBlob(k, e, PunktArray, PunktTab));
+            PolylineBlob(w, k, e, PunktArray, PunktTab);
+        w.EndMember(pos);
         ++anzahl;
         k = e;
     }
-    GeometryBlobWriter w;
-    w.WriteType(BlobGeometryType::CompositePolygon);
-    w.WriteInt32(anzahl);
-    w.WriteBytes(body);
-    return w.Take();
+    w.PatchInt32(anzahlPos, anzahl);
+}
+
+std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray* BogenTab,
+                                 const TArray& PunktTab) {
+    return AlsString(
+        [&](GeometryBlobWriter& w) { CompositePolygonBlob(w, First, Last, PunktArray, BogenTab, PunktTab); });
+}
+
+// ---- points ----
+
+void PunktZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t Index) {
+    const TPunktArrayPunkt p = PunktArray.GetPunkt(Index);
+    PointBlob(w, p.Rechts, p.Hoch, p.Z);
 }
 
 std::string PunktZuBlob(const TPunktArray& PunktArray, int32_t Index) {
-    const TPunktArrayPunkt p = PunktArray.GetPunkt(Index);
-    return PointBlob(p.Rechts, p.Hoch, p.Z);
+    return AlsString([&](GeometryBlobWriter& w) { PunktZuBlob(w, PunktArray, Index); });
+}
+
+void PunktBereichZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t First, int32_t Last) {
+    Collection(
+        w, First, Last, [&](GeometryBlobWriter& g, int32_t i) { PunktZuBlob(g, PunktArray, i); },
+        [](int32_t) { return true; });
 }
 
 std::string PunktBereichZuBlob(const TPunktArray& PunktArray, int32_t First, int32_t Last) {
-    return Collection(
-        First, Last, [&](int32_t i) { return PunktZuBlob(PunktArray, i); }, [](int32_t) { return true; });
+    return AlsString([&](GeometryBlobWriter& w) { PunktBereichZuBlob(w, PunktArray, First, Last); });
+}
+
+void PunktGruppeZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t Index, int32_t& Last) {
+    Last = RunEnde(Index, PunktArray.ArrayGr(), [&](int32_t i) { return PunktArray.GetPunkt(i).UserFlag; });
+    if (Last == Index) return PunktZuBlob(w, PunktArray, Index);
+    PunktBereichZuBlob(w, PunktArray, Index, Last);
 }
 
 std::string PunktGruppeZuBlob(const TPunktArray& PunktArray, int32_t Index, int32_t& Last) {
-    Last = RunEnde(Index, PunktArray.ArrayGr(), [&](int32_t i) { return PunktArray.GetPunkt(i).UserFlag; });
-    if (Last == Index) return PunktZuBlob(PunktArray, Index);
-    return PunktBereichZuBlob(PunktArray, Index, Last);
+    return AlsString([&](GeometryBlobWriter& w) { PunktGruppeZuBlob(w, PunktArray, Index, Last); });
+}
+
+void OrientedPointZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                         int32_t Index) {
+    const auto o = OrientedPointTab.Item<TOrientedPointEintrag>(Index);
+    const TPunktArrayPunkt p = PunktArray.GetPunkt(o.PunktIndex);
+    OrientedPointBlob(w, p.Rechts, p.Hoch, p.Z, o.Rotation);
 }
 
 std::string OrientedPointZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index) {
-    const auto o = OrientedPointTab.Item<TOrientedPointEintrag>(Index);
-    const TPunktArrayPunkt p = PunktArray.GetPunkt(o.PunktIndex);
-    return OrientedPointBlob(p.Rechts, p.Hoch, p.Z, o.Rotation);
+    return AlsString([&](GeometryBlobWriter& w) { OrientedPointZuBlob(w, OrientedPointTab, PunktArray, Index); });
+}
+
+void OrientedPointBereichZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                int32_t First, int32_t Last) {
+    Collection(
+        w, First, Last,
+        [&](GeometryBlobWriter& g, int32_t i) { OrientedPointZuBlob(g, OrientedPointTab, PunktArray, i); },
+        [](int32_t) { return true; });
 }
 
 std::string OrientedPointBereichZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t First,
                                        int32_t Last) {
-    return Collection(
-        First, Last, [&](int32_t i) { return OrientedPointZuBlob(OrientedPointTab, PunktArray, i); },
-        [](int32_t) { return true; });
+    return AlsString(
+        [&](GeometryBlobWriter& w) { OrientedPointBereichZuBlob(w, OrientedPointTab, PunktArray, First, Last); });
+}
+
+void OrientedPointGruppeZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                               int32_t Index, int32_t& Last) {
+    Last = RunEnde(Index, OrientedPointTab.NumItems(),
+                   [&](int32_t i) { return OrientedPointTab.Item<TOrientedPointEintrag>(i).UserFlag; });
+    if (Last == Index) return OrientedPointZuBlob(w, OrientedPointTab, PunktArray, Index);
+    OrientedPointBereichZuBlob(w, OrientedPointTab, PunktArray, Index, Last);
 }
 
 std::string OrientedPointGruppeZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index,
                                       int32_t& Last) {
-    Last = RunEnde(Index, OrientedPointTab.NumItems(),
-                   [&](int32_t i) { return OrientedPointTab.Item<TOrientedPointEintrag>(i).UserFlag; });
-    if (Last == Index) return OrientedPointZuBlob(OrientedPointTab, PunktArray, Index);
-    return OrientedPointBereichZuBlob(OrientedPointTab, PunktArray, Index, Last);
+    return AlsString(
+        [&](GeometryBlobWriter& w) { OrientedPointGruppeZuBlob(w, OrientedPointTab, PunktArray, Index, Last); });
+}
+
+// ---- areas ----
+
+void PolyZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Index) {
+    const TPolyArrayPoly poly = PolyArray.GetPoly(Index);
+    // A positive link is the first hole of a chain; anything else leaves the ring alone.
+    if (poly.LochIndex <= 0) return RingZuBlob(w, PolyArray, poly);
+    w.WriteType(BlobGeometryType::Boundary);
+    std::size_t pos = w.BeginMember();
+    RingZuBlob(w, PolyArray, poly);
+    w.EndMember(pos);
+    pos = w.BeginMember();
+    w.WriteType(BlobGeometryType::Collection);
+    const std::size_t anzahlPos = w.Size();
+    w.WriteInt32(0);
+    int32_t anzahl = 0;
+    FuerLochKette(PolyArray, Index, [&](int32_t loch) {
+        const std::size_t glied = w.BeginMember();
+        RingZuBlob(w, PolyArray, PolyArray.GetPoly(loch));
+        w.EndMember(glied);
+        ++anzahl;
+    });
+    w.PatchInt32(anzahlPos, anzahl);
+    w.EndMember(pos);
 }
 
 std::string PolyZuBlob(const TPolyArray& PolyArray, int32_t Index) {
-    const TPolyArrayPoly poly = PolyArray.GetPoly(Index);
-    std::string aussen = RingBlob(PolyArray, poly);
-    const std::vector<int32_t> loecher = LochKette(PolyArray, Index);
-    if (loecher.empty()) return aussen;
-    std::string body;
-    for (int32_t loch : loecher) HaengeGeometrieAn(body, RingBlob(PolyArray, PolyArray.GetPoly(loch)));
-    GeometryBlobWriter w;
-    w.WriteType(BlobGeometryType::Boundary);
-    w.WriteMember(aussen);
-    w.WriteMember(BildeCollectionBlob(body, static_cast<int32_t>(loecher.size())));
-    return w.Take();
+    return AlsString([&](GeometryBlobWriter& w) { PolyZuBlob(w, PolyArray, Index); });
 }
 
-std::string PolyBereichZuBlob(const TPolyArray& PolyArray, int32_t First, int32_t Last) {
-    return Collection(
-        First, Last, [&](int32_t i) { return PolyZuBlob(PolyArray, i); },
+void PolyBereichZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t First, int32_t Last) {
+    Collection(
+        w, First, Last, [&](GeometryBlobWriter& g, int32_t i) { PolyZuBlob(g, PolyArray, i); },
         [&](int32_t i) { return PolyArray.GetPoly(i).LochIndex >= 0; });
 }
 
-std::string PolyGruppeZuBlob(const TPolyArray& PolyArray, int32_t Index, int32_t& Last) {
+std::string PolyBereichZuBlob(const TPolyArray& PolyArray, int32_t First, int32_t Last) {
+    return AlsString([&](GeometryBlobWriter& w) { PolyBereichZuBlob(w, PolyArray, First, Last); });
+}
+
+void PolyGruppeZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Index, int32_t& Last) {
     const int32_t flag = PolyArray.GetPoly(Index).UserFlag;
     int32_t aussen = 1;
     Last = Index;
@@ -260,27 +387,34 @@ std::string PolyGruppeZuBlob(const TPolyArray& PolyArray, int32_t Index, int32_t
         }
         Last = i;
     }
-    if (aussen == 1) return PolyZuBlob(PolyArray, Index);
-    return PolyBereichZuBlob(PolyArray, Index, Last);
+    if (aussen == 1) return PolyZuBlob(w, PolyArray, Index);
+    PolyBereichZuBlob(w, PolyArray, Index, Last);
 }
 
-std::string PolylineBereichZuBlob(const TPolylineArray& PolylineArray, int32_t First, int32_t Last) {
-    return Collection(
-        First, Last,
-        [&](int32_t i) {
-            const TPolylineArrayLinie l = PolylineArray.GetLinie(i);
-            return PolylineBlob(l.Anfang, l.Ende, PolylineArray.PunktArray(), PolylineArray.PunktTab());
-        },
+std::string PolyGruppeZuBlob(const TPolyArray& PolyArray, int32_t Index, int32_t& Last) {
+    return AlsString([&](GeometryBlobWriter& w) { PolyGruppeZuBlob(w, PolyArray, Index, Last); });
+}
+
+// ---- polylines ----
+
+void PolylineBereichZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t First, int32_t Last) {
+    Collection(
+        w, First, Last, [&](GeometryBlobWriter& g, int32_t i) { PolylineZuBlob(g, PolylineArray, i); },
         [](int32_t) { return true; });
 }
 
-std::string PolylineGruppeZuBlob(const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last) {
+std::string PolylineBereichZuBlob(const TPolylineArray& PolylineArray, int32_t First, int32_t Last) {
+    return AlsString([&](GeometryBlobWriter& w) { PolylineBereichZuBlob(w, PolylineArray, First, Last); });
+}
+
+void PolylineGruppeZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last) {
     Last = RunEnde(Index, PolylineArray.ArrayGr(), [&](int32_t i) { return PolylineArray.GetLinie(i).UserFlag; });
-    if (Last == Index) {
-        const TPolylineArrayLinie l = PolylineArray.GetLinie(Index);
-        return PolylineBlob(l.Anfang, l.Ende, PolylineArray.PunktArray(), PolylineArray.PunktTab());
-    }
-    return PolylineBereichZuBlob(PolylineArray, Index, Last);
+    if (Last == Index) return PolylineZuBlob(w, PolylineArray, Index);
+    PolylineBereichZuBlob(w, PolylineArray, Index, Last);
+}
+
+std::string PolylineGruppeZuBlob(const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last) {
+    return AlsString([&](GeometryBlobWriter& w) { PolylineGruppeZuBlob(w, PolylineArray, Index, Last); });
 }
 
 } // namespace qz

@@ -1,5 +1,7 @@
 #include "foundation/GeometryBlob.h"
 
+#include <utility>
+
 namespace qz {
 
 namespace {
@@ -38,13 +40,30 @@ std::optional<BlobGeometryType> TypeOfGuid(const GUID& guid) {
     return std::nullopt;
 }
 
-std::array<uint8_t, 16> GuidBytes(const GUID& guid) {
+namespace {
+
+constexpr std::array<uint8_t, 16> Bytes(const GUID& guid) {
     std::array<uint8_t, 16> b{};
     for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(guid.Data1 >> (8 * i));
     for (int i = 0; i < 2; ++i) b[4 + i] = static_cast<uint8_t>(guid.Data2 >> (8 * i));
     for (int i = 0; i < 2; ++i) b[6 + i] = static_cast<uint8_t>(guid.Data3 >> (8 * i));
     for (int i = 0; i < 8; ++i) b[8 + i] = guid.Data4[i];
     return b;
+}
+
+template <std::size_t... I> constexpr auto TypBytes(std::index_sequence<I...>) {
+    return std::array<std::array<uint8_t, 16>, sizeof...(I)>{Bytes(*kTypen[I].guid)...};
+}
+
+// The stored GUIDs, written by every builder for every geometry and member.
+constexpr auto kTypBytes = TypBytes(std::make_index_sequence<kTypen.size()>());
+
+} // namespace
+
+std::array<uint8_t, 16> GuidBytes(const GUID& guid) { return Bytes(guid); }
+
+const std::array<uint8_t, 16>& GuidBytesOf(BlobGeometryType type) {
+    return kTypBytes.at(static_cast<std::size_t>(type));
 }
 
 GUID GuidFromBytes(const uint8_t* b) {

@@ -76,6 +76,8 @@ std::string_view NameOf(BlobGeometryType type);
 // The 16 bytes of a GUID as stored: Data1, Data2, Data3 little-endian, then Data4.
 std::array<uint8_t, 16> GuidBytes(const GUID& guid);
 GUID GuidFromBytes(const uint8_t* bytes);
+// The stored 16 bytes of a type's GUID.
+const std::array<uint8_t, 16>& GuidBytesOf(BlobGeometryType type);
 
 // Sizes of the fixed parts, in bytes.
 inline constexpr std::size_t kGuidBytes = 16;

@@ -1,33 +1,18 @@
 #include "foundation/GeometryBlobWriter.h"
 
-#include <bit>
 #include <limits>
+#include <stdexcept>
 
 namespace qz {
-
-void GeometryBlobWriter::WriteInt32(int32_t value) {
-    const auto u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>(u >> (8 * i)));
-}
-
-void GeometryBlobWriter::WriteDouble(double value) {
-    const auto u = std::bit_cast<uint64_t>(value);
-    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>(u >> (8 * i)));
-}
-
-void GeometryBlobWriter::WriteByte(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
-
-void GeometryBlobWriter::WriteBytes(std::string_view bytes) { bytes_.append(bytes); }
 
 void GeometryBlobWriter::WriteGuid(const GUID& guid) {
     const std::array<uint8_t, 16> b = GuidBytes(guid);
     bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-void GeometryBlobWriter::WriteXYZ(const XYZ& p) {
-    WriteDouble(p.X);
-    WriteDouble(p.Y);
-    WriteDouble(p.Z);
+void GeometryBlobWriter::WriteType(BlobGeometryType type) {
+    const std::array<uint8_t, 16>& b = GuidBytesOf(type);
+    bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 void GeometryBlobWriter::WriteCount(std::size_t n) {
@@ -40,11 +25,33 @@ void GeometryBlobWriter::WriteMember(std::string_view memberBlob) {
     WriteBytes(memberBlob);
 }
 
+std::size_t GeometryBlobWriter::BeginMember() {
+    const std::size_t pos = bytes_.size();
+    WriteInt32(0);
+    return pos;
+}
+
+void GeometryBlobWriter::EndMember(std::size_t countPos) {
+    const std::size_t n = bytes_.size() - countPos - 4;
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) throw EGeometryBlob(kBlobUngueltigeAnzahl);
+    PatchInt32(countPos, static_cast<int32_t>(n));
+}
+
+void GeometryBlobWriter::PatchInt32(std::size_t pos, int32_t value) {
+    if (pos > bytes_.size() || bytes_.size() - pos < 4) throw std::out_of_range("GeometryBlobWriter::PatchInt32");
+    const uint32_t v = LittleEndian(static_cast<uint32_t>(value));
+    std::memcpy(bytes_.data() + pos, &v, sizeof v);
+}
+
 namespace {
 
 void WriteGlieder(GeometryBlobWriter& w, const std::vector<BlobGeometry>& glieder) {
     w.WriteCount(glieder.size());
-    for (const BlobGeometry& g : glieder) w.WriteMember(EncodeGeometryBlob(g));
+    for (const BlobGeometry& g : glieder) {
+        const std::size_t pos = w.BeginMember();
+        WriteGeometry(w, g);
+        w.EndMember(pos);
+    }
 }
 
 struct BodyWriter {
@@ -59,11 +66,13 @@ struct BodyWriter {
     void operator()(const PolylineBody& b) { Punktliste(b.Punkte); }
     void operator()(const PolygonBody& b) { Punktliste(b.Punkte); }
     void operator()(const BoundaryBody& b) {
-        w.WriteMember(b.Aussen.empty() ? std::string() : EncodeGeometryBlob(b.Aussen.front()));
-        GeometryBlobWriter loecher;
-        loecher.WriteType(BlobGeometryType::Collection);
-        WriteGlieder(loecher, b.Loecher);
-        w.WriteMember(loecher.Bytes());
+        std::size_t pos = w.BeginMember();
+        if (!b.Aussen.empty()) WriteGeometry(w, b.Aussen.front());
+        w.EndMember(pos);
+        pos = w.BeginMember();
+        w.WriteType(BlobGeometryType::Collection);
+        WriteGlieder(w, b.Loecher);
+        w.EndMember(pos);
     }
     void operator()(const CollectionBody& b) { WriteGlieder(w, b.Glieder); }
     void operator()(const RectangleBody& b) {
@@ -105,6 +114,7 @@ struct BodyWriter {
 
     void Punktliste(const std::vector<XYZ>& punkte) {
         w.WriteCount(punkte.size());
+        w.Reserve(punkte.size() * kXYZBytes);
         for (const XYZ& p : punkte) w.WriteXYZ(p);
     }
 };

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace qz {
 
@@ -24,6 +25,14 @@ public:
 private:
     int& tiefe_;
 };
+
+// The double stored at b, in the value's byte order.
+double LadeDouble(const uint8_t* b, bool tauschen) {
+    uint64_t bits;
+    std::memcpy(&bits, b, sizeof bits);
+    if (tauschen != (std::endian::native == std::endian::big)) bits = __builtin_bswap64(bits);
+    return std::bit_cast<double>(bits);
+}
 
 } // namespace
 
@@ -72,15 +81,7 @@ uint32_t TWKBLoaderStruktur::ReadWord() {
 
 int32_t TWKBLoaderStruktur::ReadInteger() { return static_cast<int32_t>(ReadWord()); }
 
-double TWKBLoaderStruktur::ReadDouble() {
-    const uint8_t* b = Take(8);
-    uint64_t bits = 0;
-    if (FChangeByteOrder)
-        for (int i = 0; i < 8; ++i) bits = bits << 8 | b[i];
-    else
-        for (int i = 7; i >= 0; --i) bits = bits << 8 | b[i];
-    return std::bit_cast<double>(bits);
-}
+double TWKBLoaderStruktur::ReadDouble() { return LadeDouble(Take(8), FChangeByteOrder); }
 
 int32_t TWKBLoaderStruktur::ReadCount(std::size_t MindestBytes) {
     const int32_t n = ReadInteger();
@@ -97,13 +98,19 @@ void TWKBLoaderStruktur::ReadPunkt(double& X, double& Y, double& Z, double& M) {
     M = FHasM ? ReadDouble() : cKeinM;
 }
 
+// The list's bytes are taken as one block, which ReadCount has checked, and decoded
+// in place.
 void TWKBLoaderStruktur::ReadPunktliste() {
-    const int32_t n = ReadCount(PunktBytes());
+    const std::size_t groesse = PunktBytes();
+    const int32_t n = ReadCount(groesse);
+    const uint8_t* b = Take(static_cast<std::size_t>(n) * groesse);
+    const bool tauschen = FChangeByteOrder;
+    const std::size_t mPos = FHasZ ? 24 : 16;
     PunktFolge folge(*this);
-    for (int32_t i = 0; i < n; ++i) {
-        double x, y, z, m;
-        ReadPunkt(x, y, z, m);
-        folge.Vertex(x, y, z, m);
+    for (int32_t i = 0; i < n; ++i, b += groesse) {
+        const double z = FHasZ ? LadeDouble(b + 16, tauschen) : 0.0;
+        const double m = FHasM ? LadeDouble(b + mPos, tauschen) : cKeinM;
+        folge.Vertex(LadeDouble(b, tauschen), LadeDouble(b + 8, tauschen), z, m);
     }
 }
 

@@ -15,6 +15,7 @@ struct TGPGeometry::Stores {
     TPunktArrayohneIndex PunktArray{sizeof(TPunktArrayPunkt), 5000, 0.0001};
     TPolylineArray PolylineArray{sizeof(TPolylineArrayLinie), 5000};
     TPolyArray PolyArray{sizeof(TPolyArrayPoly), 5000};
+    GeometryBlobWriter Blob;
 
     Stores() {
         PolylineArray.SetSpatialIndex(false);
@@ -78,17 +79,21 @@ int32_t LaufEnde(const TPunktArray& punkte) {
     return last;
 }
 
-template <class Blob> std::string PunktLauf(const TPunktArray& punkte, Blob blob) {
+template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& punkte, Punkt punkt) {
     const int32_t last = LaufEnde(punkte);
-    if (last == 1) return blob(punkte.GetPunkt(1));
-    std::string body;
-    for (int32_t i = 1; i <= last; ++i) HaengeGeometrieAn(body, blob(punkte.GetPunkt(i)));
-    return BildeCollectionBlob(body, last);
+    if (last == 1) return punkt(w, punkte.GetPunkt(1));
+    w.WriteType(BlobGeometryType::Collection);
+    w.WriteInt32(last);
+    for (int32_t i = 1; i <= last; ++i) {
+        const std::size_t pos = w.BeginMember();
+        punkt(w, punkte.GetPunkt(i));
+        w.EndMember(pos);
+    }
 }
 
 } // namespace
 
-std::string TGPGeometry::TextPunkte(const dac::DataSet* Row) const {
+void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
     const dac::Field* text = Spalte(Row, GDO_Text);
     const dac::Field* rotation = Spalte(Row, GDO_Rotation);
     const dac::Field* format = Spalte(Row, GDO_Text_Format);
@@ -96,17 +101,62 @@ std::string TGPGeometry::TextPunkte(const dac::DataSet* Row) const {
     const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
     const uint32_t f = format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
     const auto byte = [f](int n) { return static_cast<uint8_t>(f >> (8 * n)); };
-    return PunktLauf(FStores->PunktArray, [&](const TPunktArrayPunkt& p) {
-        return TextPointBlob(byte(0), byte(1), byte(2), t, byte(3), r, p.Rechts, p.Hoch);
+    PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
+        TextPointBlob(g, byte(0), byte(1), byte(2), t, byte(3), r, p.Rechts, p.Hoch);
     });
 }
 
-std::string TGPGeometry::OrientiertePunkte(const dac::DataSet* Row) const {
+void TGPGeometry::OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
     const dac::Field* o = Spalte(Row, GDO_Orientation);
     const double orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
-    return PunktLauf(FStores->PunktArray, [&](const TPunktArrayPunkt& p) {
-        return OrientedPointBlob(p.Rechts, p.Hoch, p.Z, orientierung);
+    PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
+        OrientedPointBlob(g, p.Rechts, p.Hoch, p.Z, orientierung);
     });
+}
+
+// The blob of the loaded value; nothing when the column's kind found nothing.
+void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) const {
+    const Stores& s = *FStores;
+    const bool punkte = s.PunktArray.ArrayGr() > 0;
+    int32_t last = 0;
+    switch (GeomType) {
+    case 1:
+        if (s.PolylineArray.ArrayGr() > 0) PolylineGruppeZuBlob(w, s.PolylineArray, 1, last);
+        return;
+    case 2:
+        if (s.PolyArray.ArrayGr() > 0) PolyGruppeZuBlob(w, s.PolyArray, 1, last);
+        return;
+    case 3: {
+        const bool orientiert = s.OrientedPointTab.NumItems() > 0;
+        const bool linien = s.PolylineArray.ArrayGr() > 0;
+        const bool flaechen = s.PolyArray.ArrayGr() > 0;
+        const int32_t anzahl = int32_t(orientiert) + int32_t(linien) + int32_t(flaechen);
+        // One kind is written as it is; several become the members of a collection.
+        if (anzahl > 1) {
+            w.WriteType(BlobGeometryType::Collection);
+            w.WriteInt32(anzahl);
+        }
+        const auto teil = [&](bool da, auto schreibe) {
+            if (!da) return;
+            const std::size_t pos = anzahl > 1 ? w.BeginMember() : 0;
+            schreibe();
+            if (anzahl > 1) w.EndMember(pos);
+        };
+        teil(orientiert, [&] { OrientedPointGruppeZuBlob(w, s.OrientedPointTab, s.PunktArray, 1, last); });
+        teil(linien, [&] { PolylineGruppeZuBlob(w, s.PolylineArray, 1, last); });
+        teil(flaechen, [&] { PolyGruppeZuBlob(w, s.PolyArray, 1, last); });
+        return;
+    }
+    case 5:
+        if (punkte) TextPunkte(w, Row);
+        return;
+    case 10:
+        if (!punkte) return;
+        if (!GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
+        PunktGruppeZuBlob(w, s.PunktArray, 1, last);
+        return;
+    default: return;
+    }
 }
 
 std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
@@ -116,37 +166,12 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
         FStores->Haenge(*FGPLoader, ToleranzBogen);
     }
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
-
-    const Stores& s = *FStores;
-    const bool punkte = s.PunktArray.ArrayGr() > 0;
-    int32_t last = 0;
-    switch (GeomType) {
-    case 1: return s.PolylineArray.ArrayGr() > 0 ? PolylineGruppeZuBlob(s.PolylineArray, 1, last) : std::string();
-    case 2: return s.PolyArray.ArrayGr() > 0 ? PolyGruppeZuBlob(s.PolyArray, 1, last) : std::string();
-    case 3: {
-        std::string teile[3];
-        if (s.OrientedPointTab.NumItems() > 0)
-            teile[0] = OrientedPointGruppeZuBlob(s.OrientedPointTab, s.PunktArray, 1, last);
-        if (s.PolylineArray.ArrayGr() > 0) teile[1] = PolylineGruppeZuBlob(s.PolylineArray, 1, last);
-        if (s.PolyArray.ArrayGr() > 0) teile[2] = PolyGruppeZuBlob(s.PolyArray, 1, last);
-        std::string body;
-        int32_t anzahl = 0;
-        std::string einzig;
-        for (std::string& t : teile) {
-            if (t.empty()) continue;
-            HaengeGeometrieAn(body, t);
-            ++anzahl;
-            einzig = std::move(t);
-        }
-        return anzahl <= 1 ? einzig : BildeCollectionBlob(body, anzahl);
-    }
-    case 5: return punkte ? TextPunkte(Row) : std::string();
-    case 10:
-        if (!punkte) return {};
-        if (!GDO_Orientation.empty()) return OrientiertePunkte(Row);
-        return PunktGruppeZuBlob(s.PunktArray, 1, last);
-    default: return {};
-    }
+    // The writer keeps its storage from value to value: the blob is built without
+    // growing, and copied out once at its size.
+    GeometryBlobWriter& w = FStores->Blob;
+    w.Clear();
+    SchreibeBlob(w, Row);
+    return w.Bytes();
 }
 
 ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {

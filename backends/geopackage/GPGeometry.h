@@ -11,6 +11,7 @@
 #include "backends/geopackage/GPLoaderStruktur.h"
 #include "backends/geopackage/StrukturToGP.h"
 #include "foundation/BlobLoaderStruktur.h"
+#include "foundation/GeometryBlobWriter.h"
 #include "platform/dac/DataSet.h"
 #include "platform/ole/Variant.h"
 
@@ -65,8 +66,9 @@ public:
 private:
     struct Stores;
     void BereiteVor();
-    std::string TextPunkte(const dac::DataSet* Row) const;
-    std::string OrientiertePunkte(const dac::DataSet* Row) const;
+    void TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
+    void OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
+    void SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void WaehleWriter();
     void SchreibeSeitenwerte(dac::DataSet& Row) const;
 
