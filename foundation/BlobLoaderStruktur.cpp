@@ -5,8 +5,10 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/CodePage.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace qz {
 
@@ -22,6 +24,14 @@ std::u16string Utf16Le(std::string_view bytes) {
     for (std::size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<char16_t>(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
     return s;
+}
+
+// The little-endian double stored at b.
+double LadeDouble(const char* b) {
+    uint64_t bits;
+    std::memcpy(&bits, b, sizeof bits);
+    if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+    return std::bit_cast<double>(bits);
 }
 
 } // namespace
@@ -89,13 +99,13 @@ void TBlobLoaderStruktur::ReadBody(BlobGeometryType typ, GeometryBlobReader& r) 
     throw EGeometryBlob(kUngueltigerGeometrietyp);
 }
 
+// The list's bytes are taken as one block, which ReadCount has checked, and decoded
+// in place.
 void TBlobLoaderStruktur::ReadPunktliste(GeometryBlobReader& r) {
     const int32_t n = r.ReadCount(kXYZBytes);
+    const char* b = r.ReadBytes(static_cast<std::size_t>(n) * kXYZBytes).data();
     PunktFolge folge(*this);
-    for (int32_t i = 0; i < n; ++i) {
-        const XYZ p = r.ReadXYZ();
-        folge.Vertex(p.X, p.Y, p.Z, 0.0);
-    }
+    for (int32_t i = 0; i < n; ++i, b += kXYZBytes) folge.Vertex(LadeDouble(b), LadeDouble(b + 8), LadeDouble(b + 16), 0.0);
 }
 
 // Members of a collection; each becomes its own part with the same UserFlag. A member

@@ -5,7 +5,9 @@
 
 #include <bit>
 #include <cstring>
+#include <cstdlib>
 #include <limits>
+#include <stdexcept>
 
 namespace qz {
 
@@ -17,6 +19,14 @@ constexpr const char* kKeinSpeicher = "Dem WKB-Writer ist der Speicher nicht zug
 template <class T> T* Pruefe(T* store) {
     if (!store) throw Exception(kKeinSpeicher);
     return store;
+}
+
+// Stores v little-endian at p.
+template <class U> void Speichere(char* p, U v) {
+    if constexpr (std::endian::native == std::endian::big)
+        for (std::size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<char>(v >> (8 * i));
+    else
+        std::memcpy(p, &v, sizeof v);
 }
 
 void Erweitere(double wert, double& min, double& max) {
@@ -48,28 +58,25 @@ void TStrukturToWKB::ResetBuf() {
 
 void TStrukturToWKB::WriteGeometry(int32_t) { throw EAbstractError(); }
 
-char* TStrukturToWKB::Reserve(std::size_t n) {
+char* TStrukturToWKB::Platz(std::size_t n) {
     if (FOffset + n > FMaxLength) {
         FMaxLength = std::max(FMaxLength + kWachstum, FOffset + n);
         FGeometry.resize(FMaxLength);
     }
-    char* p = FGeometry.data() + FOffset;
+    return FGeometry.data() + FOffset;
+}
+
+char* TStrukturToWKB::Reserve(std::size_t n) {
+    char* p = Platz(n);
     FOffset += n;
     return p;
 }
 
 void TStrukturToWKB::WriteByte(uint8_t Value) { *Reserve(1) = static_cast<char>(Value); }
 
-void TStrukturToWKB::WriteInteger(int32_t Value) {
-    char* p = Reserve(4);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(static_cast<uint32_t>(Value) >> (8 * i));
-}
+void TStrukturToWKB::WriteInteger(int32_t Value) { Speichere(Reserve(4), static_cast<uint32_t>(Value)); }
 
-void TStrukturToWKB::WriteDouble(double Value) {
-    const uint64_t bits = std::bit_cast<uint64_t>(Value);
-    char* p = Reserve(8);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(bits >> (8 * i));
-}
+void TStrukturToWKB::WriteDouble(double Value) { Speichere(Reserve(8), std::bit_cast<uint64_t>(Value)); }
 
 void TStrukturToWKB::Put(const void* bytes, std::size_t n, std::size_t& Pos, bool Advance) {
     if (Pos > FOffset || n > FOffset - Pos) throw Exception(cWKBPositionUngueltig);
@@ -108,6 +115,11 @@ void TStrukturToWKB::WriteHeader(int32_t Kind) {
 }
 
 void TStrukturToWKB::WriteKoordinate(double X, double Y, double Z, double M) {
+    char* p = Platz(KoordinatenBytes());
+    FOffset = static_cast<std::size_t>(SchreibeKoordinate(p, X, Y, Z, M) - FGeometry.data());
+}
+
+char* TStrukturToWKB::SchreibeKoordinate(char* p, double X, double Y, double Z, double M) {
     if (FXminE == cEnvelopeLeer) {
         FXminE = FXmaxE = X;
         FYminE = FYmaxE = Y;
@@ -117,26 +129,43 @@ void TStrukturToWKB::WriteKoordinate(double X, double Y, double Z, double M) {
         if (Y < FYminE) FYminE = Y;
         else if (Y > FYmaxE) FYmaxE = Y;
     }
-    WriteDouble(X);
-    WriteDouble(Y);
+    Speichere(p, std::bit_cast<uint64_t>(X));
+    Speichere(p + 8, std::bit_cast<uint64_t>(Y));
+    p += 16;
     if (FWriteZ) {
         Erweitere(Z, FZminE, FZMaxE);
-        WriteDouble(Z);
+        Speichere(p, std::bit_cast<uint64_t>(Z));
+        p += 8;
     }
     if (FWriteM) {
         if (M == cKeinM) {
-            WriteDouble(std::numeric_limits<double>::quiet_NaN());
+            M = std::numeric_limits<double>::quiet_NaN();
         } else {
             Erweitere(M, FMminE, FMmaxE);
-            WriteDouble(M);
         }
+        Speichere(p, std::bit_cast<uint64_t>(M));
+        p += 8;
     }
+    return p;
 }
 
-void TStrukturToWKB::WriteVertex(int32_t PunktTabIndex) {
-    const auto v = FPunktTab->Item<TPunktTabEintrag>(PunktTabIndex);
-    const TPunktArrayPunkt p = FPunktArray->GetPunkt(v.PunktIndex);
-    WriteKoordinate(p.Rechts, p.Hoch, p.Z, p.M);
+// The vertices run as one block: room for all of them first, then each written in
+// place. The offset moves past them once all are written, so a vertex that cannot be
+// read leaves nothing half written.
+void TStrukturToWKB::WriteVertices(int32_t Von, int32_t Bis) {
+    const int32_t schritt = Von <= Bis ? 1 : -1;
+    const std::size_t n = static_cast<std::size_t>(std::abs(Bis - Von)) + 1;
+    if (FPunktTab->ElementSize() != static_cast<int32_t>(sizeof(TPunktTabEintrag)))
+        throw std::logic_error("TArray: record type does not match the element size");
+    char* p = Platz(n * KoordinatenBytes());
+    TPunktTabEintrag v;
+    for (int32_t k = Von;; k += schritt) {
+        FPunktTab->LeseItem(&v, k);
+        const TPunktArrayPunkt q = FPunktArray->GetPunkt(v.PunktIndex);
+        p = SchreibeKoordinate(p, q.Rechts, q.Hoch, q.Z, q.M);
+        if (k == Bis) break;
+    }
+    FOffset = static_cast<std::size_t>(p - FGeometry.data());
 }
 
 void TStrukturToWKB::WritePoint(int32_t Index) {
@@ -149,7 +178,7 @@ void TStrukturToWKB::WriteLineString(int32_t Index) {
     const TPolylineArrayLinie l = Pruefe(FPolylineArray)->GetLinie(Index);
     WriteHeader(2);
     WriteInteger(l.Ende >= l.Anfang ? l.Ende - l.Anfang + 1 : 0);
-    for (int32_t k = l.Anfang; k <= l.Ende; ++k) WriteVertex(k);
+    if (l.Ende >= l.Anfang) WriteVertices(l.Anfang, l.Ende);
 }
 
 void TStrukturToWKB::WritePolygon(int32_t Index) {
@@ -160,7 +189,7 @@ void TStrukturToWKB::WritePolygon(int32_t Index) {
     for (int32_t r : ringe) {
         const TPolyArrayPoly p = FPolyArray->GetPoly(r);
         WriteInteger(p.Ende >= p.Anfang ? p.Ende - p.Anfang + 1 : 0);
-        for (int32_t k = p.Ende; k >= p.Anfang; --k) WriteVertex(k);
+        if (p.Ende >= p.Anfang) WriteVertices(p.Ende, p.Anfang);
     }
 }
 

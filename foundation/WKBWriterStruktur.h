@@ -91,9 +91,16 @@ protected:
     double FMmaxE = cEnvelopeLeer;
 
 private:
+    // Room for n more bytes at the offset, which stays where it is.
+    char* Platz(std::size_t n);
+    // Room for n more bytes, the offset moved past them.
     char* Reserve(std::size_t n);
     void Put(const void* bytes, std::size_t n, std::size_t& Pos, bool Advance);
-    void WriteVertex(int32_t PunktTabIndex);
+    std::size_t KoordinatenBytes() const { return 16 + (FWriteZ ? 8 : 0) + (FWriteM ? 8 : 0); }
+    // WriteKoordinate at p, within room made before; answers the end of what it wrote.
+    char* SchreibeKoordinate(char* p, double X, double Y, double Z, double M);
+    // The vertex records Von to Bis of the vertex table, in that direction.
+    void WriteVertices(int32_t Von, int32_t Bis);
 };
 
 } // namespace qz

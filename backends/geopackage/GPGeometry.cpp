@@ -206,13 +206,16 @@ void TGPGeometry::WaehleWriter() {
     const bool passt = art == 1 ? !linien && !flaechen : art == 2 ? !flaechen && !punkte : !linien && !punkte;
     if (!passt) throw Exception(cGPGeometriePasstNicht);
 
-    if (!FGPWriter || FWriterArt != art) {
-        if (art == 1) FGPWriter = std::make_unique<TStrukturToGPPoint>();
-        if (art == 2) FGPWriter = std::make_unique<TStrukturToGPPolyline>();
-        if (art == 3) FGPWriter = std::make_unique<TStrukturToGPPolygon>();
-        FWriterArt = art;
+    // One writer per kind, kept with its buffer: values of mixed kinds in a row then
+    // cost no new writer and no new buffer each.
+    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[art - 1];
+    if (!writer) {
+        if (art == 1) writer = std::make_unique<TStrukturToGPPoint>();
+        if (art == 2) writer = std::make_unique<TStrukturToGPPolyline>();
+        if (art == 3) writer = std::make_unique<TStrukturToGPPolygon>();
     }
-    TStrukturToGP& w = *FGPWriter;
+    FWriter = writer.get();
+    TStrukturToGP& w = *FWriter;
     w.SetSRID(SRID);
     w.SetWriteZ(WriteZ);
     w.SetWriteM(WriteM);
@@ -245,7 +248,7 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     if (dac::Field* f = spalte(GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
     if (dac::Field* f = spalte(GDO_Text_Format))
         mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3])) : f->Clear();
-    const TStrukturToGP& w = *FGPWriter;
+    const TStrukturToGP& w = *FWriter;
     const std::pair<const std::string*, double> grenzen[] = {
         {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
     for (const auto& [name, wert] : grenzen) {
@@ -266,9 +269,9 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
     WaehleWriter();
-    FGPWriter->WriteGeometry(1);
+    FWriter->WriteGeometry(1);
     if (Row) SchreibeSeitenwerte(*Row);
-    return FGPWriter->GetBufAsString();
+    return FWriter->GetBufAsString();
 }
 
 std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {

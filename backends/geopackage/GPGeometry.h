@@ -75,8 +75,8 @@ private:
     std::unique_ptr<Stores> FStores;
     std::unique_ptr<TBlobLoaderStruktur> FBlobLoader;
     std::unique_ptr<TGPLoaderStruktur> FGPLoader;
-    std::unique_ptr<TStrukturToGP> FGPWriter;
-    int FWriterArt = 0;
+    std::unique_ptr<TStrukturToGP> FGPWriter[3]; // points, polylines, areas
+    TStrukturToGP* FWriter = nullptr;              // the one of the value written last
 };
 
 } // namespace qz
