@@ -52,22 +52,6 @@ int32_t RunEnde(int32_t Index, int32_t Anzahl, Flag flag) {
     return last;
 }
 
-// Calls f(hole) for the holes of area part Index in chain order.
-template <class F> void FuerLochKette(const TPolyArray& PolyArray, int32_t Index, F f) {
-    int32_t link = PolyArray.GetPoly(Index).LochIndex;
-    if (link <= 0) return;
-    int32_t anzahl = 0;
-    while (link != 0 && link > cLetztesLoch) {
-        if (anzahl >= PolyArray.ArrayGr()) throw Exception(cLochketteFehlerhaft);
-        const int32_t loch = std::abs(link);
-        ++anzahl;
-        f(loch);
-        link = PolyArray.GetPoly(loch).LochIndex;
-        // A positive link inside a chain would start another chain.
-        if (link > 0) throw Exception(cLochketteFehlerhaft);
-    }
-}
-
 void RingZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, const TPolyArrayPoly& poly) {
     if (poly.HatArc)
         return CompositePolygonBlob(w, poly.Anfang, poly.Ende, PolyArray.PunktArray(), PolyArray.BogenTab(),

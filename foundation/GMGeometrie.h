@@ -13,6 +13,7 @@
 #include "foundation/PolylineArray.h"
 #include "foundation/PunktArray.h"
 #include "foundation/TArray.h"
+#include "platform/rtl/Exception.h"
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,21 @@ inline constexpr const char* cLochketteFehlerhaft = "Die Lochkette einer Fläche
 // The holes of area part Index in chain order: none unless its LochIndex is above 0;
 // the chain ends at a hole whose LochIndex is 0 or a mark (-999999990 and below).
 std::vector<int32_t> LochKette(const TPolyArray& PolyArray, int32_t Index);
+// Calls f(hole) for each hole of that chain in turn, with the same checks.
+template <class F> void FuerLochKette(const TPolyArray& PolyArray, int32_t Index, F f) {
+    int32_t link = PolyArray.GetPoly(Index).LochIndex;
+    if (link <= 0) return;
+    int32_t anzahl = 0;
+    while (link != 0 && link > cLetztesLoch) {
+        if (anzahl >= PolyArray.ArrayGr()) throw Exception(cLochketteFehlerhaft);
+        const int32_t loch = link < 0 ? -link : link;
+        ++anzahl;
+        f(loch);
+        link = PolyArray.GetPoly(loch).LochIndex;
+        // A positive link inside a chain would start another chain.
+        if (link > 0) throw Exception(cLochketteFehlerhaft);
+    }
+}
 
 // Body + int32 byte count of Member + Member; Body unchanged when Member is empty.
 void HaengeGeometrieAn(std::string& Body, std::string_view Member);

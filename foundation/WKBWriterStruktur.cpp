@@ -78,25 +78,23 @@ void TStrukturToWKB::WriteInteger(int32_t Value) { Speichere(Reserve(4), static_
 
 void TStrukturToWKB::WriteDouble(double Value) { Speichere(Reserve(8), std::bit_cast<uint64_t>(Value)); }
 
-void TStrukturToWKB::Put(const void* bytes, std::size_t n, std::size_t& Pos, bool Advance) {
+char* TStrukturToWKB::Stelle(std::size_t n, std::size_t& Pos, bool Advance) {
     if (Pos > FOffset || n > FOffset - Pos) throw Exception(cWKBPositionUngueltig);
-    std::memcpy(FGeometry.data() + Pos, bytes, n);
+    char* p = FGeometry.data() + Pos;
     if (Advance) Pos += n;
+    return p;
 }
 
-void TStrukturToWKB::PutByte(uint8_t Value, std::size_t& Pos, bool Advance) { Put(&Value, 1, Pos, Advance); }
+void TStrukturToWKB::PutByte(uint8_t Value, std::size_t& Pos, bool Advance) {
+    *Stelle(1, Pos, Advance) = static_cast<char>(Value);
+}
 
 void TStrukturToWKB::PutInteger(int32_t Value, std::size_t& Pos, bool Advance) {
-    uint8_t b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(static_cast<uint32_t>(Value) >> (8 * i));
-    Put(b, 4, Pos, Advance);
+    Speichere(Stelle(4, Pos, Advance), static_cast<uint32_t>(Value));
 }
 
 void TStrukturToWKB::PutDouble(double Value, std::size_t& Pos, bool Advance) {
-    const uint64_t bits = std::bit_cast<uint64_t>(Value);
-    uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
-    Put(b, 8, Pos, Advance);
+    Speichere(Stelle(8, Pos, Advance), std::bit_cast<uint64_t>(Value));
 }
 
 ole::Variant TStrukturToWKB::GetBufAsVariant() const {
@@ -182,15 +180,23 @@ void TStrukturToWKB::WriteLineString(int32_t Index) {
 }
 
 void TStrukturToWKB::WritePolygon(int32_t Index) {
-    std::vector<int32_t> ringe{Index};
-    for (int32_t loch : LochKette(*Pruefe(FPolyArray), Index)) ringe.push_back(loch);
-    WriteHeader(3);
-    WriteInteger(static_cast<int32_t>(ringe.size()));
-    for (int32_t r : ringe) {
-        const TPolyArrayPoly p = FPolyArray->GetPoly(r);
+    const TPolyArray& flaechen = *Pruefe(FPolyArray);
+    const auto ring = [&](int32_t r) {
+        const TPolyArrayPoly p = flaechen.GetPoly(r);
         WriteInteger(p.Ende >= p.Anfang ? p.Ende - p.Anfang + 1 : 0);
         if (p.Ende >= p.Anfang) WriteVertices(p.Ende, p.Anfang);
-    }
+    };
+    WriteHeader(3);
+    // The ring count is known once the hole chain has been walked.
+    std::size_t anzahlPos = FOffset;
+    WriteInteger(0);
+    ring(Index);
+    int32_t anzahl = 1;
+    FuerLochKette(flaechen, Index, [&](int32_t loch) {
+        ring(loch);
+        ++anzahl;
+    });
+    PutInteger(anzahl, anzahlPos, false);
 }
 
 void TStrukturToWKB::WritePunktGruppe(int32_t Index) {

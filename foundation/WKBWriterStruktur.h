@@ -95,7 +95,8 @@ private:
     char* Platz(std::size_t n);
     // Room for n more bytes, the offset moved past them.
     char* Reserve(std::size_t n);
-    void Put(const void* bytes, std::size_t n, std::size_t& Pos, bool Advance);
+    // The n bytes written before at Pos, which moves past them when Advance.
+    char* Stelle(std::size_t n, std::size_t& Pos, bool Advance);
     std::size_t KoordinatenBytes() const { return 16 + (FWriteZ ? 8 : 0) + (FWriteM ? 8 : 0); }
     // WriteKoordinate at p, within room made before; answers the end of what it wrote.
     char* SchreibeKoordinate(char* p, double X, double Y, double Z, double M);

@@ -4,7 +4,6 @@
 #include "foundation/GMGeometrie.h"
 
 #include <limits>
-#include <vector>
 
 namespace qz {
 
@@ -62,12 +61,14 @@ void TStrukturToGP::WriteGeometry(int32_t Index) {
     PatcheEnvelope();
 }
 
-template <class Member>
-void TStrukturToGP::SchreibeLauf(int32_t MultiKind, const std::vector<int32_t>& Lauf, Member Single) {
-    if (Lauf.size() == 1 && !FMulti) return Single(Lauf.front());
+template <class Nimm, class Member>
+void TStrukturToGP::SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm,
+                                 Member Single) {
+    if (Anzahl == 1 && !FMulti) return Single(First);
     WriteHeader(MultiKind);
-    WriteInteger(static_cast<int32_t>(Lauf.size()));
-    for (int32_t i : Lauf) Single(i);
+    WriteInteger(Anzahl);
+    for (int32_t i = First; i <= Last; ++i)
+        if (i == First || nimm(i)) Single(i);
 }
 
 // ---- points ----
@@ -75,13 +76,11 @@ void TStrukturToGP::SchreibeLauf(int32_t MultiKind, const std::vector<int32_t>& 
 bool TStrukturToGPPoint::HatGeometrie() const { return FPunktArray && FPunktArray->ArrayGr() > 0; }
 
 void TStrukturToGPPoint::SchreibeWKB(int32_t Index) {
-    std::vector<int32_t> lauf{Index};
+    int32_t last = Index;
     const int32_t flag = FPunktArray->GetPunkt(Index).UserFlag;
-    for (int32_t i = Index + 1; FDoCollection && flag > 0 && i <= FPunktArray->ArrayGr(); ++i) {
-        if (FPunktArray->GetPunkt(i).UserFlag != flag) break;
-        lauf.push_back(i);
-    }
-    SchreibeLauf(4, lauf, [this](int32_t i) { WritePoint(i); });
+    while (FDoCollection && flag > 0 && last < FPunktArray->ArrayGr() && FPunktArray->GetPunkt(last + 1).UserFlag == flag)
+        ++last;
+    SchreibeLauf(4, Index, last, last - Index + 1, [](int32_t) { return true; }, [this](int32_t i) { WritePoint(i); });
 }
 
 void TStrukturToGPPoint::SchreibeLeer() {
@@ -97,13 +96,13 @@ bool TStrukturToGPPolyline::HatGeometrie() const { return FPolylineArray && FPol
 
 void TStrukturToGPPolyline::SchreibeWKB(int32_t Index) {
     SetPolylineArray(FPolylineArray);
-    std::vector<int32_t> lauf{Index};
+    int32_t last = Index;
     const int32_t flag = FPolylineArray->GetLinie(Index).UserFlag;
-    for (int32_t i = Index + 1; FDoCollection && flag > 0 && i <= FPolylineArray->ArrayGr(); ++i) {
-        if (FPolylineArray->GetLinie(i).UserFlag != flag) break;
-        lauf.push_back(i);
-    }
-    SchreibeLauf(5, lauf, [this](int32_t i) { WriteLineString(i); });
+    while (FDoCollection && flag > 0 && last < FPolylineArray->ArrayGr() &&
+           FPolylineArray->GetLinie(last + 1).UserFlag == flag)
+        ++last;
+    SchreibeLauf(
+        5, Index, last, last - Index + 1, [](int32_t) { return true; }, [this](int32_t i) { WriteLineString(i); });
 }
 
 void TStrukturToGPPolyline::SchreibeLeer() {
@@ -115,17 +114,21 @@ void TStrukturToGPPolyline::SchreibeLeer() {
 
 bool TStrukturToGPPolygon::HatGeometrie() const { return FPolyArray && FPolyArray->ArrayGr() > 0; }
 
+// The run passes over holes: they are written with their outer ring.
 void TStrukturToGPPolygon::SchreibeWKB(int32_t Index) {
     SetPolyArray(FPolyArray);
-    std::vector<int32_t> lauf{Index};
+    const auto aussen = [this](int32_t i) { return FPolyArray->GetPoly(i).LochIndex >= 0; };
+    int32_t last = Index;
+    int32_t anzahl = 1;
     const int32_t flag = FPolyArray->GetPoly(Index).UserFlag;
     for (int32_t i = Index + 1; FDoCollection && flag > 0 && i <= FPolyArray->ArrayGr(); ++i) {
         const TPolyArrayPoly p = FPolyArray->GetPoly(i);
         if (p.LochIndex < 0) continue;
         if (p.UserFlag != flag) break;
-        lauf.push_back(i);
+        last = i;
+        ++anzahl;
     }
-    SchreibeLauf(6, lauf, [this](int32_t i) { WritePolygon(i); });
+    SchreibeLauf(6, Index, last, anzahl, aussen, [this](int32_t i) { WritePolygon(i); });
 }
 
 void TStrukturToGPPolygon::SchreibeLeer() {

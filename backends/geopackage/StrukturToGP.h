@@ -32,10 +32,11 @@ protected:
     virtual void SchreibeWKB(int32_t Index) = 0;
     // WKB of the empty geometry of this kind.
     virtual void SchreibeLeer() = 0;
-    // Kind (4, 5, 6) and members of a run written as one multi-geometry, or as its only
-    // member (Single) when it has one and Multi is off.
-    template <class Member>
-    void SchreibeLauf(int32_t MultiKind, const std::vector<int32_t>& Lauf, Member Single);
+    // Kind (4, 5, 6) and the Anzahl members of a run written as one multi-geometry, or
+    // as its only member (Single) when it has one and Multi is off. The members are
+    // First and the records up to Last that Nimm takes.
+    template <class Nimm, class Member>
+    void SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm, Member Single);
 
     double FXminA = cEnvelopeLeer;
     double FXmaxA = cEnvelopeLeer;
