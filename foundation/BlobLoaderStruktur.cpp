@@ -105,7 +105,8 @@ void TBlobLoaderStruktur::ReadPunktliste(GeometryBlobReader& r) {
     const int32_t n = r.ReadCount(kXYZBytes);
     const char* b = r.ReadBytes(static_cast<std::size_t>(n) * kXYZBytes).data();
     PunktFolge folge(*this);
-    for (int32_t i = 0; i < n; ++i, b += kXYZBytes) folge.Vertex(LadeDouble(b), LadeDouble(b + 8), LadeDouble(b + 16), 0.0);
+    for (int32_t i = 0; i < n; ++i, b += kXYZBytes)
+        folge.Vertex(LadeDouble(b), LadeDouble(b + 8), LadeDouble(b + 16), 0.0);
 }
 
 // Members of a collection; each becomes its own part with the same UserFlag. A member

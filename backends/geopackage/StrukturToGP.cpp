@@ -78,7 +78,8 @@ bool TStrukturToGPPoint::HatGeometrie() const { return FPunktArray && FPunktArra
 void TStrukturToGPPoint::SchreibeWKB(int32_t Index) {
     int32_t last = Index;
     const int32_t flag = FPunktArray->GetPunkt(Index).UserFlag;
-    while (FDoCollection && flag > 0 && last < FPunktArray->ArrayGr() && FPunktArray->GetPunkt(last + 1).UserFlag == flag)
+    while (FDoCollection && flag > 0 && last < FPunktArray->ArrayGr() &&
+           FPunktArray->GetPunkt(last + 1).UserFlag == flag)
         ++last;
     SchreibeLauf(4, Index, last, last - Index + 1, [](int32_t) { return true; }, [this](int32_t i) { WritePoint(i); });
 }
