@@ -161,20 +161,17 @@ void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TP
     w.Reserve(std::size_t(n) * kXYZBytes);
     if (!PunktArray) {
         PruefeSatzart<TPunktArrayPunkt>(PunktTab);
-        TPunktArrayPunkt p;
-        for (int32_t k = First; k <= Last; ++k) {
-            PunktTab.LeseItem(&p, k);
-            w.WriteXYZ(p.Rechts, p.Hoch, 0.0);
-        }
+        const auto punkte = PunktTab.Bereich<TPunktArrayPunkt>(First, Last);
+        w.WriteXYZs(punkte.size(), [&](std::size_t i) { return XYZ{punkte[i].Rechts, punkte[i].Hoch, 0.0}; });
         return;
     }
     PruefeSatzart<TPunktTabEintrag>(PunktTab);
-    TPunktTabEintrag e;
-    for (int32_t k = First; k <= Last; ++k) {
-        PunktTab.LeseItem(&e, k);
-        const TPunktArrayPunkt p = PunktArray->GetPunkt(e.PunktIndex);
-        w.WriteXYZ(p.Rechts, p.Hoch, 0.0);
-    }
+    const auto punkte = PunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
+    const auto tab = PunktTab.Bereich<TPunktTabEintrag>(First, Last);
+    w.WriteXYZs(tab.size(), [&](std::size_t i) {
+        const TPunktArrayPunkt& p = punkte[tab[i].PunktIndex];
+        return XYZ{p.Rechts, p.Hoch, 0.0};
+    });
 }
 
 std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {

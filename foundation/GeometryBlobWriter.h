@@ -40,6 +40,19 @@ public:
                                LittleEndian(std::bit_cast<uint64_t>(z))};
         bytes_.append(reinterpret_cast<const char*>(v), sizeof v);
     }
+    // n points of three doubles: Punkt(i) gives the i-th point's x, y and z, written
+    // into room made once for all of them.
+    template <class Punkt> void WriteXYZs(std::size_t n, Punkt punkt) {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + n * 24);
+        char* out = bytes_.data() + at;
+        for (std::size_t i = 0; i < n; ++i, out += 24) {
+            const XYZ p = punkt(i);
+            const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(p.X)), LittleEndian(std::bit_cast<uint64_t>(p.Y)),
+                                   LittleEndian(std::bit_cast<uint64_t>(p.Z))};
+            std::memcpy(out, v, sizeof v);
+        }
+    }
     // An int32 count or length; a value beyond the int32 range cannot be stored.
     void WriteCount(std::size_t n);
     // A member: its int32 byte count, then the member blob itself.

@@ -28,18 +28,6 @@ void TLoaderStruktur::Load() { throw EAbstractError(); }
 void TLoaderStruktur::LoadCurrentRecord(int32_t) { throw EAbstractError(); }
 void TLoaderStruktur::LoadKey(int32_t) { throw EAbstractError(); }
 
-void TLoaderStruktur::InitPolyMBR(double Rechts, double Hoch) {
-    FPoly.RechtsMin = FPoly.RechtsMax = Rechts;
-    FPoly.HochMin = FPoly.HochMax = Hoch;
-}
-
-void TLoaderStruktur::ErweiterePolyMBR(double Rechts, double Hoch) {
-    if (Rechts < FPoly.RechtsMin) FPoly.RechtsMin = Rechts;
-    if (Rechts > FPoly.RechtsMax) FPoly.RechtsMax = Rechts;
-    if (Hoch < FPoly.HochMin) FPoly.HochMin = Hoch;
-    if (Hoch > FPoly.HochMax) FPoly.HochMax = Hoch;
-}
-
 int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double Z, double M) {
     ErweiterePolyMBR(Rechts, Hoch);
     if (!FPunktArray) return -1;
@@ -54,7 +42,10 @@ int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double Z, dou
     const int32_t r = FPunktArray->InsertItem(punkt);
     FLetzterPunkt = std::abs(r);
     if (r < 0) return r;
+    return NimmGefundenenPunkt(r, Rechts, Hoch);
+}
 
+int32_t TLoaderStruktur::NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch) {
     FPunktArray->ErhoeheZaehler(r, 1);
     const TPunktArrayPunkt gefunden = FPunktArray->GetPunkt(r);
     if (FCheckPunktSnap && Abstand({gefunden.Rechts, gefunden.Hoch}, {Rechts, Hoch}) > FGrenzePunktGleich) {
@@ -103,8 +94,8 @@ void TLoaderStruktur::ZaehleOderFuegeSegmentEin(int32_t Von, int32_t Nach, int32
 
 void TLoaderStruktur::InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M) {
     if (!FPunktTab) return;
-    const TPunktTabEintrag eintrag{std::abs(PktIndex), BogenIndex, M};
-    FPunktTab->Insert(&eintrag);
+    // FPunktTab is always a store's own vertex table, which keeps nothing beside its records.
+    FPunktTab->Anhaengen(TPunktTabEintrag{std::abs(PktIndex), BogenIndex, M});
 }
 
 void TLoaderStruktur::BeginPolyline() {

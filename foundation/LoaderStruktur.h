@@ -136,8 +136,16 @@ public:
     void SetFeatureName(const std::string& v) { FFeatureName = v; }
 
 protected:
-    void InitPolyMBR(double Rechts, double Hoch);
-    void ErweiterePolyMBR(double Rechts, double Hoch);
+    void InitPolyMBR(double Rechts, double Hoch) {
+        FPoly.RechtsMin = FPoly.RechtsMax = Rechts;
+        FPoly.HochMin = FPoly.HochMax = Hoch;
+    }
+    void ErweiterePolyMBR(double Rechts, double Hoch) {
+        if (Rechts < FPoly.RechtsMin) FPoly.RechtsMin = Rechts;
+        if (Rechts > FPoly.RechtsMax) FPoly.RechtsMax = Rechts;
+        if (Hoch < FPoly.HochMin) FPoly.HochMin = Hoch;
+        if (Hoch > FPoly.HochMax) FPoly.HochMax = Hoch;
+    }
     void BeginPolyline();
     void EndPolyline();
     void BeginPoly();
@@ -168,6 +176,10 @@ protected:
     // Inside a composite after its first member: the member's first vertex is the end
     // of the previous member and already has its vertex record.
     bool SetztCompositeFort() const { return FIsComposite && FSegmentZaehler > 1; }
+
+    // InsertPunkt's rest for a point the store already held: count it, mark a snap,
+    // and hand back the stored position.
+    int32_t NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch);
 
     // The segment Von -> Nach, counted up when it exists in either direction, else
     // inserted.

@@ -233,7 +233,10 @@ void TPolyArray::SetzeArrayMBR()
 // subtract, and an arc of more than half a circle brings its centre into the sum.
 double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const
 {
-    const TPunktArrayPunkt erster = PunktVon(Anfang);
+    const auto tab = Anfang <= Ende ? FPunktTab.Bereich<TPunktTabEintrag>(Anfang, Ende)
+                                    : std::span<const TPunktTabEintrag>{};
+    const auto punkte = FPunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
+    const TPunktArrayPunkt erster = tab.empty() ? PunktVon(Anfang) : punkte[tab[0].PunktIndex];
     const double x0 = erster.Rechts, y0 = erster.Hoch;
     double S = 0.0, Apos = 0.0, Aneg = 0.0;
     int c = 1;
@@ -247,15 +250,15 @@ double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoK
         ++c;
     };
     for (int32_t k = Anfang; k <= Ende; ++k) {
-        const TPunktTabEintrag v = GetPunktTab(k);
-        const TPunktArrayPunkt p = FPunktArray->GetPunkt(v.PunktIndex);
+        const TPunktTabEintrag& v = tab[std::size_t(k - Anfang)];
+        const TPunktArrayPunkt& p = punkte[v.PunktIndex];
         const double dx = p.Rechts - x0, dy = p.Hoch - y0;
         schritt(dx, dy);
         const int32_t b = v.BogenIndex;
         if (!DoKreisbogen || b == 0 || !FBogenTab)
             continue;
         const TBogenEintrag bogen = FBogenTab->Item<TBogenEintrag>(std::abs(b));
-        while (k + 1 <= Ende && GetPunktTab(k + 1).BogenIndex == b)
+        while (k + 1 <= Ende && tab[std::size_t(k + 1 - Anfang)].BogenIndex == b)
             ++k;
         const TPunktArrayPunkt endPunkt = PunktVon(std::min(k + 1, Ende));
         const double h = Abstand({dx, dy}, {endPunkt.Rechts - x0, endPunkt.Hoch - y0}) / 2.0;
@@ -286,22 +289,18 @@ double TPolyArray::BerechneFlaeche(int32_t Anfang, int32_t Ende, bool DoKreisbog
 
 void TPolyArray::AendereDrehrichtung(int32_t Anfang, int32_t Ende, bool HatArc)
 {
-    for (int32_t i = Anfang, j = Ende; i < j; ++i, --j) {
-        const TPunktTabEintrag a = GetPunktTab(i);
-        const TPunktTabEintrag b = GetPunktTab(j);
-        FPunktTab.SetItem(&b, i);
-        FPunktTab.SetItem(&a, j);
-    }
+    if (Ende < Anfang || (Ende == Anfang && !HatArc))
+        return;
+    const auto ring = FPunktTab.Bereich<TPunktTabEintrag>(Anfang, Ende);
+    std::reverse(ring.begin(), ring.end());
     if (!HatArc)
         return;
     // Each arc now starts at its former end vertex and runs the other way.
     int32_t uebertrag = 0;
-    for (int32_t k = Ende; k >= Anfang; --k) {
-        TPunktTabEintrag v = GetPunktTab(k);
-        const int32_t alt = v.BogenIndex;
-        v.BogenIndex = uebertrag;
+    for (auto v = ring.rbegin(); v != ring.rend(); ++v) {
+        const int32_t alt = v->BogenIndex;
+        v->BogenIndex = uebertrag;
         uebertrag = -alt;
-        FPunktTab.SetItem(&v, k);
     }
 }
 

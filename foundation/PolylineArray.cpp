@@ -178,9 +178,17 @@ void TPolylineArray::SetzeArrayMBR()
 
 double TPolylineArray::BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const
 {
+    if (Anfang >= Ende)
+        return 0.0;
+    const auto tab = FPunktTab.Bereich<TPunktTabEintrag>(Anfang, Ende);
+    const auto punkte = FPunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
     double summe = 0.0;
-    for (int32_t k = Anfang; k < Ende; ++k)
-        summe += Abstand(AlsPunkt(PunktVon(k)), AlsPunkt(PunktVon(k + 1)));
+    const TPunktArrayPunkt* vorher = &punkte[tab[0].PunktIndex];
+    for (std::size_t k = 1; k < tab.size(); ++k) {
+        const TPunktArrayPunkt* p = &punkte[tab[k].PunktIndex];
+        summe += Abstand(AlsPunkt(*vorher), AlsPunkt(*p));
+        vorher = p;
+    }
     return summe;
 }
 

@@ -876,11 +876,18 @@ TPunktArrayohneIndex::TPunktArrayohneIndex(int32_t /*ElementSize*/, int32_t Bloc
 
 int32_t TPunktArrayohneIndex::InsertItem(const TPunktArrayPunkt& Punkt)
 {
-    PruefeKoordinaten(Punkt);
+    // The test inline, the raise out of line: this runs once per vertex loaded.
+    if (!std::isfinite(Punkt.Rechts) || !std::isfinite(Punkt.Hoch)) [[unlikely]]
+        PruefeKoordinaten(Punkt);
     if (FArrayGr == 0)
         LeereBoundingBox();
-    ErweitereBoundingBox(Punkt.Rechts, Punkt.Hoch);
-    return -HaengeAn(Punkt);
+    FRechtsMin = std::min(FRechtsMin, Punkt.Rechts);
+    FHochMin = std::min(FHochMin, Punkt.Hoch);
+    FRechtsMax = std::max(FRechtsMax, Punkt.Rechts);
+    FHochMax = std::max(FHochMax, Punkt.Hoch);
+    // No index beside the records: a plain append.
+    FDatenArray.Anhaengen(Punkt);
+    return -++FArrayGr;
 }
 
 } // namespace qz

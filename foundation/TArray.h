@@ -3,7 +3,9 @@
 // and out by pointer and element size; the storage never leaves the class.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <type_traits>
 
@@ -58,7 +60,7 @@ public:
     // Record Index as a T (through GetItem); T must be the record's exact layout.
     template <class T> T Item(int32_t Index) const {
         static_assert(std::is_trivially_copyable_v<T>);
-        CheckRecordType(sizeof(T));
+        if (sizeof(T) != std::size_t(FelementSize)) CheckRecordType(sizeof(T));
         T record;
         GetItem(&record, Index);
         return record;
@@ -68,6 +70,48 @@ public:
     // like GetItem and SetItem.
     void LeseItem(void* itemptr, int32_t Index) const;
     void SchreibeItem(const void* itemptr, int32_t Index);
+
+    // Records First .. Last in the array's own storage order (as LeseItem) as one
+    // typed run, for loops over many records: the range and the record type are
+    // checked once for the whole run. Last = First - 1 gives an empty run; any other
+    // range outside 1 .. NumItems raises cUngueltigerArrayIndex. The run is valid
+    // until the array next grows or shrinks.
+    template <class T> std::span<const T> Bereich(int32_t First, int32_t Last) const {
+        static_assert(std::is_trivially_copyable_v<T>);
+        PruefeBereich(sizeof(T), First, Last);
+        return {reinterpret_cast<const T*>(ItemAdresse(First)), std::size_t(Last - First + 1)};
+    }
+    template <class T> std::span<T> Bereich(int32_t First, int32_t Last) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        PruefeBereich(sizeof(T), First, Last);
+        return {reinterpret_cast<T*>(ItemAdresse(First)), std::size_t(Last - First + 1)};
+    }
+    // All records, read by 1-based record number: each read is checked against the
+    // count (inline, one compare), the record type once here. Valid as Bereich.
+    template <class T> class Saetze {
+    public:
+        const T& operator[](int32_t Index) const {
+            if (Index <= 0 || std::size_t(Index) > run_.size()) RaiseIndexError();
+            return run_[std::size_t(Index - 1)];
+        }
+        int32_t size() const { return int32_t(run_.size()); }
+
+    private:
+        friend class TArray;
+        explicit Saetze(std::span<const T> run) : run_(run) {}
+        std::span<const T> run_;
+    };
+    template <class T> Saetze<T> AlleSaetze() const { return Saetze<T>(Bereich<T>(1, FNumItems)); }
+
+    // Appends one record to the storage, as SchreibeItem writes one: without the
+    // virtual insert, so only for arrays that keep nothing beside their records.
+    template <class T> void Anhaengen(const T& item) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (sizeof(T) != std::size_t(FelementSize)) CheckRecordType(sizeof(T));
+        if (FNumItems >= FSlots) Grow();
+        std::memcpy(FItems.get() + std::size_t(FNumItems) * sizeof(T), &item, sizeof(T));
+        ++FNumItems;
+    }
 
     // Sorts of arrays of index records, ascending by key, then by owner index (Wert),
     // then by position number. With Numbering the position numbers are first set to
@@ -92,6 +136,10 @@ protected:
     static void RaiseIndexError();
     void CheckIndex(int32_t Index) const;
     void CheckRecordType(std::size_t size) const;
+    void PruefeBereich(std::size_t size, int32_t First, int32_t Last) const {
+        if (size != std::size_t(FelementSize)) CheckRecordType(size);
+        if (First <= 0 || Last < First - 1 || Last > FNumItems) RaiseIndexError();
+    }
     std::byte* ItemAdresse(int32_t Index) {
         return FItems.get() + std::size_t(Index - 1) * std::size_t(FelementSize);
     }

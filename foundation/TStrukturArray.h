@@ -24,6 +24,8 @@ public:
     virtual void Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex);
 
     void GetItem(void* itemptr, int32_t Index) const { FDatenArray.GetItem(itemptr, Index); }
+    // The records themselves, for reading many at once (TArray::Bereich).
+    const TArray& DatenArray() const { return FDatenArray; }
     void DeleteItem(int32_t Index);
     int32_t ArrayGr() const { return FArrayGr; }
 
