@@ -28,23 +28,6 @@ void TLoaderStruktur::Load() { throw EAbstractError(); }
 void TLoaderStruktur::LoadCurrentRecord(int32_t) { throw EAbstractError(); }
 void TLoaderStruktur::LoadKey(int32_t) { throw EAbstractError(); }
 
-int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double Z, double M) {
-    ErweiterePolyMBR(Rechts, Hoch);
-    if (!FPunktArray) return -1;
-    TPunktArrayPunkt punkt;
-    punkt.Rechts = Rechts;
-    punkt.Hoch = Hoch;
-    punkt.UserFlag = FUserFlag;
-    punkt.StrukturBits = 0;
-    punkt.Zaehler = 1;
-    punkt.Z = Z;
-    punkt.M = M;
-    const int32_t r = FPunktArray->InsertItem(punkt);
-    FLetzterPunkt = std::abs(r);
-    if (r < 0) return r;
-    return NimmGefundenenPunkt(r, Rechts, Hoch);
-}
-
 int32_t TLoaderStruktur::NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch) {
     FPunktArray->ErhoeheZaehler(r, 1);
     const TPunktArrayPunkt gefunden = FPunktArray->GetPunkt(r);
@@ -90,12 +73,6 @@ void TLoaderStruktur::ZaehleOderFuegeSegmentEin(int32_t Von, int32_t Nach, int32
         ErhoeheSegmentZaehler(s);
     else
         InsertSegment(Von, Nach, BogenIndex);
-}
-
-void TLoaderStruktur::InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M) {
-    if (!FPunktTab) return;
-    // FPunktTab is always a store's own vertex table, which keeps nothing beside its records.
-    FPunktTab->Anhaengen(TPunktTabEintrag{std::abs(PktIndex), BogenIndex, M});
 }
 
 void TLoaderStruktur::BeginPolyline() {
@@ -194,29 +171,6 @@ void TLoaderStruktur::InsertRaster(const TRasterEintrag& Eintrag, const std::str
 void TLoaderStruktur::InsertOrientedPoint(const TOrientedPointEintrag& Eintrag) {
     if (FOrientedPointTab) FOrientedPointTab->Insert(&Eintrag);
     if (FVektorArray) FVektorArray->PunktEinbauen(Eintrag.PunktIndex, static_cast<int8_t>(FVektorEinfuegeArt));
-}
-
-int32_t TLoaderStruktur::PunktFolge::Vertex(double Rechts, double Hoch, double Z, double M) {
-    const int32_t roh = loader_.InsertPunkt(Rechts, Hoch, Z, M);
-    const int32_t p = std::abs(roh);
-    const bool neu = roh < 0;
-    if (erster_) {
-        erster_ = false;
-        if (!loader_.SetztCompositeFort()) {
-            loader_.InitPolyMBR(Rechts, Hoch);
-            loader_.InsertPunktTab(p, 0, M);
-        }
-    } else if (p != vorher_) {
-        loader_.InsertPunktTab(p, 0, M);
-        // A segment can only exist already between two points that existed before.
-        if (!neu && !vorherNeu_)
-            loader_.ZaehleOderFuegeSegmentEin(vorher_, p, 0);
-        else
-            loader_.InsertSegment(vorher_, p, 0);
-    }
-    vorher_ = p;
-    vorherNeu_ = neu;
-    return p;
 }
 
 void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2,

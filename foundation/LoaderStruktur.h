@@ -60,8 +60,9 @@ public:
 
     // The result of the point store's InsertItem: minus the index of a new point,
     // the index of a found one (whose coordinates are then written back into Rechts
-    // and Hoch); -1 without a point store.
-    virtual int32_t InsertPunkt(double& Rechts, double& Hoch, double Z, double M);
+    // and Hoch); -1 without a point store. Not virtual, like InsertPunktTab: both run
+    // once per vertex loaded.
+    int32_t InsertPunkt(double& Rechts, double& Hoch, double Z, double M);
     virtual void InsertSegment(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex);
     virtual void ErhoeheSegmentZaehler(int32_t Index);
     // Finish the part in FPoly as a ring or as a polyline.
@@ -70,7 +71,7 @@ public:
     virtual void InsertText(const TTextEintrag& Eintrag, const std::string& Text);
     virtual void InsertRaster(const TRasterEintrag& Eintrag, const std::string& Dateiname);
     virtual void InsertOrientedPoint(const TOrientedPointEintrag& Eintrag);
-    virtual void InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M);
+    void InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M);
     // Database loaders provide these; here they raise EAbstractError.
     virtual void Load();
     virtual void LoadCurrentRecord(int32_t UserFlag);
@@ -221,6 +222,53 @@ protected:
 
 // Restores a loader flag when the scope is left, also by an exception, so that a
 // loader reused after a failed read starts from its own settings.
+inline int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double Z, double M) {
+    ErweiterePolyMBR(Rechts, Hoch);
+    if (!FPunktArray) return -1;
+    TPunktArrayPunkt punkt;
+    punkt.Rechts = Rechts;
+    punkt.Hoch = Hoch;
+    punkt.UserFlag = FUserFlag;
+    punkt.StrukturBits = 0;
+    punkt.Zaehler = 1;
+    punkt.Z = Z;
+    punkt.M = M;
+    const int32_t r = FPunktArray->InsertItem(punkt);
+    FLetzterPunkt = r < 0 ? -r : r;
+    if (r < 0) return r;
+    return NimmGefundenenPunkt(r, Rechts, Hoch);
+}
+
+inline void TLoaderStruktur::InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M) {
+    if (!FPunktTab) return;
+    // FPunktTab is always a store's own vertex table, which keeps nothing beside its records.
+    FPunktTab->Anhaengen(TPunktTabEintrag{PktIndex < 0 ? -PktIndex : PktIndex, BogenIndex, M});
+}
+
+// Inline: the loaders call it once per vertex.
+inline int32_t TLoaderStruktur::PunktFolge::Vertex(double Rechts, double Hoch, double Z, double M) {
+    const int32_t roh = loader_.InsertPunkt(Rechts, Hoch, Z, M);
+    const int32_t p = roh < 0 ? -roh : roh;
+    const bool neu = roh < 0;
+    if (erster_) {
+        erster_ = false;
+        if (!loader_.SetztCompositeFort()) {
+            loader_.InitPolyMBR(Rechts, Hoch);
+            loader_.InsertPunktTab(p, 0, M);
+        }
+    } else if (p != vorher_) {
+        loader_.InsertPunktTab(p, 0, M);
+        // A segment can only exist already between two points that existed before.
+        if (!neu && !vorherNeu_)
+            loader_.ZaehleOderFuegeSegmentEin(vorher_, p, 0);
+        else
+            loader_.InsertSegment(vorher_, p, 0);
+    }
+    vorher_ = p;
+    vorherNeu_ = neu;
+    return p;
+}
+
 class FlagWiederherstellen {
 public:
     FlagWiederherstellen(bool& flag, bool neu) : flag_(flag), alt_(flag) { flag_ = neu; }

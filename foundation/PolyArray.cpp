@@ -238,6 +238,23 @@ double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoK
     const auto punkte = FPunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
     const TPunktArrayPunkt erster = tab.empty() ? PunktVon(Anfang) : punkte[tab[0].PunktIndex];
     const double x0 = erster.Rechts, y0 = erster.Hoch;
+    const bool mitBoegen = DoKreisbogen && FBogenTab &&
+                           std::any_of(tab.begin(), tab.end(), [](const TPunktTabEintrag& v) { return v.BogenIndex != 0; });
+    if (!mitBoegen) {
+        // The same sum as below in the same order, without the arc steps.
+        double S = 0.0, xVor = 0.0, yVor = 0.0, yVorVor = 0.0;
+        for (std::size_t i = 0; i < tab.size(); ++i) {
+            const TPunktArrayPunkt& p = punkte[tab[i].PunktIndex];
+            const double dx = p.Rechts - x0, dy = p.Hoch - y0;
+            if (i >= 2)
+                S += (dy - yVorVor) * xVor;
+            xVor = dx;
+            yVorVor = yVor;
+            yVor = dy;
+        }
+        const double A = std::fabs(S / 2.0);
+        return S < 0.0 ? -A : A;
+    }
     double S = 0.0, Apos = 0.0, Aneg = 0.0;
     int c = 1;
     double xVor = 0.0, yVor = 0.0, yVorVor = 0.0;

@@ -22,10 +22,6 @@ void TArray::RaiseIndexError() {
     throw Exception(cUngueltigerArrayIndex);
 }
 
-void TArray::CheckIndex(int32_t Index) const {
-    if (Index <= 0 || Index > FNumItems) RaiseIndexError();
-}
-
 void TArray::CheckRecordType(std::size_t size) const {
     if (size != std::size_t(FelementSize))
         throw std::logic_error("TArray: record type does not match the element size");
@@ -83,16 +79,6 @@ void TArray::SetItem(const void* itemptr, int32_t Index) {
 
 void TArray::GetItem(void* itemptr, int32_t Index) const {
     LeseItem(itemptr, Index);
-}
-
-void TArray::LeseItem(void* itemptr, int32_t Index) const {
-    CheckIndex(Index);
-    std::memcpy(itemptr, ItemAdresse(Index), std::size_t(FelementSize));
-}
-
-void TArray::SchreibeItem(const void* itemptr, int32_t Index) {
-    CheckIndex(Index);
-    std::memcpy(ItemAdresse(Index), itemptr, std::size_t(FelementSize));
 }
 
 namespace {

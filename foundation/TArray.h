@@ -68,8 +68,14 @@ public:
 
     // Non-virtual copies of record Index in the array's own storage order, checked
     // like GetItem and SetItem.
-    void LeseItem(void* itemptr, int32_t Index) const;
-    void SchreibeItem(const void* itemptr, int32_t Index);
+    void LeseItem(void* itemptr, int32_t Index) const {
+        CheckIndex(Index);
+        std::memcpy(itemptr, ItemAdresse(Index), std::size_t(FelementSize));
+    }
+    void SchreibeItem(const void* itemptr, int32_t Index) {
+        CheckIndex(Index);
+        std::memcpy(ItemAdresse(Index), itemptr, std::size_t(FelementSize));
+    }
 
     // Records First .. Last in the array's own storage order (as LeseItem) as one
     // typed run, for loops over many records: the range and the record type are
@@ -133,8 +139,10 @@ protected:
     // stands relative to the key sought: < 0 before it, 0 a match, > 0 after it.
     template <class Compare> static int32_t Bisect(int32_t n, Compare Vergleich);
 
-    static void RaiseIndexError();
-    void CheckIndex(int32_t Index) const;
+    [[noreturn]] static void RaiseIndexError();
+    void CheckIndex(int32_t Index) const {
+        if (Index <= 0 || Index > FNumItems) RaiseIndexError();
+    }
     void CheckRecordType(std::size_t size) const;
     void PruefeBereich(std::size_t size, int32_t First, int32_t Last) const {
         if (size != std::size_t(FelementSize)) CheckRecordType(size);
