@@ -258,11 +258,14 @@ inline int32_t TLoaderStruktur::PunktFolge::Vertex(double Rechts, double Hoch, d
         }
     } else if (p != vorher_) {
         loader_.InsertPunktTab(p, 0, M);
-        // A segment can only exist already between two points that existed before.
-        if (!neu && !vorherNeu_)
-            loader_.ZaehleOderFuegeSegmentEin(vorher_, p, 0);
-        else
-            loader_.InsertSegment(vorher_, p, 0);
+        // Segments only with a segment network; one can only exist already between
+        // two points that existed before.
+        if (loader_.FVektorArray) {
+            if (!neu && !vorherNeu_)
+                loader_.ZaehleOderFuegeSegmentEin(vorher_, p, 0);
+            else
+                loader_.InsertSegment(vorher_, p, 0);
+        }
     }
     vorher_ = p;
     vorherNeu_ = neu;
