@@ -1,54 +1,16 @@
 #include "backends/geopackage/GPGeometry.h"
 
 #include "foundation/GMGeometrie.h"
+#include "foundation/GeometrieSpeicher.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
 
 namespace qz {
 
-struct TGPGeometry::Stores {
-    TArray BogenTab{sizeof(TBogenEintrag), 5};
-    TArray OrientedPointTab{sizeof(TOrientedPointEintrag), 5};
-    TArrayWithString TextTab{sizeof(TTextEintrag), 5};
-    TArrayWithString RasterTab{sizeof(TRasterEintrag), 5};
-    TPunktArrayohneIndex PunktArray{sizeof(TPunktArrayPunkt), 5000, 0.0001};
-    TPolylineArray PolylineArray{sizeof(TPolylineArrayLinie), 5000};
-    TPolyArray PolyArray{sizeof(TPolyArrayPoly), 5000};
+// The stores, plus one blob writer kept across values so its buffer is reused.
+struct TGPGeometry::Stores : TGeometrieSpeicher {
     GeometryBlobWriter Blob;
-
-    Stores() {
-        PolylineArray.SetSpatialIndex(false);
-        PolylineArray.SetPunktArray(&PunktArray);
-        PolylineArray.SetBogenTab(&BogenTab);
-        PolyArray.SetSpatialIndex(false);
-        PolyArray.SetPunktArray(&PunktArray);
-        PolyArray.SetBogenTab(&BogenTab);
-    }
-
-    void Clear() {
-        PolyArray.Clear();
-        PolylineArray.Clear();
-        PunktArray.Clear();
-        BogenTab.Clear();
-        OrientedPointTab.Clear();
-        TextTab.Clear();
-        RasterTab.Clear();
-    }
-
-    void Haenge(TLoaderStruktur& l, double toleranz) {
-        l.SetCanHole(true);
-        l.SetCanLine(true);
-        l.SetCheckDrehung(true);
-        l.SetPunktArray(&PunktArray);
-        l.SetPolylineArray(&PolylineArray);
-        l.SetPolyArray(&PolyArray);
-        l.SetBogenTab(&BogenTab);
-        l.SetOrientedPointTab(&OrientedPointTab);
-        l.SetTextTab(&TextTab);
-        l.SetRasterTab(&RasterTab);
-        l.SetToleranzBogen(toleranz);
-    }
 };
 
 TGPGeometry::TGPGeometry() = default;
@@ -163,7 +125,7 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
     BereiteVor();
     if (!FGPLoader) {
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
-        FStores->Haenge(*FGPLoader, ToleranzBogen);
+        FStores->HaengeAn(*FGPLoader, ToleranzBogen);
     }
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     // The writer keeps its storage from value to value: the blob is built without
@@ -222,12 +184,7 @@ void TGPGeometry::WaehleWriter() {
     std::string name = GeometryTypeName;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     w.SetMulti(name.starts_with("MULTI"));
-    w.SetPunktArray(&FStores->PunktArray);
-    w.SetPolylineArray(&FStores->PolylineArray);
-    w.SetPolyArray(&FStores->PolyArray);
-    w.SetOrientedPointTab(&FStores->OrientedPointTab);
-    w.SetTextTab(&FStores->TextTab);
-    w.SetRasterTab(&FStores->RasterTab);
+    FStores->HaengeAn(w);
 }
 
 void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
@@ -265,7 +222,7 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
     BereiteVor();
     if (!FBlobLoader) {
         FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
-        FStores->Haenge(*FBlobLoader, ToleranzBogen);
+        FStores->HaengeAn(*FBlobLoader, ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
     WaehleWriter();

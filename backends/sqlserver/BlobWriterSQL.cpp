@@ -1,5 +1,6 @@
 #include "backends/sqlserver/BlobWriterSQL.h"
 
+#include "foundation/GeometrieSpeicher.h"
 #include "foundation/StringDatei.h"
 #include "foundation/StrukturHeader.h"
 #include "platform/dac/DataSet.h"
@@ -13,34 +14,7 @@
 
 namespace qz::sqlgeom {
 
-struct TBlobWriterSQL::Stores {
-    TArray BogenTab{sizeof(TBogenEintrag), 5};
-    TArray OrientedPointTab{sizeof(TOrientedPointEintrag), 5};
-    TArrayWithString TextTab{sizeof(TTextEintrag), 5};
-    TArrayWithString RasterTab{sizeof(TRasterEintrag), 5};
-    TPunktArrayohneIndex PunktArray{sizeof(TPunktArrayPunkt), 5000, 0.0001};
-    TPolylineArray PolylineArray{sizeof(TPolylineArrayLinie), 5000};
-    TPolyArray PolyArray{sizeof(TPolyArrayPoly), 5000};
-
-    Stores() {
-        PolylineArray.SetSpatialIndex(false);
-        PolylineArray.SetPunktArray(&PunktArray);
-        PolylineArray.SetBogenTab(&BogenTab);
-        PolyArray.SetSpatialIndex(false);
-        PolyArray.SetPunktArray(&PunktArray);
-        PolyArray.SetBogenTab(&BogenTab);
-    }
-
-    void Clear() {
-        PolyArray.Clear();
-        PolylineArray.Clear();
-        PunktArray.Clear();
-        BogenTab.Clear();
-        OrientedPointTab.Clear();
-        TextTab.Clear();
-        RasterTab.Clear();
-    }
-};
+struct TBlobWriterSQL::Stores : TGeometrieSpeicher {};
 
 bool IstErlaubteBilddatei(const std::string& Datei) {
     const std::string pfad = rtl::NormalizePath(Datei);
@@ -94,17 +68,7 @@ void TBlobWriterSQL::BereiteStoresVor() {
     }
     FStores = std::make_unique<Stores>();
     FLoader = std::make_unique<TBlobLoaderStruktur>();
-    FLoader->SetCanHole(true);
-    FLoader->SetCanLine(true);
-    FLoader->SetCheckDrehung(true);
-    FLoader->SetPunktArray(&FStores->PunktArray);
-    FLoader->SetPolylineArray(&FStores->PolylineArray);
-    FLoader->SetPolyArray(&FStores->PolyArray);
-    FLoader->SetBogenTab(&FStores->BogenTab);
-    FLoader->SetOrientedPointTab(&FStores->OrientedPointTab);
-    FLoader->SetTextTab(&FStores->TextTab);
-    FLoader->SetRasterTab(&FStores->RasterTab);
-    FLoader->SetToleranzBogen(ToleranzBogen);
+    FStores->HaengeAn(*FLoader, ToleranzBogen);
 }
 
 void TBlobWriterSQL::WaehleWriter() {
@@ -126,12 +90,7 @@ void TBlobWriterSQL::WaehleWriter() {
         FWriter = std::move(w);
         FWriterTyp = GeomType;
     }
-    FWriter->SetPunktArray(&FStores->PunktArray);
-    FWriter->SetPolylineArray(&FStores->PolylineArray);
-    FWriter->SetPolyArray(&FStores->PolyArray);
-    FWriter->SetOrientedPointTab(&FStores->OrientedPointTab);
-    FWriter->SetTextTab(&FStores->TextTab);
-    FWriter->SetRasterTab(&FStores->RasterTab);
+    FStores->HaengeAn(*FWriter);
 }
 
 void TBlobWriterSQL::Write(dac::Field& GeomField, const VARIANT& Geometry) {
