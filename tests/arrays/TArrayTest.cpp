@@ -147,5 +147,38 @@ TEST(TArray, TypedReadChecksTheRecordSize) {
     EXPECT_THROW(array.Item<int32_t>(1), std::logic_error);
 }
 
+TEST(TArray, TypedRunsCheckTheirRangeOnce) {
+    auto array = Filled({10, 20, 30});
+    struct Fall {
+        int32_t first, last;
+        std::vector<int32_t> erwartet; // empty with ok = false: the range raises
+        bool ok;
+    };
+    const Fall faelle[] = {
+        {1, 3, {10, 20, 30}, true}, {2, 2, {20}, true},  {1, 0, {}, true},  {4, 3, {}, true},
+        {0, 2, {}, false},          {2, 4, {}, false},   {3, 1, {}, false}, {5, 4, {}, false},
+    };
+    for (const Fall& f : faelle) {
+        if (!f.ok) {
+            ExpectIndexError([&] { (void)array->Bereich<int32_t>(f.first, f.last); });
+            continue;
+        }
+        const auto run = array->Bereich<int32_t>(f.first, f.last);
+        EXPECT_EQ(std::vector<int32_t>(run.begin(), run.end()), f.erwartet) << f.first << ".." << f.last;
+    }
+    EXPECT_THROW((void)array->Bereich<Rec>(1, 1), std::logic_error);
+
+    const auto saetze = array->AlleSaetze<int32_t>();
+    EXPECT_EQ(saetze.size(), 3);
+    EXPECT_EQ(saetze[3], 30);
+    ExpectIndexError([&] { (void)saetze[0]; });
+    ExpectIndexError([&] { (void)saetze[4]; });
+
+    for (int32_t v : {40, 50})
+        array->Anhaengen(v);
+    EXPECT_EQ(Contents(*array), (std::vector<int32_t>{10, 20, 30, 40, 50}));
+    EXPECT_THROW(array->Anhaengen(Rec{1, 1.0}), std::logic_error);
+}
+
 } // namespace
 } // namespace qz
