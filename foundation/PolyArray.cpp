@@ -47,7 +47,7 @@ void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uin
 }
 
 TPolyArray::TPolyArray(int32_t /*ElementSize*/, int32_t BlockSize)
-    : TStrukturArray(sizeof(TPolyArrayPoly), BlockSize), FRechtsIndexArray(sizeof(TDoubleIndexRecord), BlockSize),
+    : TStrukturArray(sizeof(TPolyArrayPoly), BlockSize), FRechtsIndexArray(BlockSize),
       FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6)
 {
 }
@@ -93,9 +93,7 @@ void TPolyArray::InsertItem(const TPolyArrayPoly& Poly)
     const int32_t index = FArrayGr + 1;
     FDatenArray.Insert(&Poly);
     if (FSpatialIndex) {
-        const int32_t r = FRechtsIndexArray.SucheDouble(Poly.RechtsMax, false, 0.0);
-        const TDoubleIndexRecord rec{index, Poly.RechtsMax, 0};
-        FRechtsIndexArray.InsertAtIndex(&rec, std::abs(r));
+        FRechtsIndexArray.Einfuegen(index, Poly.RechtsMax);
     }
     if (FArrayGr == 0) {
         FRechtsMin = Poly.RechtsMin;
@@ -129,36 +127,20 @@ void TPolyArray::DeleteItem(int32_t Index)
 {
     GetPoly(Index); // raises for an index outside the store
     TStrukturArray::DeleteItem(Index);
-    for (int32_t pos = FRechtsIndexArray.NumItems(); pos >= 1; --pos) {
-        TDoubleIndexRecord rec = FRechtsIndexArray.Item<TDoubleIndexRecord>(pos);
-        if (rec.Index == Index) {
-            FRechtsIndexArray.DeleteItem(pos);
-        } else if (rec.Index > Index) {
-            --rec.Index;
-            FRechtsIndexArray.SetItem(&rec, pos);
-        }
-    }
+    FRechtsIndexArray.Entferne(Index);
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
 void TPolyArray::BuildSpatialIndex()
 {
-    FRechtsIndexArray.Clear();
-    for (int32_t i = 1; i <= FArrayGr; ++i) {
-        const TDoubleIndexRecord rec{i, GetPoly(i).RechtsMax, 0};
-        FRechtsIndexArray.Insert(&rec);
-    }
-    FRechtsIndexArray.SortiereDouble(true);
+    FRechtsIndexArray.Baue(FArrayGr, [this](int32_t i) { return GetPoly(i).RechtsMax; });
     FSpatialIndex = true;
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
 std::vector<TDoubleIndexRecord> TPolyArray::RechtsIndex() const
 {
-    std::vector<TDoubleIndexRecord> result;
-    for (int32_t pos = 1; pos <= FRechtsIndexArray.NumItems(); ++pos)
-        result.push_back(FRechtsIndexArray.Item<TDoubleIndexRecord>(pos));
-    return result;
+    return FRechtsIndexArray.Kopie();
 }
 
 void TPolyArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex)

@@ -6,6 +6,7 @@
 #include "foundation/PunktArray.h"
 #include "foundation/TArray.h"
 #include "foundation/TStrukturArray.h"
+#include "foundation/TeilRechtsIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -172,7 +173,7 @@ private:
     void FuerLoecher(const TPolyArrayPoly& Poly, F f) const;
     bool TransformiereBoegen(int32_t Ursprung, int32_t Ziel, uint8_t Komma);
 
-    TArray FRechtsIndexArray;
+    TTeilRechtsIndex FRechtsIndexArray;
     TArray FPunktTab;
     TArray* FBogenTab = nullptr;
     TPunktArray* FPunktArray = nullptr;

@@ -16,7 +16,7 @@ Punkt AlsPunkt(const TPunktArrayPunkt& p) { return {p.Rechts, p.Hoch}; }
 
 TPolylineArray::TPolylineArray(int32_t /*ElementSize*/, int32_t BlockSize)
     : TStrukturArray(sizeof(TPolylineArrayLinie), BlockSize), FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6),
-      FRechtsIndexArray(sizeof(TDoubleIndexRecord), BlockSize)
+      FRechtsIndexArray(BlockSize)
 {
 }
 
@@ -43,9 +43,7 @@ void TPolylineArray::InsertItem(const TPolylineArrayLinie& Linie)
     const int32_t index = FArrayGr + 1;
     FDatenArray.Insert(&Linie);
     if (FSpatialIndex) {
-        const int32_t r = FRechtsIndexArray.SucheDouble(Linie.RechtsMax, false, 0.0);
-        const TDoubleIndexRecord rec{index, Linie.RechtsMax, 0};
-        FRechtsIndexArray.InsertAtIndex(&rec, std::abs(r));
+        FRechtsIndexArray.Einfuegen(index, Linie.RechtsMax);
     }
     if (FArrayGr == 0) {
         FRechtsMin = Linie.RechtsMin;
@@ -79,36 +77,20 @@ void TPolylineArray::DeleteItem(int32_t Index)
 {
     GetLinie(Index); // raises for an index outside the store
     TStrukturArray::DeleteItem(Index);
-    for (int32_t pos = FRechtsIndexArray.NumItems(); pos >= 1; --pos) {
-        TDoubleIndexRecord rec = FRechtsIndexArray.Item<TDoubleIndexRecord>(pos);
-        if (rec.Index == Index) {
-            FRechtsIndexArray.DeleteItem(pos);
-        } else if (rec.Index > Index) {
-            --rec.Index;
-            FRechtsIndexArray.SetItem(&rec, pos);
-        }
-    }
+    FRechtsIndexArray.Entferne(Index);
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
 void TPolylineArray::BuildSpatialIndex()
 {
-    FRechtsIndexArray.Clear();
-    for (int32_t i = 1; i <= FArrayGr; ++i) {
-        const TDoubleIndexRecord rec{i, GetLinie(i).RechtsMax, 0};
-        FRechtsIndexArray.Insert(&rec);
-    }
-    FRechtsIndexArray.SortiereDouble(true);
+    FRechtsIndexArray.Baue(FArrayGr, [this](int32_t i) { return GetLinie(i).RechtsMax; });
     FSpatialIndex = true;
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
 std::vector<TDoubleIndexRecord> TPolylineArray::RechtsIndex() const
 {
-    std::vector<TDoubleIndexRecord> result;
-    for (int32_t pos = 1; pos <= FRechtsIndexArray.NumItems(); ++pos)
-        result.push_back(FRechtsIndexArray.Item<TDoubleIndexRecord>(pos));
-    return result;
+    return FRechtsIndexArray.Kopie();
 }
 
 void TPolylineArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex)

@@ -6,6 +6,7 @@
 #include "foundation/PunktArray.h"
 #include "foundation/TArray.h"
 #include "foundation/TStrukturArray.h"
+#include "foundation/TeilRechtsIndex.h"
 
 #include <cstdint>
 #include <vector>
@@ -95,7 +96,7 @@ private:
     TArray FPunktTab;
     TArray* FBogenTab = nullptr;
     TPunktArray* FPunktArray = nullptr;
-    TArray FRechtsIndexArray;
+    TTeilRechtsIndex FRechtsIndexArray;
     int32_t SuchPos = 1;
     double SuchRechts = 0.0;
     double SuchHoch = 0.0;

@@ -4,4 +4,5 @@ qz_static_library(qz_stores
     ${CMAKE_CURRENT_LIST_DIR}/PunktArray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PolyArray.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PolylineArray.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TeilRechtsIndex.cpp
   LIBS qz_arrays qz_geometry qz_coordinates)
