@@ -794,71 +794,48 @@ int32_t TPolyArray::GetErgebnisItemNichtAussen(int32_t pos)
     return ScanneErgebnis(pos, true);
 }
 
-int32_t TPolyArray::Suche(double Rechts, double Hoch, bool CanTouchHole)
+// The outer ring among the window's results that Trifft accepts: once holes are linked
+// the first one (its holes exclude the point), before that the smallest one, so that of
+// nested rings the innermost wins.
+template <class Trifft>
+int32_t TPolyArray::WaehleRing(bool NichtAussen, Trifft trifft)
 {
-    SucheMinMax(Rechts, Hoch, 0.0);
     int32_t best = -1;
     double bestFlaeche = 0.0;
     for (int32_t pos = 1;; ++pos) {
-        const int32_t c = GetErgebnisItem(pos);
+        const int32_t c = NichtAussen ? GetErgebnisItemNichtAussen(pos) : GetErgebnisItem(pos);
         if (c == 0)
             return best;
         const TPolyArrayPoly poly = GetPoly(c);
         if (poly.LochIndex < 0)
             continue;
         if (FIstBereinigt) {
-            if (Innerhalb(Rechts, Hoch, 0.0, c, CanTouchHole) == cInnerhalb)
+            if (trifft(c))
                 return c;
-        } else if ((best == -1 || poly.Flaeche < bestFlaeche) && Innerhalb(Rechts, Hoch, 0.0, c, CanTouchHole) == cInnerhalb) {
+        } else if ((best == -1 || poly.Flaeche < bestFlaeche) && trifft(c)) {
             best = c;
             bestFlaeche = poly.Flaeche;
         }
     }
 }
 
+int32_t TPolyArray::Suche(double Rechts, double Hoch, bool CanTouchHole)
+{
+    SucheMinMax(Rechts, Hoch, 0.0);
+    return WaehleRing(false, [&](int32_t c) { return Innerhalb(Rechts, Hoch, 0.0, c, CanTouchHole) == cInnerhalb; });
+}
+
 int32_t TPolyArray::SucheNichtAussen(double Rechts, double Hoch)
 {
     SucheMinMax(Rechts, Hoch, 0.0);
-    int32_t best = -1;
-    double bestFlaeche = 0.0;
-    for (int32_t pos = 1;; ++pos) {
-        const int32_t c = GetErgebnisItemNichtAussen(pos);
-        if (c == 0)
-            return best;
-        const TPolyArrayPoly poly = GetPoly(c);
-        if (poly.LochIndex < 0)
-            continue;
-        if (FIstBereinigt) {
-            if (Innerhalb(Rechts, Hoch, 0.0, c, false) != cAusserhalb)
-                return c;
-        } else if ((best == -1 || poly.Flaeche < bestFlaeche) && Innerhalb(Rechts, Hoch, 0.0, c, false) != cAusserhalb) {
-            best = c;
-            bestFlaeche = poly.Flaeche;
-        }
-    }
+    return WaehleRing(true, [&](int32_t c) { return Innerhalb(Rechts, Hoch, 0.0, c, false) != cAusserhalb; });
 }
 
 int32_t TPolyArray::SucheToleranz(double Rechts, double Hoch, double Toleranz)
 {
     SucheMinMax(Rechts, Hoch, Toleranz);
     const double minAbstand = FIstBereinigt ? Toleranz : 0.0;
-    int32_t best = -1;
-    double bestFlaeche = 0.0;
-    for (int32_t pos = 1;; ++pos) {
-        const int32_t c = GetErgebnisItem(pos);
-        if (c == 0)
-            return best;
-        const TPolyArrayPoly poly = GetPoly(c);
-        if (poly.LochIndex < 0)
-            continue;
-        if (FIstBereinigt) {
-            if (Innerhalb(Rechts, Hoch, minAbstand, c, false) == cInnerhalb)
-                return c;
-        } else if ((best == -1 || poly.Flaeche < bestFlaeche) && Innerhalb(Rechts, Hoch, minAbstand, c, false) == cInnerhalb) {
-            best = c;
-            bestFlaeche = poly.Flaeche;
-        }
-    }
+    return WaehleRing(false, [&](int32_t c) { return Innerhalb(Rechts, Hoch, minAbstand, c, false) == cInnerhalb; });
 }
 
 int32_t TPolyArray::SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole)

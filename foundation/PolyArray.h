@@ -163,6 +163,7 @@ private:
     int32_t PruefeRing(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex,
                        int32_t& PktIndex) const;
     int32_t ScanneErgebnis(int32_t pos, bool NichtAussen);
+    template <class Trifft> int32_t WaehleRing(bool NichtAussen, Trifft trifft);
     bool FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
                             double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint, double Offset) const;
     bool SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
