@@ -7,6 +7,7 @@
 
 #include "GeometrieForm.h"
 #include "TestStores.h"
+#include "tests/support/SQLiteTestDb.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -26,37 +27,11 @@ using test::TestStores;
 
 class SpatiaLite {
 public:
-    SpatiaLite() {
-        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-        char* fehler = nullptr;
-        if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, &fehler) != SQLITE_OK) {
-            const std::string text = fehler ? fehler : "mod_spatialite";
-            sqlite3_free(fehler);
-            throw std::runtime_error(text);
-        }
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    }
-    ~SpatiaLite() { sqlite3_close(db_); }
-
-    std::string WkbAusWkt(const std::string& wkt) { return Frage("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false); }
-    std::string WktAusWkb(const std::string& wkb) { return Frage("SELECT AsText(GeomFromWKB(?1))", wkb, true); }
+    std::string WkbAusWkt(const std::string& wkt) { return db_.Frage("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false); }
+    std::string WktAusWkb(const std::string& wkb) { return db_.Frage("SELECT AsText(GeomFromWKB(?1))", wkb, true); }
 
 private:
-    std::string Frage(const char* sql, const std::string& wert, bool blob) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
-        if (blob)
-            sqlite3_bind_blob(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_text(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
-        std::string out;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* db_ = nullptr;
+    test::SQLite db_;
 };
 
 class Geos {

@@ -3,6 +3,7 @@
 // included; what we write, SpatiaLite (GeomFromGPB, IsValidGPB) and ogrinfo read back as
 // the same geometry, with the R-tree of a GeoPackage file filled by its own triggers.
 #include "GPTestHilfe.h"
+#include "tests/support/SQLiteTestDb.h"
 
 #include "backends/geopackage/GPLoaderStruktur.h"
 #include "backends/geopackage/StrukturToGP.h"
@@ -22,56 +23,7 @@ namespace {
 
 using test::Hex;
 
-class SQLite {
-public:
-    explicit SQLite(const std::string& datei = ":memory:", bool spatialite = true) {
-        if (sqlite3_open(datei.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-        if (!spatialite) return;
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-        char* fehler = nullptr;
-        if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, &fehler) != SQLITE_OK) {
-            const std::string text = fehler ? fehler : "mod_spatialite";
-            sqlite3_free(fehler);
-            throw std::runtime_error(text);
-        }
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    }
-    ~SQLite() { sqlite3_close(db_); }
-
-    // The first column of the first row; a text parameter or a blob parameter.
-    std::string Frage(const char* sql, const std::string& wert = {}, bool blob = false) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
-        if (sqlite3_bind_parameter_count(st) > 0) {
-            if (blob)
-                sqlite3_bind_blob(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_text(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
-        }
-        std::string out;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        sqlite3_finalize(st);
-        return out;
-    }
-    // Every row's first column.
-    std::vector<std::string> Spalte(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
-        std::vector<std::string> out;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            if (sqlite3_column_type(st, 0) == SQLITE_NULL)
-                out.emplace_back("NULL");
-            else
-                out.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
+using SQLite = test::SQLite;
 
 // A command's standard output. The commands are built from our own temporary paths
 // and hex text only.
