@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <string>
+#include <string_view>
 
 namespace qz::ado {
 
@@ -38,5 +39,7 @@ public:
 };
 
 [[noreturn]] void RaiseAdo(HRESULT number, const std::string& message);
+// A collection (fields, parameters) has no item of that name or number.
+[[noreturn]] void RaiseNotFound(std::string_view what);
 
 } // namespace qz::ado

@@ -1,5 +1,7 @@
 #include "platform/ado/Command.h"
 
+#include "platform/rtl/AnsiStrings.h"
+
 #include "platform/ado/AdoError.h"
 #include "platform/ado/AdoValue.h"
 #include "platform/ado/Connection.h"
@@ -15,16 +17,6 @@
 namespace qz::ado {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-[[noreturn]] void NotFound(std::string_view what) {
-    RaiseAdo(errc::ItemNotFound, "Item cannot be found in the collection: " + std::string(what));
-}
 
 SqlValue Stored(const VARIANT& value, const Parameter& p, int index) {
     if (p.Type() == adEmpty || p.Type() == adVariant) return FromVariantNatural(value);
@@ -46,18 +38,18 @@ void Parameters::Append(std::shared_ptr<Parameter> p) {
 }
 
 Parameter& Parameters::Item(int32_t index) const {
-    if (index < 0 || index >= Count()) NotFound(std::to_string(index));
+    if (index < 0 || index >= Count()) RaiseNotFound(std::to_string(index));
     return *items_[static_cast<std::size_t>(index)];
 }
 
 Parameter& Parameters::Item(std::string_view name) const {
     for (const auto& p : items_)
-        if (SameName(p->Name(), name)) return *p;
-    NotFound(name);
+        if (rtl::SameText(p->Name(), name)) return *p;
+    RaiseNotFound(name);
 }
 
 void Parameters::Delete(int32_t index) {
-    if (index < 0 || index >= Count()) NotFound(std::to_string(index));
+    if (index < 0 || index >= Count()) RaiseNotFound(std::to_string(index));
     items_.erase(items_.begin() + index);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ado/Field.h"
 
+#include "platform/rtl/AnsiStrings.h"
+
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ole/Bstr.h"
@@ -13,16 +15,6 @@ using qz::ole::Variant;
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-[[noreturn]] void NotFound(std::string_view what) {
-    RaiseAdo(errc::ItemNotFound, "Item cannot be found in the collection: " + std::string(what));
-}
-
 Variant TextOrNull(const std::string& s) { return s.empty() ? Variant::Null() : Variant::FromString(s); }
 
 bool IsBinary(DataTypeEnum t) { return t == adLongVarBinary || t == adVarBinary || t == adBinary; }
@@ -32,14 +24,14 @@ bool IsBinary(DataTypeEnum t) { return t == adLongVarBinary || t == adVarBinary 
 // ---- Properties -----------------------------------------------------------
 
 const Property& Properties::Item(int32_t index) const {
-    if (index < 0 || index >= Count()) NotFound(std::to_string(index));
+    if (index < 0 || index >= Count()) RaiseNotFound(std::to_string(index));
     return items_[static_cast<std::size_t>(index)];
 }
 
 const Property& Properties::Item(std::string_view name) const {
     for (const Property& p : items_)
-        if (SameName(p.Name, name)) return p;
-    NotFound(name);
+        if (rtl::SameText(p.Name, name)) return p;
+    RaiseNotFound(name);
 }
 
 // ---- Field ----------------------------------------------------------------
@@ -122,19 +114,19 @@ void Field::AppendChunk(const VARIANT& data) {
 // ---- Fields ---------------------------------------------------------------
 
 Field& Fields::Item(int32_t index) const {
-    if (index < 0 || index >= Count()) NotFound(std::to_string(index));
+    if (index < 0 || index >= Count()) RaiseNotFound(std::to_string(index));
     return *items_[static_cast<std::size_t>(index)];
 }
 
 Field& Fields::Item(std::string_view name) const {
     const int32_t i = IndexOf(name);
-    if (i < 0) NotFound(name);
+    if (i < 0) RaiseNotFound(name);
     return *items_[static_cast<std::size_t>(i)];
 }
 
 int32_t Fields::IndexOf(std::string_view name) const {
     for (std::size_t i = 0; i < items_.size(); ++i)
-        if (SameName(items_[i]->Name(), name)) return static_cast<int32_t>(i);
+        if (rtl::SameText(items_[i]->Name(), name)) return static_cast<int32_t>(i);
     return -1;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ado/Recordset.h"
 
+#include "platform/rtl/AnsiStrings.h"
+
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/JetTypes.h"
@@ -18,13 +20,6 @@ namespace qz::ado {
 using qz::ole::Variant;
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 [[noreturn]] void NoCurrentRecord() {
     RaiseAdo(errc::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted");
@@ -198,7 +193,7 @@ void Recordset::FindRowIdentity() {
         any = true;
         const auto column = std::get<std::string>(SqliteSession::Column(stmt.get(), 0));
         auto it = std::find_if(infos_.begin(), infos_.end(), [&](const FieldInfo& f) {
-            return f.baseTable == table_ && SameName(f.baseColumn, column);
+            return f.baseTable == table_ && rtl::SameText(f.baseColumn, column);
         });
         if (it == infos_.end()) complete = false;
         else key.push_back(static_cast<int32_t>(it - infos_.begin()));

@@ -1,5 +1,7 @@
 #include "platform/ado/SchemaRowsets.h"
 
+#include "platform/rtl/AnsiStrings.h"
+
 #include "platform/ado/AdoError.h"
 #include "platform/ado/JetTypes.h"
 #include "platform/ado/Recordset.h"
@@ -12,16 +14,10 @@ namespace qz::ado {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string Restriction(const std::vector<std::string>& r, std::size_t i) { return i < r.size() ? r[i] : std::string(); }
 
 bool Passes(const std::string& restriction, std::string_view value) {
-    return restriction.empty() || SameName(restriction, value);
+    return restriction.empty() || rtl::SameText(restriction, value);
 }
 
 FieldInfo Column(const char* name, DataTypeEnum type) {
