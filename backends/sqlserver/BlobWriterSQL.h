@@ -15,6 +15,7 @@
 // stored in the raster file column and nothing is written on disk.
 #include "backends/sqlserver/SQLWriterStruktur.h"
 #include "foundation/BlobLoaderStruktur.h"
+#include "foundation/GeometryUtilities.h"
 #include "platform/dac/Field.h"
 
 #include <cstdint>
@@ -27,14 +28,7 @@ inline constexpr const char* kTextCollectionNichtUnterstuetzt = "Collection of T
 inline constexpr const char* kGeomTypeUnbekannt = "Geometrietyp der Spalte wird nicht unterstützt!";
 
 // GDO geometry types of a column.
-namespace GDOGeomTyp {
-inline constexpr int32_t Linear = 1;
-inline constexpr int32_t Areal = 2;
-inline constexpr int32_t AnySpatial = 3;
-inline constexpr int32_t Coverage = 4;
-inline constexpr int32_t GraphicsText = 5;
-inline constexpr int32_t Point = 10;
-} // namespace GDOGeomTyp
+namespace GDOGeomTyp = ::qz::GDOGeometryType;
 
 // Whether the world file and shortcut of this image may be written (see above).
 bool IstErlaubteBilddatei(const std::string& Datei);
