@@ -6,20 +6,11 @@
 #include "foundation/GeometryBlobReader.h"
 #include "foundation/GeometryBlobWriter.h"
 #include "platform/dac/MemoryTable.h"
+#include "tests/support/Hex.h"
 
 #include <string>
 
 namespace qz::test {
-
-inline std::string Hex(std::string_view bytes) {
-    static const char* ziffern = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text.push_back(ziffern[b >> 4]);
-        text.push_back(ziffern[b & 15]);
-    }
-    return text;
-}
 
 // A row with the geometry and every side column the converter reads or writes.
 struct GPZeile {

@@ -3,6 +3,7 @@
 // out in the general form, and hex text for values written out byte by byte.
 #include "foundation/GeometryBlob.h"
 #include "foundation/GeometryBlobWriter.h"
+#include "tests/support/Hex.h"
 
 #include <cctype>
 #include <cstdint>
@@ -13,6 +14,9 @@
 
 namespace qz::sqlgeom::test {
 
+// Bytes as hex text (the reverse of Hex below).
+inline std::string HexOf(std::string_view bytes) { return ::qz::test::Hex(bytes); }
+
 inline std::string Hex(std::string_view text) {
     std::string bytes;
     std::string ziffern;
@@ -22,16 +26,6 @@ inline std::string Hex(std::string_view text) {
     for (std::size_t i = 0; i < ziffern.size(); i += 2)
         bytes.push_back(static_cast<char>(std::stoi(ziffern.substr(i, 2), nullptr, 16)));
     return bytes;
-}
-
-inline std::string HexOf(std::string_view bytes) {
-    static const char* ziffern = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char b : bytes) {
-        text.push_back(ziffern[b >> 4]);
-        text.push_back(ziffern[b & 15]);
-    }
-    return text;
 }
 
 struct Figur {
