@@ -2,14 +2,14 @@
 // CoCoordSystem: the host's coordinate-system object. It reads .CSF files (CsfFile.h) and
 // projection files (".prj", WKT in the ANSI code page, read through PROJ).
 #include "host/CoordSystemColumns.h"
-#include "host/ICoordSystem.h"
+#include "platform/gmapi/ICoordSystem.h"
 #include "platform/ole/ComObject.h"
 
 #include <string>
 
 namespace qz::host {
 
-class TCoordSystem final : public qz::ole::ComObject<TCoordSystem, ICoordSystem, ISupportErrorInfo> {
+class TCoordSystem final : public qz::ole::ComObject<TCoordSystem, gmapi::ICoordSystem, ISupportErrorInfo> {
 public:
     HRESULT LoadFromFile(BSTR fileName) override;
     HRESULT GetStoredValues(VARIANT* values) override;

@@ -38,7 +38,7 @@ template <class T> void Register(REFCLSID clsid) {
 
 void RegisterHostClasses() {
     static std::once_flag once;
-    std::call_once(once, [] { Register<TCoordSystem>(CLSID_CoCoordSystem); });
+    std::call_once(once, [] { Register<TCoordSystem>(gmapi::CLSID_CoCoordSystem); });
 }
 
 } // namespace qz::host

@@ -1,6 +1,6 @@
 #pragma once
 // The type library of GMOrvada.
-#include "typelibs/TypeLibraryRecord.h"
+#include "platform/comserver/TypeLibraryRecord.h"
 
 namespace GMOrvada_TLB {
 
@@ -8,6 +8,6 @@ constexpr GUID LIBID_GMOrvada = MakeGuid("{DEE049E3-103F-11D3-9246-08001704E9DB}
 constexpr WORD GMOrvadaMajorVersion = 1;
 constexpr WORD GMOrvadaMinorVersion = 0;
 
-constexpr qz::typelibs::TypeLibraryRecord TypeLibrary{"GMOrvada", LIBID_GMOrvada, GMOrvadaMajorVersion, GMOrvadaMinorVersion, 1033, "GMOrvada Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"GMOrvada", LIBID_GMOrvada, GMOrvadaMajorVersion, GMOrvadaMinorVersion, 1033, "GMOrvada Bibliothek"};
 
 } // namespace GMOrvada_TLB

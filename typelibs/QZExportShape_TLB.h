@@ -1,7 +1,7 @@
 #pragma once
 // The type library of QZExportShape. Only its identifier is fixed; version, locale and help string
 // follow the other command libraries.
-#include "typelibs/TypeLibraryRecord.h"
+#include "platform/comserver/TypeLibraryRecord.h"
 
 namespace QZExportShape_TLB {
 
@@ -9,6 +9,6 @@ constexpr GUID LIBID_QZExportShape = MakeGuid("{A2AF48F0-DBCE-11D3-B601-00002163
 constexpr WORD QZExportShapeMajorVersion = 1;
 constexpr WORD QZExportShapeMinorVersion = 0;
 
-constexpr qz::typelibs::TypeLibraryRecord TypeLibrary{"QZExportShape", LIBID_QZExportShape, QZExportShapeMajorVersion, QZExportShapeMinorVersion, 0x409, "QZExportShape Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZExportShape", LIBID_QZExportShape, QZExportShapeMajorVersion, QZExportShapeMinorVersion, 0x409, "QZExportShape Bibliothek"};
 
 } // namespace QZExportShape_TLB

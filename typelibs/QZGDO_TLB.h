@@ -1,6 +1,6 @@
 #pragma once
 // The type library of QZGDO.
-#include "typelibs/TypeLibraryRecord.h"
+#include "platform/comserver/TypeLibraryRecord.h"
 
 namespace QZGDO_TLB {
 
@@ -8,6 +8,6 @@ constexpr GUID LIBID_QZGDO = MakeGuid("{495AB241-5B64-4206-9637-A858EC8CB677}");
 constexpr WORD QZGDOMajorVersion = 1;
 constexpr WORD QZGDOMinorVersion = 0;
 
-constexpr qz::typelibs::TypeLibraryRecord TypeLibrary{"QZGDO", LIBID_QZGDO, QZGDOMajorVersion, QZGDOMinorVersion, 0x409, "QZGDO Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZGDO", LIBID_QZGDO, QZGDOMajorVersion, QZGDOMinorVersion, 0x409, "QZGDO Bibliothek"};
 
 } // namespace QZGDO_TLB

@@ -1,7 +1,7 @@
 // A data-server cache run: 50,000 "schema.table/field" keys inserted in random order,
 // then 1,000,000 lookups, through TIDArray and through std::map with the same
 // comparison (the key itself, or its upper-cased form when case is ignored).
-#include "foundation/TIDArray.h"
+#include "foundation/arrays/TIDArray.h"
 
 #include "platform/rtl/AnsiStrings.h"
 

@@ -2,7 +2,7 @@
 // 17-vertex ring with a 5-vertex hole, all with Z) converted by our converter to
 // GeoMedia blobs, and to blobs and back, beside SpatiaLite's parse of the same values
 // (gaiaFromGeoPackageGeometryBlob) and write as WKB (gaiaToWkb). Time per vertex.
-#include "backends/geopackage/GPGeometry.h"
+#include "backends/geopackage/geometry/GPGeometry.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 // takes the nearest earlier kept point within the tolerance). Prints the time ratios
 // at the end of the run (CPU time).
 #define GEOS_USE_ONLY_R_API
-#include "foundation/PunktArray.h"
+#include "foundation/stores/PunktArray.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>

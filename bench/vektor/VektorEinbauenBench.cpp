@@ -7,8 +7,8 @@
 // together; GEOSNode gets exactly the same segments as two-point lines.
 //
 // After the run, the ratios the benchmarks are judged by are printed.
-#include "foundation/PunktArray.h"
-#include "foundation/VektorArray.h"
+#include "foundation/stores/PunktArray.h"
+#include "foundation/network/VektorArray.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>

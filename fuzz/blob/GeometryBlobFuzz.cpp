@@ -1,7 +1,7 @@
 // Any bytes: the reader either decodes a geometry or raises EGeometryBlob, and never reads
 // outside the input. What it decodes is written back and read again to the same bytes.
-#include "foundation/GeometryBlobReader.h"
-#include "foundation/GeometryBlobWriter.h"
+#include "foundation/blob/GeometryBlobReader.h"
+#include "foundation/blob/GeometryBlobWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // GeoMedia blobs come from the databases and from the host: any bytes must either be
 // read into the stores or raise one of the system's own errors, and what the builders
 // make of the stores must read back.
-#include "foundation/BlobLoaderStruktur.h"
-#include "foundation/GMGeometrie.h"
-#include "foundation/PolyArray.h"
-#include "foundation/PolylineArray.h"
-#include "foundation/PunktArray.h"
-#include "foundation/StrukturEintraege.h"
-#include "foundation/VektorArray.h"
+#include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/blob/GMGeometrie.h"
+#include "foundation/stores/PolyArray.h"
+#include "foundation/stores/PolylineArray.h"
+#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/StrukturEintraege.h"
+#include "foundation/network/VektorArray.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

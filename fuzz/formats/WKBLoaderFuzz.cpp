@@ -1,12 +1,12 @@
 // WKB comes from GeoPackage files of any origin: any bytes must either be read into
 // the stores or raise one of the system's own errors, and what the writer makes of
 // the stores must read back.
-#include "foundation/PolyArray.h"
-#include "foundation/PolylineArray.h"
-#include "foundation/PunktArray.h"
-#include "foundation/StrukturEintraege.h"
-#include "foundation/WKBLoaderStruktur.h"
-#include "foundation/WKBWriterStruktur.h"
+#include "foundation/stores/PolyArray.h"
+#include "foundation/stores/PolylineArray.h"
+#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/StrukturEintraege.h"
+#include "foundation/io/WKBLoaderStruktur.h"
+#include "foundation/io/WKBWriterStruktur.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

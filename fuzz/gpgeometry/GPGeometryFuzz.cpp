@@ -1,7 +1,7 @@
 // Stored GeoPackage geometries come from files of any origin: any bytes must either give
 // a blob (or none) or raise one of the system's own errors, never read past their end;
 // and a blob that came out must go back in as a stored geometry that reads again.
-#include "backends/geopackage/GPGeometry.h"
+#include "backends/geopackage/geometry/GPGeometry.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

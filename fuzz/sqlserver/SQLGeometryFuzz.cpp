@@ -1,9 +1,9 @@
 // Any bytes as a SQL Server geometry value: the reader either builds a blob or raises
 // ESQLGeometry, never reads outside the value, and what it builds is a blob that the blob
 // reader accepts. The type probe (no output) agrees with the full read.
-#include "backends/sqlserver/SQLGeometryFormat.h"
-#include "backends/sqlserver/SQLtoBlob.h"
-#include "foundation/GeometryBlobReader.h"
+#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
+#include "backends/sqlserver/geometry/SQLtoBlob.h"
+#include "foundation/blob/GeometryBlobReader.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
 

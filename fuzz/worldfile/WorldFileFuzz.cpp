@@ -1,6 +1,6 @@
 // World files sit beside images that come from anywhere: any bytes must either read
 // into a matrix or raise one of the system's own errors.
-#include "foundation/StrukturHeader.h"
+#include "foundation/util/StrukturHeader.h"
 #include "platform/rtl/Exception.h"
 
 #include <array>

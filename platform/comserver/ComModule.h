@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/ole/Unknown.h"
-#include "typelibs/TypeLibraryRecord.h"
+#include "platform/comserver/TypeLibraryRecord.h"
 
 namespace qz::comserver {
 
@@ -54,8 +54,8 @@ class ComModule {
 public:
     static ComModule& Instance();
 
-    void SetTypeLibrary(const typelibs::TypeLibraryRecord& record) { typeLibrary_ = record; }
-    const std::optional<typelibs::TypeLibraryRecord>& TypeLibrary() const { return typeLibrary_; }
+    void SetTypeLibrary(const comserver::TypeLibraryRecord& record) { typeLibrary_ = record; }
+    const std::optional<comserver::TypeLibraryRecord>& TypeLibrary() const { return typeLibrary_; }
 
     // Adds one class factory. Several classes may share a coclass: the one added last is
     // the one a client gets.
@@ -81,7 +81,7 @@ public:
 private:
     ComModule() = default;
 
-    std::optional<typelibs::TypeLibraryRecord> typeLibrary_;
+    std::optional<comserver::TypeLibraryRecord> typeLibrary_;
     std::vector<std::unique_ptr<TComClassFactory>> factories_;
     std::vector<RegistrationStep> steps_;
     std::atomic<long> objects_{0};
@@ -106,7 +106,7 @@ struct ClassRegistrar {
 
 // Names the library's type library while it loads: one static instance in its export unit.
 struct TypeLibraryRegistrar {
-    explicit TypeLibraryRegistrar(const typelibs::TypeLibraryRecord& record) {
+    explicit TypeLibraryRegistrar(const comserver::TypeLibraryRecord& record) {
         ComModule::Instance().SetTypeLibrary(record);
     }
 };

@@ -13,7 +13,7 @@ namespace {
 using registry::ERegistryException;
 using registry::HKey;
 using registry::TRegistry;
-using typelibs::TypeLibraryRecord;
+
 
 using Values = std::initializer_list<std::pair<std::string_view, std::string>>;
 

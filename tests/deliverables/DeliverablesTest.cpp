@@ -11,7 +11,7 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Unknown.h"
 #include "tests/deliverables/ElfSymbols.h"
-#include "tests/registry/RegistryTestSupport.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the tests that drive it.
 #include "platform/ole/DispatchTable.h"
 #include "platform/ole/ErrorInfo.h"
-#include "typelibs/TypeLibraryRecord.h"
+#include "platform/comserver/TypeLibraryRecord.h"
 
 namespace qz::e2e {
 
@@ -29,7 +29,7 @@ constexpr const char* kCalculatorProgId = "QZE2E.Calculator";
 constexpr CLSID CLSID_Plain = MakeGuid("{A3C5E7F9-1B2D-4F6A-8C0E-2D4F6A8C0E1B}");
 constexpr const char* kPlainProgId = "QZE2E.Plain";
 
-constexpr typelibs::TypeLibraryRecord kTypeLibrary{
+constexpr comserver::TypeLibraryRecord kTypeLibrary{
     "QZE2E", MakeGuid("{5D8E1F2A-7B3C-4E9D-A1F0-3C6B9E2D5A87}"), 1, 0, 0x409, "QZE2E Bibliothek"};
 
 constexpr DWORD kPlainMiscStatus = 0x12000;

@@ -14,7 +14,7 @@
 #include "platform/ole/Variant.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/Calculator.h"
-#include "tests/registry/RegistryTestSupport.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
 
 namespace qz::e2e {
 namespace {

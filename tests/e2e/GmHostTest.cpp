@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tests/registry/RegistryTestSupport.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
 
 namespace {
 

@@ -1,0 +1,246 @@
+#include "backends/geopackage/geometry/GPGeometry.h"
+
+#include "foundation/blob/GMGeometrie.h"
+#include "foundation/stores/GeometrieSpeicher.h"
+#include "platform/rtl/AnsiStrings.h"
+
+#include <cctype>
+
+namespace qz {
+
+// The stores, plus one blob writer kept across values so its buffer is reused.
+struct TGPGeometry::Stores : TGeometrieSpeicher {
+    GeometryBlobWriter Blob;
+};
+
+TGPGeometry::TGPGeometry() = default;
+TGPGeometry::~TGPGeometry() = default;
+TGPGeometry::TGPGeometry(TGPGeometry&&) noexcept = default;
+TGPGeometry& TGPGeometry::operator=(TGPGeometry&&) noexcept = default;
+
+void TGPGeometry::BereiteVor() {
+    if (FStores)
+        FStores->Clear();
+    else
+        FStores = std::make_unique<Stores>();
+}
+
+// ---- reading ----
+
+namespace {
+
+const dac::Field* Spalte(const dac::DataSet* Row, const std::string& name) {
+    return Row && !name.empty() ? Row->FindField(name) : nullptr;
+}
+
+// Points 1.. of the run that shares point 1's UserFlag.
+int32_t LaufEnde(const TPunktArray& punkte) {
+    const int32_t flag = punkte.GetPunkt(1).UserFlag;
+    int32_t last = 1;
+    while (last < punkte.ArrayGr() && punkte.GetPunkt(last + 1).UserFlag == flag) ++last;
+    return last;
+}
+
+template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& punkte, Punkt punkt) {
+    const int32_t last = LaufEnde(punkte);
+    if (last == 1) return punkt(w, punkte.GetPunkt(1));
+    w.WriteType(BlobGeometryType::Collection);
+    w.WriteInt32(last);
+    for (int32_t i = 1; i <= last; ++i) {
+        const std::size_t pos = w.BeginMember();
+        punkt(w, punkte.GetPunkt(i));
+        w.EndMember(pos);
+    }
+}
+
+} // namespace
+
+void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
+    const dac::Field* text = Spalte(Row, GDO_Text);
+    const dac::Field* rotation = Spalte(Row, GDO_Rotation);
+    const dac::Field* format = Spalte(Row, GDO_Text_Format);
+    const std::string t = text && !text->IsNull() ? text->AsString() : std::string();
+    const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
+    const uint32_t f = format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
+    const auto byte = [f](int n) { return static_cast<uint8_t>(f >> (8 * n)); };
+    PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
+        TextPointBlob(g, byte(0), byte(1), byte(2), t, byte(3), r, p.Rechts, p.Hoch);
+    });
+}
+
+void TGPGeometry::OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
+    const dac::Field* o = Spalte(Row, GDO_Orientation);
+    const double orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
+    PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
+        OrientedPointBlob(g, p.Rechts, p.Hoch, p.Z, orientierung);
+    });
+}
+
+// The blob of the loaded value; nothing when the column's kind found nothing.
+void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) const {
+    const Stores& s = *FStores;
+    const bool punkte = s.PunktArray.ArrayGr() > 0;
+    int32_t last = 0;
+    switch (GeomType) {
+    case 1:
+        if (s.PolylineArray.ArrayGr() > 0) PolylineGruppeZuBlob(w, s.PolylineArray, 1, last);
+        return;
+    case 2:
+        if (s.PolyArray.ArrayGr() > 0) PolyGruppeZuBlob(w, s.PolyArray, 1, last);
+        return;
+    case 3: {
+        const bool orientiert = s.OrientedPointTab.NumItems() > 0;
+        const bool linien = s.PolylineArray.ArrayGr() > 0;
+        const bool flaechen = s.PolyArray.ArrayGr() > 0;
+        const int32_t anzahl = int32_t(orientiert) + int32_t(linien) + int32_t(flaechen);
+        // One kind is written as it is; several become the members of a collection.
+        if (anzahl > 1) {
+            w.WriteType(BlobGeometryType::Collection);
+            w.WriteInt32(anzahl);
+        }
+        const auto teil = [&](bool da, auto schreibe) {
+            if (!da) return;
+            const std::size_t pos = anzahl > 1 ? w.BeginMember() : 0;
+            schreibe();
+            if (anzahl > 1) w.EndMember(pos);
+        };
+        teil(orientiert, [&] { OrientedPointGruppeZuBlob(w, s.OrientedPointTab, s.PunktArray, 1, last); });
+        teil(linien, [&] { PolylineGruppeZuBlob(w, s.PolylineArray, 1, last); });
+        teil(flaechen, [&] { PolyGruppeZuBlob(w, s.PolyArray, 1, last); });
+        return;
+    }
+    case 5:
+        if (punkte) TextPunkte(w, Row);
+        return;
+    case 10:
+        if (!punkte) return;
+        if (!GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
+        PunktGruppeZuBlob(w, s.PunktArray, 1, last);
+        return;
+    default: return;
+    }
+}
+
+std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
+    BereiteVor();
+    if (!FGPLoader) {
+        FGPLoader = std::make_unique<TGPLoaderStruktur>();
+        FStores->HaengeAn(*FGPLoader, ToleranzBogen);
+    }
+    FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
+    // The writer keeps its storage from value to value: the blob is built without
+    // growing, and copied out once at its size.
+    GeometryBlobWriter& w = FStores->Blob;
+    w.Clear();
+    SchreibeBlob(w, Row);
+    return w.Bytes();
+}
+
+ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {
+    if (GeomField.IsNull()) return {};
+    const std::string blob = GPZuBlob(GeomField.AsBytes(), &GeomField.Owner());
+    if (blob.empty()) return {};
+    return ole::Variant::FromBytes(blob.data(), blob.size());
+}
+
+// ---- writing ----
+
+void TGPGeometry::WaehleWriter() {
+    const Stores& s = *FStores;
+    const bool linien = s.PolylineArray.ArrayGr() > 0;
+    const bool flaechen = s.PolyArray.ArrayGr() > 0;
+    const bool punkte = s.OrientedPointTab.NumItems() > 0 || s.TextTab.NumItems() > 0;
+    // 1 points, 2 polylines, 3 areas.
+    int art;
+    switch (GeomType) {
+    case 1: art = 2; break;
+    case 2: art = 3; break;
+    case 5:
+    case 10: art = 1; break;
+    case 4: throw Exception(cRasterNichtUnterstuetzt);
+    case 3:
+        if (int(linien) + int(flaechen) + int(punkte) > 1) throw Exception(cGPGemischteGeometrie);
+        art = linien ? 2 : flaechen ? 3 : 1;
+        break;
+    default: throw Exception(cGPGeomTypUnbekannt);
+    }
+    // The stores hold nothing but what this kind writes; anything else would be lost.
+    const bool passt = art == 1 ? !linien && !flaechen : art == 2 ? !flaechen && !punkte : !linien && !punkte;
+    if (!passt) throw Exception(cGPGeometriePasstNicht);
+
+    // One writer per kind, kept with its buffer: values of mixed kinds in a row then
+    // cost no new writer and no new buffer each.
+    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[art - 1];
+    if (!writer) {
+        if (art == 1) writer = std::make_unique<TStrukturToGPPoint>();
+        if (art == 2) writer = std::make_unique<TStrukturToGPPolyline>();
+        if (art == 3) writer = std::make_unique<TStrukturToGPPolygon>();
+    }
+    FWriter = writer.get();
+    TStrukturToGP& w = *FWriter;
+    w.SetSRID(SRID);
+    w.SetWriteZ(WriteZ);
+    w.SetWriteM(WriteM);
+    std::string name = GeometryTypeName;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    w.SetMulti(name.starts_with("MULTI"));
+    FStores->HaengeAn(w);
+}
+
+void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
+    const Stores& s = *FStores;
+    const auto spalte = [&Row](const std::string& name) { return name.empty() ? nullptr : Row.FindField(name); };
+    // Side values belong to this value only: a polygon keeps no orientation of a point before it.
+    if (dac::Field* f = spalte(GDO_Orientation)) {
+        if (s.OrientedPointTab.NumItems() > 0)
+            f->SetAsFloat(s.OrientedPointTab.Item<TOrientedPointEintrag>(1).Rotation);
+        else
+            f->Clear();
+    }
+    TTextEintrag t;
+    std::string text;
+    const bool mitText = s.TextTab.NumItems() > 0;
+    if (mitText) s.TextTab.GetItem(&t, text, 1);
+    if (dac::Field* f = spalte(GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
+    if (dac::Field* f = spalte(GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
+    if (dac::Field* f = spalte(GDO_Text_Format))
+        mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3])) : f->Clear();
+    const TStrukturToGP& w = *FWriter;
+    const std::pair<const std::string*, double> grenzen[] = {
+        {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
+    for (const auto& [name, wert] : grenzen) {
+        if (name->empty()) continue;
+        dac::Field& f = Row.FieldByName(*name);
+        if (w.Leer())
+            f.Clear();
+        else
+            f.SetAsFloat(wert);
+    }
+}
+
+std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
+    BereiteVor();
+    if (!FBlobLoader) {
+        FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
+        FStores->HaengeAn(*FBlobLoader, ToleranzBogen);
+    }
+    FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
+    WaehleWriter();
+    FWriter->WriteGeometry(1);
+    if (Row) SchreibeSeitenwerte(*Row);
+    return FWriter->GetBufAsString();
+}
+
+std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {
+    if (Geometry.vt == VT_NULL || Geometry.vt == VT_EMPTY) {
+        for (const std::string* name : {&GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GEOM_XMin,
+                                        &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+            if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name)) f->Clear();
+        return {};
+    }
+    std::string blob;
+    if (!ole::VariantToBytes(Geometry, blob)) throw Exception(cKeinByteArray);
+    return BlobZuGP(blob, &OutDataSet);
+}
+
+} // namespace qz

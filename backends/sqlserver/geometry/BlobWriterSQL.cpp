@@ -1,0 +1,167 @@
+#include "backends/sqlserver/geometry/BlobWriterSQL.h"
+
+#include "foundation/stores/GeometrieSpeicher.h"
+#include "foundation/util/StringDatei.h"
+#include "foundation/util/StrukturHeader.h"
+#include "platform/dac/DataSet.h"
+#include "platform/ole/Variant.h"
+#include "platform/rtl/Paths.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <span>
+
+namespace qz::sqlgeom {
+
+struct TBlobWriterSQL::Stores : TGeometrieSpeicher {};
+
+bool IstErlaubteBilddatei(const std::string& Datei) {
+    const std::string pfad = rtl::NormalizePath(Datei);
+    if (!pfad.starts_with('/')) return false;
+    std::size_t anfang = 1;
+    while (anfang <= pfad.size()) {
+        std::size_t ende = pfad.find('/', anfang);
+        if (ende == std::string::npos) ende = pfad.size();
+        const std::string_view schritt(pfad.data() + anfang, ende - anfang);
+        if (schritt == "." || schritt == "..") return false;
+        anfang = ende + 1;
+    }
+    struct stat st {};
+    return stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TBlobWriterSQL::TBlobWriterSQL() = default;
+TBlobWriterSQL::~TBlobWriterSQL() = default;
+TBlobWriterSQL::TBlobWriterSQL(TBlobWriterSQL&&) noexcept = default;
+TBlobWriterSQL& TBlobWriterSQL::operator=(TBlobWriterSQL&&) noexcept = default;
+
+namespace {
+
+void Setze(dac::DataSet& ds, const std::string& name, const auto& setzen) {
+    if (!name.empty()) setzen(ds.FieldByName(name));
+}
+
+void LeereSpalte(dac::DataSet& ds, const std::string& name) {
+    Setze(ds, name, [](dac::Field& f) { f.Clear(); });
+}
+
+void SetzeZahl(dac::DataSet& ds, const std::string& name, double wert) {
+    Setze(ds, name, [&](dac::Field& f) { f.SetAsFloat(wert); });
+}
+
+} // namespace
+
+void TBlobWriterSQL::Leere(dac::Field& GeomField) {
+    GeomField.Clear();
+    dac::DataSet& ds = GeomField.Owner();
+    for (const std::string* name : {&GEOM_Area, &GEOM_Length, &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax,
+                                    &GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GDO_Raster,
+                                    &GDO_Raster_File})
+        LeereSpalte(ds, *name);
+}
+
+void TBlobWriterSQL::BereiteStoresVor() {
+    if (FStores) {
+        FStores->Clear();
+        return;
+    }
+    FStores = std::make_unique<Stores>();
+    FLoader = std::make_unique<TBlobLoaderStruktur>();
+    FStores->HaengeAn(*FLoader, ToleranzBogen);
+}
+
+void TBlobWriterSQL::WaehleWriter() {
+    if (!FWriter || FWriterTyp != GeomType) {
+        std::unique_ptr<TStrukturToSQL> w;
+        switch (GeomType) {
+        case GDOGeomTyp::Linear: w = std::make_unique<TStrukturToSQLPolyline>(); break;
+        case GDOGeomTyp::Areal: w = std::make_unique<TStrukturToSQLPolygon>(); break;
+        case GDOGeomTyp::AnySpatial: w = std::make_unique<TStrukturToSQLAny>(); break;
+        case GDOGeomTyp::Coverage: w = std::make_unique<TStrukturToSQLRaster>(); break;
+        case GDOGeomTyp::GraphicsText: w = std::make_unique<TStrukturToSQLTextPoint>(); break;
+        case GDOGeomTyp::Point: w = std::make_unique<TStrukturToSQLOrientedPoint>(); break;
+        default: throw Exception(kGeomTypeUnbekannt);
+        }
+        w->SetSRID(SRID);
+        w->SetBogenAufl(Version == 1);
+        w->SetWriteZ(WriteZ);
+        w->SetWriteM(WriteM);
+        FWriter = std::move(w);
+        FWriterTyp = GeomType;
+    }
+    FStores->HaengeAn(*FWriter);
+}
+
+void TBlobWriterSQL::Write(dac::Field& GeomField, const VARIANT& Geometry) {
+    if (Geometry.vt == VT_NULL || Geometry.vt == VT_EMPTY) return Leere(GeomField);
+    std::string blob;
+    if (!ole::VariantToBytes(Geometry, blob)) throw Exception(cKeinByteArray);
+
+    BereiteStoresVor();
+    FLoader->SetToleranzBogen(ToleranzBogen);
+    FLoader->LoadPGeomBuffer(blob, 0, 1);
+    if (FStores->TextTab.NumItems() > 1) throw Exception(kTextCollectionNichtUnterstuetzt);
+
+    WaehleWriter();
+    FWriter->WriteGeometry(1);
+    GeomField.SetAsBytes(FWriter->GetBufAsBytes());
+    SchreibeSeitenwerte(GeomField.Owner(), blob);
+}
+
+void TBlobWriterSQL::SchreibeSeitenwerte(dac::DataSet& ds, const std::string& blob) {
+    const TStrukturToSQL& w = *FWriter;
+    SetzeZahl(ds, GEOM_Area, w.GeomArea());
+    SetzeZahl(ds, GEOM_Length, w.GeomLength());
+    if (!GEOM_XMin.empty()) {
+        if (FStores->PunktArray.ArrayGr() == 0) {
+            for (const std::string* name : {&GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax}) LeereSpalte(ds, *name);
+        } else {
+            double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+            w.GetXYBounds(xmin, ymin, xmax, ymax);
+            SetzeZahl(ds, GEOM_XMin, xmin);
+            SetzeZahl(ds, GEOM_YMin, ymin);
+            SetzeZahl(ds, GEOM_XMax, xmax);
+            SetzeZahl(ds, GEOM_YMax, ymax);
+        }
+    }
+    if (!GDO_Raster.empty()) {
+        ds.FieldByName(GDO_Raster).SetAsBytes(blob);
+        if (dac::Field* f = ds.FindField("REGISTRIERT")) f->SetAsInteger(-1);
+    }
+    // Side values of another kind of geometry do not linger in the row.
+    if (w.HatOrientation())
+        SetzeZahl(ds, GDO_Orientation, w.Orientation());
+    else
+        LeereSpalte(ds, GDO_Orientation);
+    if (w.HatText()) {
+        Setze(ds, GDO_Text, [&](dac::Field& f) { f.SetAsString(w.Text()); });
+        SetzeZahl(ds, GDO_Rotation, w.Rotation());
+        Setze(ds, GDO_Text_Format, [&](dac::Field& f) { f.SetAsInteger(w.Text_Format()); });
+    } else {
+        LeereSpalte(ds, GDO_Text);
+        LeereSpalte(ds, GDO_Rotation);
+        LeereSpalte(ds, GDO_Text_Format);
+    }
+    SchreibeRasterDatei(ds);
+}
+
+void TBlobWriterSQL::SchreibeRasterDatei(dac::DataSet& ds) {
+    if (GDO_Raster_File.empty() || FStores->RasterTab.NumItems() == 0) return;
+    TRasterEintrag raster;
+    std::string datei;
+    FStores->RasterTab.GetItem(&raster, datei, 1);
+    if (IstErlaubteBilddatei(datei)) {
+        if (DoWorldFile) SchreibeWorldFile(datei, std::span<const double, 16>(raster.Matrix));
+        if (DoExportOstrel) {
+            const std::string ordner = rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(rtl::NormalizePath(datei))) +
+                                       "Export_Ostrel/Plaene";
+            if (rtl::DirectoryExists(ordner)) ErzeugeVerknuepfung(datei, ordner, "", "Verknüpfung für Export Ostrel", true);
+        }
+    }
+    if (!ChangeImagePath_S.empty() && !ChangeImagePath_D.empty())
+        datei = ErsetzeText(datei, ChangeImagePath_S, ChangeImagePath_D);
+    ds.FieldByName(GDO_Raster_File).SetAsString(datei);
+}
+
+} // namespace qz::sqlgeom

@@ -1,0 +1,82 @@
+#pragma once
+// A read-only view of one SQL Server geometry value: the header, and where the point, Z, M,
+// figure, shape and segment lists lie. The value comes from a database, so the view checks
+// every list against the value's size when it is built and every index and offset that the
+// value itself supplies when it is used; nothing is read outside the value.
+//
+// The two compact forms are presented like the general form: a single point is a value of
+// one point, a single line segment one of two points, each with its Z and M lists right
+// behind the X/Y pairs, and neither has figures or shapes.
+#include "foundation/blob/GeometryBlob.h"
+
+#include <cstdint>
+
+namespace qz::sqlgeom {
+
+class SQLGeometryView {
+public:
+    // `size` bytes at `data`. Raises ESQLGeometry when the value is too short for its
+    // header or for the lists its counts announce, or when a count is negative.
+    SQLGeometryView(const uint8_t* data, uint32_t size);
+
+    int32_t SRID() const { return srid_; }
+    // Every version above 1 carries a segment list.
+    bool IstVersion2() const { return version_ > 1; }
+    bool HasZ() const { return hasZ_; }
+    bool HasM() const { return hasM_; }
+    bool IstEinzelPunkt() const { return einzelPunkt_; }
+    bool IstEinzelSegment() const { return einzelSegment_; }
+
+    int32_t NumPoints() const { return numPoints_; }
+    int32_t NumFigures() const { return numFigures_; }
+    int32_t NumShapes() const { return numShapes_; }
+    int32_t NumSegments() const { return numSegments_; }
+
+    // Point i (0 <= i < NumPoints): X, Y and as third coordinate its Z, else its M, else 0.
+    XYZ Punkt(int32_t i) const;
+
+    // Figure f (0 <= f < NumFigures): its attribute, its first point and its point count
+    // (up to the next figure's first point, the last figure up to NumPoints). A first point
+    // outside 0..NumPoints or a negative count raises ESQLGeometry.
+    uint8_t FigurAttribut(int32_t f) const;
+    int32_t FigurErsterPunkt(int32_t f) const;
+    int32_t FigurPunktzahl(int32_t f) const;
+
+    // Shape s (0 <= s < NumShapes): parent index (-1 at the top), first figure (-1 for an
+    // empty shape, else below NumFigures; anything else raises ESQLGeometry), type byte.
+    int32_t ShapeParent(int32_t s) const;
+    int32_t ShapeErsteFigur(int32_t s) const;
+    uint8_t ShapeTyp(int32_t s) const;
+
+    // Segment byte k; raises ESQLGeometry for k at or beyond NumSegments.
+    uint8_t SegmentByte(int32_t k) const;
+
+private:
+    int32_t LeseInt32(uint64_t offset) const;
+    double LeseDouble(uint64_t offset) const;
+    uint8_t LeseByte(uint64_t offset) const;
+    // The count at `offset` of items of `itemBytes` each, which must fit in the value.
+    int32_t LeseAnzahl(uint64_t offset, uint64_t itemBytes) const;
+    void Pruefe(uint64_t offset, uint64_t n) const;
+
+    const uint8_t* data_;
+    uint32_t size_;
+    int32_t srid_ = 0;
+    uint8_t version_ = 0;
+    bool hasZ_ = false;
+    bool hasM_ = false;
+    bool einzelPunkt_ = false;
+    bool einzelSegment_ = false;
+    int32_t numPoints_ = 0;
+    int32_t numFigures_ = 0;
+    int32_t numShapes_ = 0;
+    int32_t numSegments_ = 0;
+    uint64_t startXY_ = 0;
+    uint64_t startZ_ = 0;
+    uint64_t startM_ = 0;
+    uint64_t startFigures_ = 0;
+    uint64_t startShapes_ = 0;
+    uint64_t startSegments_ = 0;
+};
+
+} // namespace qz::sqlgeom

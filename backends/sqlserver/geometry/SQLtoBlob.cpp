@@ -1,0 +1,410 @@
+#include "backends/sqlserver/geometry/SQLtoBlob.h"
+
+#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
+#include "backends/sqlserver/geometry/SQLGeometryView.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/util/StrukturHeader.h"
+#include "foundation/geom/WinkelDrehen.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/CodePage.h"
+
+#include <array>
+#include <cmath>
+
+namespace qz::sqlgeom {
+
+namespace {
+
+constexpr int32_t kBitPunkt = 1;
+constexpr int32_t kBitLinie = 2;
+constexpr int32_t kBitFlaeche = 4;
+
+// What a point is written as, and the side values of an oriented or text point.
+struct Punktart {
+    bool orientiert = false;
+    bool text = false;
+    double orientation = 0.0;
+    const std::string* textInhalt = nullptr;
+    double rotation = 0.0;
+    int32_t textFormat = 0;
+};
+
+void SchreibeUtf16(BlobPuffer& aus, std::u16string_view zeichen) {
+    for (char16_t c : zeichen) {
+        aus.Byte(static_cast<uint8_t>(c & 0xFF));
+        aus.Byte(static_cast<uint8_t>(c >> 8));
+    }
+}
+
+// One walk over a value: shapes in order, each turned into its blob. Points are read
+// through a cursor that stays inside the figure it was positioned on.
+class Umsetzer {
+public:
+    Umsetzer(const SQLGeometryView& g, BlobPuffer& aus, const Punktart& art) : g_(g), aus_(aus), art_(art) {}
+
+    int32_t TypBits() const { return typBits_; }
+
+    void Lauf() {
+        if (g_.IstEinzelPunkt()) {
+            Positioniere(0, 1);
+            PunktGeometrie();
+        } else if (g_.IstEinzelSegment()) {
+            Positioniere(0, 2);
+            Linie(FigurAttribut::Linie, 2, 0);
+        } else {
+            for (int32_t s = 0; s < g_.NumShapes(); ++s)
+                if (g_.ShapeParent(s) == -1) Shape(s, 0);
+        }
+    }
+
+private:
+    void Positioniere(int32_t ersterPunkt, int32_t anzahl) {
+        naechster_ = ersterPunkt;
+        ende_ = ersterPunkt + anzahl;
+    }
+
+    // Attribute and point count of figure f; the cursor stands on its first point.
+    std::pair<uint8_t, int32_t> AufFigur(int32_t f) {
+        const int32_t anzahl = g_.FigurPunktzahl(f);
+        Positioniere(g_.FigurErsterPunkt(f), anzahl);
+        return {g_.FigurAttribut(f), anzahl};
+    }
+
+    XYZ LiesPunkt() {
+        if (naechster_ >= ende_) throw ESQLGeometry(kFalscheAnzahl);
+        return g_.Punkt(naechster_++);
+    }
+
+    uint8_t NaechstesSegment() { return g_.SegmentByte(segment_++); }
+
+    void SchreibePunkt(const XYZ& p) {
+        aus_.Double(p.X);
+        aus_.Double(p.Y);
+        aus_.Double(p.Z);
+    }
+
+    // A member: its int32 byte count, then its blob, `tiefe` levels down. A member that
+    // produced nothing is taken back whole. True when something was written.
+    template <class Inhalt>
+    bool Glied(int tiefe, Inhalt&& inhalt) {
+        if (tiefe > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
+        const int32_t groesseBei = aus_.Offset();
+        aus_.Int32(0);
+        const int32_t anfang = aus_.Offset();
+        inhalt();
+        if (aus_.Offset() == anfang) {
+            aus_.Kuerze(groesseBei);
+            return false;
+        }
+        aus_.SetzeInt32(groesseBei, aus_.Offset() - anfang);
+        return true;
+    }
+
+    // The first figure of the shape after s that has one, or NumFigures: where the
+    // figures of s end. Empty shapes in between own no figures, so they are passed over.
+    int32_t FigurenEnde(int32_t s) {
+        if (!(suchAb_ <= s + 1 && s + 1 <= suchTreffer_)) {
+            suchAb_ = s + 1;
+            suchTreffer_ = suchAb_;
+            while (suchTreffer_ < g_.NumShapes() && g_.ShapeErsteFigur(suchTreffer_) < 0) ++suchTreffer_;
+        }
+        return suchTreffer_ < g_.NumShapes() ? g_.ShapeErsteFigur(suchTreffer_) : g_.NumFigures();
+    }
+
+    void Shape(int32_t s, int tiefe) {
+        const int32_t f = g_.ShapeErsteFigur(s);
+        const uint8_t typ = g_.ShapeTyp(s);
+        if (typ == ShapeTyp::CircularString) throw ESQLGeometry(kCircularStringNichtUnterstuetzt);
+        if (typ == ShapeTyp::FullGlobe) throw ESQLGeometry(kFullGlobeNichtUnterstuetzt);
+        if (f < 0) return;
+        const int32_t figuren = FigurenEnde(s) - f;
+        const auto [attribut, punkte] = AufFigur(f);
+        switch (typ) {
+        case ShapeTyp::Point: PunktGeometrie(); break;
+        case ShapeTyp::LineString:
+        case ShapeTyp::CompoundCurve: Linie(attribut, punkte, tiefe); break;
+        case ShapeTyp::Polygon:
+        case ShapeTyp::CurvePolygon:
+            if (figuren < 2)
+                Ring(attribut, punkte, tiefe);
+            else
+                PolygonMitLoechern(f, figuren, tiefe);
+            break;
+        case ShapeTyp::MultiPoint:
+        case ShapeTyp::MultiLineString:
+        case ShapeTyp::MultiPolygon:
+        case ShapeTyp::GeometryCollection: Sammlung(s, tiefe); break;
+        default: break;
+        }
+    }
+
+    void PunktGeometrie() {
+        typBits_ |= kBitPunkt;
+        const XYZ p = LiesPunkt();
+        if (art_.orientiert) {
+            aus_.Guid(OrientedPointGeometryGuid);
+            SchreibePunkt(p);
+            const Vektor richtung = DreheVektor({1.0, 0.0}, Grad(art_.orientation));
+            SchreibePunkt({richtung.dX, richtung.dY, 0.0});
+        } else if (art_.text) {
+            aus_.Guid(TextPointGeometryGuid);
+            SchreibePunkt(p);
+            aus_.Double(art_.rotation);
+            SchreibePunkt({0.0, 0.0, 1.0});
+            const auto format = static_cast<uint32_t>(art_.textFormat);
+            for (int i = 0; i < 4; ++i) aus_.Byte(static_cast<uint8_t>(format >> (8 * i)));
+            SchreibeText(static_cast<uint8_t>(format >> 16));
+        } else {
+            aus_.Guid(PointGeometryGuid);
+            SchreibePunkt(p);
+        }
+    }
+
+    // The text of a text point as its third format byte says: 8-bit (0, 1) or UTF-16LE
+    // with a byte count (2) or a character count (9). Any other kind carries no text, but
+    // the length field stays, so that the blob can still be read.
+    void SchreibeText(uint8_t art) {
+        const std::string& text = *art_.textInhalt;
+        if (art == 0 || art == 1) {
+            const std::string ansi = rtl::Utf8ToAnsi(text);
+            aus_.Int32(static_cast<int32_t>(ansi.size()));
+            aus_.Bytes(ansi.data(), ansi.size());
+        } else if (art == 2 || art == 9) {
+            const std::u16string zeichen = ole::Utf8ToUtf16(text);
+            aus_.Int32(static_cast<int32_t>(art == 2 ? 2 * zeichen.size() : zeichen.size()));
+            SchreibeUtf16(aus_, zeichen);
+        } else {
+            aus_.Int32(0);
+        }
+    }
+
+    void Punktfolge(const GUID& typ, int32_t anzahl) {
+        aus_.Guid(typ);
+        aus_.Int32(anzahl);
+        for (int32_t i = 0; i < anzahl; ++i) SchreibePunkt(LiesPunkt());
+    }
+
+    void Linie(uint8_t attribut, int32_t punkte, int tiefe) {
+        typBits_ |= kBitLinie;
+        if (attribut == FigurAttribut::Zusammengesetzt)
+            Zusammengesetzt(CompositePolylineGeometryGuid, punkte, tiefe);
+        else
+            Punktfolge(PolylineGeometryGuid, punkte);
+    }
+
+    void Ring(uint8_t attribut, int32_t punkte, int tiefe) {
+        typBits_ |= kBitFlaeche;
+        if (attribut == FigurAttribut::Zusammengesetzt)
+            Zusammengesetzt(CompositePolygonGeometryGuid, punkte, tiefe);
+        else
+            Punktfolge(PolygonGeometryGuid, punkte);
+    }
+
+    void RingAusFigur(int32_t f, int tiefe) {
+        const auto [attribut, punkte] = AufFigur(f);
+        Ring(attribut, punkte, tiefe);
+    }
+
+    // Figures f .. f + n - 1: the exterior ring and the holes. Version 1 marks them by
+    // their attributes, version 2 puts the exterior first.
+    void PolygonMitLoechern(int32_t f, int32_t n, int tiefe) {
+        const bool v2 = g_.IstVersion2();
+        int32_t aussen = -1;
+        for (int32_t k = f; k < f + n && aussen < 0; ++k)
+            if (v2 || g_.FigurAttribut(k) == FigurAttribut::AeussererRing) aussen = k;
+        aus_.Guid(BoundaryGeometryGuid);
+        if (aussen < 0) {
+            if (tiefe + 1 > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
+            aus_.Int32(0);
+        } else {
+            Glied(tiefe + 1, [&] { RingAusFigur(aussen, tiefe + 1); });
+        }
+        Glied(tiefe + 1, [&] {
+            aus_.Guid(GeometryCollectionGuid);
+            const int32_t anzahlBei = aus_.Offset();
+            aus_.Int32(0);
+            int32_t loecher = 0;
+            for (int32_t k = v2 ? f + 1 : f; k < f + n; ++k)
+                if (v2 || g_.FigurAttribut(k) == FigurAttribut::InnererRing)
+                    loecher += Glied(tiefe + 2, [&] { RingAusFigur(k, tiefe + 2); }) ? 1 : 0;
+            aus_.SetzeInt32(anzahlBei, loecher);
+        });
+    }
+
+    // The members of shape s are the shapes that name it as parent. Shapes come parent
+    // first, so they follow s, and the first shape with a parent before s is past them.
+    void Sammlung(int32_t s, int tiefe) {
+        aus_.Guid(GeometryCollectionGuid);
+        const int32_t anzahlBei = aus_.Offset();
+        aus_.Int32(0);
+        int32_t glieder = 0;
+        for (int32_t k = s + 1; k < g_.NumShapes(); ++k) {
+            const int32_t parent = g_.ShapeParent(k);
+            if (parent < s) break;
+            if (parent == s) glieder += Glied(tiefe + 1, [&] { Shape(k, tiefe + 1); }) ? 1 : 0;
+        }
+        aus_.SetzeInt32(anzahlBei, glieder);
+    }
+
+    // A composite curve over `punkte` points, its pieces told by the segment list: a run
+    // of lines becomes one polyline, each arc an arc. A piece starts where the one before
+    // ended, as the value stores that point once.
+    void Zusammengesetzt(const GUID& typ, int32_t punkte, int tiefe) {
+        aus_.Guid(typ);
+        const int32_t anzahlBei = aus_.Offset();
+        aus_.Int32(0);
+        int32_t glieder = 0;
+        imVerbund_ = false;
+        int32_t k = 1;
+        uint8_t s = k < punkte ? NaechstesSegment() : Segment::Linie;
+        while (k < punkte) {
+            if (s == Segment::Bogen || s == Segment::ErsterBogen) {
+                Glied(tiefe + 1, [&] { SchreibeBogen(); });
+                k += 2;
+                if (k < punkte) s = NaechstesSegment();
+            } else if (s == Segment::ErsteLinie) {
+                int32_t j = k;
+                while (j + 1 < punkte) {
+                    s = NaechstesSegment();
+                    if (s != Segment::Linie) break;
+                    ++j;
+                }
+                Glied(tiefe + 1, [&] { SchreibePolylinie(j - k + 2); });
+                k = j + 1;
+            } else {
+                throw ESQLGeometry(kFalscheSegmentnummer);
+            }
+            ++glieder;
+            imVerbund_ = true;
+        }
+        imVerbund_ = false;
+        aus_.SetzeInt32(anzahlBei, glieder);
+    }
+
+    XYZ Anfangspunkt() { return imVerbund_ ? letzter_ : LiesPunkt(); }
+
+    void SchreibePolylinie(int32_t anzahl) {
+        aus_.Guid(PolylineGeometryGuid);
+        aus_.Int32(anzahl);
+        XYZ p = Anfangspunkt();
+        SchreibePunkt(p);
+        for (int32_t i = 1; i < anzahl; ++i) {
+            p = LiesPunkt();
+            SchreibePunkt(p);
+        }
+        letzter_ = p;
+    }
+
+    // The arc through start, middle and end point: its normal tells the sense (-1
+    // clockwise), its radius is positive when it sweeps more than a half circle.
+    void SchreibeBogen() {
+        const XYZ a = Anfangspunkt();
+        const XYZ m = LiesPunkt();
+        const XYZ e = LiesPunkt();
+        letzter_ = e;
+        const qz::Punkt s{a.X, a.Y};
+        const qz::Punkt mitte{m.X, m.Y};
+        const qz::Punkt ende{e.X, e.Y};
+        const Kreis kreis = Kreismittelpunkt(s, mitte, ende);
+        double radius = -kreis.Radius;
+        double normale;
+        if (LiegtRechts(s, mitte, ende)) {
+            normale = -1.0;
+            if (LiegtRechts(s, kreis.Mittelpunkt, ende)) radius = std::fabs(radius);
+        } else {
+            normale = 1.0;
+            if (!LiegtRechts(s, kreis.Mittelpunkt, ende)) radius = std::fabs(radius);
+        }
+        aus_.Guid(ArcGeometryGuid);
+        SchreibePunkt(a);
+        SchreibePunkt(e);
+        SchreibePunkt({0.0, 0.0, normale});
+        aus_.Double(radius);
+    }
+
+    const SQLGeometryView& g_;
+    BlobPuffer& aus_;
+    const Punktart& art_;
+    int32_t typBits_ = 0;
+    int32_t naechster_ = 0;
+    int32_t ende_ = 0;
+    int32_t segment_ = 0;
+    bool imVerbund_ = false;
+    XYZ letzter_;
+    int32_t suchAb_ = 1;
+    int32_t suchTreffer_ = 0;
+};
+
+// Runs at the end of every load, however it ends.
+template <class F>
+struct AmEnde {
+    F f;
+    ~AmEnde() { f(); }
+};
+template <class F>
+AmEnde(F) -> AmEnde<F>;
+
+} // namespace
+
+void TSQLtoBlob::ResetSideValues() {
+    orientation_ = 0.0;
+    text_.clear();
+    rotation_ = 0.0;
+    textFormat_ = 0;
+}
+
+int32_t TSQLtoBlob::GeomType() const {
+    int32_t typ = 7;
+    if (typBits_ == kBitPunkt) typ = 4;
+    if (typBits_ == kBitLinie) typ = 5;
+    if (typBits_ == kBitFlaeche) typ = 6;
+    return typ + (hasZ_ ? 1000 : 0) + (hasM_ ? 2000 : 0);
+}
+
+void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32_t size, int32_t& outOffset,
+                                 int32_t& maxLength) {
+    AmEnde ende{[&] {
+        ResetSideValues();
+        maxLength = puffer_.Groesse();
+    }};
+    srid_ = 0;
+    hasZ_ = hasM_ = false;
+    typBits_ = 0;
+    if (!geometry) throw ESQLGeometry(kUnvollstaendig);
+    const SQLGeometryView g(static_cast<const uint8_t*>(geometry) + inOffset, size);
+    srid_ = g.SRID();
+    hasZ_ = g.HasZ();
+    hasM_ = g.HasM();
+    puffer_.Beginne(outOffset);
+    const Punktart art{doOPoint_, doTPoint_, orientation_, &text_, rotation_, textFormat_};
+    Umsetzer umsetzer(g, puffer_, art);
+    try {
+        umsetzer.Lauf();
+    } catch (...) {
+        typBits_ = umsetzer.TypBits();
+        throw;
+    }
+    typBits_ = umsetzer.TypBits();
+    outOffset = puffer_.Offset();
+}
+
+void TSQLtoBlob::LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax, double yMax,
+                                int32_t& outOffset, int32_t& maxLength) {
+    AmEnde ende{[&] { maxLength = puffer_.Groesse(); }};
+    std::array<double, 16> matrix{};
+    LeseWorldFileZuBild(rasterFileName, matrix);
+    puffer_.Beginne(outOffset);
+    puffer_.Guid(RasterGeometryGuid);
+    for (double m : matrix) puffer_.Double(m);
+    for (const XYZ& ecke : {XYZ{xMin, yMin, 0.0}, XYZ{xMax, yMin, 0.0}, XYZ{xMax, yMax, 0.0}, XYZ{xMin, yMax, 0.0}}) {
+        puffer_.Double(ecke.X);
+        puffer_.Double(ecke.Y);
+        puffer_.Double(ecke.Z);
+    }
+    const std::u16string name = ole::Utf8ToUtf16(rasterFileName);
+    puffer_.Int32(static_cast<int32_t>(name.size()));
+    SchreibeUtf16(puffer_, name);
+    outOffset = puffer_.Offset();
+}
+
+} // namespace qz::sqlgeom

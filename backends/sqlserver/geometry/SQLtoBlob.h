@@ -1,0 +1,88 @@
+#pragma once
+// TSQLtoBlob turns one SQL Server geometry value into a GeoMedia geometry blob, appended to
+// an output byte array; without an array it only parses, which serves as the type probe
+// of a geometry column (SRID and GeomType of one value).
+//
+// Shapes become blobs as follows: a point a PointGeometry (or an oriented or text point
+// when asked for), a line string or compound curve a PolylineGeometry, a polygon or curve
+// polygon of one ring a PolygonGeometry and with holes a BoundaryGeometry, the multi types
+// and collections a GeometryCollection of their members, and a composite curve figure a
+// CompositePolylineGeometry or CompositePolygonGeometry of polylines and arcs. An empty
+// shape produces nothing. A circular string or full globe shape is refused.
+//
+// The side values (orientation, text, rotation, text format) belong to the next value
+// read: every LoadPGeomBuffer sets them back to 0 and the empty text when it is done.
+#include "backends/sqlserver/geometry/BlobPuffer.h"
+#include "platform/ole/SafeArray.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qz::sqlgeom {
+
+class TSQLtoBlob {
+public:
+    TSQLtoBlob() = default;
+    virtual ~TSQLtoBlob() = default;
+    TSQLtoBlob(const TSQLtoBlob&) = delete;
+    TSQLtoBlob& operator=(const TSQLtoBlob&) = delete;
+
+    // The output array (bytes, lower bound 0), locked by the caller and not owned;
+    // nullptr parses only.
+    void SetGeomBuffer(SAFEARRAY* buffer) { puffer_.Zuordnen(buffer); }
+    // Growth step of the output array; 0 grows it by exactly what is needed.
+    int32_t IncreaseSize() const { return puffer_.Wachstum(); }
+    void SetIncreaseSize(int32_t value) { puffer_.SetzeWachstum(value); }
+
+    // Parses the `size` bytes at `geometry` + `inOffset` and appends the blob at
+    // `outOffset`, which then holds the end of what was written; `maxLength` receives the
+    // output array's size. Raises ESQLGeometry for a value it cannot read; the output
+    // array may then hold a partial blob beyond `outOffset`.
+    virtual void LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32_t size, int32_t& outOffset,
+                                 int32_t& maxLength);
+    // Appends the RasterGeometry of an image placed by its world file, with the four
+    // corners of the rectangle and the file name.
+    virtual void LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax, double yMax,
+                                int32_t& outOffset, int32_t& maxLength);
+
+    // Of the last parse.
+    int32_t SRID() const { return srid_; }
+    bool HasZ() const { return hasZ_; }
+    bool HasM() const { return hasM_; }
+    // Only points 4, only lines 5, only polygons 6, anything else 7; plus 1000 with Z and
+    // 2000 with M.
+    int32_t GeomType() const;
+
+    double Orientation() const { return orientation_; }
+    void SetOrientation(double degrees) { orientation_ = degrees; }
+    const std::string& Text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
+    double Rotation() const { return rotation_; }
+    void SetRotation(double value) { rotation_ = value; }
+    // The four format bytes of a text point, least significant first; the third selects
+    // how the text is stored.
+    int32_t Text_Format() const { return textFormat_; }
+    void SetText_Format(int32_t value) { textFormat_ = value; }
+    bool Do_OPoint() const { return doOPoint_; }
+    void SetDo_OPoint(bool on) { doOPoint_ = on; }
+    bool Do_TPoint() const { return doTPoint_; }
+    void SetDo_TPoint(bool on) { doTPoint_ = on; }
+
+    void ResetSideValues();
+
+private:
+    BlobPuffer puffer_;
+    int32_t srid_ = 0;
+    bool hasZ_ = false;
+    bool hasM_ = false;
+    int32_t typBits_ = 0;
+    bool doOPoint_ = false;
+    bool doTPoint_ = false;
+    double orientation_ = 0.0;
+    std::string text_;
+    double rotation_ = 0.0;
+    int32_t textFormat_ = 0;
+};
+
+} // namespace qz::sqlgeom

@@ -1,0 +1,131 @@
+#pragma once
+// Builders of GeoMedia geometry blobs from the geometry stores: points, oriented
+// points, texts, rings with their holes and arcs, and polylines, alone or as
+// collections. The builders write Z 0.0 for the vertices of lines, rings and arcs and
+// for a text's origin, and the point's own Z for points and oriented points.
+//
+// Each builder comes twice: appending its blob to a writer, members written in place
+// (the form for building one geometry of many parts, or many geometries in turn, with
+// no part built apart and copied), and returning the blob as a byte string. After an
+// exception the writer holds the part written so far.
+#include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/stores/PolyArray.h"
+#include "foundation/stores/PolylineArray.h"
+#include "foundation/stores/PunktArray.h"
+#include "foundation/arrays/TArray.h"
+#include "platform/rtl/Exception.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+// How a text point's text is stored, by its third format byte (the character size):
+// 2 is UTF-16LE with a byte count, 9 UTF-16LE with a character count, and every
+// other value 8-bit Windows-1252 text with a byte count. The blob reader and
+// TextPointBlob share this rule, so a text survives whatever size byte it carries.
+struct TextZeichenKodierung {
+    bool Utf16 = false;
+    bool LaengeInZeichen = false;
+};
+TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse);
+
+// Raised when the hole links of an area store run in a circle.
+inline constexpr const char* cLochketteFehlerhaft = "Die Lochkette einer Fläche ist fehlerhaft!";
+
+// The holes of area part Index in chain order: none unless its LochIndex is above 0;
+// the chain ends at a hole whose LochIndex is 0 or a mark (-999999990 and below).
+std::vector<int32_t> LochKette(const TPolyArray& PolyArray, int32_t Index);
+// Calls f(hole) for each hole of that chain in turn, with the same checks.
+template <class F> void FuerLochKette(const TPolyArray& PolyArray, int32_t Index, F f) {
+    int32_t link = PolyArray.GetPoly(Index).LochIndex;
+    if (link <= 0) return;
+    int32_t anzahl = 0;
+    while (link != 0 && link > cLetztesLoch) {
+        if (anzahl >= PolyArray.ArrayGr()) throw Exception(cLochketteFehlerhaft);
+        const int32_t loch = link < 0 ? -link : link;
+        ++anzahl;
+        f(loch);
+        link = PolyArray.GetPoly(loch).LochIndex;
+        // A positive link inside a chain would start another chain.
+        if (link > 0) throw Exception(cLochketteFehlerhaft);
+    }
+}
+
+// Body + int32 byte count of Member + Member; Body unchanged when Member is empty.
+void HaengeGeometrieAn(std::string& Body, std::string_view Member);
+// GeometryCollection GUID + Count + Body.
+std::string BildeCollectionBlob(std::string_view Body, int32_t Count);
+
+void PointBlob(GeometryBlobWriter& w, double X, double Y, double Z);
+std::string PointBlob(double X, double Y, double Z);
+// Orientation (cos, sin, 0.0) of the rotation, in degrees.
+void OrientedPointBlob(GeometryBlobWriter& w, double X, double Y, double Z, double Rotation);
+std::string OrientedPointBlob(double X, double Y, double Z, double Rotation);
+void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
+                   uint8_t Format4, double Rotation, double X, double Y);
+std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text, uint8_t Format4,
+                          double Rotation, double X, double Y);
+
+// Vertices First..Last of PunktTab. Without a point store PunktTab holds point
+// records itself.
+void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                    const TArray& PunktTab);
+std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
+void PolylineBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                  const TArray& PunktTab);
+std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
+void PolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                 const TArray& PunktTab);
+std::string PolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
+// The arc that starts at vertex First and ends at vertex Last.
+void ArcBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+             const TArray& BogenTab, const TArray& PunktTab);
+std::string ArcBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& BogenTab,
+                    const TArray& PunktTab);
+// A ring with arcs: its runs of straight vertices and its arcs as members.
+void CompositePolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                          const TArray* BogenTab, const TArray& PunktTab);
+std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray* BogenTab,
+                                 const TArray& PunktTab);
+
+void PunktZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t Index);
+std::string PunktZuBlob(const TPunktArray& PunktArray, int32_t Index);
+void PunktBereichZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t First, int32_t Last);
+std::string PunktBereichZuBlob(const TPunktArray& PunktArray, int32_t First, int32_t Last);
+// The run of points from Index sharing its UserFlag; Last := the run's last index.
+void PunktGruppeZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t Index, int32_t& Last);
+std::string PunktGruppeZuBlob(const TPunktArray& PunktArray, int32_t Index, int32_t& Last);
+
+void OrientedPointZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                         int32_t Index);
+std::string OrientedPointZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index);
+void OrientedPointBereichZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                int32_t First, int32_t Last);
+std::string OrientedPointBereichZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t First,
+                                       int32_t Last);
+void OrientedPointGruppeZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                               int32_t Index, int32_t& Last);
+std::string OrientedPointGruppeZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index,
+                                      int32_t& Last);
+
+// An outer ring with its holes (a BoundaryGeometry), or the ring alone.
+void PolyZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Index);
+std::string PolyZuBlob(const TPolyArray& PolyArray, int32_t Index);
+// Every outer ring of First..Last with its holes, as a collection.
+void PolyBereichZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t First, int32_t Last);
+std::string PolyBereichZuBlob(const TPolyArray& PolyArray, int32_t First, int32_t Last);
+// The run of outer rings from Index sharing its UserFlag (holes between them passed
+// over). Last := the last part before the next outer ring outside the run, so the
+// holes of the run's last ring belong to it.
+void PolyGruppeZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Index, int32_t& Last);
+std::string PolyGruppeZuBlob(const TPolyArray& PolyArray, int32_t Index, int32_t& Last);
+
+void PolylineBereichZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t First, int32_t Last);
+std::string PolylineBereichZuBlob(const TPolylineArray& PolylineArray, int32_t First, int32_t Last);
+void PolylineGruppeZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last);
+std::string PolylineGruppeZuBlob(const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last);
+
+} // namespace qz

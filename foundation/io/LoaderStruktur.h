@@ -1,0 +1,287 @@
+#pragma once
+// TLoaderStruktur: the base of every reader that turns a stored geometry (blob, WKB,
+// a database's own format) into the geometry stores. The insert operations here are
+// the only way the readers touch the stores, so every format ends up as the same
+// structure: shared points with use counters, rings with hole chains and a fixed
+// orientation, polylines, segments and densified arcs.
+//
+// The stores and side tables belong to the owner of the loader; any of them may be
+// left unattached, and the operations then skip what would go there.
+#include "foundation/stores/PolyArray.h"
+#include "foundation/stores/PolylineArray.h"
+#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/StrukturEintraege.h"
+#include "foundation/arrays/TArray.h"
+#include "foundation/arrays/TArrayWithString.h"
+#include "platform/ole/SafeArray.h"
+#include "platform/rtl/Exception.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+class TVektorArray;
+
+// M of a point whose source has none; also what a writer's unset envelope holds.
+inline constexpr double cKeinM = -1e40;
+
+// An operation that a subclass was meant to provide was called on a loader without it.
+class EAbstractError : public Exception {
+public:
+    EAbstractError() : Exception("Abstract Error") {}
+};
+
+// A geometry given as something other than a one-dimensional byte array.
+inline constexpr const char* cKeinByteArray = "Geometrie ist kein Byte-Array";
+
+// The bytes of a one-dimensional byte SAFEARRAY, accessed for as long as this lives.
+// A null array reads as no bytes.
+class SafeArrayBytes {
+public:
+    explicit SafeArrayBytes(SAFEARRAY* psa);
+    ~SafeArrayBytes();
+    SafeArrayBytes(const SafeArrayBytes&) = delete;
+    SafeArrayBytes& operator=(const SafeArrayBytes&) = delete;
+    std::string_view Bytes() const { return bytes_; }
+
+private:
+    SAFEARRAY* psa_ = nullptr;
+    std::string_view bytes_;
+};
+
+class TLoaderStruktur {
+public:
+    TLoaderStruktur();
+    virtual ~TLoaderStruktur();
+    TLoaderStruktur(const TLoaderStruktur&) = delete;
+    TLoaderStruktur& operator=(const TLoaderStruktur&) = delete;
+
+    // The result of the point store's InsertItem: minus the index of a new point,
+    // the index of a found one (whose coordinates are then written back into Rechts
+    // and Hoch); -1 without a point store. Not virtual, like InsertPunktTab: both run
+    // once per vertex loaded.
+    int32_t InsertPunkt(double& Rechts, double& Hoch, double Z, double M);
+    virtual void InsertSegment(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex);
+    virtual void ErhoeheSegmentZaehler(int32_t Index);
+    // Finish the part in FPoly as a ring or as a polyline.
+    virtual void InsertPoly();
+    virtual void InsertPolyline();
+    virtual void InsertText(const TTextEintrag& Eintrag, const std::string& Text);
+    virtual void InsertRaster(const TRasterEintrag& Eintrag, const std::string& Dateiname);
+    virtual void InsertOrientedPoint(const TOrientedPointEintrag& Eintrag);
+    void InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M);
+    // Database loaders provide these; here they raise EAbstractError.
+    virtual void Load();
+    virtual void LoadCurrentRecord(int32_t UserFlag);
+    virtual void LoadKey(int32_t Key);
+
+    TPunktArray* PunktArray() const { return FPunktArray; }
+    void SetPunktArray(TPunktArray* v) { FPunktArray = v; }
+    TVektorArray* VektorArray() const { return FVektorArray; }
+    void SetVektorArray(TVektorArray* v) { FVektorArray = v; }
+    TPolyArray* PolyArray() const { return FPolyArray; }
+    void SetPolyArray(TPolyArray* v) { FPolyArray = v; }
+    TPolylineArray* PolylineArray() const { return FPolylineArray; }
+    void SetPolylineArray(TPolylineArray* v) { FPolylineArray = v; }
+    TArray* BogenTab() const { return FBogenTab; }
+    void SetBogenTab(TArray* v) { FBogenTab = v; }
+    TArrayWithString* TextTab() const { return FTextTab; }
+    void SetTextTab(TArrayWithString* v) { FTextTab = v; }
+    TArray* OrientedPointTab() const { return FOrientedPointTab; }
+    void SetOrientedPointTab(TArray* v) { FOrientedPointTab = v; }
+    TArrayWithString* RasterTab() const { return FRasterTab; }
+    void SetRasterTab(TArrayWithString* v) { FRasterTab = v; }
+
+    int32_t LetzterPunkt() const { return FLetzterPunkt; }
+    int32_t UserFlag() const { return FUserFlag; }
+    void SetUserFlag(int32_t v) { FUserFlag = v; }
+    // 0 appends segments as they come; any other value is the segment network's
+    // insertion mode.
+    int32_t VektorEinfuegeArt() const { return FVektorEinfuegeArt; }
+    void SetVektorEinfuegeArt(int32_t v) { FVektorEinfuegeArt = v; }
+    bool CanHole() const { return FCanHole; }
+    void SetCanHole(bool v) { FCanHole = v; }
+    bool CanLine() const { return FCanLine; }
+    void SetCanLine(bool v) { FCanLine = v; }
+    bool CheckHole() const { return FCheckHole; }
+    void SetCheckHole(bool v) { FCheckHole = v; }
+    bool CheckPunktSnap() const { return FCheckPunktSnap; }
+    void SetCheckPunktSnap(bool v) { FCheckPunktSnap = v; }
+    double GrenzePunktGleich() const { return FGrenzePunktGleich; }
+    void SetGrenzePunktGleich(double v) { FGrenzePunktGleich = v; }
+    double ToleranzBogen() const { return FToleranzBogen; }
+    void SetToleranzBogen(double v) { FToleranzBogen = v; }
+    bool CheckDrehung() const { return FCheckDrehung; }
+    void SetCheckDrehung(bool v) { FCheckDrehung = v; }
+    bool HasZ() const { return FHasZ; }
+    void SetHasZ(bool v) { FHasZ = v; }
+    bool HasM() const { return FHasM; }
+    void SetHasM(bool v) { FHasM = v; }
+    bool HasSRID() const { return FHasSRID; }
+    void SetHasSRID(bool v) { FHasSRID = v; }
+    int32_t SRID() const { return FSRID; }
+    void SetSRID(int32_t v) { FSRID = v; }
+
+    // For database loaders; this base does not use them.
+    const std::string& SQL() const { return FSQL; }
+    void SetSQL(const std::string& v) { FSQL = v; }
+    const std::string& SQLWhere() const { return FSQLWhere; }
+    void SetSQLWhere(const std::string& v) { FSQLWhere = v; }
+    const std::string& KeyFieldName() const { return FKeyFieldName; }
+    void SetKeyFieldName(const std::string& v) { FKeyFieldName = v; }
+    const std::string& GeomFieldName() const { return FGeomFieldName; }
+    void SetGeomFieldName(const std::string& v) { FGeomFieldName = v; }
+    const std::string& FeatureName() const { return FFeatureName; }
+    void SetFeatureName(const std::string& v) { FFeatureName = v; }
+
+protected:
+    void InitPolyMBR(double Rechts, double Hoch) {
+        FPoly.RechtsMin = FPoly.RechtsMax = Rechts;
+        FPoly.HochMin = FPoly.HochMax = Hoch;
+    }
+    void ErweiterePolyMBR(double Rechts, double Hoch) {
+        if (Rechts < FPoly.RechtsMin) FPoly.RechtsMin = Rechts;
+        if (Rechts > FPoly.RechtsMax) FPoly.RechtsMax = Rechts;
+        if (Hoch < FPoly.HochMin) FPoly.HochMin = Hoch;
+        if (Hoch > FPoly.HochMax) FPoly.HochMax = Hoch;
+    }
+    void BeginPolyline();
+    void EndPolyline();
+    void BeginPoly();
+    void EndPoly();
+    // An arc from P1 to P2 on the circle of Bogen, densified into vertices no farther
+    // than ToleranzBogen / 2 from it. Bogen.Reserve is cleared.
+    void InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2, double Z1,
+                     double M1, double Z2, double M2);
+
+    // The vertices of a point list as every format reader adds them. Start one per
+    // list, then call Vertex for each point: the first vertex sets the part's box and
+    // gets a vertex record (except where a composite member continues the previous
+    // one), a vertex on the same point as the one before adds nothing, and every step
+    // to a new point gets its vertex record and, with a segment network, its segment.
+    class PunktFolge {
+    public:
+        explicit PunktFolge(TLoaderStruktur& loader) : loader_(loader) {}
+        // The point's index in the point store (positive).
+        int32_t Vertex(double Rechts, double Hoch, double Z, double M);
+
+    private:
+        TLoaderStruktur& loader_;
+        int32_t vorher_ = 0;
+        bool vorherNeu_ = true;
+        bool erster_ = true;
+    };
+
+    // Inside a composite after its first member: the member's first vertex is the end
+    // of the previous member and already has its vertex record.
+    bool SetztCompositeFort() const { return FIsComposite && FSegmentZaehler > 1; }
+
+    // InsertPunkt's rest for a point the store already held: count it, mark a snap,
+    // and hand back the stored position.
+    int32_t NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch);
+
+    // The segment Von -> Nach, counted up when it exists in either direction, else
+    // inserted.
+    void ZaehleOderFuegeSegmentEin(int32_t Von, int32_t Nach, int32_t BogenIndex);
+
+    TPunktArray* FPunktArray = nullptr;
+    int32_t FLetzterPunkt = -1;
+    TVektorArray* FVektorArray = nullptr;
+    TPolyArray* FPolyArray = nullptr;
+    TPolylineArray* FPolylineArray = nullptr;
+    TArray* FPunktTab = nullptr;
+    TArray* FBogenTab = nullptr;
+    TArrayWithString* FTextTab = nullptr;
+    TArray* FOrientedPointTab = nullptr;
+    TArrayWithString* FRasterTab = nullptr;
+    TPolyArrayPoly FPoly;
+    int32_t FUserFlag = -1;
+    int32_t FVektorEinfuegeArt = 0;
+    int32_t FSegmentZaehler = 0;
+    bool FIsHole = false;
+    bool FIsComposite = false;
+    bool FCanHole = true;
+    bool FCanLine = false;
+    bool FCheckHole = false;
+    bool FCheckPunktSnap = false;
+    double FGrenzePunktGleich = 1e-05;
+    double FToleranzBogen = 0.001;
+    bool FCheckDrehung = true;
+    bool FHasZ = false;
+    bool FHasM = false;
+    bool FHasSRID = false;
+    int32_t FSRID = 0;
+    std::string FSQL;
+    std::string FSQLWhere;
+    std::string FKeyFieldName;
+    std::string FGeomFieldName;
+    std::string FFeatureName;
+};
+
+// Restores a loader flag when the scope is left, also by an exception, so that a
+// loader reused after a failed read starts from its own settings.
+inline int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double Z, double M) {
+    ErweiterePolyMBR(Rechts, Hoch);
+    if (!FPunktArray) return -1;
+    TPunktArrayPunkt punkt;
+    punkt.Rechts = Rechts;
+    punkt.Hoch = Hoch;
+    punkt.UserFlag = FUserFlag;
+    punkt.StrukturBits = 0;
+    punkt.Zaehler = 1;
+    punkt.Z = Z;
+    punkt.M = M;
+    const int32_t r = FPunktArray->InsertItem(punkt);
+    FLetzterPunkt = r < 0 ? -r : r;
+    if (r < 0) return r;
+    return NimmGefundenenPunkt(r, Rechts, Hoch);
+}
+
+inline void TLoaderStruktur::InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M) {
+    if (!FPunktTab) return;
+    // FPunktTab is always a store's own vertex table, which keeps nothing beside its records.
+    FPunktTab->Anhaengen(TPunktTabEintrag{PktIndex < 0 ? -PktIndex : PktIndex, BogenIndex, M});
+}
+
+// Inline: the loaders call it once per vertex.
+inline int32_t TLoaderStruktur::PunktFolge::Vertex(double Rechts, double Hoch, double Z, double M) {
+    const int32_t roh = loader_.InsertPunkt(Rechts, Hoch, Z, M);
+    const int32_t p = roh < 0 ? -roh : roh;
+    const bool neu = roh < 0;
+    if (erster_) {
+        erster_ = false;
+        if (!loader_.SetztCompositeFort()) {
+            loader_.InitPolyMBR(Rechts, Hoch);
+            loader_.InsertPunktTab(p, 0, M);
+        }
+    } else if (p != vorher_) {
+        loader_.InsertPunktTab(p, 0, M);
+        // Segments only with a segment network; one can only exist already between
+        // two points that existed before.
+        if (loader_.FVektorArray) {
+            if (!neu && !vorherNeu_)
+                loader_.ZaehleOderFuegeSegmentEin(vorher_, p, 0);
+            else
+                loader_.InsertSegment(vorher_, p, 0);
+        }
+    }
+    vorher_ = p;
+    vorherNeu_ = neu;
+    return p;
+}
+
+class FlagWiederherstellen {
+public:
+    FlagWiederherstellen(bool& flag, bool neu) : flag_(flag), alt_(flag) { flag_ = neu; }
+    ~FlagWiederherstellen() { flag_ = alt_; }
+    FlagWiederherstellen(const FlagWiederherstellen&) = delete;
+    FlagWiederherstellen& operator=(const FlagWiederherstellen&) = delete;
+
+private:
+    bool& flag_;
+    bool alt_;
+};
+
+} // namespace qz

@@ -1,0 +1,107 @@
+#pragma once
+// TStrukturToWKB: writes points, polylines and areas of the stores as little-endian ISO
+// WKB (kind + 1000 with Z, + 2000 with M) into one growing byte buffer, and keeps the
+// envelope of the geometry just written. Rings are written in the reverse of their
+// stored order, so exterior rings run counter-clockwise and holes clockwise.
+//
+// The buffer grows in steps of at least 16384 bytes and stays allocated across
+// geometries: ResetBuf only starts the next geometry at offset 0.
+#include "foundation/io/WriterStruktur.h"
+#include "platform/ole/Variant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+// An envelope value not set by any coordinate yet.
+inline constexpr double cEnvelopeLeer = -1e40;
+// Raised when a Put... position lies outside the bytes written.
+inline constexpr const char* cWKBPositionUngueltig = "Schreibposition außerhalb der WKB-Geometrie";
+
+class TStrukturToWKB : public TWriterStruktur {
+public:
+    TStrukturToWKB();
+
+    // Offset 0, area and length 0, envelope unset; the buffer stays allocated.
+    virtual void ResetBuf();
+    // The geometry at Index in the subclass's format; raises EAbstractError here.
+    virtual void WriteGeometry(int32_t Index);
+
+    // The point, polyline or area at store record Index, with the run of records that
+    // follow it with the same positive UserFlag as one multi-geometry. Each starts a
+    // new geometry (ResetBuf).
+    void WritePunktGeometrie(int32_t Index);
+    void WritePolylineGeometrie(int32_t Index);
+    void WritePolyGeometrie(int32_t Index);
+
+    // The bytes written; the variant is empty when nothing was written.
+    ole::Variant GetBufAsVariant() const;
+    std::string GetBufAsString() const { return std::string(GetBuf()); }
+    std::vector<uint8_t> GetBufAsBytes() const;
+    std::string_view GetBuf() const { return std::string_view(FGeometry.data(), FOffset); }
+
+    // Appends (little-endian).
+    void WriteByte(uint8_t Value);
+    void WriteInteger(int32_t Value);
+    void WriteDouble(double Value);
+    // Overwrites bytes already written at Pos, and moves Pos past them when Advance.
+    void PutByte(uint8_t Value, std::size_t& Pos, bool Advance);
+    void PutInteger(int32_t Value, std::size_t& Pos, bool Advance);
+    void PutDouble(double Value, std::size_t& Pos, bool Advance);
+
+    std::size_t Offset() const { return FOffset; }
+    std::size_t MaxLength() const { return FMaxLength; }
+    double XminE() const { return FXminE; }
+    double XmaxE() const { return FXmaxE; }
+    double YminE() const { return FYminE; }
+    double YmaxE() const { return FYmaxE; }
+    double ZminE() const { return FZminE; }
+    double ZmaxE() const { return FZMaxE; }
+    double MminE() const { return FMminE; }
+    double MmaxE() const { return FMmaxE; }
+
+protected:
+    // Byte order 1 and the ISO type code of Kind.
+    void WriteHeader(int32_t Kind);
+    // Updates the envelope, then X, Y, and Z and M as asked. A point without M (the
+    // loaders' cKeinM) is written with NaN as its M and leaves the M range alone.
+    void WriteKoordinate(double X, double Y, double Z, double M);
+    void WritePoint(int32_t Index);
+    void WriteLineString(int32_t Index);
+    void WritePolygon(int32_t Index);
+    // The group operations without ResetBuf, for writers that put a header first.
+    void WritePunktGruppe(int32_t Index);
+    void WritePolylineGruppe(int32_t Index);
+    void WritePolyGruppe(int32_t Index);
+
+    std::string FGeometry;
+    std::size_t FOffset = 0;
+    std::size_t FMaxLength = 0;
+    double FXminE = cEnvelopeLeer;
+    double FXmaxE = cEnvelopeLeer;
+    double FYminE = cEnvelopeLeer;
+    double FYmaxE = cEnvelopeLeer;
+    double FZminE = cEnvelopeLeer;
+    double FZMaxE = cEnvelopeLeer;
+    double FMminE = cEnvelopeLeer;
+    double FMmaxE = cEnvelopeLeer;
+
+private:
+    // Room for n more bytes at the offset, which stays where it is.
+    char* Platz(std::size_t n);
+    // Room for n more bytes, the offset moved past them.
+    char* Reserve(std::size_t n);
+    // The n bytes written before at Pos, which moves past them when Advance.
+    char* Stelle(std::size_t n, std::size_t& Pos, bool Advance);
+    std::size_t KoordinatenBytes() const { return 16 + (FWriteZ ? 8 : 0) + (FWriteM ? 8 : 0); }
+    // WriteKoordinate at p, within room made before; answers the end of what it wrote.
+    char* SchreibeKoordinate(char* p, double X, double Y, double Z, double M);
+    // The vertex records Von to Bis of the vertex table, in that direction.
+    void WriteVertices(int32_t Von, int32_t Bis);
+};
+
+} // namespace qz

@@ -1,0 +1,190 @@
+#pragma once
+// TPolyArray: the rings of area geometries (outer rings, holes chained to their
+// outer ring, and the line members of a collection) over a shared point store and
+// a shared arc table. Each ring is a run of vertex records in the store's own
+// vertex table PunktTab; its last vertex repeats the first point.
+#include "foundation/stores/PunktArray.h"
+#include "foundation/arrays/TArray.h"
+#include "foundation/arrays/TStrukturArray.h"
+#include "foundation/index/TeilRechtsIndex.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace qz {
+
+// One vertex of a ring or polyline. BogenIndex 0: the segment starting here is
+// straight; otherwise +-index of the arc in BogenTab, the sign giving the direction
+// in which the part runs along the arc. All vertices of one arc, from its start up
+// to but not including its end vertex, carry the same value.
+struct TPunktTabEintrag {
+    int32_t PunktIndex = 0;
+    int32_t BogenIndex = 0;
+    double M = 0.0;
+};
+static_assert(sizeof(TPunktTabEintrag) == 16);
+
+// Values of TPolyArrayPoly::LochIndex below zero that are marks, not hole links.
+inline constexpr int32_t cLetztesLoch = -999999990;       // hole, last of its chain
+inline constexpr int32_t cRingOffen = -999999991;         // ring left open by the segment network
+inline constexpr int32_t cRingSackgasse = -999999992;     // ring stopped at a dead end
+inline constexpr int32_t cRingFehlerhaft = -999999993;    // ring crosses itself or runs along both sides
+inline constexpr int32_t cLinieInCollection = -999999998; // collection member that is a line
+inline constexpr int32_t cFlaecheInLoch = -999999999;     // area that fills a hole of another area
+
+// Results of the point-in-ring test.
+inline constexpr int32_t cInnerhalb = 1;
+inline constexpr int32_t cAusserhalb = 2;
+inline constexpr int32_t cAufRand = 3;
+
+// One ring (or line member) of the area store.
+struct TPolyArrayPoly {
+    int32_t Anfang = 0; // PunktTab index of the first vertex
+    int32_t Ende = 0;   // PunktTab index of the last vertex (repeats the first point)
+    double RechtsMin = cLeerMin;
+    double HochMin = cLeerMin;
+    double RechtsMax = cLeerMax; // key of the X index
+    double HochMax = cLeerMax;
+    double Flaeche = 0.0;   // for an outer ring: its area less its holes' areas
+    int32_t LochIndex = 0;  // 0 no holes, n > 0 first hole, -n next hole, or a mark above
+    int32_t MutterIndex = -1; // for a hole: its outer ring; -1 while unassigned
+    bool HatArc = false;
+    bool GeomMod = false;
+    int32_t UserFlag = -1;  // the parts of one collection share it
+};
+static_assert(sizeof(TPolyArrayPoly) == 64);
+
+// Converts the centre of every arc of BogenTab (may be null); radii stay.
+void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uint8_t Komma);
+
+// Accepts or refuses a candidate label point; may be empty.
+using TFuncCheckPoint = std::function<bool(double Rechts, double Hoch)>;
+
+class TPolyArray : public TStrukturArray {
+public:
+    TPolyArray(int32_t ElementSize, int32_t BlockSize);
+    ~TPolyArray() override;
+
+    // Also empties PunktTab, the X index, and the shared arc table and point store.
+    void Clear() override;
+    // Transforms the point store and arc centres, recomputes every box and keeps the
+    // X index current when the store maintains one or SpatialIndex asks for it.
+    void Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex) override;
+
+    TArray& DatenArray() { return FDatenArray; }
+    const TArray& DatenArray() const { return FDatenArray; }
+    TArray& PunktTab() { return FPunktTab; }
+    const TArray& PunktTab() const { return FPunktTab; }
+    TArray* BogenTab() const { return FBogenTab; }
+    void SetBogenTab(TArray* BogenTab) { FBogenTab = BogenTab; }
+    TPunktArray* PunktArray() const { return FPunktArray; }
+    void SetPunktArray(TPunktArray* PunktArray) { FPunktArray = PunktArray; }
+    bool IstBereinigt() const { return FIstBereinigt; }
+    void SetIstBereinigt(bool v) { FIstBereinigt = v; }
+    bool Fehler() const { return FFehler; }
+    void SetFehler(bool v) { FFehler = v; }
+    bool SpatialIndex() const { return FSpatialIndex; }
+    void SetSpatialIndex(bool v) { FSpatialIndex = v; }
+
+    TPolyArrayPoly GetPoly(int32_t Index) const { return FDatenArray.Item<TPolyArrayPoly>(Index); }
+    TPunktTabEintrag GetPunktTab(int32_t Index) const { return FPunktTab.Item<TPunktTabEintrag>(Index); }
+    void InsertItem(const TPolyArrayPoly& Poly);
+    // Ignored outside 1..ArrayGr; the X index is not touched (see BuildSpatialIndex).
+    void SetItem(const TPolyArrayPoly& Poly, int32_t Index);
+    // Removes part Index; later parts move down one index, and the X index with them.
+    void DeleteItem(int32_t Index);
+    void BuildSpatialIndex();
+    // The X index in its order (part index, RechtsMax). A copy, for inspection.
+    std::vector<TDoubleIndexRecord> RechtsIndex() const;
+
+    // Geometry of one ring given by its PunktTab range.
+    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax, double& HochMax) const;
+    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin, double& MMax) const;
+    void SetzeArrayMBR();
+    // Signed area, negative for a clockwise ring; arcs counted when DoKreisbogen.
+    double BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const;
+    double BerechneFlaeche(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const;
+    void AendereDrehrichtung(int32_t Anfang, int32_t Ende, bool HatArc);
+    void SetzePolyRechtsdrehend(int32_t Anfang, int32_t Ende, bool HatArc);
+    void SetzePolyLinksdrehend(int32_t Anfang, int32_t Ende, bool HatArc);
+    double Umfang(int32_t PolyIndex) const;
+    void DrehePoly(int32_t Index, int32_t Anzahl);
+    bool ReduziereBoegen(int32_t PolyIndex);
+    void AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const;
+
+    // Whole parts.
+    void SetzeFlaeche(bool DoKreisbogen);
+    void SetzeFlaecheNurObjekt(int32_t PolyIndex);
+    void BereinigeHoles();
+    void BereinigeCollection();
+    void SortiereNachUserFlag();
+    void TauschePoly(int32_t a, int32_t b);
+    int32_t Anzahl_Punkte(int32_t Index) const;
+    int32_t Anzahl_PunkteUserFlag(int32_t Index) const;
+    int32_t Anzahl_Elemente(int32_t Index) const;
+    int32_t Anzahl_ElementeUserFlag(int32_t Index) const;
+
+    // Vertex removal; results are counts.
+    void PunktEntfernen(int32_t PolyIndex, int32_t PktIndex);
+    int32_t EntfernePunkteOhneKnick(int32_t Index, double MaxKnick);
+    int32_t EntfernePunkteMitStrukturBit(int32_t PolyIndex);
+    int32_t EntfernePunkteOhneKnickStruktur();
+    bool EntferneLeereBoegen(int32_t Anfang, int32_t Ende);
+
+    // Point queries: cInnerhalb, cAusserhalb or cAufRand.
+    int32_t Innerhalb(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, bool CanTouchHole) const;
+    bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex, int32_t& PktIndex) const;
+
+    // Lazy window search over the X index.
+    void SucheMinMax(double Rechts, double Hoch, double Toleranz);
+    int32_t GetErgebnisItem(int32_t pos) const override;
+    int32_t GetErgebnisItemNichtAussen(int32_t pos);
+
+    // The area containing a point; -1 when none.
+    int32_t Suche(double Rechts, double Hoch, bool CanTouchHole);
+    int32_t SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole);
+    int32_t SucheNichtAussen(double Rechts, double Hoch);
+    int32_t SucheToleranz(double Rechts, double Hoch, double Toleranz);
+
+    // Interior (label) points.
+    bool FindeZentrum(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts, double& ZentrumHoch,
+                      const TFuncCheckPoint& FuncCheckPoint = {}, double Offset = 0.0) const;
+    bool FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
+                             double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint = {}, double Offset = 0.0) const;
+
+    // Crossings.
+    bool SucheSchnittpunkt(int32_t PolyIndex, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                           double& Rechts, double& Hoch) const;
+    bool InnererSchnittpunkt(int32_t PolyIndex, double& Rechts, double& Hoch) const;
+
+private:
+    int32_t InnerhalbPruefen(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, bool CanTouchHole,
+                             int32_t& PartIndex, int32_t& PktIndex) const;
+    int32_t PruefeRing(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex,
+                       int32_t& PktIndex) const;
+    int32_t ScanneErgebnis(int32_t pos, bool NichtAussen);
+    template <class Trifft> int32_t WaehleRing(bool NichtAussen, Trifft trifft);
+    bool FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
+                            double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint, double Offset) const;
+    bool SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                               double& Rechts, double& Hoch, double& Beste) const;
+    TPunktArrayPunkt PunktVon(int32_t PunktTabIndex) const;
+    void SetzeGeomMod(int32_t PolyIndex);
+    template <class F>
+    void FuerLoecher(const TPolyArrayPoly& Poly, F f) const;
+    bool TransformiereBoegen(int32_t Ursprung, int32_t Ziel, uint8_t Komma);
+
+    TTeilRechtsIndex FRechtsIndexArray;
+    TArray FPunktTab;
+    TArray* FBogenTab = nullptr;
+    TPunktArray* FPunktArray = nullptr;
+    bool FIstBereinigt = false;
+    bool FFehler = false;
+    int32_t SuchPos = 1;
+    double SuchRechts = 0.0;
+    double SuchHoch = 0.0;
+    double SuchToleranz = 0.0;
+    bool FSpatialIndex = true;
+};
+
+} // namespace qz

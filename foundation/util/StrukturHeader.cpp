@@ -1,0 +1,72 @@
+#include "foundation/util/StrukturHeader.h"
+
+#include "foundation/util/FileStreamLine.h"
+#include "foundation/util/StringDatei.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Paths.h"
+
+#include <cstdio>
+
+namespace qz {
+
+namespace {
+
+// The next line with something on it; false at the end of the file.
+bool LeseNichtLeereZeile(TFileStreamLine& reader, std::string& line) {
+    while (!reader.GetEof()) {
+        line = reader.ReadLn();
+        if (!rtl::Trim(line).empty()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string WorldFileName(std::string_view imagePath) {
+    const std::string ext = rtl::ExtractFileExt(imagePath);
+    std::string name = rtl::ExtractFilePath(imagePath) + DateinameOhneEndung(imagePath) + ".";
+    if (ext.size() > 1) name += ext[1];
+    if (ext.size() > 3) name += ext[3];
+    return name + "w";
+}
+
+void SchreibeWorldFile(std::string_view imagePath, std::span<const double, 16> matrix) {
+    const std::string path = WorldFileName(imagePath);
+    std::string text;
+    for (double v : {matrix[0], matrix[4], -matrix[1], -matrix[5], matrix[3], matrix[7]})
+        text += FloatToStrSep(v, 10, '.') + "\r\n";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if ((f && std::fclose(f) != 0) || !ok)
+        throw EInOutError("Datei \"" + path + "\" kann nicht geschrieben werden.");
+}
+
+void LeseWorldFile(std::string_view worldFilePath, std::span<double, 16> matrix) {
+    for (int i = 0; i < 15; ++i) matrix[i] = 0.0;
+    if (!rtl::FileExists(worldFilePath)) {
+        for (int i : {0, 1, 3, 4, 5, 7, 10, 15}) matrix[i] = 1.0;
+        return;
+    }
+    TFileStreamLineAll reader(worldFilePath, fmOpenRead);
+    double v[6];
+    for (double& value : v) {
+        std::string line;
+        if (!LeseNichtLeereZeile(reader, line)) throw Exception("Fehlerhaftes World-File!");
+        value = StrToFloatSep(line, '.');
+    }
+    matrix[0] = v[0];
+    matrix[4] = v[1];
+    matrix[1] = -v[2];
+    matrix[5] = -v[3];
+    matrix[3] = v[4];
+    matrix[7] = v[5];
+    matrix[10] = 1.0;
+    matrix[15] = 1.0;
+}
+
+void LeseWorldFileZuBild(std::string_view imagePath, std::span<double, 16> matrix) {
+    LeseWorldFile(WorldFileName(imagePath), matrix);
+}
+
+} // namespace qz

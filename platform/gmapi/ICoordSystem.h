@@ -1,0 +1,28 @@
+#pragma once
+// The host's coordinate-system object as its clients see it (coclass CoCoordSystem): it
+// loads a coordinate-system file and hands out the loaded system's 119 stored values in
+// the column order of the GCoordSystem table (CoordSystemColumns.h).
+#include "platform/ole/DispatchTable.h"
+#include "platform/ole/Unknown.h"
+
+namespace qz::gmapi {
+
+inline constexpr CLSID CLSID_CoCoordSystem = MakeGuid("{D44EA574-A61B-443A-92C5-99E47BB4683B}");
+
+struct ICoordSystem : IDispatch {
+    QZ_INTERFACE(ICoordSystem, IDispatch, "{5148AFB9-F910-48E3-A142-5C259290FDE2}");
+    QZ_DISPATCH(ICoordSystem);
+
+    // Dispatch id 1. Loads a .CSF file, or a projection file (WKT) when the name ends in
+    // ".prj". On failure the object keeps the system it held.
+    virtual HRESULT LoadFromFile(BSTR fileName) = 0;
+    // Dispatch id 2. Writes the 119 values into the caller's array: `values` holds (or
+    // refers to) a one-dimensional VT_ARRAY|VT_VARIANT with lower bound 0 and at least 119
+    // elements. A value the system does not have is VT_EMPTY.
+    virtual HRESULT GetStoredValues(VARIANT* values) = 0;
+
+protected:
+    ~ICoordSystem() = default;
+};
+
+} // namespace qz::gmapi

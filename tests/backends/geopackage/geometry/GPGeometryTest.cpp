@@ -1,0 +1,289 @@
+// The GeoPackage geometry converter on its own: the header it writes for each kind of
+// column, the headers it reads and refuses, empty values both ways, the side columns,
+// which writer a value gets, and MULTI columns.
+#include "GPTestHilfe.h"
+
+#include "foundation/io/WKBLoaderStruktur.h"
+#include "platform/ole/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace qz {
+namespace {
+
+using test::GPZeile;
+using test::Hex;
+
+BlobGeometry Pt(double x, double y, double z = 0) { return {PointBody{{x, y, z}}}; }
+BlobGeometry Linie(std::vector<XYZ> p) { return {PolylineBody{std::move(p)}}; }
+BlobGeometry Ring(std::vector<XYZ> p) { return {PolygonBody{std::move(p)}}; }
+BlobGeometry Sammlung(std::vector<BlobGeometry> g) { return {CollectionBody{std::move(g)}}; }
+
+// Rings as the stores keep them and the blob builders give them back: exterior rings
+// clockwise, holes counter-clockwise.
+const BlobGeometry kQuadrat = Ring({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}});
+const BlobGeometry kLoch = Ring({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}});
+
+TGPGeometry Konverter(int32_t geomType, bool z = false, bool m = false) {
+    TGPGeometry g;
+    g.GeomType = geomType;
+    g.WriteZ = z;
+    g.WriteM = m;
+    g.SRID = 4326;
+    test::SetzeSpalten(g);
+    return g;
+}
+
+double LiesDouble(std::string_view b, std::size_t pos) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | uint8_t(b[pos + i]);
+    return std::bit_cast<double>(bits);
+}
+
+uint32_t LiesWort(std::string_view b, std::size_t pos) {
+    uint32_t w = 0;
+    for (int i = 3; i >= 0; --i) w = w << 8 | uint8_t(b[pos + i]);
+    return w;
+}
+
+std::string Blob(TGPGeometry& g, std::string_view gespeichert, const dac::DataSet* zeile = nullptr) {
+    return g.GPZuBlob(gespeichert, zeile);
+}
+
+TEST(GPGeometryTest, HeaderAndEnvelopeFollowTheColumn) {
+    struct Fall {
+        bool z, m;
+        uint8_t flags;
+        std::vector<double> envelope;
+        uint32_t wkbTyp;
+    };
+    // Vertices (0 0 1), (10 -5 2), (5 20 3); a blob carries no M, so every M is 0.
+    const Fall faelle[] = {
+        {false, false, 0x03, {0, 10, -5, 20}, 2},
+        {true, false, 0x05, {0, 10, -5, 20, 1, 3}, 1002},
+        {false, true, 0x07, {0, 10, -5, 20, 0, 0}, 2002},
+        {true, true, 0x09, {0, 10, -5, 20, 1, 3, 0, 0}, 3002},
+    };
+    for (const Fall& f : faelle) {
+        TGPGeometry g = Konverter(1, f.z, f.m);
+        GPZeile zeile;
+        const std::string gp =
+            g.BlobZuGP(EncodeGeometryBlob(Linie({{0, 0, 1}, {10, -5, 2}, {5, 20, 3}})), &zeile.tabelle);
+        ASSERT_GT(gp.size(), 8 + 8 * f.envelope.size() + 5);
+        EXPECT_EQ(Hex(gp.substr(0, 4)), "475000" + Hex(std::string(1, char(f.flags))));
+        EXPECT_EQ(LiesWort(gp, 4), 4326u);
+        for (std::size_t i = 0; i < f.envelope.size(); ++i) EXPECT_EQ(LiesDouble(gp, 8 + 8 * i), f.envelope[i]) << i;
+        const std::size_t wkb = 8 + 8 * f.envelope.size();
+        EXPECT_EQ(uint8_t(gp[wkb]), 1);
+        EXPECT_EQ(LiesWort(gp, wkb + 1), f.wkbTyp);
+        EXPECT_EQ(zeile.F("xmin").AsFloat(), 0.0);
+        EXPECT_EQ(zeile.F("ymin").AsFloat(), -5.0);
+        EXPECT_EQ(zeile.F("xmax").AsFloat(), 10.0);
+        EXPECT_EQ(zeile.F("ymax").AsFloat(), 20.0);
+    }
+}
+
+TEST(GPGeometryTest, ReadsEveryHeaderFormAlike) {
+    const std::string wkbLE = std::string("\x01\x01\x00\x00\x00", 5) + std::string("\0\0\0\0\0\0\xF0\x3F", 8) +
+                              std::string("\0\0\0\0\0\0\x00\x40", 8);
+    const std::string wkbBE = std::string("\x00\x00\x00\x00\x01", 5) + std::string("\x3F\xF0\0\0\0\0\0\0", 8) +
+                              std::string("\x40\x00\0\0\0\0\0\0", 8);
+    const std::string srs = std::string("\xE6\x10\0\0", 4);
+    const std::string env4(32, '\0');
+    struct Fall {
+        const char* name;
+        std::string wert;
+    };
+    const Fall faelle[] = {
+        {"no envelope", std::string("GP\0\x01", 4) + srs + wkbLE},
+        {"XY envelope", std::string("GP\0\x03", 4) + srs + env4 + wkbLE},
+        {"XYZM envelope", std::string("GP\0\x09", 4) + srs + std::string(64, '\0') + wkbLE},
+        {"big-endian header and WKB", std::string("GP\0\x02", 4) + std::string("\0\0\x10\xE6", 4) + env4 + wkbBE},
+    };
+    for (const Fall& f : faelle) {
+        TGPGeometry g = Konverter(10);
+        g.GDO_Orientation.clear();
+        EXPECT_EQ(Hex(Blob(g, f.wert)), Hex(EncodeGeometryBlob(Pt(1, 2)))) << f.name;
+    }
+}
+
+TEST(GPGeometryTest, RefusesWhatIsNoGeoPackageGeometry) {
+    const std::string wkb = std::string("\x01\x01\x00\x00\x00", 5) + std::string(16, '\0');
+    struct Fall {
+        const char* name;
+        std::string wert;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"other magic", std::string("XP\0\x01\0\0\0\0", 8) + wkb, cKeineGPGeometrie},
+        {"other version", std::string("GP\x01\x01\0\0\0\0", 8) + wkb, cKeineGPGeometrie},
+        {"undefined envelope code", std::string("GP\0\x0B\0\0\0\0", 8) + std::string(64, '\0') + wkb,
+         cKeineGPGeometrie},
+        {"too short for its header", std::string("GP\0", 3), cWKBUnvollstaendig},
+        {"too short for its envelope", std::string("GP\0\x03\0\0\0\0", 8) + std::string(20, '\0'),
+         cWKBUnvollstaendig},
+        {"truncated WKB", std::string("GP\0\x01\0\0\0\0", 8) + wkb.substr(0, 12), cWKBUnvollstaendig},
+        {"count beyond the value", std::string("GP\0\x01\0\0\0\0", 8) + std::string("\x01\x02\0\0\0\xFF\xFF\0\0", 9),
+         cWKBUnvollstaendig},
+    };
+    for (const Fall& f : faelle) {
+        TGPGeometry g = Konverter(3);
+        try {
+            Blob(g, f.wert);
+            ADD_FAILURE() << f.name;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), f.meldung) << f.name;
+        }
+    }
+}
+
+TEST(GPGeometryTest, EmptyAndNullBothWays) {
+    // Written: the empty flag, no envelope, and the kind's empty WKB.
+    struct Fall {
+        int32_t geomType;
+        std::string wkb;
+    };
+    const double nan = std::nan("");
+    std::string punktLeer("\x01\x01\x00\x00\x00", 5);
+    for (int i = 0; i < 2; ++i) punktLeer.append(reinterpret_cast<const char*>(&nan), 8);
+    const Fall faelle[] = {
+        {10, punktLeer},
+        {1, std::string("\x01\x02\0\0\0\0\0\0\0", 9)},
+        {2, std::string("\x01\x03\0\0\0\0\0\0\0", 9)},
+        {3, punktLeer},
+    };
+    for (const Fall& f : faelle) {
+        TGPGeometry g = Konverter(f.geomType);
+        GPZeile zeile;
+        zeile.F("xmin").SetAsFloat(7);
+        const std::string gp = g.BlobZuGP(EncodeGeometryBlob(Sammlung({})), &zeile.tabelle);
+        EXPECT_EQ(Hex(gp), Hex(std::string("GP\0\x11\xE6\x10\0\0", 8) + f.wkb)) << f.geomType;
+        EXPECT_TRUE(zeile.F("xmin").IsNull());
+        // Read back: no blob, and in particular no point at NaN.
+        EXPECT_EQ(Blob(g, gp), "") << f.geomType;
+    }
+    // An empty point written by another program with NaN and the flag, or NaN alone.
+    TGPGeometry g = Konverter(3);
+    EXPECT_EQ(Blob(g, std::string("GP\0\x11\0\0\0\0", 8) + punktLeer), "");
+    EXPECT_EQ(Blob(g, std::string("GP\0\x01\0\0\0\0", 8) + punktLeer), "");
+    // A NULL field gives VT_EMPTY; Null written gives no bytes and clears the side columns.
+    GPZeile zeile;
+    EXPECT_TRUE(g.GPFieldToGMVariant(zeile.F("geom")).IsEmpty());
+    zeile.F("xmax").SetAsFloat(3);
+    zeile.F("orient").SetAsFloat(45);
+    EXPECT_EQ(g.GMVariantToGPField(ole::Variant::Null(), zeile.tabelle), "");
+    EXPECT_TRUE(zeile.F("xmax").IsNull());
+    EXPECT_TRUE(zeile.F("orient").IsNull());
+}
+
+TEST(GPGeometryTest, TextAndOrientationTravelInSideColumns) {
+    TextPointBody text;
+    text.Ursprung = {3, 4, 0};
+    text.Drehung = 30;
+    text.Format = {1, 2, 2, 4};
+    text.TextBytes = std::string("H\0i\0", 4);
+    TGPGeometry t = Konverter(5);
+    GPZeile zeile;
+    const std::string gp = t.BlobZuGP(EncodeGeometryBlob({text}), &zeile.tabelle);
+    EXPECT_EQ(uint8_t(gp[3]), 0x03);
+    EXPECT_EQ(LiesWort(gp, 8 + 32 + 1), 1u); // a WKB Point
+    EXPECT_EQ(zeile.F("txt").AsString(), "Hi");
+    EXPECT_EQ(zeile.F("rot").AsFloat(), 30.0);
+    EXPECT_EQ(zeile.F("fmt").AsInteger(), 0x04020201);
+    EXPECT_EQ(Hex(Blob(t, gp, &zeile.tabelle)), Hex(EncodeGeometryBlob({text})));
+
+    // Without a format column the text is read with the format bytes 0, 0, 2, 0.
+    t.GDO_Text_Format.clear();
+    const BlobGeometry gelesen = DecodeGeometryBlob(Blob(t, gp, &zeile.tabelle));
+    const auto& body = std::get<TextPointBody>(gelesen.Body);
+    EXPECT_EQ(body.Format, (std::array<uint8_t, 4>{0, 0, 2, 0}));
+    EXPECT_EQ(body.TextBytes, std::string("H\0i\0", 4));
+
+    TGPGeometry o = Konverter(10);
+    const BlobGeometry orientiert{OrientedPointBody{{5, 6, 7}, {0, 1, 0}}};
+    GPZeile z2;
+    const std::string gp2 = o.BlobZuGP(EncodeGeometryBlob(orientiert), &z2.tabelle);
+    EXPECT_NEAR(z2.F("orient").AsFloat(), 90.0, 1e-12);
+    const BlobGeometry zurueck = DecodeGeometryBlob(Blob(o, gp2, &z2.tabelle));
+    const auto& op = std::get<OrientedPointBody>(zurueck.Body);
+    EXPECT_EQ(op.Ort.X, 5.0);
+    EXPECT_EQ(op.Ort.Y, 6.0);
+    EXPECT_NEAR(op.Orientierung.X, 0.0, 1e-12);
+    EXPECT_NEAR(op.Orientierung.Y, 1.0, 1e-12);
+
+    // An area written after them keeps neither orientation nor text.
+    TGPGeometry a = Konverter(3);
+    a.BlobZuGP(EncodeGeometryBlob(orientiert), &zeile.tabelle);
+    EXPECT_NEAR(zeile.F("orient").AsFloat(), 90.0, 1e-12);
+    a.BlobZuGP(EncodeGeometryBlob(kQuadrat), &zeile.tabelle);
+    for (const char* n : {"orient", "txt", "rot", "fmt"}) EXPECT_TRUE(zeile.F(n).IsNull()) << n;
+}
+
+TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
+    struct Fall {
+        const char* name;
+        int32_t geomType;
+        std::string typName;
+        BlobGeometry blob;
+        uint32_t wkbTyp; // 0: refused with meldung
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"any spatial holding polylines", 3, "GEOMETRY", Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})}),
+         5, nullptr},
+        {"any spatial holding one area", 3, "GEOMETRY", kQuadrat, 3, nullptr},
+        {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0,
+         cGPGemischteGeometrie},
+        {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGPGeometriePasstNicht},
+        {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGPGeometriePasstNicht},
+        {"raster column", 4, "POLYGON", kQuadrat, 0, cRasterNichtUnterstuetzt},
+        {"single area into MULTIPOLYGON", 2, "MULTIPOLYGON", kQuadrat, 6, nullptr},
+        {"single line into MultiLineString", 1, "MultiLineString", Linie({{0, 0, 0}, {1, 1, 0}}), 5, nullptr},
+        {"single point into MULTIPOINT", 10, "MULTIPOINT", Pt(1, 1), 4, nullptr},
+        {"single point into POINT", 10, "POINT", Pt(1, 1), 1, nullptr},
+    };
+    for (const Fall& f : faelle) {
+        TGPGeometry g = Konverter(f.geomType);
+        g.GeometryTypeName = f.typName;
+        try {
+            const std::string gp = g.BlobZuGP(EncodeGeometryBlob(f.blob), nullptr);
+            EXPECT_EQ(LiesWort(gp, 8 + 32 + 1), f.wkbTyp) << f.name;
+        } catch (const Exception& e) {
+            EXPECT_EQ(f.wkbTyp, 0u) << f.name << ": " << e.what();
+            if (f.meldung) {
+                EXPECT_STREQ(e.what(), f.meldung) << f.name;
+            }
+        }
+    }
+}
+
+TEST(GPGeometryTest, BlobsSurviveAWriteAndARead) {
+    const BlobGeometry flaecheMitLoch{BoundaryBody{{kQuadrat}, {kLoch}}};
+    struct Fall {
+        const char* name;
+        int32_t geomType;
+        BlobGeometry blob;
+    };
+    const Fall faelle[] = {
+        {"point with Z", 10, Pt(1, 2, 3)},
+        {"points", 10, Sammlung({Pt(1, 2, 3), Pt(4, 5, 6)})},
+        {"polyline", 1, Linie({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})},
+        {"polylines", 1, Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})})},
+        {"area with a hole", 2, flaecheMitLoch},
+        {"areas", 2, Sammlung({flaecheMitLoch, Ring({{5, 0, 0}, {6, 1, 0}, {6, 0, 0}, {5, 0, 0}})})},
+        {"any spatial area", 3, flaecheMitLoch},
+    };
+    for (const Fall& f : faelle) {
+        TGPGeometry g = Konverter(f.geomType, true, true);
+        g.GDO_Orientation.clear();
+        const std::string gp = g.BlobZuGP(EncodeGeometryBlob(f.blob), nullptr);
+        EXPECT_EQ(Hex(Blob(g, gp)), Hex(EncodeGeometryBlob(f.blob))) << f.name;
+    }
+}
+
+} // namespace
+} // namespace qz

@@ -1,0 +1,99 @@
+#pragma once
+// Building SQL Server geometry values for the tests: a value described by its lists, laid
+// out in the general form, and hex text for values written out byte by byte.
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/blob/GeometryBlobWriter.h"
+#include "tests/support/Hex.h"
+
+#include <cctype>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::sqlgeom::test {
+
+// Bytes as hex text (the reverse of Hex below).
+inline std::string HexOf(std::string_view bytes) { return ::qz::test::Hex(bytes); }
+
+inline std::string Hex(std::string_view text) {
+    std::string bytes;
+    std::string ziffern;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c))) ziffern.push_back(c);
+    if (ziffern.size() % 2) throw std::invalid_argument("odd hex text");
+    for (std::size_t i = 0; i < ziffern.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(ziffern.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+struct Figur {
+    uint8_t attribut;
+    int32_t ersterPunkt;
+};
+
+struct Shape {
+    int32_t parent;
+    int32_t ersteFigur;
+    uint8_t typ;
+};
+
+// A value in the general form. Z and M lists are written when they are not empty, and the
+// properties get their bits; the segment list is written in version 2.
+struct SqlWert {
+    int32_t srid = 0;
+    uint8_t version = 1;
+    std::vector<XYZ> punkte{}; // X, Y; Z unused
+    std::vector<double> z{};
+    std::vector<double> m{};
+    std::vector<Figur> figuren{};
+    std::vector<Shape> shapes{};
+    std::vector<uint8_t> segmente{};
+
+    std::string Bytes() const {
+        GeometryBlobWriter w;
+        w.WriteInt32(srid);
+        w.WriteByte(version);
+        w.WriteByte(static_cast<uint8_t>(0x04 | (z.empty() ? 0 : 0x01) | (m.empty() ? 0 : 0x02)));
+        w.WriteInt32(static_cast<int32_t>(punkte.size()));
+        for (const XYZ& p : punkte) {
+            w.WriteDouble(p.X);
+            w.WriteDouble(p.Y);
+        }
+        for (double v : z) w.WriteDouble(v);
+        for (double v : m) w.WriteDouble(v);
+        w.WriteInt32(static_cast<int32_t>(figuren.size()));
+        for (const Figur& f : figuren) {
+            w.WriteByte(f.attribut);
+            w.WriteInt32(f.ersterPunkt);
+        }
+        w.WriteInt32(static_cast<int32_t>(shapes.size()));
+        for (const Shape& s : shapes) {
+            w.WriteInt32(s.parent);
+            w.WriteInt32(s.ersteFigur);
+            w.WriteByte(s.typ);
+        }
+        if (version > 1) {
+            w.WriteInt32(static_cast<int32_t>(segmente.size()));
+            for (uint8_t s : segmente) w.WriteByte(s);
+        }
+        return w.Bytes();
+    }
+};
+
+// Blob values to compare with.
+inline BlobGeometry Pt(double x, double y, double z = 0.0) { return {PointBody{{x, y, z}}}; }
+inline BlobGeometry Linienzug(std::vector<XYZ> p) { return {PolylineBody{std::move(p)}}; }
+inline BlobGeometry Flaeche(std::vector<XYZ> p) { return {PolygonBody{std::move(p)}}; }
+inline BlobGeometry Sammlung(std::vector<BlobGeometry> g) { return {CollectionBody{std::move(g)}}; }
+inline BlobGeometry Umring(BlobGeometry aussen, std::vector<BlobGeometry> loecher) {
+    return {BoundaryBody{{std::move(aussen)}, std::move(loecher)}};
+}
+inline BlobGeometry Kreisbogen(XYZ anfang, XYZ ende, double normale, double radius) {
+    return {ArcBody{anfang, ende, {0.0, 0.0, normale}, radius}};
+}
+inline BlobGeometry VerbundLinie(std::vector<BlobGeometry> g) { return {CompositePolylineBody{std::move(g)}}; }
+inline BlobGeometry VerbundFlaeche(std::vector<BlobGeometry> g) { return {CompositePolygonBody{std::move(g)}}; }
+
+} // namespace qz::sqlgeom::test

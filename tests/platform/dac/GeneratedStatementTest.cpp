@@ -1,0 +1,123 @@
+// The statements a Post or Delete sends, for the key configurations a table can have.
+#include "platform/dac/Query.h"
+#include "platform/dac/SQLiteConnection.h"
+#include "tests/platform/dac/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::dac {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    const char* create;
+    const char* keyFields; // set on the query; empty: the table's own primary key
+    const char* insert;
+    const char* update;
+    const char* remove;
+};
+
+const KeyCase kCases[] = {
+    {"SingleKey", "CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER, name TEXT)", "",
+     R"(INSERT INTO "t" ("a", "b", "name") VALUES (:p1, :p2, :p3))",
+     R"(UPDATE "t" SET "name" = :p1 WHERE "a" = :k1)", R"(DELETE FROM "t" WHERE "a" = :k1)"},
+    {"CompositeKey", "CREATE TABLE t (a INTEGER, b INTEGER, name TEXT, PRIMARY KEY (a, b))", "",
+     R"(INSERT INTO "t" ("a", "b", "name") VALUES (:p1, :p2, :p3))",
+     R"(UPDATE "t" SET "name" = :p1 WHERE "a" = :k1 AND "b" = :k2)",
+     R"(DELETE FROM "t" WHERE "a" = :k1 AND "b" = :k2)"},
+    {"KeyFieldsGiven", "CREATE TABLE t (a INTEGER, b INTEGER, name TEXT)", "b",
+     R"(INSERT INTO "t" ("a", "b", "name") VALUES (:p1, :p2, :p3))",
+     R"(UPDATE "t" SET "name" = :p1 WHERE "b" = :k1)", R"(DELETE FROM "t" WHERE "b" = :k1)"},
+    {"NoKey", "CREATE TABLE t (a INTEGER, b INTEGER, name TEXT)", "",
+     R"(INSERT INTO "t" ("a", "b", "name") VALUES (:p1, :p2, :p3))",
+     R"(UPDATE "t" SET "name" = :p1 WHERE "a" = :k1 AND "b" = :k2 AND "name" IS NULL)",
+     R"(DELETE FROM "t" WHERE "a" = :k1 AND "b" = :k2 AND "name" = :k3)"},
+};
+
+class GeneratedStatementTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(GeneratedStatementTest, PostAndDeleteSendBoundStatementsOnTheKey) {
+    const KeyCase& c = GetParam();
+    test::TempFolder dir;
+    SQLiteConnection conn(dir.File("keys.sqlite"));
+    conn.Connect();
+    conn.ExecSQL(c.create);
+    conn.ExecSQL("INSERT INTO t (a, b) VALUES (7, 70)"); // a twin in b for the no-key case
+    conn.ExecSQL("INSERT INTO t (a, b, name) VALUES (8, 70, 'other')");
+
+    Query q(conn);
+    q.SQL().Add("SELECT a, b, name FROM t ORDER BY a");
+    q.SetKeyFields(c.keyFields);
+    if (std::string(c.keyFields) == "b") conn.ExecSQL("UPDATE t SET b = 80 WHERE a = 8");
+    q.Open();
+    conn.SetLogging(true);
+
+    q.Append();
+    q.FieldByName("a").SetAsInteger(1);
+    q.FieldByName("b").SetAsInteger(2);
+    q.FieldByName("name").SetAsString("x'y");
+    q.Post();
+    q.First();
+    q.Edit();
+    q.FieldByName("name").SetAsString("renamed");
+    q.Post();
+    q.Next();
+    q.Next(); // the row appended above sits last until the rows are read again
+    q.Delete();
+
+    ASSERT_EQ(conn.Log().size(), 3u);
+    EXPECT_EQ(conn.Log()[0].sql, c.insert);
+    EXPECT_EQ(conn.Log()[0].params[2].second, "x'y");
+    EXPECT_EQ(conn.Log()[1].sql, c.update);
+    EXPECT_EQ(conn.Log()[2].sql, c.remove);
+
+    Query check(conn);
+    check.SQL().Add("SELECT group_concat(a || ':' || coalesce(name, '-'), ',') FROM (SELECT * FROM t ORDER BY a)");
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsString(), "7:renamed,8:other") << "exactly the rows named were changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GeneratedStatementTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GeneratedStatement, OddTableAndColumnNamesAreQuoted) {
+    test::TempFolder dir;
+    SQLiteConnection conn(dir.File("odd.sqlite"));
+    conn.Connect();
+    conn.ExecSQL(R"(CREATE TABLE "my ""odd"" table" ("key col" INTEGER PRIMARY KEY, "select" TEXT))");
+    Query q(conn);
+    q.SQL().Add(R"(SELECT * FROM "my ""odd"" table")");
+    q.SetUpdatingTable(R"("my ""odd"" table")");
+    q.Open();
+    q.Append();
+    q.FieldByName("select").SetAsString("v");
+    q.Post();
+    q.Edit();
+    q.FieldByName("select").SetAsString("w");
+    q.Post();
+    q.Close();
+    q.Open();
+    EXPECT_EQ(q.FieldByName("select").AsString(), "w");
+    EXPECT_EQ(q.FieldByName("key col").AsInteger(), 1);
+}
+
+TEST(GeneratedStatement, ComputedColumnsAreNotWritten) {
+    test::TempFolder dir;
+    SQLiteConnection conn(dir.File("calc.sqlite"));
+    conn.Connect();
+    conn.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)");
+    conn.ExecSQL("INSERT INTO t (n) VALUES (1)");
+    conn.SetLogging(true);
+    Query q(conn);
+    q.SQL().Add("SELECT id, n, n * 2 AS twice FROM t");
+    q.Open();
+    q.Edit();
+    q.FieldByName("n").SetAsInteger(5);
+    q.FieldByName("twice").SetAsInteger(99);
+    q.Post();
+    ASSERT_EQ(conn.Log().size(), 2u);
+    EXPECT_EQ(conn.Log()[1].sql, R"(UPDATE "t" SET "n" = :p1 WHERE "id" = :k1)");
+}
+
+} // namespace
+} // namespace qz::dac
