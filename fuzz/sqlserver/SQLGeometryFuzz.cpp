@@ -14,8 +14,8 @@
 
 namespace {
 
-using qz::sqlgeom::ESQLGeometry;
-using qz::sqlgeom::TSQLtoBlob;
+using qz::ESQLGeometry;
+using qz::TSQLtoBlob;
 
 struct Ergebnis {
     bool gelesen = false;

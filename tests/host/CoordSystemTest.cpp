@@ -18,8 +18,8 @@
 namespace qz::host {
 namespace {
 
-using qz::testing::CatalogFixture;
-using qz::testing::kCatalogDir;
+using qz::test::CatalogFixture;
+using qz::test::kCatalogDir;
 using ::testing::HasSubstr;
 
 // PROJ's own WKT of an EPSG system, the independent source of the projection files here.
@@ -72,7 +72,7 @@ TEST_F(CoordSystemTest, LoadsCsfFileWithTheValuesItHolds) {
     const CoordSystemValues expected = ReadCsfFile(kCatalogDir + "EPSG31256.CSF");
     const std::vector<qz::ole::Variant> got = Values();
     for (std::size_t i = 0; i < kCoordSystemValueCount; ++i)
-        EXPECT_TRUE(qz::testing::SameValue(got[i], expected[i])) << CoordSystemColumns()[i].name;
+        EXPECT_TRUE(qz::test::SameValue(got[i], expected[i])) << CoordSystemColumns()[i].name;
 }
 
 TEST_F(CoordSystemTest, LoadsProjectionFilesOfEitherWktDialect) {

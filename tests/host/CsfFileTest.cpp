@@ -15,7 +15,7 @@
 namespace qz::host {
 namespace {
 
-using qz::testing::kCatalogDir;
+using qz::test::kCatalogDir;
 using ::testing::HasSubstr;
 
 constexpr double kDegree = M_PI / 180.0;
@@ -45,7 +45,7 @@ TEST(CsfFile, EveryValueSurvivesWritingAndReadingExactly) {
 
     const CoordSystemValues back = ParseCsf(FormatCsf(values, "first\nsecond"), "memory");
     for (std::size_t i = 0; i < kCoordSystemValueCount; ++i)
-        EXPECT_TRUE(qz::testing::SameValue(values[i], back[i])) << CoordSystemColumns()[i].name;
+        EXPECT_TRUE(qz::test::SameValue(values[i], back[i])) << CoordSystemColumns()[i].name;
 }
 
 TEST(CsfFile, ReadsCommentsBlanksLineEndsAndLetterCase) {
@@ -85,7 +85,7 @@ TEST(CsfFile, RefusesWhatIsNoValueOfItsColumn) {
     }
 }
 
-using qz::testing::CatalogFixture;
+using qz::test::CatalogFixture;
 
 TEST_F(CatalogFixture, OversizedCsfFileIsRefusedUnread) {
     const std::string path = Put("EPSG1.CSF", std::string(kCsfMaxBytes + 1, ';'));

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace qz::testing {
+namespace qz::test {
 
 inline const std::string kCatalogDir = QZ_CATALOG_DIR "/";
 
@@ -80,4 +80,4 @@ inline std::unique_ptr<dac::MemoryTable> NewCoordSystemTable() {
     return table;
 }
 
-} // namespace qz::testing
+} // namespace qz::test

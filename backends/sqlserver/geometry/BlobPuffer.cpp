@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 namespace {
 
@@ -76,4 +76,4 @@ void BlobPuffer::Kuerze(int32_t offset) {
     if (array_ && offset >= 0 && offset < offset_) offset_ = offset;
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 class BlobPuffer {
 public:
@@ -45,4 +45,4 @@ private:
     int32_t offset_ = 0;
 };
 
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <span>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 struct TBlobWriterSQL::Stores : TGeometrieSpeicher {};
 
@@ -164,4 +164,4 @@ void TBlobWriterSQL::SchreibeRasterDatei(dac::DataSet& ds) {
     ds.FieldByName(GDO_Raster_File).SetAsString(datei);
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

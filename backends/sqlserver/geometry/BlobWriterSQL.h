@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 inline constexpr const char* kTextCollectionNichtUnterstuetzt = "Collection of TextPointGeometry is not supported!";
 inline constexpr const char* kGeomTypeUnbekannt = "Geometrietyp der Spalte wird nicht unterstützt!";
@@ -75,4 +75,4 @@ private:
     int32_t FWriterTyp = 0;
 };
 
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 // A value that cannot be turned into a GeoMedia blob. The message is the text shown to the user.
 class ESQLGeometry : public Exception {
@@ -70,4 +70,4 @@ inline constexpr uint8_t ErsteLinie = 2;
 inline constexpr uint8_t ErsterBogen = 3;
 } // namespace Segment
 
-} // namespace qz::sqlgeom
+} // namespace qz

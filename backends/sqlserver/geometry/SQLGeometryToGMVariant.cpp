@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 TSQLGeometryToGMVariant::TSQLGeometryToGMVariant() {
     sqlToBlob_.SetIncreaseSize(kSchritt);
@@ -49,4 +49,4 @@ ole::Variant TSQLGeometryToGMVariant::RasterFileToVariant(std::string_view raste
     });
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 class TSQLGeometryToGMVariant {
 public:
@@ -45,4 +45,4 @@ private:
     int32_t maxLength_ = 0;
 };
 
-} // namespace qz::sqlgeom
+} // namespace qz

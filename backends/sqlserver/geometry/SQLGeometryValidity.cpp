@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool IstGueltigeGeometrie(std::span<const double> xy, std::span<const SQLFigur> 
     return Aufbau(xy, figuren, shapes).Pruefe();
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

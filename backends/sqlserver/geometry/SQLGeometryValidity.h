@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 struct SQLFigur {
     uint8_t Attribut;
@@ -25,4 +25,4 @@ struct SQLShape {
 bool IstGueltigeGeometrie(std::span<const double> xy, std::span<const SQLFigur> figuren,
                           std::span<const SQLShape> shapes);
 
-} // namespace qz::sqlgeom
+} // namespace qz

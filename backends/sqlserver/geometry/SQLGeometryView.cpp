@@ -4,7 +4,7 @@
 
 #include <bit>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 namespace {
 
@@ -135,4 +135,4 @@ uint8_t SQLGeometryView::SegmentByte(int32_t k) const {
     return LeseByte(startSegments_ + static_cast<uint64_t>(k));
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 class SQLGeometryView {
 public:
@@ -79,4 +79,4 @@ private:
     uint64_t startSegments_ = 0;
 };
 
-} // namespace qz::sqlgeom
+} // namespace qz

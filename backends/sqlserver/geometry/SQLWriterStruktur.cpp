@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 namespace {
 
@@ -435,4 +435,4 @@ void TStrukturToSQLAny::WriteGeometry(int32_t Index) {
     SchreibeAllgemein();
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

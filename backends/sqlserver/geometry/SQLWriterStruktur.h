@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 // The stores hold something, but nothing the writer's kind can write.
 inline constexpr const char* kGeometriePasstNicht = "Die Geometrie passt nicht zum Geometrietyp der Spalte!";
@@ -141,4 +141,4 @@ public:
     void WriteGeometry(int32_t Index) override;
 };
 
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 namespace {
 
@@ -407,4 +407,4 @@ void TSQLtoBlob::LoadRasterFile(std::string_view rasterFileName, double xMin, do
     outOffset = puffer_.Offset();
 }
 
-} // namespace qz::sqlgeom
+} // namespace qz

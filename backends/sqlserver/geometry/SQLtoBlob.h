@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace qz::sqlgeom {
+namespace qz {
 
 class TSQLtoBlob {
 public:
@@ -85,4 +85,4 @@ private:
     int32_t textFormat_ = 0;
 };
 
-} // namespace qz::sqlgeom
+} // namespace qz

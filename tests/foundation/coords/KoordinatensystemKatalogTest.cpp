@@ -17,8 +17,8 @@
 namespace qz {
 namespace {
 
-using qz::testing::CatalogFixture;
-using qz::testing::kCatalogDir;
+using qz::test::CatalogFixture;
+using qz::test::kCatalogDir;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(KatalogTest, GeneratedCatalogueLoadsIntoArrayAndTable) {
-    const auto table = qz::testing::NewCoordSystemTable();
+    const auto table = qz::test::NewCoordSystemTable();
     EXPECT_TRUE(LadeCSKatalog(kCatalogDir, table.get(), katalog, "").empty());
     EXPECT_EQ(Codes(), (std::set<int32_t>{31251, 31252, 31253, 31254, 31255, 31256, 31257, 31258, 31259,
                                           31287, 4312, 4326}));
@@ -124,7 +124,7 @@ TEST_F(KatalogTest, MisnamedFilesAreSkippedAndReported) {
     PutCatalogFile("sub/EPSG.CSF", 31257);
     PutCatalogFile("sub/EPSG31258.CSF", 31258);
     PutCatalogFile("sub/EPSG31258.csf.bak", 31258);
-    const auto table = qz::testing::NewCoordSystemTable();
+    const auto table = qz::test::NewCoordSystemTable();
     const auto skipped = LadeCSKatalog(dir_, table.get(), katalog, "");
     EXPECT_EQ(Codes(), (std::set<int32_t>{31256, 31258}));
     EXPECT_EQ(table->RecordCount(), 2);
@@ -250,7 +250,7 @@ protected:
 };
 
 TEST_F(LadeCSAusPrjTest, PostsTheRowWithVerticalDatumZero) {
-    const auto table = qz::testing::NewCoordSystemTable();
+    const auto table = qz::test::NewCoordSystemTable();
     LadeCSAusPrj(entry, Wkt(31256), "aus der GeoPackage-Datei", table.get());
     LadeCSAusPrj(entry, Wkt(31287), "zweite", table.get());
     EXPECT_EQ(table->State(), dac::DataSetState::Browse);
@@ -276,7 +276,7 @@ TEST_F(LadeCSAusPrjTest, PostsTheRowWithVerticalDatumZero) {
 TEST_F(LadeCSAusPrjTest, LeavesNoFileBehindWithoutTableOrOnFailure) {
     LadeCSAusPrj(entry, Wkt(31256), "", nullptr);
     EXPECT_THROW(LadeCSAusPrj(entry, "PROJCS[\"broken\"", "", nullptr), EOleException);
-    const auto table = qz::testing::NewCoordSystemTable();
+    const auto table = qz::test::NewCoordSystemTable();
     EXPECT_THROW(LadeCSAusPrj(entry, "no wkt", "", table.get()), EOleException);
     EXPECT_EQ(table->RecordCount(), 0);
     EXPECT_EQ(table->State(), dac::DataSetState::Browse);

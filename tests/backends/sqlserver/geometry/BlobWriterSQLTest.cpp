@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qz::sqlgeom {
+namespace qz {
 namespace {
 
 namespace T = test;
+using test::FromHex;
 using test::Hex;
-using test::HexOf;
 
 // One row with a geometry column and every side column.
 class Zeile {
@@ -97,11 +97,11 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
     };
     const Fall faelle[] = {
         {"empty point", T::Sammlung({}), GDOGeomTyp::Point, 1, false, 4326,
-         Hex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01")},
+         FromHex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01")},
         {"point with SRID 4326", T::Pt(5, 10), GDOGeomTyp::Point, 1, false, 4326,
-         Hex("E6100000 01 0C 0000000000001440 0000000000002440")},
+         FromHex("E6100000 01 0C 0000000000001440 0000000000002440")},
         {"line with Z", T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}}), GDOGeomTyp::Linear, 1, true, 0,
-         Hex("00000000 01 05 03000000"
+         FromHex("00000000 01 05 03000000"
              "0000000000000000 000000000000F03F 0000000000000840 0000000000000040"
              "0000000000001040 0000000000001440"
              "000000000000F03F 0000000000000040 0000000000000840"
@@ -112,7 +112,7 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
                       T::Umring(T::Flaeche({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {0, 0, 0}}),
                                 {T::Flaeche({{1, 1, 0}, {1, 2, 0}, {2, 1, 0}, {1, 1, 0}})})}),
          GDOGeomTyp::AnySpatial, 1, false, 0,
-         Hex("00000000 01 04 0C000000"
+         FromHex("00000000 01 04 0C000000"
              "0000000000001040 0000000000000000 0000000000001040 0000000000000040"
              "0000000000001440 0000000000000840 0000000000000000 0000000000000000"
              "0000000000000840 0000000000000000 0000000000000840 0000000000000840"
@@ -126,7 +126,7 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
          T::VerbundFlaeche({T::Linienzug({{0, 0, 0}, {4, 0, 0}}), Kreisbogen({4, 0, 0}, {4, 4, 0}, 1.0, -2.0),
                             T::Linienzug({{4, 4, 0}, {0, 4, 0}, {0, 0, 0}})}),
          GDOGeomTyp::Areal, 2, false, 0,
-         Hex("00000000 02 00 06000000"
+         FromHex("00000000 02 00 06000000"
              "0000000000000000 0000000000000000 0000000000001040 0000000000000000"
              "0000000000001840 0000000000000040 0000000000001040 0000000000001040"
              "0000000000000000 0000000000001040 0000000000000000 0000000000000000"
@@ -136,7 +136,7 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
     };
     for (const Fall& f : faelle) {
         const std::string bytes = Schreibe(Writer(f.geomType, f.version, f.z, false, f.srid), f.blob);
-        EXPECT_EQ(HexOf(bytes), HexOf(f.erwartet)) << f.name;
+        EXPECT_EQ(Hex(bytes), Hex(f.erwartet)) << f.name;
     }
 }
 
@@ -150,25 +150,25 @@ TEST(BlobWriterSQLTest, CompactFormsAndMultiShapes) {
     };
     const Fall faelle[] = {
         {"two-point line", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeomTyp::Linear, false, false,
-         Hex("00000000 01 14 000000000000F03F 0000000000000040 0000000000000840 0000000000001040")},
+         FromHex("00000000 01 14 000000000000F03F 0000000000000040 0000000000000840 0000000000001040")},
         {"two-point line with M", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeomTyp::Linear, false, true,
-         Hex("00000000 01 16 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
+         FromHex("00000000 01 16 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
              "0000000000000000 0000000000000000")},
         {"point with Z", T::Pt(1, 2, 3), GDOGeomTyp::Point, true, false,
-         Hex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840")},
+         FromHex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840")},
         {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeomTyp::Point, false, false,
-         Hex("00000000 01 04 02000000 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
+         FromHex("00000000 01 04 02000000 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
              "02000000 01 00000000 01 01000000"
              "03000000 FFFFFFFF 00000000 04 00000000 00000000 01 00000000 01000000 01")},
         {"multiline", T::Sammlung({T::Linienzug({{0, 0, 0}, {1, 0, 0}}), T::Linienzug({{0, 1, 0}, {1, 2, 0}})}),
          GDOGeomTyp::Linear, false, false,
-         Hex("00000000 01 04 04000000 0000000000000000 0000000000000000 000000000000F03F 0000000000000000"
+         FromHex("00000000 01 04 04000000 0000000000000000 0000000000000000 000000000000F03F 0000000000000000"
              "0000000000000000 000000000000F03F 000000000000F03F 0000000000000040"
              "02000000 01 00000000 01 02000000"
              "03000000 FFFFFFFF 00000000 05 00000000 00000000 02 00000000 01000000 02")},
     };
     for (const Fall& f : faelle)
-        EXPECT_EQ(HexOf(Schreibe(Writer(f.geomType, 1, f.z, f.m), f.blob)), HexOf(f.erwartet)) << f.name;
+        EXPECT_EQ(Hex(Schreibe(Writer(f.geomType, 1, f.z, f.m), f.blob)), Hex(f.erwartet)) << f.name;
 }
 
 // ---- round trips through the reader ----
@@ -207,7 +207,7 @@ void Zerlege(std::string_view blob, std::string& form, std::vector<double>& zahl
             } else if constexpr (std::is_same_v<B, TextPointBody>) {
                 xyz(b.Ursprung);
                 zahlen.push_back(b.Drehung);
-                form += HexOf(std::string(b.Format.begin(), b.Format.end())) + b.TextBytes;
+                form += Hex(std::string(b.Format.begin(), b.Format.end())) + b.TextBytes;
             } else {
                 form += "?";
             }
@@ -368,9 +368,9 @@ TEST(BlobWriterSQLTest, EmptyValueIsTheEmptyShapeOfTheColumn) {
         Zeile zeile;
         TBlobWriterSQL w = Writer(geomType);
         const std::string bytes = Schreibe(w, zeile, T::Sammlung({}));
-        std::string erwartet = Hex("00000000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF");
+        std::string erwartet = FromHex("00000000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF");
         erwartet.push_back(char(shape));
-        EXPECT_EQ(HexOf(bytes), HexOf(erwartet)) << geomType;
+        EXPECT_EQ(Hex(bytes), Hex(erwartet)) << geomType;
         EXPECT_TRUE(zeile.F("XMIN").IsNull());
         EXPECT_DOUBLE_EQ(zeile.F("AREA").AsFloat(), 0.0);
     }
@@ -482,4 +482,4 @@ TEST_F(RasterTest, NamesOutsideAnExistingImageWriteNoFile) {
 }
 
 } // namespace
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qz::sqlgeom {
+namespace qz {
 namespace {
 
 namespace T = test;
@@ -44,7 +44,7 @@ protected:
     TSQLGeometryToGMVariant konverter;
 };
 
-const std::string kPunkt = T::Hex("00000000 01 0C 000000000000F03F 0000000000000040");
+const std::string kPunkt = T::FromHex("00000000 01 0C 000000000000F03F 0000000000000040");
 
 TEST_F(SQLGeometryToGMVariantTest, NullEmptyAndShapelessValuesGiveNull) {
     EXPECT_TRUE(konverter.FieldToVariant(Feld(std::nullopt), false, false).IsNull());
@@ -119,4 +119,4 @@ TEST_F(SQLGeometryToGMVariantTest, RasterFilePlacedByItsWorldFile) {
 }
 
 } // namespace
-} // namespace qz::sqlgeom
+} // namespace qz

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <vector>
 
-namespace qz::sqlgeom {
+namespace qz {
 namespace {
 
 using test::Figur;
+using test::FromHex;
 using test::Hex;
-using test::HexOf;
 using test::Shape;
 using test::SqlWert;
 namespace T = test;
@@ -53,14 +53,14 @@ std::string Lies(std::string_view wert) {
     return Lies(leser, wert);
 }
 
-std::string Blob(const BlobGeometry& g) { return HexOf(EncodeGeometryBlob(g)); }
+std::string Blob(const BlobGeometry& g) { return Hex(EncodeGeometryBlob(g)); }
 
 void ErwarteFehler(std::string_view wert, const char* meldung) {
     try {
         Lies(wert);
-        ADD_FAILURE() << "no error for " << HexOf(wert);
+        ADD_FAILURE() << "no error for " << Hex(wert);
     } catch (const ESQLGeometry& e) {
-        EXPECT_STREQ(e.what(), meldung) << HexOf(wert);
+        EXPECT_STREQ(e.what(), meldung) << Hex(wert);
     }
 }
 
@@ -68,7 +68,7 @@ void ErwarteFehler(std::string_view wert, const char* meldung) {
 
 TEST(SQLtoBlobTest, EmptyPointGivesNothingButItsSrid) {
     TSQLtoBlob leser;
-    const std::string blob = Lies(leser, Hex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01"));
+    const std::string blob = Lies(leser, FromHex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01"));
     EXPECT_TRUE(blob.empty());
     EXPECT_EQ(leser.SRID(), 4326);
     EXPECT_EQ(leser.GeomType(), 7);
@@ -76,8 +76,8 @@ TEST(SQLtoBlobTest, EmptyPointGivesNothingButItsSrid) {
 
 TEST(SQLtoBlobTest, PointWithSrid4326) {
     TSQLtoBlob leser;
-    const std::string blob = Lies(leser, Hex("E6100000 01 0C 0000000000001440 0000000000002440"));
-    EXPECT_EQ(HexOf(blob), "C0FFD20FBC8CCF11ABDE08003601B769"
+    const std::string blob = Lies(leser, FromHex("E6100000 01 0C 0000000000001440 0000000000002440"));
+    EXPECT_EQ(Hex(blob), "C0FFD20FBC8CCF11ABDE08003601B769"
                            "0000000000001440" "0000000000002440" "0000000000000000");
     EXPECT_EQ(leser.SRID(), 4326);
     EXPECT_EQ(leser.GeomType(), 4);
@@ -85,19 +85,19 @@ TEST(SQLtoBlobTest, PointWithSrid4326) {
 
 TEST(SQLtoBlobTest, LineStringWithZ) {
     TSQLtoBlob leser;
-    const std::string wert = Hex("00000000 01 05 03000000"
+    const std::string wert = FromHex("00000000 01 05 03000000"
                                  "0000000000000000 000000000000F03F" // (0 1)
                                  "0000000000000840 0000000000000040" // (3 2)
                                  "0000000000001040 0000000000001440" // (4 5)
                                  "000000000000F03F 0000000000000040 0000000000000840" // Z 1 2 3
                                  "01000000 01 00000000"
                                  "01000000 FFFFFFFF 00000000 02");
-    EXPECT_EQ(HexOf(Lies(leser, wert)), Blob(T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}})));
+    EXPECT_EQ(Hex(Lies(leser, wert)), Blob(T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}})));
     EXPECT_EQ(leser.GeomType(), 1005);
 }
 
 TEST(SQLtoBlobTest, CollectionOfPointLineAndPolygonWithHole) {
-    const std::string wert = Hex("00000000 01 04 0C000000"
+    const std::string wert = FromHex("00000000 01 04 0C000000"
                                  "0000000000001040 0000000000000000" // point (4 0)
                                  "0000000000001040 0000000000000040" // line (4 2)
                                  "0000000000001440 0000000000000840" //      (5 3)
@@ -122,13 +122,13 @@ TEST(SQLtoBlobTest, CollectionOfPointLineAndPolygonWithHole) {
                   {T::Flaeche({{1, 1, 0}, {1, 2, 0}, {2, 1, 0}, {1, 1, 0}})}),
     });
     TSQLtoBlob leser;
-    EXPECT_EQ(HexOf(Lies(leser, wert)), Blob(erwartet));
+    EXPECT_EQ(Hex(Lies(leser, wert)), Blob(erwartet));
     EXPECT_EQ(leser.GeomType(), 7);
 }
 
 TEST(SQLtoBlobTest, CurvePolygonOfVersion2) {
     // CURVEPOLYGON(COMPOUNDCURVE((0 0, 4 0), CIRCULARSTRING(4 0, 6 2, 4 4), (4 4, 0 4, 0 0)))
-    const std::string wert = Hex("00000000 02 04 06000000"
+    const std::string wert = FromHex("00000000 02 04 06000000"
                                  "0000000000000000 0000000000000000"
                                  "0000000000001040 0000000000000000"
                                  "0000000000001840 0000000000000040"
@@ -144,7 +144,7 @@ TEST(SQLtoBlobTest, CurvePolygonOfVersion2) {
         T::Linienzug({{4, 4, 0}, {0, 4, 0}, {0, 0, 0}}),
     });
     TSQLtoBlob leser;
-    EXPECT_EQ(HexOf(Lies(leser, wert)), Blob(erwartet));
+    EXPECT_EQ(Hex(Lies(leser, wert)), Blob(erwartet));
     EXPECT_EQ(leser.GeomType(), 6);
 }
 
@@ -170,7 +170,7 @@ TEST(SQLtoBlobTest, SinglePointTakesZElseMAsThirdCoordinate) {
         w.WriteByte(f.eigenschaften);
         for (double d : f.werte) w.WriteDouble(d);
         TSQLtoBlob leser;
-        EXPECT_EQ(HexOf(Lies(leser, w.Bytes())), Blob(T::Pt(f.erwartet.X, f.erwartet.Y, f.erwartet.Z)))
+        EXPECT_EQ(Hex(Lies(leser, w.Bytes())), Blob(T::Pt(f.erwartet.X, f.erwartet.Y, f.erwartet.Z)))
             << int(f.eigenschaften);
         EXPECT_EQ(leser.GeomType(), f.geomType);
     }
@@ -194,7 +194,7 @@ TEST(SQLtoBlobTest, SingleSegmentReadsItsZOrMListsBehindThePoints) {
         w.WriteByte(1);
         w.WriteByte(f.eigenschaften);
         for (double d : f.werte) w.WriteDouble(d);
-        EXPECT_EQ(HexOf(Lies(w.Bytes())), Blob(T::Linienzug(f.erwartet))) << int(f.eigenschaften);
+        EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Linienzug(f.erwartet))) << int(f.eigenschaften);
     }
 }
 
@@ -211,19 +211,19 @@ std::vector<XYZ> Plus(std::vector<XYZ> a, const std::vector<XYZ>& b) {
 TEST(SQLtoBlobTest, PolygonOfOneRingIsAPolygonGeometry) {
     SqlWert w{.punkte = kQuadrat, .figuren = {{2, 0}}, .shapes = {{-1, 0, 3}}};
     TSQLtoBlob leser;
-    EXPECT_EQ(HexOf(Lies(leser, w.Bytes())), Blob(T::Flaeche(kQuadrat)));
+    EXPECT_EQ(Hex(Lies(leser, w.Bytes())), Blob(T::Flaeche(kQuadrat)));
     EXPECT_EQ(leser.GeomType(), 6);
 }
 
 TEST(SQLtoBlobTest, Version1FindsTheExteriorByItsAttribute) {
     // The hole is stored first; the exterior ring is the figure marked 2.
     SqlWert w{.punkte = Plus(kLoch, kQuadrat), .figuren = {{0, 0}, {2, 4}}, .shapes = {{-1, 0, 3}}};
-    EXPECT_EQ(HexOf(Lies(w.Bytes())), Blob(T::Umring(T::Flaeche(kQuadrat), {T::Flaeche(kLoch)})));
+    EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Umring(T::Flaeche(kQuadrat), {T::Flaeche(kLoch)})));
 }
 
 TEST(SQLtoBlobTest, Version2TakesTheFirstFigureAsExterior) {
     SqlWert w{.version = 2, .punkte = Plus(kQuadrat, kLoch), .figuren = {{1, 0}, {1, 5}}, .shapes = {{-1, 0, 3}}};
-    EXPECT_EQ(HexOf(Lies(w.Bytes())), Blob(T::Umring(T::Flaeche(kQuadrat), {T::Flaeche(kLoch)})));
+    EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Umring(T::Flaeche(kQuadrat), {T::Flaeche(kLoch)})));
 }
 
 TEST(SQLtoBlobTest, HolesStayWithTheirPolygonWhereverItStands) {
@@ -233,14 +233,14 @@ TEST(SQLtoBlobTest, HolesStayWithTheirPolygonWhereverItStands) {
         SqlWert w{.punkte = Plus(Plus(kQuadrat, kQuadrat), kLoch),
                   .figuren = {{2, 0}, {2, 5}, {0, 10}},
                   .shapes = {{-1, 0, 6}, {0, 0, 3}, {0, 1, 3}}};
-        EXPECT_EQ(HexOf(Lies(w.Bytes())), Blob(T::Sammlung({T::Flaeche(kQuadrat), mitLoch})));
+        EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Sammlung({T::Flaeche(kQuadrat), mitLoch})));
     }
     {
         // A polygon with a hole followed by an empty point: the empty shape owns no figure.
         SqlWert w{.punkte = Plus(kQuadrat, kLoch),
                   .figuren = {{2, 0}, {0, 5}},
                   .shapes = {{-1, 0, 7}, {0, 0, 3}, {0, -1, 1}}};
-        EXPECT_EQ(HexOf(Lies(w.Bytes())), Blob(T::Sammlung({mitLoch})));
+        EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Sammlung({mitLoch})));
     }
 }
 
@@ -250,7 +250,7 @@ TEST(SQLtoBlobTest, NestedCollectionsAndEmptyMembers) {
               .figuren = {{1, 0}, {1, 1}, {1, 2}},
               .shapes = {{-1, 0, 7}, {0, 0, 4}, {1, 0, 1}, {1, 1, 1}, {0, -1, 1}, {0, 2, 1}}};
     TSQLtoBlob leser;
-    EXPECT_EQ(HexOf(Lies(leser, w.Bytes())),
+    EXPECT_EQ(Hex(Lies(leser, w.Bytes())),
               Blob(T::Sammlung({T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), T::Pt(5, 6)})));
     EXPECT_EQ(leser.GeomType(), 4);
 }
@@ -279,7 +279,7 @@ TEST(SQLtoBlobTest, ArcSenseAndRadiusSign) {
     };
     for (const Fall& f : faelle) {
         SqlWert w{.version = 2, .punkte = f.punkte, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}, .segmente = {3}};
-        EXPECT_EQ(HexOf(Lies(w.Bytes())),
+        EXPECT_EQ(Hex(Lies(w.Bytes())),
                   Blob(T::VerbundLinie({T::Kreisbogen(f.punkte[0], f.punkte[2], f.normale, f.radius)})))
             << f.name;
     }
@@ -294,7 +294,7 @@ TEST(SQLtoBlobTest, CompoundCurveMembersShareTheirJoints) {
                   .shapes = {{-1, 0, 9}},
                   .segmente = {2, 0, 3}};
         TSQLtoBlob leser;
-        EXPECT_EQ(HexOf(Lies(leser, w.Bytes())),
+        EXPECT_EQ(Hex(Lies(leser, w.Bytes())),
                   Blob(T::VerbundLinie({T::Linienzug({{0, 0}, {1, 0}, {2, 0}}),
                                         T::Kreisbogen({2, 0}, {1, 1}, 1.0, 1.0)})));
         EXPECT_EQ(leser.GeomType(), 5);
@@ -307,7 +307,7 @@ TEST(SQLtoBlobTest, CompoundCurveMembersShareTheirJoints) {
                   .figuren = {{3, 0}},
                   .shapes = {{-1, 0, 9}},
                   .segmente = {3, 1, 2}};
-        EXPECT_EQ(HexOf(Lies(w.Bytes())),
+        EXPECT_EQ(Hex(Lies(w.Bytes())),
                   Blob(T::VerbundLinie({T::Kreisbogen({1, 0, 10}, {-1, 0, 12}, 1.0, -1.0),
                                         T::Kreisbogen({-1, 0, 12}, {1, 0, 14}, 1.0, -1.0),
                                         T::Linienzug({{1, 0, 14}, {5, 0, 15}})})));
@@ -322,7 +322,7 @@ TEST(SQLtoBlobTest, SegmentStreamRunsAcrossFigures) {
               .figuren = {{3, 0}, {3, 4}},
               .shapes = {{-1, 0, 10}},
               .segmente = {2, 0, 0, 2, 0}};
-    EXPECT_EQ(HexOf(Lies(w.Bytes())),
+    EXPECT_EQ(Hex(Lies(w.Bytes())),
               Blob(T::Umring(T::VerbundFlaeche({T::Linienzug({{0, 0}, {10, 0}, {10, 10}, {0, 0}})}),
                              {T::VerbundFlaeche({T::Linienzug({{2, 2}, {3, 2}, {2, 2}})})})));
 }
@@ -330,7 +330,7 @@ TEST(SQLtoBlobTest, SegmentStreamRunsAcrossFigures) {
 TEST(SQLtoBlobTest, CurvePolygonWithCircularRingGoesThroughItsControlPoints) {
     const std::vector<XYZ> ring{{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
     SqlWert w{.version = 2, .punkte = ring, .figuren = {{2, 0}}, .shapes = {{-1, 0, 10}}};
-    EXPECT_EQ(HexOf(Lies(w.Bytes())), Blob(T::Flaeche(ring)));
+    EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Flaeche(ring)));
 }
 
 TEST(SQLtoBlobTest, RefusedShapesAndSegments) {
@@ -350,7 +350,7 @@ TEST(SQLtoBlobTest, OrientedPointCarriesItsDirection) {
     leser.SetDo_OPoint(true);
     leser.SetDo_TPoint(true); // the oriented point wins
     leser.SetOrientation(90.0);
-    const BlobGeometry blob = DecodeGeometryBlob(Lies(leser, Hex("00000000 01 0C 000000000000F03F 0000000000000040")));
+    const BlobGeometry blob = DecodeGeometryBlob(Lies(leser, FromHex("00000000 01 0C 000000000000F03F 0000000000000040")));
     const auto& o = std::get<OrientedPointBody>(blob.Body);
     EXPECT_EQ(o.Ort, (XYZ{1, 2, 0}));
     EXPECT_EQ(o.Orientierung, (XYZ{0, 1, 0}));
@@ -375,14 +375,14 @@ TEST(SQLtoBlobTest, TextPointStoresItsTextAsTheFormatSays) {
         leser.SetText("Äßa");
         leser.SetRotation(30.0);
         leser.SetText_Format(0x01000004 | (f.art << 16));
-        const std::string blob = Lies(leser, Hex("00000000 01 0C 000000000000F03F 0000000000000040"));
+        const std::string blob = Lies(leser, FromHex("00000000 01 0C 000000000000F03F 0000000000000040"));
         const std::string erwartet = "C9FFD20FBC8CCF11ABDE08003601B769"
                                      "000000000000F03F" "0000000000000040" "0000000000000000"
                                      "0000000000003E40"
                                      "0000000000000000" "0000000000000000" "000000000000F03F"
-                                     "04 00" + HexOf(std::string(1, static_cast<char>(f.art))) + "01" +
+                                     "04 00" + Hex(std::string(1, static_cast<char>(f.art))) + "01" +
                                      f.laenge + f.text;
-        EXPECT_EQ(HexOf(blob), HexOf(Hex(erwartet))) << int(f.art);
+        EXPECT_EQ(Hex(blob), Hex(FromHex(erwartet))) << int(f.art);
     }
 }
 
@@ -392,7 +392,7 @@ TEST(SQLtoBlobTest, SideValuesServeOneValueOnly) {
     leser.SetText("alt");
     leser.SetRotation(45.0);
     leser.SetText_Format(0x00010000);
-    const std::string punkt = Hex("00000000 01 0C 000000000000F03F 0000000000000040");
+    const std::string punkt = FromHex("00000000 01 0C 000000000000F03F 0000000000000040");
     Lies(leser, punkt);
     const auto zweiter = std::get<TextPointBody>(DecodeGeometryBlob(Lies(leser, punkt)).Body);
     EXPECT_EQ(zweiter.TextBytes, "");
@@ -402,7 +402,7 @@ TEST(SQLtoBlobTest, SideValuesServeOneValueOnly) {
     leser.SetDo_TPoint(false);
     leser.SetDo_OPoint(true);
     leser.SetOrientation(90.0);
-    EXPECT_THROW(Lies(leser, Hex("00000000 01 0C 0000")), ESQLGeometry);
+    EXPECT_THROW(Lies(leser, FromHex("00000000 01 0C 0000")), ESQLGeometry);
     const auto orientiert = std::get<OrientedPointBody>(DecodeGeometryBlob(Lies(leser, punkt)).Body);
     EXPECT_EQ(orientiert.Orientierung, (XYZ{1, 0, 0})); // the failed read used up the orientation
 }
@@ -429,7 +429,7 @@ TEST(SQLtoBlobTest, ProbeWithoutBufferReadsTypeAndSrid) {
 }
 
 TEST(SQLtoBlobTest, ValueIsReadAtItsOffsetAndAppendedAtTheOutputOffset) {
-    const std::string wert = "xyz" + Hex("00000000 01 0C 000000000000F03F 0000000000000040") + "trailing";
+    const std::string wert = "xyz" + FromHex("00000000 01 0C 000000000000F03F 0000000000000040") + "trailing";
     SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 4);
     SafeArrayLock(array);
     std::memcpy(array->pvData, "HEAD", 4);
@@ -443,7 +443,7 @@ TEST(SQLtoBlobTest, ValueIsReadAtItsOffsetAndAppendedAtTheOutputOffset) {
     EXPECT_EQ(groesse, 104); // one growth step
     const std::string inhalt(static_cast<const char*>(array->pvData), 44);
     EXPECT_EQ(inhalt.substr(0, 4), "HEAD");
-    EXPECT_EQ(HexOf(inhalt.substr(4)), Blob(T::Pt(1, 2)));
+    EXPECT_EQ(Hex(inhalt.substr(4)), Blob(T::Pt(1, 2)));
     SafeArrayUnlock(array);
     SafeArrayDestroy(array);
 }
@@ -452,7 +452,7 @@ TEST(SQLtoBlobTest, ValueIsReadAtItsOffsetAndAppendedAtTheOutputOffset) {
 
 TEST(SQLtoBlobTest, EveryTruncationIsRefused) {
     const std::vector<std::string> werte{
-        Hex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840"),
+        FromHex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840"),
         SqlWert{.punkte = Plus(kQuadrat, kLoch), .m = std::vector<double>(9, 1.0), .figuren = {{2, 0}, {0, 5}},
                 .shapes = {{-1, 0, 3}}}
             .Bytes(),
@@ -479,9 +479,9 @@ TEST(SQLtoBlobTest, CountsAndIndexesThatLieAreRefused) {
         const char* meldung;
     };
     const Fall faelle[] = {
-        {"negative point count", Hex("00000000 01 04 FFFFFFFF 00000000 00000000"), kFalscheAnzahl},
-        {"point count beyond the value", Hex("00000000 01 04 FFFFFF7F 00000000 00000000"), kUnvollstaendig},
-        {"figure count beyond the value", Hex("00000000 01 04 00000000 10000000 00000000"), kUnvollstaendig},
+        {"negative point count", FromHex("00000000 01 04 FFFFFFFF 00000000 00000000"), kFalscheAnzahl},
+        {"point count beyond the value", FromHex("00000000 01 04 FFFFFF7F 00000000 00000000"), kUnvollstaendig},
+        {"figure count beyond the value", FromHex("00000000 01 04 00000000 10000000 00000000"), kUnvollstaendig},
         {"figure starts past the points", SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(),
          kFalscheAnzahl},
         {"figures run backwards",
@@ -519,4 +519,4 @@ TEST(SQLtoBlobTest, NestingBeyondWhatABlobCanHoldIsRefused) {
 }
 
 } // namespace
-} // namespace qz::sqlgeom
+} // namespace qz

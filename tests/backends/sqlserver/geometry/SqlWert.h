@@ -12,12 +12,10 @@
 #include <string_view>
 #include <vector>
 
-namespace qz::sqlgeom::test {
+namespace qz::test {
 
-// Bytes as hex text (the reverse of Hex below).
-inline std::string HexOf(std::string_view bytes) { return ::qz::test::Hex(bytes); }
-
-inline std::string Hex(std::string_view text) {
+// Bytes from hex text; anything but hex digits is skipped, so values can be spaced out.
+inline std::string FromHex(std::string_view text) {
     std::string bytes;
     std::string ziffern;
     for (char c : text)
@@ -96,4 +94,4 @@ inline BlobGeometry Kreisbogen(XYZ anfang, XYZ ende, double normale, double radi
 inline BlobGeometry VerbundLinie(std::vector<BlobGeometry> g) { return {CompositePolylineBody{std::move(g)}}; }
 inline BlobGeometry VerbundFlaeche(std::vector<BlobGeometry> g) { return {CompositePolygonBody{std::move(g)}}; }
 
-} // namespace qz::sqlgeom::test
+} // namespace qz::test
