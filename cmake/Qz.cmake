@@ -22,13 +22,13 @@ add_compile_definitions(QZ_VERSION_STRING="${PROJECT_VERSION}.0"
 
 # Warnings as errors on our own code only. The fuzzing build (clang) keeps them as
 # warnings: the g++ build is the one that enforces them.
-set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wdouble-promotion -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false -Wrestrict positives inside std::string at -O3 (GCC bug 105651).
   list(APPEND QZ_WARNINGS -Wno-restrict)
 endif()
 if(QZ_FUZZ)
-  set(QZ_WARNINGS -Wall -Wextra -Wpedantic)
+  set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wdouble-promotion)
   # Everything the fuzz targets link is instrumented for coverage and checked by the sanitizers.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

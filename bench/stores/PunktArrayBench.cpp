@@ -40,7 +40,7 @@ const std::vector<XY>& Punkte(int daten, int n)
     pts.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         if (daten == Beinahe && i > 0 && v(g) < 0.3) {
-            const XY& alt = pts[std::uniform_int_distribution<int>(0, i - 1)(g)];
+            const XY& alt = pts[static_cast<std::size_t>(std::uniform_int_distribution<int>(0, i - 1)(g))];
             pts.push_back({alt.x + klein(g), alt.y + klein(g)});
         } else if (daten == Meridiane) {
             pts.push_back({1000.0 * linie(g), u(g) * 100});

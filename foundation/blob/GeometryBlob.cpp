@@ -44,10 +44,10 @@ namespace {
 
 constexpr std::array<uint8_t, 16> Bytes(const GUID& guid) {
     std::array<uint8_t, 16> b{};
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(guid.Data1 >> (8 * i));
-    for (int i = 0; i < 2; ++i) b[4 + i] = static_cast<uint8_t>(guid.Data2 >> (8 * i));
-    for (int i = 0; i < 2; ++i) b[6 + i] = static_cast<uint8_t>(guid.Data3 >> (8 * i));
-    for (int i = 0; i < 8; ++i) b[8 + i] = guid.Data4[i];
+    for (std::size_t i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(guid.Data1 >> (8 * i));
+    for (std::size_t i = 0; i < 2; ++i) b[4 + i] = static_cast<uint8_t>(guid.Data2 >> (8 * i));
+    for (std::size_t i = 0; i < 2; ++i) b[6 + i] = static_cast<uint8_t>(guid.Data3 >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i) b[8 + i] = guid.Data4[i];
     return b;
 }
 

@@ -68,7 +68,7 @@ private:
     const uint8_t* Take(std::size_t n);
     uint32_t ReadWord();
     void ReadPunktliste();
-    std::size_t PunktBytes() const { return 16 + (FHasZ ? 8 : 0) + (FHasM ? 8 : 0); }
+    std::size_t PunktBytes() const { return 16u + (FHasZ ? 8u : 0u) + (FHasM ? 8u : 0u); }
 
     int FTiefe = 0;
 };

@@ -97,7 +97,7 @@ private:
     char* Reserve(std::size_t n);
     // The n bytes written before at Pos, which moves past them when Advance.
     char* Stelle(std::size_t n, std::size_t& Pos, bool Advance);
-    std::size_t KoordinatenBytes() const { return 16 + (FWriteZ ? 8 : 0) + (FWriteM ? 8 : 0); }
+    std::size_t KoordinatenBytes() const { return 16u + (FWriteZ ? 8u : 0u) + (FWriteM ? 8u : 0u); }
     // WriteKoordinate at p, within room made before; answers the end of what it wrote.
     char* SchreibeKoordinate(char* p, double X, double Y, double Z, double M);
     // The vertex records Von to Bis of the vertex table, in that direction.

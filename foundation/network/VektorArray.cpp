@@ -243,7 +243,7 @@ private:
     static std::size_t Hash(int32_t stufe, int64_t cx, int64_t cy)
     {
         uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-        h ^= uint64_t(stufe) * 0x165667B19E3779F9ull;
+        h ^= static_cast<uint64_t>(stufe) * uint64_t{0x165667B19E3779F9};
         return std::size_t(h ^ (h >> 29));
     }
 

@@ -43,9 +43,9 @@ void SchreibeWorldFile(std::string_view imagePath, std::span<const double, 16> m
 }
 
 void LeseWorldFile(std::string_view worldFilePath, std::span<double, 16> matrix) {
-    for (int i = 0; i < 15; ++i) matrix[i] = 0.0;
+    for (std::size_t i = 0; i < 15; ++i) matrix[i] = 0.0;
     if (!rtl::FileExists(worldFilePath)) {
-        for (int i : {0, 1, 3, 4, 5, 7, 10, 15}) matrix[i] = 1.0;
+        for (std::size_t i : {0u, 1u, 3u, 4u, 5u, 7u, 10u, 15u}) matrix[i] = 1.0;
         return;
     }
     TFileStreamLineAll reader(worldFilePath, fmOpenRead);

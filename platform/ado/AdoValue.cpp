@@ -3,6 +3,7 @@
 #include "platform/ado/AdoError.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Bytes.h"
 
 #include <charconv>
 #include <cmath>
@@ -104,7 +105,7 @@ std::string DateToText(DATE date) {
     qz::rtl::DecodeDateTime(date, y, m, d, h, mi, s, ms);
     char buf[48];
     int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, mi, s);
-    if (ms) std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
+    if (ms && n > 0) std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), ".%03d", ms);
     return buf;
 }
 
@@ -391,7 +392,7 @@ double ToDouble(const Plain& p, const FieldInfo& f) {
 
 std::size_t Utf16Length(std::string_view utf8) {
     std::size_t n = 0;
-    for (unsigned char c : utf8) {
+    for (const unsigned char c : rtl::AsBytes(utf8)) {
         if ((c & 0xC0) != 0x80) ++n;
         if (c >= 0xF0) ++n; // a surrogate pair
     }
@@ -422,7 +423,7 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
     case adUnsignedBigInt: return ToInt(p, f, INT64_MIN, INT64_MAX);
     case adSingle: {
         double d = ToDouble(p, f);
-        if (std::fabs(d) > std::numeric_limits<float>::max()) Mismatch(f, "number out of range");
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) Mismatch(f, "number out of range");
         return static_cast<double>(static_cast<float>(d));
     }
     case adDouble: return ToDouble(p, f);

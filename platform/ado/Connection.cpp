@@ -6,6 +6,7 @@
 #include "platform/ado/SqliteSession.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/SafeArray.h"
+#include "platform/rtl/AnsiStrings.h"
 
 #include <sqlite3.h>
 
@@ -21,12 +22,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
-
 // The value of "Data Source" in "key=value;key=value", quotes around a value removed.
 std::string DataSource(std::string_view text) {
     while (!text.empty()) {
@@ -35,7 +30,7 @@ std::string DataSource(std::string_view text) {
         text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
         const std::size_t eq = part.find('=');
         if (eq == std::string_view::npos) continue;
-        if (Lower(Trim(part.substr(0, eq))) != "data source") continue;
+        if (!rtl::SameText(Trim(part.substr(0, eq)), "data source")) continue;
         std::string_view value = Trim(part.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);

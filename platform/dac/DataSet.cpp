@@ -21,7 +21,7 @@ void PutU32(std::string& out, uint32_t v) {
 
 uint32_t GetU32(std::string_view s, std::size_t at) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(s[at + i])) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(s[at + i])) << (8 * i);
     return v;
 }
 

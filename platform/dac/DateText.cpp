@@ -52,7 +52,8 @@ bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms) {
 double ToOle(int64_t days, int64_t ms) {
     // Before the epoch the time of day still counts forwards, away from zero.
     const double frac = static_cast<double>(ms) / kMsPerDay;
-    return days >= 0 ? days + frac : days - frac;
+    const double d = static_cast<double>(days);
+    return days >= 0 ? d + frac : d - frac;
 }
 
 } // namespace

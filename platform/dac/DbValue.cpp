@@ -214,14 +214,14 @@ public:
     uint32_t U32() {
         Need(4);
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(b_[pos_ + i])) << (8 * i);
+        for (std::size_t i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(b_[pos_ + i])) << (8 * i);
         pos_ += 4;
         return v;
     }
     uint64_t U64() {
         Need(8);
         uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= uint64_t(static_cast<uint8_t>(b_[pos_ + i])) << (8 * i);
+        for (std::size_t i = 0; i < 8; ++i) v |= uint64_t(static_cast<uint8_t>(b_[pos_ + i])) << (8 * i);
         pos_ += 8;
         return v;
     }

@@ -98,7 +98,7 @@ HRESULT VariantCopyInd(VARIANT* pvarDest, const VARIANT* pvargSrc) {
     if (!pvargSrc->byref) return E_INVALIDARG;
     VARIANT deref;
     VariantInit(&deref);
-    const VARTYPE vt = pvargSrc->vt & ~VT_BYREF;
+    const VARTYPE vt = static_cast<VARTYPE>(pvargSrc->vt & ~VT_BYREF);
     if (vt == VT_VARIANT) {
         const VARIANT* inner = pvargSrc->pvarVal;
         if (inner->vt == (VT_VARIANT | VT_BYREF)) return E_INVALIDARG; // no double indirection

@@ -135,7 +135,7 @@ HRESULT StoreNumber(const Number& n, VARTYPE vt, VARIANT& out) {
     case VT_R8: out.dblVal = n.AsDouble(); break;
     case VT_R4: {
         const double d = n.AsDouble();
-        if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
+        if (std::isfinite(d) && std::fabs(d) > static_cast<double>(FLT_MAX)) return DISP_E_OVERFLOW;
         out.fltVal = static_cast<float>(d);
         break;
     }

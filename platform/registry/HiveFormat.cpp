@@ -1,4 +1,5 @@
 #include "platform/registry/HiveFormat.h"
+#include "platform/rtl/Bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -109,7 +110,7 @@ RegistryValue ReadValue(std::string_view s, std::size_t line) {
 }
 
 bool NeedsHexForm(std::string_view text) {
-    for (unsigned char c : text)
+    for (const unsigned char c : rtl::AsBytes(text))
         if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
     return false;
 }

@@ -8,6 +8,7 @@
 #include "platform/registry/Hive.h"
 #include "platform/registry/HiveWriteError.h"
 #include "platform/registry/RegistryKey.h"
+#include "platform/rtl/Bytes.h"
 
 namespace qz::registry {
 namespace {
@@ -32,13 +33,13 @@ std::string JoinParts(std::string_view path) {
 }
 
 bool ValidKeyPath(std::string_view path) {
-    for (unsigned char c : path)
+    for (const unsigned char c : rtl::AsBytes(path))
         if (c < 0x20 || c == 0x7F) return false;
     return true;
 }
 
 bool ValidValueName(std::string_view name) {
-    for (unsigned char c : name)
+    for (const unsigned char c : rtl::AsBytes(name))
         if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
     return true;
 }
@@ -170,7 +171,7 @@ int32_t TRegistry::ReadInteger(std::string_view name) const {
     std::string data = ReadData(root_, open_, current_, name, ValueType::DWord, ValueType::DWord);
     if (data.size() != 4) throw ERegistryException("Invalid data type for " + Quoted(name));
     uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(data[i])) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(data[i])) << (8 * i);
     return static_cast<int32_t>(n);
 }
 

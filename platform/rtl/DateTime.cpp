@@ -28,7 +28,7 @@ void Split(TDateTime value, int64_t& day, int64_t& msOfDay) {
 
 std::string Pad(int v, int width) {
     std::string s = std::to_string(v);
-    if (int(s.size()) < width) s.insert(0, width - s.size(), '0');
+    if (int(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
     return s;
 }
 
@@ -98,14 +98,15 @@ public:
             case 'd':
                 run = std::min<std::size_t>(run, 6);
                 if (run <= 2) out_ += Pad(day_, int(run));
-                else if (run == 3) out_ += fs_.ShortDayNames[dayOfWeek_ - 1];
-                else if (run == 4) out_ += fs_.LongDayNames[dayOfWeek_ - 1];
+                else if (run == 3) out_ += fs_.ShortDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
+                else if (run == 4) out_ += fs_.LongDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
                 else Run(run == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
                 break;
             case 'm':
                 if (afterHour && run <= 2) out_ += Pad(min_, int(run));
                 else if (run <= 2) out_ += Pad(month_, int(run));
-                else out_ += run == 3 ? fs_.ShortMonthNames[month_ - 1] : fs_.LongMonthNames[month_ - 1];
+                else out_ += run == 3 ? fs_.ShortMonthNames[static_cast<std::size_t>(month_ - 1)]
+                                 : fs_.LongMonthNames[static_cast<std::size_t>(month_ - 1)];
                 break;
             case 'y': out_ += run <= 2 ? Pad(year_ % 100, 2) : Pad(year_, 4); break;
             case 'h': {

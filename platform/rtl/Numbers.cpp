@@ -26,7 +26,7 @@ Decimal ToDecimal(double v) {
     if (v == 0) return d;
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 16);
-    const std::string_view s(buf, r.ptr - buf); // d.dddddddddddddddde±xx
+    const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf)); // d.dddddddddddddddde±xx
     const std::size_t e = s.find('e');
     d.digits = std::string(1, s[0]) + std::string(s.substr(2, e - 2));
     int x = 0;
@@ -43,8 +43,8 @@ void RoundTo(Decimal& d, int n) {
         d.digits.clear();
         return;
     }
-    const bool up = d.digits[n] >= '5';
-    d.digits.resize(n);
+    const bool up = d.digits[static_cast<std::size_t>(n)] >= '5';
+    d.digits.resize(static_cast<std::size_t>(n));
     if (up) {
         while (!d.digits.empty() && d.digits.back() == '9') d.digits.pop_back();
         if (d.digits.empty()) {
@@ -57,13 +57,15 @@ void RoundTo(Decimal& d, int n) {
     while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
-char DigitAt(const Decimal& d, int i) { return i >= 0 && i < int(d.digits.size()) ? d.digits[i] : '0'; }
+char DigitAt(const Decimal& d, int i) {
+    return i >= 0 && i < int(d.digits.size()) ? d.digits[static_cast<std::size_t>(i)] : '0';
+}
 
 std::string Sign(const Decimal& d) { return d.negative && !d.digits.empty() ? "-" : ""; }
 
 std::string Exponent(int e, bool plus, int minDigits) {
     std::string n = std::to_string(std::abs(e));
-    if (int(n.size()) < minDigits) n.insert(0, minDigits - n.size(), '0');
+    if (int(n.size()) < minDigits) n.insert(0, static_cast<std::size_t>(minDigits) - n.size(), '0');
     return (e < 0 ? "-" : (plus ? "+" : "")) + n;
 }
 

@@ -9,24 +9,18 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Variant.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/HostError.h"
 
 namespace qz::gmhost {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
 // A command-line argument as the Automation value it reads as: true/false, a 32-bit
 // integer, else text, which the member converts to its parameter's type by the process's
 // format settings (so "1,5" is a number where the decimal separator is ',').
 ole::Variant ArgumentValue(const std::string& text) {
-    if (EqualsIgnoringCase(text, "true") || EqualsIgnoringCase(text, "false"))
-        return ole::Variant::FromBool(EqualsIgnoringCase(text, "true"));
+    if (rtl::SameText(text, "true") || rtl::SameText(text, "false"))
+        return ole::Variant::FromBool(rtl::SameText(text, "true"));
     if (!text.empty()) {
         char* end = nullptr;
         errno = 0;

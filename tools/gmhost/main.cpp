@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         if (verb == "csf" && args.size() >= 2) return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         if (verb == "create" && args.size() >= 2)
             return RunCreate(args[1], args.size() >= 3 ? args[2] : std::string(),
-                             std::vector<std::string>(args.begin() + std::min<std::size_t>(3, args.size()), args.end()));
+                             std::vector<std::string>(args.begin() + std::min<std::ptrdiff_t>(3, std::ssize(args)), args.end()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gmhost: %s\n", e.what());
         return 1;

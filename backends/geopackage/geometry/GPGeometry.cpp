@@ -181,9 +181,7 @@ void TGPGeometry::WaehleWriter() {
     w.SetSRID(SRID);
     w.SetWriteZ(WriteZ);
     w.SetWriteM(WriteM);
-    std::string name = GeometryTypeName;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    w.SetMulti(name.starts_with("MULTI"));
+    w.SetMulti(rtl::UpperCase(GeometryTypeName).starts_with("MULTI"));
     FStores->HaengeAn(w);
 }
 

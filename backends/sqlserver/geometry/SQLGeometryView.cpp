@@ -27,7 +27,7 @@ SQLGeometryView::SQLGeometryView(const uint8_t* data, uint32_t size) : data_(dat
     hasM_ = (eigenschaften & Eigenschaft::HatM) != 0;
     einzelPunkt_ = (eigenschaften & Eigenschaft::EinzelPunkt) != 0;
     einzelSegment_ = !einzelPunkt_ && (eigenschaften & Eigenschaft::EinzelSegment) != 0;
-    const uint64_t punktBytes = 16 + (hasZ_ ? 8 : 0) + (hasM_ ? 8 : 0);
+    const uint64_t punktBytes = 16u + (hasZ_ ? 8u : 0u) + (hasM_ ? 8u : 0u);
 
     uint64_t pos = kKopfBytes;
     if (einzelPunkt_ || einzelSegment_) {

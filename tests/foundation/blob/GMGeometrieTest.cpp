@@ -1,6 +1,6 @@
 #include "foundation/blob/GMGeometrie.h"
 
-#include "tests/foundation/io/BlobBytes.h"
+#include "tests/support/BlobBytes.h"
 #include "tests/foundation/io/TestStores.h"
 #include "foundation/blob/GeometryBlobReader.h"
 

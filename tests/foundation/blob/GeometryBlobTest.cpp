@@ -1,6 +1,8 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "tests/support/BlobBytes.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +13,22 @@
 namespace qz {
 namespace {
 
-// Bytes written out by hand, independently of the writer under test.
-std::string Hex(std::string_view hex) {
-    std::string out;
-    for (std::size_t i = 0; i < hex.size();) {
-        if (hex[i] == ' ') { ++i; continue; }
-        out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-        i += 2;
-    }
-    return out;
-}
-std::string I32(int32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-    return s;
-}
-std::string F64(double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, 8);
-    std::string s(8, '\0');
-    for (int i = 0; i < 8; ++i) s[i] = static_cast<char>(u >> (8 * i));
-    return s;
-}
+using test::FromHex;
+using test::blob::F64;
+using test::blob::I32;
+
 std::string Pt(double x, double y, double z) { return F64(x) + F64(y) + F64(z); }
 std::string Member(const std::string& blob) { return I32(static_cast<int32_t>(blob.size())) + blob; }
 
-const std::string kPointGuid = Hex("C0 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kLineGuid = Hex("C1 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kPolylineGuid = Hex("C2 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kPolygonGuid = Hex("C3 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kBoundaryGuid = Hex("C5 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kCollectionGuid = Hex("C6 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kTextGuid = Hex("C9 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kArcGuid = Hex("CA FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
-const std::string kCompositePolylineGuid = Hex("CB FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kPointGuid = FromHex("C0 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kLineGuid = FromHex("C1 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kPolylineGuid = FromHex("C2 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kPolygonGuid = FromHex("C3 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kBoundaryGuid = FromHex("C5 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kCollectionGuid = FromHex("C6 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kTextGuid = FromHex("C9 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kArcGuid = FromHex("CA FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
+const std::string kCompositePolylineGuid = FromHex("CB FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
 
 std::string PointBlob(double x, double y, double z) { return kPointGuid + Pt(x, y, z); }
 
@@ -80,7 +64,7 @@ TEST(GeometryBlob, TypeGuidsAreStoredInTheWindowsLayout) {
         SCOPED_TRACE(f.name);
         GeometryBlobWriter w;
         w.WriteType(f.typ);
-        EXPECT_EQ(w.Bytes(), Hex(f.bytes));
+        EXPECT_EQ(w.Bytes(), FromHex(f.bytes));
         EXPECT_EQ(NameOf(f.typ), f.name);
         GeometryBlobReader r(w.Bytes());
         EXPECT_EQ(r.ReadType(), f.typ);
@@ -124,9 +108,9 @@ TEST(GeometryBlob, ArcDirectionAndSweepComeFromNormalAndRadiusSign) {
 }
 
 TEST(GeometryBlob, TextPointKeepsFormatBytesAndTextAsStored) {
-    const std::string text = Hex("47 00 72 00 FC 00 6E 00 AC 20"); // "Grün€" in UTF-16LE
+    const std::string text = FromHex("47 00 72 00 FC 00 6E 00 AC 20"); // "Grün€" in UTF-16LE
     const std::string blob =
-        kTextGuid + Pt(7, 8, 0) + F64(30) + Pt(0, 0, 1) + Hex("01 05 02 00") + I32(10) + text;
+        kTextGuid + Pt(7, 8, 0) + F64(30) + Pt(0, 0, 1) + FromHex("01 05 02 00") + I32(10) + text;
     const BlobGeometry g = DecodeGeometryBlob(blob);
     const TextPointBody& t = std::get<TextPointBody>(g.Body);
     EXPECT_EQ(t.Zeichengroesse(), 2);
@@ -147,7 +131,7 @@ BlobGeometry Verschachtelt() {
     flaeche.Loecher.push_back({PolygonBody{{{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 1, 0}}}});
     flaeche.Loecher.push_back({PolygonBody{{{3, 3, 0}, {4, 3, 0}, {4, 4, 0}, {3, 3, 0}}}});
     RasterBody raster;
-    for (int i = 0; i < 16; ++i) raster.Matrix[i] = i * 0.5;
+    for (std::size_t i = 0; i < 16; ++i) raster.Matrix[i] = static_cast<double>(i) * 0.5;
     raster.Ecken = {XYZ{0, 0, 0}, XYZ{1, 0, 0}, XYZ{1, 1, 0}, XYZ{0, 1, 0}};
     raster.Dateiname = u"C:\\Bilder\\Luftbild_Ü.tif";
     TextPointBody text;
@@ -183,7 +167,7 @@ TEST(GeometryBlob, EveryTruncationIsReportedAndNeverReadPast) {
 
 TEST(GeometryBlob, MalformedValuesRaiseClearErrors) {
     struct Fall { const char* name; std::string bytes; const char* fehler; };
-    const std::string unbekannt = Hex("C4 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69") + Pt(0, 0, 0);
+    const std::string unbekannt = FromHex("C4 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69") + Pt(0, 0, 0);
     const std::vector<Fall> faelle = {
         {"empty", "", kBlobUnvollstaendig},
         {"GUID cut short", kPointGuid.substr(0, 10), kBlobUnvollstaendig},
@@ -201,13 +185,13 @@ TEST(GeometryBlob, MalformedValuesRaiseClearErrors) {
         {"member shorter than its geometry", kCollectionGuid + I32(2) + I32(30) + PointBlob(1, 2, 3) + I32(0),
          kBlobUnvollstaendig},
         {"boundary without holes member", kBoundaryGuid + Member(kPolygonGuid + I32(0)), kBlobUnvollstaendig},
-        {"negative text length", kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + Hex("00 00 01 00") + I32(-1),
+        {"negative text length", kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + FromHex("00 00 01 00") + I32(-1),
          kBlobUngueltigeAnzahl},
-        {"text beyond the bytes", kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + Hex("00 00 01 00") + I32(5) + "abc",
+        {"text beyond the bytes", kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + FromHex("00 00 01 00") + I32(5) + "abc",
          kBlobUnvollstaendig},
         {"raster name beyond the bytes",
-         Hex("7E 94 53 C6 9A DA CF 11 82 5A 08 00 36 FE 28 02") + std::string(16 * 8 + 4 * 24, '\0') + I32(3) +
-             Hex("41 00 42 00 43"),
+         FromHex("7E 94 53 C6 9A DA CF 11 82 5A 08 00 36 FE 28 02") + std::string(16 * 8 + 4 * 24, '\0') + I32(3) +
+             FromHex("41 00 42 00 43"),
          kBlobUnvollstaendig},
     };
     for (const Fall& f : faelle) EXPECT_EQ(Fehlertext(f.bytes), f.fehler) << f.name;

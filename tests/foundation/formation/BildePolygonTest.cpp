@@ -150,7 +150,7 @@ const Fall Faelle[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Zeichnungen, BildePolygonFall, ::testing::ValuesIn(Faelle),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& fall) { return fall.param.Name; });
 
 TEST(BildePolygon, QuadratIstRechtsdrehendUndAussenLiegtDasLochOhneFlaeche)
 {

@@ -162,6 +162,9 @@ struct Lauf {
     Erzeuger Erzeuge;
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const Lauf& fall, std::ostream* os) { *os << fall.Name; }
+
 class BildungGegenGeos : public ::testing::TestWithParam<Lauf> {};
 
 TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken)
@@ -229,7 +232,7 @@ TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert)
 INSTANTIATE_TEST_SUITE_P(Netze, BildungGegenGeos,
                          ::testing::Values(Lauf{"Zufallslinien", Zufallslinien}, Lauf{"Zufallsringe", Zufallsringe},
                                            Lauf{"Flurstuecke", Flurstuecke}),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& fall) { return fall.param.Name; });
 
 } // namespace
 } // namespace qz::test

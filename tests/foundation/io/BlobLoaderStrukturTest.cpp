@@ -1,6 +1,6 @@
 #include "foundation/io/BlobLoaderStruktur.h"
 
-#include "BlobBytes.h"
+#include "tests/support/BlobBytes.h"
 #include "TestStores.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "platform/ole/SafeArray.h"

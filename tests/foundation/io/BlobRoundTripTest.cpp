@@ -4,7 +4,7 @@
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/blob/GMGeometrie.h"
 
-#include "BlobBytes.h"
+#include "tests/support/BlobBytes.h"
 #include "TestStores.h"
 
 #include <gtest/gtest.h>

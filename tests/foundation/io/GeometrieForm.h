@@ -190,7 +190,7 @@ inline GeometrieForm AusStores(const TestStores& s) {
 }
 
 inline bool GleichesTupel(const Tupel& a, const Tupel& b) {
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         if (std::isnan(a[i]) || std::isnan(b[i])) {
             if (std::isnan(a[i]) != std::isnan(b[i])) return false;
         } else if (std::fabs(a[i] - b[i]) > 1e-9) {

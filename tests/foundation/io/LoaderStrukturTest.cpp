@@ -165,9 +165,9 @@ TEST(LoaderStruktur, ArcIsDensifiedWithinHalfTheTolerance) {
         EXPECT_EQ(s.Linien.GetPunktTab(l.Ende).BogenIndex, 0);
         const double schritt = 180.0 / 158.0;
         for (std::size_t i = 0; i < punkte.size(); ++i) {
+            const double winkel = static_cast<double>(i) * schritt;
             EXPECT_NEAR(Abstand(punkte[i], {0, 0}), 10.0, 1e-9);
-            EXPECT_NEAR(Richtungswinkel({0, 0}, punkte[i]), richtung > 0 ? i * schritt : std::fmod(360.0 - i * schritt, 360.0),
-                        1e-9);
+            EXPECT_NEAR(Richtungswinkel({0, 0}, punkte[i]), richtung > 0 ? winkel : std::fmod(360.0 - winkel, 360.0), 1e-9);
         }
         // The chord between neighbours stays within half the tolerance of the arc.
         const double sagitta = 10.0 * (1.0 - CosGrad(schritt / 2.0));

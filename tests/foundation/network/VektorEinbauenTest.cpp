@@ -27,6 +27,9 @@ struct MergeFall {
     bool umgekehrt;
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const MergeFall& fall, std::ostream* os) { *os << fall.name; }
+
 class Merge : public testing::TestWithParam<MergeFall> {};
 
 TEST_P(Merge, IdenticalSegmentOnlyRaisesZaehler)
@@ -55,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Merge,
                                          MergeFall{"pointToLine", cArtPunktZuLinie, true, false},
                                          MergeFall{"lineToPoint", cArtLinieZuPunkt, true, true},
                                          MergeFall{"noCutting", cArtLinieZuPunkt, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(VektorEinbauen, JitteredRepeatSnapsAndMerges)
 {
@@ -157,6 +160,9 @@ struct SnapFall {
     bool verschoben;
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const SnapFall& fall, std::ostream* os) { *os << fall.name; }
+
 class PunktAufLinie : public testing::TestWithParam<SnapFall> {};
 
 TEST_P(PunktAufLinie, FreeEndWithinToleranceMovesOntoSegment)
@@ -187,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PunktAufLinie,
                                          SnapFall{"withinMode3", cArtLinieZuPunkt, -0.008, true},
                                          SnapFall{"beyond", cArtLinieZuPunkt, 0.02, false},
                                          SnapFall{"crossingModeOnly", cArtVerschneiden, 0.008, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(VektorEinbauen, EndAlreadyInUseIsNotMoved)
 {
@@ -231,6 +237,9 @@ struct TeilFall {
     bool geteilt;
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const TeilFall& fall, std::ostream* os) { *os << fall.name; }
+
 class TeilungAnPunkt : public testing::TestWithParam<TeilFall> {};
 
 TEST_P(TeilungAnPunkt, ExistingEndWithinHalfToleranceSplitsNewSegment)
@@ -255,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TeilungAnPunkt,
                                          TeilFall{"onTheLine", cArtLinieZuPunkt, 0.0, true},
                                          TeilFall{"beyondHalf", cArtLinieZuPunkt, 0.007, false},
                                          TeilFall{"mode2", cArtPunktZuLinie, 0.004, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(VektorEinbauen, OverlappingCollinearSegmentsAreResolvedInMode3)
 {
@@ -309,6 +318,9 @@ struct BogenFall {
     bool gerade;
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const BogenFall& fall, std::ostream* os) { *os << fall.name; }
+
 class BogenEinbauen : public testing::TestWithParam<BogenFall> {};
 
 TEST_P(BogenEinbauen, SectionsStayOnTheCircleAndWithinHalfTheTolerance)
@@ -355,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
         BogenFall{"chordLongerThanDiameter", 0.01, 0, 0, 2, 0, 0.9, 1, 1, true},
         BogenFall{"toleranceZero", 0.0, 10, 0, -10, 0, 10, 1, cMaxBogenAbschnitte, false},
         BogenFall{"hugeRadius", 0.01, 1e9, 0, -1e9, 0, 1e9, 1, cMaxBogenAbschnitte, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(AnzahlBogenZwischenpunkte, IsBoundedForEveryStep)
 {

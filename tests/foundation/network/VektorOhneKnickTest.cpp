@@ -43,6 +43,9 @@ struct OhneKnickFall {
     std::set<int32_t> erwartet;
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const OhneKnickFall& fall, std::ostream* os) { *os << fall.name; }
+
 class OhneKnick : public testing::TestWithParam<OhneKnickFall> {};
 
 TEST_P(OhneKnick, MarksInnerPointsOfStraightChains)
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}, {1}}},
                       0.001,
                       {4, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(OhneKnick, PointUsedThreeTimesIsAnAnchor)
 {

@@ -34,6 +34,9 @@ const KeyCase kCases[] = {
      R"(DELETE FROM "t" WHERE "a" = :k1 AND "b" = :k2 AND "name" = :k3)"},
 };
 
+// A failing case names itself (and CTest names stay the same from build to build).
+void PrintTo(const KeyCase& fall, std::ostream* os) { *os << fall.name; }
+
 class GeneratedStatementTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(GeneratedStatementTest, PostAndDeleteSendBoundStatementsOnTheKey) {
@@ -78,7 +81,7 @@ TEST_P(GeneratedStatementTest, PostAndDeleteSendBoundStatementsOnTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, GeneratedStatementTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(GeneratedStatement, OddTableAndColumnNamesAreQuoted) {
     test::TempFolder dir;

@@ -40,13 +40,13 @@ TGPGeometry Konverter(int32_t geomType, bool z = false, bool m = false) {
 
 double LiesDouble(std::string_view b, std::size_t pos) {
     uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | uint8_t(b[pos + i]);
+    for (std::size_t i = 8; i-- > 0;) bits = bits << 8 | uint8_t(b[pos + i]);
     return std::bit_cast<double>(bits);
 }
 
 uint32_t LiesWort(std::string_view b, std::size_t pos) {
     uint32_t w = 0;
-    for (int i = 3; i >= 0; --i) w = w << 8 | uint8_t(b[pos + i]);
+    for (std::size_t i = 4; i-- > 0;) w = w << 8 | uint8_t(b[pos + i]);
     return w;
 }
 

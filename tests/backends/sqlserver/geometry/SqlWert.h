@@ -14,18 +14,6 @@
 
 namespace qz::test {
 
-// Bytes from hex text; anything but hex digits is skipped, so values can be spaced out.
-inline std::string FromHex(std::string_view text) {
-    std::string bytes;
-    std::string ziffern;
-    for (char c : text)
-        if (std::isxdigit(static_cast<unsigned char>(c))) ziffern.push_back(c);
-    if (ziffern.size() % 2) throw std::invalid_argument("odd hex text");
-    for (std::size_t i = 0; i < ziffern.size(); i += 2)
-        bytes.push_back(static_cast<char>(std::stoi(ziffern.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 struct Figur {
     uint8_t attribut;
     int32_t ersterPunkt;

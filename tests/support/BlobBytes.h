@@ -16,14 +16,14 @@ inline std::string Guid(uint8_t letztesByte) {
 }
 inline std::string I32(int32_t v) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
     return s;
 }
 inline std::string F64(double d) {
     uint64_t u;
     std::memcpy(&u, &d, 8);
     std::string s(8, '\0');
-    for (int i = 0; i < 8; ++i) s[i] = static_cast<char>(u >> (8 * i));
+    for (std::size_t i = 0; i < 8; ++i) s[i] = static_cast<char>(u >> (8 * i));
     return s;
 }
 inline std::string Xyz(double x, double y, double z = 0.0) { return F64(x) + F64(y) + F64(z); }
