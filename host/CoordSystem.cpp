@@ -38,8 +38,7 @@ SAFEARRAY* TargetArray(VARIANT* values) {
 CoordSystemValues LoadCoordSystemFile(const std::string& path) {
     if (!rtl::AnsiSameText(rtl::ExtractFileExt(path), ".prj")) return ReadCsfFile(path);
     std::string text = rtl::AnsiToUtf8(ReadSmallFile(path, kPrjMaxBytes));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     try {
         return CoordSystemValuesFromWkt(text);
     } catch (const Exception& e) {

@@ -28,9 +28,7 @@ template <class T> bool ParseWhole(std::string_view text, T& value) {
 // The value of a column from its text, or false when the text is not of the column's type.
 bool ParseValue(const CoordSystemColumn& column, std::string_view text, qz::ole::Variant& out) {
     switch (column.type) {
-    case VT_BSTR:
-        out = qz::ole::Variant::FromString(text);
-        return true;
+    case VT_BSTR: out = qz::ole::Variant::FromString(text); return true;
     case VT_I2: {
         SHORT v = 0;
         if (!ParseWhole(text, v)) return false;
@@ -70,8 +68,7 @@ std::string FormatValue(const CoordSystemColumn& column, const VARIANT& value) {
         return text;
     }
     case VT_I2:
-    case VT_I4:
-        return std::to_string(v.lVal);
+    case VT_I4: return std::to_string(v.lVal);
     default: {
         // Shortest text that reads back exactly, in plain notation unless that runs long.
         char text[64];

@@ -140,8 +140,7 @@ CoordSystemValues ValuesOf(PJ_CONTEXT* ctx, Object crs) {
     if (proj_get_area_of_use(ctx, crs.get(), nullptr, nullptr, nullptr, nullptr, &area))
         out.Text("Description", area);
     out.Set("BaseStorageType", qz::ole::Variant::FromI2(projected ? 2 : 1));
-    for (int i = 0; i < 16; ++i)
-        out.Real("Stor2CompMatrix" + std::to_string(i + 1), i % 5 == 0 ? 1.0 : 0.0);
+    for (int i = 0; i < 16; ++i) out.Real("Stor2CompMatrix" + std::to_string(i + 1), i % 5 == 0 ? 1.0 : 0.0);
 
     if (Object datum{proj_crs_get_datum_forced(ctx, crs.get())}) {
         out.ShortCode("GeodeticDatum", EpsgCode(datum.get()));

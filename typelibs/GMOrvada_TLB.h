@@ -8,6 +8,7 @@ constexpr GUID LIBID_GMOrvada = MakeGuid("{DEE049E3-103F-11D3-9246-08001704E9DB}
 constexpr WORD GMOrvadaMajorVersion = 1;
 constexpr WORD GMOrvadaMinorVersion = 0;
 
-constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"GMOrvada", LIBID_GMOrvada, GMOrvadaMajorVersion, GMOrvadaMinorVersion, 1033, "GMOrvada Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{
+    "GMOrvada", LIBID_GMOrvada, GMOrvadaMajorVersion, GMOrvadaMinorVersion, 1033, "GMOrvada Bibliothek"};
 
 } // namespace GMOrvada_TLB

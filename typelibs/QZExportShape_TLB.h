@@ -9,6 +9,8 @@ constexpr GUID LIBID_QZExportShape = MakeGuid("{A2AF48F0-DBCE-11D3-B601-00002163
 constexpr WORD QZExportShapeMajorVersion = 1;
 constexpr WORD QZExportShapeMinorVersion = 0;
 
-constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZExportShape", LIBID_QZExportShape, QZExportShapeMajorVersion, QZExportShapeMinorVersion, 0x409, "QZExportShape Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{
+    "QZExportShape", LIBID_QZExportShape,       QZExportShapeMajorVersion, QZExportShapeMinorVersion,
+    0x409,           "QZExportShape Bibliothek"};
 
 } // namespace QZExportShape_TLB

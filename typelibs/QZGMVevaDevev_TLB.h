@@ -8,6 +8,11 @@ constexpr GUID LIBID_QZGMVevaDevev = MakeGuid("{1ED66B5E-7A9B-4AEB-82A3-7AB2E2BB
 constexpr WORD QZGMVevaDevevMajorVersion = 1;
 constexpr WORD QZGMVevaDevevMinorVersion = 0;
 
-constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZGMVevaDevev", LIBID_QZGMVevaDevev, QZGMVevaDevevMajorVersion, QZGMVevaDevevMinorVersion, 1033, "QZGMVevaDevev Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZGMVevaDevev",
+                                                       LIBID_QZGMVevaDevev,
+                                                       QZGMVevaDevevMajorVersion,
+                                                       QZGMVevaDevevMinorVersion,
+                                                       1033,
+                                                       "QZGMVevaDevev Bibliothek"};
 
 } // namespace QZGMVevaDevev_TLB

@@ -9,6 +9,11 @@ constexpr GUID LIBID_QZInsertImageByCoord = MakeGuid("{EBBB7D11-DBCB-11D3-B601-0
 constexpr WORD QZInsertImageByCoordMajorVersion = 1;
 constexpr WORD QZInsertImageByCoordMinorVersion = 0;
 
-constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZInsertImageByCoord", LIBID_QZInsertImageByCoord, QZInsertImageByCoordMajorVersion, QZInsertImageByCoordMinorVersion, 0x409, "QZInsertImageByCoord Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZInsertImageByCoord",
+                                                       LIBID_QZInsertImageByCoord,
+                                                       QZInsertImageByCoordMajorVersion,
+                                                       QZInsertImageByCoordMinorVersion,
+                                                       0x409,
+                                                       "QZInsertImageByCoord Bibliothek"};
 
 } // namespace QZInsertImageByCoord_TLB

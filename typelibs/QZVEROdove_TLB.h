@@ -9,6 +9,8 @@ constexpr GUID LIBID_QZVEROdove = MakeGuid("{E72BF4D6-B771-49FF-83A4-EEEF86DAB74
 constexpr WORD QZVEROdoveMajorVersion = 1;
 constexpr WORD QZVEROdoveMinorVersion = 0;
 
-constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZVEROdove", LIBID_QZVEROdove, QZVEROdoveMajorVersion, QZVEROdoveMinorVersion, 0x409, "QZVEROdove Bibliothek"};
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{
+    "QZVEROdove", LIBID_QZVEROdove,       QZVEROdoveMajorVersion, QZVEROdoveMinorVersion,
+    0x409,        "QZVEROdove Bibliothek"};
 
 } // namespace QZVEROdove_TLB

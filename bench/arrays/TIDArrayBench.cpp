@@ -37,8 +37,7 @@ std::string Word(std::mt19937& rng, int minLength, int maxLength) {
     std::uniform_int_distribution<int> length(minLength, maxLength);
     std::uniform_int_distribution<int> letter(0, int(sizeof letters) - 2);
     std::string word(std::size_t(length(rng)), ' ');
-    for (char& c : word)
-        c = letters[letter(rng)];
+    for (char& c : word) c = letters[letter(rng)];
     return word;
 }
 
@@ -84,8 +83,7 @@ void TIDArrayRun(benchmark::State& state) {
             cache.Insert(key, &r);
         }
         int64_t found = 0;
-        for (const std::string& probe : w.probes)
-            found += cache.SucheID(probe) > 0;
+        for (const std::string& probe : w.probes) found += cache.SucheID(probe) > 0;
         benchmark::DoNotOptimize(found);
     }
 }
@@ -99,8 +97,7 @@ void MapRun(benchmark::State& state) {
     for (auto _ : state) {
         std::map<std::string, AttProp> cache;
         int32_t n = 0;
-        for (const std::string& key : w.keys)
-            cache.try_emplace(compareForm(key), Record(key, ++n));
+        for (const std::string& key : w.keys) cache.try_emplace(compareForm(key), Record(key, ++n));
         int64_t found = 0;
         for (const std::string& probe : w.probes) {
             if (caseSensitive)

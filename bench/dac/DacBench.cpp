@@ -24,9 +24,11 @@ const std::string& BenchFile() {
         std::string file = pattern + "/rows.sqlite";
         qz::dac::SQLiteConnection conn(file);
         conn.Connect();
-        conn.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT(40), area REAL, code INTEGER, note TEXT)");
         conn.ExecSQL(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows) +
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT(40), area REAL, code INTEGER, note TEXT)");
+        conn.ExecSQL(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kRows) +
             ") INSERT INTO t SELECT i, 'Parcel ' || i, i * 0.25, i % 977, CASE WHEN i % 3 = 0 THEN NULL ELSE "
             "'note number ' || (i % 1000) END FROM n");
         std::atexit([] { std::filesystem::remove_all(std::filesystem::path(BenchFile()).parent_path()); });

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+// SpatiaLite's headers need SQLite's declared first.
 #include <spatialite/gaiageo.h>
 #include <spatialite/geopackage.h>
 
@@ -97,9 +98,9 @@ const Daten& DieDaten() {
 
 void Pro(benchmark::State& state) {
     // Seconds per vertex, shown in ns by the rate's inverse.
-    state.counters["per_vertex"] = benchmark::Counter(double(DieDaten().vertices),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_vertex"] =
+        benchmark::Counter(double(DieDaten().vertices),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 qz::TGPGeometry Konverter() {
@@ -170,8 +171,8 @@ void BM_SpatiaLiteGeomFromGPBAsBinary(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state)
         for (const std::string& w : d.werte) {
-            gaiaGeomCollPtr geom = gaiaFromGeoPackageGeometryBlob(reinterpret_cast<const unsigned char*>(w.data()),
-                                                                  static_cast<unsigned>(w.size()));
+            gaiaGeomCollPtr geom = gaiaFromGeoPackageGeometryBlob(
+                reinterpret_cast<const unsigned char*>(w.data()), static_cast<unsigned>(w.size()));
             unsigned char* wkb = nullptr;
             int n = 0;
             gaiaToWkb(geom, &wkb, &n);

@@ -28,12 +28,10 @@ const char* const kDatenName[] = {"uniform", "near-duplicates", "meridians"};
 
 // uniform: 10 km square; near-duplicates: 30% of the points repeat an earlier one
 // moved by less than half the tolerance; meridians: everything on five north-south lines.
-const std::vector<XY>& Punkte(int daten, int n)
-{
+const std::vector<XY>& Punkte(int daten, int n) {
     static std::map<std::pair<int, int>, std::vector<XY>> cache;
     auto& pts = cache[{daten, n}];
-    if (!pts.empty())
-        return pts;
+    if (!pts.empty()) return pts;
     std::mt19937_64 g(uint64_t(n) * 3 + uint64_t(daten));
     std::uniform_real_distribution<double> u(0, 10000), klein(-kToleranz / 3, kToleranz / 3), v(0, 1);
     std::uniform_int_distribution<int> linie(0, 4);
@@ -53,41 +51,32 @@ const std::vector<XY>& Punkte(int daten, int n)
 
 // With mitIndex, one search at the end asks for an insertion position, which needs the
 // X index in order: the cost of sorting it is then part of the time.
-int32_t Einfuegen(const std::vector<XY>& pts, bool mitIndex = false)
-{
+int32_t Einfuegen(const std::vector<XY>& pts, bool mitIndex = false) {
     qz::TPunktArray store(48, 100000, kToleranz);
-    for (const XY& p : pts)
-        benchmark::DoNotOptimize(store.InsertRechtsHoch(p.x, p.y));
-    if (mitIndex)
-        benchmark::DoNotOptimize(store.Suche(-1.0, -1.0));
+    for (const XY& p : pts) benchmark::DoNotOptimize(store.InsertRechtsHoch(p.x, p.y));
+    if (mitIndex) benchmark::DoNotOptimize(store.Suche(-1.0, -1.0));
     return store.ArrayGr();
 }
 
-void BM_PunktArray(benchmark::State& state)
-{
+void BM_PunktArray(benchmark::State& state) {
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state)
-        state.counters["kept"] = Einfuegen(pts);
+    for (auto _ : state) state.counters["kept"] = Einfuegen(pts);
     state.SetLabel(kDatenName[state.range(0)]);
 }
 
-void BM_PunktArrayMitIndex(benchmark::State& state)
-{
+void BM_PunktArrayMitIndex(benchmark::State& state) {
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
-    for (auto _ : state)
-        state.counters["kept"] = Einfuegen(pts, true);
+    for (auto _ : state) state.counters["kept"] = Einfuegen(pts, true);
     state.SetLabel(kDatenName[state.range(0)]);
 }
 
 // The store without index only appends records: the part of the time that the record
 // array itself takes, growth and first touch of its memory included.
-void BM_PunktArrayOhneIndex(benchmark::State& state)
-{
+void BM_PunktArrayOhneIndex(benchmark::State& state) {
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         qz::TPunktArrayohneIndex store(48, 100000, kToleranz);
-        for (const XY& p : pts)
-            benchmark::DoNotOptimize(store.InsertItem(qz::TPunktArrayPunkt{p.x, p.y}));
+        for (const XY& p : pts) benchmark::DoNotOptimize(store.InsertItem(qz::TPunktArrayPunkt{p.x, p.y}));
         state.counters["kept"] = store.ArrayGr();
     }
     state.SetLabel(kDatenName[state.range(0)]);
@@ -102,8 +91,7 @@ struct Abfrage {
     long hit;
 };
 
-long Geos(GEOSContextHandle_t ctx, const std::vector<XY>& pts, const std::vector<GEOSGeometry*>& geoms)
-{
+long Geos(GEOSContextHandle_t ctx, const std::vector<XY>& pts, const std::vector<GEOSGeometry*>& geoms) {
     GEOSSTRtree* tree = GEOSSTRtree_create_r(ctx, 10);
     for (std::size_t i = 0; i < pts.size(); ++i)
         GEOSSTRtree_insert_r(ctx, tree, geoms[i], reinterpret_cast<void*>(i));
@@ -111,21 +99,23 @@ long Geos(GEOSContextHandle_t ctx, const std::vector<XY>& pts, const std::vector
     long kept = 0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
         const XY& p = pts[i];
-        GEOSGeometry* box =
-            GEOSGeom_createRectangle_r(ctx, p.x - kToleranz, p.y - kToleranz, p.x + kToleranz, p.y + kToleranz);
+        GEOSGeometry* box = GEOSGeom_createRectangle_r(ctx, p.x - kToleranz, p.y - kToleranz, p.x + kToleranz,
+                                                       p.y + kToleranz);
         Abfrage q{&pts, &vertreter, i, p.x, p.y, 2 * kToleranz, -1};
-        GEOSSTRtree_query_r(ctx, tree, box, [](void* item, void* data) {
-            auto& a = *static_cast<Abfrage*>(data);
-            const std::size_t j = reinterpret_cast<std::size_t>(item);
-            if (j >= a.i || (*a.vertreter)[j] != int(j))
-                return; // only points kept before this one
-            const XY& o = (*a.pts)[j];
-            const double d = std::hypot(o.x - a.x, o.y - a.y);
-            if (d <= kToleranz && d < a.best) {
-                a.best = d;
-                a.hit = long(j);
-            }
-        }, &q);
+        GEOSSTRtree_query_r(
+            ctx, tree, box,
+            [](void* item, void* data) {
+                auto& a = *static_cast<Abfrage*>(data);
+                const std::size_t j = reinterpret_cast<std::size_t>(item);
+                if (j >= a.i || (*a.vertreter)[j] != int(j)) return; // only points kept before this one
+                const XY& o = (*a.pts)[j];
+                const double d = std::hypot(o.x - a.x, o.y - a.y);
+                if (d <= kToleranz && d < a.best) {
+                    a.best = d;
+                    a.hit = long(j);
+                }
+            },
+            &q);
         GEOSGeom_destroy_r(ctx, box);
         vertreter[i] = q.hit >= 0 ? int(q.hit) : int(i);
         kept += q.hit < 0;
@@ -138,34 +128,26 @@ long Geos(GEOSContextHandle_t ctx, const std::vector<XY>& pts, const std::vector
 struct GeosPunkte {
     GEOSContextHandle_t ctx = GEOS_init_r();
     std::vector<GEOSGeometry*> geoms;
-    explicit GeosPunkte(const std::vector<XY>& pts)
-    {
+    explicit GeosPunkte(const std::vector<XY>& pts) {
         geoms.reserve(pts.size());
-        for (const XY& p : pts)
-            geoms.push_back(GEOSGeom_createPointFromXY_r(ctx, p.x, p.y));
+        for (const XY& p : pts) geoms.push_back(GEOSGeom_createPointFromXY_r(ctx, p.x, p.y));
     }
-    ~GeosPunkte()
-    {
-        for (GEOSGeometry* g : geoms)
-            GEOSGeom_destroy_r(ctx, g);
+    ~GeosPunkte() {
+        for (GEOSGeometry* g : geoms) GEOSGeom_destroy_r(ctx, g);
         GEOS_finish_r(ctx);
     }
 };
 
-void BM_Geos(benchmark::State& state)
-{
+void BM_Geos(benchmark::State& state) {
     const auto& pts = Punkte(int(state.range(0)), int(state.range(1)));
     const GeosPunkte g(pts);
-    for (auto _ : state)
-        state.counters["kept"] = double(Geos(g.ctx, pts, g.geoms));
+    for (auto _ : state) state.counters["kept"] = double(Geos(g.ctx, pts, g.geoms));
     state.SetLabel(kDatenName[state.range(0)]);
 }
 
-void Argumente(benchmark::internal::Benchmark* b)
-{
+void Argumente(benchmark::internal::Benchmark* b) {
     for (int daten : {Gleichmaessig, Beinahe, Meridiane})
-        for (int n : {100000, 1000000})
-            b->Args({daten, n});
+        for (int n : {100000, 1000000}) b->Args({daten, n});
     b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
@@ -179,22 +161,21 @@ BENCHMARK(BM_Geos)->Apply(Argumente);
 // machine disturbs less than wall-clock times.
 class Verhaeltnisse : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.aggregate_name == "median")
                 zeiten_[r.run_name.function_name][r.run_name.args] = r.GetAdjustedCPUTime();
     }
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-16s %9s %12s %12s %10s\n", "data", "points", "TPunktArray", "GEOS", "ratio");
         for (int daten : {Gleichmaessig, Beinahe, Meridiane}) {
             for (int n : {100000, 1000000}) {
                 const std::string args = std::to_string(daten) + "/" + std::to_string(n);
                 const double wir = zeiten_["BM_PunktArray"][args], geos = zeiten_["BM_Geos"][args];
-                std::printf("%-16s %9d %10.1fms %10.1fms %9.2fx\n", kDatenName[daten], n, wir, geos, wir / geos);
+                std::printf("%-16s %9d %10.1fms %10.1fms %9.2fx\n", kDatenName[daten], n, wir, geos,
+                            wir / geos);
             }
             const std::string d = std::to_string(daten);
             for (const char* name : {"BM_PunktArray", "BM_PunktArrayMitIndex", "BM_PunktArrayOhneIndex"})
@@ -209,8 +190,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // One untimed round of the largest case for both, so that neither pays for the
     // process's first use of that much memory.

@@ -7,8 +7,8 @@
 // together; GEOSNode gets exactly the same segments as two-point lines.
 //
 // After the run, the ratios the benchmarks are judged by are printed.
-#include "foundation/stores/PunktArray.h"
 #include "foundation/network/VektorArray.h"
+#include "foundation/stores/PunktArray.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -27,8 +27,7 @@ struct Segment {
     double r1, h1, r2, h2;
 };
 
-std::vector<Segment> ParzellenGitter(int n)
-{
+std::vector<Segment> ParzellenGitter(int n) {
     std::mt19937 rng(20261213);
     std::uniform_real_distribution<double> jitter(-kToleranz / 4, kToleranz / 4);
     const double ecken[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}}; // clockwise
@@ -41,39 +40,32 @@ std::vector<Segment> ParzellenGitter(int n)
                 r[k] = 10.0 * (x + ecken[k][0]) + jitter(rng);
                 h[k] = 10.0 * (y + ecken[k][1]) + jitter(rng);
             }
-            for (int k = 0; k < 4; ++k)
-                s.push_back({r[k], h[k], r[(k + 1) % 4], h[(k + 1) % 4]});
+            for (int k = 0; k < 4; ++k) s.push_back({r[k], h[k], r[(k + 1) % 4], h[(k + 1) % 4]});
         }
     return s;
 }
 
 // Builds the segments in with snapping and splitting; returns the segment count.
-int32_t BaueEin(const std::vector<Segment>& segmente, int8_t cArt)
-{
+int32_t BaueEin(const std::vector<Segment>& segmente, int8_t cArt) {
     qz::TPunktArray punkte(48, 1000, kToleranz);
     qz::TVektorArray netz(64, 1000, kToleranz, true);
     netz.SetPunktArray(&punkte);
-    for (const Segment& s : segmente)
-        netz.VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, cArt);
+    for (const Segment& s : segmente) netz.VektorEinbauenRechtsHoch(s.r1, s.h1, s.r2, s.h2, 0, cArt);
     return netz.ArrayGr();
 }
 
-void BM_VektorEinbauen_Parzellen(benchmark::State& state)
-{
+void BM_VektorEinbauen_Parzellen(benchmark::State& state) {
     const std::vector<Segment> segmente = ParzellenGitter(int(state.range(0)));
     int32_t anzahl = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(anzahl = BaueEin(segmente, qz::cArtLinieZuPunkt));
+    for (auto _ : state) benchmark::DoNotOptimize(anzahl = BaueEin(segmente, qz::cArtLinieZuPunkt));
     const int64_t n = state.range(0);
-    if (anzahl != 2 * n * (n + 1))
-        state.SkipWithError("the network is not the parcel grid");
+    if (anzahl != 2 * n * (n + 1)) state.SkipWithError("the network is not the parcel grid");
     state.counters["segments"] = double(anzahl);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(segmente.size()));
 }
 BENCHMARK(BM_VektorEinbauen_Parzellen)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
-void BM_GEOSNode_Parzellen(benchmark::State& state)
-{
+void BM_GEOSNode_Parzellen(benchmark::State& state) {
     const std::vector<Segment> segmente = ParzellenGitter(int(state.range(0)));
     GEOSContextHandle_t h = GEOS_init_r();
     GEOSContext_setErrorMessageHandler_r(
@@ -107,26 +99,20 @@ BENCHMARK(BM_GEOSNode_Parzellen)->Arg(100)->Arg(300)->Unit(benchmark::kMilliseco
 
 // n north-south segments in one column, and n short segments under one long one:
 // both put every segment into the scan of an X-sorted index.
-void BM_VektorEinbauen_NordSued(benchmark::State& state)
-{
+void BM_VektorEinbauen_NordSued(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<Segment> segmente;
-    for (int k = 0; k < n; ++k)
-        segmente.push_back({0.0, double(k), 0.0, k + 1.0});
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BaueEin(segmente, qz::cArtLinieZuPunkt));
+    for (int k = 0; k < n; ++k) segmente.push_back({0.0, double(k), 0.0, k + 1.0});
+    for (auto _ : state) benchmark::DoNotOptimize(BaueEin(segmente, qz::cArtLinieZuPunkt));
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_VektorEinbauen_NordSued)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_VektorEinbauen_EinLangesSegment(benchmark::State& state)
-{
+void BM_VektorEinbauen_EinLangesSegment(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<Segment> segmente{{-1.0, -5.0, 2.0 * n + 1.0, -5.0}};
-    for (int k = 0; k < n; ++k)
-        segmente.push_back({2.0 * k, 0.0, 2.0 * k + 1.0, 1.0});
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BaueEin(segmente, qz::cArtLinieZuPunkt));
+    for (int k = 0; k < n; ++k) segmente.push_back({2.0 * k, 0.0, 2.0 * k + 1.0, 1.0});
+    for (auto _ : state) benchmark::DoNotOptimize(BaueEin(segmente, qz::cArtLinieZuPunkt));
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_VektorEinbauen_EinLangesSegment)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -134,16 +120,14 @@ BENCHMARK(BM_VektorEinbauen_EinLangesSegment)->Arg(10000)->Arg(100000)->Unit(ben
 // Remembers each run's time so that the ratios can be printed at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 zeiten[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void Verhaeltnis(const std::string& text, const std::string& a, const std::string& b) const
-    {
+    void Verhaeltnis(const std::string& text, const std::string& a, const std::string& b) const {
         const auto x = zeiten.find(a), y = zeiten.find(b);
         if (x != zeiten.end() && y != zeiten.end() && y->second > 0)
             std::printf("%-58s %8.3f\n", text.c_str(), x->second / y->second);
@@ -154,8 +138,7 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

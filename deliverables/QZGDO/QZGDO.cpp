@@ -8,7 +8,9 @@
 namespace {
 const qz::comserver::TypeLibraryRegistrar typeLibrary(QZGDO_TLB::TypeLibrary);
 
-HRESULT StandardResult(HRESULT hr) { return FAILED(hr) ? E_FAIL : S_OK; }
+HRESULT StandardResult(HRESULT hr) {
+    return FAILED(hr) ? E_FAIL : S_OK;
+}
 } // namespace
 
 QZ_SERVER_EXPORTS(StandardResult)

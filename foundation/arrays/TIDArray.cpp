@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <iterator>
+#include <stdexcept>
 
 namespace qz {
 
@@ -76,8 +76,7 @@ void TIDArray::InsertEntry(int32_t Index, Entry entry) {
     std::vector<Entry>& entries = FChunks[at.ChunkIndex].Entries;
     entries.insert(entries.begin() + std::ptrdiff_t(at.Offset), std::move(entry));
     if (entries.size() <= kMaxChunk) {
-        for (std::size_t c = at.ChunkIndex + 1; c < FChunkStart.size(); ++c)
-            ++FChunkStart[c];
+        for (std::size_t c = at.ChunkIndex + 1; c < FChunkStart.size(); ++c) ++FChunkStart[c];
         return;
     }
     Chunk upper;
@@ -110,11 +109,9 @@ bool TIDArray::SucheIDBereich(const std::string& Wert, int32_t& Anfang, int32_t&
         return false;
     }
     Anfang = p;
-    while (Anfang > 1 && EntryAt(Anfang - 1).Vergleich == vergleich)
-        --Anfang;
+    while (Anfang > 1 && EntryAt(Anfang - 1).Vergleich == vergleich) --Anfang;
     Ende = p;
-    while (Ende < NumItems() && EntryAt(Ende + 1).Vergleich == vergleich)
-        ++Ende;
+    while (Ende < NumItems() && EntryAt(Ende + 1).Vergleich == vergleich) ++Ende;
     return true;
 }
 
@@ -136,8 +133,7 @@ void TIDArray::DeleteItem(int32_t Index) {
     if (slot != last) {
         const std::string vergleich = CompareForm(FSlotKeys[std::size_t(last - 1)]);
         int32_t pos = Search(vergleich);
-        while (pos > 1 && EntryAt(pos - 1).Vergleich == vergleich)
-            --pos;
+        while (pos > 1 && EntryAt(pos - 1).Vergleich == vergleich) --pos;
         for (;; ++pos) {
             const Location moved = Locate(pos);
             Entry& entry = FChunks[moved.ChunkIndex].Entries[moved.Offset];
@@ -159,8 +155,7 @@ void TIDArray::DeleteItem(int32_t Index) {
         FChunkStart.erase(FChunkStart.begin() + std::ptrdiff_t(at.ChunkIndex));
         RebuildStarts(at.ChunkIndex);
     } else {
-        for (std::size_t c = at.ChunkIndex + 1; c < FChunkStart.size(); ++c)
-            --FChunkStart[c];
+        for (std::size_t c = at.ChunkIndex + 1; c < FChunkStart.size(); ++c) --FChunkStart[c];
     }
 }
 

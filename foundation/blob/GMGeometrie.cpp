@@ -1,8 +1,8 @@
 #include "foundation/blob/GMGeometrie.h"
 
 #include "foundation/blob/GeometryBlob.h"
-#include "foundation/stores/StrukturEintraege.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/stores/StrukturEintraege.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
@@ -44,8 +44,7 @@ void Collection(GeometryBlobWriter& w, int32_t First, int32_t Last, Glied glied,
 }
 
 // The last index of the run from Index whose records share Index's UserFlag.
-template <class Flag>
-int32_t RunEnde(int32_t Index, int32_t Anzahl, Flag flag) {
+template <class Flag> int32_t RunEnde(int32_t Index, int32_t Anzahl, Flag flag) {
     const int32_t erster = flag(Index);
     int32_t last = Index;
     while (last < Anzahl && flag(last + 1) == erster) ++last;
@@ -123,8 +122,8 @@ std::string OrientedPointBlob(double X, double Y, double Z, double Rotation) {
     return AlsString([&](GeometryBlobWriter& w) { OrientedPointBlob(w, X, Y, Z, Rotation); });
 }
 
-void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
-                   uint8_t Format4, double Rotation, double X, double Y) {
+void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3,
+                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y) {
     w.WriteType(BlobGeometryType::TextPoint);
     w.WriteXYZ(X, Y, 0.0);
     w.WriteDouble(Rotation);
@@ -146,8 +145,8 @@ void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint
     }
 }
 
-std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text, uint8_t Format4,
-                          double Rotation, double X, double Y) {
+std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
+                          uint8_t Format4, double Rotation, double X, double Y) {
     return AlsString([&](GeometryBlobWriter& w) {
         TextPointBlob(w, Format1, Format2, Format3, Text, Format4, Rotation, X, Y);
     });
@@ -174,7 +173,8 @@ void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TP
     });
 }
 
-std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {
+std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                           const TArray& PunktTab) {
     return AlsString([&](GeometryBlobWriter& w) { PunktListeBlob(w, First, Last, PunktArray, PunktTab); });
 }
 
@@ -241,8 +241,8 @@ void CompositePolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, co
     w.PatchInt32(anzahlPos, anzahl);
 }
 
-std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray* BogenTab,
-                                 const TArray& PunktTab) {
+std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                                 const TArray* BogenTab, const TArray& PunktTab) {
     return AlsString(
         [&](GeometryBlobWriter& w) { CompositePolygonBlob(w, First, Last, PunktArray, BogenTab, PunktTab); });
 }
@@ -285,36 +285,40 @@ void OrientedPointZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, 
     OrientedPointBlob(w, p.Rechts, p.Hoch, p.Z, o.Rotation);
 }
 
-std::string OrientedPointZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index) {
-    return AlsString([&](GeometryBlobWriter& w) { OrientedPointZuBlob(w, OrientedPointTab, PunktArray, Index); });
+std::string OrientedPointZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                int32_t Index) {
+    return AlsString(
+        [&](GeometryBlobWriter& w) { OrientedPointZuBlob(w, OrientedPointTab, PunktArray, Index); });
 }
 
-void OrientedPointBereichZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
-                                int32_t First, int32_t Last) {
+void OrientedPointBereichZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab,
+                                const TPunktArray& PunktArray, int32_t First, int32_t Last) {
     Collection(
         w, First, Last,
         [&](GeometryBlobWriter& g, int32_t i) { OrientedPointZuBlob(g, OrientedPointTab, PunktArray, i); },
         [](int32_t) { return true; });
 }
 
-std::string OrientedPointBereichZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t First,
-                                       int32_t Last) {
-    return AlsString(
-        [&](GeometryBlobWriter& w) { OrientedPointBereichZuBlob(w, OrientedPointTab, PunktArray, First, Last); });
+std::string OrientedPointBereichZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                       int32_t First, int32_t Last) {
+    return AlsString([&](GeometryBlobWriter& w) {
+        OrientedPointBereichZuBlob(w, OrientedPointTab, PunktArray, First, Last);
+    });
 }
 
-void OrientedPointGruppeZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
-                               int32_t Index, int32_t& Last) {
+void OrientedPointGruppeZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab,
+                               const TPunktArray& PunktArray, int32_t Index, int32_t& Last) {
     Last = RunEnde(Index, OrientedPointTab.NumItems(),
                    [&](int32_t i) { return OrientedPointTab.Item<TOrientedPointEintrag>(i).UserFlag; });
     if (Last == Index) return OrientedPointZuBlob(w, OrientedPointTab, PunktArray, Index);
     OrientedPointBereichZuBlob(w, OrientedPointTab, PunktArray, Index, Last);
 }
 
-std::string OrientedPointGruppeZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index,
-                                      int32_t& Last) {
-    return AlsString(
-        [&](GeometryBlobWriter& w) { OrientedPointGruppeZuBlob(w, OrientedPointTab, PunktArray, Index, Last); });
+std::string OrientedPointGruppeZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                      int32_t Index, int32_t& Last) {
+    return AlsString([&](GeometryBlobWriter& w) {
+        OrientedPointGruppeZuBlob(w, OrientedPointTab, PunktArray, Index, Last);
+    });
 }
 
 // ---- areas ----
@@ -378,7 +382,8 @@ std::string PolyGruppeZuBlob(const TPolyArray& PolyArray, int32_t Index, int32_t
 
 // ---- polylines ----
 
-void PolylineBereichZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t First, int32_t Last) {
+void PolylineBereichZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t First,
+                           int32_t Last) {
     Collection(
         w, First, Last, [&](GeometryBlobWriter& g, int32_t i) { PolylineZuBlob(g, PolylineArray, i); },
         [](int32_t) { return true; });
@@ -388,8 +393,10 @@ std::string PolylineBereichZuBlob(const TPolylineArray& PolylineArray, int32_t F
     return AlsString([&](GeometryBlobWriter& w) { PolylineBereichZuBlob(w, PolylineArray, First, Last); });
 }
 
-void PolylineGruppeZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last) {
-    Last = RunEnde(Index, PolylineArray.ArrayGr(), [&](int32_t i) { return PolylineArray.GetLinie(i).UserFlag; });
+void PolylineGruppeZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index,
+                          int32_t& Last) {
+    Last = RunEnde(Index, PolylineArray.ArrayGr(),
+                   [&](int32_t i) { return PolylineArray.GetLinie(i).UserFlag; });
     if (Last == Index) return PolylineZuBlob(w, PolylineArray, Index);
     PolylineBereichZuBlob(w, PolylineArray, Index, Last);
 }

@@ -8,11 +8,11 @@
 // (the form for building one geometry of many parts, or many geometries in turn, with
 // no part built apart and copied), and returning the blob as a byte string. After an
 // exception the writer holds the part written so far.
+#include "foundation/arrays/TArray.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
-#include "foundation/arrays/TArray.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>
@@ -64,16 +64,17 @@ std::string PointBlob(double X, double Y, double Z);
 // Orientation (cos, sin, 0.0) of the rotation, in degrees.
 void OrientedPointBlob(GeometryBlobWriter& w, double X, double Y, double Z, double Rotation);
 std::string OrientedPointBlob(double X, double Y, double Z, double Rotation);
-void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
-                   uint8_t Format4, double Rotation, double X, double Y);
-std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text, uint8_t Format4,
-                          double Rotation, double X, double Y);
+void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3,
+                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y);
+std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
+                          uint8_t Format4, double Rotation, double X, double Y);
 
 // Vertices First..Last of PunktTab. Without a point store PunktTab holds point
 // records itself.
 void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                     const TArray& PunktTab);
-std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
+std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                           const TArray& PunktTab);
 void PolylineBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                   const TArray& PunktTab);
 std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
@@ -88,8 +89,8 @@ std::string ArcBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, 
 // A ring with arcs: its runs of straight vertices and its arcs as members.
 void CompositePolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                           const TArray* BogenTab, const TArray& PunktTab);
-std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray* BogenTab,
-                                 const TArray& PunktTab);
+std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                                 const TArray* BogenTab, const TArray& PunktTab);
 
 void PunktZuBlob(GeometryBlobWriter& w, const TPunktArray& PunktArray, int32_t Index);
 std::string PunktZuBlob(const TPunktArray& PunktArray, int32_t Index);
@@ -102,14 +103,14 @@ std::string PunktGruppeZuBlob(const TPunktArray& PunktArray, int32_t Index, int3
 void OrientedPointZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
                          int32_t Index);
 std::string OrientedPointZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index);
-void OrientedPointBereichZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
-                                int32_t First, int32_t Last);
-std::string OrientedPointBereichZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t First,
-                                       int32_t Last);
-void OrientedPointGruppeZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab, const TPunktArray& PunktArray,
-                               int32_t Index, int32_t& Last);
-std::string OrientedPointGruppeZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray, int32_t Index,
-                                      int32_t& Last);
+void OrientedPointBereichZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab,
+                                const TPunktArray& PunktArray, int32_t First, int32_t Last);
+std::string OrientedPointBereichZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                       int32_t First, int32_t Last);
+void OrientedPointGruppeZuBlob(GeometryBlobWriter& w, const TArray& OrientedPointTab,
+                               const TPunktArray& PunktArray, int32_t Index, int32_t& Last);
+std::string OrientedPointGruppeZuBlob(const TArray& OrientedPointTab, const TPunktArray& PunktArray,
+                                      int32_t Index, int32_t& Last);
 
 // An outer ring with its holes (a BoundaryGeometry), or the ring alone.
 void PolyZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Index);
@@ -123,9 +124,11 @@ std::string PolyBereichZuBlob(const TPolyArray& PolyArray, int32_t First, int32_
 void PolyGruppeZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Index, int32_t& Last);
 std::string PolyGruppeZuBlob(const TPolyArray& PolyArray, int32_t Index, int32_t& Last);
 
-void PolylineBereichZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t First, int32_t Last);
+void PolylineBereichZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t First,
+                           int32_t Last);
 std::string PolylineBereichZuBlob(const TPolylineArray& PolylineArray, int32_t First, int32_t Last);
-void PolylineGruppeZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last);
+void PolylineGruppeZuBlob(GeometryBlobWriter& w, const TPolylineArray& PolylineArray, int32_t Index,
+                          int32_t& Last);
 std::string PolylineGruppeZuBlob(const TPolylineArray& PolylineArray, int32_t Index, int32_t& Last);
 
 } // namespace qz

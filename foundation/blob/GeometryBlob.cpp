@@ -30,9 +30,13 @@ constexpr std::array<Typ, 13> kTypen{{
 
 } // namespace
 
-const GUID& GuidOf(BlobGeometryType type) { return *kTypen.at(static_cast<std::size_t>(type)).guid; }
+const GUID& GuidOf(BlobGeometryType type) {
+    return *kTypen.at(static_cast<std::size_t>(type)).guid;
+}
 
-std::string_view NameOf(BlobGeometryType type) { return kTypen.at(static_cast<std::size_t>(type)).name; }
+std::string_view NameOf(BlobGeometryType type) {
+    return kTypen.at(static_cast<std::size_t>(type)).name;
+}
 
 std::optional<BlobGeometryType> TypeOfGuid(const GUID& guid) {
     for (std::size_t i = 0; i < kTypen.size(); ++i)
@@ -60,7 +64,9 @@ constexpr auto kTypBytes = TypBytes(std::make_index_sequence<kTypen.size()>());
 
 } // namespace
 
-std::array<uint8_t, 16> GuidBytes(const GUID& guid) { return Bytes(guid); }
+std::array<uint8_t, 16> GuidBytes(const GUID& guid) {
+    return Bytes(guid);
+}
 
 const std::array<uint8_t, 16>& GuidBytesOf(BlobGeometryType type) {
     return kTypBytes.at(static_cast<std::size_t>(type));

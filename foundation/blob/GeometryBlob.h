@@ -190,14 +190,15 @@ struct CompositePolygonBody {
 struct RasterBody {
     std::array<double, 16> Matrix{}; // placement matrix m0..m15
     std::array<XYZ, 4> Ecken{};
-    std::u16string Dateiname;        // stored as a character count and UTF-16LE
+    std::u16string Dateiname; // stored as a character count and UTF-16LE
     friend bool operator==(const RasterBody&, const RasterBody&) = default;
 };
 
 // One decoded blob. The alternatives are in the order of BlobGeometryType.
 struct BlobGeometry {
     std::variant<PointBody, LineBody, PolylineBody, PolygonBody, BoundaryBody, CollectionBody, RectangleBody,
-                 OrientedPointBody, TextPointBody, ArcBody, CompositePolylineBody, CompositePolygonBody, RasterBody>
+                 OrientedPointBody, TextPointBody, ArcBody, CompositePolylineBody, CompositePolygonBody,
+                 RasterBody>
         Body;
     BlobGeometryType Type() const { return static_cast<BlobGeometryType>(Body.index()); }
     friend bool operator==(const BlobGeometry&, const BlobGeometry&) = default;
@@ -206,7 +207,9 @@ struct BlobGeometry {
 inline bool operator==(const BoundaryBody& a, const BoundaryBody& b) {
     return a.Aussen == b.Aussen && a.Loecher == b.Loecher;
 }
-inline bool operator==(const CollectionBody& a, const CollectionBody& b) { return a.Glieder == b.Glieder; }
+inline bool operator==(const CollectionBody& a, const CollectionBody& b) {
+    return a.Glieder == b.Glieder;
+}
 inline bool operator==(const CompositePolylineBody& a, const CompositePolylineBody& b) {
     return a.Glieder == b.Glieder;
 }

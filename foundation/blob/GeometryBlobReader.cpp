@@ -5,11 +5,13 @@
 
 namespace qz {
 
-GeometryBlobReader::GeometryBlobReader(std::string_view bytes, std::size_t offset) : bytes_(bytes), pos_(offset) {
+GeometryBlobReader::GeometryBlobReader(std::string_view bytes, std::size_t offset)
+    : bytes_(bytes), pos_(offset) {
     if (offset > bytes.size()) throw EGeometryBlob(kBlobUnvollstaendig);
 }
 
-GeometryBlobReader::GeometryBlobReader(std::string_view bytes, Glied glied) : bytes_(bytes), tiefe_(glied.tiefe) {
+GeometryBlobReader::GeometryBlobReader(std::string_view bytes, Glied glied)
+    : bytes_(bytes), tiefe_(glied.tiefe) {
     if (tiefe_ > kMaxBlobTiefe) throw EGeometryBlob(kBlobZuTief);
 }
 
@@ -22,7 +24,8 @@ const uint8_t* GeometryBlobReader::Take(std::size_t n) {
 
 int32_t GeometryBlobReader::ReadInt32() {
     const uint8_t* b = Take(4);
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
+                                uint32_t(b[3]) << 24);
 }
 
 double GeometryBlobReader::ReadDouble() {
@@ -32,16 +35,22 @@ double GeometryBlobReader::ReadDouble() {
     return std::bit_cast<double>(bits);
 }
 
-uint8_t GeometryBlobReader::ReadByte() { return *Take(1); }
+uint8_t GeometryBlobReader::ReadByte() {
+    return *Take(1);
+}
 
 std::string_view GeometryBlobReader::ReadBytes(std::size_t n) {
     const uint8_t* b = Take(n);
     return {reinterpret_cast<const char*>(b), n};
 }
 
-void GeometryBlobReader::Skip(std::size_t n) { Take(n); }
+void GeometryBlobReader::Skip(std::size_t n) {
+    Take(n);
+}
 
-GUID GeometryBlobReader::ReadGuid() { return GuidFromBytes(Take(kGuidBytes)); }
+GUID GeometryBlobReader::ReadGuid() {
+    return GuidFromBytes(Take(kGuidBytes));
+}
 
 XYZ GeometryBlobReader::ReadXYZ() {
     XYZ p;

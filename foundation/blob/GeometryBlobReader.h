@@ -43,7 +43,9 @@ public:
     GeometryBlobReader ReadMember();
 
 private:
-    struct Glied { int tiefe; };
+    struct Glied {
+        int tiefe;
+    };
     GeometryBlobReader(std::string_view bytes, Glied glied);
     const uint8_t* Take(std::size_t n);
 

@@ -16,7 +16,8 @@ void GeometryBlobWriter::WriteType(BlobGeometryType type) {
 }
 
 void GeometryBlobWriter::WriteCount(std::size_t n) {
-    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) throw EGeometryBlob(kBlobUngueltigeAnzahl);
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw EGeometryBlob(kBlobUngueltigeAnzahl);
     WriteInt32(static_cast<int32_t>(n));
 }
 
@@ -33,12 +34,14 @@ std::size_t GeometryBlobWriter::BeginMember() {
 
 void GeometryBlobWriter::EndMember(std::size_t countPos) {
     const std::size_t n = bytes_.size() - countPos - 4;
-    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) throw EGeometryBlob(kBlobUngueltigeAnzahl);
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+        throw EGeometryBlob(kBlobUngueltigeAnzahl);
     PatchInt32(countPos, static_cast<int32_t>(n));
 }
 
 void GeometryBlobWriter::PatchInt32(std::size_t pos, int32_t value) {
-    if (pos > bytes_.size() || bytes_.size() - pos < 4) throw std::out_of_range("GeometryBlobWriter::PatchInt32");
+    if (pos > bytes_.size() || bytes_.size() - pos < 4)
+        throw std::out_of_range("GeometryBlobWriter::PatchInt32");
     const uint32_t v = LittleEndian(static_cast<uint32_t>(value));
     std::memcpy(bytes_.data() + pos, &v, sizeof v);
 }

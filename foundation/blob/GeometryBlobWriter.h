@@ -36,7 +36,8 @@ public:
     void WriteType(BlobGeometryType type);
     void WriteXYZ(const XYZ& p) { WriteXYZ(p.X, p.Y, p.Z); }
     void WriteXYZ(double x, double y, double z) {
-        const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(x)), LittleEndian(std::bit_cast<uint64_t>(y)),
+        const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(x)),
+                               LittleEndian(std::bit_cast<uint64_t>(y)),
                                LittleEndian(std::bit_cast<uint64_t>(z))};
         bytes_.append(reinterpret_cast<const char*>(v), sizeof v);
     }
@@ -48,7 +49,8 @@ public:
         char* out = bytes_.data() + at;
         for (std::size_t i = 0; i < n; ++i, out += 24) {
             const XYZ p = punkt(i);
-            const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(p.X)), LittleEndian(std::bit_cast<uint64_t>(p.Y)),
+            const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(p.X)),
+                                   LittleEndian(std::bit_cast<uint64_t>(p.Y)),
                                    LittleEndian(std::bit_cast<uint64_t>(p.Z))};
             std::memcpy(out, v, sizeof v);
         }

@@ -7,10 +7,10 @@ namespace qz {
 namespace {
 
 // Bessel ellipsoid and the series of the zone conversion.
-constexpr double kE = 0.0816968312225275;     // first eccentricity
-constexpr double kE2Strich = 0.0067192188;    // second eccentricity squared
-constexpr double kC = 6398786.847;            // polar radius of curvature
-constexpr double kG1 = 111120.61962;          // metres per degree of the meridian arc
+constexpr double kE = 0.0816968312225275;  // first eccentricity
+constexpr double kE2Strich = 0.0067192188; // second eccentricity squared
+constexpr double kC = 6398786.847;         // polar radius of curvature
+constexpr double kG1 = 111120.61962;       // metres per degree of the meridian arc
 constexpr double kG2 = 15988.6385, kG4 = 16.73, kG6 = 0.0218;
 constexpr double kF2 = 0.00251127327741735, kF4 = 3.67880499735365e-06, kF6 = 7.50491578357562e-09;
 constexpr double kHochOffset = 5000000.0;
@@ -54,7 +54,8 @@ Geographisch LambertZuGeographisch(double rechts, double hoch) {
     double phi = 2 * std::atan(std::exp(psi)) - kPi / 2;
     for (int i = 0; i < 30; ++i) {
         const double es = kE * std::sin(phi);
-        const double naechste = 2 * std::atan(std::exp(psi) * std::pow((1 + es) / (1 - es), kE / 2)) - kPi / 2;
+        const double naechste =
+            2 * std::atan(std::exp(psi) * std::pow((1 + es) / (1 - es), kE / 2)) - kPi / 2;
         const bool fertig = std::fabs(naechste - phi) < 1e-15;
         phi = naechste;
         if (fertig) break;
@@ -77,7 +78,8 @@ Geographisch EbeneZuGeographisch(int code, double rechts, double hoch) {
     if (code == Koordinatencode::Lambert) return LambertZuGeographisch(rechts, hoch);
     const double y = rechts, x = hoch;
     const double sigma = ((x + kHochOffset) / kG1) * kGradZuRad;
-    const double phiF = sigma + kF2 * std::sin(2 * sigma) + kF4 * std::sin(4 * sigma) + kF6 * std::sin(6 * sigma);
+    const double phiF =
+        sigma + kF2 * std::sin(2 * sigma) + kF4 * std::sin(4 * sigma) + kF6 * std::sin(6 * sigma);
     const double cosPhiF = std::cos(phiF);
     const double v = std::sqrt(1 + kE2Strich * cosPhiF * cosPhiF);
     const double t = std::fabs(y / kC);

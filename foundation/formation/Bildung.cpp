@@ -1,7 +1,7 @@
 #include "foundation/formation/Bildung.h"
 
-#include "foundation/stores/StrukturEintraege.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/stores/StrukturEintraege.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,30 +17,27 @@ namespace {
 // Codes of a ring walk; 0 while the walk can go on.
 constexpr int32_t cWeiter = 0;
 
-Punkt PunktVon(const TVektorArray& Netz, int32_t Index)
-{
+Punkt PunktVon(const TVektorArray& Netz, int32_t Index) {
     const TPunktArrayPunkt p = Netz.PunktArray()->GetPunkt(Index);
     return {p.Rechts, p.Hoch};
 }
 
 // The network's result list as a vector (the list itself is overwritten by the next search).
-void Ergebnisse(const TVektorArray& Netz, std::vector<int32_t>& Liste)
-{
+void Ergebnisse(const TVektorArray& Netz, std::vector<int32_t>& Liste) {
     Liste.clear();
-    for (int32_t pos = 1; pos <= Netz.ErgebnisAnzahl(); ++pos)
-        Liste.push_back(Netz.GetErgebnisItem(pos));
+    for (int32_t pos = 1; pos <= Netz.ErgebnisAnzahl(); ++pos) Liste.push_back(Netz.GetErgebnisItem(pos));
 }
 
-int32_t AndererPunkt(const TVektorArrayVektor& v, int32_t Pkt) { return v.Pkt1 == Pkt ? v.Pkt2 : v.Pkt1; }
+int32_t AndererPunkt(const TVektorArrayVektor& v, int32_t Pkt) {
+    return v.Pkt1 == Pkt ? v.Pkt2 : v.Pkt1;
+}
 
-double Winkel0bis360(double w)
-{
+double Winkel0bis360(double w) {
     w = std::fmod(w, 360.0);
     return w < 0.0 ? w + 360.0 : w;
 }
 
-void ErweitereBox(TPolyArrayPoly& Poly, Punkt p)
-{
+void ErweitereBox(TPolyArrayPoly& Poly, Punkt p) {
     Poly.RechtsMin = std::min(Poly.RechtsMin, p.Rechts);
     Poly.HochMin = std::min(Poly.HochMin, p.Hoch);
     Poly.RechtsMax = std::max(Poly.RechtsMax, p.Rechts);
@@ -53,15 +50,12 @@ class RingVerfolgung {
 public:
     RingVerfolgung(TVektorArray& Netz, TPolyArray& Polys) : FNetz(Netz), FPolys(Polys) {}
 
-    void VerfolgeAlle()
-    {
+    void VerfolgeAlle() {
         // A ring is numbered as the part it becomes, so that Links and Rechts name parts.
         int32_t start = 1;
         for (;;) {
-            while (start <= FNetz.ArrayGr() && FNetz.GetVektor(start).StrukturFlag <= 0)
-                ++start;
-            if (start > FNetz.ArrayGr())
-                return;
+            while (start <= FNetz.ArrayGr() && FNetz.GetVektor(start).StrukturFlag <= 0) ++start;
+            if (start > FNetz.ArrayGr()) return;
             VerfolgeRing(start, FPolys.ArrayGr() + 1);
         }
     }
@@ -70,14 +64,15 @@ private:
     struct Schritt {
         int32_t Code = cWeiter;
         int32_t Vektor = 0;
-        int32_t Punkt = 0;     // the point the step leads to
+        int32_t Punkt = 0;      // the point the step leads to
         int32_t BogenIndex = 0; // arc of the step in the ring's direction of travel
     };
 
-    // The segment to follow at Akt after arriving from Vor along Ankunft. Vorwaerts turns counter-clockwise from the way back, the backward
-    // extension clockwise. NurOffene restricts a junction to segments with an open side.
-    int32_t SucheNaechstenRingVektor(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts, bool NurOffene, int32_t& Code)
-    {
+    // The segment to follow at Akt after arriving from Vor along Ankunft. Vorwaerts turns counter-clockwise
+    // from the way back, the backward extension clockwise. NurOffene restricts a junction to segments with an
+    // open side.
+    int32_t SucheNaechstenRingVektor(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts,
+                                     bool NurOffene, int32_t& Code) {
         FNetz.SucheOderStruktur(Akt);
         Ergebnisse(FNetz, FAmPunkt);
         Code = cWeiter;
@@ -89,18 +84,15 @@ private:
             Code = FAmPunkt[0] == Ankunft ? cRingSackgasse : cRingOffen;
             return 0;
         }
-        if (FAmPunkt.size() == 2)
-            return FAmPunkt[0] == Ankunft ? FAmPunkt[1] : FAmPunkt[0];
+        if (FAmPunkt.size() == 2) return FAmPunkt[0] == Ankunft ? FAmPunkt[1] : FAmPunkt[0];
         const Punkt akt = PunktVon(FNetz, Akt);
         const double zurueck = Richtungswinkel(akt, PunktVon(FNetz, Vor));
         double beste = 400.0;
         int32_t wahl = 0;
         for (const int32_t i : FAmPunkt) {
-            if (i == Ankunft)
-                continue;
+            if (i == Ankunft) continue;
             const TVektorArrayVektor v = FNetz.GetVektor(i);
-            if (NurOffene && v.StrukturFlag <= 0)
-                continue;
+            if (NurOffene && v.StrukturFlag <= 0) continue;
             const double weiter = Richtungswinkel(akt, PunktVon(FNetz, AndererPunkt(v, Akt)));
             const double w = Winkel0bis360(Vorwaerts ? weiter - zurueck : zurueck - weiter);
             if (w < beste) {
@@ -108,14 +100,12 @@ private:
                 wahl = i;
             }
         }
-        if (wahl == 0)
-            Code = cRingOffen;
+        if (wahl == 0) Code = cRingOffen;
         return wahl;
     }
 
     // Whether the side of segment Index that keeps the face on the right is still open.
-    bool SeiteOffen(int32_t Index, int32_t Akt, bool Vorwaerts) const
-    {
+    bool SeiteOffen(int32_t Index, int32_t Akt, bool Vorwaerts) const {
         const TVektorArrayVektor v = FNetz.GetVektor(Index);
         const bool rechteSeite = (v.Pkt1 == Akt) == Vorwaerts;
         return rechteSeite ? (v.StrukturFlag == cBeideSeitenOffen || v.StrukturFlag == cRechteSeiteOffen)
@@ -123,8 +113,7 @@ private:
     }
 
     // Takes that side for ring r and leads to the segment's far end.
-    Schritt NimmSeite(int32_t Index, int32_t Akt, bool Vorwaerts, int32_t r)
-    {
+    Schritt NimmSeite(int32_t Index, int32_t Akt, bool Vorwaerts, int32_t r) {
         Schritt s;
         s.Vektor = Index;
         if (!SeiteOffen(Index, Akt, Vorwaerts)) {
@@ -144,22 +133,18 @@ private:
         s.Punkt = AndererPunkt(v, Akt);
         // The ring runs Pkt1 -> Pkt2 exactly when the right side was taken.
         s.BogenIndex = rechteSeite ? v.BogenIndex : -v.BogenIndex;
-        if (v.Links == v.Rechts)
-            s.Code = cRingFehlerhaft;
+        if (v.Links == v.Rechts) s.Code = cRingFehlerhaft;
         return s;
     }
 
-    Schritt NaechsterSchritt(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts, int32_t r)
-    {
+    Schritt NaechsterSchritt(int32_t Akt, int32_t Vor, int32_t Ankunft, bool Vorwaerts, int32_t r) {
         Schritt s;
         const int32_t wahl = SucheNaechstenRingVektor(Akt, Vor, Ankunft, Vorwaerts, true, s.Code);
-        if (s.Code != cWeiter)
-            return s;
+        if (s.Code != cWeiter) return s;
         return NimmSeite(wahl, Akt, Vorwaerts, r);
     }
 
-    void VerfolgeRing(int32_t Start, int32_t r)
-    {
+    void VerfolgeRing(int32_t Start, int32_t r) {
         // The start segment's open side: the right one first.
         TVektorArrayVektor v = FNetz.GetVektor(Start);
         int32_t von, nach, bogen;
@@ -188,8 +173,7 @@ private:
                 // Back at the start: go on only through a side that is still open.
                 int32_t c = cWeiter;
                 const int32_t wahl = SucheNaechstenRingVektor(akt, vor, ankunft, true, false, c);
-                if (c != cWeiter || wahl == 0 || !SeiteOffen(wahl, akt, true))
-                    break;
+                if (c != cWeiter || wahl == 0 || !SeiteOffen(wahl, akt, true)) break;
                 s = NimmSeite(wahl, akt, true, r);
             } else {
                 s = NaechsterSchritt(akt, vor, ankunft, true, r);
@@ -204,21 +188,18 @@ private:
             akt = s.Punkt;
             ankunft = s.Vektor;
         }
-        if (code != cWeiter)
-            VerlaengereRueckwaerts(ring, Start, r);
+        if (code != cWeiter) VerlaengereRueckwaerts(ring, Start, r);
         Speichere(ring, code);
     }
 
     // Extends a ring that could not be closed backwards from its start, until no
     // continuation is found or the point where the forward walk stopped is reached.
-    void VerlaengereRueckwaerts(std::deque<TPunktTabEintrag>& Ring, int32_t Start, int32_t r)
-    {
+    void VerlaengereRueckwaerts(std::deque<TPunktTabEintrag>& Ring, int32_t Start, int32_t r) {
         const int32_t halt = Ring.back().PunktIndex;
         int32_t akt = Ring[0].PunktIndex, vor = Ring[1].PunktIndex, ankunft = Start;
         while (akt != halt) {
             const Schritt s = NaechsterSchritt(akt, vor, ankunft, false, r);
-            if (s.Code != cWeiter)
-                return;
+            if (s.Code != cWeiter) return;
             Ring.push_front({s.Punkt, s.BogenIndex, 0.0});
             vor = akt;
             akt = s.Punkt;
@@ -226,15 +207,13 @@ private:
         }
     }
 
-    void Speichere(const std::deque<TPunktTabEintrag>& Ring, int32_t Code)
-    {
+    void Speichere(const std::deque<TPunktTabEintrag>& Ring, int32_t Code) {
         TPolyArrayPoly poly;
         poly.Anfang = FPolys.PunktTab().NumItems() + 1;
         for (const TPunktTabEintrag& e : Ring) {
             FPolys.PunktTab().Insert(&e);
             ErweitereBox(poly, PunktVon(FNetz, e.PunktIndex));
-            if (e.BogenIndex != 0)
-                poly.HatArc = true;
+            if (e.BogenIndex != 0) poly.HatArc = true;
         }
         poly.Ende = FPolys.PunktTab().NumItems();
         const double flaeche = FPolys.BerechneFlaecheDrehung(poly.Anfang, poly.Ende, false);
@@ -256,15 +235,15 @@ private:
     std::vector<int32_t> FAmPunkt;
 };
 
-bool IstArea(int32_t LochIndex) { return LochIndex > cRingOffen; }
+bool IstArea(int32_t LochIndex) {
+    return LochIndex > cRingOffen;
+}
 
 // Box, arc flag, orientation and area of a ring from its vertices.
-void SchliesseRingAb(TPolyArray& Polys, TPolyArrayPoly& Poly)
-{
+void SchliesseRingAb(TPolyArray& Polys, TPolyArrayPoly& Poly) {
     Poly.HatArc = false;
     for (int32_t k = Poly.Anfang; k <= Poly.Ende; ++k)
-        if (Polys.GetPunktTab(k).BogenIndex != 0)
-            Poly.HatArc = true;
+        if (Polys.GetPunktTab(k).BogenIndex != 0) Poly.HatArc = true;
     Poly.UserFlag = -1;
     Poly.MutterIndex = -1;
     const double flaeche = Polys.BerechneFlaecheDrehung(Poly.Anfang, Poly.Ende, true);
@@ -274,8 +253,7 @@ void SchliesseRingAb(TPolyArray& Polys, TPolyArrayPoly& Poly)
 }
 
 // The first pair of vertex positions j < k (k before the closing vertex) with the same point.
-bool SucheDoppelpunkt(const TPolyArray& Polys, const TPolyArrayPoly& Poly, int32_t& j, int32_t& k)
-{
+bool SucheDoppelpunkt(const TPolyArray& Polys, const TPolyArrayPoly& Poly, int32_t& j, int32_t& k) {
     std::unordered_map<int32_t, int32_t> erstes;
     int32_t bestJ = 0, bestK = 0;
     for (int32_t i = Poly.Anfang; i <= Poly.Ende - 1; ++i) {
@@ -294,8 +272,8 @@ bool SucheDoppelpunkt(const TPolyArray& Polys, const TPolyArrayPoly& Poly, int32
 
 // The segments between the consecutive vertices a .. b - 1 -> a + 1 .. b of PunktTab
 // name ring Neu on the side that named ring Alt.
-void BenenneSeiten(TVektorArray& Netz, const TPolyArray& Polys, int32_t a, int32_t b, int32_t Alt, int32_t Neu)
-{
+void BenenneSeiten(TVektorArray& Netz, const TPolyArray& Polys, int32_t a, int32_t b, int32_t Alt,
+                   int32_t Neu) {
     for (int32_t i = a; i < b; ++i) {
         const int32_t p = Polys.GetPunktTab(i).PunktIndex;
         const int32_t q = Polys.GetPunktTab(i + 1).PunktIndex;
@@ -324,8 +302,7 @@ void BenenneSeiten(TVektorArray& Netz, const TPolyArray& Polys, int32_t a, int32
 // may lie on the outer ring where the hole touches it; when the usual test points all
 // lie on the outer ring, every further edge midpoint is tried, so the hole is not left
 // without its area.
-int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly& Loch)
-{
+int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly& Loch) {
     const auto mitte = [&](int32_t k) {
         const Punkt a = PunktVon(Netz, Polys.GetPunktTab(k).PunktIndex);
         const Punkt b = PunktVon(Netz, Polys.GetPunktTab(k + 1).PunktIndex);
@@ -334,7 +311,8 @@ int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly&
     const double t = Netz.SnapToleranz();
     int32_t kante = Loch.Ende - 1;
     for (int32_t k = Loch.Anfang + 1; k <= Loch.Ende - 1; ++k) {
-        const Vektor d = PunktVon(Netz, Polys.GetPunktTab(k + 1).PunktIndex) - PunktVon(Netz, Polys.GetPunktTab(k).PunktIndex);
+        const Vektor d = PunktVon(Netz, Polys.GetPunktTab(k + 1).PunktIndex) -
+                         PunktVon(Netz, Polys.GetPunktTab(k).PunktIndex);
         if (d.dX / 2.0 > t || d.dY / 2.0 > t) {
             kante = k;
             break;
@@ -342,17 +320,14 @@ int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly&
     }
     Punkt test = mitte(kante);
     int32_t m = Polys.Suche(test.Rechts, test.Hoch, false);
-    if (m != -1)
-        return m;
+    if (m != -1) return m;
     if (Loch.Anfang + 2 <= Loch.Ende) {
         test = PunktVon(Netz, Polys.GetPunktTab(Loch.Anfang + 2).PunktIndex);
         m = Polys.Suche(test.Rechts, test.Hoch, false);
-        if (m != -1)
-            return m;
+        if (m != -1) return m;
     }
     for (int32_t k = Loch.Anfang; k <= Loch.Ende - 1 && m == -1; ++k) {
-        if (k == kante)
-            continue;
+        if (k == kante) continue;
         test = mitte(k);
         m = Polys.Suche(test.Rechts, test.Hoch, false);
     }
@@ -360,12 +335,11 @@ int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly&
 }
 
 // Appends hole i at the end of the hole chain of area m.
-void HaengeLochAn(TPolyArray& Polys, int32_t i, int32_t m)
-{
+void HaengeLochAn(TPolyArray& Polys, int32_t i, int32_t m) {
     int32_t ende = m;
     TPolyArrayPoly rec = Polys.GetPoly(m);
-    for (int32_t schritte = 0; schritte < Polys.ArrayGr() && rec.LochIndex != 0 && rec.LochIndex > cLetztesLoch;
-         ++schritte) {
+    for (int32_t schritte = 0;
+         schritte < Polys.ArrayGr() && rec.LochIndex != 0 && rec.LochIndex > cLetztesLoch; ++schritte) {
         ende = std::abs(rec.LochIndex);
         rec = Polys.GetPoly(ende);
     }
@@ -380,8 +354,7 @@ void HaengeLochAn(TPolyArray& Polys, int32_t i, int32_t m)
 
 } // namespace
 
-void ResetStruktur(TVektorArray& Netz)
-{
+void ResetStruktur(TVektorArray& Netz) {
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         TVektorArrayVektor v = Netz.GetVektor(i);
         v.Links = 0;
@@ -391,11 +364,9 @@ void ResetStruktur(TVektorArray& Netz)
     }
 }
 
-void BereinigeBogenLaeufe(TVektorArray& Netz)
-{
+void BereinigeBogenLaeufe(TVektorArray& Netz) {
     TArray& bogenTab = Netz.BogenTab();
-    if (bogenTab.NumItems() == 0)
-        return;
+    if (bogenTab.NumItems() == 0) return;
     std::vector<int32_t> amPunkt;
     // Walks from Pkt along the sections of arc Alt through points of degree two,
     // renumbering them to Neu; returns the far end of the run.
@@ -404,12 +375,10 @@ void BereinigeBogenLaeufe(TVektorArray& Netz)
         for (int32_t schritte = 0; schritte < Netz.ArrayGr(); ++schritte) {
             Netz.SucheOder(Pkt);
             Ergebnisse(Netz, amPunkt);
-            if (amPunkt.size() != 2)
-                break;
+            if (amPunkt.size() != 2) break;
             const int32_t weiter = amPunkt[0] == akt ? amPunkt[1] : amPunkt[0];
             TVektorArrayVektor w = Netz.GetVektor(weiter);
-            if (w.BogenIndex != Alt || weiter == Vektor)
-                break;
+            if (w.BogenIndex != Alt || weiter == Vektor) break;
             w.BogenIndex = Neu;
             Netz.SetItem(w, weiter);
             akt = weiter;
@@ -420,11 +389,9 @@ void BereinigeBogenLaeufe(TVektorArray& Netz)
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         TVektorArrayVektor v = Netz.GetVektor(i);
         const int32_t alt = v.BogenIndex;
-        if (alt == 0 || std::abs(alt) > bogenTab.NumItems())
-            continue;
+        if (alt == 0 || std::abs(alt) > bogenTab.NumItems()) continue;
         TBogenEintrag bogen = bogenTab.Item<TBogenEintrag>(std::abs(alt));
-        if (bogen.Reserve != 0)
-            continue;
+        if (bogen.Reserve != 0) continue;
         const int32_t neu = (bogenTab.NumItems() + 1) * (alt < 0 ? -1 : 1);
         v.BogenIndex = neu;
         Netz.SetItem(v, i);
@@ -437,10 +404,8 @@ void BereinigeBogenLaeufe(TVektorArray& Netz)
     }
 }
 
-void BereinigeFliegendeVektoren(TVektorArray& Netz, int8_t Modus)
-{
-    if ((Modus != cFliegendeEinzeln && Modus != cFliegendeKetten) || !Netz.PunktArray())
-        return;
+void BereinigeFliegendeVektoren(TVektorArray& Netz, int8_t Modus) {
+    if ((Modus != cFliegendeEinzeln && Modus != cFliegendeKetten) || !Netz.PunktArray()) return;
     const int32_t punkte = Netz.PunktArray()->ArrayGr();
     int32_t marke = -1;
     const auto entferne = [&](int32_t Index, int32_t Marke) {
@@ -454,8 +419,7 @@ void BereinigeFliegendeVektoren(TVektorArray& Netz, int8_t Modus)
     if (Modus == cFliegendeEinzeln) {
         for (int32_t p = 1; p <= punkte; ++p) {
             Netz.SucheOder(p);
-            if (Netz.ErgebnisAnzahl() == 1)
-                entferne(Netz.GetErgebnisItem(1), --marke);
+            if (Netz.ErgebnisAnzahl() == 1) entferne(Netz.GetErgebnisItem(1), --marke);
         }
         return;
     }
@@ -463,8 +427,7 @@ void BereinigeFliegendeVektoren(TVektorArray& Netz, int8_t Modus)
         geaendert = false;
         for (int32_t p = 1; p <= punkte; ++p) {
             Netz.SucheOderStruktur(p);
-            if (Netz.ErgebnisAnzahl() != 1)
-                continue;
+            if (Netz.ErgebnisAnzahl() != 1) continue;
             --marke;
             geaendert = true;
             int32_t pkt = p;
@@ -472,21 +435,18 @@ void BereinigeFliegendeVektoren(TVektorArray& Netz, int8_t Modus)
                 const TVektorArrayVektor v = entferne(Netz.GetErgebnisItem(1), marke);
                 pkt = AndererPunkt(v, pkt);
                 Netz.SucheOderStruktur(pkt);
-                if (Netz.ErgebnisAnzahl() != 1)
-                    break;
+                if (Netz.ErgebnisAnzahl() != 1) break;
             }
         }
     }
 }
 
-void TrenneRingeAnDoppelpunkten(TVektorArray& Netz)
-{
+void TrenneRingeAnDoppelpunkten(TVektorArray& Netz) {
     TPolyArray& polys = *Netz.PolyArray();
     TArray& punktTab = polys.PunktTab();
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         TPolyArrayPoly poly = polys.GetPoly(i);
-        if (!IstArea(poly.LochIndex))
-            continue;
+        if (!IstArea(poly.LochIndex)) continue;
         int32_t j = 0, k = 0;
         while (SucheDoppelpunkt(polys, poly, j, k)) {
             // The rest of the ring, without the loop j..k, becomes a new ring.
@@ -495,8 +455,7 @@ void TrenneRingeAnDoppelpunkten(TVektorArray& Netz)
             const int32_t bogenK = polys.GetPunktTab(k).BogenIndex;
             for (int32_t n = poly.Anfang; n <= j; ++n) {
                 TPunktTabEintrag e = polys.GetPunktTab(n);
-                if (n == j)
-                    e.BogenIndex = bogenK;
+                if (n == j) e.BogenIndex = bogenK;
                 punktTab.Insert(&e);
             }
             for (int32_t n = k + 1; n <= poly.Ende; ++n) {
@@ -520,39 +479,34 @@ void TrenneRingeAnDoppelpunkten(TVektorArray& Netz)
     }
 }
 
-void PruefeRingeAufSchnittpunkt(TVektorArray& Netz)
-{
+void PruefeRingeAufSchnittpunkt(TVektorArray& Netz) {
     TPolyArray& polys = *Netz.PolyArray();
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         TPolyArrayPoly poly = polys.GetPoly(i);
         double x = 0.0, y = 0.0;
-        if (!IstArea(poly.LochIndex) || !polys.InnererSchnittpunkt(i, x, y))
-            continue;
+        if (!IstArea(poly.LochIndex) || !polys.InnererSchnittpunkt(i, x, y)) continue;
         poly.LochIndex = cRingFehlerhaft;
         polys.SetItem(poly, i);
         polys.SetFehler(true);
     }
 }
 
-void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchnittPunkt)
-{
+void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchnittPunkt) {
     TPolyArray& polys = *Netz.PolyArray();
-    if (OpenGIS)
-        TrenneRingeAnDoppelpunkten(Netz);
-    if (PruefeAufSchnittPunkt)
-        PruefeRingeAufSchnittpunkt(Netz);
+    if (OpenGIS) TrenneRingeAnDoppelpunkten(Netz);
+    if (PruefeAufSchnittPunkt) PruefeRingeAufSchnittpunkt(Netz);
     polys.BuildSpatialIndex();
 
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         const TPolyArrayPoly poly = polys.GetPoly(i);
-        if (!IstArea(poly.LochIndex) || !poly.HatArc)
-            continue;
+        if (!IstArea(poly.LochIndex) || !poly.HatArc) continue;
         const int32_t bogen = polys.GetPunktTab(poly.Anfang).BogenIndex;
         if (bogen != 0) {
             // An arc run must not wrap round the start of the ring.
             const int32_t letzter = polys.GetPunktTab(poly.Ende - 1).BogenIndex;
             int32_t anzahl = 0;
-            while (poly.Anfang + anzahl < poly.Ende - 1 && polys.GetPunktTab(poly.Anfang + anzahl).BogenIndex == letzter)
+            while (poly.Anfang + anzahl < poly.Ende - 1 &&
+                   polys.GetPunktTab(poly.Anfang + anzahl).BogenIndex == letzter)
                 ++anzahl;
             polys.DrehePoly(i, anzahl);
         }
@@ -561,15 +515,13 @@ void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchni
 
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         TPolyArrayPoly loch = polys.GetPoly(i);
-        if (loch.LochIndex != cLetztesLoch || loch.MutterIndex != -1)
-            continue;
+        if (loch.LochIndex != cLetztesLoch || loch.MutterIndex != -1) continue;
         loch.MutterIndex = SucheMutter(Netz, polys, loch);
         polys.SetItem(loch, i);
     }
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         const TPolyArrayPoly loch = polys.GetPoly(i);
-        if (loch.LochIndex > 0 || loch.LochIndex < cLetztesLoch || loch.MutterIndex <= 0)
-            continue;
+        if (loch.LochIndex > 0 || loch.LochIndex < cLetztesLoch || loch.MutterIndex <= 0) continue;
         TPolyArrayPoly mutter = polys.GetPoly(loch.MutterIndex);
         mutter.Flaeche -= loch.Flaeche;
         polys.SetItem(mutter, loch.MutterIndex);
@@ -578,17 +530,13 @@ void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchni
     polys.SetIstBereinigt(true);
 }
 
-void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
-                       int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt)
-{
-    if (!PolyArray)
-        return;
+void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
+                       bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt) {
+    if (!PolyArray) return;
     Netz.SetPolyArray(PolyArray);
     PolyArray->SetSpatialIndex(false);
-    if (ResetFlag)
-        ResetStruktur(Netz);
-    if (BereinigeBogen)
-        BereinigeBogenLaeufe(Netz);
+    if (ResetFlag) ResetStruktur(Netz);
+    if (BereinigeBogen) BereinigeBogenLaeufe(Netz);
     BereinigeFliegendeVektoren(Netz, BereinigeFliegende);
     PolyArray->SetIstBereinigt(false);
     PolyArray->SetFehler(false);
@@ -598,16 +546,15 @@ void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag
     NachbearbeitePolygone(Netz, OpenGIS, PruefeAufSchnittPunkt);
 }
 
-void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
-                  int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt, bool BereinigeKreuzung)
-{
+void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
+                  bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt,
+                  bool BereinigeKreuzung) {
     if (!BereinigeKreuzung) {
         BildePolygonRinge(Netz, PolyArray, ResetFlag, BereinigeBogen, OpenGIS, BereinigeFliegende,
                           PruefeAufSchnittPunkt);
         return;
     }
-    if (!PolyArray)
-        return;
+    if (!PolyArray) return;
     // A tracing finds the segments with one face on both sides, which are dropped. A
     // ring ends at the first such segment it meets, so in a chain of bridged islands
     // one tracing may leave a bridge with two rings beside it: the tracing is repeated
@@ -619,8 +566,7 @@ void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, boo
         entfernt = false;
         for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
             TVektorArrayVektor v = Netz.GetVektor(i);
-            if (v.StrukturFlag < 0)
-                continue;
+            if (v.StrukturFlag < 0) continue;
             const bool trenntNichts = v.Links == v.Rechts || v.Pkt1 == v.Pkt2;
             entfernt = entfernt || trenntNichts;
             v.StrukturFlag = trenntNichts ? cVektorEntfernt : cBeideSeitenOffen;
@@ -633,71 +579,56 @@ void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, boo
     BildePolygonRinge(Netz, PolyArray, false, true, true, cFliegendeKetten, PruefeAufSchnittPunkt);
 }
 
-void BereinigeLinksRechts(TVektorArray& Netz)
-{
+void BereinigeLinksRechts(TVektorArray& Netz) {
     TPolyArray* polys = Netz.PolyArray();
-    if (!polys)
-        return;
+    if (!polys) return;
     const auto besitzer = [&](int32_t Ring) {
-        if (Ring <= 0 || Ring > polys->ArrayGr())
-            return Ring;
+        if (Ring <= 0 || Ring > polys->ArrayGr()) return Ring;
         const TPolyArrayPoly p = polys->GetPoly(Ring);
-        if (p.MutterIndex > 0)
-            return p.MutterIndex;
+        if (p.MutterIndex > 0) return p.MutterIndex;
         return p.LochIndex == cLetztesLoch ? 0 : Ring;
     };
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         TVektorArrayVektor v = Netz.GetVektor(i);
-        if (v.StrukturFlag < 0)
-            continue;
+        if (v.StrukturFlag < 0) continue;
         const int32_t links = besitzer(v.Links), rechts = besitzer(v.Rechts);
-        if (links == v.Links && rechts == v.Rechts)
-            continue;
+        if (links == v.Links && rechts == v.Rechts) continue;
         v.Links = links;
         v.Rechts = rechts;
         Netz.SetItem(v, i);
     }
 }
 
-void BereinigePolygoneInInseln(TVektorArray& Netz, TPolyArray& PolyArray)
-{
+void BereinigePolygoneInInseln(TVektorArray& Netz, TPolyArray& PolyArray) {
     TPolyArray* eigene = Netz.PolyArray();
-    if (!eigene)
-        return;
+    if (!eigene) return;
     const auto istLochMitFlaeche = [&](int32_t Ring) {
         return Ring <= eigene->ArrayGr() && eigene->GetPoly(Ring).MutterIndex > 0;
     };
     const auto markiere = [&](int32_t Ring) {
-        if (Ring > PolyArray.ArrayGr())
-            return;
+        if (Ring > PolyArray.ArrayGr()) return;
         TPolyArrayPoly p = PolyArray.GetPoly(Ring);
         p.LochIndex = cFlaecheInLoch;
         PolyArray.SetItem(p, Ring);
     };
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         const TVektorArrayVektor v = Netz.GetVektor(i);
-        if (v.StrukturFlag < 0 || v.Links <= 0 || v.Rechts <= 0)
-            continue;
-        if (istLochMitFlaeche(v.Links))
-            markiere(v.Rechts);
-        if (istLochMitFlaeche(v.Rechts))
-            markiere(v.Links);
+        if (v.StrukturFlag < 0 || v.Links <= 0 || v.Rechts <= 0) continue;
+        if (istLochMitFlaeche(v.Links)) markiere(v.Rechts);
+        if (istLochMitFlaeche(v.Rechts)) markiere(v.Links);
     }
 }
 
 void BildePolyline(TVektorArray& Netz, TPolylineArray& PolylineArray, bool UserFlag, bool LinksRechts,
-                   bool ResetFlag)
-{
-    if (ResetFlag)
-        ResetStruktur(Netz);
+                   bool ResetFlag) {
+    if (ResetFlag) ResetStruktur(Netz);
     PolylineArray.SetPunktArray(Netz.PunktArray());
     PolylineArray.SetBogenTab(&Netz.BogenTab());
     std::vector<int32_t> amPunkt;
 
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         TVektorArrayVektor start = Netz.GetVektor(i);
-        if (start.StrukturFlag <= 0)
-            continue;
+        if (start.StrukturFlag <= 0) continue;
         TPolylineArrayLinie linie;
         linie.UserFlag = UserFlag ? start.UserFlag : -1;
         linie.Links = LinksRechts ? start.Links : -1;
@@ -714,20 +645,16 @@ void BildePolyline(TVektorArray& Netz, TPolylineArray& PolylineArray, bool UserF
         const auto weiter = [&](int32_t Pkt) {
             Netz.SucheOderStruktur(Pkt);
             Ergebnisse(Netz, amPunkt);
-            if (amPunkt.size() != 2)
-                return 0;
+            if (amPunkt.size() != 2) return 0;
             for (const int32_t k : amPunkt) {
                 TVektorArrayVektor v = Netz.GetVektor(k);
-                if (v.StrukturFlag <= 0)
-                    continue;
+                if (v.StrukturFlag <= 0) continue;
                 if (UserFlag) {
-                    if (v.UserFlag != linie.UserFlag)
-                        continue;
+                    if (v.UserFlag != linie.UserFlag) continue;
                 } else if (LinksRechts) {
                     const bool gleich = (v.Links == linie.Links && v.Rechts == linie.Rechts) ||
                                         (v.Links == linie.Rechts && v.Rechts == linie.Links);
-                    if (!gleich)
-                        continue;
+                    if (!gleich) continue;
                 }
                 v.StrukturFlag = cKeineSeiteOffen;
                 Netz.SetItem(v, k);
@@ -760,8 +687,7 @@ void BildePolyline(TVektorArray& Netz, TPolylineArray& PolylineArray, bool UserF
             linie.HochMin = std::min(linie.HochMin, p.Hoch);
             linie.RechtsMax = std::max(linie.RechtsMax, p.Rechts);
             linie.HochMax = std::max(linie.HochMax, p.Hoch);
-            if (e.BogenIndex != 0)
-                linie.HatArc = true;
+            if (e.BogenIndex != 0) linie.HatArc = true;
         }
         linie.Ende = PolylineArray.PunktTab().NumItems();
         linie.Laenge = PolylineArray.BerechneSegmentLaenge(linie.Anfang, linie.Ende);

@@ -15,9 +15,9 @@
 //
 // These operate on the network's segment records (StrukturFlag, Links, Rechts,
 // BogenIndex) and on the area and polyline stores; everything is single-threaded.
+#include "foundation/network/VektorArray.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
-#include "foundation/network/VektorArray.h"
 
 #include <cstdint>
 
@@ -32,12 +32,13 @@ inline constexpr int8_t cFliegendeKetten = 2;  // drop dangling chains until non
 // With BereinigeKreuzung a pre-pass first removes the segments that separate nothing
 // (dangles and bridges) and then the chains left dangling by that; without it this is
 // exactly one BildePolygonRinge.
-void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
-                  int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt, bool BereinigeKreuzung = false);
+void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
+                  bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt,
+                  bool BereinigeKreuzung = false);
 // One tracing pass; nothing when PolyArray is null. PolyArray becomes the network's
 // area store and its SpatialIndex is turned off while rings are appended.
-void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen, bool OpenGIS,
-                       int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
+void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
+                       bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
 // Chains the segments with an open side into polylines; PolylineArray (not null) gets
 // the network's point store and arc table.
 void BildePolyline(TVektorArray& Netz, TPolylineArray& PolylineArray, bool UserFlag, bool LinksRechts,

@@ -56,22 +56,31 @@ int32_t GetGeometryTypeCode(std::string_view typeName) {
     return zusatz;
 }
 
-GDOTypeInfo GeometryTypeCodeToGDO(int32_t typeCode, std::string_view coverageColumn, std::string_view textColumn) {
+GDOTypeInfo GeometryTypeCodeToGDO(int32_t typeCode, std::string_view coverageColumn,
+                                  std::string_view textColumn) {
     const int32_t b = typeCode % 1000;
     GDOTypeInfo info;
     switch (b) {
-    case 0: case 7: info.GDOType = GDOGeometryType::AnySpatial; break;
-    case 1: case 4: info.GDOType = GDOGeometryType::Point; break;
-    case 2: case 5: info.GDOType = GDOGeometryType::Linear; break;
-    case 3: case 6: info.GDOType = GDOGeometryType::Areal; break;
-    case 13: case 14: case 15: info.GDOType = GDOGeometryType::None; break;
+    case 0:
+    case 7: info.GDOType = GDOGeometryType::AnySpatial; break;
+    case 1:
+    case 4: info.GDOType = GDOGeometryType::Point; break;
+    case 2:
+    case 5: info.GDOType = GDOGeometryType::Linear; break;
+    case 3:
+    case 6: info.GDOType = GDOGeometryType::Areal; break;
+    case 13:
+    case 14:
+    case 15: info.GDOType = GDOGeometryType::None; break;
     default: info.GDOType = GDOGeometryType::AnySpatial; break;
     }
     info.IsMulti = b > 3;
     info.HasZ = typeCode >= 3000 || (typeCode >= 1000 && typeCode < 2000);
     info.HasM = typeCode >= 2000;
-    if (info.GDOType == GDOGeometryType::Areal && !coverageColumn.empty()) info.GDOType = GDOGeometryType::Coverage;
-    if (info.GDOType == GDOGeometryType::Point && !textColumn.empty()) info.GDOType = GDOGeometryType::GraphicsText;
+    if (info.GDOType == GDOGeometryType::Areal && !coverageColumn.empty())
+        info.GDOType = GDOGeometryType::Coverage;
+    if (info.GDOType == GDOGeometryType::Point && !textColumn.empty())
+        info.GDOType = GDOGeometryType::GraphicsText;
     return info;
 }
 
@@ -93,9 +102,14 @@ std::string GetMultiGeometryTypeName(int32_t gdoType, bool z, bool m) {
 
 int32_t SDOGTypeToGDOType(int32_t gtype) {
     switch (gtype % 1000) {
-    case 1: case 5: case 301: return GDOGeometryType::Point;
-    case 2: case 6: case 302: return GDOGeometryType::Linear;
-    case 3: case 7: return GDOGeometryType::Areal;
+    case 1:
+    case 5:
+    case 301: return GDOGeometryType::Point;
+    case 2:
+    case 6:
+    case 302: return GDOGeometryType::Linear;
+    case 3:
+    case 7: return GDOGeometryType::Areal;
     default: return GDOGeometryType::AnySpatial;
     }
 }

@@ -48,7 +48,8 @@ struct GDOTypeInfo {
 };
 // An areal type becomes a coverage when a coverage column is named, a point type
 // graphics text when a text column is named.
-GDOTypeInfo GeometryTypeCodeToGDO(int32_t typeCode, std::string_view coverageColumn, std::string_view textColumn);
+GDOTypeInfo GeometryTypeCodeToGDO(int32_t typeCode, std::string_view coverageColumn,
+                                  std::string_view textColumn);
 
 // The OGC multi-type name of a GDO type with "Z" and then "M" appended per flag; a GDO
 // type without a multi type contributes no name, only the suffixes.

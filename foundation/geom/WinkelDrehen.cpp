@@ -51,39 +51,65 @@ Quadrantwinkel ImQuadrant(double dX, double dY) {
     int q;
     double nah, fern;
     if (dX >= 0 && dY >= 0) {
-        q = 0; nah = dX; fern = dY;
+        q = 0;
+        nah = dX;
+        fern = dY;
     } else if (dX < 0 && dY >= 0) {
-        q = 1; nah = dY; fern = std::fabs(dX);
+        q = 1;
+        nah = dY;
+        fern = std::fabs(dX);
     } else if (dX < 0) {
-        q = 2; nah = std::fabs(dX); fern = std::fabs(dY);
+        q = 2;
+        nah = std::fabs(dX);
+        fern = std::fabs(dY);
     } else {
-        q = 3; nah = std::fabs(dY); fern = dX;
+        q = 3;
+        nah = std::fabs(dY);
+        fern = dX;
     }
     const double winkel = nah == 0.0 ? 90.0 : ArcTanGrad(std::fabs(fern) / std::fabs(nah));
     return {q, winkel};
 }
 
-bool IstNullvektor(Vektor v) { return GleichEpsilon(v.dX, 0.0) && GleichEpsilon(v.dY, 0.0); }
+bool IstNullvektor(Vektor v) {
+    return GleichEpsilon(v.dX, 0.0) && GleichEpsilon(v.dY, 0.0);
+}
 
 } // namespace
 
 double Kreuzprodukt(Punkt p1, Punkt p2, Punkt p3) {
-    const double k = (p2.Rechts - p1.Rechts) * (p3.Hoch - p1.Hoch) - (p3.Rechts - p1.Rechts) * (p2.Hoch - p1.Hoch);
+    const double k =
+        (p2.Rechts - p1.Rechts) * (p3.Hoch - p1.Hoch) - (p3.Rechts - p1.Rechts) * (p2.Hoch - p1.Hoch);
     return std::fabs(k) <= Epsilon ? 0.0 : k;
 }
 
 bool LiegtRechts(Punkt p1, Punkt p2, Punkt p3) {
-    return (p2.Rechts - p1.Rechts) * (p3.Hoch - p1.Hoch) - (p3.Rechts - p1.Rechts) * (p2.Hoch - p1.Hoch) <= 0.0;
+    return (p2.Rechts - p1.Rechts) * (p3.Hoch - p1.Hoch) - (p3.Rechts - p1.Rechts) * (p2.Hoch - p1.Hoch) <=
+           0.0;
 }
 
-bool GleichEpsilon(double a, double b) { return std::fabs(b - a) <= Epsilon; }
+bool GleichEpsilon(double a, double b) {
+    return std::fabs(b - a) <= Epsilon;
+}
 
-double GradToRad(double grad) { return grad * kGradZuRad; }
-double RadToGrad(double rad) { return rad * kRadZuGrad; }
-double ArcTanGrad(double wert) { return std::atan(wert) * kRadZuGrad; }
-double ArcCosGrad(double wert) { return std::acos(wert) * kRadZuGrad; }
-double SinGrad(double grad) { return std::sin(grad * kGradZuRad); }
-double CosGrad(double grad) { return std::cos(grad * kGradZuRad); }
+double GradToRad(double grad) {
+    return grad * kGradZuRad;
+}
+double RadToGrad(double rad) {
+    return rad * kRadZuGrad;
+}
+double ArcTanGrad(double wert) {
+    return std::atan(wert) * kRadZuGrad;
+}
+double ArcCosGrad(double wert) {
+    return std::acos(wert) * kRadZuGrad;
+}
+double SinGrad(double grad) {
+    return std::sin(grad * kGradZuRad);
+}
+double CosGrad(double grad) {
+    return std::cos(grad * kGradZuRad);
+}
 
 bool IstBitGesetzt(int32_t wert, int n) {
     if (n < 0 || n > 31) return false;
@@ -129,8 +155,9 @@ Schnitt Schnittpunkt(const Gerade& a, const Gerade& b) {
     } else {
         const double v = rb.dY * ra.dX - ra.dY * rb.dX;
         if (!GleichEpsilon(v, 0.0)) {
-            const double y =
-                (ra.dY * (rb.dY * pb.Rechts - rb.dX * pb.Hoch) - rb.dY * (ra.dY * pa.Rechts - ra.dX * pa.Hoch)) / v;
+            const double y = (ra.dY * (rb.dY * pb.Rechts - rb.dX * pb.Hoch) -
+                              rb.dY * (ra.dY * pa.Rechts - ra.dX * pa.Hoch)) /
+                             v;
             return {true, {pa.Rechts + ra.dX * (y - pa.Hoch) / ra.dY, y}};
         }
     }

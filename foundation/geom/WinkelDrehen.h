@@ -30,8 +30,12 @@ struct Punkt {
     friend constexpr bool operator==(const Punkt&, const Punkt&) = default;
 };
 
-constexpr Punkt operator+(Punkt p, Vektor v) { return {p.Rechts + v.dX, p.Hoch + v.dY}; }
-constexpr Vektor operator-(Punkt a, Punkt b) { return {a.Rechts - b.Rechts, a.Hoch - b.Hoch}; }
+constexpr Punkt operator+(Punkt p, Vektor v) {
+    return {p.Rechts + v.dX, p.Hoch + v.dY};
+}
+constexpr Vektor operator-(Punkt a, Punkt b) {
+    return {a.Rechts - b.Rechts, a.Hoch - b.Hoch};
+}
 
 // An angle in degrees, explicit so that it is never confused with a length.
 struct Grad {
@@ -98,11 +102,11 @@ Vektor SkaliereVektor(Vektor v, double laenge);
 
 // The centre of a circle of radius `Radius` through both chord ends.
 struct Bogen {
-    Punkt Anfang;          // P1, first end of the chord
-    Punkt Ende;            // P2, second end of the chord
-    double Radius = 0.0;   // the circle's radius (positive)
+    Punkt Anfang;               // P1, first end of the chord
+    Punkt Ende;                 // P2, second end of the chord
+    double Radius = 0.0;        // the circle's radius (positive)
     bool GroesserAlsPi = false; // the arc spans more than half a circle (centre on the other side)
-    int Richtung = 1;      // +1 counter-clockwise, -1 clockwise
+    int Richtung = 1;           // +1 counter-clockwise, -1 clockwise
 };
 struct BogenMittelpunkt {
     // 0: no circle of that radius passes through both ends (Mittelpunkt not set);

@@ -15,8 +15,8 @@ namespace qz {
 namespace {
 
 bool IstLinear(BlobGeometryType typ) {
-    return typ == BlobGeometryType::Line || typ == BlobGeometryType::Polyline || typ == BlobGeometryType::Arc ||
-           typ == BlobGeometryType::CompositePolyline;
+    return typ == BlobGeometryType::Line || typ == BlobGeometryType::Polyline ||
+           typ == BlobGeometryType::Arc || typ == BlobGeometryType::CompositePolyline;
 }
 
 std::u16string Utf16Le(std::string_view bytes) {
@@ -129,7 +129,8 @@ void TBlobLoaderStruktur::ReadCompositeGlieder(GeometryBlobReader& r) {
         GeometryBlobReader glied = r.ReadMember();
         if (glied.AtEnd()) continue;
         const BlobGeometryType typ = glied.ReadType();
-        if (typ != BlobGeometryType::Line && typ != BlobGeometryType::Polyline && typ != BlobGeometryType::Arc)
+        if (typ != BlobGeometryType::Line && typ != BlobGeometryType::Polyline &&
+            typ != BlobGeometryType::Arc)
             throw EGeometryBlob(kUngueltigerGeometrietyp);
         ReadBody(typ, glied);
         ++FSegmentZaehler;
@@ -194,7 +195,8 @@ void TBlobLoaderStruktur::ReadRaster(GeometryBlobReader& r) {
     FLetzterPunkt = 0;
     EndPoly();
     const int32_t zeichen = r.ReadCount(2);
-    const std::string dateiname = ole::Utf16ToUtf8(Utf16Le(r.ReadBytes(2 * static_cast<std::size_t>(zeichen))));
+    const std::string dateiname =
+        ole::Utf16ToUtf8(Utf16Le(r.ReadBytes(2 * static_cast<std::size_t>(zeichen))));
     eintrag.PolyIndex = FPolyArray ? FPolyArray->ArrayGr() : 0;
     eintrag.UserFlag = FUserFlag;
     InsertRaster(eintrag, dateiname);
@@ -224,7 +226,8 @@ void TBlobLoaderStruktur::ReadArc(GeometryBlobReader& r) {
     bogen.Radius = std::fabs(radius);
     const double toleranz = FPunktArray ? FPunktArray->SnapToleranz() : 0.0;
     const BogenMittelpunkt mitte = BerechneBogenPunkt(
-        {{anfang.X, anfang.Y}, {ende.X, ende.Y}, bogen.Radius, bogen.GreaterThanPi, bogen.Richtung}, toleranz);
+        {{anfang.X, anfang.Y}, {ende.X, ende.Y}, bogen.Radius, bogen.GreaterThanPi, bogen.Richtung},
+        toleranz);
     if (mitte.Ergebnis == 0) {
         // No circle of that radius passes through both ends: the chord is all that is
         // known of the arc.

@@ -1,7 +1,7 @@
 #include "foundation/io/LoaderStruktur.h"
 
-#include "foundation/network/VektorArray.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/network/VektorArray.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,9 +24,15 @@ SafeArrayBytes::~SafeArrayBytes() {
 TLoaderStruktur::TLoaderStruktur() = default;
 TLoaderStruktur::~TLoaderStruktur() = default;
 
-void TLoaderStruktur::Load() { throw EAbstractError(); }
-void TLoaderStruktur::LoadCurrentRecord(int32_t) { throw EAbstractError(); }
-void TLoaderStruktur::LoadKey(int32_t) { throw EAbstractError(); }
+void TLoaderStruktur::Load() {
+    throw EAbstractError();
+}
+void TLoaderStruktur::LoadCurrentRecord(int32_t) {
+    throw EAbstractError();
+}
+void TLoaderStruktur::LoadKey(int32_t) {
+    throw EAbstractError();
+}
 
 int32_t TLoaderStruktur::NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch) {
     FPunktArray->ErhoeheZaehler(r, 1);
@@ -102,7 +108,8 @@ void TLoaderStruktur::InsertPolyline() {
     linie.HatArc = FPoly.HatArc;
     linie.GeomMod = FPoly.GeomMod;
     linie.UserFlag = FUserFlag;
-    if (FPolylineArray->PunktArray()) linie.Laenge = FPolylineArray->BerechneSegmentLaenge(linie.Anfang, linie.Ende);
+    if (FPolylineArray->PunktArray())
+        linie.Laenge = FPolylineArray->BerechneSegmentLaenge(linie.Anfang, linie.Ende);
     FPolylineArray->InsertItem(linie);
 }
 
@@ -170,11 +177,12 @@ void TLoaderStruktur::InsertRaster(const TRasterEintrag& Eintrag, const std::str
 
 void TLoaderStruktur::InsertOrientedPoint(const TOrientedPointEintrag& Eintrag) {
     if (FOrientedPointTab) FOrientedPointTab->Insert(&Eintrag);
-    if (FVektorArray) FVektorArray->PunktEinbauen(Eintrag.PunktIndex, static_cast<int8_t>(FVektorEinfuegeArt));
+    if (FVektorArray)
+        FVektorArray->PunktEinbauen(Eintrag.PunktIndex, static_cast<int8_t>(FVektorEinfuegeArt));
 }
 
-void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
-                                  double Z1, double M1, double Z2, double M2) {
+void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2,
+                                  double Hoch2, double Z1, double M1, double Z2, double M2) {
     BeginPolyline();
     int32_t bogenIndex = 0;
     if ((Rechts1 != Rechts2 || Hoch1 != Hoch2) && Bogen.Radius > FToleranzBogen) {

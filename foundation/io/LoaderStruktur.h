@@ -7,12 +7,12 @@
 //
 // The stores and side tables belong to the owner of the loader; any of them may be
 // left unattached, and the operations then skip what would go there.
+#include "foundation/arrays/TArray.h"
+#include "foundation/arrays/TArrayWithString.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "foundation/arrays/TArray.h"
-#include "foundation/arrays/TArrayWithString.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/Exception.h"
 
@@ -153,8 +153,8 @@ protected:
     void EndPoly();
     // An arc from P1 to P2 on the circle of Bogen, densified into vertices no farther
     // than ToleranzBogen / 2 from it. Bogen.Reserve is cleared.
-    void InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2, double Z1,
-                     double M1, double Z2, double M2);
+    void InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                     double Z1, double M1, double Z2, double M2);
 
     // The vertices of a point list as every format reader adds them. Start one per
     // list, then call Vertex for each point: the first vertex sets the part's box and

@@ -60,7 +60,9 @@ void TWKBLoaderStruktur::LoadPSafeArray(SAFEARRAY* GeometryBlob, int32_t UserFla
     FGeometry = {}; // the array's bytes are gone once it is released
 }
 
-void TWKBLoaderStruktur::LoadGeometry() { ReadGeometry(); }
+void TWKBLoaderStruktur::LoadGeometry() {
+    ReadGeometry();
+}
 
 const uint8_t* TWKBLoaderStruktur::Take(std::size_t n) {
     if (n > FGeometry.size() - FOffset) throw EWKBGeometrie(cWKBUnvollstaendig);
@@ -69,19 +71,28 @@ const uint8_t* TWKBLoaderStruktur::Take(std::size_t n) {
     return p;
 }
 
-void TWKBLoaderStruktur::Skip(std::size_t n) { Take(n); }
+void TWKBLoaderStruktur::Skip(std::size_t n) {
+    Take(n);
+}
 
-uint8_t TWKBLoaderStruktur::ReadByte() { return *Take(1); }
+uint8_t TWKBLoaderStruktur::ReadByte() {
+    return *Take(1);
+}
 
 uint32_t TWKBLoaderStruktur::ReadWord() {
     const uint8_t* b = Take(4);
-    if (FChangeByteOrder) return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+    if (FChangeByteOrder)
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
     return uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | uint32_t(b[0]);
 }
 
-int32_t TWKBLoaderStruktur::ReadInteger() { return static_cast<int32_t>(ReadWord()); }
+int32_t TWKBLoaderStruktur::ReadInteger() {
+    return static_cast<int32_t>(ReadWord());
+}
 
-double TWKBLoaderStruktur::ReadDouble() { return LadeDouble(Take(8), FChangeByteOrder); }
+double TWKBLoaderStruktur::ReadDouble() {
+    return LadeDouble(Take(8), FChangeByteOrder);
+}
 
 int32_t TWKBLoaderStruktur::ReadCount(std::size_t MindestBytes) {
     const int32_t n = ReadInteger();

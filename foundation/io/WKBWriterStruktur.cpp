@@ -4,8 +4,8 @@
 #include "foundation/io/LoaderStruktur.h"
 
 #include <bit>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -56,7 +56,9 @@ void TStrukturToWKB::ResetBuf() {
     FZminE = FZMaxE = FMminE = FMmaxE = cEnvelopeLeer;
 }
 
-void TStrukturToWKB::WriteGeometry(int32_t) { throw EAbstractError(); }
+void TStrukturToWKB::WriteGeometry(int32_t) {
+    throw EAbstractError();
+}
 
 char* TStrukturToWKB::Platz(std::size_t n) {
     if (FOffset + n > FMaxLength) {
@@ -72,11 +74,17 @@ char* TStrukturToWKB::Reserve(std::size_t n) {
     return p;
 }
 
-void TStrukturToWKB::WriteByte(uint8_t Value) { *Reserve(1) = static_cast<char>(Value); }
+void TStrukturToWKB::WriteByte(uint8_t Value) {
+    *Reserve(1) = static_cast<char>(Value);
+}
 
-void TStrukturToWKB::WriteInteger(int32_t Value) { Speichere(Reserve(4), static_cast<uint32_t>(Value)); }
+void TStrukturToWKB::WriteInteger(int32_t Value) {
+    Speichere(Reserve(4), static_cast<uint32_t>(Value));
+}
 
-void TStrukturToWKB::WriteDouble(double Value) { Speichere(Reserve(8), std::bit_cast<uint64_t>(Value)); }
+void TStrukturToWKB::WriteDouble(double Value) {
+    Speichere(Reserve(8), std::bit_cast<uint64_t>(Value));
+}
 
 char* TStrukturToWKB::Stelle(std::size_t n, std::size_t& Pos, bool Advance) {
     if (Pos > FOffset || n > FOffset - Pos) throw Exception(cWKBPositionUngueltig);
@@ -122,10 +130,14 @@ char* TStrukturToWKB::SchreibeKoordinate(char* p, double X, double Y, double Z, 
         FXminE = FXmaxE = X;
         FYminE = FYmaxE = Y;
     } else {
-        if (X < FXminE) FXminE = X;
-        else if (X > FXmaxE) FXmaxE = X;
-        if (Y < FYminE) FYminE = Y;
-        else if (Y > FYmaxE) FYmaxE = Y;
+        if (X < FXminE)
+            FXminE = X;
+        else if (X > FXmaxE)
+            FXmaxE = X;
+        if (Y < FYminE)
+            FYminE = Y;
+        else if (Y > FYmaxE)
+            FYmaxE = Y;
     }
     Speichere(p, std::bit_cast<uint64_t>(X));
     Speichere(p + 8, std::bit_cast<uint64_t>(Y));

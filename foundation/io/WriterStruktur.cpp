@@ -9,7 +9,9 @@ namespace qz {
 namespace {
 
 // Two decimals, halves to the even neighbour as the runtime's decimal rounding does.
-double AufZweiStellen(double wert) { return std::nearbyint(wert / 0.01) * 0.01; }
+double AufZweiStellen(double wert) {
+    return std::nearbyint(wert / 0.01) * 0.01;
+}
 
 } // namespace
 
@@ -37,13 +39,19 @@ void TWriterStruktur::SetPolylineArray(TPolylineArray* Value) {
     FPunktArray = Value->PunktArray();
 }
 
-void TWriterStruktur::Write(int32_t, int32_t, int32_t) { throw EAbstractError(); }
+void TWriterStruktur::Write(int32_t, int32_t, int32_t) {
+    throw EAbstractError();
+}
 
-double TWriterStruktur::GeomArea() const { return AufZweiStellen(FGeomArea); }
-double TWriterStruktur::GeomLength() const { return AufZweiStellen(FGeomLength); }
+double TWriterStruktur::GeomArea() const {
+    return AufZweiStellen(FGeomArea);
+}
+double TWriterStruktur::GeomLength() const {
+    return AufZweiStellen(FGeomLength);
+}
 
 void TWriterStruktur::GetXYBounds(double& XMin, double& YMin, double& XMax, double& YMax) const {
-    const TStrukturArray* store = FPunktArray ? static_cast<const TStrukturArray*>(FPunktArray)
+    const TStrukturArray* store = FPunktArray      ? static_cast<const TStrukturArray*>(FPunktArray)
                                   : FPolylineArray ? static_cast<const TStrukturArray*>(FPolylineArray)
                                                    : static_cast<const TStrukturArray*>(FPolyArray);
     if (!store) return;
@@ -53,10 +61,12 @@ void TWriterStruktur::GetXYBounds(double& XMin, double& YMin, double& XMax, doub
     YMax = store->HochMax();
 }
 
-void TWriterStruktur::GetXYBoundsPunktTab(int32_t Anfang, int32_t Ende, double& XMin, double& YMin, double& XMax,
-                                          double& YMax) const {
+void TWriterStruktur::GetXYBoundsPunktTab(int32_t Anfang, int32_t Ende, double& XMin, double& YMin,
+                                          double& XMax, double& YMax) const {
     if (!FPunktTab || !FPunktArray) return;
-    auto punkt = [&](int32_t k) { return FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(k).PunktIndex); };
+    auto punkt = [&](int32_t k) {
+        return FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(k).PunktIndex);
+    };
     const TPunktArrayPunkt erster = punkt(Anfang);
     XMin = XMax = erster.Rechts;
     YMin = YMax = erster.Hoch;

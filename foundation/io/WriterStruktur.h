@@ -2,11 +2,11 @@
 // TWriterStruktur: the base of every writer that turns the geometry stores back into
 // a storage format (WKB, a database's own geometry, GeoMedia geometry objects). It
 // holds the attached stores, the write options and the results of the last write.
+#include "foundation/arrays/TArray.h"
+#include "foundation/arrays/TArrayWithString.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
-#include "foundation/arrays/TArray.h"
-#include "foundation/arrays/TArrayWithString.h"
 
 #include <cstdint>
 #include <string>

@@ -19,42 +19,40 @@ struct Box {
     double HochMax;
 };
 
-bool operator!=(const Box& a, const Box& b)
-{
+bool operator!=(const Box& a, const Box& b) {
     return a.RechtsMin != b.RechtsMin || a.HochMin != b.HochMin || a.RechtsMax != b.RechtsMax ||
            a.HochMax != b.HochMax;
 }
 
-Box BoxVon(const TVektorArrayVektor& v) { return {v.RechtsMin, v.HochMin, v.RechtsMax, v.HochMax}; }
+Box BoxVon(const TVektorArrayVektor& v) {
+    return {v.RechtsMin, v.HochMin, v.RechtsMax, v.HochMax};
+}
 
 // Closed comparisons: boxes that only touch meet.
-bool Trifft(const Box& b, const Box& w)
-{
+bool Trifft(const Box& b, const Box& w) {
     return b.RechtsMin <= w.RechtsMax && b.RechtsMax >= w.RechtsMin && b.HochMin <= w.HochMax &&
            b.HochMax >= w.HochMin;
 }
 
-Punkt Ort(const TPunktArrayPunkt& p) { return {p.Rechts, p.Hoch}; }
+Punkt Ort(const TPunktArrayPunkt& p) {
+    return {p.Rechts, p.Hoch};
+}
 
 // P lies between A and B when A and B are seen from P in directions that differ by
 // more than a right angle either way.
-bool Zwischen(Punkt p, Punkt a, Punkt b)
-{
+bool Zwischen(Punkt p, Punkt a, Punkt b) {
     const double d = std::fabs(Richtungswinkel(p, a) - Richtungswinkel(p, b));
     return d > 90.0 && d < 270.0;
 }
 
-uint32_t ZaehlerPlus(uint32_t zaehler, uint32_t wert)
-{
+uint32_t ZaehlerPlus(uint32_t zaehler, uint32_t wert) {
     return zaehler > std::numeric_limits<uint32_t>::max() - wert ? std::numeric_limits<uint32_t>::max()
-                                                                  : zaehler + wert;
+                                                                 : zaehler + wert;
 }
 
-void PruefeEndlich(std::initializer_list<double> werte)
-{
+void PruefeEndlich(std::initializer_list<double> werte) {
     for (double w : werte)
-        if (!std::isfinite(w))
-            throw Exception(cUngueltigeKoordinate);
+        if (!std::isfinite(w)) throw Exception(cUngueltigeKoordinate);
 }
 
 // Restores a flag or a tolerance when the scope ends, also by an exception.
@@ -72,8 +70,7 @@ private:
 
 class SnapToleranzNull {
 public:
-    explicit SnapToleranzNull(TPunktArray& punkte) : punkte_(punkte), alt_(punkte.SnapToleranz())
-    {
+    explicit SnapToleranzNull(TPunktArray& punkte) : punkte_(punkte), alt_(punkte.SnapToleranz()) {
         punkte_.SetSnapToleranz(0.0);
     }
     ~SnapToleranzNull() { punkte_.SetSnapToleranz(alt_); }
@@ -103,67 +100,55 @@ private:
 
 class TVektorArray::Raster {
 public:
-    void Leere()
-    {
+    void Leere() {
         slots_.assign(kStartSlots, Slot{});
         belegt_ = 0;
         eintraege_.assign(1, Eintrag{});
-        for (int32_t s : aktiv_)
-            stufen_[std::size_t(s)].clear();
+        for (int32_t s : aktiv_) stufen_[std::size_t(s)].clear();
         aktiv_.clear();
     }
 
-    Raster()
-    {
+    Raster() {
         stufen_.resize(kRiesig + 1);
         Leere();
     }
 
-    void Hinzu(int32_t index, const Box& b)
-    {
-        if (std::size_t(index) >= eintraege_.size())
-            eintraege_.resize(std::size_t(index) + 1);
+    void Hinzu(int32_t index, const Box& b) {
+        if (std::size_t(index) >= eintraege_.size()) eintraege_.resize(std::size_t(index) + 1);
         Eintrag& e = eintraege_[std::size_t(index)];
         e.box = b;
         e.stufe = StufeVon(b);
         std::vector<int32_t>& stufe = stufen_[std::size_t(e.stufe)];
-        if (stufe.empty())
-            aktiv_.insert(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe), e.stufe);
+        if (stufe.empty()) aktiv_.insert(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe), e.stufe);
         e.stufenPos = int32_t(stufe.size());
         stufe.push_back(index);
-        if (e.stufe == kRiesig)
-            return;
+        if (e.stufe == kRiesig) return;
         const double zelle = std::ldexp(1.0, e.stufe - kStufeNull);
         Slot& s = Finde(e.stufe, Zellnummer(b.RechtsMin / zelle), Zellnummer(b.HochMin / zelle));
         e.naechster = s.kopf;
         s.kopf = index;
     }
 
-    void Entferne(int32_t index)
-    {
+    void Entferne(int32_t index) {
         Eintrag& e = eintraege_[std::size_t(index)];
         std::vector<int32_t>& stufe = stufen_[std::size_t(e.stufe)];
         const int32_t letzter = stufe.back();
         stufe[std::size_t(e.stufenPos)] = letzter;
         eintraege_[std::size_t(letzter)].stufenPos = e.stufenPos;
         stufe.pop_back();
-        if (stufe.empty())
-            aktiv_.erase(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe));
-        if (e.stufe == kRiesig)
-            return;
+        if (stufe.empty()) aktiv_.erase(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe));
+        if (e.stufe == kRiesig) return;
         const double zelle = std::ldexp(1.0, e.stufe - kStufeNull);
         Slot& s = Finde(e.stufe, Zellnummer(e.box.RechtsMin / zelle), Zellnummer(e.box.HochMin / zelle));
         int32_t* link = &s.kopf;
-        while (*link != index)
-            link = &eintraege_[std::size_t(*link)].naechster;
+        while (*link != index) link = &eintraege_[std::size_t(*link)].naechster;
         *link = e.naechster;
     }
 
     const Box& BoxVon(int32_t index) const { return eintraege_[std::size_t(index)].box; }
 
     // Appends every segment whose box meets the window w.
-    void Suche(const Box& w, std::vector<int32_t>& ergebnis) const
-    {
+    void Suche(const Box& w, std::vector<int32_t>& ergebnis) const {
         for (int32_t stufe : aktiv_) {
             const std::vector<int32_t>& mitglieder = stufen_[std::size_t(stufe)];
             bool alsListe = stufe == kRiesig;
@@ -179,16 +164,14 @@ public:
             }
             if (alsListe) {
                 for (int32_t i : mitglieder)
-                    if (Trifft(BoxVon(i), w))
-                        ergebnis.push_back(i);
+                    if (Trifft(BoxVon(i), w)) ergebnis.push_back(i);
                 continue;
             }
             for (int64_t cx = cx0; cx <= cx1; ++cx)
                 for (int64_t cy = cy0; cy <= cy1; ++cy) {
                     const Slot* s = Lies(stufe, cx, cy);
                     for (int32_t i = s ? s->kopf : 0; i != 0; i = eintraege_[std::size_t(i)].naechster)
-                        if (Trifft(BoxVon(i), w))
-                            ergebnis.push_back(i);
+                        if (Trifft(BoxVon(i), w)) ergebnis.push_back(i);
                 }
         }
     }
@@ -213,20 +196,16 @@ private:
         int32_t kopf = 0;
     };
 
-    static int32_t StufeVon(const Box& b)
-    {
+    static int32_t StufeVon(const Box& b) {
         // Boxes stored by hand may be inverted or hold NaN; they go to the list.
         const double dx = b.RechtsMax - b.RechtsMin;
         const double dy = b.HochMax - b.HochMin;
-        if (!(dx >= 0.0 && dy >= 0.0))
-            return kRiesig;
+        if (!(dx >= 0.0 && dy >= 0.0)) return kRiesig;
         // A hair of margin so that rounding in the extent never leaves a box larger
         // than its cell.
         const double ausdehnung = std::max(dx, dy) * (1.0 + 0x1p-40);
-        if (!(ausdehnung < 0x1p990))
-            return kRiesig;
-        if (!(ausdehnung > 0x1p-63))
-            return kStufeNull - 63;
+        if (!(ausdehnung < 0x1p990)) return kRiesig;
+        if (!(ausdehnung > 0x1p-63)) return kStufeNull - 63;
         int exponent = 0;
         std::frexp(ausdehnung, &exponent); // 2^exponent > ausdehnung
         return exponent + kStufeNull;
@@ -234,40 +213,33 @@ private:
 
     // Clamped so that far-out coordinates share the outermost cells instead of
     // overflowing; the mapping stays monotonic, so no segment is missed.
-    static int64_t Zellnummer(double v)
-    {
+    static int64_t Zellnummer(double v) {
         constexpr double kGrenze = 4.0e18;
         return int64_t(std::clamp(std::floor(v), -kGrenze, kGrenze));
     }
 
-    static std::size_t Hash(int32_t stufe, int64_t cx, int64_t cy)
-    {
-        uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    static std::size_t Hash(int32_t stufe, int64_t cx, int64_t cy) {
+        uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^
+                     (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
         h ^= static_cast<uint64_t>(stufe) * uint64_t{0x165667B19E3779F9};
         return std::size_t(h ^ (h >> 29));
     }
 
-    const Slot* Lies(int32_t stufe, int64_t cx, int64_t cy) const
-    {
+    const Slot* Lies(int32_t stufe, int64_t cx, int64_t cy) const {
         const std::size_t maske = slots_.size() - 1;
         for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
             const Slot& s = slots_[i];
-            if (s.stufe < 0)
-                return nullptr;
-            if (s.stufe == stufe && s.cx == cx && s.cy == cy)
-                return &s;
+            if (s.stufe < 0) return nullptr;
+            if (s.stufe == stufe && s.cx == cx && s.cy == cy) return &s;
         }
     }
 
-    Slot& Finde(int32_t stufe, int64_t cx, int64_t cy)
-    {
-        if (2 * (belegt_ + 1) > slots_.size())
-            Wachse();
+    Slot& Finde(int32_t stufe, int64_t cx, int64_t cy) {
+        if (2 * (belegt_ + 1) > slots_.size()) Wachse();
         const std::size_t maske = slots_.size() - 1;
         for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
             Slot& s = slots_[i];
-            if (s.stufe == stufe && s.cx == cx && s.cy == cy)
-                return s;
+            if (s.stufe == stufe && s.cx == cx && s.cy == cy) return s;
             if (s.stufe < 0) {
                 s = Slot{cx, cy, stufe, 0};
                 ++belegt_;
@@ -276,17 +248,14 @@ private:
         }
     }
 
-    void Wachse()
-    {
+    void Wachse() {
         std::vector<Slot> alt(slots_.size() * 2);
         alt.swap(slots_);
         const std::size_t maske = slots_.size() - 1;
         for (const Slot& s : alt) {
-            if (s.stufe < 0)
-                continue;
+            if (s.stufe < 0) continue;
             std::size_t i = Hash(s.stufe, s.cx, s.cy) & maske;
-            while (slots_[i].stufe >= 0)
-                i = (i + 1) & maske;
+            while (slots_[i].stufe >= 0) i = (i + 1) & maske;
             slots_[i] = s;
         }
     }
@@ -300,20 +269,17 @@ private:
 
 // ---------------------------------------------------------------------------
 
-int32_t AnzahlBogenZwischenpunkte(double Sweep, double Schritt)
-{
-    if (!(Sweep > 0.0))
-        return 0;
+int32_t AnzahlBogenZwischenpunkte(double Sweep, double Schritt) {
+    if (!(Sweep > 0.0)) return 0;
     const double n = Sweep / Schritt;
-    if (!(n < double(cMaxBogenAbschnitte - 1)))
-        return cMaxBogenAbschnitte - 1;
+    if (!(n < double(cMaxBogenAbschnitte - 1))) return cMaxBogenAbschnitte - 1;
     return int32_t(n);
 }
 
-TVektorArray::TVektorArray(int32_t /*ElementSize*/, int32_t BlockSize, double SnapToleranz, bool KannSchneiden)
+TVektorArray::TVektorArray(int32_t /*ElementSize*/, int32_t BlockSize, double SnapToleranz,
+                           bool KannSchneiden)
     : TStrukturArray(sizeof(TVektorArrayVektor), BlockSize), FBogenTab(sizeof(TBogenEintrag), 500),
-      FSnapToleranz(0.0)
-{
+      FSnapToleranz(0.0) {
     SetSnapToleranz(SnapToleranz);
     if (KannSchneiden) {
         FRaster = std::make_unique<Raster>();
@@ -323,59 +289,46 @@ TVektorArray::TVektorArray(int32_t /*ElementSize*/, int32_t BlockSize, double Sn
 
 TVektorArray::~TVektorArray() = default;
 
-void TVektorArray::Clear()
-{
+void TVektorArray::Clear() {
     TStrukturArray::Clear();
     FPkt1Array.clear();
     FPkt2Array.clear();
     FNaechster1.clear();
     FNaechster2.clear();
     FBogenTab.Clear();
-    if (FRaster)
-        FRaster->Leere();
+    if (FRaster) FRaster->Leere();
     FBereichErgebnis.clear();
     FSuBereichOffen = false;
 }
 
-void TVektorArray::SetSnapToleranz(double Toleranz)
-{
-    if (!std::isfinite(Toleranz))
-        throw Exception(cUngueltigeToleranz);
+void TVektorArray::SetSnapToleranz(double Toleranz) {
+    if (!std::isfinite(Toleranz)) throw Exception(cUngueltigeToleranz);
     FSnapToleranz = Toleranz;
 }
 
-void TVektorArray::SetPunktArray(TPunktArray* PunktArray)
-{
+void TVektorArray::SetPunktArray(TPunktArray* PunktArray) {
     FPunktArray = PunktArray;
-    if (FPunktArray)
-        FPunktArray->SetSnapToleranz(FSnapToleranz);
+    if (FPunktArray) FPunktArray->SetSnapToleranz(FSnapToleranz);
 }
 
-void TVektorArray::SetKannSchneiden(bool KannSchneiden)
-{
-    if (!KannSchneiden || FKannSchneiden)
-        return;
+void TVektorArray::SetKannSchneiden(bool KannSchneiden) {
+    if (!KannSchneiden || FKannSchneiden) return;
     SetzeMBR();
     ErzeugeMaxIndex();
 }
 
 // --- points -----------------------------------------------------------------
 
-TPunktArrayPunkt TVektorArray::PunktVon(int32_t Index) const
-{
-    if (!FPunktArray)
-        throw Exception(cKeinPunktArray);
+TPunktArrayPunkt TVektorArray::PunktVon(int32_t Index) const {
+    if (!FPunktArray) throw Exception(cKeinPunktArray);
     return FPunktArray->GetPunkt(Index);
 }
 
-void TVektorArray::PruefePunktIndex(int32_t Pkt) const
-{
-    if (Pkt < 1 || (FPunktArray && Pkt > FPunktArray->ArrayGr()))
-        throw Exception(cUngueltigerArrayIndex);
+void TVektorArray::PruefePunktIndex(int32_t Pkt) const {
+    if (Pkt < 1 || (FPunktArray && Pkt > FPunktArray->ArrayGr())) throw Exception(cUngueltigerArrayIndex);
 }
 
-void TVektorArray::BerechneBox(TVektorArrayVektor& Vektor) const
-{
+void TVektorArray::BerechneBox(TVektorArrayVektor& Vektor) const {
     const TPunktArrayPunkt a = PunktVon(Vektor.Pkt1);
     const TPunktArrayPunkt b = PunktVon(Vektor.Pkt2);
     Vektor.RechtsMin = std::min(a.Rechts, b.Rechts);
@@ -386,10 +339,8 @@ void TVektorArray::BerechneBox(TVektorArrayVektor& Vektor) const
 
 // A point built in by coordinates: the index the point store answers (positive for a
 // stored point it snapped to, negative for a new one).
-int32_t TVektorArray::NeuerPunkt(double Rechts, double Hoch)
-{
-    if (!FPunktArray)
-        throw Exception(cKeinPunktArray);
+int32_t TVektorArray::NeuerPunkt(double Rechts, double Hoch) {
+    if (!FPunktArray) throw Exception(cKeinPunktArray);
     TPunktArrayPunkt p;
     p.Rechts = Rechts;
     p.Hoch = Hoch;
@@ -402,12 +353,9 @@ int32_t TVektorArray::NeuerPunkt(double Rechts, double Hoch)
 // --- point indexes ------------------------------------------------------------
 
 void TVektorArray::KetteAnhaengen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt,
-                                  int32_t Index)
-{
-    if (std::size_t(Pkt) >= Ketten.size())
-        Ketten.resize(std::size_t(Pkt) + 1);
-    if (std::size_t(Index) >= Naechster.size())
-        Naechster.resize(std::size_t(Index) + 1, 0);
+                                  int32_t Index) {
+    if (std::size_t(Pkt) >= Ketten.size()) Ketten.resize(std::size_t(Pkt) + 1);
+    if (std::size_t(Index) >= Naechster.size()) Naechster.resize(std::size_t(Index) + 1, 0);
     Naechster[std::size_t(Index)] = 0;
     Kette& k = Ketten[std::size_t(Pkt)];
     if (k.Ende == 0)
@@ -418,14 +366,12 @@ void TVektorArray::KetteAnhaengen(std::vector<Kette>& Ketten, std::vector<int32_
 }
 
 void TVektorArray::KetteEntfernen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt,
-                                  int32_t Index)
-{
+                                  int32_t Index) {
     Kette& k = Ketten[std::size_t(Pkt)];
     int32_t vorher = 0;
     int32_t i = k.Kopf;
     while (i != Index) {
-        if (i == 0)
-            return;
+        if (i == 0) return;
         vorher = i;
         i = Naechster[std::size_t(i)];
     }
@@ -434,18 +380,14 @@ void TVektorArray::KetteEntfernen(std::vector<Kette>& Ketten, std::vector<int32_
         k.Kopf = danach;
     else
         Naechster[std::size_t(vorher)] = danach;
-    if (k.Ende == Index)
-        k.Ende = vorher;
+    if (k.Ende == Index) k.Ende = vorher;
 }
 
 // Calls f(index, segment) for the segments starting at Pkt, then those ending there.
-template <class F> void TVektorArray::FuerVektorenAm(int32_t Pkt, F f) const
-{
-    if (Pkt < 0)
-        return;
+template <class F> void TVektorArray::FuerVektorenAm(int32_t Pkt, F f) const {
+    if (Pkt < 0) return;
     const auto laufe = [&](const std::vector<Kette>& ketten, const std::vector<int32_t>& naechster) {
-        if (std::size_t(Pkt) >= ketten.size())
-            return;
+        if (std::size_t(Pkt) >= ketten.size()) return;
         for (int32_t i = ketten[std::size_t(Pkt)].Kopf; i != 0; i = naechster[std::size_t(i)])
             f(i, GetVektor(i));
     };
@@ -453,8 +395,7 @@ template <class F> void TVektorArray::FuerVektorenAm(int32_t Pkt, F f) const
     laufe(FPkt2Array, FNaechster2);
 }
 
-bool TVektorArray::HatVektoren(int32_t Pkt) const
-{
+bool TVektorArray::HatVektoren(int32_t Pkt) const {
     const auto belegt = [&](const std::vector<Kette>& ketten) {
         return Pkt >= 0 && std::size_t(Pkt) < ketten.size() && ketten[std::size_t(Pkt)].Kopf != 0;
     };
@@ -463,8 +404,7 @@ bool TVektorArray::HatVektoren(int32_t Pkt) const
 
 // --- storing ------------------------------------------------------------------
 
-void TVektorArray::InsertItem(const TVektorArrayVektor& Vektor)
-{
+void TVektorArray::InsertItem(const TVektorArrayVektor& Vektor) {
     PruefePunktIndex(Vektor.Pkt1);
     PruefePunktIndex(Vektor.Pkt2);
     FDatenArray.Insert(&Vektor);
@@ -482,16 +422,14 @@ void TVektorArray::InsertItem(const TVektorArrayVektor& Vektor)
     }
     KetteAnhaengen(FPkt1Array, FNaechster1, Vektor.Pkt1, index);
     KetteAnhaengen(FPkt2Array, FNaechster2, Vektor.Pkt2, index);
-    if (!FKannSchneiden)
-        return;
+    if (!FKannSchneiden) return;
     FRaster->Hinzu(index, BoxVon(Vektor));
     // Sections made while a search is open are examined by the loop that runs over it.
     if (FSuBereichOffen && Trifft(BoxVon(Vektor), {FSuRechtsMin, FSuHochMin, FSuRechtsMax, FSuHochMax}))
         InsertBereichErgebnisItem(index);
 }
 
-void TVektorArray::SetItem(const TVektorArrayVektor& Vektor, int32_t Index)
-{
+void TVektorArray::SetItem(const TVektorArrayVektor& Vektor, int32_t Index) {
     const TVektorArrayVektor alt = GetVektor(Index);
     PruefePunktIndex(Vektor.Pkt1);
     PruefePunktIndex(Vektor.Pkt2);
@@ -514,34 +452,31 @@ void TVektorArray::SetItem(const TVektorArrayVektor& Vektor, int32_t Index)
     }
 }
 
-void TVektorArray::InsertVektor(const TVektorArrayVektor& Vektor)
-{
+void TVektorArray::InsertVektor(const TVektorArrayVektor& Vektor) {
     TVektorArrayVektor v = Vektor;
     BerechneBox(v);
     InsertItem(v);
 }
 
-void TVektorArray::SetVektor(const TVektorArrayVektor& Vektor, int32_t Index)
-{
+void TVektorArray::SetVektor(const TVektorArrayVektor& Vektor, int32_t Index) {
     TVektorArrayVektor v = Vektor;
     BerechneBox(v);
     SetItem(v, Index);
 }
 
-void TVektorArray::ErhoeheVektorZaehler(int32_t Index)
-{
+void TVektorArray::ErhoeheVektorZaehler(int32_t Index) {
     TVektorArrayVektor v = GetVektor(Index);
-    if (v.Zaehler < std::numeric_limits<uint8_t>::max())
-        ++v.Zaehler;
+    if (v.Zaehler < std::numeric_limits<uint8_t>::max()) ++v.Zaehler;
     FDatenArray.SetItem(&v, Index);
 }
 
 // --- searches -----------------------------------------------------------------
 
-void TVektorArray::InsertBereichErgebnisItem(int32_t Index) { FBereichErgebnis.push_back(Index); }
+void TVektorArray::InsertBereichErgebnisItem(int32_t Index) {
+    FBereichErgebnis.push_back(Index);
+}
 
-void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax)
-{
+void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochMin, double HochMax) {
     FBereichErgebnis.clear();
     if (!FKannSchneiden) {
         FSuBereichOffen = false;
@@ -563,75 +498,58 @@ void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochM
     });
 }
 
-int32_t TVektorArray::GetErgebnisItemSucheBereich(int32_t pos) const
-{
-    if (pos < 1 || pos > int32_t(FBereichErgebnis.size()))
-        return 0;
+int32_t TVektorArray::GetErgebnisItemSucheBereich(int32_t pos) const {
+    if (pos < 1 || pos > int32_t(FBereichErgebnis.size())) return 0;
     return FBereichErgebnis[std::size_t(pos - 1)];
 }
 
-void TVektorArray::SetzeMBR()
-{
-    for (int32_t i = 1; i <= FArrayGr; ++i)
-        SetVektor(GetVektor(i), i);
+void TVektorArray::SetzeMBR() {
+    for (int32_t i = 1; i <= FArrayGr; ++i) SetVektor(GetVektor(i), i);
 }
 
-void TVektorArray::ErzeugeMaxIndex()
-{
-    if (FKannSchneiden)
-        return;
+void TVektorArray::ErzeugeMaxIndex() {
+    if (FKannSchneiden) return;
     auto raster = std::make_unique<Raster>();
-    for (int32_t i = 1; i <= FArrayGr; ++i)
-        raster->Hinzu(i, BoxVon(GetVektor(i)));
+    for (int32_t i = 1; i <= FArrayGr; ++i) raster->Hinzu(i, BoxVon(GetVektor(i)));
     FRaster = std::move(raster);
     FBereichErgebnis.clear();
     FSuBereichOffen = false;
     FKannSchneiden = true;
 }
 
-void TVektorArray::SucheOder(int32_t PktIndex)
-{
+void TVektorArray::SucheOder(int32_t PktIndex) {
     LoescheErgebnisArray();
     FuerVektorenAm(PktIndex, [&](int32_t i, const TVektorArrayVektor&) { InsertErgebnisItem(i); });
 }
 
-void TVektorArray::SucheOderStruktur(int32_t PktIndex)
-{
+void TVektorArray::SucheOderStruktur(int32_t PktIndex) {
     LoescheErgebnisArray();
     FuerVektorenAm(PktIndex, [&](int32_t i, const TVektorArrayVektor& v) {
-        if (v.StrukturFlag >= 0)
-            InsertErgebnisItem(i);
+        if (v.StrukturFlag >= 0) InsertErgebnisItem(i);
     });
 }
 
-int32_t TVektorArray::SucheUnd(int32_t PktIndex1, int32_t PktIndex2) const
-{
-    if (PktIndex1 < 0 || std::size_t(PktIndex1) >= FPkt1Array.size())
-        return -1;
+int32_t TVektorArray::SucheUnd(int32_t PktIndex1, int32_t PktIndex2) const {
+    if (PktIndex1 < 0 || std::size_t(PktIndex1) >= FPkt1Array.size()) return -1;
     for (int32_t i = FPkt1Array[std::size_t(PktIndex1)].Kopf; i != 0; i = FNaechster1[std::size_t(i)])
-        if (GetVektor(i).Pkt2 == PktIndex2)
-            return i;
+        if (GetVektor(i).Pkt2 == PktIndex2) return i;
     return -1;
 }
 
-int32_t TVektorArray::SucheUndBeide(int32_t PktA, int32_t PktB) const
-{
+int32_t TVektorArray::SucheUndBeide(int32_t PktA, int32_t PktB) const {
     const int32_t i = SucheUnd(PktA, PktB);
     return i > 0 ? i : SucheUnd(PktB, PktA);
 }
 
-void TVektorArray::SuchePolyVektoren(int32_t PolyIndex)
-{
+void TVektorArray::SuchePolyVektoren(int32_t PolyIndex) {
     LoescheErgebnisArray();
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         const TVektorArrayVektor v = GetVektor(i);
-        if (v.StrukturFlag >= 0 && (v.Links == PolyIndex || v.Rechts == PolyIndex))
-            InsertErgebnisItem(i);
+        if (v.StrukturFlag >= 0 && (v.Links == PolyIndex || v.Rechts == PolyIndex)) InsertErgebnisItem(i);
     }
 }
 
-void TVektorArray::FilterErgebnisMengeUserFlagGroesser(int32_t Wert)
-{
+void TVektorArray::FilterErgebnisMengeUserFlagGroesser(int32_t Wert) {
     for (int32_t pos = 1; pos <= FErgebnisArrayGr;) {
         if (GetVektor(GetErgebnisItem(pos)).UserFlag > Wert) {
             ++pos;
@@ -643,8 +561,7 @@ void TVektorArray::FilterErgebnisMengeUserFlagGroesser(int32_t Wert)
     }
 }
 
-void TVektorArray::FilterErgebnisMengeUserFlagKleiner(int32_t Wert)
-{
+void TVektorArray::FilterErgebnisMengeUserFlagKleiner(int32_t Wert) {
     for (int32_t pos = 1; pos <= FErgebnisArrayGr;) {
         if (GetVektor(GetErgebnisItem(pos)).UserFlag < Wert) {
             ++pos;
@@ -656,16 +573,14 @@ void TVektorArray::FilterErgebnisMengeUserFlagKleiner(int32_t Wert)
     }
 }
 
-double TVektorArray::Laenge(int32_t Index) const
-{
+double TVektorArray::Laenge(int32_t Index) const {
     const TVektorArrayVektor v = GetVektor(Index);
     return Abstand(Ort(PunktVon(v.Pkt1)), Ort(PunktVon(v.Pkt2)));
 }
 
 // --- building segments in -------------------------------------------------------
 
-void TVektorArray::VektorEinbauen(const TVektorArrayVektor& Vektor, int8_t cArt)
-{
+void TVektorArray::VektorEinbauen(const TVektorArrayVektor& Vektor, int8_t cArt) {
     // Sections left by a split are built in depth first, the first section with all
     // of its own sections before the second, as a recursion would; the explicit
     // stack keeps a segment crossed thousands of times off the call stack.
@@ -683,12 +598,9 @@ void TVektorArray::VektorEinbauen(const TVektorArrayVektor& Vektor, int8_t cArt)
     }
 }
 
-TVektorArray::Pruefung TVektorArray::Einbauen(TVektorArrayVektor Vektor, int8_t cArt, Teilung& Teile)
-{
-    if (!FKannSchneiden)
-        cArt = cArtVerschmelzen;
-    if (Vektor.Pkt1 == Vektor.Pkt2)
-        return Pruefung::Fertig;
+TVektorArray::Pruefung TVektorArray::Einbauen(TVektorArrayVektor Vektor, int8_t cArt, Teilung& Teile) {
+    if (!FKannSchneiden) cArt = cArtVerschmelzen;
+    if (Vektor.Pkt1 == Vektor.Pkt2) return Pruefung::Fertig;
     if (const int32_t gleich = SucheUndBeide(Vektor.Pkt1, Vektor.Pkt2); gleich > 0) {
         ErhoeheVektorZaehler(gleich);
         FDidSnap = true;
@@ -702,18 +614,14 @@ TVektorArray::Pruefung TVektorArray::Einbauen(TVektorArrayVektor Vektor, int8_t 
                      std::min(a.Hoch, b.Hoch) - t, std::max(a.Hoch, b.Hoch) + t);
     }
     bool nochmalsPruefen = false;
-    if (cArt >= cArtPunktZuLinie && !NurSchneiden)
-        PunktZuLinie(Vektor, cArt, nochmalsPruefen);
-    if (cArt == cArtLinieZuPunkt && TeileAnPunkt(Vektor, Teile))
-        return Pruefung::Geteilt;
-    if (cArt != cArtVerschmelzen && TeileAnKreuzung(Vektor, Teile))
-        return Pruefung::Geteilt;
+    if (cArt >= cArtPunktZuLinie && !NurSchneiden) PunktZuLinie(Vektor, cArt, nochmalsPruefen);
+    if (cArt == cArtLinieZuPunkt && TeileAnPunkt(Vektor, Teile)) return Pruefung::Geteilt;
+    if (cArt != cArtVerschmelzen && TeileAnKreuzung(Vektor, Teile)) return Pruefung::Geteilt;
     if (nochmalsPruefen) {
         // An end moved onto a segment may have made this segment one that exists.
         const TPunktArrayPunkt a = PunktVon(Vektor.Pkt1);
         const TPunktArrayPunkt b = PunktVon(Vektor.Pkt2);
-        if (a.Rechts == b.Rechts && a.Hoch == b.Hoch)
-            return Pruefung::Fertig;
+        if (a.Rechts == b.Rechts && a.Hoch == b.Hoch) return Pruefung::Fertig;
         if (const int32_t gleich = SucheUndBeide(Vektor.Pkt1, Vektor.Pkt2); gleich > 0) {
             ErhoeheVektorZaehler(gleich);
             return Pruefung::Fertig;
@@ -723,37 +631,32 @@ TVektorArray::Pruefung TVektorArray::Einbauen(TVektorArrayVektor Vektor, int8_t 
     return Pruefung::Fertig;
 }
 
-void TVektorArray::BaueTeileEin(const Teilung& Teile, int8_t cArt)
-{
+void TVektorArray::BaueTeileEin(const Teilung& Teile, int8_t cArt) {
     Wiederherstellen<bool> nurSchneiden(NurSchneiden, true);
     VektorEinbauen(Teile.Erste, cArt);
     VektorEinbauen(Teile.Zweite, cArt);
 }
 
-bool TVektorArray::PunktZuLinie(const TVektorArrayVektor& VektorNeu, int8_t /*cArt*/, bool& bNochmalsPruefen)
-{
+bool TVektorArray::PunktZuLinie(const TVektorArrayVektor& VektorNeu, int8_t /*cArt*/,
+                                bool& bNochmalsPruefen) {
     DoPunktZuLinie(VektorNeu.Pkt1, bNochmalsPruefen);
     DoPunktZuLinie(VektorNeu.Pkt2, bNochmalsPruefen);
     return true;
 }
 
-bool TVektorArray::DoPunktZuLinie(int32_t Pkt, bool& bNochmalsPruefen)
-{
+bool TVektorArray::DoPunktZuLinie(int32_t Pkt, bool& bNochmalsPruefen) {
     // Only a free end moves: a point already used by segments stays where it is.
-    if (HatVektoren(Pkt))
-        return true;
+    if (HatVektoren(Pkt)) return true;
     TPunktArrayPunkt p = PunktVon(Pkt);
     for (std::size_t pos = 0; pos < FBereichErgebnis.size(); ++pos) {
         const int32_t index = FBereichErgebnis[pos];
         TVektorArrayVektor v = GetVektor(index);
         const Punkt a = Ort(PunktVon(v.Pkt1));
         const Punkt b = Ort(PunktVon(v.Pkt2));
-        if (AbstandPunktLinie(Ort(p), a, b) > FSnapToleranz || !Zwischen(Ort(p), a, b))
-            continue;
+        if (AbstandPunktLinie(Ort(p), a, b) > FSnapToleranz || !Zwischen(Ort(p), a, b)) continue;
         const Vektor d = b - a;
         const Schnitt fuss = Schnittpunkt({a, d}, {Ort(p), {d.dY, -d.dX}});
-        if (!fuss.Gefunden)
-            continue;
+        if (!fuss.Gefunden) continue;
         p.Rechts = fuss.Ort.Rechts;
         p.Hoch = fuss.Ort.Hoch;
         p.StrukturBits = SetzeBit(p.StrukturBits, cBitAufLinieVerschoben);
@@ -771,19 +674,16 @@ bool TVektorArray::DoPunktZuLinie(int32_t Pkt, bool& bNochmalsPruefen)
     return true;
 }
 
-bool TVektorArray::TeileAnPunkt(const TVektorArrayVektor& VektorNeu, Teilung& Teile)
-{
+bool TVektorArray::TeileAnPunkt(const TVektorArrayVektor& VektorNeu, Teilung& Teile) {
     const Punkt a = Ort(PunktVon(VektorNeu.Pkt1));
     const Punkt b = Ort(PunktVon(VektorNeu.Pkt2));
     const double halbeToleranz = FSnapToleranz / 2.0;
     for (const int32_t index : FBereichErgebnis) {
         const TVektorArrayVektor v = GetVektor(index);
         for (const int32_t pkt : {v.Pkt1, v.Pkt2}) {
-            if (pkt == VektorNeu.Pkt1 || pkt == VektorNeu.Pkt2)
-                continue;
+            if (pkt == VektorNeu.Pkt1 || pkt == VektorNeu.Pkt2) continue;
             const Punkt p = Ort(PunktVon(pkt));
-            if (AbstandPunktLinie(p, a, b) > halbeToleranz || !Zwischen(p, a, b))
-                continue;
+            if (AbstandPunktLinie(p, a, b) > halbeToleranz || !Zwischen(p, a, b)) continue;
             FDidSnap = true;
             FPunktArray->ErhoeheZaehler(pkt, 1);
             FPunktArray->SetStrukturBit(pkt, cBitTeiltLinie);
@@ -797,8 +697,7 @@ bool TVektorArray::TeileAnPunkt(const TVektorArrayVektor& VektorNeu, Teilung& Te
     return false;
 }
 
-bool TVektorArray::TeileAnKreuzung(const TVektorArrayVektor& VektorNeu, Teilung& Teile)
-{
+bool TVektorArray::TeileAnKreuzung(const TVektorArrayVektor& VektorNeu, Teilung& Teile) {
     const TPunktArrayPunkt anfang = PunktVon(VektorNeu.Pkt1);
     const Punkt a = Ort(anfang);
     const Punkt b = Ort(PunktVon(VektorNeu.Pkt2));
@@ -813,8 +712,7 @@ bool TVektorArray::TeileAnKreuzung(const TVektorArrayVektor& VektorNeu, Teilung&
             !(Kreuzprodukt(c, d, a) * Kreuzprodukt(c, d, b) < 0.0))
             continue;
         const Schnitt s = Schnittpunkt({a, b - a}, {c, d - c});
-        if (!s.Gefunden)
-            continue;
+        if (!s.Gefunden) continue;
         TPunktArrayPunkt neu = anfang;
         neu.Rechts = s.Ort.Rechts;
         neu.Hoch = s.Ort.Hoch;
@@ -844,30 +742,23 @@ bool TVektorArray::TeileAnKreuzung(const TVektorArrayVektor& VektorNeu, Teilung&
     return false;
 }
 
-bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, int8_t cArt)
-{
+bool TVektorArray::LinieZuPunkt(const TVektorArrayVektor& VektorNeu, int8_t cArt) {
     Teilung teile;
-    if (!TeileAnPunkt(VektorNeu, teile))
-        return true;
+    if (!TeileAnPunkt(VektorNeu, teile)) return true;
     BaueTeileEin(teile, cArt);
     return false;
 }
 
-bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, int8_t cArt)
-{
+bool TVektorArray::Verschneiden(const TVektorArrayVektor& VektorNeu, int8_t cArt) {
     Teilung teile;
-    if (!TeileAnKreuzung(VektorNeu, teile))
-        return true;
+    if (!TeileAnKreuzung(VektorNeu, teile)) return true;
     BaueTeileEin(teile, cArt);
     return false;
 }
 
-void TVektorArray::PunktEinbauen(int32_t Pkt, int8_t cArt)
-{
-    if (!FKannSchneiden)
-        cArt = cArtVerschmelzen;
-    if (cArt < cArtPunktZuLinie)
-        return;
+void TVektorArray::PunktEinbauen(int32_t Pkt, int8_t cArt) {
+    if (!FKannSchneiden) cArt = cArtVerschmelzen;
+    if (cArt < cArtPunktZuLinie) return;
     const TPunktArrayPunkt p = PunktVon(Pkt);
     const double t = FSnapToleranz;
     SucheBereich(p.Rechts - t, p.Rechts + t, p.Hoch - t, p.Hoch + t);
@@ -876,18 +767,15 @@ void TVektorArray::PunktEinbauen(int32_t Pkt, int8_t cArt)
 }
 
 void TVektorArray::VektorEinbauenRechtsHoch(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
-                                            int32_t BogenIndex, int8_t cArt)
-{
+                                            int32_t BogenIndex, int8_t cArt) {
     PruefeEndlich({Rechts1, Hoch1, Rechts2, Hoch2});
     const int32_t p1 = NeuerPunkt(Rechts1, Hoch1);
     const int32_t p2 = NeuerPunkt(Rechts2, Hoch2);
-    if (p1 > 0 || p2 > 0)
-        FDidSnap = true;
+    if (p1 > 0 || p2 > 0) FDidSnap = true;
     VektorEinbauenPkt(std::abs(p1), std::abs(p2), BogenIndex, cArt);
 }
 
-void TVektorArray::VektorEinbauenPkt(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex, int8_t cArt)
-{
+void TVektorArray::VektorEinbauenPkt(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex, int8_t cArt) {
     TVektorArrayVektor v;
     v.Pkt1 = Pkt1;
     v.Pkt2 = Pkt2;
@@ -901,8 +789,8 @@ void TVektorArray::VektorEinbauenPkt(int32_t Pkt1, int32_t Pkt2, int32_t BogenIn
 }
 
 void TVektorArray::VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
-                                               double Radius, bool GreaterThanPi, int16_t Normal3, int8_t cArt)
-{
+                                               double Radius, bool GreaterThanPi, int16_t Normal3,
+                                               int8_t cArt) {
     PruefeEndlich({Rechts1, Hoch1, Rechts2, Hoch2, Radius});
     const double t = FSnapToleranz;
     const Punkt anfang{Rechts1, Hoch1};
@@ -930,12 +818,10 @@ void TVektorArray::VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, dou
     double alpha2 = Richtungswinkel(mitte.Mittelpunkt, ende);
     double sweep = 0.0;
     if (richtung > 0) {
-        if (alpha1 > alpha2)
-            alpha2 += 360.0;
+        if (alpha1 > alpha2) alpha2 += 360.0;
         sweep = alpha2 - alpha1;
     } else {
-        if (alpha1 < alpha2)
-            alpha1 += 360.0;
+        if (alpha1 < alpha2) alpha1 += 360.0;
         sweep = alpha1 - alpha2;
     }
     // The coarsest step whose chord stays within half the tolerance of the arc; a
@@ -958,8 +844,7 @@ void TVektorArray::VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, dou
 
 // --- points without a bend ------------------------------------------------------
 
-int32_t TVektorArray::SucheFestpunkt(int32_t Pkt, int32_t Vektor, bool CheckStrukturBit)
-{
+int32_t TVektorArray::SucheFestpunkt(int32_t Pkt, int32_t Vektor, bool CheckStrukturBit) {
     int32_t von = Pkt;
     int32_t vektor = Vektor;
     // A closed chain of marked points leads back to Pkt; it is then its own anchor.
@@ -967,46 +852,36 @@ int32_t TVektorArray::SucheFestpunkt(int32_t Pkt, int32_t Vektor, bool CheckStru
         const TVektorArrayVektor v = GetVektor(vektor);
         const int32_t q = v.Pkt1 == von ? v.Pkt2 : v.Pkt1;
         const TPunktArrayPunkt punkt = PunktVon(q);
-        if (q == Pkt || punkt.Zaehler >= 3 || !IstBitGesetzt(punkt.StrukturBits, cBitOhneKnick))
-            return q;
+        if (q == Pkt || punkt.Zaehler >= 3 || !IstBitGesetzt(punkt.StrukturBits, cBitOhneKnick)) return q;
         int32_t anzahl = 0;
         int32_t weiter = 0;
         FuerVektorenAm(q, [&](int32_t i, const TVektorArrayVektor& w) {
-            if (CheckStrukturBit && w.StrukturFlag < 0)
-                return;
+            if (CheckStrukturBit && w.StrukturFlag < 0) return;
             ++anzahl;
-            if (i != vektor)
-                weiter = i;
+            if (i != vektor) weiter = i;
         });
-        if (anzahl != 2 || weiter == 0 || GetVektor(weiter).BogenIndex != 0)
-            return q;
+        if (anzahl != 2 || weiter == 0 || GetVektor(weiter).BogenIndex != 0) return q;
         von = q;
         vektor = weiter;
     }
     return von;
 }
 
-void TVektorArray::SetzeStrukturBitFuerPunkteOhneKnick(double MaxKnick, bool CheckStrukturBit)
-{
-    if (!FPunktArray)
-        throw Exception(cKeinPunktArray);
+void TVektorArray::SetzeStrukturBitFuerPunkteOhneKnick(double MaxKnick, bool CheckStrukturBit) {
+    if (!FPunktArray) throw Exception(cKeinPunktArray);
     for (int32_t pkt = 1; pkt <= FPunktArray->ArrayGr(); ++pkt) {
         const TPunktArrayPunkt p = PunktVon(pkt);
-        if (p.Zaehler >= 3)
-            continue;
+        if (p.Zaehler >= 3) continue;
         int32_t anzahl = 0;
         int32_t vektoren[2] = {0, 0};
         bool gerade = true;
         FuerVektorenAm(pkt, [&](int32_t i, const TVektorArrayVektor& v) {
-            if (CheckStrukturBit && v.StrukturFlag < 0)
-                return;
-            if (anzahl < 2)
-                vektoren[anzahl] = i;
+            if (CheckStrukturBit && v.StrukturFlag < 0) return;
+            if (anzahl < 2) vektoren[anzahl] = i;
             ++anzahl;
             gerade = gerade && v.BogenIndex == 0;
         });
-        if (anzahl != 2 || !gerade)
-            continue;
+        if (anzahl != 2 || !gerade) continue;
         const int32_t p1 = SucheFestpunkt(pkt, vektoren[0], CheckStrukturBit);
         const int32_t p3 = SucheFestpunkt(pkt, vektoren[1], CheckStrukturBit);
         if (AbstandPunktLinie(Ort(p), Ort(PunktVon(p1)), Ort(PunktVon(p3))) <= MaxKnick)

@@ -13,10 +13,10 @@
 //   ordered by RechtsMin, equal RechtsMin by ascending segment index; segments added
 //   while the search is open follow in the order they were added. Which segment wins
 //   a snap or a split is decided by this order.
-#include "foundation/stores/PunktArray.h"
-#include "foundation/stores/StrukturEintraege.h"
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TStrukturArray.h"
+#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/StrukturEintraege.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,10 +32,10 @@ inline constexpr const char* cKeinPunktArray = "Dem Segmentnetz ist kein Punktar
 inline constexpr const char* cUngueltigeToleranz = "Ungültige Toleranz!";
 
 // Insert modes of VektorEinbauen.
-inline constexpr int8_t cArtVerschmelzen = 0;   // only the identical-segment merge
-inline constexpr int8_t cArtVerschneiden = 1;   // also split at proper crossings
-inline constexpr int8_t cArtPunktZuLinie = 2;   // also snap the new free ends onto segments
-inline constexpr int8_t cArtLinieZuPunkt = 3;   // also split at existing end points on the new segment
+inline constexpr int8_t cArtVerschmelzen = 0; // only the identical-segment merge
+inline constexpr int8_t cArtVerschneiden = 1; // also split at proper crossings
+inline constexpr int8_t cArtPunktZuLinie = 2; // also snap the new free ends onto segments
+inline constexpr int8_t cArtLinieZuPunkt = 3; // also split at existing end points on the new segment
 
 // Values of TVektorArrayVektor::StrukturFlag.
 inline constexpr int8_t cBeideSeitenOffen = 3;
@@ -58,9 +58,9 @@ inline constexpr int32_t cMaxBogenAbschnitte = 16384;
 struct TVektorArrayVektor {
     int32_t Pkt1 = 0;
     int32_t Pkt2 = 0;
-    int32_t BogenIndex = 0; // 0 straight; else the arc record in BogenTab this section approximates
-    int32_t Links = 0;      // area on the left of Pkt1 -> Pkt2 (ring number; 0 unassigned)
-    int32_t Rechts = 0;     // area on the right
+    int32_t BogenIndex = 0;  // 0 straight; else the arc record in BogenTab this section approximates
+    int32_t Links = 0;       // area on the left of Pkt1 -> Pkt2 (ring number; 0 unassigned)
+    int32_t Rechts = 0;      // area on the right
     int8_t StrukturFlag = 0; // cBeideSeitenOffen .. cVektorEntfernt
     uint8_t Zaehler = 0;     // how many times the segment was built in; stops at 255
     double RechtsMin = 0.0;
@@ -119,13 +119,13 @@ public:
     void VektorEinbauen(const TVektorArrayVektor& Vektor, int8_t cArt);
     // Builds the two end points into the point store first. Raises cUngueltigeKoordinate
     // for NaN or infinite coordinates before anything is changed.
-    void VektorEinbauenRechtsHoch(double Rechts1, double Hoch1, double Rechts2, double Hoch2, int32_t BogenIndex,
-                                  int8_t cArt);
+    void VektorEinbauenRechtsHoch(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                                  int32_t BogenIndex, int8_t cArt);
     void VektorEinbauenPkt(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex, int8_t cArt);
     // An arc given by its end points, radius, more-than-half-a-circle flag and the sign of
     // the arc plane's normal, built in as a run of sections sharing one arc record.
-    void VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, double Rechts2, double Hoch2, double Radius,
-                                     bool GreaterThanPi, int16_t Normal3, int8_t cArt);
+    void VektorEinbauenGMOracleBogen(double Rechts1, double Hoch1, double Rechts2, double Hoch2,
+                                     double Radius, bool GreaterThanPi, int16_t Normal3, int8_t cArt);
     // Snaps an existing point onto the network (cArt 2 or 3).
     void PunktEinbauen(int32_t Pkt, int8_t cArt);
 
@@ -203,8 +203,10 @@ private:
     int32_t NeuerPunkt(double Rechts, double Hoch);
 
     // Point indexes: segments by Pkt1 and by Pkt2, as chains through FNaechster1/2.
-    void KetteAnhaengen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt, int32_t Index);
-    void KetteEntfernen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt, int32_t Index);
+    void KetteAnhaengen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt,
+                        int32_t Index);
+    void KetteEntfernen(std::vector<Kette>& Ketten, std::vector<int32_t>& Naechster, int32_t Pkt,
+                        int32_t Index);
     template <class F> void FuerVektorenAm(int32_t Pkt, F f) const;
     bool HatVektoren(int32_t Pkt) const;
 

@@ -2,14 +2,14 @@
 // The stores and side tables one geometry passes through on its way between two storage
 // formats (a database's geometry and the GeoMedia blob): wired to each other once, emptied
 // for every value, and handed to a loader or writer in one call.
+#include "foundation/arrays/TArray.h"
+#include "foundation/arrays/TArrayWithString.h"
 #include "foundation/io/LoaderStruktur.h"
+#include "foundation/io/WriterStruktur.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "foundation/arrays/TArray.h"
-#include "foundation/arrays/TArrayWithString.h"
-#include "foundation/io/WriterStruktur.h"
 
 namespace qz {
 

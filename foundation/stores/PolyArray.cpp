@@ -1,8 +1,8 @@
 #include "foundation/stores/PolyArray.h"
 
 #include "foundation/coords/Koordinatensystem.h"
-#include "foundation/stores/StrukturEintraege.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/stores/StrukturEintraege.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +16,11 @@ namespace {
 // the store.
 constexpr int32_t kLochEnde = cLetztesLoch;
 
-Punkt AlsPunkt(const TPunktArrayPunkt& p) { return {p.Rechts, p.Hoch}; }
+Punkt AlsPunkt(const TPunktArrayPunkt& p) {
+    return {p.Rechts, p.Hoch};
+}
 
-void ErweitereBox(TPolyArrayPoly& box, const TPolyArrayPoly& mit)
-{
+void ErweitereBox(TPolyArrayPoly& box, const TPolyArrayPoly& mit) {
     box.RechtsMin = std::min(box.RechtsMin, mit.RechtsMin);
     box.HochMin = std::min(box.HochMin, mit.HochMin);
     box.RechtsMax = std::max(box.RechtsMax, mit.RechtsMax);
@@ -27,18 +28,15 @@ void ErweitereBox(TPolyArrayPoly& box, const TPolyArrayPoly& mit)
 }
 
 // Both ends of each segment lie strictly on opposite sides of the other.
-bool KreuzenSich(Punkt a1, Punkt a2, Punkt b1, Punkt b2)
-{
-    return Kreuzprodukt(a1, a2, b1) * Kreuzprodukt(a1, a2, b2) < 0.0
-        && Kreuzprodukt(b1, b2, a1) * Kreuzprodukt(b1, b2, a2) < 0.0;
+bool KreuzenSich(Punkt a1, Punkt a2, Punkt b1, Punkt b2) {
+    return Kreuzprodukt(a1, a2, b1) * Kreuzprodukt(a1, a2, b2) < 0.0 &&
+           Kreuzprodukt(b1, b2, a1) * Kreuzprodukt(b1, b2, a2) < 0.0;
 }
 
 } // namespace
 
-void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uint8_t Komma)
-{
-    if (!BogenTab)
-        return;
+void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uint8_t Komma) {
+    if (!BogenTab) return;
     for (int32_t i = 1; i <= BogenTab->NumItems(); ++i) {
         TBogenEintrag bogen = BogenTab->Item<TBogenEintrag>(i);
         TransformiereKoordinate(bogen.Rechts, bogen.Hoch, Umrechnung{Ursprung, Ziel, Komma});
@@ -48,48 +46,36 @@ void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uin
 
 TPolyArray::TPolyArray(int32_t /*ElementSize*/, int32_t BlockSize)
     : TStrukturArray(sizeof(TPolyArrayPoly), BlockSize), FRechtsIndexArray(BlockSize),
-      FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6)
-{
-}
+      FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6) {}
 
 TPolyArray::~TPolyArray() = default;
 
-void TPolyArray::Clear()
-{
+void TPolyArray::Clear() {
     TStrukturArray::Clear();
     FPunktTab.Clear();
-    if (FBogenTab)
-        FBogenTab->Clear();
-    if (FPunktArray)
-        FPunktArray->Clear();
+    if (FBogenTab) FBogenTab->Clear();
+    if (FPunktArray) FPunktArray->Clear();
     FRechtsIndexArray.Clear();
 }
 
-TPunktArrayPunkt TPolyArray::PunktVon(int32_t PunktTabIndex) const
-{
+TPunktArrayPunkt TPolyArray::PunktVon(int32_t PunktTabIndex) const {
     return FPunktArray->GetPunkt(GetPunktTab(PunktTabIndex).PunktIndex);
 }
 
-template <class F>
-void TPolyArray::FuerLoecher(const TPolyArrayPoly& Poly, F f) const
-{
-    if (Poly.LochIndex <= 0)
-        return;
+template <class F> void TPolyArray::FuerLoecher(const TPolyArrayPoly& Poly, F f) const {
+    if (Poly.LochIndex <= 0) return;
     int32_t loch = Poly.LochIndex;
     for (int32_t schritte = 0; schritte < FArrayGr; ++schritte) {
         const TPolyArrayPoly l = GetPoly(loch);
-        if (!f(loch, l))
-            return;
-        if (l.LochIndex >= 0 || l.LochIndex <= kLochEnde)
-            return;
+        if (!f(loch, l)) return;
+        if (l.LochIndex >= 0 || l.LochIndex <= kLochEnde) return;
         loch = -l.LochIndex;
     }
 }
 
 // --- content and index ------------------------------------------------------
 
-void TPolyArray::InsertItem(const TPolyArrayPoly& Poly)
-{
+void TPolyArray::InsertItem(const TPolyArrayPoly& Poly) {
     const int32_t index = FArrayGr + 1;
     FDatenArray.Insert(&Poly);
     if (FSpatialIndex) {
@@ -109,46 +95,36 @@ void TPolyArray::InsertItem(const TPolyArrayPoly& Poly)
     SuchPos = FArrayGr + 1;
 }
 
-void TPolyArray::SetItem(const TPolyArrayPoly& Poly, int32_t Index)
-{
-    if (Index < 1 || Index > FArrayGr)
-        return;
+void TPolyArray::SetItem(const TPolyArrayPoly& Poly, int32_t Index) {
+    if (Index < 1 || Index > FArrayGr) return;
     const TPolyArrayPoly alt = GetPoly(Index);
-    if (Poly.RechtsMax != alt.RechtsMax && Poly.RechtsMax > FRechtsMax)
-        FRechtsMax = Poly.RechtsMax;
-    if (Poly.HochMax != alt.HochMax && Poly.HochMax > FHochMax)
-        FHochMax = Poly.HochMax;
+    if (Poly.RechtsMax != alt.RechtsMax && Poly.RechtsMax > FRechtsMax) FRechtsMax = Poly.RechtsMax;
+    if (Poly.HochMax != alt.HochMax && Poly.HochMax > FHochMax) FHochMax = Poly.HochMax;
     FRechtsMin = std::min(FRechtsMin, Poly.RechtsMin);
     FHochMin = std::min(FHochMin, Poly.HochMin);
     FDatenArray.SetItem(&Poly, Index);
 }
 
-void TPolyArray::DeleteItem(int32_t Index)
-{
+void TPolyArray::DeleteItem(int32_t Index) {
     GetPoly(Index); // raises for an index outside the store
     TStrukturArray::DeleteItem(Index);
     FRechtsIndexArray.Entferne(Index);
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
-void TPolyArray::BuildSpatialIndex()
-{
+void TPolyArray::BuildSpatialIndex() {
     FRechtsIndexArray.Baue(FArrayGr, [this](int32_t i) { return GetPoly(i).RechtsMax; });
     FSpatialIndex = true;
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
-std::vector<TDoubleIndexRecord> TPolyArray::RechtsIndex() const
-{
+std::vector<TDoubleIndexRecord> TPolyArray::RechtsIndex() const {
     return FRechtsIndexArray.Kopie();
 }
 
-void TPolyArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex)
-{
-    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel)
-        return;
-    if (FPunktArray)
-        FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
+void TPolyArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex) {
+    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel) return;
+    if (FPunktArray) FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolyArrayPoly poly = GetPoly(i);
         BerechneMBR(poly.Anfang, poly.Ende, poly.RechtsMin, poly.HochMin, poly.RechtsMax, poly.HochMax);
@@ -157,17 +133,15 @@ void TPolyArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool S
     SetzeArrayMBR();
     TransformiereBogenTab(FBogenTab, Ursprung, Ziel, Komma);
     // The keys are the parts' new RechtsMax: an index kept on insert would be stale.
-    if (SpatialIndex || FSpatialIndex)
-        BuildSpatialIndex();
+    if (SpatialIndex || FSpatialIndex) BuildSpatialIndex();
     FTransformationUrsprung = Ursprung;
     FTransformationZiel = Ziel;
 }
 
 // --- geometry of one ring -----------------------------------------------------
 
-void TPolyArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax,
-                             double& HochMax) const
-{
+void TPolyArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin,
+                             double& RechtsMax, double& HochMax) const {
     RechtsMin = HochMin = cLeerMin;
     RechtsMax = HochMax = cLeerMax;
     for (int32_t k = Anfang; k < Ende; ++k) {
@@ -180,8 +154,7 @@ void TPolyArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, do
 }
 
 void TPolyArray::BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
-                                  double& MMax) const
-{
+                                  double& MMax) const {
     ZMin = ZMax = MMin = MMax = 0.0;
     for (int32_t k = Anfang; k < Ende; ++k) {
         const TPunktTabEintrag v = GetPunktTab(k);
@@ -198,8 +171,7 @@ void TPolyArray::BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, do
     }
 }
 
-void TPolyArray::SetzeArrayMBR()
-{
+void TPolyArray::SetzeArrayMBR() {
     LeereBoundingBox();
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         const TPolyArrayPoly poly = GetPoly(i);
@@ -213,23 +185,22 @@ void TPolyArray::SetzeArrayMBR()
 // Shoelace sum relative to the first vertex (whose own term is then zero), with each
 // arc's chord corrected by its circular segment: positive arcs add, negative ones
 // subtract, and an arc of more than half a circle brings its centre into the sum.
-double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const
-{
+double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const {
     const auto tab = Anfang <= Ende ? FPunktTab.Bereich<TPunktTabEintrag>(Anfang, Ende)
                                     : std::span<const TPunktTabEintrag>{};
     const auto punkte = FPunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
     const TPunktArrayPunkt erster = tab.empty() ? PunktVon(Anfang) : punkte[tab[0].PunktIndex];
     const double x0 = erster.Rechts, y0 = erster.Hoch;
-    const bool mitBoegen = DoKreisbogen && FBogenTab &&
-                           std::any_of(tab.begin(), tab.end(), [](const TPunktTabEintrag& v) { return v.BogenIndex != 0; });
+    const bool mitBoegen =
+        DoKreisbogen && FBogenTab &&
+        std::any_of(tab.begin(), tab.end(), [](const TPunktTabEintrag& v) { return v.BogenIndex != 0; });
     if (!mitBoegen) {
         // The same sum as below in the same order, without the arc steps.
         double S = 0.0, xVor = 0.0, yVor = 0.0, yVorVor = 0.0;
         for (std::size_t i = 0; i < tab.size(); ++i) {
             const TPunktArrayPunkt& p = punkte[tab[i].PunktIndex];
             const double dx = p.Rechts - x0, dy = p.Hoch - y0;
-            if (i >= 2)
-                S += (dy - yVorVor) * xVor;
+            if (i >= 2) S += (dy - yVorVor) * xVor;
             xVor = dx;
             yVorVor = yVor;
             yVor = dy;
@@ -241,8 +212,7 @@ double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoK
     int c = 1;
     double xVor = 0.0, yVor = 0.0, yVorVor = 0.0;
     auto schritt = [&](double dx, double dy) {
-        if (c > 2)
-            S += (dy - yVorVor) * xVor;
+        if (c > 2) S += (dy - yVorVor) * xVor;
         xVor = dx;
         yVorVor = yVor;
         yVor = dy;
@@ -254,46 +224,35 @@ double TPolyArray::BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoK
         const double dx = p.Rechts - x0, dy = p.Hoch - y0;
         schritt(dx, dy);
         const int32_t b = v.BogenIndex;
-        if (!DoKreisbogen || b == 0 || !FBogenTab)
-            continue;
+        if (!DoKreisbogen || b == 0 || !FBogenTab) continue;
         const TBogenEintrag bogen = FBogenTab->Item<TBogenEintrag>(std::abs(b));
-        while (k + 1 <= Ende && tab[std::size_t(k + 1 - Anfang)].BogenIndex == b)
-            ++k;
+        while (k + 1 <= Ende && tab[std::size_t(k + 1 - Anfang)].BogenIndex == b) ++k;
         const TPunktArrayPunkt endPunkt = PunktVon(std::min(k + 1, Ende));
         const double h = Abstand({dx, dy}, {endPunkt.Rechts - x0, endPunkt.Hoch - y0}) / 2.0;
         const double r = bogen.Radius;
         double phi = h >= r ? std::numbers::pi : 2.0 * std::asin(h / r);
-        if (bogen.GreaterThanPi)
-            phi = 2.0 * std::numbers::pi - phi;
+        if (bogen.GreaterThanPi) phi = 2.0 * std::numbers::pi - phi;
         double F = r * r * phi / 2.0;
-        if (phi > std::numbers::pi)
-            schritt(bogen.Rechts - x0, bogen.Hoch - y0);
-        if (phi < std::numbers::pi && !GleichEpsilon(h, r))
-            F -= h * std::sqrt(r * r - h * h);
+        if (phi > std::numbers::pi) schritt(bogen.Rechts - x0, bogen.Hoch - y0);
+        if (phi < std::numbers::pi && !GleichEpsilon(h, r)) F -= h * std::sqrt(r * r - h * h);
         int richtung = bogen.Richtung;
-        if (b < 0)
-            richtung = -richtung;
+        if (b < 0) richtung = -richtung;
         (richtung > 0 ? Apos : Aneg) += F;
     }
     double A = std::fabs(S / 2.0);
-    if (S < 0.0)
-        return -(A + Aneg - Apos);
+    if (S < 0.0) return -(A + Aneg - Apos);
     return A - Aneg + Apos;
 }
 
-double TPolyArray::BerechneFlaeche(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const
-{
+double TPolyArray::BerechneFlaeche(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const {
     return std::fabs(BerechneFlaecheDrehung(Anfang, Ende, DoKreisbogen));
 }
 
-void TPolyArray::AendereDrehrichtung(int32_t Anfang, int32_t Ende, bool HatArc)
-{
-    if (Ende < Anfang || (Ende == Anfang && !HatArc))
-        return;
+void TPolyArray::AendereDrehrichtung(int32_t Anfang, int32_t Ende, bool HatArc) {
+    if (Ende < Anfang || (Ende == Anfang && !HatArc)) return;
     const auto ring = FPunktTab.Bereich<TPunktTabEintrag>(Anfang, Ende);
     std::reverse(ring.begin(), ring.end());
-    if (!HatArc)
-        return;
+    if (!HatArc) return;
     // Each arc now starts at its former end vertex and runs the other way.
     int32_t uebertrag = 0;
     for (auto v = ring.rbegin(); v != ring.rend(); ++v) {
@@ -303,20 +262,15 @@ void TPolyArray::AendereDrehrichtung(int32_t Anfang, int32_t Ende, bool HatArc)
     }
 }
 
-void TPolyArray::SetzePolyRechtsdrehend(int32_t Anfang, int32_t Ende, bool HatArc)
-{
-    if (BerechneFlaecheDrehung(Anfang, Ende, true) > 0.0)
-        AendereDrehrichtung(Anfang, Ende, HatArc);
+void TPolyArray::SetzePolyRechtsdrehend(int32_t Anfang, int32_t Ende, bool HatArc) {
+    if (BerechneFlaecheDrehung(Anfang, Ende, true) > 0.0) AendereDrehrichtung(Anfang, Ende, HatArc);
 }
 
-void TPolyArray::SetzePolyLinksdrehend(int32_t Anfang, int32_t Ende, bool HatArc)
-{
-    if (BerechneFlaecheDrehung(Anfang, Ende, true) < 0.0)
-        AendereDrehrichtung(Anfang, Ende, HatArc);
+void TPolyArray::SetzePolyLinksdrehend(int32_t Anfang, int32_t Ende, bool HatArc) {
+    if (BerechneFlaecheDrehung(Anfang, Ende, true) < 0.0) AendereDrehrichtung(Anfang, Ende, HatArc);
 }
 
-double TPolyArray::Umfang(int32_t PolyIndex) const
-{
+double TPolyArray::Umfang(int32_t PolyIndex) const {
     const TPolyArrayPoly poly = GetPoly(PolyIndex);
     double summe = 0.0;
     for (int32_t k = poly.Anfang; k < poly.Ende; ++k)
@@ -325,12 +279,10 @@ double TPolyArray::Umfang(int32_t PolyIndex) const
 }
 
 // Rotating by the ring's vertex count is no rotation, so Anzahl counts modulo it.
-void TPolyArray::DrehePoly(int32_t Index, int32_t Anzahl)
-{
+void TPolyArray::DrehePoly(int32_t Index, int32_t Anzahl) {
     TPolyArrayPoly poly = GetPoly(Index);
     const int32_t n = poly.Ende - poly.Anfang;
-    if (Anzahl <= 0 || n <= 0 || Anzahl % n == 0)
-        return;
+    if (Anzahl <= 0 || n <= 0 || Anzahl % n == 0) return;
     Anzahl %= n;
     const int32_t neuAnfang = FPunktTab.NumItems() + 1;
     for (int32_t k = poly.Anfang + Anzahl; k < poly.Ende; ++k) {
@@ -349,14 +301,12 @@ void TPolyArray::DrehePoly(int32_t Index, int32_t Anzahl)
     FDatenArray.SetItem(&poly, Index);
 }
 
-bool TPolyArray::EntferneLeereBoegen(int32_t Anfang, int32_t Ende)
-{
+bool TPolyArray::EntferneLeereBoegen(int32_t Anfang, int32_t Ende) {
     bool geaendert = false;
     int32_t laufAnfang = Anfang;
     for (int32_t k = Anfang + 1; k <= Ende; ++k) {
         TPunktTabEintrag start = GetPunktTab(laufAnfang);
-        if (GetPunktTab(k).BogenIndex == start.BogenIndex)
-            continue;
+        if (GetPunktTab(k).BogenIndex == start.BogenIndex) continue;
         if (k - laufAnfang == 1 && start.BogenIndex != 0) {
             start.BogenIndex = 0;
             FPunktTab.SetItem(&start, laufAnfang);
@@ -367,8 +317,7 @@ bool TPolyArray::EntferneLeereBoegen(int32_t Anfang, int32_t Ende)
     return geaendert;
 }
 
-bool TPolyArray::ReduziereBoegen(int32_t PolyIndex)
-{
+bool TPolyArray::ReduziereBoegen(int32_t PolyIndex) {
     TPolyArrayPoly poly = GetPoly(PolyIndex);
     if (EntferneLeereBoegen(poly.Anfang, poly.Ende)) {
         poly.HatArc = false;
@@ -379,8 +328,7 @@ bool TPolyArray::ReduziereBoegen(int32_t PolyIndex)
     return poly.HatArc;
 }
 
-void TPolyArray::AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const
-{
+void TPolyArray::AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const {
     const TPolyArrayPoly poly = GetPoly(Index);
     AnzahlPkt = AnzahlBogen = 0;
     int32_t vorher = 0;
@@ -398,8 +346,7 @@ void TPolyArray::AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32
 
 // --- whole parts ----------------------------------------------------------------
 
-void TPolyArray::SetzeFlaeche(bool DoKreisbogen)
-{
+void TPolyArray::SetzeFlaeche(bool DoKreisbogen) {
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolyArrayPoly poly = GetPoly(i);
         poly.Flaeche = BerechneFlaeche(poly.Anfang, poly.Ende, DoKreisbogen);
@@ -407,8 +354,7 @@ void TPolyArray::SetzeFlaeche(bool DoKreisbogen)
     }
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolyArrayPoly poly = GetPoly(i);
-        if (poly.LochIndex <= 0)
-            continue;
+        if (poly.LochIndex <= 0) continue;
         FuerLoecher(poly, [&](int32_t, const TPolyArrayPoly& loch) {
             poly.Flaeche -= loch.Flaeche;
             return true;
@@ -417,21 +363,17 @@ void TPolyArray::SetzeFlaeche(bool DoKreisbogen)
     }
 }
 
-void TPolyArray::SetzeFlaecheNurObjekt(int32_t PolyIndex)
-{
+void TPolyArray::SetzeFlaecheNurObjekt(int32_t PolyIndex) {
     TPolyArrayPoly poly = GetPoly(PolyIndex);
     poly.Flaeche = BerechneFlaeche(poly.Anfang, poly.Ende, true);
     FDatenArray.SetItem(&poly, PolyIndex);
 }
 
-void TPolyArray::BereinigeHoles()
-{
-    if (!FSpatialIndex)
-        BuildSpatialIndex();
+void TPolyArray::BereinigeHoles() {
+    if (!FSpatialIndex) BuildSpatialIndex();
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolyArrayPoly loch = GetPoly(i);
-        if (loch.LochIndex != kLochEnde || loch.MutterIndex != -1)
-            continue;
+        if (loch.LochIndex != kLochEnde || loch.MutterIndex != -1) continue;
         const TPunktArrayPunkt zweiter = PunktVon(loch.Anfang + 1);
         int32_t m = Suche(zweiter.Rechts, zweiter.Hoch, true);
         if (m == -1) {
@@ -444,8 +386,7 @@ void TPolyArray::BereinigeHoles()
             const TPunktArrayPunkt a = PunktVon(k), b = PunktVon(k + 1);
             m = Suche((a.Rechts + b.Rechts) / 2.0, (a.Hoch + b.Hoch) / 2.0, true);
         }
-        if (m <= 0)
-            continue;
+        if (m <= 0) continue;
         loch.MutterIndex = m;
         FDatenArray.SetItem(&loch, i);
         TPolyArrayPoly mutter = GetPoly(m);
@@ -454,7 +395,8 @@ void TPolyArray::BereinigeHoles()
         // Append the hole at the end of the mother's chain.
         int32_t ende = m;
         TPolyArrayPoly rec = mutter;
-        for (int32_t schritte = 0; schritte < FArrayGr && rec.LochIndex != 0 && rec.LochIndex > kLochEnde; ++schritte) {
+        for (int32_t schritte = 0; schritte < FArrayGr && rec.LochIndex != 0 && rec.LochIndex > kLochEnde;
+             ++schritte) {
             ende = std::abs(rec.LochIndex);
             rec = GetPoly(ende);
         }
@@ -469,14 +411,12 @@ void TPolyArray::BereinigeHoles()
     FIstBereinigt = true;
 }
 
-void TPolyArray::BereinigeCollection()
-{
+void TPolyArray::BereinigeCollection() {
     int32_t flag = cRingOffen;
     int32_t erster = 0;
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolyArrayPoly poly = GetPoly(i);
-        if (poly.LochIndex < 0)
-            continue;
+        if (poly.LochIndex < 0) continue;
         if (erster == 0 || poly.UserFlag != flag) {
             flag = poly.UserFlag;
             erster = i;
@@ -494,29 +434,24 @@ void TPolyArray::BereinigeCollection()
 // A pass finds the first outer ring i with a later outer ring of smaller UserFlag and
 // swaps the two. Rings before i can gain no smaller successor from that swap, so the
 // next pass may go on at i instead of starting over, with the same outcome.
-void TPolyArray::SortiereNachUserFlag()
-{
+void TPolyArray::SortiereNachUserFlag() {
     for (int32_t i = 1; i < FArrayGr; ++i) {
         for (;;) {
             const TPolyArrayPoly a = GetPoly(i);
-            if (a.LochIndex < 0)
-                break;
+            if (a.LochIndex < 0) break;
             int32_t j = i + 1;
             for (; j <= FArrayGr; ++j) {
                 const TPolyArrayPoly b = GetPoly(j);
-                if (b.LochIndex >= 0 && b.UserFlag < a.UserFlag)
-                    break;
+                if (b.LochIndex >= 0 && b.UserFlag < a.UserFlag) break;
             }
-            if (j > FArrayGr)
-                break;
+            if (j > FArrayGr) break;
             TauschePoly(i, j);
         }
     }
     BuildSpatialIndex();
 }
 
-void TPolyArray::TauschePoly(int32_t a, int32_t b)
-{
+void TPolyArray::TauschePoly(int32_t a, int32_t b) {
     const TPolyArrayPoly pa = GetPoly(a);
     const TPolyArrayPoly pb = GetPoly(b);
     FDatenArray.SetItem(&pb, a);
@@ -531,8 +466,7 @@ void TPolyArray::TauschePoly(int32_t a, int32_t b)
     }
 }
 
-int32_t TPolyArray::Anzahl_Punkte(int32_t Index) const
-{
+int32_t TPolyArray::Anzahl_Punkte(int32_t Index) const {
     const TPolyArrayPoly poly = GetPoly(Index);
     int32_t n = poly.Ende - poly.Anfang;
     FuerLoecher(poly, [&](int32_t, const TPolyArrayPoly& loch) {
@@ -542,24 +476,19 @@ int32_t TPolyArray::Anzahl_Punkte(int32_t Index) const
     return n;
 }
 
-int32_t TPolyArray::Anzahl_PunkteUserFlag(int32_t Index) const
-{
+int32_t TPolyArray::Anzahl_PunkteUserFlag(int32_t Index) const {
     int32_t n = Anzahl_Punkte(Index);
     const int32_t flag = GetPoly(Index).UserFlag;
-    if (flag <= 0)
-        return n;
+    if (flag <= 0) return n;
     for (int32_t j = Index + 1; j <= FArrayGr; ++j) {
         const TPolyArrayPoly poly = GetPoly(j);
-        if (poly.UserFlag != flag)
-            break;
-        if (poly.LochIndex >= 0)
-            n += Anzahl_Punkte(j);
+        if (poly.UserFlag != flag) break;
+        if (poly.LochIndex >= 0) n += Anzahl_Punkte(j);
     }
     return n;
 }
 
-int32_t TPolyArray::Anzahl_Elemente(int32_t Index) const
-{
+int32_t TPolyArray::Anzahl_Elemente(int32_t Index) const {
     int32_t n = 1;
     FuerLoecher(GetPoly(Index), [&](int32_t, const TPolyArrayPoly&) {
         ++n;
@@ -568,28 +497,23 @@ int32_t TPolyArray::Anzahl_Elemente(int32_t Index) const
     return n;
 }
 
-int32_t TPolyArray::Anzahl_ElementeUserFlag(int32_t Index) const
-{
+int32_t TPolyArray::Anzahl_ElementeUserFlag(int32_t Index) const {
     const int32_t flag = GetPoly(Index).UserFlag;
-    if (flag <= 0)
-        return Anzahl_Elemente(Index);
+    if (flag <= 0) return Anzahl_Elemente(Index);
     int32_t n = 1;
-    while (Index + n <= FArrayGr && GetPoly(Index + n).UserFlag == flag)
-        ++n;
+    while (Index + n <= FArrayGr && GetPoly(Index + n).UserFlag == flag) ++n;
     return n;
 }
 
 // --- vertex removal -----------------------------------------------------------------
 
-void TPolyArray::SetzeGeomMod(int32_t PolyIndex)
-{
+void TPolyArray::SetzeGeomMod(int32_t PolyIndex) {
     TPolyArrayPoly poly = GetPoly(PolyIndex);
     poly.GeomMod = true;
     FDatenArray.SetItem(&poly, PolyIndex);
 }
 
-void TPolyArray::PunktEntfernen(int32_t PolyIndex, int32_t PktIndex)
-{
+void TPolyArray::PunktEntfernen(int32_t PolyIndex, int32_t PktIndex) {
     TPolyArrayPoly poly = GetPoly(PolyIndex);
     for (int32_t k = PktIndex; k < poly.Ende; ++k) {
         const TPunktTabEintrag v = GetPunktTab(k + 1);
@@ -603,65 +527,53 @@ void TPolyArray::PunktEntfernen(int32_t PolyIndex, int32_t PktIndex)
     }
     poly.GeomMod = true;
     FDatenArray.SetItem(&poly, PolyIndex);
-    if (poly.MutterIndex > 0 && poly.MutterIndex <= FArrayGr)
-        SetzeGeomMod(poly.MutterIndex);
+    if (poly.MutterIndex > 0 && poly.MutterIndex <= FArrayGr) SetzeGeomMod(poly.MutterIndex);
     if (poly.UserFlag >= 0) {
         if (PolyIndex < FArrayGr && GetPoly(PolyIndex + 1).UserFlag == poly.UserFlag)
             SetzeGeomMod(PolyIndex + 1);
-        if (PolyIndex > 1 && GetPoly(PolyIndex - 1).UserFlag == poly.UserFlag)
-            SetzeGeomMod(PolyIndex - 1);
+        if (PolyIndex > 1 && GetPoly(PolyIndex - 1).UserFlag == poly.UserFlag) SetzeGeomMod(PolyIndex - 1);
     }
 }
 
 // A ring keeps at least four vertex records (three points and the closing one).
-int32_t TPolyArray::EntfernePunkteOhneKnick(int32_t Index, double MaxKnick)
-{
+int32_t TPolyArray::EntfernePunkteOhneKnick(int32_t Index, double MaxKnick) {
     int32_t anzahl = 0;
     for (;;) {
         const TPolyArrayPoly poly = GetPoly(Index);
-        if (poly.Ende - poly.Anfang <= 3)
-            return anzahl;
+        if (poly.Ende - poly.Anfang <= 3) return anzahl;
         Punkt p1 = AlsPunkt(PunktVon(poly.Ende - 1));
         Punkt p2 = AlsPunkt(PunktVon(poly.Anfang));
         int32_t gefunden = 0;
         for (int32_t j = poly.Anfang; j < poly.Ende && gefunden == 0; ++j) {
             const Punkt p3 = AlsPunkt(PunktVon(j + 1));
-            if (AbstandPunktLinie(p2, p1, p3) <= MaxKnick)
-                gefunden = j;
+            if (AbstandPunktLinie(p2, p1, p3) <= MaxKnick) gefunden = j;
             p1 = p2;
             p2 = p3;
         }
-        if (gefunden == 0)
-            return anzahl;
+        if (gefunden == 0) return anzahl;
         ++anzahl;
         PunktEntfernen(Index, gefunden);
     }
 }
 
-int32_t TPolyArray::EntfernePunkteMitStrukturBit(int32_t PolyIndex)
-{
+int32_t TPolyArray::EntfernePunkteMitStrukturBit(int32_t PolyIndex) {
     int32_t anzahl = 0;
     for (;;) {
         const TPolyArrayPoly poly = GetPoly(PolyIndex);
-        if (poly.Ende - poly.Anfang <= 3)
-            return anzahl;
+        if (poly.Ende - poly.Anfang <= 3) return anzahl;
         int32_t gefunden = 0;
         for (int32_t j = poly.Anfang; j < poly.Ende && gefunden == 0; ++j)
-            if (IstBitGesetzt(PunktVon(j).StrukturBits, 4))
-                gefunden = j;
-        if (gefunden == 0)
-            return anzahl;
+            if (IstBitGesetzt(PunktVon(j).StrukturBits, 4)) gefunden = j;
+        if (gefunden == 0) return anzahl;
         ++anzahl;
         PunktEntfernen(PolyIndex, gefunden);
     }
 }
 
-int32_t TPolyArray::EntfernePunkteOhneKnickStruktur()
-{
+int32_t TPolyArray::EntfernePunkteOhneKnickStruktur() {
     int32_t summe = 0;
     for (int32_t i = 1; i <= FArrayGr; ++i)
-        if (GetPoly(i).LochIndex >= kLochEnde)
-            summe += EntfernePunkteMitStrukturBit(i);
+        if (GetPoly(i).LochIndex >= kLochEnde) summe += EntfernePunkteMitStrukturBit(i);
     return summe;
 }
 
@@ -669,9 +581,8 @@ int32_t TPolyArray::EntfernePunkteOhneKnickStruktur()
 
 // Winding sum of the direction angles seen from the test point, with an early
 // answer when the point is within MinAbstand of a vertex or of an edge it faces.
-int32_t TPolyArray::PruefeRing(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex,
-                               int32_t& PktIndex) const
-{
+int32_t TPolyArray::PruefeRing(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
+                               int32_t& PartIndex, int32_t& PktIndex) const {
     const TPolyArrayPoly poly = GetPoly(PolyIndex);
     const Punkt t{Rechts, Hoch};
     Punkt p = AlsPunkt(PunktVon(poly.Anfang));
@@ -688,12 +599,10 @@ int32_t TPolyArray::PruefeRing(double Rechts, double Hoch, double MinAbstand, in
         double d;
         if (w2 >= w) {
             d = w2 - w;
-            if (d > 180.0)
-                d = -(w + 360.0 - w2);
+            if (d > 180.0) d = -(w + 360.0 - w2);
         } else {
             d = w2 + 360.0 - w;
-            if (d > 180.0)
-                d = w2 - w;
+            if (d > 180.0) d = w2 - w;
         }
         summe += d;
         if (std::fabs(d) > 90.0 && AbstandPunktLinie(t, p, q) <= MinAbstand) {
@@ -708,14 +617,11 @@ int32_t TPolyArray::PruefeRing(double Rechts, double Hoch, double MinAbstand, in
 }
 
 int32_t TPolyArray::InnerhalbPruefen(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
-                                     bool CanTouchHole, int32_t& PartIndex, int32_t& PktIndex) const
-{
-    if (MinAbstand == 0.0)
-        MinAbstand = Epsilon;
+                                     bool CanTouchHole, int32_t& PartIndex, int32_t& PktIndex) const {
+    if (MinAbstand == 0.0) MinAbstand = Epsilon;
     const int32_t aussen = PruefeRing(Rechts, Hoch, MinAbstand, PolyIndex, PartIndex, PktIndex);
     const TPolyArrayPoly poly = GetPoly(PolyIndex);
-    if (aussen != cInnerhalb || poly.LochIndex <= 0)
-        return aussen;
+    if (aussen != cInnerhalb || poly.LochIndex <= 0) return aussen;
     int32_t ergebnis = cInnerhalb;
     FuerLoecher(poly, [&](int32_t loch, const TPolyArrayPoly&) {
         const int32_t r = PruefeRing(Rechts, Hoch, MinAbstand, loch, PartIndex, PktIndex);
@@ -728,22 +634,20 @@ int32_t TPolyArray::InnerhalbPruefen(double Rechts, double Hoch, double MinAbsta
     return ergebnis;
 }
 
-int32_t TPolyArray::Innerhalb(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, bool CanTouchHole) const
-{
+int32_t TPolyArray::Innerhalb(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
+                              bool CanTouchHole) const {
     int32_t part = 0, pkt = 0;
     return InnerhalbPruefen(Rechts, Hoch, MinAbstand, PolyIndex, CanTouchHole, part, pkt);
 }
 
-bool TPolyArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex,
-                             int32_t& PktIndex) const
-{
+bool TPolyArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
+                             int32_t& PartIndex, int32_t& PktIndex) const {
     return InnerhalbPruefen(Rechts, Hoch, MinAbstand, PolyIndex, true, PartIndex, PktIndex) == cAufRand;
 }
 
 // --- window search --------------------------------------------------------------------
 
-void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz)
-{
+void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz) {
     LoescheErgebnisArray();
     const double key = Toleranz > 0.0 ? Rechts - Toleranz : Rechts;
     const int32_t r = FRechtsIndexArray.SucheDouble(key, false, 0.0);
@@ -751,8 +655,7 @@ void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz)
         SuchPos = -r;
     } else {
         int32_t p = r;
-        while (p >= 1 && FRechtsIndexArray.Item<TDoubleIndexRecord>(p).Key == key)
-            --p;
+        while (p >= 1 && FRechtsIndexArray.Item<TDoubleIndexRecord>(p).Key == key) --p;
         SuchPos = std::max(p, 1);
     }
     SuchRechts = Rechts;
@@ -760,8 +663,7 @@ void TPolyArray::SucheMinMax(double Rechts, double Hoch, double Toleranz)
     SuchToleranz = Toleranz;
 }
 
-int32_t TPolyArray::ScanneErgebnis(int32_t pos, bool NichtAussen)
-{
+int32_t TPolyArray::ScanneErgebnis(int32_t pos, bool NichtAussen) {
     const double x = SuchRechts, y = SuchHoch, t = SuchToleranz;
     while (ErgebnisAnzahl() < pos && SuchPos <= FRechtsIndexArray.NumItems()) {
         const int32_t index = FRechtsIndexArray.Item<TDoubleIndexRecord>(SuchPos).Index;
@@ -772,46 +674,37 @@ int32_t TPolyArray::ScanneErgebnis(int32_t pos, bool NichtAussen)
             aufnehmen = p.RechtsMin <= x && x <= p.RechtsMax && p.HochMin <= y && y <= p.HochMax;
         } else {
             const bool flaeche = p.LochIndex > cRingOffen;
-            aufnehmen = flaeche
-                && ((p.RechtsMin < x && x < p.RechtsMax && p.HochMin < y && y < p.HochMax)
-                    || (t > 0.0 && p.RechtsMin - t < x && x < p.RechtsMax + t && p.HochMin - t < y
-                        && y < p.HochMax + t));
+            aufnehmen = flaeche && ((p.RechtsMin < x && x < p.RechtsMax && p.HochMin < y && y < p.HochMax) ||
+                                    (t > 0.0 && p.RechtsMin - t < x && x < p.RechtsMax + t &&
+                                     p.HochMin - t < y && y < p.HochMax + t));
         }
-        if (aufnehmen)
-            InsertErgebnisItem(index);
+        if (aufnehmen) InsertErgebnisItem(index);
     }
     return ErgebnisAnzahl() >= pos ? TStrukturArray::GetErgebnisItem(pos) : 0;
 }
 
 // The scan is lazy: it runs only as far as the results asked for.
-int32_t TPolyArray::GetErgebnisItem(int32_t pos) const
-{
+int32_t TPolyArray::GetErgebnisItem(int32_t pos) const {
     return const_cast<TPolyArray*>(this)->ScanneErgebnis(pos, false);
 }
 
-int32_t TPolyArray::GetErgebnisItemNichtAussen(int32_t pos)
-{
+int32_t TPolyArray::GetErgebnisItemNichtAussen(int32_t pos) {
     return ScanneErgebnis(pos, true);
 }
 
 // The outer ring among the window's results that Trifft accepts: once holes are linked
 // the first one (its holes exclude the point), before that the smallest one, so that of
 // nested rings the innermost wins.
-template <class Trifft>
-int32_t TPolyArray::WaehleRing(bool NichtAussen, Trifft trifft)
-{
+template <class Trifft> int32_t TPolyArray::WaehleRing(bool NichtAussen, Trifft trifft) {
     int32_t best = -1;
     double bestFlaeche = 0.0;
     for (int32_t pos = 1;; ++pos) {
         const int32_t c = NichtAussen ? GetErgebnisItemNichtAussen(pos) : GetErgebnisItem(pos);
-        if (c == 0)
-            return best;
+        if (c == 0) return best;
         const TPolyArrayPoly poly = GetPoly(c);
-        if (poly.LochIndex < 0)
-            continue;
+        if (poly.LochIndex < 0) continue;
         if (FIstBereinigt) {
-            if (trifft(c))
-                return c;
+            if (trifft(c)) return c;
         } else if ((best == -1 || poly.Flaeche < bestFlaeche) && trifft(c)) {
             best = c;
             bestFlaeche = poly.Flaeche;
@@ -819,34 +712,30 @@ int32_t TPolyArray::WaehleRing(bool NichtAussen, Trifft trifft)
     }
 }
 
-int32_t TPolyArray::Suche(double Rechts, double Hoch, bool CanTouchHole)
-{
+int32_t TPolyArray::Suche(double Rechts, double Hoch, bool CanTouchHole) {
     SucheMinMax(Rechts, Hoch, 0.0);
-    return WaehleRing(false, [&](int32_t c) { return Innerhalb(Rechts, Hoch, 0.0, c, CanTouchHole) == cInnerhalb; });
+    return WaehleRing(false,
+                      [&](int32_t c) { return Innerhalb(Rechts, Hoch, 0.0, c, CanTouchHole) == cInnerhalb; });
 }
 
-int32_t TPolyArray::SucheNichtAussen(double Rechts, double Hoch)
-{
+int32_t TPolyArray::SucheNichtAussen(double Rechts, double Hoch) {
     SucheMinMax(Rechts, Hoch, 0.0);
     return WaehleRing(true, [&](int32_t c) { return Innerhalb(Rechts, Hoch, 0.0, c, false) != cAusserhalb; });
 }
 
-int32_t TPolyArray::SucheToleranz(double Rechts, double Hoch, double Toleranz)
-{
+int32_t TPolyArray::SucheToleranz(double Rechts, double Hoch, double Toleranz) {
     SucheMinMax(Rechts, Hoch, Toleranz);
     const double minAbstand = FIstBereinigt ? Toleranz : 0.0;
-    return WaehleRing(false, [&](int32_t c) { return Innerhalb(Rechts, Hoch, minAbstand, c, false) == cInnerhalb; });
+    return WaehleRing(false,
+                      [&](int32_t c) { return Innerhalb(Rechts, Hoch, minAbstand, c, false) == cInnerhalb; });
 }
 
-int32_t TPolyArray::SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole)
-{
-    if (!FIstBereinigt)
-        return -1;
+int32_t TPolyArray::SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole) {
+    if (!FIstBereinigt) return -1;
     SucheMinMax(Rechts, Hoch, 0.0);
     for (int32_t pos = 1;; ++pos) {
         const int32_t c = GetErgebnisItem(pos);
-        if (c == 0)
-            return -1;
+        if (c == 0) return -1;
         const int32_t loch = GetPoly(c).LochIndex;
         if ((loch >= 0 || loch <= cRingOffen) && Innerhalb(Rechts, Hoch, 0.0, c, CanTouchHole) == cInnerhalb)
             return c;
@@ -855,13 +744,14 @@ int32_t TPolyArray::SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole
 
 // --- interior points --------------------------------------------------------------------
 
-bool TPolyArray::FindeZentrum(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts, double& ZentrumHoch,
-                              const TFuncCheckPoint& FuncCheckPoint, double Offset) const
-{
+bool TPolyArray::FindeZentrum(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts,
+                              double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint,
+                              double Offset) const {
     try {
         const TPolyArrayPoly poly = GetPoly(PolyIndex);
         const double s = Offset * 1.2;
-        const Vektor verschiebungen[] = {{s, -s}, {-s, s}, {s, s}, {-s, -s}, {0, s}, {0, -s}, {s, 0}, {-s, 0}};
+        const Vektor verschiebungen[] = {{s, -s}, {-s, s}, {s, s}, {-s, -s},
+                                         {0, s},  {0, -s}, {s, 0}, {-s, 0}};
         auto nimm = [&](Punkt c) {
             ZentrumRechts = c.Rechts;
             ZentrumHoch = c.Hoch;
@@ -873,13 +763,10 @@ bool TPolyArray::FindeZentrum(int32_t PolyIndex, double MinAbstand, double& Zent
             const Vektor halb{(q.Rechts - p.Rechts) / 2.0, (q.Hoch - p.Hoch) / 2.0};
             const Vektor normale = SkaliereVektor(DreheVektor(halb, Grad(270.0)), 1.1 * MinAbstand);
             const Punkt c = p + halb + normale;
-            if (!nimm(c))
-                continue;
-            if (!FuncCheckPoint || FuncCheckPoint(c.Rechts, c.Hoch))
-                return true;
+            if (!nimm(c)) continue;
+            if (!FuncCheckPoint || FuncCheckPoint(c.Rechts, c.Hoch)) return true;
             for (const Vektor& v : verschiebungen)
-                if (nimm(c + v) && FuncCheckPoint(ZentrumRechts, ZentrumHoch))
-                    return true;
+                if (nimm(c + v) && FuncCheckPoint(ZentrumRechts, ZentrumHoch)) return true;
         }
         return false;
     } catch (...) {
@@ -887,14 +774,13 @@ bool TPolyArray::FindeZentrum(int32_t PolyIndex, double MinAbstand, double& Zent
     }
 }
 
-bool TPolyArray::FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
-                                     double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint, double Offset) const
-{
+bool TPolyArray::FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, double MinAbstand,
+                                     double& ZentrumRechts, double& ZentrumHoch,
+                                     const TFuncCheckPoint& FuncCheckPoint, double Offset) const {
     try {
-        if (6.0 * MinAbstand > GetPoly(PolyIndex).Flaeche)
-            return false;
-        return FindeZentrumRaster(PolyIndex, 2, MaxTeiler, MinAbstand, ZentrumRechts, ZentrumHoch, FuncCheckPoint,
-                                  Offset);
+        if (6.0 * MinAbstand > GetPoly(PolyIndex).Flaeche) return false;
+        return FindeZentrumRaster(PolyIndex, 2, MaxTeiler, MinAbstand, ZentrumRechts, ZentrumHoch,
+                                  FuncCheckPoint, Offset);
     } catch (...) {
         return false;
     }
@@ -905,9 +791,8 @@ bool TPolyArray::FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, doubl
 // than kMaxLinien grid lines: at MinAbstand a large ring would mean billions of
 // point-in-ring tests.
 bool TPolyArray::FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTeiler, double MinAbstand,
-                                    double& ZentrumRechts, double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint,
-                                    double Offset) const
-{
+                                    double& ZentrumRechts, double& ZentrumHoch,
+                                    const TFuncCheckPoint& FuncCheckPoint, double Offset) const {
     constexpr double kMaxLinien = 256.0;
     const TPolyArrayPoly poly = GetPoly(PolyIndex);
     const double breite = poly.RechtsMax - poly.RechtsMin;
@@ -924,46 +809,39 @@ bool TPolyArray::FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTei
     for (;; ++n) {
         double sx = breite / n;
         double sy = hoehe / n;
-        if ((MaxTeiler > 0 && n > MaxTeiler) || sx < MinAbstand || sy < MinAbstand)
-            return false;
+        if ((MaxTeiler > 0 && n > MaxTeiler) || sx < MinAbstand || sy < MinAbstand) return false;
         const bool letzter = n > 50;
         if (letzter) {
             sx = std::max(MinAbstand, breite / kMaxLinien);
             sy = std::max(MinAbstand, hoehe / kMaxLinien);
         }
-        if (!(sx > 0.0) || !(sy > 0.0))
-            return false;
+        if (!(sx > 0.0) || !(sy > 0.0)) return false;
         for (double x = poly.RechtsMin + sx + MinAbstand; x < poly.RechtsMax; x += sx) {
             for (double y = poly.HochMin + sy + MinAbstand; y < poly.HochMax; y += sy) {
-                if (!innen(x, y))
-                    continue;
-                if (!FuncCheckPoint || FuncCheckPoint(x, y))
-                    return treffer(x, y);
+                if (!innen(x, y)) continue;
+                if (!FuncCheckPoint || FuncCheckPoint(x, y)) return treffer(x, y);
                 for (const Vektor& v : verschiebungen)
                     if (innen(x + v.dX, y + v.dY) && FuncCheckPoint(x + v.dX, y + v.dY))
                         return treffer(x + v.dX, y + v.dY);
             }
         }
-        if (letzter)
-            return false;
+        if (letzter) return false;
     }
 }
 
 // --- crossings --------------------------------------------------------------------------
 
-bool TPolyArray::SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2,
-                                       double Hoch2, double& Rechts, double& Hoch, double& Beste) const
-{
+bool TPolyArray::SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1,
+                                       double Rechts2, double Hoch2, double& Rechts, double& Hoch,
+                                       double& Beste) const {
     const Punkt p1{Rechts1, Hoch1}, p2{Rechts2, Hoch2};
     bool gefunden = false;
     for (int32_t k = Anfang; k < Ende; ++k) {
         const Punkt a = AlsPunkt(PunktVon(k));
         const Punkt b = AlsPunkt(PunktVon(k + 1));
-        if (!KreuzenSich(p1, p2, a, b))
-            continue;
+        if (!KreuzenSich(p1, p2, a, b)) continue;
         const Schnitt s = Schnittpunkt({p1, p2 - p1}, {a, b - a});
-        if (!s.Gefunden)
-            continue;
+        if (!s.Gefunden) continue;
         const double d = Abstand(p1, s.Ort);
         if (d < Beste) {
             Beste = d;
@@ -975,38 +853,36 @@ bool TPolyArray::SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rech
     return gefunden;
 }
 
-bool TPolyArray::SucheSchnittpunkt(int32_t PolyIndex, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
-                                   double& Rechts, double& Hoch) const
-{
+bool TPolyArray::SucheSchnittpunkt(int32_t PolyIndex, double Rechts1, double Hoch1, double Rechts2,
+                                   double Hoch2, double& Rechts, double& Hoch) const {
     double beste = 999999999999.99;
     const TPolyArrayPoly poly = GetPoly(PolyIndex);
-    bool gefunden = SucheRingSchnittpunkt(poly.Anfang, poly.Ende, Rechts1, Hoch1, Rechts2, Hoch2, Rechts, Hoch, beste);
+    bool gefunden =
+        SucheRingSchnittpunkt(poly.Anfang, poly.Ende, Rechts1, Hoch1, Rechts2, Hoch2, Rechts, Hoch, beste);
     FuerLoecher(poly, [&](int32_t, const TPolyArrayPoly& loch) {
-        gefunden |= SucheRingSchnittpunkt(loch.Anfang, loch.Ende, Rechts1, Hoch1, Rechts2, Hoch2, Rechts, Hoch, beste);
+        gefunden |= SucheRingSchnittpunkt(loch.Anfang, loch.Ende, Rechts1, Hoch1, Rechts2, Hoch2, Rechts,
+                                          Hoch, beste);
         return true;
     });
     return gefunden;
 }
 
-bool TPolyArray::InnererSchnittpunkt(int32_t PolyIndex, double& Rechts, double& Hoch) const
-{
+bool TPolyArray::InnererSchnittpunkt(int32_t PolyIndex, double& Rechts, double& Hoch) const {
     const TPolyArrayPoly poly = GetPoly(PolyIndex);
     for (int32_t i = poly.Anfang; i <= poly.Ende - 3; ++i) {
         const TPunktTabEintrag a1 = GetPunktTab(i), a2 = GetPunktTab(i + 1);
         for (int32_t j = i + 2; j <= poly.Ende - 1; ++j) {
             const TPunktTabEintrag b1 = GetPunktTab(j), b2 = GetPunktTab(j + 1);
-            if (a1.PunktIndex == b1.PunktIndex || a1.PunktIndex == b2.PunktIndex || a2.PunktIndex == b1.PunktIndex
-                || a2.PunktIndex == b2.PunktIndex)
+            if (a1.PunktIndex == b1.PunktIndex || a1.PunktIndex == b2.PunktIndex ||
+                a2.PunktIndex == b1.PunktIndex || a2.PunktIndex == b2.PunktIndex)
                 continue;
             const Punkt pa1 = AlsPunkt(FPunktArray->GetPunkt(a1.PunktIndex));
             const Punkt pa2 = AlsPunkt(FPunktArray->GetPunkt(a2.PunktIndex));
             const Punkt pb1 = AlsPunkt(FPunktArray->GetPunkt(b1.PunktIndex));
             const Punkt pb2 = AlsPunkt(FPunktArray->GetPunkt(b2.PunktIndex));
-            if (!KreuzenSich(pa1, pa2, pb1, pb2))
-                continue;
+            if (!KreuzenSich(pa1, pa2, pb1, pb2)) continue;
             const Schnitt s = Schnittpunkt({pa1, pa2 - pa1}, {pb1, pb2 - pb1});
-            if (!s.Gefunden)
-                continue;
+            if (!s.Gefunden) continue;
             Rechts = s.Ort.Rechts;
             Hoch = s.Ort.Hoch;
             return true;

@@ -3,10 +3,10 @@
 // outer ring, and the line members of a collection) over a shared point store and
 // a shared arc table. Each ring is a run of vertex records in the store's own
 // vertex table PunktTab; its last vertex repeats the first point.
-#include "foundation/stores/PunktArray.h"
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TStrukturArray.h"
 #include "foundation/index/TeilRechtsIndex.h"
+#include "foundation/stores/PunktArray.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,12 +45,12 @@ struct TPolyArrayPoly {
     double HochMin = cLeerMin;
     double RechtsMax = cLeerMax; // key of the X index
     double HochMax = cLeerMax;
-    double Flaeche = 0.0;   // for an outer ring: its area less its holes' areas
-    int32_t LochIndex = 0;  // 0 no holes, n > 0 first hole, -n next hole, or a mark above
+    double Flaeche = 0.0;     // for an outer ring: its area less its holes' areas
+    int32_t LochIndex = 0;    // 0 no holes, n > 0 first hole, -n next hole, or a mark above
     int32_t MutterIndex = -1; // for a hole: its outer ring; -1 while unassigned
     bool HatArc = false;
     bool GeomMod = false;
-    int32_t UserFlag = -1;  // the parts of one collection share it
+    int32_t UserFlag = -1; // the parts of one collection share it
 };
 static_assert(sizeof(TPolyArrayPoly) == 64);
 
@@ -98,8 +98,10 @@ public:
     std::vector<TDoubleIndexRecord> RechtsIndex() const;
 
     // Geometry of one ring given by its PunktTab range.
-    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax, double& HochMax) const;
-    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin, double& MMax) const;
+    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax,
+                     double& HochMax) const;
+    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
+                          double& MMax) const;
     void SetzeArrayMBR();
     // Signed area, negative for a clockwise ring; arcs counted when DoKreisbogen.
     double BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const;
@@ -132,8 +134,10 @@ public:
     bool EntferneLeereBoegen(int32_t Anfang, int32_t Ende);
 
     // Point queries: cInnerhalb, cAusserhalb or cAufRand.
-    int32_t Innerhalb(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, bool CanTouchHole) const;
-    bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex, int32_t& PktIndex) const;
+    int32_t Innerhalb(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
+                      bool CanTouchHole) const;
+    bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex,
+                     int32_t& PktIndex) const;
 
     // Lazy window search over the X index.
     void SucheMinMax(double Rechts, double Hoch, double Toleranz);
@@ -150,7 +154,8 @@ public:
     bool FindeZentrum(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts, double& ZentrumHoch,
                       const TFuncCheckPoint& FuncCheckPoint = {}, double Offset = 0.0) const;
     bool FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
-                             double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint = {}, double Offset = 0.0) const;
+                             double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint = {},
+                             double Offset = 0.0) const;
 
     // Crossings.
     bool SucheSchnittpunkt(int32_t PolyIndex, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
@@ -158,20 +163,20 @@ public:
     bool InnererSchnittpunkt(int32_t PolyIndex, double& Rechts, double& Hoch) const;
 
 private:
-    int32_t InnerhalbPruefen(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, bool CanTouchHole,
-                             int32_t& PartIndex, int32_t& PktIndex) const;
+    int32_t InnerhalbPruefen(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
+                             bool CanTouchHole, int32_t& PartIndex, int32_t& PktIndex) const;
     int32_t PruefeRing(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PartIndex,
                        int32_t& PktIndex) const;
     int32_t ScanneErgebnis(int32_t pos, bool NichtAussen);
     template <class Trifft> int32_t WaehleRing(bool NichtAussen, Trifft trifft);
-    bool FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
-                            double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint, double Offset) const;
-    bool SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
-                               double& Rechts, double& Hoch, double& Beste) const;
+    bool FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTeiler, double MinAbstand,
+                            double& ZentrumRechts, double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint,
+                            double Offset) const;
+    bool SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2,
+                               double Hoch2, double& Rechts, double& Hoch, double& Beste) const;
     TPunktArrayPunkt PunktVon(int32_t PunktTabIndex) const;
     void SetzeGeomMod(int32_t PolyIndex);
-    template <class F>
-    void FuerLoecher(const TPolyArrayPoly& Poly, F f) const;
+    template <class F> void FuerLoecher(const TPolyArrayPoly& Poly, F f) const;
     bool TransformiereBoegen(int32_t Ursprung, int32_t Ziel, uint8_t Komma);
 
     TTeilRechtsIndex FRechtsIndexArray;

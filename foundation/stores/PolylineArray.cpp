@@ -10,36 +10,31 @@ namespace qz {
 
 namespace {
 
-Punkt AlsPunkt(const TPunktArrayPunkt& p) { return {p.Rechts, p.Hoch}; }
+Punkt AlsPunkt(const TPunktArrayPunkt& p) {
+    return {p.Rechts, p.Hoch};
+}
 
 } // namespace
 
 TPolylineArray::TPolylineArray(int32_t /*ElementSize*/, int32_t BlockSize)
-    : TStrukturArray(sizeof(TPolylineArrayLinie), BlockSize), FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6),
-      FRechtsIndexArray(BlockSize)
-{
-}
+    : TStrukturArray(sizeof(TPolylineArrayLinie), BlockSize),
+      FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6), FRechtsIndexArray(BlockSize) {}
 
 TPolylineArray::~TPolylineArray() = default;
 
-void TPolylineArray::Clear()
-{
+void TPolylineArray::Clear() {
     TStrukturArray::Clear();
     FPunktTab.Clear();
-    if (FBogenTab)
-        FBogenTab->Clear();
-    if (FPunktArray)
-        FPunktArray->Clear();
+    if (FBogenTab) FBogenTab->Clear();
+    if (FPunktArray) FPunktArray->Clear();
     FRechtsIndexArray.Clear();
 }
 
-TPunktArrayPunkt TPolylineArray::PunktVon(int32_t PunktTabIndex) const
-{
+TPunktArrayPunkt TPolylineArray::PunktVon(int32_t PunktTabIndex) const {
     return FPunktArray->GetPunkt(GetPunktTab(PunktTabIndex).PunktIndex);
 }
 
-void TPolylineArray::InsertItem(const TPolylineArrayLinie& Linie)
-{
+void TPolylineArray::InsertItem(const TPolylineArrayLinie& Linie) {
     const int32_t index = FArrayGr + 1;
     FDatenArray.Insert(&Linie);
     if (FSpatialIndex) {
@@ -59,46 +54,36 @@ void TPolylineArray::InsertItem(const TPolylineArrayLinie& Linie)
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
-void TPolylineArray::SetItem(const TPolylineArrayLinie& Linie, int32_t Index)
-{
-    if (Index < 1 || Index > FArrayGr)
-        return;
+void TPolylineArray::SetItem(const TPolylineArrayLinie& Linie, int32_t Index) {
+    if (Index < 1 || Index > FArrayGr) return;
     const TPolylineArrayLinie alt = GetLinie(Index);
-    if (Linie.RechtsMax != alt.RechtsMax && Linie.RechtsMax > FRechtsMax)
-        FRechtsMax = Linie.RechtsMax;
-    if (Linie.HochMax != alt.HochMax && Linie.HochMax > FHochMax)
-        FHochMax = Linie.HochMax;
+    if (Linie.RechtsMax != alt.RechtsMax && Linie.RechtsMax > FRechtsMax) FRechtsMax = Linie.RechtsMax;
+    if (Linie.HochMax != alt.HochMax && Linie.HochMax > FHochMax) FHochMax = Linie.HochMax;
     FDatenArray.SetItem(&Linie, Index);
     FRechtsMin = std::min(FRechtsMin, Linie.RechtsMin);
     FHochMin = std::min(FHochMin, Linie.HochMin);
 }
 
-void TPolylineArray::DeleteItem(int32_t Index)
-{
+void TPolylineArray::DeleteItem(int32_t Index) {
     GetLinie(Index); // raises for an index outside the store
     TStrukturArray::DeleteItem(Index);
     FRechtsIndexArray.Entferne(Index);
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
-void TPolylineArray::BuildSpatialIndex()
-{
+void TPolylineArray::BuildSpatialIndex() {
     FRechtsIndexArray.Baue(FArrayGr, [this](int32_t i) { return GetLinie(i).RechtsMax; });
     FSpatialIndex = true;
     SuchPos = FRechtsIndexArray.NumItems() + 1;
 }
 
-std::vector<TDoubleIndexRecord> TPolylineArray::RechtsIndex() const
-{
+std::vector<TDoubleIndexRecord> TPolylineArray::RechtsIndex() const {
     return FRechtsIndexArray.Kopie();
 }
 
-void TPolylineArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex)
-{
-    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel)
-        return;
-    if (FPunktArray)
-        FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
+void TPolylineArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex) {
+    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel) return;
+    if (FPunktArray) FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolylineArrayLinie linie = GetLinie(i);
         BerechneMBR(linie.Anfang, linie.Ende, linie.RechtsMin, linie.HochMin, linie.RechtsMax, linie.HochMax);
@@ -107,15 +92,13 @@ void TPolylineArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bo
     SetzeArrayMBR();
     TransformiereBogenTab(FBogenTab, Ursprung, Ziel, Komma);
     // The keys are the polylines' new RechtsMax: an index kept on insert would be stale.
-    if (SpatialIndex || FSpatialIndex)
-        BuildSpatialIndex();
+    if (SpatialIndex || FSpatialIndex) BuildSpatialIndex();
     FTransformationUrsprung = Ursprung;
     FTransformationZiel = Ziel;
 }
 
-void TPolylineArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax,
-                                 double& HochMax) const
-{
+void TPolylineArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin,
+                                 double& RechtsMax, double& HochMax) const {
     RechtsMin = HochMin = cLeerMin;
     RechtsMax = HochMax = cLeerMax;
     for (int32_t k = Anfang; k <= Ende; ++k) {
@@ -128,8 +111,7 @@ void TPolylineArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin
 }
 
 void TPolylineArray::BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
-                                      double& MMax) const
-{
+                                      double& MMax) const {
     ZMin = ZMax = MMin = MMax = 0.0;
     for (int32_t k = Anfang; k <= Ende; ++k) {
         const TPunktTabEintrag v = GetPunktTab(k);
@@ -146,8 +128,7 @@ void TPolylineArray::BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin
     }
 }
 
-void TPolylineArray::SetzeArrayMBR()
-{
+void TPolylineArray::SetzeArrayMBR() {
     LeereBoundingBox();
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         const TPolylineArrayLinie linie = GetLinie(i);
@@ -158,10 +139,8 @@ void TPolylineArray::SetzeArrayMBR()
     }
 }
 
-double TPolylineArray::BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const
-{
-    if (Anfang >= Ende)
-        return 0.0;
+double TPolylineArray::BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const {
+    if (Anfang >= Ende) return 0.0;
     const auto tab = FPunktTab.Bereich<TPunktTabEintrag>(Anfang, Ende);
     const auto punkte = FPunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
     double summe = 0.0;
@@ -178,19 +157,16 @@ double TPolylineArray::BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const
 // cut, then moves the first vertex along the segment by the rest. The moved point
 // goes through the point store, so a position within the snap tolerance of the
 // second vertex drops the first vertex instead.
-bool TPolylineArray::CutLine(int32_t Index, double Offset)
-{
+bool TPolylineArray::CutLine(int32_t Index, double Offset) {
     TPolylineArrayLinie linie = GetLinie(Index);
     auto ersteWeg = [&] {
         ++linie.Anfang;
-        if (linie.Anfang >= linie.Ende)
-            return false;
+        if (linie.Anfang >= linie.Ende) return false;
         FDatenArray.SetItem(&linie, Index);
         return true;
     };
     for (;;) {
-        if (linie.Anfang >= linie.Ende)
-            return false;
+        if (linie.Anfang >= linie.Ende) return false;
         TPunktTabEintrag erster = GetPunktTab(linie.Anfang);
         const TPunktTabEintrag zweiter = GetPunktTab(linie.Anfang + 1);
         TPunktArrayPunkt a = FPunktArray->GetPunkt(erster.PunktIndex);
@@ -201,22 +177,18 @@ bool TPolylineArray::CutLine(int32_t Index, double Offset)
             a.Rechts += v.dX;
             a.Hoch += v.dY;
             const int32_t neu = std::abs(FPunktArray->InsertItem(a));
-            if (neu == zweiter.PunktIndex)
-                return ersteWeg();
+            if (neu == zweiter.PunktIndex) return ersteWeg();
             erster.PunktIndex = neu;
             FPunktTab.SetItem(&erster, linie.Anfang);
             return true;
         }
-        if (d == Offset)
-            return ersteWeg();
-        if (!ersteWeg())
-            return false;
+        if (d == Offset) return ersteWeg();
+        if (!ersteWeg()) return false;
         Offset -= d;
     }
 }
 
-void TPolylineArray::PunktAusbauen(int32_t PolyIndex, int32_t PunktIndex)
-{
+void TPolylineArray::PunktAusbauen(int32_t PolyIndex, int32_t PunktIndex) {
     TPolylineArrayLinie linie = GetLinie(PolyIndex);
     for (int32_t k = PunktIndex; k < linie.Ende; ++k) {
         const TPunktTabEintrag v = GetPunktTab(k + 1);
@@ -230,13 +202,11 @@ void TPolylineArray::PunktAusbauen(int32_t PolyIndex, int32_t PunktIndex)
 // An inner vertex goes when both segments at it are straight, no third line uses its
 // point (use counter at most 2) and it lies within MaxKnick of the line through its
 // neighbours. The end vertices stay.
-int32_t TPolylineArray::DoReduzierePunkte(int32_t Index, double MaxKnick)
-{
+int32_t TPolylineArray::DoReduzierePunkte(int32_t Index, double MaxKnick) {
     int32_t anzahl = 0;
     for (;;) {
         const TPolylineArrayLinie linie = GetLinie(Index);
-        if (linie.Ende - linie.Anfang < 2)
-            return anzahl;
+        if (linie.Ende - linie.Anfang < 2) return anzahl;
         TPunktTabEintrag v1 = GetPunktTab(linie.Anfang);
         TPunktTabEintrag v2 = GetPunktTab(linie.Anfang + 1);
         int32_t gefunden = 0;
@@ -244,68 +214,60 @@ int32_t TPolylineArray::DoReduzierePunkte(int32_t Index, double MaxKnick)
             const TPunktTabEintrag v3 = GetPunktTab(j + 1);
             if (v1.BogenIndex == 0 && v2.BogenIndex == 0) {
                 const TPunktArrayPunkt p2 = FPunktArray->GetPunkt(v2.PunktIndex);
-                if (p2.Zaehler <= 2
-                    && AbstandPunktLinie(AlsPunkt(p2), AlsPunkt(FPunktArray->GetPunkt(v1.PunktIndex)),
-                                         AlsPunkt(FPunktArray->GetPunkt(v3.PunktIndex)))
-                        <= MaxKnick)
+                if (p2.Zaehler <= 2 &&
+                    AbstandPunktLinie(AlsPunkt(p2), AlsPunkt(FPunktArray->GetPunkt(v1.PunktIndex)),
+                                      AlsPunkt(FPunktArray->GetPunkt(v3.PunktIndex))) <= MaxKnick)
                     gefunden = j;
             }
             v1 = v2;
             v2 = v3;
         }
-        if (gefunden == 0)
-            return anzahl;
+        if (gefunden == 0) return anzahl;
         ++anzahl;
         PunktAusbauen(Index, gefunden);
     }
 }
 
-int32_t TPolylineArray::ReduzierePunkte(double MaxKnick)
-{
+int32_t TPolylineArray::ReduzierePunkte(double MaxKnick) {
     int32_t summe = 0;
-    for (int32_t i = 1; i <= FArrayGr; ++i)
-        summe += DoReduzierePunkte(i, MaxKnick);
+    for (int32_t i = 1; i <= FArrayGr; ++i) summe += DoReduzierePunkte(i, MaxKnick);
     return summe;
 }
 
-void TPolylineArray::SucheMinMax(double Rechts, double Hoch)
-{
+void TPolylineArray::SucheMinMax(double Rechts, double Hoch) {
     LoescheErgebnisArray();
     const int32_t r = FRechtsIndexArray.SucheDouble(Rechts, false, 0.0);
     if (r <= 0) {
         SuchPos = -r;
     } else {
         int32_t p = r;
-        while (p >= 1 && FRechtsIndexArray.Item<TDoubleIndexRecord>(p).Key == Rechts)
-            --p;
+        while (p >= 1 && FRechtsIndexArray.Item<TDoubleIndexRecord>(p).Key == Rechts) --p;
         SuchPos = std::max(p, 1);
     }
     SuchRechts = Rechts;
     SuchHoch = Hoch;
 }
 
-int32_t TPolylineArray::ScanneErgebnis(int32_t pos)
-{
+int32_t TPolylineArray::ScanneErgebnis(int32_t pos) {
     while (ErgebnisAnzahl() < pos && SuchPos <= FRechtsIndexArray.NumItems()) {
         const int32_t index = FRechtsIndexArray.Item<TDoubleIndexRecord>(SuchPos).Index;
         ++SuchPos;
         const TPolylineArrayLinie l = GetLinie(index);
-        if (l.RechtsMin < SuchRechts && SuchRechts < l.RechtsMax && l.HochMin < SuchHoch && SuchHoch < l.HochMax)
+        if (l.RechtsMin < SuchRechts && SuchRechts < l.RechtsMax && l.HochMin < SuchHoch &&
+            SuchHoch < l.HochMax)
             InsertErgebnisItem(index);
     }
     return ErgebnisAnzahl() >= pos ? TStrukturArray::GetErgebnisItem(pos) : 0;
 }
 
 // The scan is lazy: it runs only as far as the results asked for.
-int32_t TPolylineArray::GetErgebnisItem(int32_t pos) const
-{
+int32_t TPolylineArray::GetErgebnisItem(int32_t pos) const {
     return const_cast<TPolylineArray*>(this)->ScanneErgebnis(pos);
 }
 
 // Distances to a segment are measured to the whole line through its two points.
 bool TPolylineArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
-                                 int32_t& PktIndex) const
-{
+                                 int32_t& PktIndex) const {
     const TPolylineArrayLinie linie = GetLinie(PolyIndex);
     const Punkt t{Rechts, Hoch};
     Punkt vorher{};
@@ -324,35 +286,29 @@ bool TPolylineArray::IstAufLinie(double Rechts, double Hoch, double MinAbstand, 
     return false;
 }
 
-int32_t TPolylineArray::Suche(double Rechts, double Hoch, double MinAbstand, int32_t Offset)
-{
+int32_t TPolylineArray::Suche(double Rechts, double Hoch, double MinAbstand, int32_t Offset) {
     SucheMinMax(Rechts, Hoch);
     int32_t treffer = 0;
     for (int32_t pos = 1;; ++pos) {
         const int32_t c = GetErgebnisItem(pos);
-        if (c == 0)
-            return -1;
+        if (c == 0) return -1;
         int32_t pkt = 0;
-        if (IstAufLinie(Rechts, Hoch, MinAbstand, c, pkt) && ++treffer >= Offset)
-            return c;
+        if (IstAufLinie(Rechts, Hoch, MinAbstand, c, pkt) && ++treffer >= Offset) return c;
     }
 }
 
-void TPolylineArray::PunktAufFolgeLinie(int32_t PunktIndex, double& Rechts, double& Hoch) const
-{
+void TPolylineArray::PunktAufFolgeLinie(int32_t PunktIndex, double& Rechts, double& Hoch) const {
     const TPunktArrayPunkt a = PunktVon(PunktIndex);
     const TPunktArrayPunkt b = PunktVon(PunktIndex + 1);
     Rechts = a.Rechts + (b.Rechts - a.Rechts) / 2.0;
     Hoch = a.Hoch + (b.Hoch - a.Hoch) / 2.0;
 }
 
-void TPolylineArray::PunktAufLinie(int32_t PolyIndex, double& Rechts, double& Hoch) const
-{
+void TPolylineArray::PunktAufLinie(int32_t PolyIndex, double& Rechts, double& Hoch) const {
     PunktAufFolgeLinie(GetLinie(PolyIndex).Anfang, Rechts, Hoch);
 }
 
-void TPolylineArray::BereinigeCollection()
-{
+void TPolylineArray::BereinigeCollection() {
     int32_t erster = 0;
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         TPolylineArrayLinie linie = GetLinie(i);
@@ -372,34 +328,28 @@ void TPolylineArray::BereinigeCollection()
     }
 }
 
-int32_t TPolylineArray::Anzahl_ElementeUserFlag(int32_t Index) const
-{
+int32_t TPolylineArray::Anzahl_ElementeUserFlag(int32_t Index) const {
     const int32_t flag = GetLinie(Index).UserFlag;
-    if (flag <= 0)
-        return 1;
+    if (flag <= 0) return 1;
     int32_t n = 1;
-    while (Index + n <= FArrayGr && GetLinie(Index + n).UserFlag == flag)
-        ++n;
+    while (Index + n <= FArrayGr && GetLinie(Index + n).UserFlag == flag) ++n;
     return n;
 }
 
-int32_t TPolylineArray::Anzahl_PunkteUserFlag(int32_t Index) const
-{
+int32_t TPolylineArray::Anzahl_PunkteUserFlag(int32_t Index) const {
     const TPolylineArrayLinie linie = GetLinie(Index);
     int32_t n = linie.Ende - linie.Anfang;
-    if (linie.UserFlag <= 0)
-        return n;
+    if (linie.UserFlag <= 0) return n;
     for (int32_t j = Index + 1; j <= FArrayGr; ++j) {
         const TPolylineArrayLinie folgende = GetLinie(j);
-        if (folgende.UserFlag != linie.UserFlag)
-            break;
+        if (folgende.UserFlag != linie.UserFlag) break;
         n += folgende.Ende - folgende.Anfang;
     }
     return n;
 }
 
-void TPolylineArray::AnalysierePolylineStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const
-{
+void TPolylineArray::AnalysierePolylineStruktur(int32_t Index, int32_t& AnzahlPkt,
+                                                int32_t& AnzahlBogen) const {
     const TPolylineArrayLinie linie = GetLinie(Index);
     AnzahlPkt = AnzahlBogen = 0;
     int32_t vorher = 0;

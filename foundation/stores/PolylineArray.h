@@ -2,11 +2,11 @@
 // TPolylineArray: line geometries over a shared point store and arc table. Each
 // record is one open polyline, a run of vertex records in the store's own vertex
 // table PunktTab (same vertex record and arc convention as the area store).
-#include "foundation/stores/PolyArray.h"
-#include "foundation/stores/PunktArray.h"
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TStrukturArray.h"
 #include "foundation/index/TeilRechtsIndex.h"
+#include "foundation/stores/PolyArray.h"
+#include "foundation/stores/PunktArray.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,17 +14,17 @@
 namespace qz {
 
 struct TPolylineArrayLinie {
-    int32_t Anfang = 0; // PunktTab index of the first vertex
-    int32_t Ende = 0;   // PunktTab index of the last vertex
-    int32_t Links = -1; // area on the left (set by the segment network when asked)
+    int32_t Anfang = 0;  // PunktTab index of the first vertex
+    int32_t Ende = 0;    // PunktTab index of the last vertex
+    int32_t Links = -1;  // area on the left (set by the segment network when asked)
     int32_t Rechts = -1; // area on the right
     double RechtsMin = cLeerMin;
     double HochMin = cLeerMin;
     double RechtsMax = cLeerMax; // key of the X index
     double HochMax = cLeerMax;
-    double Laenge = 0.0;  // sum of the straight distances between consecutive vertices
+    double Laenge = 0.0; // sum of the straight distances between consecutive vertices
     bool HatArc = false;
-    bool GeomMod = false; // a vertex was removed
+    bool GeomMod = false;  // a vertex was removed
     int32_t UserFlag = -1; // the polylines of one feature share it
 };
 static_assert(sizeof(TPolylineArrayLinie) == 64);
@@ -62,8 +62,10 @@ public:
     // The X index in its order (polyline index, RechtsMax). A copy, for inspection.
     std::vector<TDoubleIndexRecord> RechtsIndex() const;
 
-    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax, double& HochMax) const;
-    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin, double& MMax) const;
+    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax,
+                     double& HochMax) const;
+    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
+                          double& MMax) const;
     void SetzeArrayMBR();
     double BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const;
 
@@ -77,7 +79,8 @@ public:
     // Lazy window search over the X index.
     void SucheMinMax(double Rechts, double Hoch);
     int32_t GetErgebnisItem(int32_t pos) const override;
-    bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex, int32_t& PktIndex) const;
+    bool IstAufLinie(double Rechts, double Hoch, double MinAbstand, int32_t PolyIndex,
+                     int32_t& PktIndex) const;
     // The Offset-th polyline (in index order) the point lies on; -1 when none.
     int32_t Suche(double Rechts, double Hoch, double MinAbstand, int32_t Offset);
 

@@ -42,8 +42,7 @@ struct XEintrag {
     int32_t Index;
 };
 
-bool operator<(const XEintrag& a, const XEintrag& b)
-{
+bool operator<(const XEintrag& a, const XEintrag& b) {
     return a.Rechts < b.Rechts || (a.Rechts == b.Rechts && a.Index < b.Index);
 }
 
@@ -53,8 +52,7 @@ bool operator<(const XEintrag& a, const XEintrag& b)
 // only plain directory entries.
 class XIndex {
 public:
-    void Clear()
-    {
+    void Clear() {
         chunks_.clear();
         ordnung_.clear();
         letzte_.clear();
@@ -66,12 +64,10 @@ public:
 
     // Adds entries in any order: one by one when they are few, else by merging
     // everything into fresh chunks.
-    void FuegeEin(std::vector<XEintrag> neu)
-    {
+    void FuegeEin(std::vector<XEintrag> neu) {
         std::sort(neu.begin(), neu.end());
         if (neu.size() * 8 < std::size_t(count_)) {
-            for (const XEintrag& e : neu)
-                Einfuegen(e);
+            for (const XEintrag& e : neu) Einfuegen(e);
             return;
         }
         std::vector<XEintrag> alle;
@@ -90,33 +86,27 @@ public:
         count_ = int32_t(alle.size());
     }
 
-    void Einfuegen(const XEintrag& e)
-    {
-        if (ordnung_.empty())
-            NeuerChunk(0, e);
+    void Einfuegen(const XEintrag& e) {
+        if (ordnung_.empty()) NeuerChunk(0, e);
         const std::size_t c = ChunkFor(e);
         auto& chunk = Chunk(c);
         chunk.insert(std::upper_bound(chunk.begin(), chunk.end(), e), e);
         letzte_[c] = chunk.back();
         ++count_;
         startsValid_ = false;
-        if (chunk.size() <= kMaxChunk)
-            return;
+        if (chunk.size() <= kMaxChunk) return;
         std::vector<XEintrag> rest(chunk.begin() + kMaxChunk / 2, chunk.end());
         chunk.resize(kMaxChunk / 2);
         letzte_[c] = chunk.back();
         chunks_[NeuerChunk(c + 1, rest.back())] = std::move(rest);
     }
 
-    bool Erase(const XEintrag& e)
-    {
-        if (ordnung_.empty())
-            return false;
+    bool Erase(const XEintrag& e) {
+        if (ordnung_.empty()) return false;
         const std::size_t c = ChunkFor(e);
         auto& chunk = Chunk(c);
         auto it = std::lower_bound(chunk.begin(), chunk.end(), e);
-        if (it == chunk.end() || it->Index != e.Index || it->Rechts != e.Rechts)
-            return false;
+        if (it == chunk.end() || it->Index != e.Index || it->Rechts != e.Rechts) return false;
         chunk.erase(it);
         if (!chunk.empty()) {
             letzte_[c] = chunk.back();
@@ -130,8 +120,7 @@ public:
     }
 
     // Entry at position pos, 1 <= pos <= Count().
-    const XEintrag& At(int32_t pos) const
-    {
+    const XEintrag& At(int32_t pos) const {
         ErneuereStarts();
         const auto it = std::upper_bound(starts_.begin(), starts_.end(), pos - 1);
         const std::size_t c = std::size_t(it - starts_.begin()) - 1;
@@ -139,10 +128,8 @@ public:
     }
 
     // Number of entries before e (so e would take position Rang(e) + 1).
-    int32_t Rang(const XEintrag& e) const
-    {
-        if (ordnung_.empty())
-            return 0;
+    int32_t Rang(const XEintrag& e) const {
+        if (ordnung_.empty()) return 0;
         ErneuereStarts();
         const std::size_t c = ChunkFor(e);
         const auto& chunk = Chunk(c);
@@ -150,27 +137,20 @@ public:
     }
 
     // Calls f for each entry from the first one not before e, in order, while f returns true.
-    template <class F>
-    void Ab(const XEintrag& e, F f) const
-    {
-        if (ordnung_.empty())
-            return;
+    template <class F> void Ab(const XEintrag& e, F f) const {
+        if (ordnung_.empty()) return;
         const std::size_t first = ChunkFor(e);
         for (std::size_t c = first; c < ordnung_.size(); ++c) {
             const auto& chunk = Chunk(c);
             auto it = c == first ? std::lower_bound(chunk.begin(), chunk.end(), e) : chunk.begin();
             for (; it != chunk.end(); ++it)
-                if (!f(*it))
-                    return;
+                if (!f(*it)) return;
         }
     }
 
-    template <class F>
-    void FuerAlle(F f) const
-    {
+    template <class F> void FuerAlle(F f) const {
         for (std::size_t c = 0; c < ordnung_.size(); ++c)
-            for (const auto& e : Chunk(c))
-                f(e);
+            for (const auto& e : Chunk(c)) f(e);
     }
 
 private:
@@ -180,8 +160,7 @@ private:
     const std::vector<XEintrag>& Chunk(std::size_t c) const { return chunks_[std::size_t(ordnung_[c])]; }
 
     // Adds an empty chunk at directory position c; returns its number.
-    std::size_t NeuerChunk(std::size_t c, const XEintrag& letzter)
-    {
+    std::size_t NeuerChunk(std::size_t c, const XEintrag& letzter) {
         chunks_.emplace_back();
         ordnung_.insert(ordnung_.begin() + std::ptrdiff_t(c), int32_t(chunks_.size() - 1));
         letzte_.insert(letzte_.begin() + std::ptrdiff_t(c), letzter);
@@ -190,16 +169,13 @@ private:
 
     // The chunk that holds e or would receive it: the first whose last entry is not
     // before e, else the last one.
-    std::size_t ChunkFor(const XEintrag& e) const
-    {
+    std::size_t ChunkFor(const XEintrag& e) const {
         const auto it = std::lower_bound(letzte_.begin(), letzte_.end(), e);
         return it == letzte_.end() ? letzte_.size() - 1 : std::size_t(it - letzte_.begin());
     }
 
-    void ErneuereStarts() const
-    {
-        if (startsValid_)
-            return;
+    void ErneuereStarts() const {
+        if (startsValid_) return;
         starts_.resize(ordnung_.size());
         int32_t s = 0;
         for (std::size_t c = 0; c < ordnung_.size(); ++c) {
@@ -210,10 +186,10 @@ private:
     }
 
     std::vector<std::vector<XEintrag>> chunks_; // in the order they were made
-    std::vector<int32_t> ordnung_;             // chunk numbers in key order
-    std::vector<XEintrag> letzte_;             // last entry of each chunk, in key order
+    std::vector<int32_t> ordnung_;              // chunk numbers in key order
+    std::vector<XEintrag> letzte_;              // last entry of each chunk, in key order
     int32_t count_ = 0;
-    mutable std::vector<int32_t> starts_;      // position before each chunk's first entry
+    mutable std::vector<int32_t> starts_; // position before each chunk's first entry
     mutable bool startsValid_ = false;
 };
 
@@ -221,32 +197,26 @@ private:
 // is mapped on its own and asked for huge pages: with 4 KiB pages nearly every query
 // into a table of tens of megabytes would miss the TLB on top of the cache. Mapped
 // memory also comes zeroed, and a zeroed slot is an empty one.
-template <class T>
-class NullSpeicher {
+template <class T> class NullSpeicher {
 public:
     NullSpeicher() = default;
-    explicit NullSpeicher(std::size_t n) : n_(n)
-    {
-        if (n == 0)
-            return;
+    explicit NullSpeicher(std::size_t n) : n_(n) {
+        if (n == 0) return;
         const std::size_t bytes = n * sizeof(T);
         if (bytes >= kGrosseSeite) {
             void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
+            if (p == MAP_FAILED) throw std::bad_alloc();
             madvise(p, bytes, MADV_HUGEPAGE); // advice only; plain pages work as well
             p_ = static_cast<T*>(p);
             gemappt_ = true;
         } else {
             p_ = static_cast<T*>(std::calloc(n, sizeof(T)));
-            if (!p_)
-                throw std::bad_alloc();
+            if (!p_) throw std::bad_alloc();
         }
     }
     ~NullSpeicher() { Gib(); }
     NullSpeicher(NullSpeicher&& o) noexcept { *this = std::move(o); }
-    NullSpeicher& operator=(NullSpeicher&& o) noexcept
-    {
+    NullSpeicher& operator=(NullSpeicher&& o) noexcept {
         if (this != &o) {
             Gib();
             p_ = std::exchange(o.p_, nullptr);
@@ -266,8 +236,7 @@ public:
 private:
     static constexpr std::size_t kGrosseSeite = std::size_t(2) << 20;
 
-    void Gib()
-    {
+    void Gib() {
         if (gemappt_)
             munmap(p_, n_ * sizeof(T));
         else
@@ -298,8 +267,7 @@ public:
         uint32_t Hash = 0; // top bits of the cell's hash
     };
 
-    void Clear()
-    {
+    void Clear() {
         slots_ = NullSpeicher<Eintrag>();
         used_ = 0;
         zelle_ = 0.0;
@@ -309,31 +277,24 @@ public:
     double Zelle() const { return zelle_; }
 
     // Starts an empty grid with the given cell size and room for that many points.
-    void Beginne(double zelle, std::size_t punkte)
-    {
+    void Beginne(double zelle, std::size_t punkte) {
         zelle_ = zelle;
         std::size_t n = kStartSlots;
-        while (n < punkte * 2)
-            n *= 2;
+        while (n < punkte * 2) n *= 2;
         Neu(n);
     }
 
-    void Hinzu(int32_t index, double rechts, double hoch)
-    {
-        if (2 * (used_ + 1) > slots_.size())
-            Wachse();
+    void Hinzu(int32_t index, double rechts, double hoch) {
+        if (2 * (used_ + 1) > slots_.size()) Wachse();
         Lege({index, ZellHash(Zellnummer(rechts), Zellnummer(hoch))});
         ++used_;
     }
 
-    void Entferne(int32_t index, double rechts, double hoch)
-    {
-        if (slots_.empty())
-            return;
+    void Entferne(int32_t index, double rechts, double hoch) {
+        if (slots_.empty()) return;
         std::size_t i = Heim(ZellHash(Zellnummer(rechts), Zellnummer(hoch)));
         while (slots_[i].Index != index) {
-            if (slots_[i].Index == 0)
-                return;
+            if (slots_[i].Index == 0) return;
             i = (i + 1) & mask_;
         }
         // Backward shift: every later entry of the run whose home does not lie
@@ -341,8 +302,7 @@ public:
         for (std::size_t j = (i + 1) & mask_; slots_[j].Index != 0; j = (j + 1) & mask_) {
             const std::size_t heim = Heim(slots_[j].Hash);
             const bool bleibt = i <= j ? (i < heim && heim <= j) : (i < heim || heim <= j);
-            if (bleibt)
-                continue;
+            if (bleibt) continue;
             slots_[i] = slots_[j];
             i = j;
         }
@@ -353,21 +313,17 @@ public:
     // Calls f(index, point) once for every point with |dRechts| <= t and |dHoch| <= t;
     // punkt(index) reads a point.
     template <class Punkt, class F>
-    void ImBereich(double rechts, double hoch, double t, Punkt punkt, F f) const
-    {
-        if (slots_.empty())
-            return;
+    void ImBereich(double rechts, double hoch, double t, Punkt punkt, F f) const {
+        if (slots_.empty()) return;
         const int64_t cx0 = Zellnummer(rechts - t), cx1 = Zellnummer(rechts + t);
         const int64_t cy0 = Zellnummer(hoch - t), cy1 = Zellnummer(hoch + t);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
-            for (int64_t cy = cy0; cy <= cy1; ++cy)
-                __builtin_prefetch(&slots_[Heim(ZellHash(cx, cy))]);
+            for (int64_t cy = cy0; cy <= cy1; ++cy) __builtin_prefetch(&slots_[Heim(ZellHash(cx, cy))]);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
                 const uint32_t hash = ZellHash(cx, cy);
                 for (std::size_t i = Heim(hash); slots_[i].Index != 0; i = (i + 1) & mask_) {
-                    if (slots_[i].Hash != hash)
-                        continue;
+                    if (slots_[i].Hash != hash) continue;
                     // Another cell can share the hash; each point is reported from its
                     // own cell only.
                     const int32_t index = slots_[i].Index;
@@ -382,8 +338,7 @@ public:
 private:
     static constexpr std::size_t kStartSlots = 64;
 
-    int64_t Zellnummer(double v) const
-    {
+    int64_t Zellnummer(double v) const {
         // Clamped so that far-out coordinates share the outermost cells instead of
         // overflowing; the mapping stays monotonic, so no point is missed.
         constexpr double kGrenze = 4.0e18;
@@ -391,8 +346,7 @@ private:
         return int64_t(std::clamp(q, -kGrenze, kGrenze));
     }
 
-    static uint32_t ZellHash(int64_t cx, int64_t cy)
-    {
+    static uint32_t ZellHash(int64_t cx, int64_t cy) {
         // splitmix64's finaliser: neighbouring cells must not land in neighbouring slots.
         uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull + uint64_t(cy);
         h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -402,30 +356,25 @@ private:
 
     std::size_t Heim(uint32_t hash) const { return std::size_t(hash >> shift_); }
 
-    void Neu(std::size_t n)
-    {
+    void Neu(std::size_t n) {
         slots_ = NullSpeicher<Eintrag>(n);
         mask_ = n - 1;
         shift_ = 32 - std::countr_zero(n);
         used_ = 0;
     }
 
-    void Lege(const Eintrag& e)
-    {
+    void Lege(const Eintrag& e) {
         std::size_t i = Heim(e.Hash);
-        while (slots_[i].Index != 0)
-            i = (i + 1) & mask_;
+        while (slots_[i].Index != 0) i = (i + 1) & mask_;
         slots_[i] = e;
     }
 
-    void Wachse()
-    {
+    void Wachse() {
         NullSpeicher<Eintrag> alt = std::move(slots_);
         const std::size_t used = used_;
         Neu(std::max(kStartSlots, alt.size() * 2));
         for (const Eintrag& e : alt)
-            if (e.Index != 0)
-                Lege(e);
+            if (e.Index != 0) Lege(e);
         used_ = used;
     }
 
@@ -452,8 +401,7 @@ public:
     std::vector<Kandidat> kandidaten; // reused by every search
 
     // The X index with every point of the store.
-    const XIndex& X(const TPunktArray& store)
-    {
+    const XIndex& X(const TPunktArray& store) {
         if (geordnet_ < store.FArrayGr) {
             std::vector<XEintrag> neu;
             neu.reserve(std::size_t(store.FArrayGr - geordnet_));
@@ -466,16 +414,13 @@ public:
     }
     // Point index moves from Rechts alt to neu. A point not yet in the X index needs
     // nothing: its entry is made from its record when the index is next used.
-    void Verschiebe(int32_t index, double alt, double neu)
-    {
-        if (index > geordnet_)
-            return;
+    void Verschiebe(int32_t index, double alt, double neu) {
+        if (index > geordnet_) return;
         x_.Erase({alt, index});
         x_.Einfuegen({neu, index});
     }
     // Forgets the X index; the next use builds it from the points.
-    void LeereX()
-    {
+    void LeereX() {
         x_.Clear();
         geordnet_ = 0;
     }
@@ -489,19 +434,14 @@ private:
 
 TPunktArray::TPunktArray(int32_t /*ElementSize*/, int32_t BlockSize, double Toleranz)
     : TStrukturArray(sizeof(TPunktArrayPunkt), BlockSize), FSnapToleranz(Toleranz),
-      FRechtsIndexArray(std::make_unique<Suchindex>())
-{
-}
+      FRechtsIndexArray(std::make_unique<Suchindex>()) {}
 
 TPunktArray::TPunktArray(int32_t BlockSize, double Toleranz, OhneIndex)
-    : TStrukturArray(sizeof(TPunktArrayPunkt), BlockSize), FSnapToleranz(Toleranz)
-{
-}
+    : TStrukturArray(sizeof(TPunktArrayPunkt), BlockSize), FSnapToleranz(Toleranz) {}
 
 TPunktArray::~TPunktArray() = default;
 
-void TPunktArray::Clear()
-{
+void TPunktArray::Clear() {
     TStrukturArray::Clear();
     if (FRechtsIndexArray) {
         FRechtsIndexArray->LeereX();
@@ -509,27 +449,22 @@ void TPunktArray::Clear()
     }
 }
 
-void TPunktArray::SetSnapToleranz(double Toleranz)
-{
+void TPunktArray::SetSnapToleranz(double Toleranz) {
     FSnapToleranz = std::fabs(Toleranz);
 }
 
-void TPunktArray::PruefeKoordinaten(const TPunktArrayPunkt& Punkt)
-{
-    if (!std::isfinite(Punkt.Rechts) || !std::isfinite(Punkt.Hoch))
-        throw Exception(cUngueltigeKoordinate);
+void TPunktArray::PruefeKoordinaten(const TPunktArrayPunkt& Punkt) {
+    if (!std::isfinite(Punkt.Rechts) || !std::isfinite(Punkt.Hoch)) throw Exception(cUngueltigeKoordinate);
 }
 
-void TPunktArray::ErweitereBoundingBox(double Rechts, double Hoch)
-{
+void TPunktArray::ErweitereBoundingBox(double Rechts, double Hoch) {
     FRechtsMin = std::min(FRechtsMin, Rechts);
     FHochMin = std::min(FHochMin, Hoch);
     FRechtsMax = std::max(FRechtsMax, Rechts);
     FHochMax = std::max(FHochMax, Hoch);
 }
 
-int32_t TPunktArray::HaengeAn(const TPunktArrayPunkt& Punkt)
-{
+int32_t TPunktArray::HaengeAn(const TPunktArrayPunkt& Punkt) {
     FDatenArray.Insert(&Punkt);
     return ++FArrayGr;
 }
@@ -538,17 +473,15 @@ int32_t TPunktArray::HaengeAn(const TPunktArrayPunkt& Punkt)
 // average (each an uncached memory access on large stores), while a cell still holds
 // only a few dozen points that lie farther apart than the tolerance. With tolerance 0
 // only exact matches count, which one cell answers whatever its size.
-void TPunktArray::BaueIndexNeu()
-{
+void TPunktArray::BaueIndexNeu() {
     Suchindex& s = *FRechtsIndexArray;
     double zelle = 4.0 * FSnapToleranz;
-    if (FSnapToleranz > 0.0 && !std::isfinite(zelle))
-        zelle = std::numeric_limits<double>::max();
+    if (FSnapToleranz > 0.0 && !std::isfinite(zelle)) zelle = std::numeric_limits<double>::max();
     if (!(zelle > 0.0)) {
         // Exact matches only: any cell size answers them; a billionth of the
         // coordinates' magnitude keeps cells small in metres and in degrees alike.
         const double betrag = FArrayGr > 0 ? std::max({std::fabs(FRechtsMax), std::fabs(FHochMax),
-                                                      std::fabs(FRechtsMin), std::fabs(FHochMin)})
+                                                       std::fabs(FRechtsMin), std::fabs(FHochMin)})
                                            : 1.0;
         zelle = std::max(betrag, 1.0) * 0x1p-30;
     }
@@ -562,15 +495,13 @@ void TPunktArray::BaueIndexNeu()
 
 namespace {
 
-double Entfernung(const Kandidat& k, double Rechts, double Hoch)
-{
+double Entfernung(const Kandidat& k, double Rechts, double Hoch) {
     return std::sqrt((k.Rechts - Rechts) * (k.Rechts - Rechts) + (k.Hoch - Hoch) * (k.Hoch - Hoch));
 }
 
 // True when the walk order cannot change the winner: at most one exact match, no
 // other point at distance 0, and, without an exact match, one nearest point only.
-bool Eindeutig(const std::vector<Kandidat>& kandidaten, double Rechts, double Hoch, double t)
-{
+bool Eindeutig(const std::vector<Kandidat>& kandidaten, double Rechts, double Hoch, double t) {
     int exakt = 0;
     int amNaechsten = 0;
     double best = std::numeric_limits<double>::infinity();
@@ -580,10 +511,8 @@ bool Eindeutig(const std::vector<Kandidat>& kandidaten, double Rechts, double Ho
             continue;
         }
         const double d = Entfernung(k, Rechts, Hoch);
-        if (d == 0.0)
-            return false;
-        if (d > t)
-            continue;
+        if (d == 0.0) return false;
+        if (d > t) continue;
         if (d < best) {
             best = d;
             amNaechsten = 1;
@@ -597,32 +526,24 @@ bool Eindeutig(const std::vector<Kandidat>& kandidaten, double Rechts, double Ho
 // The first position of the X index whose key is within t of Rechts, found by the
 // bisection of the record arrays' tolerance search (first, last, then halves); 0
 // when none is. Decides where the snap walk starts.
-int32_t Bisektion(const XIndex& x, double Rechts, double t)
-{
+int32_t Bisektion(const XIndex& x, double Rechts, double t) {
     const int32_t n = x.Count();
     auto vergleich = [&](int32_t pos) {
         const double key = x.At(pos).Rechts;
-        if (std::fabs(key - Rechts) <= t)
-            return 0;
+        if (std::fabs(key - Rechts) <= t) return 0;
         return key < Rechts ? -1 : 1;
     };
-    if (n == 0 || vergleich(1) > 0)
-        return 0;
-    if (vergleich(1) == 0)
-        return 1;
-    if (n == 1)
-        return 0;
+    if (n == 0 || vergleich(1) > 0) return 0;
+    if (vergleich(1) == 0) return 1;
+    if (n == 1) return 0;
     const int c = vergleich(n);
-    if (c == 0)
-        return n;
-    if (c < 0 || n == 2)
-        return 0;
+    if (c == 0) return n;
+    if (c < 0 || n == 2) return 0;
     int32_t a = 1, b = n;
     while (b - a > 1) {
         const int32_t m = a + (b - a) / 2;
         const int v = vergleich(m);
-        if (v == 0)
-            return m;
+        if (v == 0) return m;
         (v < 0 ? a : b) = m;
     }
     return 0;
@@ -630,15 +551,12 @@ int32_t Bisektion(const XIndex& x, double Rechts, double t)
 
 // Sorts the candidates into the order in which the walk over the X index meets
 // them: from the bisection hit p downwards, then from p + 1 upwards.
-void OrdneWieWalk(std::vector<Kandidat>& kandidaten, const XIndex& x, double Rechts, double t)
-{
+void OrdneWieWalk(std::vector<Kandidat>& kandidaten, const XIndex& x, double Rechts, double t) {
     const int32_t p = Bisektion(x, Rechts, t);
     const XEintrag start = p > 0 ? x.At(p) : XEintrag{Rechts, 0};
-    for (Kandidat& k : kandidaten)
-        k.Aufwaerts = start < XEintrag{k.Rechts, k.Index};
+    for (Kandidat& k : kandidaten) k.Aufwaerts = start < XEintrag{k.Rechts, k.Index};
     std::sort(kandidaten.begin(), kandidaten.end(), [](const Kandidat& a, const Kandidat& b) {
-        if (a.Aufwaerts != b.Aufwaerts)
-            return b.Aufwaerts;
+        if (a.Aufwaerts != b.Aufwaerts) return b.Aufwaerts;
         const XEintrag ea{a.Rechts, a.Index}, eb{b.Rechts, b.Index};
         return a.Aufwaerts ? ea < eb : eb < ea;
     });
@@ -652,19 +570,15 @@ void OrdneWieWalk(std::vector<Kandidat>& kandidaten, const XIndex& x, double Rec
 // Rechts, then point index) is walked down from the bisection hit p and then up from
 // p + 1. Only when candidates tie is that walk order worked out; the scan below then
 // runs the walk itself over the candidates.
-int32_t TPunktArray::Suche(double Rechts, double Hoch)
-{
+int32_t TPunktArray::Suche(double Rechts, double Hoch) {
     const int32_t hit = SucheTreffer(Rechts, Hoch);
-    if (hit > 0)
-        return hit;
+    if (hit > 0) return hit;
     return FRechtsIndexArray ? -(FRechtsIndexArray->X(*this).Rang({Rechts, FArrayGr + 1}) + 1) : -1;
 }
 
 // The stored point the position snaps to, 0 when none.
-int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
-{
-    if (!FRechtsIndexArray || FArrayGr == 0 || !std::isfinite(Rechts) || !std::isfinite(Hoch))
-        return 0;
+int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch) {
+    if (!FRechtsIndexArray || FArrayGr == 0 || !std::isfinite(Rechts) || !std::isfinite(Hoch)) return 0;
     Suchindex& s = *FRechtsIndexArray;
     const double t = FSnapToleranz;
     // A tolerance that grew past the cells, or shrank far below them, gets a new grid.
@@ -675,9 +589,10 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
     kandidaten.clear();
     s.raster.ImBereich(
         Rechts, Hoch, t, [this](int32_t i) { return GetPunkt(i); },
-        [&](int32_t i, const TPunktArrayPunkt& p) { kandidaten.push_back({i, p.Rechts, p.Hoch}); });
-    if (kandidaten.empty())
-        return 0;
+        [&](int32_t i, const TPunktArrayPunkt& p) {
+            kandidaten.push_back({i, p.Rechts, p.Hoch});
+        });
+    if (kandidaten.empty()) return 0;
 
     if (kandidaten.size() > 1 && !Eindeutig(kandidaten, Rechts, Hoch, t))
         OrdneWieWalk(kandidaten, s.X(*this), Rechts, t);
@@ -687,11 +602,9 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
     double best = 2.0 * t;
     int32_t hit = 0;
     for (std::size_t phase = 0; phase < 2; ++phase) {
-        if (phase == 1 && t > 0.0 && !(best > 0.0))
-            break;
+        if (phase == 1 && t > 0.0 && !(best > 0.0)) break;
         for (const Kandidat& k : kandidaten) {
-            if (k.Aufwaerts != (phase == 1))
-                continue;
+            if (k.Aufwaerts != (phase == 1)) continue;
             if (k.Rechts == Rechts && k.Hoch == Hoch) {
                 best = 0.0;
                 hit = k.Index;
@@ -705,17 +618,13 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch)
             }
         }
     }
-    if (hit == 0 || best > t)
-        return 0;
-    if (best > 0.0)
-        FDidSnap = true;
+    if (hit == 0 || best > t) return 0;
+    if (best > 0.0) FDidSnap = true;
     return hit;
 }
 
-void TPunktArray::NimmInIndexAuf(int32_t Index, double Rechts, double Hoch)
-{
-    if (!FRechtsIndexArray)
-        return;
+void TPunktArray::NimmInIndexAuf(int32_t Index, double Rechts, double Hoch) {
+    if (!FRechtsIndexArray) return;
     if (!FRechtsIndexArray->raster.Gebaut()) {
         BaueIndexNeu();
         return;
@@ -723,52 +632,44 @@ void TPunktArray::NimmInIndexAuf(int32_t Index, double Rechts, double Hoch)
     FRechtsIndexArray->raster.Hinzu(Index, Rechts, Hoch);
 }
 
-int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt)
-{
+int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt) {
     PruefeKoordinaten(Punkt);
-    if (FArrayGr == 0)
-        LeereBoundingBox();
+    if (FArrayGr == 0) LeereBoundingBox();
     ErweitereBoundingBox(Punkt.Rechts, Punkt.Hoch);
     const int32_t r = SucheTreffer(Punkt.Rechts, Punkt.Hoch);
-    if (r > 0)
-        return r;
+    if (r > 0) return r;
     const int32_t index = HaengeAn(Punkt);
     NimmInIndexAuf(index, Punkt.Rechts, Punkt.Hoch);
     return -index;
 }
 
-int32_t TPunktArray::InsertRechtsHoch(double Rechts, double Hoch)
-{
+int32_t TPunktArray::InsertRechtsHoch(double Rechts, double Hoch) {
     TPunktArrayPunkt punkt;
     punkt.Rechts = Rechts;
     punkt.Hoch = Hoch;
     return InsertItem(punkt);
 }
 
-void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMax, double HochMax)
-{
+void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMax, double HochMax) {
     LoescheErgebnisArray();
-    if (!FRechtsIndexArray)
-        return;
+    if (!FRechtsIndexArray) return;
     const double t = FSnapToleranz;
     const double bis = RechtsMax + t;
-    FRechtsIndexArray->X(*this).Ab({RechtsMin - t, std::numeric_limits<int32_t>::min()}, [&](const XEintrag& e) {
-        if (e.Rechts > bis)
-            return false;
-        const double hoch = GetPunkt(e.Index).Hoch;
-        if (HochMin - t <= hoch && hoch <= HochMax + t)
-            InsertErgebnisItem(e.Index);
-        return true;
-    });
+    FRechtsIndexArray->X(*this).Ab({RechtsMin - t, std::numeric_limits<int32_t>::min()},
+                                   [&](const XEintrag& e) {
+                                       if (e.Rechts > bis) return false;
+                                       const double hoch = GetPunkt(e.Index).Hoch;
+                                       if (HochMin - t <= hoch && hoch <= HochMax + t)
+                                           InsertErgebnisItem(e.Index);
+                                       return true;
+                                   });
 }
 
-void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, int32_t Index)
-{
+void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, int32_t Index) {
     PruefeKoordinaten(Punkt);
     const TPunktArrayPunkt alt = GetPunkt(Index);
     if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) {
-        if (alt.Rechts != Punkt.Rechts)
-            FRechtsIndexArray->Verschiebe(Index, alt.Rechts, Punkt.Rechts);
+        if (alt.Rechts != Punkt.Rechts) FRechtsIndexArray->Verschiebe(Index, alt.Rechts, Punkt.Rechts);
         if (alt.Rechts != Punkt.Rechts || alt.Hoch != Punkt.Hoch) {
             FRechtsIndexArray->raster.Entferne(Index, alt.Rechts, alt.Hoch);
             FRechtsIndexArray->raster.Hinzu(Index, Punkt.Rechts, Punkt.Hoch);
@@ -778,43 +679,35 @@ void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, int32_t Index)
     FDatenArray.SetItem(&Punkt, Index);
 }
 
-void TPunktArray::DeleteItem(int32_t Index)
-{
+void TPunktArray::DeleteItem(int32_t Index) {
     GetPunkt(Index); // raises for an index outside the store
     TStrukturArray::DeleteItem(Index);
     // Every later point changed its index, so the index is rebuilt rather than patched.
-    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut())
-        BaueIndexNeu();
+    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) BaueIndexNeu();
 }
 
-void TPunktArray::SetStrukturBit(int32_t Index, int Bit)
-{
+void TPunktArray::SetStrukturBit(int32_t Index, int Bit) {
     TPunktArrayPunkt p = GetPunkt(Index);
     p.StrukturBits = SetzeBit(p.StrukturBits, Bit);
     FDatenArray.SetItem(&p, Index);
 }
 
-void TPunktArray::ErhoeheZaehler(int32_t Index, int32_t Wert)
-{
+void TPunktArray::ErhoeheZaehler(int32_t Index, int32_t Wert) {
     TPunktArrayPunkt p = GetPunkt(Index);
     const int64_t neu = int64_t(p.Zaehler) + Wert;
     p.Zaehler = uint32_t(std::clamp<int64_t>(neu, 0, std::numeric_limits<uint32_t>::max()));
     FDatenArray.SetItem(&p, Index);
 }
 
-int32_t TPunktArray::Anzahl_ElementeUserFlag(int32_t Index) const
-{
+int32_t TPunktArray::Anzahl_ElementeUserFlag(int32_t Index) const {
     const int32_t flag = GetPunkt(Index).UserFlag;
-    if (flag <= 0)
-        return 1;
+    if (flag <= 0) return 1;
     int32_t n = 1;
-    while (Index + n <= FArrayGr && GetPunkt(Index + n).UserFlag == flag)
-        ++n;
+    while (Index + n <= FArrayGr && GetPunkt(Index + n).UserFlag == flag) ++n;
     return n;
 }
 
-void TPunktArray::BerechneZMBounds(double& ZMin, double& ZMax, double& MMin, double& MMax) const
-{
+void TPunktArray::BerechneZMBounds(double& ZMin, double& ZMax, double& MMin, double& MMax) const {
     ZMin = ZMax = MMin = MMax = 0.0;
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         const TPunktArrayPunkt p = GetPunkt(i);
@@ -830,10 +723,8 @@ void TPunktArray::BerechneZMBounds(double& ZMin, double& ZMax, double& MMin, dou
     }
 }
 
-void TPunktArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool /*SpatialIndex*/)
-{
-    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel)
-        return;
+void TPunktArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool /*SpatialIndex*/) {
+    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel) return;
     // All points are converted and checked before any is stored, so a conversion
     // that fails leaves the store as it was.
     std::vector<TPunktArrayPunkt> punkte;
@@ -852,17 +743,14 @@ void TPunktArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool 
         ErweitereBoundingBox(p.Rechts, p.Hoch);
         FDatenArray.SetItem(&p, i);
     }
-    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut())
-        BaueIndexNeu();
+    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) BaueIndexNeu();
     FTransformationUrsprung = Ursprung;
     FTransformationZiel = Ziel;
 }
 
-std::vector<TDoubleIndexRecord> TPunktArray::RechtsIndex() const
-{
+std::vector<TDoubleIndexRecord> TPunktArray::RechtsIndex() const {
     std::vector<TDoubleIndexRecord> result;
-    if (!FRechtsIndexArray)
-        return result;
+    if (!FRechtsIndexArray) return result;
     const XIndex& x = FRechtsIndexArray->X(*this);
     result.reserve(std::size_t(x.Count()));
     x.FuerAlle([&](const XEintrag& e) { result.push_back({e.Index, e.Rechts, 0}); });
@@ -870,17 +758,13 @@ std::vector<TDoubleIndexRecord> TPunktArray::RechtsIndex() const
 }
 
 TPunktArrayohneIndex::TPunktArrayohneIndex(int32_t /*ElementSize*/, int32_t BlockSize, double Toleranz)
-    : TPunktArray(BlockSize, Toleranz, OhneIndex{})
-{
-}
+    : TPunktArray(BlockSize, Toleranz, OhneIndex{}) {}
 
-int32_t TPunktArrayohneIndex::InsertItem(const TPunktArrayPunkt& Punkt)
-{
+int32_t TPunktArrayohneIndex::InsertItem(const TPunktArrayPunkt& Punkt) {
     // The test inline, the raise out of line: this runs once per vertex loaded.
     if (!std::isfinite(Punkt.Rechts) || !std::isfinite(Punkt.Hoch)) [[unlikely]]
         PruefeKoordinaten(Punkt);
-    if (FArrayGr == 0)
-        LeereBoundingBox();
+    if (FArrayGr == 0) LeereBoundingBox();
     FRechtsMin = std::min(FRechtsMin, Punkt.Rechts);
     FHochMin = std::min(FHochMin, Punkt.Hoch);
     FRechtsMax = std::max(FRechtsMax, Punkt.Rechts);

@@ -10,20 +10,20 @@ namespace qz {
 // One arc of `BogenTab`. Vertices of a ring or polyline refer to it by a signed
 // index; the sign says in which direction the part runs along the arc.
 struct TBogenEintrag {
-    double Radius = 0.0;         // positive
-    double Rechts = 0.0;         // centre of the circle
+    double Radius = 0.0; // positive
+    double Rechts = 0.0; // centre of the circle
     double Hoch = 0.0;
-    bool GreaterThanPi = false;  // sweeps more than half a circle
-    uint8_t Reserve = 0;         // spare byte, written as 0
-    int8_t Richtung = 0;         // 1 counter-clockwise, -1 clockwise
+    bool GreaterThanPi = false; // sweeps more than half a circle
+    uint8_t Reserve = 0;        // spare byte, written as 0
+    int8_t Richtung = 0;        // 1 counter-clockwise, -1 clockwise
 };
 static_assert(sizeof(TBogenEintrag) == 32);
 
 // One entry of `OrientedPointTab`.
 struct TOrientedPointEintrag {
-    int32_t PunktIndex = 0;      // index in the point store
+    int32_t PunktIndex = 0; // index in the point store
     int32_t UserFlag = -1;
-    double Rotation = 0.0;       // degrees counter-clockwise from the X axis
+    double Rotation = 0.0; // degrees counter-clockwise from the X axis
 };
 static_assert(sizeof(TOrientedPointEintrag) == 16);
 
@@ -31,19 +31,19 @@ static_assert(sizeof(TOrientedPointEintrag) == 16);
 struct TTextEintrag {
     int32_t PunktIndex = 0;
     int32_t UserFlag = -1;
-    double Rechts = 0.0;         // text origin
+    double Rechts = 0.0; // text origin
     double Hoch = 0.0;
-    double Rotation = 0.0;       // degrees
+    double Rotation = 0.0;            // degrees
     uint8_t Format[4] = {0, 0, 0, 0}; // Format[2]: 2 = UTF-16 text, below 2 = 8-bit text
 };
 static_assert(sizeof(TTextEintrag) == 40);
 
 // One entry of `RasterTab`; the image file name is the record's string.
 struct TRasterEintrag {
-    int32_t PolyIndex = 0;       // area part holding the raster's footprint
+    int32_t PolyIndex = 0; // area part holding the raster's footprint
     int32_t UserFlag = -1;
-    double Matrix[16] = {};      // 4 x 4 placement matrix, row by row
-    double Reserve[2] = {};      // reserved, never read or written
+    double Matrix[16] = {}; // 4 x 4 placement matrix, row by row
+    double Reserve[2] = {}; // reserved, never read or written
 };
 static_assert(sizeof(TRasterEintrag) == 152);
 

@@ -9,8 +9,7 @@ namespace qz {
 // Takes the object out of `holder` (which is empty before the object goes) and destroys
 // it. An qz::Exception thrown by its destructor (one declared noexcept(false)) is
 // swallowed; anything else passes on.
-template <class T, class D>
-void SicherFreigeben(std::unique_ptr<T, D>& holder) {
+template <class T, class D> void SicherFreigeben(std::unique_ptr<T, D>& holder) {
     D deleter = holder.get_deleter();
     T* object = holder.release();
     if (!object) return;

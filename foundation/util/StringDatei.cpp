@@ -24,7 +24,9 @@ namespace {
 [[gnu::used]] constexpr char kVersionTag[] = "QZ-FileVersion:" QZ_VERSION_STRING;
 constexpr std::size_t kVersionTagLength = sizeof("QZ-FileVersion:") - 1;
 
-bool IsVersionChar(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool IsVersionChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
 
 // The text prepared for a conversion under the process settings: the first `separator`
 // becomes the process's decimal separator, further ones are dropped.
@@ -35,7 +37,8 @@ std::string ExchangeSeparator(std::string_view text, char separator) {
     s.reserve(text.size());
     bool first = true;
     for (char c : text) {
-        if (c != separator) s += c;
+        if (c != separator)
+            s += c;
         else if (first) {
             s += own;
             first = false;
@@ -51,7 +54,7 @@ EntryKind KindOf(const std::string& folder, const dirent* e) {
     if (e->d_type == DT_DIR) return EntryKind::Folder;
     if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) return EntryKind::File;
     const std::string path = folder + e->d_name;
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return EntryKind::Skip;
     if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
     if (S_ISLNK(st.st_mode) && (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) return EntryKind::Skip;
@@ -68,7 +71,8 @@ std::string HoleToken(std::string_view text, char separator, int index) {
         start = sep + 1;
     }
     const std::size_t end = text.find(separator, start);
-    return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return std::string(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 std::string ErsetzeText(std::string_view text, std::string_view search, std::string_view replacement) {
@@ -76,7 +80,8 @@ std::string ErsetzeText(std::string_view text, std::string_view search, std::str
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(search, pos)) != std::string_view::npos; pos = hit + search.size()) {
+    for (std::size_t hit; (hit = text.find(search, pos)) != std::string_view::npos;
+         pos = hit + search.size()) {
         out.append(text, pos, hit - pos);
         out.append(replacement);
     }
@@ -102,8 +107,8 @@ bool EntferneListenEintrag(std::string_view text, std::string& list) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string_view item =
-            std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string_view item = std::string_view(list).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start);
         if (rtl::AnsiUpperCase(item).find(needle) != std::string::npos) {
             removed = true;
         } else {
@@ -118,7 +123,9 @@ bool EntferneListenEintrag(std::string_view text, std::string& list) {
     return removed;
 }
 
-bool IstGleichOhneCase(std::string_view a, std::string_view b) { return rtl::AnsiSameText(a, b); }
+bool IstGleichOhneCase(std::string_view a, std::string_view b) {
+    return rtl::AnsiSameText(a, b);
+}
 
 std::string PadLinks(std::string_view text, std::string_view templ) {
     const std::size_t textLength = rtl::Utf8Length(text), templLength = rtl::Utf8Length(templ);
@@ -138,9 +145,13 @@ std::string FloatToStrSep(double value, int decimals, char separator) {
     return s;
 }
 
-double StrToFloatSep(std::string_view text, char separator) { return rtl::StrToFloat(ExchangeSeparator(text, separator)); }
+double StrToFloatSep(std::string_view text, char separator) {
+    return rtl::StrToFloat(ExchangeSeparator(text, separator));
+}
 
-int32_t StrToIntSep(std::string_view text, char separator) { return rtl::StrToInt(ExchangeSeparator(text, separator)); }
+int32_t StrToIntSep(std::string_view text, char separator) {
+    return rtl::StrToInt(ExchangeSeparator(text, separator));
+}
 
 std::string DoubleToBytes(double value) {
     static_assert(std::endian::native == std::endian::little, "the stored form is little-endian");
@@ -197,8 +208,10 @@ std::string HoleDateiVersion(std::string_view path) {
     std::string window;
     for (bool eof = false; !eof;) {
         const ssize_t n = read(fd, block.data(), block.size());
-        if (n <= 0) eof = true;
-        else window.append(block.data(), std::size_t(n));
+        if (n <= 0)
+            eof = true;
+        else
+            window.append(block.data(), std::size_t(n));
         std::size_t keepFrom = window.size() > kKeep ? window.size() - kKeep : 0;
         for (std::size_t hit = window.find(tag); hit != std::string::npos; hit = window.find(tag, hit + 1)) {
             std::size_t end = hit + tag.size();
@@ -218,9 +231,13 @@ std::string HoleDateiVersion(std::string_view path) {
     return {};
 }
 
-void InitFormatSettings() { rtl::LoadFormatSettings(); }
+void InitFormatSettings() {
+    rtl::LoadFormatSettings();
+}
 
-std::string UNCPfad(std::string_view path) { return std::string(path); }
+std::string UNCPfad(std::string_view path) {
+    return std::string(path);
+}
 
 void ErzeugeVerknuepfung(std::string_view target, std::string_view linkFolder, std::string_view linkName,
                          std::string_view /*description*/, bool unc) {
@@ -232,7 +249,7 @@ void ErzeugeVerknuepfung(std::string_view target, std::string_view linkFolder, s
     }
     const std::string name = linkName.empty() ? rtl::ExtractFileName(to) : rtl::NormalizePath(linkName);
     const std::string link = rtl::IncludeTrailingPathDelimiter(linkFolder) + name;
-    struct stat st{};
+    struct stat st {};
     if (lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) return;
         unlink(link.c_str());

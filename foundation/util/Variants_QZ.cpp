@@ -9,9 +9,8 @@ namespace qz {
 namespace {
 
 [[noreturn]] void CastError(HRESULT hr) {
-    throw EVariantError(hr == DISP_E_OVERFLOW ? "Überlauf bei Variant-Typumwandlung"
-                                              : "Ungültige Variant-Typumwandlung",
-                        hr);
+    throw EVariantError(
+        hr == DISP_E_OVERFLOW ? "Überlauf bei Variant-Typumwandlung" : "Ungültige Variant-Typumwandlung", hr);
 }
 
 ole::Variant Changed(const VARIANT& v, VARTYPE vt) {
@@ -23,7 +22,9 @@ ole::Variant Changed(const VARIANT& v, VARTYPE vt) {
 
 } // namespace
 
-VARTYPE HoleVarType(const VARIANT& v) { return v.vt; }
+VARTYPE HoleVarType(const VARIANT& v) {
+    return v.vt;
+}
 
 const VARIANT& HoleVarDaten(const VARIANT& v) {
     const VARIANT* p = &v;
@@ -55,13 +56,21 @@ int32_t VarAlsInteger(const VARIANT& v) {
     return Changed(v, VT_I4).lVal;
 }
 
-ole::Variant IntAlsVarSmallInt(int32_t value) { return Changed(ole::Variant::FromI4(value), VT_I2); }
+ole::Variant IntAlsVarSmallInt(int32_t value) {
+    return Changed(ole::Variant::FromI4(value), VT_I2);
+}
 
-ole::Variant IntAlsVarByte(int32_t value) { return Changed(ole::Variant::FromI4(value), VT_UI1); }
+ole::Variant IntAlsVarByte(int32_t value) {
+    return Changed(ole::Variant::FromI4(value), VT_UI1);
+}
 
-bool VarIstLeer(const VARIANT& v) { return v.vt == VT_EMPTY || v.vt == VT_NULL || v.vt == VT_ERROR; }
+bool VarIstLeer(const VARIANT& v) {
+    return v.vt == VT_EMPTY || v.vt == VT_NULL || v.vt == VT_ERROR;
+}
 
-bool VarTypeIstFloat(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_CY; }
+bool VarTypeIstFloat(VARTYPE vt) {
+    return vt == VT_R4 || vt == VT_R8 || vt == VT_CY;
+}
 
 bool VarTypeIstOrdinal(VARTYPE vt) {
     return vt == VT_I2 || vt == VT_I4 || vt == VT_BOOL || (vt >= VT_I1 && vt <= VT_I8);
@@ -77,11 +86,17 @@ bool VarTypeIstString(VARTYPE vt) {
     return vt == VT_BSTR || vt == varString;
 }
 
-bool VarIstNumerisch(const VARIANT& v) { return VarTypeIstNumerisch(HoleVarDaten(v).vt); }
+bool VarIstNumerisch(const VARIANT& v) {
+    return VarTypeIstNumerisch(HoleVarDaten(v).vt);
+}
 
-bool VarIstString(const VARIANT& v) { return VarTypeIstString(HoleVarDaten(v).vt); }
+bool VarIstString(const VARIANT& v) {
+    return VarTypeIstString(HoleVarDaten(v).vt);
+}
 
-ole::Variant StringAlsVarByteArray(std::string_view bytes) { return ole::Variant::FromBytes(bytes.data(), bytes.size()); }
+ole::Variant StringAlsVarByteArray(std::string_view bytes) {
+    return ole::Variant::FromBytes(bytes.data(), bytes.size());
+}
 
 std::string VarByteArrayAlsString(const VARIANT& v) {
     std::string bytes;

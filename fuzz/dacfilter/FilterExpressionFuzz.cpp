@@ -8,11 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using qz::ole::Variant;
-    static const Variant values[] = {Variant::Null(),          Variant::FromI4(-1),  Variant::FromR8(2.5),
-                                     Variant::FromString("ab%c"), Variant::FromBool(true), Variant::FromBytes("x", 1),
+    static const Variant values[] = {Variant::Null(),           Variant::FromI4(-1),
+                                     Variant::FromR8(2.5),      Variant::FromString("ab%c"),
+                                     Variant::FromBool(true),   Variant::FromBytes("x", 1),
                                      Variant::FromI8(INT64_MIN)};
     try {
-        auto e = qz::dac::FilterExpression::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+        auto e =
+            qz::dac::FilterExpression::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
         auto row = [](std::string_view column) -> const VARIANT* {
             if (column.empty() || column[0] == 'z') return nullptr;
             return &values[static_cast<unsigned char>(column[0]) % std::size(values)];

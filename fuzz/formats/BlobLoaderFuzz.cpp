@@ -1,13 +1,13 @@
 // GeoMedia blobs come from the databases and from the host: any bytes must either be
 // read into the stores or raise one of the system's own errors, and what the builders
 // make of the stores must read back.
-#include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/network/VektorArray.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "foundation/network/VektorArray.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>
@@ -59,7 +59,8 @@ struct Stores {
         int32_t last = 0;
         for (int32_t i = 1; i <= orientedPoints.NumItems(); i = last + 1)
             dazu(qz::OrientedPointGruppeZuBlob(orientedPoints, punkte, i, last));
-        for (int32_t i = 1; i <= linien.ArrayGr(); i = last + 1) dazu(qz::PolylineGruppeZuBlob(linien, i, last));
+        for (int32_t i = 1; i <= linien.ArrayGr(); i = last + 1)
+            dazu(qz::PolylineGruppeZuBlob(linien, i, last));
         for (int32_t i = 1; i <= flaechen.ArrayGr(); i = last + 1) {
             if (flaechen.GetPoly(i).LochIndex < 0) {
                 last = i;
@@ -71,8 +72,8 @@ struct Stores {
             qz::TTextEintrag t;
             std::string text;
             texte.GetItem(&t, text, i);
-            dazu(qz::TextPointBlob(t.Format[0], t.Format[1], t.Format[2], text, t.Format[3], t.Rotation, t.Rechts,
-                                   t.Hoch));
+            dazu(qz::TextPointBlob(t.Format[0], t.Format[1], t.Format[2], text, t.Format[3], t.Rotation,
+                                   t.Rechts, t.Hoch));
         }
         return qz::BildeCollectionBlob(body, teile);
     }

@@ -1,12 +1,12 @@
 // WKB comes from GeoPackage files of any origin: any bytes must either be read into
 // the stores or raise one of the system's own errors, and what the writer makes of
 // the stores must read back.
+#include "foundation/io/WKBLoaderStruktur.h"
+#include "foundation/io/WKBWriterStruktur.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "foundation/io/WKBLoaderStruktur.h"
-#include "foundation/io/WKBWriterStruktur.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>
@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     };
-    zurueck([&](int32_t i) { writer.WritePunktGeometrie(i); }, s.orientedPoints.NumItems() > 0 ? s.punkte.ArrayGr() : 0);
+    zurueck([&](int32_t i) { writer.WritePunktGeometrie(i); },
+            s.orientedPoints.NumItems() > 0 ? s.punkte.ArrayGr() : 0);
     zurueck([&](int32_t i) { writer.WritePolylineGeometrie(i); }, s.linien.ArrayGr());
     zurueck([&](int32_t i) { writer.WritePolyGeometrie(i); }, s.flaechen.ArrayGr());
     return 0;

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> wert(data, data + size);
     const Ergebnis voll = Lies(wert, true);
     const Ergebnis probe = Lies(wert, false);
-    if (voll.gelesen != probe.gelesen || voll.geomType != probe.geomType || voll.srid != probe.srid) std::abort();
+    if (voll.gelesen != probe.gelesen || voll.geomType != probe.geomType || voll.srid != probe.srid)
+        std::abort();
     if (!voll.blob.empty()) {
         try {
             qz::DecodeGeometryBlob(voll.blob);

@@ -2,8 +2,8 @@
 
 #include "platform/ado/AdoError.h"
 #include "platform/ole/Bstr.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Bytes.h"
+#include "platform/rtl/DateTime.h"
 
 #include <charconv>
 #include <cmath>
@@ -111,7 +111,8 @@ std::string DateToText(DATE date) {
 
 bool DateFromText(std::string_view s, DATE& date) {
     int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0, milli = 0;
-    if (!Digits(s, 4, y) || !Expect(s, '-') || !Digits(s, 2, m) || !Expect(s, '-') || !Digits(s, 2, d)) return false;
+    if (!Digits(s, 4, y) || !Expect(s, '-') || !Digits(s, 2, m) || !Expect(s, '-') || !Digits(s, 2, d))
+        return false;
     if (!s.empty()) {
         if (!Expect(s, ' ') && !Expect(s, 'T')) return false;
         if (!Digits(s, 2, h) || !Expect(s, ':') || !Digits(s, 2, mi)) return false;
@@ -140,7 +141,8 @@ std::string_view Trim(std::string_view s) {
 bool ParseDouble(std::string_view text, double& out) {
     std::string_view s = Trim(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.size() > 400 || s.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return false;
+    if (s.empty() || s.size() > 400 || s.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+        return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
@@ -162,7 +164,10 @@ bool DoubleToInt(double d, int64_t& out) {
 }
 
 bool StoredAsInt(const SqlValue& v, int64_t& out) {
-    if (auto p = std::get_if<int64_t>(&v)) { out = *p; return true; }
+    if (auto p = std::get_if<int64_t>(&v)) {
+        out = *p;
+        return true;
+    }
     if (auto p = std::get_if<double>(&v)) return DoubleToInt(*p, out);
     if (auto p = std::get_if<std::string>(&v)) {
         double d;
@@ -173,8 +178,14 @@ bool StoredAsInt(const SqlValue& v, int64_t& out) {
 }
 
 bool StoredAsDouble(const SqlValue& v, double& out) {
-    if (auto p = std::get_if<int64_t>(&v)) { out = static_cast<double>(*p); return true; }
-    if (auto p = std::get_if<double>(&v)) { out = *p; return true; }
+    if (auto p = std::get_if<int64_t>(&v)) {
+        out = static_cast<double>(*p);
+        return true;
+    }
+    if (auto p = std::get_if<double>(&v)) {
+        out = *p;
+        return true;
+    }
     if (auto p = std::get_if<std::string>(&v)) return ParseDouble(*p, out);
     return false;
 }
@@ -198,7 +209,9 @@ Variant DecimalVariant(double value, int scale) {
     return v;
 }
 
-Variant Text(std::string_view utf8) { return Variant::FromString(utf8); }
+Variant Text(std::string_view utf8) {
+    return Variant::FromString(utf8);
+}
 
 } // namespace
 
@@ -210,10 +223,12 @@ Variant ToVariant(const SqlValue& value, const FieldInfo& field) {
     double d = 0;
     switch (field.type) {
     case adSmallInt:
-        if (StoredAsInt(value, i) && i >= INT16_MIN && i <= INT16_MAX) return Variant::FromI2(static_cast<SHORT>(i));
+        if (StoredAsInt(value, i) && i >= INT16_MIN && i <= INT16_MAX)
+            return Variant::FromI2(static_cast<SHORT>(i));
         break;
     case adInteger:
-        if (StoredAsInt(value, i) && i >= INT32_MIN && i <= INT32_MAX) return Variant::FromI4(static_cast<LONG>(i));
+        if (StoredAsInt(value, i) && i >= INT32_MIN && i <= INT32_MAX)
+            return Variant::FromI4(static_cast<LONG>(i));
         break;
     case adUnsignedTinyInt:
     case adTinyInt:
@@ -252,7 +267,8 @@ Variant ToVariant(const SqlValue& value, const FieldInfo& field) {
     case adDecimal:
     case adNumeric:
     case adVarNumeric:
-        if (StoredAsDouble(value, d)) return DecimalVariant(d, field.numericScale == 255 ? 0 : field.numericScale);
+        if (StoredAsDouble(value, d))
+            return DecimalVariant(d, field.numericScale == 255 ? 0 : field.numericScale);
         break;
     case adBoolean:
         if (StoredAsInt(value, i)) return Variant::FromBool(i != 0);
@@ -266,8 +282,10 @@ Variant ToVariant(const SqlValue& value, const FieldInfo& field) {
     case adDBTime:
     case adDBTimeStamp: {
         DATE date;
-        if (auto p = std::get_if<std::string>(&value); p && DateFromText(*p, date)) return Variant::FromDate(date);
-        if (!std::holds_alternative<std::string>(value) && StoredAsDouble(value, d)) return Variant::FromDate(d);
+        if (auto p = std::get_if<std::string>(&value); p && DateFromText(*p, date))
+            return Variant::FromDate(date);
+        if (!std::holds_alternative<std::string>(value) && StoredAsDouble(value, d))
+            return Variant::FromDate(d);
         break;
     }
     case adVarBinary:
@@ -312,26 +330,76 @@ Plain Reduce(const VARIANT& in) {
     switch (v.vt) {
     case VT_EMPTY:
     case VT_NULL: r.kind = Kind::Null; break;
-    case VT_I1: r.kind = Kind::Int; r.i = v.cVal; break;
-    case VT_UI1: r.kind = Kind::Int; r.i = v.bVal; break;
-    case VT_I2: r.kind = Kind::Int; r.i = v.iVal; break;
-    case VT_UI2: r.kind = Kind::Int; r.i = v.uiVal; break;
-    case VT_I4: r.kind = Kind::Int; r.i = v.lVal; break;
-    case VT_UI4: r.kind = Kind::Int; r.i = v.ulVal; break;
-    case VT_INT: r.kind = Kind::Int; r.i = v.intVal; break;
-    case VT_UINT: r.kind = Kind::Int; r.i = v.uintVal; break;
-    case VT_I8: r.kind = Kind::Int; r.i = v.llVal; break;
-    case VT_UI8:
-        if (v.ullVal <= uint64_t(INT64_MAX)) { r.kind = Kind::Int; r.i = static_cast<int64_t>(v.ullVal); }
-        else { r.kind = Kind::Double; r.d = static_cast<double>(v.ullVal); }
+    case VT_I1:
+        r.kind = Kind::Int;
+        r.i = v.cVal;
         break;
-    case VT_BOOL: r.kind = Kind::Int; r.i = v.boolVal ? -1 : 0; break;
-    case VT_R4: r.kind = Kind::Double; r.d = v.fltVal; break;
-    case VT_R8: r.kind = Kind::Double; r.d = v.dblVal; break;
-    case VT_DATE: r.kind = Kind::Double; r.d = v.date; r.isDate = true; break;
+    case VT_UI1:
+        r.kind = Kind::Int;
+        r.i = v.bVal;
+        break;
+    case VT_I2:
+        r.kind = Kind::Int;
+        r.i = v.iVal;
+        break;
+    case VT_UI2:
+        r.kind = Kind::Int;
+        r.i = v.uiVal;
+        break;
+    case VT_I4:
+        r.kind = Kind::Int;
+        r.i = v.lVal;
+        break;
+    case VT_UI4:
+        r.kind = Kind::Int;
+        r.i = v.ulVal;
+        break;
+    case VT_INT:
+        r.kind = Kind::Int;
+        r.i = v.intVal;
+        break;
+    case VT_UINT:
+        r.kind = Kind::Int;
+        r.i = v.uintVal;
+        break;
+    case VT_I8:
+        r.kind = Kind::Int;
+        r.i = v.llVal;
+        break;
+    case VT_UI8:
+        if (v.ullVal <= uint64_t(INT64_MAX)) {
+            r.kind = Kind::Int;
+            r.i = static_cast<int64_t>(v.ullVal);
+        } else {
+            r.kind = Kind::Double;
+            r.d = static_cast<double>(v.ullVal);
+        }
+        break;
+    case VT_BOOL:
+        r.kind = Kind::Int;
+        r.i = v.boolVal ? -1 : 0;
+        break;
+    case VT_R4:
+        r.kind = Kind::Double;
+        r.d = v.fltVal;
+        break;
+    case VT_R8:
+        r.kind = Kind::Double;
+        r.d = v.dblVal;
+        break;
+    case VT_DATE:
+        r.kind = Kind::Double;
+        r.d = v.date;
+        r.isDate = true;
+        break;
     case VT_CY:
-        if (v.cyVal.int64 % 10000 == 0) { r.kind = Kind::Int; r.i = v.cyVal.int64 / 10000; }
-        else { r.kind = Kind::Double; r.d = static_cast<double>(v.cyVal.int64) / 10000.0; }
+        if (v.cyVal.int64 % 10000 == 0) {
+            r.kind = Kind::Int;
+            r.i = v.cyVal.int64 / 10000;
+        } else {
+            r.kind = Kind::Double;
+            r.d = static_cast<double>(v.cyVal.int64) / 10000.0;
+        }
         break;
     case VT_DECIMAL: {
         DECIMAL dec = VariantGetDecimal(v);
@@ -341,7 +409,10 @@ Plain Reduce(const VARIANT& in) {
         r.d = (dec.sign & DECIMAL_NEG) ? -x : x;
         break;
     }
-    case VT_BSTR: r.kind = Kind::Text; r.text = qz::ole::Utf8FromBstr(v.bstrVal); break;
+    case VT_BSTR:
+        r.kind = Kind::Text;
+        r.text = qz::ole::Utf8FromBstr(v.bstrVal);
+        break;
     default:
         if (qz::ole::VariantToBytes(v, r.text)) r.kind = Kind::Bytes;
         break;
@@ -423,7 +494,8 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
     case adUnsignedBigInt: return ToInt(p, f, INT64_MIN, INT64_MAX);
     case adSingle: {
         double d = ToDouble(p, f);
-        if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) Mismatch(f, "number out of range");
+        if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+            Mismatch(f, "number out of range");
         return static_cast<double>(static_cast<float>(d));
     }
     case adDouble: return ToDouble(p, f);
@@ -453,7 +525,8 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
     case adDBTimeStamp: {
         DATE date = 0;
         if (p.kind == Kind::Text) {
-            if (!DateFromText(p.text, date) && !qz::rtl::TryStrToDateTime(p.text, date)) Mismatch(f, "not a date");
+            if (!DateFromText(p.text, date) && !qz::rtl::TryStrToDateTime(p.text, date))
+                Mismatch(f, "not a date");
         } else {
             date = ToDouble(p, f);
             if (!(date > kOleMinDate && date < kOleMaxDate)) Mismatch(f, "date out of range");
@@ -479,7 +552,8 @@ SqlValue FromVariant(const VARIANT& value, const FieldInfo& f) {
             if (FAILED(VariantChangeType(&out, &in, 0, VT_BSTR))) Mismatch(f, "not a text");
             text = qz::ole::Utf8FromBstr(out.bstrVal);
         }
-        if (!f.IsLong() && Utf16Length(text) > static_cast<std::size_t>(f.definedSize)) Mismatch(f, "text too long");
+        if (!f.IsLong() && Utf16Length(text) > static_cast<std::size_t>(f.definedSize))
+            Mismatch(f, "text too long");
         return text;
     }
     }

@@ -19,7 +19,9 @@ struct Blob {
 // NULL, INTEGER, REAL, TEXT (UTF-8) or BLOB.
 using SqlValue = std::variant<std::monostate, int64_t, double, std::string, Blob>;
 
-inline bool IsNull(const SqlValue& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool IsNull(const SqlValue& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 struct FieldInfo {
     std::string name;
@@ -31,7 +33,7 @@ struct FieldInfo {
     bool autoIncrement = false;
     bool keyColumn = false;
     bool updatable = false;
-    std::string baseTable;  // the table and column the value comes from; empty for an expression
+    std::string baseTable; // the table and column the value comes from; empty for an expression
     std::string baseColumn;
 
     int32_t Attributes() const;

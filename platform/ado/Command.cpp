@@ -53,7 +53,9 @@ void Parameters::Delete(int32_t index) {
     items_.erase(items_.begin() + index);
 }
 
-std::shared_ptr<Command> Command::Create() { return std::shared_ptr<Command>(new Command()); }
+std::shared_ptr<Command> Command::Create() {
+    return std::shared_ptr<Command>(new Command());
+}
 Command::~Command() = default;
 
 void Command::SetActiveConnection(std::shared_ptr<Connection> c) {
@@ -74,14 +76,14 @@ void Command::SetPrepared(bool p) {
 std::shared_ptr<Parameter> Command::CreateParameter(std::string_view name, DataTypeEnum type,
                                                     ParameterDirectionEnum direction, int32_t size,
                                                     const VARIANT* value) {
-    if (direction != adParamInput)
-        RaiseAdo(errc::FeatureNotAvailable, "Only input parameters are supported");
+    if (direction != adParamInput) RaiseAdo(errc::FeatureNotAvailable, "Only input parameters are supported");
     auto p = std::make_shared<Parameter>(std::string(name), type, direction, size);
     if (value) p->SetValue(*value);
     return p;
 }
 
-std::shared_ptr<Recordset> Command::Execute(int32_t* recordsAffected, const VARIANT* values, int32_t options) {
+std::shared_ptr<Recordset> Command::Execute(int32_t* recordsAffected, const VARIANT* values,
+                                            int32_t options) {
     if (!connection_) RaiseAdo(errc::InvalidArgument, "The command has no active connection");
     SqliteSession& session = connection_->Session();
     connection_->ClearErrors();
@@ -94,8 +96,9 @@ std::shared_ptr<Recordset> Command::Execute(int32_t* recordsAffected, const VARI
     SqliteSession::Stmt oneShot;
     sqlite3_stmt* stmt = statement_.get();
     if (!stmt) {
-        const std::string sql = (kind == adCmdTable || kind == adCmdTableDirect) ? "SELECT * FROM " + QuoteIdentifier(text_)
-                                                                                : TranslateJetDdl(text_);
+        const std::string sql = (kind == adCmdTable || kind == adCmdTableDirect)
+                                    ? "SELECT * FROM " + QuoteIdentifier(text_)
+                                    : TranslateJetDdl(text_);
         oneShot = session.Prepare(sql);
         stmt = oneShot.get();
         if (prepared_) {
@@ -108,7 +111,8 @@ std::shared_ptr<Recordset> Command::Execute(int32_t* recordsAffected, const VARI
 
     // The values to bind: the parameters', or those of the array given.
     std::vector<qz::ole::Variant> given;
-    if (values && values->vt == (VT_ARRAY | VT_VARIANT) && values->parray && SafeArrayGetDim(values->parray) == 1) {
+    if (values && values->vt == (VT_ARRAY | VT_VARIANT) && values->parray &&
+        SafeArrayGetDim(values->parray) == 1) {
         LONG lo = 0, hi = -1;
         SafeArrayGetLBound(values->parray, 1, &lo);
         SafeArrayGetUBound(values->parray, 1, &hi);
@@ -127,7 +131,8 @@ std::shared_ptr<Recordset> Command::Execute(int32_t* recordsAffected, const VARI
         const bool fromArray = !given.empty();
         const Parameter fallback("", adEmpty, adParamInput, 0);
         const Parameter& p = i < parameters_.Count() ? parameters_.Item(i) : fallback;
-        const VARIANT& v = fromArray ? static_cast<const VARIANT&>(given[static_cast<std::size_t>(i)]) : p.Value();
+        const VARIANT& v =
+            fromArray ? static_cast<const VARIANT&>(given[static_cast<std::size_t>(i)]) : p.Value();
         session.Bind(stmt, i + 1, Stored(v, p, i));
     }
 

@@ -61,8 +61,8 @@ public:
     void SetPrepared(bool p);
 
     std::shared_ptr<Parameter> CreateParameter(std::string_view name = {}, DataTypeEnum type = adEmpty,
-                                               ParameterDirectionEnum direction = adParamInput, int32_t size = 0,
-                                               const VARIANT* value = nullptr);
+                                               ParameterDirectionEnum direction = adParamInput,
+                                               int32_t size = 0, const VARIANT* value = nullptr);
     ado::Parameters& Parameters() { return parameters_; }
 
     // Values are bound by position, converted to each parameter's type and size
@@ -81,7 +81,7 @@ private:
     CommandTypeEnum type_ = adCmdText;
     bool prepared_ = false;
     ado::Parameters parameters_;
-    SqliteSession::Stmt statement_; // kept while prepared
+    SqliteSession::Stmt statement_;  // kept while prepared
     sqlite3* statementDb_ = nullptr; // the database it was prepared on
 };
 

@@ -32,7 +32,8 @@ std::string DataSource(std::string_view text) {
         if (eq == std::string_view::npos) continue;
         if (!rtl::SameText(Trim(part.substr(0, eq)), "data source")) continue;
         std::string_view value = Trim(part.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         std::string path(value);
         for (char& c : path)
@@ -44,7 +45,9 @@ std::string DataSource(std::string_view text) {
 
 } // namespace
 
-std::shared_ptr<Connection> Connection::Create() { return std::shared_ptr<Connection>(new Connection()); }
+std::shared_ptr<Connection> Connection::Create() {
+    return std::shared_ptr<Connection>(new Connection());
+}
 
 Connection::~Connection() {
     try {
@@ -54,11 +57,14 @@ Connection::~Connection() {
 }
 
 void Connection::SetConnectionString(std::string_view s) {
-    if (session_) RaiseAdo(errc::ObjectOpen, "The connection string cannot change while the connection is open");
+    if (session_)
+        RaiseAdo(errc::ObjectOpen, "The connection string cannot change while the connection is open");
     connectionString_ = std::string(s);
 }
 
-ObjectStateEnum Connection::State() const { return session_ ? adStateOpen : adStateClosed; }
+ObjectStateEnum Connection::State() const {
+    return session_ ? adStateOpen : adStateClosed;
+}
 
 void Connection::Open(std::string_view connectionString, std::string_view, std::string_view, int32_t) {
     if (session_) RaiseAdo(errc::ObjectOpen, "The connection is already open");
@@ -87,7 +93,8 @@ SqliteSession& Connection::Session() {
     return *session_;
 }
 
-std::shared_ptr<Recordset> Connection::Execute(std::string_view commandText, int32_t* recordsAffected, int32_t options) {
+std::shared_ptr<Recordset> Connection::Execute(std::string_view commandText, int32_t* recordsAffected,
+                                               int32_t options) {
     SqliteSession& session = Session();
     errors_.clear();
     const int32_t kind = options < 0 ? adCmdText : (options & ~adExecuteNoRecords);
@@ -121,7 +128,8 @@ void Connection::CommitTrans() {
     SqliteSession& session = Session();
     errors_.clear();
     if (transactionLevel_ == 0) RaiseAdo(errc::IllegalOperation, "CommitTrans without an open transaction");
-    session.Exec(transactionLevel_ == 1 ? std::string("COMMIT") : "RELEASE qz_level_" + std::to_string(transactionLevel_));
+    session.Exec(transactionLevel_ == 1 ? std::string("COMMIT")
+                                        : "RELEASE qz_level_" + std::to_string(transactionLevel_));
     --transactionLevel_;
 }
 
@@ -139,7 +147,8 @@ void Connection::RollbackTrans() {
     --transactionLevel_;
 }
 
-std::shared_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema, const std::vector<qz::ole::Variant>& restrictions) {
+std::shared_ptr<Recordset> Connection::OpenSchema(SchemaEnum schema,
+                                                  const std::vector<qz::ole::Variant>& restrictions) {
     SqliteSession& session = Session();
     errors_.clear();
     std::vector<std::string> r;

@@ -21,8 +21,8 @@ public:
 
     // Connection string "key=value;..." with "Data Source" naming the file ('\' or '/');
     // the provider, user and password are accepted and not checked.
-    void Open(std::string_view connectionString = {}, std::string_view user = {}, std::string_view password = {},
-              int32_t options = -1);
+    void Open(std::string_view connectionString = {}, std::string_view user = {},
+              std::string_view password = {}, int32_t options = -1);
     // Rolls back an open transaction. Recordsets keep the rows they hold.
     void Close();
     ObjectStateEnum State() const;
@@ -49,7 +49,8 @@ public:
     // adSchemaColumns, adSchemaTables and adSchemaPrimaryKeys with their OLE DB
     // restrictions (catalog, schema, table[, column or type]); empty or Null
     // restrictions do not restrict; names compare without regard to case.
-    std::shared_ptr<Recordset> OpenSchema(SchemaEnum schema, const std::vector<qz::ole::Variant>& restrictions = {});
+    std::shared_ptr<Recordset> OpenSchema(SchemaEnum schema,
+                                          const std::vector<qz::ole::Variant>& restrictions = {});
     // The same with the restrictions as ADO passes them: a VARIANT array; null, empty or
     // a missing argument for none.
     std::shared_ptr<Recordset> OpenSchema(SchemaEnum schema, const VARIANT* restrictions);

@@ -15,9 +15,13 @@ using qz::ole::Variant;
 
 namespace {
 
-Variant TextOrNull(const std::string& s) { return s.empty() ? Variant::Null() : Variant::FromString(s); }
+Variant TextOrNull(const std::string& s) {
+    return s.empty() ? Variant::Null() : Variant::FromString(s);
+}
 
-bool IsBinary(DataTypeEnum t) { return t == adLongVarBinary || t == adVarBinary || t == adBinary; }
+bool IsBinary(DataTypeEnum t) {
+    return t == adLongVarBinary || t == adVarBinary || t == adBinary;
+}
 
 } // namespace
 
@@ -44,11 +48,17 @@ Field::Field(Recordset& owner, int32_t index) : owner_(owner), index_(index) {
     properties_.Add("BASECOLUMNNAME", TextOrNull(f.baseColumn));
 }
 
-const FieldInfo& Field::Info() const { return owner_.infos_[static_cast<std::size_t>(index_)]; }
+const FieldInfo& Field::Info() const {
+    return owner_.infos_[static_cast<std::size_t>(index_)];
+}
 
-Variant Field::Value() const { return ToVariant(owner_.CurrentValue(index_), Info()); }
+Variant Field::Value() const {
+    return ToVariant(owner_.CurrentValue(index_), Info());
+}
 
-Variant Field::OriginalValue() const { return ToVariant(owner_.OriginalValue(index_), Info()); }
+Variant Field::OriginalValue() const {
+    return ToVariant(owner_.OriginalValue(index_), Info());
+}
 
 void Field::SetValue(const VARIANT& value) {
     owner_.SetCurrentValue(index_, FromVariant(value, Info()));
@@ -95,17 +105,22 @@ Variant Field::GetChunk(int32_t length) {
 }
 
 void Field::AppendChunk(const VARIANT& data) {
-    if (!Info().IsLong()) RaiseAdo(errc::IllegalOperation, "AppendChunk needs a long field: '" + Name() + "'");
+    if (!Info().IsLong())
+        RaiseAdo(errc::IllegalOperation, "AppendChunk needs a long field: '" + Name() + "'");
     const bool continuing = owner_.appendField_ == index_ && owner_.EditMode() != adEditNone;
     SqlValue piece = FromVariant(data, Info());
     if (continuing) {
         if (IsNull(piece)) return;
         const SqlValue& current = owner_.CurrentValue(index_);
         std::string joined;
-        if (auto b = std::get_if<Blob>(&current)) joined = b->bytes;
-        else if (auto t = std::get_if<std::string>(&current)) joined = *t;
-        if (auto b = std::get_if<Blob>(&piece)) piece = Blob{joined + b->bytes};
-        else piece = joined + std::get<std::string>(piece);
+        if (auto b = std::get_if<Blob>(&current))
+            joined = b->bytes;
+        else if (auto t = std::get_if<std::string>(&current))
+            joined = *t;
+        if (auto b = std::get_if<Blob>(&piece))
+            piece = Blob{joined + b->bytes};
+        else
+            piece = joined + std::get<std::string>(piece);
     }
     owner_.SetCurrentValue(index_, std::move(piece));
     owner_.appendField_ = index_;

@@ -24,7 +24,9 @@ public:
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     const Property& Item(int32_t index) const;
     const Property& Item(std::string_view name) const;
-    void Add(std::string name, qz::ole::Variant value) { items_.push_back({std::move(name), std::move(value)}); }
+    void Add(std::string name, qz::ole::Variant value) {
+        items_.push_back({std::move(name), std::move(value)});
+    }
 
 private:
     std::vector<Property> items_;

@@ -23,7 +23,25 @@ std::string Upper(std::string_view s) {
 
 // ---- the type table -------------------------------------------------------
 
-enum class Canon { Counter, Integer, SmallInt, Byte, Double, Single, Currency, DateTime, Bit, VarChar, Char, LongText, LongBinary, VarBinary, Guid, Decimal, BigInt };
+enum class Canon {
+    Counter,
+    Integer,
+    SmallInt,
+    Byte,
+    Double,
+    Single,
+    Currency,
+    DateTime,
+    Bit,
+    VarChar,
+    Char,
+    LongText,
+    LongBinary,
+    VarBinary,
+    Guid,
+    Decimal,
+    BigInt
+};
 
 struct TypeName {
     const char* name;
@@ -32,28 +50,72 @@ struct TypeName {
 
 // Jet's names and their synonyms, and the declared types this file writes.
 constexpr TypeName kNames[] = {
-    {"COUNTER", Canon::Counter},        {"AUTOINCREMENT", Canon::Counter}, {"IDENTITY", Canon::Counter},
-    {"LONG", Canon::Integer},           {"INT", Canon::Integer},           {"INTEGER", Canon::Integer},
-    {"INTEGER4", Canon::Integer},       {"MEDIUMINT", Canon::Integer},     {"SHORT", Canon::SmallInt},
-    {"SMALLINT", Canon::SmallInt},      {"INTEGER2", Canon::SmallInt},     {"INT2", Canon::SmallInt},
-    {"BYTE", Canon::Byte},              {"TINYINT", Canon::Byte},          {"INTEGER1", Canon::Byte},
-    {"BIGINT", Canon::BigInt},          {"INT8", Canon::BigInt},           {"DOUBLE", Canon::Double},
-    {"DOUBLE PRECISION", Canon::Double}, {"FLOAT", Canon::Double},         {"FLOAT8", Canon::Double},
-    {"NUMBER", Canon::Double},          {"IEEEDOUBLE", Canon::Double},     {"SINGLE", Canon::Single},
-    {"FLOAT4", Canon::Single},          {"IEEESINGLE", Canon::Single},     {"REAL", Canon::Single},
-    {"CURRENCY", Canon::Currency},      {"MONEY", Canon::Currency},        {"DATETIME", Canon::DateTime},
-    {"DATE", Canon::DateTime},          {"TIME", Canon::DateTime},         {"TIMESTAMP", Canon::DateTime},
-    {"BIT", Canon::Bit},                {"YESNO", Canon::Bit},             {"LOGICAL", Canon::Bit},
-    {"LOGICAL1", Canon::Bit},           {"BOOLEAN", Canon::Bit},           {"BOOL", Canon::Bit},
-    {"TEXT", Canon::VarChar},           {"VARCHAR", Canon::VarChar},       {"NVARCHAR", Canon::VarChar},
-    {"ALPHANUMERIC", Canon::VarChar},   {"STRING", Canon::VarChar},        {"CHARACTER VARYING", Canon::VarChar},
-    {"CHAR", Canon::Char},              {"NCHAR", Canon::Char},            {"CHARACTER", Canon::Char},
-    {"MEMO", Canon::LongText},          {"LONGTEXT", Canon::LongText},     {"LONGCHAR", Canon::LongText},
-    {"NOTE", Canon::LongText},          {"NTEXT", Canon::LongText},        {"CLOB", Canon::LongText},
-    {"LONGBINARY", Canon::LongBinary},  {"OLEOBJECT", Canon::LongBinary},  {"GENERAL", Canon::LongBinary},
-    {"IMAGE", Canon::LongBinary},       {"BLOB", Canon::LongBinary},       {"BINARY", Canon::VarBinary},
-    {"VARBINARY", Canon::VarBinary},    {"GUID", Canon::Guid},             {"UNIQUEIDENTIFIER", Canon::Guid},
-    {"DECIMAL", Canon::Decimal},        {"NUMERIC", Canon::Decimal},       {"DEC", Canon::Decimal},
+    {"COUNTER", Canon::Counter},
+    {"AUTOINCREMENT", Canon::Counter},
+    {"IDENTITY", Canon::Counter},
+    {"LONG", Canon::Integer},
+    {"INT", Canon::Integer},
+    {"INTEGER", Canon::Integer},
+    {"INTEGER4", Canon::Integer},
+    {"MEDIUMINT", Canon::Integer},
+    {"SHORT", Canon::SmallInt},
+    {"SMALLINT", Canon::SmallInt},
+    {"INTEGER2", Canon::SmallInt},
+    {"INT2", Canon::SmallInt},
+    {"BYTE", Canon::Byte},
+    {"TINYINT", Canon::Byte},
+    {"INTEGER1", Canon::Byte},
+    {"BIGINT", Canon::BigInt},
+    {"INT8", Canon::BigInt},
+    {"DOUBLE", Canon::Double},
+    {"DOUBLE PRECISION", Canon::Double},
+    {"FLOAT", Canon::Double},
+    {"FLOAT8", Canon::Double},
+    {"NUMBER", Canon::Double},
+    {"IEEEDOUBLE", Canon::Double},
+    {"SINGLE", Canon::Single},
+    {"FLOAT4", Canon::Single},
+    {"IEEESINGLE", Canon::Single},
+    {"REAL", Canon::Single},
+    {"CURRENCY", Canon::Currency},
+    {"MONEY", Canon::Currency},
+    {"DATETIME", Canon::DateTime},
+    {"DATE", Canon::DateTime},
+    {"TIME", Canon::DateTime},
+    {"TIMESTAMP", Canon::DateTime},
+    {"BIT", Canon::Bit},
+    {"YESNO", Canon::Bit},
+    {"LOGICAL", Canon::Bit},
+    {"LOGICAL1", Canon::Bit},
+    {"BOOLEAN", Canon::Bit},
+    {"BOOL", Canon::Bit},
+    {"TEXT", Canon::VarChar},
+    {"VARCHAR", Canon::VarChar},
+    {"NVARCHAR", Canon::VarChar},
+    {"ALPHANUMERIC", Canon::VarChar},
+    {"STRING", Canon::VarChar},
+    {"CHARACTER VARYING", Canon::VarChar},
+    {"CHAR", Canon::Char},
+    {"NCHAR", Canon::Char},
+    {"CHARACTER", Canon::Char},
+    {"MEMO", Canon::LongText},
+    {"LONGTEXT", Canon::LongText},
+    {"LONGCHAR", Canon::LongText},
+    {"NOTE", Canon::LongText},
+    {"NTEXT", Canon::LongText},
+    {"CLOB", Canon::LongText},
+    {"LONGBINARY", Canon::LongBinary},
+    {"OLEOBJECT", Canon::LongBinary},
+    {"GENERAL", Canon::LongBinary},
+    {"IMAGE", Canon::LongBinary},
+    {"BLOB", Canon::LongBinary},
+    {"BINARY", Canon::VarBinary},
+    {"VARBINARY", Canon::VarBinary},
+    {"GUID", Canon::Guid},
+    {"UNIQUEIDENTIFIER", Canon::Guid},
+    {"DECIMAL", Canon::Decimal},
+    {"NUMERIC", Canon::Decimal},
+    {"DEC", Canon::Decimal},
 };
 
 std::optional<Canon> Lookup(std::string_view upperName) {
@@ -78,7 +140,10 @@ std::vector<Tok> Tokenize(std::string_view s) {
     auto isWord = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
     while (i < s.size()) {
         const char c = s[i];
-        if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
         if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
             while (i < s.size() && s[i] != '\n') ++i;
             continue;
@@ -95,7 +160,11 @@ std::vector<Tok> Tokenize(std::string_view s) {
             ++i;
             while (i < s.size()) {
                 if (s[i] == close) {
-                    if (close != ']' && i + 1 < s.size() && s[i + 1] == close) { body += close; i += 2; continue; }
+                    if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
+                        body += close;
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
@@ -152,7 +221,9 @@ std::optional<TypeSpec> ReadType(const std::vector<Tok>& t, std::size_t i, std::
     return spec;
 }
 
-int Arg(const TypeSpec& s, std::size_t i, int fallback) { return i < s.args.size() && s.args[i] > 0 ? s.args[i] : fallback; }
+int Arg(const TypeSpec& s, std::size_t i, int fallback) {
+    return i < s.args.size() && s.args[i] > 0 ? s.args[i] : fallback;
+}
 
 std::string CanonicalText(Canon c, const TypeSpec& s) {
     switch (c) {
@@ -173,7 +244,8 @@ std::string CanonicalText(Canon c, const TypeSpec& s) {
     case Canon::VarBinary: return "VARBINARY(" + std::to_string(Arg(s, 0, 510)) + ")";
     case Canon::Guid: return "GUID";
     case Canon::Decimal:
-        return "DECIMAL(" + std::to_string(Arg(s, 0, 18)) + "," + std::to_string(s.args.size() > 1 ? s.args[1] : 0) + ")";
+        return "DECIMAL(" + std::to_string(Arg(s, 0, 18)) + "," +
+               std::to_string(s.args.size() > 1 ? s.args[1] : 0) + ")";
     }
     return s.name;
 }
@@ -197,8 +269,8 @@ std::string Apply(std::string_view sql, std::vector<Edit> edits) {
 }
 
 bool IsTableConstraint(const Tok& t) {
-    return t.kind == TK::Word &&
-           (t.text == "CONSTRAINT" || t.text == "PRIMARY" || t.text == "UNIQUE" || t.text == "FOREIGN" || t.text == "CHECK");
+    return t.kind == TK::Word && (t.text == "CONSTRAINT" || t.text == "PRIMARY" || t.text == "UNIQUE" ||
+                                  t.text == "FOREIGN" || t.text == "CHECK");
 }
 
 // Rewrites one column definition [i, end); returns true when it was an auto-number.
@@ -211,7 +283,8 @@ bool RewriteColumn(const std::vector<Tok>& t, std::size_t i, std::size_t end, st
     if (*canon != Canon::Counter) return false;
     // The column's own PRIMARY KEY is already part of the replacement.
     for (std::size_t k = spec->last; k + 1 < end; ++k)
-        if (IsWord(t, k, "PRIMARY") && IsWord(t, k + 1, "KEY")) edits.push_back({t[k].begin, t[k + 1].end, ""});
+        if (IsWord(t, k, "PRIMARY") && IsWord(t, k + 1, "KEY"))
+            edits.push_back({t[k].begin, t[k + 1].end, ""});
     return true;
 }
 
@@ -222,7 +295,8 @@ bool HasColumnKey(const std::vector<Tok>& t, std::size_t i, std::size_t end) {
 }
 
 [[noreturn]] void CounterNotKey() {
-    RaiseAdo(errc::FeatureNotAvailable, "An auto-number (COUNTER) column must be the table's only key column");
+    RaiseAdo(errc::FeatureNotAvailable,
+             "An auto-number (COUNTER) column must be the table's only key column");
 }
 
 bool IsName(const std::vector<Tok>& t, std::size_t i) {
@@ -246,9 +320,13 @@ std::string TranslateCreate(std::string_view sql, const std::vector<Tok>& t) {
     int depth = 0;
     std::size_t start = open + 1, close = t.size();
     for (std::size_t k = open + 1; k < t.size(); ++k) {
-        if (IsPunct(t, k, '(')) ++depth;
+        if (IsPunct(t, k, '('))
+            ++depth;
         else if (IsPunct(t, k, ')')) {
-            if (depth == 0) { close = k; break; }
+            if (depth == 0) {
+                close = k;
+                break;
+            }
             --depth;
         } else if (IsPunct(t, k, ',') && depth == 0) {
             items.emplace_back(start, k);
@@ -308,7 +386,8 @@ std::string TranslateJetDdl(std::string_view sql) {
         if (k >= t.size() || IsTableConstraint(t[k])) return std::string(sql);
         std::vector<Edit> edits;
         if (RewriteColumn(t, k, t.size(), edits))
-            RaiseAdo(errc::FeatureNotAvailable, "An auto-number (COUNTER) column cannot be added to an existing table");
+            RaiseAdo(errc::FeatureNotAvailable,
+                     "An auto-number (COUNTER) column cannot be added to an existing table");
         return Apply(sql, std::move(edits));
     }
     return std::string(sql);
@@ -323,7 +402,8 @@ FieldInfo TypeFromDeclared(std::string_view declared) {
         // SQLite's affinity rules for names of other origins.
         const std::string u = Upper(declared);
         if (u.find("INT") != std::string::npos) return DescribeType(adInteger);
-        if (u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos || u.find("TEXT") != std::string::npos)
+        if (u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos ||
+            u.find("TEXT") != std::string::npos)
             return DescribeType(adLongVarWChar);
         if (u.empty() || u.find("BLOB") != std::string::npos) return DescribeType(adLongVarBinary);
         return DescribeType(adDouble);
@@ -349,7 +429,8 @@ FieldInfo TypeFromDeclared(std::string_view declared) {
     case Canon::LongBinary: return DescribeType(adLongVarBinary);
     case Canon::VarBinary: return DescribeType(adVarBinary, Arg(*spec, 0, 510));
     case Canon::Guid: return DescribeType(adGUID);
-    case Canon::Decimal: return DescribeType(adNumeric, 0, Arg(*spec, 0, 18), spec->args.size() > 1 ? spec->args[1] : 0);
+    case Canon::Decimal:
+        return DescribeType(adNumeric, 0, Arg(*spec, 0, 18), spec->args.size() > 1 ? spec->args[1] : 0);
     }
     return DescribeType(adVarWChar);
 }

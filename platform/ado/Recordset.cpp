@@ -30,25 +30,30 @@ namespace {
 Recordset::Recordset() = default;
 Recordset::~Recordset() = default;
 
-std::shared_ptr<Recordset> Recordset::Create() { return std::shared_ptr<Recordset>(new Recordset()); }
+std::shared_ptr<Recordset> Recordset::Create() {
+    return std::shared_ptr<Recordset>(new Recordset());
+}
 
 void Recordset::SetCacheSize(int32_t n) {
     if (n < 1) RaiseAdo(errc::InvalidArgument, "CacheSize must be at least 1");
     cacheSize_ = n;
 }
 
-ado::Fields& Recordset::Fields() { return fields_; }
+ado::Fields& Recordset::Fields() {
+    return fields_;
+}
 
 // ---- opening --------------------------------------------------------------
 
-void Recordset::Open(std::string_view source, std::shared_ptr<Connection> connection, CursorTypeEnum cursorType,
-                     LockTypeEnum lockType, int32_t options) {
+void Recordset::Open(std::string_view source, std::shared_ptr<Connection> connection,
+                     CursorTypeEnum cursorType, LockTypeEnum lockType, int32_t options) {
     if (open_) RaiseAdo(errc::ObjectOpen, "The recordset is already open");
     if (!connection) RaiseAdo(errc::InvalidArgument, "The recordset has no connection");
     const int32_t kind = options < 0 ? adCmdText : (options & ~adExecuteNoRecords);
     if (kind == adCmdStoredProc) RaiseAdo(errc::FeatureNotAvailable, "Stored procedures are not supported");
-    std::string sql = (kind == adCmdTable || kind == adCmdTableDirect) ? "SELECT * FROM " + QuoteIdentifier(source)
-                                                                      : std::string(source);
+    std::string sql = (kind == adCmdTable || kind == adCmdTableDirect)
+                          ? "SELECT * FROM " + QuoteIdentifier(source)
+                          : std::string(source);
     SqliteSession& session = connection->Session();
     connection->ClearErrors();
     auto stmt = session.Prepare(sql);
@@ -65,9 +70,9 @@ void Recordset::Open(std::string_view source, std::shared_ptr<Connection> connec
     Load(stmt.get(), false);
 }
 
-std::shared_ptr<Recordset> Recordset::FromStatement(std::shared_ptr<Connection> connection, sqlite3_stmt* stmt,
-                                                    CursorTypeEnum cursorType, LockTypeEnum lockType,
-                                                    std::string source) {
+std::shared_ptr<Recordset> Recordset::FromStatement(std::shared_ptr<Connection> connection,
+                                                    sqlite3_stmt* stmt, CursorTypeEnum cursorType,
+                                                    LockTypeEnum lockType, std::string source) {
     auto rs = Create();
     rs->connection_ = std::move(connection);
     rs->source_ = source;
@@ -78,7 +83,8 @@ std::shared_ptr<Recordset> Recordset::FromStatement(std::shared_ptr<Connection> 
     return rs;
 }
 
-std::shared_ptr<Recordset> Recordset::FromRows(std::vector<FieldInfo> fields, std::vector<std::vector<SqlValue>> rows) {
+std::shared_ptr<Recordset> Recordset::FromRows(std::vector<FieldInfo> fields,
+                                               std::vector<std::vector<SqlValue>> rows) {
     auto rs = Create();
     rs->cursorType_ = adOpenStatic;
     rs->lockType_ = adLockReadOnly;
@@ -154,8 +160,8 @@ void Recordset::Describe(sqlite3_stmt* stmt) {
             f.baseTable = table;
             f.baseColumn = origin;
             int notNull = 0, primaryKey = 0, autoinc = 0;
-            if (sqlite3_table_column_metadata(db, dbName, table, origin, nullptr, nullptr, &notNull, &primaryKey,
-                                              &autoinc) == SQLITE_OK) {
+            if (sqlite3_table_column_metadata(db, dbName, table, origin, nullptr, nullptr, &notNull,
+                                              &primaryKey, &autoinc) == SQLITE_OK) {
                 f.nullable = !notNull && !primaryKey;
                 f.keyColumn = primaryKey != 0;
                 f.autoIncrement = autoinc != 0;
@@ -175,7 +181,8 @@ void Recordset::FindRowIdentity() {
     if (lockType_ == adLockReadOnly || !connection_) return;
     for (const FieldInfo& f : infos_) {
         if (f.baseTable.empty()) continue;
-        if (table_.empty()) table_ = f.baseTable;
+        if (table_.empty())
+            table_ = f.baseTable;
         else if (table_ != f.baseTable) {
             table_.clear();
             return;
@@ -195,8 +202,10 @@ void Recordset::FindRowIdentity() {
         auto it = std::find_if(infos_.begin(), infos_.end(), [&](const FieldInfo& f) {
             return f.baseTable == table_ && rtl::SameText(f.baseColumn, column);
         });
-        if (it == infos_.end()) complete = false;
-        else key.push_back(static_cast<int32_t>(it - infos_.begin()));
+        if (it == infos_.end())
+            complete = false;
+        else
+            key.push_back(static_cast<int32_t>(it - infos_.begin()));
     }
     identityIsKey_ = any && complete;
     if (identityIsKey_) {
@@ -231,7 +240,8 @@ void Recordset::RebuildOrder() {
             auto lookup = [&](std::string_view column) -> const VARIANT* {
                 const int32_t i = fields_.IndexOf(column);
                 if (i < 0) return nullptr;
-                cache[static_cast<std::size_t>(i)] = ToVariant(row.values[static_cast<std::size_t>(i)], infos_[static_cast<std::size_t>(i)]);
+                cache[static_cast<std::size_t>(i)] =
+                    ToVariant(row.values[static_cast<std::size_t>(i)], infos_[static_cast<std::size_t>(i)]);
                 return &cache[static_cast<std::size_t>(i)];
             };
             if (!filter_->Matches(lookup)) continue;
@@ -275,14 +285,16 @@ void Recordset::RequireOpen() const {
 
 void Recordset::RequireScrollable() const {
     if (cursorType_ == adOpenForwardOnly)
-        RaiseAdo(errc::FeatureNotAvailable, "A forward-only recordset cannot move backwards or use bookmarks");
+        RaiseAdo(errc::FeatureNotAvailable,
+                 "A forward-only recordset cannot move backwards or use bookmarks");
 }
 
 void Recordset::RequireUpdatable() const {
     if (lockType_ == adLockReadOnly)
         RaiseAdo(errc::FeatureNotAvailable, "The recordset is read-only (lock type adLockReadOnly)");
     if (table_.empty())
-        RaiseAdo(errc::FeatureNotAvailable, "The recordset's rows do not come from one table and cannot be changed");
+        RaiseAdo(errc::FeatureNotAvailable,
+                 "The recordset's rows do not come from one table and cannot be changed");
 }
 
 bool Recordset::HasCurrent() const {
@@ -294,7 +306,9 @@ std::size_t Recordset::CurrentRowIndex() const {
     return order_[static_cast<std::size_t>(pos_)];
 }
 
-const Recordset::Row& Recordset::CurrentRow() const { return rows_[CurrentRowIndex()]; }
+const Recordset::Row& Recordset::CurrentRow() const {
+    return rows_[CurrentRowIndex()];
+}
 
 bool Recordset::Bof() const {
     RequireOpen();
@@ -343,7 +357,9 @@ void Recordset::MoveLast() {
     pos_ = order_.empty() ? 0 : static_cast<std::ptrdiff_t>(order_.size()) - 1;
 }
 
-void Recordset::MoveNext() { Move(1); }
+void Recordset::MoveNext() {
+    Move(1);
+}
 
 void Recordset::MovePrevious() {
     RequireScrollable();
@@ -431,8 +447,10 @@ void Recordset::Update() {
     RequireOpen();
     if (editMode_ == adEditNone) return;
     connection_->ClearErrors();
-    if (editMode_ == adEditAdd) WriteInsert();
-    else WriteUpdate();
+    if (editMode_ == adEditAdd)
+        WriteInsert();
+    else
+        WriteUpdate();
     editMode_ = adEditNone;
     buffer_.clear();
     changed_.clear();
@@ -452,7 +470,8 @@ void Recordset::WriteInsert() {
     std::string sql = "INSERT INTO " + QuoteIdentifier(table_) +
                       (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + marks + ")");
     auto stmt = session.Prepare(sql);
-    for (std::size_t i = 0; i < binds.size(); ++i) session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
     session.Step(stmt.get());
 
     Row row;
@@ -491,7 +510,8 @@ std::vector<SqlValue> Recordset::ReadBack(int64_t rowid) {
 std::string Recordset::IdentityWhere(const Row& row, std::vector<SqlValue>& binds) const {
     std::string where;
     for (int32_t i : identity_) {
-        where += (where.empty() ? "" : " AND ") + QuoteIdentifier(infos_[static_cast<std::size_t>(i)].baseColumn) + " IS ?";
+        where += (where.empty() ? "" : " AND ") +
+                 QuoteIdentifier(infos_[static_cast<std::size_t>(i)].baseColumn) + " IS ?";
         binds.push_back(row.values[static_cast<std::size_t>(i)]);
     }
     if (identityIsKey_) return where;
@@ -510,13 +530,16 @@ void Recordset::WriteUpdate() {
         binds.push_back(buffer_[i]);
     }
     if (sets.empty()) return;
-    const std::string sql = "UPDATE " + QuoteIdentifier(table_) + " SET " + sets + " WHERE " + IdentityWhere(row, binds);
+    const std::string sql =
+        "UPDATE " + QuoteIdentifier(table_) + " SET " + sets + " WHERE " + IdentityWhere(row, binds);
     auto stmt = session.Prepare(sql);
-    for (std::size_t i = 0; i < binds.size(); ++i) session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
     const int64_t before = session.TotalChanges();
     session.Step(stmt.get());
     if (session.TotalChanges() == before)
-        RaiseAdo(errc::Provider, "The row to update was not found; it was changed or deleted since it was read");
+        RaiseAdo(errc::Provider,
+                 "The row to update was not found; it was changed or deleted since it was read");
     row.values = buffer_;
 }
 
@@ -534,13 +557,16 @@ void Recordset::Delete() {
     connection_->ClearErrors();
     SqliteSession& session = connection_->Session();
     std::vector<SqlValue> binds;
-    const std::string sql = "DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + IdentityWhere(rows_[index], binds);
+    const std::string sql =
+        "DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + IdentityWhere(rows_[index], binds);
     auto stmt = session.Prepare(sql);
-    for (std::size_t i = 0; i < binds.size(); ++i) session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
     const int64_t before = session.TotalChanges();
     session.Step(stmt.get());
     if (session.TotalChanges() == before)
-        RaiseAdo(errc::Provider, "The row to delete was not found; it was changed or deleted since it was read");
+        RaiseAdo(errc::Provider,
+                 "The row to delete was not found; it was changed or deleted since it was read");
     rows_[index].deleted = true;
     order_.erase(order_.begin() + pos_);
     currentDeleted_ = true;
@@ -566,7 +592,8 @@ void Recordset::SetCurrentValue(int32_t index, SqlValue value) {
     RequireOpen();
     if (!infos_[static_cast<std::size_t>(index)].updatable) {
         RequireUpdatable();
-        RaiseAdo(errc::FeatureNotAvailable, "The field '" + infos_[static_cast<std::size_t>(index)].name + "' cannot be updated");
+        RaiseAdo(errc::FeatureNotAvailable,
+                 "The field '" + infos_[static_cast<std::size_t>(index)].name + "' cannot be updated");
     }
     BeginEditIfNeeded();
     buffer_[static_cast<std::size_t>(index)] = std::move(value);
@@ -595,7 +622,8 @@ Variant Recordset::GetRows(int32_t rows) {
     if (Bof() || Eof() || currentDeleted_) NoCurrentRecord();
     if (rows < -1) RaiseAdo(errc::InvalidArgument, "GetRows: the row count is not valid");
     const std::size_t available = order_.size() - static_cast<std::size_t>(pos_);
-    const std::size_t n = rows < 0 ? available : std::min<std::size_t>(available, static_cast<std::size_t>(rows));
+    const std::size_t n =
+        rows < 0 ? available : std::min<std::size_t>(available, static_cast<std::size_t>(rows));
     SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(infos_.size()), 0}, {static_cast<ULONG>(n), 0}};
     SAFEARRAY* sa = SafeArrayCreate(VT_VARIANT, 2, bounds);
     if (!sa) RaiseAdo(E_OUTOFMEMORY, "GetRows: out of memory");
@@ -620,8 +648,10 @@ void Recordset::SetFilter(const VARIANT& filter) {
     Variant v;
     VariantCopyInd(&v, &filter);
     std::string text;
-    if (v.vt == VT_BSTR) text = qz::ole::Utf8FromBstr(v.bstrVal);
-    else if (!((v.vt == VT_I4 && v.lVal == adFilterNone) || (v.vt == VT_I2 && v.iVal == adFilterNone) || v.vt == VT_EMPTY))
+    if (v.vt == VT_BSTR)
+        text = qz::ole::Utf8FromBstr(v.bstrVal);
+    else if (!((v.vt == VT_I4 && v.lVal == adFilterNone) || (v.vt == VT_I2 && v.iVal == adFilterNone) ||
+               v.vt == VT_EMPTY))
         RaiseAdo(errc::InvalidArgument, "Filter: only criteria texts and adFilterNone are supported");
     FinishPendingEdit();
     std::unique_ptr<qz::dac::FilterExpression> parsed;

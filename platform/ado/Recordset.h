@@ -88,9 +88,9 @@ public:
 
     // Used by Connection and Command: the rows of a prepared statement, or of rows
     // built in memory (schema rowsets), as a read-only recordset.
-    static std::shared_ptr<Recordset> FromStatement(std::shared_ptr<Connection> connection, sqlite3_stmt* stmt,
-                                                    CursorTypeEnum cursorType, LockTypeEnum lockType,
-                                                    std::string source);
+    static std::shared_ptr<Recordset> FromStatement(std::shared_ptr<Connection> connection,
+                                                    sqlite3_stmt* stmt, CursorTypeEnum cursorType,
+                                                    LockTypeEnum lockType, std::string source);
     static std::shared_ptr<Recordset> FromRows(std::vector<FieldInfo> fields,
                                                std::vector<std::vector<SqlValue>> rows);
 
@@ -141,9 +141,9 @@ private:
     std::vector<FieldInfo> infos_;
     ado::Fields fields_;
     std::vector<Row> rows_;
-    std::vector<std::size_t> order_;  // rows shown (not deleted, passing the filter), ascending
-    std::ptrdiff_t pos_ = 0;          // index into order_; -1 before the first, size() after the last
-    bool currentDeleted_ = false;     // the current row was deleted and stays current until a move
+    std::vector<std::size_t> order_; // rows shown (not deleted, passing the filter), ascending
+    std::ptrdiff_t pos_ = 0;         // index into order_; -1 before the first, size() after the last
+    bool currentDeleted_ = false;    // the current row was deleted and stays current until a move
     double nextBookmark_ = 1;
 
     EditModeEnum editMode_ = adEditNone;
@@ -151,13 +151,13 @@ private:
     std::vector<bool> changed_;
     std::ptrdiff_t posBeforeAdd_ = 0;
 
-    std::string table_;                // the one table the rows come from, when they can be written
-    std::vector<int32_t> identity_;    // fields that find a row again: its key, else all its columns
+    std::string table_;             // the one table the rows come from, when they can be written
+    std::vector<int32_t> identity_; // fields that find a row again: its key, else all its columns
     bool identityIsKey_ = false;
 
-    int32_t chunkField_ = -1;          // GetChunk position
+    int32_t chunkField_ = -1; // GetChunk position
     std::size_t chunkOffset_ = 0;
-    int32_t appendField_ = -1;         // AppendChunk in progress
+    int32_t appendField_ = -1; // AppendChunk in progress
 
     std::unique_ptr<qz::dac::FilterExpression> filter_;
     std::string filterText_;

@@ -14,7 +14,9 @@ namespace qz::ado {
 
 namespace {
 
-std::string Restriction(const std::vector<std::string>& r, std::size_t i) { return i < r.size() ? r[i] : std::string(); }
+std::string Restriction(const std::vector<std::string>& r, std::size_t i) {
+    return i < r.size() ? r[i] : std::string();
+}
 
 bool Passes(const std::string& restriction, std::string_view value) {
     return restriction.empty() || rtl::SameText(restriction, value);
@@ -26,7 +28,9 @@ FieldInfo Column(const char* name, DataTypeEnum type) {
     return f;
 }
 
-FieldInfo Text(const char* name) { return Column(name, adVarWChar); }
+FieldInfo Text(const char* name) {
+    return Column(name, adVarWChar);
+}
 
 // OLE DB reports a type without ADO's distinction of variable and long lengths.
 int64_t DbType(DataTypeEnum t) {
@@ -47,9 +51,8 @@ struct TableEntry {
 };
 
 std::vector<TableEntry> Tables(SqliteSession& session, const std::string& only) {
-    auto stmt = session.Prepare(
-        "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
-        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE");
+    auto stmt = session.Prepare("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE");
     std::vector<TableEntry> out;
     while (session.Step(stmt.get())) {
         TableEntry e{std::get<std::string>(SqliteSession::Column(stmt.get(), 0)),
@@ -69,7 +72,8 @@ struct ColumnEntry {
 };
 
 std::vector<ColumnEntry> Columns(SqliteSession& session, const std::string& table) {
-    auto stmt = session.Prepare("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
+    auto stmt = session.Prepare(
+        "SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
     session.Bind(stmt.get(), 1, table);
     std::vector<ColumnEntry> out;
     while (session.Step(stmt.get())) {
@@ -81,22 +85,41 @@ std::vector<ColumnEntry> Columns(SqliteSession& session, const std::string& tabl
             SqlValue v = SqliteSession::Column(stmt.get(), i);
             return std::holds_alternative<int64_t>(v) ? std::get<int64_t>(v) : 0;
         };
-        out.push_back({number(0), text(1), text(2), number(3) != 0, SqliteSession::Column(stmt.get(), 4), number(5)});
+        out.push_back(
+            {number(0), text(1), text(2), number(3) != 0, SqliteSession::Column(stmt.get(), 4), number(5)});
     }
     return out;
 }
 
 std::shared_ptr<Recordset> ColumnsRowset(SqliteSession& session, const std::vector<std::string>& r) {
-    std::vector<FieldInfo> fields = {
-        Text("TABLE_CATALOG"), Text("TABLE_SCHEMA"), Text("TABLE_NAME"), Text("COLUMN_NAME"),
-        Column("COLUMN_GUID", adGUID), Column("COLUMN_PROPID", adInteger), Column("ORDINAL_POSITION", adInteger),
-        Column("COLUMN_HASDEFAULT", adBoolean), Text("COLUMN_DEFAULT"), Column("COLUMN_FLAGS", adInteger),
-        Column("IS_NULLABLE", adBoolean), Column("DATA_TYPE", adSmallInt), Column("TYPE_GUID", adGUID),
-        Column("CHARACTER_MAXIMUM_LENGTH", adInteger), Column("CHARACTER_OCTET_LENGTH", adInteger),
-        Column("NUMERIC_PRECISION", adSmallInt), Column("NUMERIC_SCALE", adSmallInt),
-        Column("DATETIME_PRECISION", adInteger), Text("CHARACTER_SET_CATALOG"), Text("CHARACTER_SET_SCHEMA"),
-        Text("CHARACTER_SET_NAME"), Text("COLLATION_CATALOG"), Text("COLLATION_SCHEMA"), Text("COLLATION_NAME"),
-        Text("DOMAIN_CATALOG"), Text("DOMAIN_SCHEMA"), Text("DOMAIN_NAME"), Text("DESCRIPTION")};
+    std::vector<FieldInfo> fields = {Text("TABLE_CATALOG"),
+                                     Text("TABLE_SCHEMA"),
+                                     Text("TABLE_NAME"),
+                                     Text("COLUMN_NAME"),
+                                     Column("COLUMN_GUID", adGUID),
+                                     Column("COLUMN_PROPID", adInteger),
+                                     Column("ORDINAL_POSITION", adInteger),
+                                     Column("COLUMN_HASDEFAULT", adBoolean),
+                                     Text("COLUMN_DEFAULT"),
+                                     Column("COLUMN_FLAGS", adInteger),
+                                     Column("IS_NULLABLE", adBoolean),
+                                     Column("DATA_TYPE", adSmallInt),
+                                     Column("TYPE_GUID", adGUID),
+                                     Column("CHARACTER_MAXIMUM_LENGTH", adInteger),
+                                     Column("CHARACTER_OCTET_LENGTH", adInteger),
+                                     Column("NUMERIC_PRECISION", adSmallInt),
+                                     Column("NUMERIC_SCALE", adSmallInt),
+                                     Column("DATETIME_PRECISION", adInteger),
+                                     Text("CHARACTER_SET_CATALOG"),
+                                     Text("CHARACTER_SET_SCHEMA"),
+                                     Text("CHARACTER_SET_NAME"),
+                                     Text("COLLATION_CATALOG"),
+                                     Text("COLLATION_SCHEMA"),
+                                     Text("COLLATION_NAME"),
+                                     Text("DOMAIN_CATALOG"),
+                                     Text("DOMAIN_SCHEMA"),
+                                     Text("DOMAIN_NAME"),
+                                     Text("DESCRIPTION")};
     std::vector<std::vector<SqlValue>> rows;
     if (!Restriction(r, 0).empty() || !Restriction(r, 1).empty()) return Recordset::FromRows(fields, {});
     for (const TableEntry& t : Tables(session, Restriction(r, 2))) {
@@ -134,16 +157,21 @@ std::shared_ptr<Recordset> ColumnsRowset(SqliteSession& session, const std::vect
 }
 
 std::shared_ptr<Recordset> PrimaryKeysRowset(SqliteSession& session, const std::vector<std::string>& r) {
-    std::vector<FieldInfo> fields = {Text("TABLE_CATALOG"),         Text("TABLE_SCHEMA"),
-                                     Text("TABLE_NAME"),            Text("COLUMN_NAME"),
-                                     Column("COLUMN_GUID", adGUID), Column("COLUMN_PROPID", adInteger),
-                                     Column("ORDINAL", adInteger),  Text("PK_NAME")};
+    std::vector<FieldInfo> fields = {Text("TABLE_CATALOG"),
+                                     Text("TABLE_SCHEMA"),
+                                     Text("TABLE_NAME"),
+                                     Text("COLUMN_NAME"),
+                                     Column("COLUMN_GUID", adGUID),
+                                     Column("COLUMN_PROPID", adInteger),
+                                     Column("ORDINAL", adInteger),
+                                     Text("PK_NAME")};
     std::vector<std::vector<SqlValue>> rows;
     if (!Restriction(r, 0).empty() || !Restriction(r, 1).empty()) return Recordset::FromRows(fields, {});
     for (const TableEntry& t : Tables(session, Restriction(r, 2))) {
         if (t.type != "table") continue;
         auto columns = Columns(session, t.name);
-        std::sort(columns.begin(), columns.end(), [](const ColumnEntry& a, const ColumnEntry& b) { return a.pk < b.pk; });
+        std::sort(columns.begin(), columns.end(),
+                  [](const ColumnEntry& a, const ColumnEntry& b) { return a.pk < b.pk; });
         for (const ColumnEntry& c : columns) {
             if (c.pk == 0) continue;
             std::vector<SqlValue> row(fields.size());
@@ -158,10 +186,14 @@ std::shared_ptr<Recordset> PrimaryKeysRowset(SqliteSession& session, const std::
 }
 
 std::shared_ptr<Recordset> TablesRowset(SqliteSession& session, const std::vector<std::string>& r) {
-    std::vector<FieldInfo> fields = {Text("TABLE_CATALOG"),          Text("TABLE_SCHEMA"),
-                                     Text("TABLE_NAME"),             Text("TABLE_TYPE"),
-                                     Column("TABLE_GUID", adGUID),   Text("DESCRIPTION"),
-                                     Column("TABLE_PROPID", adInteger), Column("DATE_CREATED", adDate),
+    std::vector<FieldInfo> fields = {Text("TABLE_CATALOG"),
+                                     Text("TABLE_SCHEMA"),
+                                     Text("TABLE_NAME"),
+                                     Text("TABLE_TYPE"),
+                                     Column("TABLE_GUID", adGUID),
+                                     Text("DESCRIPTION"),
+                                     Column("TABLE_PROPID", adInteger),
+                                     Column("DATE_CREATED", adDate),
                                      Column("DATE_MODIFIED", adDate)};
     std::vector<std::vector<SqlValue>> rows;
     if (!Restriction(r, 0).empty() || !Restriction(r, 1).empty()) return Recordset::FromRows(fields, {});

@@ -6,13 +6,15 @@
 
 namespace qz::ado {
 
-void SqliteSession::Finalizer::operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+void SqliteSession::Finalizer::operator()(sqlite3_stmt* s) const {
+    sqlite3_finalize(s);
+}
 
 SqliteSession::SqliteSession(const std::string& path, std::vector<AdoErrorRecord>& errors) : errors_(errors) {
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        const std::string message = "Cannot open the database '" + path + "': " +
-                                    (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        const std::string message =
+            "Cannot open the database '" + path + "': " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         errors_.push_back({errc::Provider, message, EAdoError::SourceName, {}, 0, rc});
@@ -32,7 +34,9 @@ SqliteSession::SqliteSession(const std::string& path, std::vector<AdoErrorRecord
     }
 }
 
-SqliteSession::~SqliteSession() { sqlite3_close_v2(db_); }
+SqliteSession::~SqliteSession() {
+    sqlite3_close_v2(db_);
+}
 
 void SqliteSession::Fail(int rc, const std::string& context) {
     std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -73,9 +77,12 @@ bool SqliteSession::Step(sqlite3_stmt* stmt) {
 
 void SqliteSession::Bind(sqlite3_stmt* stmt, int index, const SqlValue& value) {
     int rc = SQLITE_OK;
-    if (IsNull(value)) rc = sqlite3_bind_null(stmt, index);
-    else if (auto i = std::get_if<int64_t>(&value)) rc = sqlite3_bind_int64(stmt, index, *i);
-    else if (auto d = std::get_if<double>(&value)) rc = sqlite3_bind_double(stmt, index, *d);
+    if (IsNull(value))
+        rc = sqlite3_bind_null(stmt, index);
+    else if (auto i = std::get_if<int64_t>(&value))
+        rc = sqlite3_bind_int64(stmt, index, *i);
+    else if (auto d = std::get_if<double>(&value))
+        rc = sqlite3_bind_double(stmt, index, *d);
     else if (auto s = std::get_if<std::string>(&value))
         rc = sqlite3_bind_text64(stmt, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     else {
@@ -110,8 +117,12 @@ int64_t SqliteSession::Exec(std::string_view sql) {
     return TotalChanges() - before;
 }
 
-int64_t SqliteSession::TotalChanges() const { return sqlite3_total_changes64(db_); }
-int64_t SqliteSession::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+int64_t SqliteSession::TotalChanges() const {
+    return sqlite3_total_changes64(db_);
+}
+int64_t SqliteSession::LastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 std::string QuoteIdentifier(std::string_view name) {
     std::string r = "\"";

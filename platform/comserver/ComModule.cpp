@@ -15,7 +15,9 @@ ComModule& ComModule::Instance() {
     return module;
 }
 
-void ComModule::AddClass(ClassInfo info) { factories_.push_back(std::make_unique<TComClassFactory>(std::move(info))); }
+void ComModule::AddClass(ClassInfo info) {
+    factories_.push_back(std::make_unique<TComClassFactory>(std::move(info)));
+}
 
 TComClassFactory* ComModule::FindFactory(REFCLSID clsid) const {
     for (auto it = factories_.rbegin(); it != factories_.rend(); ++it)

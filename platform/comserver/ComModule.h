@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ole/Unknown.h"
 #include "platform/comserver/TypeLibraryRecord.h"
+#include "platform/ole/Unknown.h"
 
 namespace qz::comserver {
 

@@ -14,7 +14,6 @@ using registry::ERegistryException;
 using registry::HKey;
 using registry::TRegistry;
 
-
 using Values = std::initializer_list<std::pair<std::string_view, std::string>>;
 
 // Opens (creates) a key below HKEY_CLASSES_ROOT and writes its values.
@@ -33,7 +32,9 @@ std::string VersionText(const TypeLibraryRecord& lib) {
     return std::to_string(lib.majorVersion) + "." + std::to_string(lib.minorVersion);
 }
 
-std::string TypeLibKey(const TypeLibraryRecord& lib) { return "TypeLib\\" + ole::GuidToString(lib.libid); }
+std::string TypeLibKey(const TypeLibraryRecord& lib) {
+    return "TypeLib\\" + ole::GuidToString(lib.libid);
+}
 
 std::string LocaleText(LCID locale) {
     char buf[16];

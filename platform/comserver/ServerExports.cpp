@@ -33,7 +33,8 @@ void RunSteps(bool doRegister, bool reportFailure) {
             run();
         } catch (const std::exception& e) {
             if (reportFailure) {
-                std::string source = module.TypeLibrary() ? std::string(module.TypeLibrary()->name) : std::string();
+                std::string source =
+                    module.TypeLibrary() ? std::string(module.TypeLibrary()->name) : std::string();
                 ReportError(E_FAIL, e.what(), source);
                 reportFailure = false;
             }

@@ -16,24 +16,27 @@ HRESULT ServerRegister();
 HRESULT ServerUnregister();
 
 // Registration results as the standard part gives them.
-inline HRESULT KeepResult(HRESULT hr) { return hr; }
+inline HRESULT KeepResult(HRESULT hr) {
+    return hr;
+}
 
 } // namespace qz::comserver
 
 // Defines the four exported functions of a library (extern "C", visible). MapResult turns
 // the standard part's result of (un)registration into what the library answers.
-#define QZ_SERVER_EXPORTS(MapResult)                                                                   \
-    extern "C" {                                                                                       \
-    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) { \
-        return qz::comserver::ServerGetClassObject(rclsid, riid, ppv);                                 \
-    }                                                                                                  \
-    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                                 \
-        return qz::comserver::ServerCanUnloadNow();                                                    \
-    }                                                                                                  \
-    __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                               \
-        return MapResult(qz::comserver::ServerRegister());                                             \
-    }                                                                                                  \
-    __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                             \
-        return MapResult(qz::comserver::ServerUnregister());                                           \
-    }                                                                                                  \
+#define QZ_SERVER_EXPORTS(MapResult)                                                                         \
+    extern "C" {                                                                                             \
+    __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,           \
+                                                                     void** ppv) {                           \
+        return qz::comserver::ServerGetClassObject(rclsid, riid, ppv);                                       \
+    }                                                                                                        \
+    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {                                       \
+        return qz::comserver::ServerCanUnloadNow();                                                          \
+    }                                                                                                        \
+    __attribute__((visibility("default"))) HRESULT DllRegisterServer() {                                     \
+        return MapResult(qz::comserver::ServerRegister());                                                   \
+    }                                                                                                        \
+    __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {                                   \
+        return MapResult(qz::comserver::ServerUnregister());                                                 \
+    }                                                                                                        \
     }

@@ -4,7 +4,9 @@
 
 namespace qz::dac {
 
-int64_t Connection::ExecSQL(std::string_view sql) { return ExecSQL(sql, ParamList()); }
+int64_t Connection::ExecSQL(std::string_view sql) {
+    return ExecSQL(sql, ParamList());
+}
 
 int64_t Connection::ExecSQL(std::string_view sql, const ParamList& params) {
     auto cursor = Execute(sql, params);
@@ -21,13 +23,17 @@ std::unique_ptr<Cursor> Connection::ExecuteProcedure(std::string_view name, Para
     throw Exception("Stored procedure '" + std::string(name) + "' not found");
 }
 
-DbValue Connection::ColumnDefault(std::string_view, std::string_view) { return DbValue(); }
+DbValue Connection::ColumnDefault(std::string_view, std::string_view) {
+    return DbValue();
+}
 
 namespace {
 std::string LogText(const Param& p) {
     if (p.IsNull()) return "NULL";
-    if (p.Stored().type() == DbValue::Type::Bytes) return "<" + std::to_string(p.Stored().TextValue().size()) + " bytes>";
-    if (p.Stored().type() == DbValue::Type::Object) return "<object " + p.Stored().ObjectPtr()->TypeName() + ">";
+    if (p.Stored().type() == DbValue::Type::Bytes)
+        return "<" + std::to_string(p.Stored().TextValue().size()) + " bytes>";
+    if (p.Stored().type() == DbValue::Type::Object)
+        return "<object " + p.Stored().ObjectPtr()->TypeName() + ">";
     return p.Stored().AsText();
 }
 } // namespace

@@ -16,14 +16,14 @@ namespace qz::dac {
 // What a provider knows about one result column.
 struct ColumnInfo {
     std::string name;
-    std::string declaredType;  // empty for expressions
-    std::string originSchema;  // the attached schema of the origin table; empty for the main one
-    std::string originTable;   // table and column the value comes from, as named; empty when unknown
+    std::string declaredType; // empty for expressions
+    std::string originSchema; // the attached schema of the origin table; empty for the main one
+    std::string originTable;  // table and column the value comes from, as named; empty when unknown
     std::string originColumn;
     FieldKind kind = FieldKind::Unknown;
     int size = 0;
-    bool primaryKey = false;   // part of the origin table's primary key
-    bool rowIdAlias = false;   // the store numbers it itself on insert (the identity)
+    bool primaryKey = false; // part of the origin table's primary key
+    bool rowIdAlias = false; // the store numbers it itself on insert (the identity)
     bool notNull = false;
 };
 
@@ -74,8 +74,8 @@ public:
     virtual std::unique_ptr<Cursor> Execute(std::string_view sql, const ParamList& params) = 0;
     // Compiles a statement ahead of use (errors come now, not at Execute).
     virtual void Prepare(std::string_view sql) = 0;
-    virtual int64_t RowsAffected() const = 0;   // of the last statement that changed rows
-    virtual int64_t LastInsertId() const = 0;   // the identity of the last inserted row
+    virtual int64_t RowsAffected() const = 0; // of the last statement that changed rows
+    virtual int64_t LastInsertId() const = 0; // the identity of the last inserted row
 
     // Nested atomic units inside or outside a transaction (used to make one Post all-or-nothing).
     virtual void Savepoint(std::string_view name) = 0;

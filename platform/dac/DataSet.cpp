@@ -25,7 +25,9 @@ uint32_t GetU32(std::string_view s, std::size_t at) {
     return v;
 }
 
-uint32_t BookmarkTag(uint32_t generation, uint32_t id) { return (generation * kBookmarkSalt) ^ ~id; }
+uint32_t BookmarkTag(uint32_t generation, uint32_t id) {
+    return (generation * kBookmarkSalt) ^ ~id;
+}
 
 // A key value in a form that compares equal exactly when the values are equal for a search:
 // integers and whole doubles alike, text and bytes by their bytes.
@@ -64,7 +66,8 @@ DataSet::~DataSet() {
 }
 
 void DataSet::CheckActive() const {
-    if (state_ == DataSetState::Inactive) throw Exception("Cannot perform this operation on a closed dataset");
+    if (state_ == DataSetState::Inactive)
+        throw Exception("Cannot perform this operation on a closed dataset");
 }
 
 void DataSet::CheckNotStreaming(const char* what) const {
@@ -147,7 +150,9 @@ void DataSet::Refresh() {
     NotifyDetails();
 }
 
-void DataSet::RefreshRecord() { CheckActive(); }
+void DataSet::RefreshRecord() {
+    CheckActive();
+}
 
 // ---- fields ----
 
@@ -155,8 +160,9 @@ void DataSet::DefineFields(std::vector<FieldDef> defs) {
     std::vector<std::unique_ptr<Field>> next;
     next.reserve(defs.size());
     for (std::size_t i = 0; i < defs.size(); ++i) {
-        auto it = std::find_if(fields_.begin(), fields_.end(),
-                               [&](const std::unique_ptr<Field>& f) { return f && SameText(f->def_.name, defs[i].name); });
+        auto it = std::find_if(fields_.begin(), fields_.end(), [&](const std::unique_ptr<Field>& f) {
+            return f && SameText(f->def_.name, defs[i].name);
+        });
         if (it != fields_.end()) {
             (*it)->index_ = i;
             (*it)->def_ = defs[i];
@@ -231,7 +237,8 @@ void DataSet::SetFieldValue(Field& f, DbValue v) {
         throw Exception("Dataset not in edit or insert mode");
     if (f.def_.readOnly) throw Exception("Field '" + f.def_.name + "' cannot be modified");
     if (options_.setEmptyStrToNull && v.type() == DbValue::Type::Text && v.TextValue().empty()) v = DbValue();
-    if (v.type() == DbValue::Type::Object) v = DbValue::Object(v.ObjectPtr()->Clone()); // the caller keeps its own
+    if (v.type() == DbValue::Type::Object)
+        v = DbValue::Object(v.ObjectPtr()->Clone()); // the caller keeps its own
     buffer_[f.index_] = NormaliseForKind(std::move(v), f.def_.kind);
     modified_[f.index_] = true;
 }
@@ -274,7 +281,9 @@ void DataSet::AfterRowsLoaded() {
     streamed_ = streaming_ && !all_.Empty() ? 1 : 0;
 }
 
-bool DataSet::HasCurrentRow() const { return Active() && pos_ < View().Size(); }
+bool DataSet::HasCurrentRow() const {
+    return Active() && pos_ < View().Size();
+}
 
 uint32_t DataSet::CurrentRowId() const {
     if (!HasCurrentRow()) throw Exception("Cannot perform this operation on an empty dataset");
@@ -296,7 +305,9 @@ std::vector<const Cell*> DataSet::ColumnCells(std::size_t column) const {
     return cells;
 }
 
-std::vector<DbValue> DataSet::CurrentRowValues() const { return RowValues(CurrentRowId()); }
+std::vector<DbValue> DataSet::CurrentRowValues() const {
+    return RowValues(CurrentRowId());
+}
 
 void DataSet::ReplaceCurrentRow(const std::vector<DbValue>& values) {
     const uint32_t id = CurrentRowId();
@@ -342,7 +353,9 @@ void DataSet::CopyRowsFrom(const DataSet& source) {
 
 // ---- navigation ----
 
-void DataSet::MoveTo(std::size_t pos) { pos_ = pos; }
+void DataSet::MoveTo(std::size_t pos) {
+    pos_ = pos;
+}
 
 void DataSet::CheckBrowseMode() {
     CheckActive();
@@ -446,8 +459,12 @@ void DataSet::Edit() {
     state_ = DataSetState::Edit;
 }
 
-void DataSet::Append() { StartInsert(true); }
-void DataSet::Insert() { StartInsert(false); }
+void DataSet::Append() {
+    StartInsert(true);
+}
+void DataSet::Insert() {
+    StartInsert(false);
+}
 
 void DataSet::StartInsert(bool atEnd) {
     CheckBrowseMode();
@@ -493,7 +510,8 @@ void DataSet::PostInsert() {
 
     int64_t key = 0;
     std::size_t at = all_.Size();
-    if (!insertAtEnd_ && insertBefore_ && store_.Alive(*insertBefore_)) at = all_.Find(store_.OrderKey(*insertBefore_));
+    if (!insertAtEnd_ && insertBefore_ && store_.Alive(*insertBefore_))
+        at = all_.Find(store_.OrderKey(*insertBefore_));
     if (!all_.KeyBefore(at, key)) {
         for (auto& e : all_.Renumber()) store_.SetOrderKey(e.id, e.key);
         RebuildVisible();
@@ -561,7 +579,9 @@ void DataSet::Delete() {
 void DataSet::ApplyInsert(std::vector<DbValue>&, const std::vector<bool>&) {}
 void DataSet::ApplyUpdate(const std::vector<DbValue>&, std::vector<DbValue>&, const std::vector<bool>&) {}
 void DataSet::ApplyDelete(const std::vector<DbValue>&) {}
-DbValue DataSet::DefaultValueFor(const Field&) { return DbValue(); }
+DbValue DataSet::DefaultValueFor(const Field&) {
+    return DbValue();
+}
 
 // ---- bookmarks ----
 
@@ -580,7 +600,8 @@ std::string DataSet::GetBookmark() const {
 bool DataSet::BookmarkValid(std::string_view b) const {
     if (!Active() || b.size() != 12) return false;
     const uint32_t gen = GetU32(b, 0), id = GetU32(b, 4);
-    return store_.Alive(id) && gen == store_.GenerationOf(id) && GetU32(b, 8) == BookmarkTag(gen, id) && Visible(id);
+    return store_.Alive(id) && gen == store_.GenerationOf(id) && GetU32(b, 8) == BookmarkTag(gen, id) &&
+           Visible(id);
 }
 
 void DataSet::GotoBookmark(std::string_view b) {
@@ -622,7 +643,9 @@ std::string DataSet::KeyOf(const std::vector<DbValue>& values, const std::vector
     return k;
 }
 
-std::string DataSet::KeyOfRow(uint32_t id) const { return KeyOfRow(id, KeyFieldIndexes()); }
+std::string DataSet::KeyOfRow(uint32_t id) const {
+    return KeyOfRow(id, KeyFieldIndexes());
+}
 
 std::string DataSet::KeyOfRow(uint32_t id, const std::vector<std::size_t>& idx) const {
     std::string k;
@@ -639,7 +662,8 @@ void DataSet::EnsureKeyIndex() {
     keyIndex_.reserve(all_.Size());
     keyIndexDuplicates_ = false;
     for (std::size_t p = 0; p < all_.Size(); ++p)
-        if (!keyIndex_.emplace(KeyOfRow(all_.At(p).id, idx), all_.At(p).id).second) keyIndexDuplicates_ = true;
+        if (!keyIndex_.emplace(KeyOfRow(all_.At(p).id, idx), all_.At(p).id).second)
+            keyIndexDuplicates_ = true;
     keyIndexReady_ = true;
 }
 
@@ -688,7 +712,8 @@ bool DataSet::FindKey(const std::vector<qz::ole::Variant>& values) {
     std::vector<DbValue> converted;
     try {
         for (std::size_t i = 0; i < values.size(); ++i)
-            converted.push_back(ValueFromVariant(values[i], i < idx.size() ? fields_[idx[i]]->def_.kind : FieldKind::Unknown));
+            converted.push_back(ValueFromVariant(values[i], i < idx.size() ? fields_[idx[i]]->def_.kind
+                                                                           : FieldKind::Unknown));
     } catch (const EConvertError&) {
         return false;
     }
@@ -703,10 +728,11 @@ void DataSet::SetFilter(std::string text) {
     if (Active()) CheckBrowseMode();
     std::swap(filterExpr_, parsed);
     std::swap(filterText_, text);
-    if (Active() && filtered_) ApplyFilterOrUndo([&] {
-        std::swap(filterExpr_, parsed);
-        std::swap(filterText_, text);
-    });
+    if (Active() && filtered_)
+        ApplyFilterOrUndo([&] {
+            std::swap(filterExpr_, parsed);
+            std::swap(filterText_, text);
+        });
 }
 
 void DataSet::SetFiltered(bool on) {

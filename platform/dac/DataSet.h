@@ -44,7 +44,7 @@ public:
     bool Active() const { return state_ != DataSetState::Inactive; }
     void SetActive(bool on) { on ? Open() : Close(); }
     DataSetState State() const { return state_; }
-    virtual void Refresh(); // reads the rows again
+    virtual void Refresh();       // reads the rows again
     virtual void RefreshRecord(); // reads the current row again
 
     // Fields (valid while open; a field keeps its object across reopening while its name stays).
@@ -52,7 +52,7 @@ public:
     const FieldDefList& FieldDefs() const { return fieldDefs_; }
     std::size_t FieldCount() const { return fields_.size(); }
     Field& Fields(std::size_t index);
-    Field* FindField(std::string_view name) const; // without regard to case
+    Field* FindField(std::string_view name) const;   // without regard to case
     Field& FieldByName(std::string_view name) const; // fails with "Field 'X' not found"
 
     // Navigation.
@@ -106,7 +106,7 @@ public:
 
 protected:
     // Subclass hooks.
-    virtual void InternalOpen() = 0;    // defines the fields and loads the rows
+    virtual void InternalOpen() = 0; // defines the fields and loads the rows
     virtual void InternalClose() {}
     virtual bool KeepsRowsWhenClosed() const { return false; }
     virtual void ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assigned);
@@ -120,9 +120,9 @@ protected:
     void DefineFields(std::vector<FieldDef> defs); // fields in this order; keeps objects by name
     RowStore& Store() { return store_; }
     const RowStore& Store() const { return store_; }
-    void ResetRows();                  // an empty store for the present fields
-    uint32_t AddLoadedRow();           // appends a row at the end of the order; fill its cells
-    void AfterRowsLoaded();            // filter, key index, cursor on the first row
+    void ResetRows();        // an empty store for the present fields
+    uint32_t AddLoadedRow(); // appends a row at the end of the order; fill its cells
+    void AfterRowsLoaded();  // filter, key index, cursor on the first row
     // Every row of a cursor (its first row already stepped to when haveFirst), or, for a
     // unidirectional dataset, one row at a time as Next asks for it.
     void LoadRows(Cursor& cursor, bool haveFirst);
@@ -130,7 +130,7 @@ protected:
     // Reads the rows again while open (a detail following its master).
     void Reload();
     void ReplaceCurrentRow(const std::vector<DbValue>& values);
-    void RemoveCurrentRow();           // the row is gone from the store's side
+    void RemoveCurrentRow(); // the row is gone from the store's side
     std::vector<DbValue> RowValues(uint32_t id) const;
     std::vector<const Cell*> ColumnCells(std::size_t column) const; // of every row, filter or not
     std::vector<DbValue> CurrentRowValues() const;
@@ -164,7 +164,10 @@ private:
     void EnsureKeyIndex();
     void IndexRow(uint32_t id);
     void UnindexRow(uint32_t id);
-    void ClearKeyIndex() { keyIndex_.clear(); keyIndexReady_ = false; }
+    void ClearKeyIndex() {
+        keyIndex_.clear();
+        keyIndexReady_ = false;
+    }
 
     DataSetState state_ = DataSetState::Inactive;
     FieldDefList fieldDefs_;

@@ -26,7 +26,8 @@ bool Digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
 // "HH:MM[:SS[.fff]]" from pos to the end (an optional trailing "Z").
 bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms) {
     int h = 0, mi = 0, sec = 0, frac = 0;
-    if (!Digits(s, pos, 2, h) || pos + 2 >= s.size() || s[pos + 2] != ':' || !Digits(s, pos + 3, 2, mi)) return false;
+    if (!Digits(s, pos, 2, h) || pos + 2 >= s.size() || s[pos + 2] != ':' || !Digits(s, pos + 3, 2, mi))
+        return false;
     pos += 5;
     if (pos < s.size() && s[pos] == ':') {
         if (!Digits(s, pos + 1, 2, sec)) return false;
@@ -107,8 +108,8 @@ std::string FormatDateText(double oleDate, FieldKind kind) {
             std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hh, mi, ss);
         break;
     default:
-        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<long long>(y), m, d, hh,
-                      mi, ss, fff);
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<long long>(y), m,
+                      d, hh, mi, ss, fff);
         break;
     }
     return buf;

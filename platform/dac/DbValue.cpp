@@ -177,7 +177,8 @@ std::shared_ptr<ObjectValue> ObjectValue::Clone() const {
 }
 
 bool operator==(const ObjectValue& a, const ObjectValue& b) {
-    if (!rtl::SameText(a.typeName_, b.typeName_) || a.attributes_.size() != b.attributes_.size()) return false;
+    if (!rtl::SameText(a.typeName_, b.typeName_) || a.attributes_.size() != b.attributes_.size())
+        return false;
     for (auto& x : a.attributes_) {
         const ObjectValue::Attribute* y = b.Find(x.name);
         if (!y || x.isArray != y->isArray) return false;
@@ -210,7 +211,10 @@ void PutDouble(std::string& out, double d) {
 class Reader {
 public:
     explicit Reader(std::string_view b) : b_(b) {}
-    uint8_t U8() { Need(1); return static_cast<uint8_t>(b_[pos_++]); }
+    uint8_t U8() {
+        Need(1);
+        return static_cast<uint8_t>(b_[pos_++]);
+    }
     uint32_t U32() {
         Need(4);
         uint32_t v = 0;
@@ -356,7 +360,8 @@ qz::ole::Variant ValueToVariant(const DbValue& stored, FieldKind kind) {
     const VARTYPE target = FieldKindVarType(kind);
     if (target == VT_EMPTY || target == natural.vt) return natural;
     if (kind == FieldKind::Blob) {
-        if (v.type() == DbValue::Type::Text) return qz::ole::Variant::FromBytes(v.TextValue().data(), v.TextValue().size());
+        if (v.type() == DbValue::Type::Text)
+            return qz::ole::Variant::FromBytes(v.TextValue().data(), v.TextValue().size());
         return natural;
     }
     if (v.type() == DbValue::Type::Bytes) {

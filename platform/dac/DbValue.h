@@ -20,10 +20,30 @@ public:
     enum class Type : uint8_t { Null, Int, Float, Text, Bytes, Object };
 
     DbValue() = default;
-    static DbValue Int(int64_t v) { DbValue r; r.type_ = Type::Int; r.i_ = v; return r; }
-    static DbValue Float(double v) { DbValue r; r.type_ = Type::Float; r.d_ = v; return r; }
-    static DbValue Text(std::string v) { DbValue r; r.type_ = Type::Text; r.s_ = std::move(v); return r; }
-    static DbValue Bytes(std::string v) { DbValue r; r.type_ = Type::Bytes; r.s_ = std::move(v); return r; }
+    static DbValue Int(int64_t v) {
+        DbValue r;
+        r.type_ = Type::Int;
+        r.i_ = v;
+        return r;
+    }
+    static DbValue Float(double v) {
+        DbValue r;
+        r.type_ = Type::Float;
+        r.d_ = v;
+        return r;
+    }
+    static DbValue Text(std::string v) {
+        DbValue r;
+        r.type_ = Type::Text;
+        r.s_ = std::move(v);
+        return r;
+    }
+    static DbValue Bytes(std::string v) {
+        DbValue r;
+        r.type_ = Type::Bytes;
+        r.s_ = std::move(v);
+        return r;
+    }
     static DbValue Object(std::shared_ptr<ObjectValue> v);
 
     Type type() const { return type_; }

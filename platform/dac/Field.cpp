@@ -28,7 +28,9 @@ const FieldDef* FieldDefList::Find(std::string_view name) const {
 
 namespace {
 
-int64_t ParseInt(std::string_view s) { return DbValue::Text(std::string(s)).AsInt64(); }
+int64_t ParseInt(std::string_view s) {
+    return DbValue::Text(std::string(s)).AsInt64();
+}
 
 double ParseFloatOrDate(std::string_view s) {
     double d = 0;
@@ -60,7 +62,8 @@ DbValue CoerceToKind(DbValue v, FieldKind kind) {
         return v;
     case DbValue::Type::Float:
         if (IsTextKind(kind)) return DbValue::Text(v.AsText());
-        if (IsIntegerKind(kind)) return DbValue::Int(kind == FieldKind::Boolean ? v.FloatValue() != 0 : v.AsInt64());
+        if (IsIntegerKind(kind))
+            return DbValue::Int(kind == FieldKind::Boolean ? v.FloatValue() != 0 : v.AsInt64());
         return v;
     case DbValue::Type::Bytes:
         if (IsTextKind(kind)) return DbValue::Text(v.TextValue());
@@ -69,15 +72,25 @@ DbValue CoerceToKind(DbValue v, FieldKind kind) {
     }
 }
 
-bool Field::IsNull() const { return ds_->CurrentView(index_).type == DbValue::Type::Null; }
+bool Field::IsNull() const {
+    return ds_->CurrentView(index_).type == DbValue::Type::Null;
+}
 
-DbValue Field::AsDbValue() const { return ds_->CurrentView(index_).ToDbValue(); }
+DbValue Field::AsDbValue() const {
+    return ds_->CurrentView(index_).ToDbValue();
+}
 
-qz::ole::Variant Field::Value() const { return ValueToVariant(AsDbValue(), def_.kind); }
+qz::ole::Variant Field::Value() const {
+    return ValueToVariant(AsDbValue(), def_.kind);
+}
 
-void Field::SetValue(const VARIANT& v) { SetDbValue(ValueFromVariant(v, def_.kind)); }
+void Field::SetValue(const VARIANT& v) {
+    SetDbValue(ValueFromVariant(v, def_.kind));
+}
 
-void Field::SetDbValue(DbValue v) { ds_->SetFieldValue(*this, CoerceToKind(std::move(v), def_.kind)); }
+void Field::SetDbValue(DbValue v) {
+    ds_->SetFieldValue(*this, CoerceToKind(std::move(v), def_.kind));
+}
 
 int64_t Field::AsLargeInt() const {
     CellView v = ds_->CurrentView(index_);
@@ -103,7 +116,8 @@ double Field::AsFloat() const {
 
 bool Field::AsBoolean() const {
     CellView v = ds_->CurrentView(index_);
-    if (v.type == DbValue::Type::Text) return CoerceToKind(DbValue::Text(std::string(v.s)), FieldKind::Boolean).IntValue() != 0;
+    if (v.type == DbValue::Type::Text)
+        return CoerceToKind(DbValue::Text(std::string(v.s)), FieldKind::Boolean).IntValue() != 0;
     if (v.type == DbValue::Type::Float) return v.d != 0;
     return v.type == DbValue::Type::Int && v.i != 0;
 }

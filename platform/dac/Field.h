@@ -22,8 +22,8 @@ struct FieldDef {
     std::string originSchema; // where the value comes from (names as stored, unquoted);
     std::string originTable;  // empty when unknown
     std::string originColumn;
-    bool primaryKey = false;  // part of the origin table's primary key
-    bool rowIdAlias = false;  // numbered by the store on insert
+    bool primaryKey = false; // part of the origin table's primary key
+    bool rowIdAlias = false; // numbered by the store on insert
 };
 
 class FieldDefList {
@@ -43,7 +43,8 @@ private:
 
 class Field {
 public:
-    Field(DataSet& owner, std::size_t index, FieldDef def) : ds_(&owner), index_(index), def_(std::move(def)) {}
+    Field(DataSet& owner, std::size_t index, FieldDef def)
+        : ds_(&owner), index_(index), def_(std::move(def)) {}
 
     const std::string& FieldName() const { return def_.name; }
     FieldKind DataType() const { return def_.kind; }

@@ -53,7 +53,8 @@ VARTYPE FieldKindVarType(FieldKind kind) {
 }
 
 bool IsTextKind(FieldKind k) {
-    return k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::Memo || k == FieldKind::Guid;
+    return k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::Memo ||
+           k == FieldKind::Guid;
 }
 
 bool IsIntegerKind(FieldKind k) {
@@ -69,6 +70,8 @@ bool IsIntegerKind(FieldKind k) {
     }
 }
 
-bool IsDateKind(FieldKind k) { return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime; }
+bool IsDateKind(FieldKind k) {
+    return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime;
+}
 
 } // namespace qz::dac

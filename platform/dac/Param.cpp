@@ -10,7 +10,9 @@ Param& ParamList::Items(std::size_t index) {
     return items_[index];
 }
 
-const Param& ParamList::Items(std::size_t index) const { return const_cast<ParamList*>(this)->Items(index); }
+const Param& ParamList::Items(std::size_t index) const {
+    return const_cast<ParamList*>(this)->Items(index);
+}
 
 Param* ParamList::FindParam(std::string_view name) {
     for (auto& p : items_)
@@ -18,14 +20,18 @@ Param* ParamList::FindParam(std::string_view name) {
     return nullptr;
 }
 
-const Param* ParamList::FindParam(std::string_view name) const { return const_cast<ParamList*>(this)->FindParam(name); }
+const Param* ParamList::FindParam(std::string_view name) const {
+    return const_cast<ParamList*>(this)->FindParam(name);
+}
 
 Param& ParamList::ParamByName(std::string_view name) {
     if (Param* p = FindParam(name)) return *p;
     throw Exception("Parameter '" + std::string(name) + "' not found");
 }
 
-const Param& ParamList::ParamByName(std::string_view name) const { return const_cast<ParamList*>(this)->ParamByName(name); }
+const Param& ParamList::ParamByName(std::string_view name) const {
+    return const_cast<ParamList*>(this)->ParamByName(name);
+}
 
 Param& ParamList::CreateParam(std::string name, FieldKind kind, ParamDirection direction) {
     items_.emplace_back(std::move(name), kind, direction);

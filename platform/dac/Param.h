@@ -41,15 +41,42 @@ public:
     std::shared_ptr<ObjectValue> AsObject() const { return value_.ObjectPtr(); }
 
     // Each setter also gives the parameter the matching data type when it has none.
-    void SetAsInteger(int32_t v) { Typed(FieldKind::Integer); value_ = DbValue::Int(v); }
-    void SetAsLargeInt(int64_t v) { Typed(FieldKind::LargeInt); value_ = DbValue::Int(v); }
-    void SetAsFloat(double v) { Typed(FieldKind::Float); value_ = DbValue::Float(v); }
-    void SetAsBoolean(bool v) { Typed(FieldKind::Boolean); value_ = DbValue::Int(v ? 1 : 0); }
-    void SetAsString(std::string v) { Typed(FieldKind::String); value_ = DbValue::Text(std::move(v)); }
-    void SetAsDate(double oleDate) { Typed(FieldKind::Date); value_ = DbValue::Float(oleDate); }
-    void SetAsDateTime(double oleDate) { Typed(FieldKind::DateTime); value_ = DbValue::Float(oleDate); }
-    void SetAsBytes(std::string v) { Typed(FieldKind::Blob); value_ = DbValue::Bytes(std::move(v)); }
-    void SetAsObject(std::shared_ptr<ObjectValue> v) { Typed(FieldKind::Object); value_ = DbValue::Object(std::move(v)); }
+    void SetAsInteger(int32_t v) {
+        Typed(FieldKind::Integer);
+        value_ = DbValue::Int(v);
+    }
+    void SetAsLargeInt(int64_t v) {
+        Typed(FieldKind::LargeInt);
+        value_ = DbValue::Int(v);
+    }
+    void SetAsFloat(double v) {
+        Typed(FieldKind::Float);
+        value_ = DbValue::Float(v);
+    }
+    void SetAsBoolean(bool v) {
+        Typed(FieldKind::Boolean);
+        value_ = DbValue::Int(v ? 1 : 0);
+    }
+    void SetAsString(std::string v) {
+        Typed(FieldKind::String);
+        value_ = DbValue::Text(std::move(v));
+    }
+    void SetAsDate(double oleDate) {
+        Typed(FieldKind::Date);
+        value_ = DbValue::Float(oleDate);
+    }
+    void SetAsDateTime(double oleDate) {
+        Typed(FieldKind::DateTime);
+        value_ = DbValue::Float(oleDate);
+    }
+    void SetAsBytes(std::string v) {
+        Typed(FieldKind::Blob);
+        value_ = DbValue::Bytes(std::move(v));
+    }
+    void SetAsObject(std::shared_ptr<ObjectValue> v) {
+        Typed(FieldKind::Object);
+        value_ = DbValue::Object(std::move(v));
+    }
 
 private:
     void Typed(FieldKind k) {
@@ -64,11 +91,11 @@ private:
 class ParamList {
 public:
     std::size_t Count() const { return items_.size(); }
-    Param& Items(std::size_t index);                 // 0-based; fails outside the list
+    Param& Items(std::size_t index); // 0-based; fails outside the list
     const Param& Items(std::size_t index) const;
-    Param* FindParam(std::string_view name);         // nullptr when there is none
+    Param* FindParam(std::string_view name); // nullptr when there is none
     const Param* FindParam(std::string_view name) const;
-    Param& ParamByName(std::string_view name);       // fails with "Parameter 'X' not found"
+    Param& ParamByName(std::string_view name); // fails with "Parameter 'X' not found"
     const Param& ParamByName(std::string_view name) const;
     Param& CreateParam(std::string name, FieldKind kind = FieldKind::Unknown,
                        ParamDirection direction = ParamDirection::Input);

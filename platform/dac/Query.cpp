@@ -17,10 +17,14 @@ public:
     void PutFloat(double v) override { values.push_back(DbValue::Float(v)); }
     void PutText(std::string_view v) override { values.push_back(DbValue::Text(std::string(v))); }
     void PutBytes(std::string_view v) override { values.push_back(DbValue::Bytes(std::string(v))); }
-    void PutObject(std::shared_ptr<ObjectValue> v) override { values.push_back(DbValue::Object(std::move(v))); }
+    void PutObject(std::shared_ptr<ObjectValue> v) override {
+        values.push_back(DbValue::Object(std::move(v)));
+    }
 };
 
-std::string Unqualified(std::string_view name) { return SplitQualifiedName(name).back(); }
+std::string Unqualified(std::string_view name) {
+    return SplitQualifiedName(name).back();
+}
 
 constexpr const char* kPostSavepoint = "qz_dac_post";
 
@@ -47,7 +51,9 @@ void Query::Prepare() {
     preparedText_ = text;
 }
 
-bool Query::Prepared() const { return preparedText_ && *preparedText_ == sql_.Text(); }
+bool Query::Prepared() const {
+    return preparedText_ && *preparedText_ == sql_.Text();
+}
 
 void Query::MapField(std::string name, FieldKind kind) {
     for (auto& [n, k] : fieldKinds_)
@@ -85,7 +91,9 @@ void Query::InternalOpen() {
     for (const ColumnInfo& c : cursor->Columns()) {
         FieldDef d;
         d.name = c.name;
-        for (int n = 1; std::any_of(defs.begin(), defs.end(), [&](const FieldDef& x) { return SameText(x.name, d.name); }); ++n)
+        for (int n = 1; std::any_of(defs.begin(), defs.end(),
+                                    [&](const FieldDef& x) { return SameText(x.name, d.name); });
+             ++n)
             d.name = c.name + "_" + std::to_string(n);
         d.kind = c.kind;
         d.size = c.size;
@@ -127,15 +135,18 @@ bool Query::FieldInUpdatingTable(const Field& f, bool anyOrigin) const {
 UpdateSql Query::Generator() const {
     auto* self = const_cast<Query*>(this);
     bool anyOrigin = false;
-    for (std::size_t i = 0; i < FieldCount(); ++i) anyOrigin = anyOrigin || !self->Fields(i).Def().originTable.empty();
+    for (std::size_t i = 0; i < FieldCount(); ++i)
+        anyOrigin = anyOrigin || !self->Fields(i).Def().originTable.empty();
     std::vector<ColumnTarget> columns, keys;
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = self->Fields(i);
         if (!FieldInUpdatingTable(f, anyOrigin)) continue;
-        columns.push_back({i, f.Def().originColumn.empty() ? f.FieldName() : f.Def().originColumn, f.DataType()});
+        columns.push_back(
+            {i, f.Def().originColumn.empty() ? f.FieldName() : f.Def().originColumn, f.DataType()});
     }
     for (std::size_t k : KeyFieldIndexes()) {
-        auto it = std::find_if(columns.begin(), columns.end(), [&](const ColumnTarget& c) { return c.field == k; });
+        auto it =
+            std::find_if(columns.begin(), columns.end(), [&](const ColumnTarget& c) { return c.field == k; });
         if (it != columns.end()) keys.push_back(*it);
     }
     return UpdateSql(TableOfUpdates(), std::move(columns), std::move(keys));
@@ -183,7 +194,8 @@ void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assi
     });
 }
 
-void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row, const std::vector<bool>& changed) {
+void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row,
+                        const std::vector<bool>& changed) {
     const UpdateSql gen = Generator();
     const GeneratedStatement st = gen.Update(oldRow, row, changed);
     if (st.sql.empty()) return;
@@ -204,7 +216,8 @@ DbValue Query::DefaultValueFor(const Field& field) {
     if (field.Def().originTable.empty() || field.Def().originColumn.empty()) return DbValue();
     const auto& d = field.Def();
     const std::string table =
-        (d.originSchema.empty() ? std::string() : QuoteIdentifier(d.originSchema) + ".") + QuoteIdentifier(d.originTable);
+        (d.originSchema.empty() ? std::string() : QuoteIdentifier(d.originSchema) + ".") +
+        QuoteIdentifier(d.originTable);
     return conn_->ColumnDefault(table, d.originColumn);
 }
 
@@ -230,7 +243,8 @@ std::optional<std::vector<DbValue>> Query::ReadRowAgain(const std::vector<DbValu
         const auto keys = KeyFieldIndexes();
         if (keys.empty()) return std::nullopt; // nothing names the row
         st.sql = "SELECT * FROM (" + sql_.Text() + ") WHERE ";
-        for (std::size_t i = 0; i < params_.Count(); ++i) st.params.CreateParam(params_.Items(i).Name()) = params_.Items(i);
+        for (std::size_t i = 0; i < params_.Count(); ++i)
+            st.params.CreateParam(params_.Items(i).Name()) = params_.Items(i);
         for (std::size_t n = 0; n < keys.size(); ++n) {
             const Field& f = Fields(keys[n]);
             if (n) st.sql += " AND ";
@@ -247,7 +261,8 @@ std::optional<std::vector<DbValue>> Query::ReadRowAgain(const std::vector<DbValu
     std::vector<DbValue> fresh = row;
     const auto& cols = cursor->Columns();
     for (std::size_t c = 0; c < cols.size(); ++c)
-        if (Field* f = FindField(cols[c].name)) fresh[f->Index()] = NormaliseForKind(collector.values[c], f->DataType());
+        if (Field* f = FindField(cols[c].name))
+            fresh[f->Index()] = NormaliseForKind(collector.values[c], f->DataType());
     while (cursor->Next()) {
     }
     return fresh;
@@ -323,7 +338,8 @@ void StoredProc::SetStoredProcName(std::string name) {
 
 void StoredProc::Prepare() {
     if (params_.Count() == 0)
-        for (auto& d : GetConnection().DescribeProcedure(procName_)) params_.CreateParam(d.Name(), d.DataType(), d.Direction());
+        for (auto& d : GetConnection().DescribeProcedure(procName_))
+            params_.CreateParam(d.Name(), d.DataType(), d.Direction());
     preparedText_ = procName_;
 }
 

@@ -26,7 +26,7 @@ public:
     virtual void Prepare();
     void UnPrepare() { preparedText_.reset(); }
     virtual bool Prepared() const;
-    void ExecSQL();                 // a statement without rows
+    void ExecSQL(); // a statement without rows
     int64_t RowsAffected() const { return rowsAffected_; }
 
     void SetUpdatingTable(std::string table) { updatingTable_ = std::move(table); }
@@ -35,8 +35,8 @@ public:
     // A column read as another kind than its store says (for example a geometry as Blob).
     void MapField(std::string name, FieldKind kind);
 
-    void Refresh() override;        // runs the statement again; stays on the same key when it can
-    void RefreshRecord() override;  // re-reads the current row; a row gone from the store leaves
+    void Refresh() override;       // runs the statement again; stays on the same key when it can
+    void RefreshRecord() override; // re-reads the current row; a row gone from the store leaves
 
 protected:
     void InternalOpen() override;
@@ -47,7 +47,7 @@ protected:
     DbValue DefaultValueFor(const Field& field) override;
     void MasterChanged() override;
     virtual std::unique_ptr<Cursor> OpenCursor();
-    virtual void SyncParams();       // the parameter list follows the SQL text
+    virtual void SyncParams(); // the parameter list follows the SQL text
     void DrainCursor(Cursor& cursor);
 
     ParamList params_;
@@ -92,7 +92,7 @@ public:
     // changed before Prepare.
     void SetStoredProcName(std::string name);
     const std::string& StoredProcName() const { return procName_; }
-    void Prepare() override;        // reads the parameters from the server when there are none
+    void Prepare() override; // reads the parameters from the server when there are none
     bool Prepared() const override { return preparedText_ && *preparedText_ == procName_; }
     void ExecProc();
 

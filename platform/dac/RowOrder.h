@@ -22,17 +22,18 @@ public:
     std::size_t Size() const { return implicit_ ? count_ : entries_.size(); }
     bool Empty() const { return Size() == 0; }
     Entry At(std::size_t pos) const {
-        return implicit_ ? Entry{static_cast<int64_t>(pos + 1) * kStep, static_cast<uint32_t>(pos)} : entries_[pos];
+        return implicit_ ? Entry{static_cast<int64_t>(pos + 1) * kStep, static_cast<uint32_t>(pos)}
+                         : entries_[pos];
     }
     void Clear() {
         entries_.clear();
         implicit_ = true;
         count_ = 0;
     }
-    void PushBack(Entry e);                 // e.key above every key held
-    std::size_t Find(int64_t key) const;    // npos when absent
+    void PushBack(Entry e);              // e.key above every key held
+    std::size_t Find(int64_t key) const; // npos when absent
     std::size_t LowerBound(int64_t key) const;
-    std::size_t Insert(Entry e);            // keeps the order; returns its place
+    std::size_t Insert(Entry e); // keeps the order; returns its place
     void Erase(std::size_t pos);
     // A key for a row placed before `pos` (at the end when pos == Size()); false when
     // there is no room between the neighbours.

@@ -122,7 +122,8 @@ uint32_t RowStore::AddRow(int64_t orderKey) {
         keys_.resize(count_);
         keys_[id] = orderKey;
     }
-    if ((id >> kBlockShift) >= rows_.size()) rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell));
+    if ((id >> kBlockShift) >= rows_.size())
+        rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell));
     std::memset(static_cast<void*>(Row(id)), 0, columns_ * sizeof(Cell)); // all null
     return id;
 }
@@ -160,8 +161,16 @@ void RowStore::PutObject(Cell& c, std::shared_ptr<ObjectValue> v) {
 void RowStore::Put(Cell& c, const DbValue& v) {
     switch (v.type()) {
     case DbValue::Type::Null: c = Cell(); break;
-    case DbValue::Type::Int: c.type = v.type(); c.len = 0; c.i = v.IntValue(); break;
-    case DbValue::Type::Float: c.type = v.type(); c.len = 0; c.d = v.FloatValue(); break;
+    case DbValue::Type::Int:
+        c.type = v.type();
+        c.len = 0;
+        c.i = v.IntValue();
+        break;
+    case DbValue::Type::Float:
+        c.type = v.type();
+        c.len = 0;
+        c.d = v.FloatValue();
+        break;
     case DbValue::Type::Text:
     case DbValue::Type::Bytes: PutText(c, v.TextValue(), v.type()); break;
     case DbValue::Type::Object: PutObject(c, v.ObjectPtr()); break;

@@ -55,16 +55,24 @@ public:
 
     uint32_t AddRow(int64_t orderKey); // a row of null cells
     Cell* Row(uint32_t id) {
-        return reinterpret_cast<Cell*>(rows_[id >> kBlockShift].get()) + std::size_t(id & kBlockMask) * columns_;
+        return reinterpret_cast<Cell*>(rows_[id >> kBlockShift].get()) +
+               std::size_t(id & kBlockMask) * columns_;
     }
     const Cell* Row(uint32_t id) const {
-        return reinterpret_cast<const Cell*>(rows_[id >> kBlockShift].get()) + std::size_t(id & kBlockMask) * columns_;
+        return reinterpret_cast<const Cell*>(rows_[id >> kBlockShift].get()) +
+               std::size_t(id & kBlockMask) * columns_;
     }
     bool Alive(uint32_t id) const { return id < count_ && (implicitKeys_ || keys_[id] != kDeleted); }
     // Rows loaded in one go keep the key (id + 1) * kStep without storing it.
     int64_t OrderKey(uint32_t id) const { return implicitKeys_ ? ImplicitKey(id) : keys_[id]; }
-    void SetOrderKey(uint32_t id, int64_t key) { MaterialiseKeys(); keys_[id] = key; }
-    void Kill(uint32_t id) { MaterialiseKeys(); keys_[id] = kDeleted; }
+    void SetOrderKey(uint32_t id, int64_t key) {
+        MaterialiseKeys();
+        keys_[id] = key;
+    }
+    void Kill(uint32_t id) {
+        MaterialiseKeys();
+        keys_[id] = kDeleted;
+    }
 
     void Put(Cell& c, const DbValue& v);
     void PutText(Cell& c, std::string_view v, DbValue::Type type = DbValue::Type::Text);
@@ -111,8 +119,14 @@ private:
 class RowFiller : public RowSink {
 public:
     RowFiller(RowStore& store, const std::vector<FieldKind>& kinds) : store_(store), kinds_(kinds) {}
-    void Start(Cell* row) { cell_ = row; col_ = 0; }
-    void PutNull() override { ++cell_; ++col_; }
+    void Start(Cell* row) {
+        cell_ = row;
+        col_ = 0;
+    }
+    void PutNull() override {
+        ++cell_;
+        ++col_;
+    }
     void PutInt(int64_t v) override;
     void PutFloat(double v) override;
     void PutText(std::string_view v) override;

@@ -19,7 +19,8 @@ constexpr std::size_t kMaxIdleStatements = 64;
 // The rows of one SQLite statement; hands its statement back to the connection's cache.
 class SQLiteCursor : public Cursor {
 public:
-    SQLiteCursor(SQLiteConnection& c, std::string sql, sqlite3_stmt* s) : conn_(c), sql_(std::move(sql)), stmt_(s) {}
+    SQLiteCursor(SQLiteConnection& c, std::string sql, sqlite3_stmt* s)
+        : conn_(c), sql_(std::move(sql)), stmt_(s) {}
     ~SQLiteCursor() override { conn_.GiveBack(sql_, stmt_); }
 
     const std::vector<ColumnInfo>& Columns() override {
@@ -86,7 +87,7 @@ private:
             c.originColumn = text(sqlite3_column_origin_name(stmt_, i));
             c.kind = conn_.MapDeclaredType(c.declaredType, c.size);
             if (c.kind == FieldKind::Unknown && haveRow) {
-                static constexpr DbValue::Type kTypes[] = {DbValue::Type::Null, DbValue::Type::Int,
+                static constexpr DbValue::Type kTypes[] = {DbValue::Type::Null,  DbValue::Type::Int,
                                                            DbValue::Type::Float, DbValue::Type::Text,
                                                            DbValue::Type::Bytes, DbValue::Type::Null};
                 c.kind = KindFromValueType(kTypes[sqlite3_column_type(stmt_, i)]);
@@ -95,8 +96,9 @@ private:
             if (!c.originTable.empty()) {
                 const char* dbName = sqlite3_column_database_name(stmt_, i);
                 int notNull = 0, pk = 0, autoinc = 0;
-                if (sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(), c.originColumn.c_str(),
-                                                  nullptr, nullptr, &notNull, &pk, &autoinc) == SQLITE_OK) {
+                if (sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(),
+                                                  c.originColumn.c_str(), nullptr, nullptr, &notNull, &pk,
+                                                  &autoinc) == SQLITE_OK) {
                     c.notNull = notNull != 0;
                     c.primaryKey = pk != 0;
                     c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
@@ -116,7 +118,9 @@ private:
     std::vector<bool> objects_;
 };
 
-SQLiteConnection::~SQLiteConnection() { Disconnect(); }
+SQLiteConnection::~SQLiteConnection() {
+    Disconnect();
+}
 
 void SQLiteConnection::Connect() {
     if (db_) return;
@@ -124,7 +128,8 @@ void SQLiteConnection::Connect() {
     int flags = (openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
                 SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(database_.empty() ? ":memory:" : database_.c_str(), &db, flags | SQLITE_OPEN_URI, nullptr);
+    int rc = sqlite3_open_v2(database_.empty() ? ":memory:" : database_.c_str(), &db, flags | SQLITE_OPEN_URI,
+                             nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -152,7 +157,9 @@ void SQLiteConnection::RequireConnected() const {
     throw Exception(msg + " in statement: " + std::string(sql));
 }
 
-bool SQLiteConnection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+bool SQLiteConnection::InTransaction() const {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
 
 void SQLiteConnection::ExecPlain(const std::string& sql) {
     RequireConnected();
@@ -177,14 +184,20 @@ void SQLiteConnection::Rollback() {
     if (InTransaction()) ExecPlain("ROLLBACK");
 }
 
-void SQLiteConnection::Savepoint(std::string_view name) { ExecPlain("SAVEPOINT " + QuoteIdentifier(name)); }
-void SQLiteConnection::ReleaseSavepoint(std::string_view name) { ExecPlain("RELEASE " + QuoteIdentifier(name)); }
+void SQLiteConnection::Savepoint(std::string_view name) {
+    ExecPlain("SAVEPOINT " + QuoteIdentifier(name));
+}
+void SQLiteConnection::ReleaseSavepoint(std::string_view name) {
+    ExecPlain("RELEASE " + QuoteIdentifier(name));
+}
 void SQLiteConnection::RollbackToSavepoint(std::string_view name) {
     ExecPlain("ROLLBACK TO " + QuoteIdentifier(name));
     ExecPlain("RELEASE " + QuoteIdentifier(name));
 }
 
-int64_t SQLiteConnection::LastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+int64_t SQLiteConnection::LastInsertId() const {
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
 
 FieldKind SQLiteConnection::MapDeclaredType(std::string_view declared, int& size) const {
     return KindFromDeclaredType(declared, size);
@@ -199,9 +212,11 @@ sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK) Fail(sql);
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK)
+        Fail(sql);
     if (!stmt) Fail(sql, "empty statement");
-    while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';')) ++tail;
+    while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';'))
+        ++tail;
     if (tail && *tail) {
         sqlite3_finalize(stmt);
         Fail(sql, "more than one statement");
@@ -223,7 +238,9 @@ void SQLiteConnection::FinishedStatement(sqlite3_stmt* stmt) {
     if (sqlite3_stmt_readonly(stmt) == 0) rowsAffected_ = sqlite3_changes64(db_);
 }
 
-void SQLiteConnection::Prepare(std::string_view sql) { GiveBack(std::string(sql), Borrow(sql)); }
+void SQLiteConnection::Prepare(std::string_view sql) {
+    GiveBack(std::string(sql), Borrow(sql));
+}
 
 namespace {
 
@@ -241,10 +258,12 @@ void Bind(sqlite3_stmt* stmt, int index, const Param& p) {
         }
         break;
     case DbValue::Type::Text:
-        sqlite3_bind_text(stmt, index, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, index, v.TextValue().data(), static_cast<int>(v.TextValue().size()),
+                          SQLITE_TRANSIENT);
         break;
     case DbValue::Type::Bytes:
-        sqlite3_bind_blob(stmt, index, v.TextValue().data(), static_cast<int>(v.TextValue().size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(stmt, index, v.TextValue().data(), static_cast<int>(v.TextValue().size()),
+                          SQLITE_TRANSIENT);
         break;
     case DbValue::Type::Object: {
         std::string bytes = v.ObjectPtr()->Encode();
@@ -296,10 +315,12 @@ DbValue ParseDefaultLiteral(std::string_view s) {
         return DbValue::Text(r);
     }
     int64_t i = 0;
-    if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i); ec == std::errc() && p == s.data() + s.size())
+    if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);
+        ec == std::errc() && p == s.data() + s.size())
         return DbValue::Int(i);
     double d = 0;
-    if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d); ec == std::errc() && p == s.data() + s.size())
+    if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+        ec == std::errc() && p == s.data() + s.size())
         return DbValue::Float(d);
     return DbValue();
 }

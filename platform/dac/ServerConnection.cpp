@@ -8,7 +8,9 @@ namespace qz::dac {
 
 namespace {
 
-std::string Key(std::string_view statement) { return UpperAscii(NormaliseStatement(statement)); }
+std::string Key(std::string_view statement) {
+    return UpperAscii(NormaliseStatement(statement));
+}
 
 // The rows of a scripted answer.
 class ScriptCursor : public Cursor {
@@ -55,7 +57,9 @@ private:
 
 } // namespace
 
-ServerConnection::ServerConnection(std::string database) : SQLiteConnection(std::move(database)) { SetLogging(true); }
+ServerConnection::ServerConnection(std::string database) : SQLiteConnection(std::move(database)) {
+    SetLogging(true);
+}
 
 void ServerConnection::Connect() {
     if (Connected()) return;
@@ -95,7 +99,8 @@ void ServerConnection::Script(const std::string& statement, StatementScript scri
     statements_[Key(statement)] = std::move(script);
 }
 
-void ServerConnection::ScriptProcedure(const std::string& name, std::vector<Param> declared, ProcedureScript body) {
+void ServerConnection::ScriptProcedure(const std::string& name, std::vector<Param> declared,
+                                       ProcedureScript body) {
     procedures_[UpperAscii(name)] = Procedure{std::move(declared), std::move(body)};
 }
 

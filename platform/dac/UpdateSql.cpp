@@ -11,7 +11,8 @@ void AddParam(GeneratedStatement& st, const std::string& name, FieldKind kind, c
 }
 } // namespace
 
-GeneratedStatement UpdateSql::Insert(const std::vector<DbValue>& row, const std::vector<bool>& assigned) const {
+GeneratedStatement UpdateSql::Insert(const std::vector<DbValue>& row,
+                                     const std::vector<bool>& assigned) const {
     GeneratedStatement st;
     std::string names, values;
     int n = 0;

@@ -86,17 +86,25 @@ ComPtr<IUnknown> ProcessFactory(REFCLSID clsid) {
 
 } // namespace
 
-HRESULT CoInitialize(void*) { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+HRESULT CoInitialize(void*) {
+    return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
 
-HRESULT CoInitializeEx(void*, DWORD) { return ++tInitCount == 1 ? S_OK : S_FALSE; }
+HRESULT CoInitializeEx(void*, DWORD) {
+    return ++tInitCount == 1 ? S_OK : S_FALSE;
+}
 
 void CoUninitialize() {
     if (tInitCount > 0) --tInitCount;
 }
 
-void* CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb ? cb : 1); }
+void* CoTaskMemAlloc(std::size_t cb) {
+    return std::malloc(cb ? cb : 1);
+}
 
-void CoTaskMemFree(void* pv) { std::free(pv); }
+void CoTaskMemFree(void* pv) {
+    std::free(pv);
+}
 
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
     if (!lpszProgID || !lpclsid) return E_INVALIDARG;
@@ -124,7 +132,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, void*, REFIID riid
     if (ComPtr<IUnknown> factory = ProcessFactory(rclsid)) return factory->QueryInterface(riid, ppv);
 
     std::string path;
-    if (!ReadClassesRoot("CLSID\\" + qz::ole::GuidToString(rclsid) + "\\InprocServer32", path) || path.empty())
+    if (!ReadClassesRoot("CLSID\\" + qz::ole::GuidToString(rclsid) + "\\InprocServer32", path) ||
+        path.empty())
         return REGDB_E_CLASSNOTREG;
     Library lib;
     const HRESULT hr = LoadLibrary(path, lib);
@@ -177,10 +186,13 @@ HRESULT CoRevokeClassObject(DWORD dwRegister) {
 
 namespace qz::ole {
 
-int ComInitializeCount() { return tInitCount; }
+int ComInitializeCount() {
+    return tInitCount;
+}
 
 HRESULT ClsidFromProgId(std::string_view progId, CLSID& clsid) {
-    if (!progId.empty() && progId.front() == '{') return GuidFromString(progId, clsid) ? S_OK : CO_E_CLASSSTRING;
+    if (!progId.empty() && progId.front() == '{')
+        return GuidFromString(progId, clsid) ? S_OK : CO_E_CLASSSTRING;
     std::string text;
     if (progId.empty() || !ReadClassesRoot(std::string(progId) + "\\CLSID", text)) return CO_E_CLASSSTRING;
     return GuidFromString(text, clsid) ? S_OK : CO_E_CLASSSTRING;

@@ -47,7 +47,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
 void CoFreeUnusedLibraries();
 
 // A class factory known to this process only, consulted before the registry.
-HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContext, DWORD flags, DWORD* lpdwRegister);
+HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContext, DWORD flags,
+                              DWORD* lpdwRegister);
 HRESULT CoRevokeClassObject(DWORD dwRegister);
 
 // The running-object table: one active object per class. GetActiveObject answers
@@ -66,8 +67,7 @@ HRESULT ClsidFromProgId(std::string_view progId, CLSID& clsid);
 HRESULT ProgIdFromClsid(REFCLSID clsid, std::string& progId);
 
 // A new object of the class named by a ProgID (or a CLSID in braces), as interface T.
-template <class T>
-HRESULT CreateObject(std::string_view progId, ComPtr<T>& out) {
+template <class T> HRESULT CreateObject(std::string_view progId, ComPtr<T>& out) {
     CLSID clsid;
     const HRESULT hr = ClsidFromProgId(progId, clsid);
     if (FAILED(hr)) return hr;

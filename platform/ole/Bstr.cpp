@@ -16,13 +16,17 @@ BSTR AllocBytes(const void* data, std::size_t bytes) {
     if (!raw) return nullptr;
     const uint32_t len = static_cast<uint32_t>(bytes);
     std::memcpy(raw, &len, kPrefix);
-    if (data) std::memcpy(raw + kPrefix, data, bytes);
-    else std::memset(raw + kPrefix, 0, bytes);
+    if (data)
+        std::memcpy(raw + kPrefix, data, bytes);
+    else
+        std::memset(raw + kPrefix, 0, bytes);
     std::memset(raw + kPrefix + bytes, 0, 2 + (bytes & 1));
     return reinterpret_cast<BSTR>(raw + kPrefix);
 }
 
-unsigned char* Base(BSTR b) { return reinterpret_cast<unsigned char*>(b) - kPrefix; }
+unsigned char* Base(BSTR b) {
+    return reinterpret_cast<unsigned char*>(b) - kPrefix;
+}
 
 } // namespace
 
@@ -33,9 +37,13 @@ BSTR SysAllocString(const OLECHAR* psz) {
     return AllocBytes(psz, n * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch) { return AllocBytes(pch, std::size_t(cch) * sizeof(OLECHAR)); }
+BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch) {
+    return AllocBytes(pch, std::size_t(cch) * sizeof(OLECHAR));
+}
 
-BSTR SysAllocStringByteLen(const char* psz, UINT len) { return AllocBytes(psz, len); }
+BSTR SysAllocStringByteLen(const char* psz, UINT len) {
+    return AllocBytes(psz, len);
+}
 
 int SysReAllocString(BSTR* pbstr, const OLECHAR* psz) {
     if (!pbstr) return 0;
@@ -66,7 +74,9 @@ UINT SysStringByteLen(BSTR bstr) {
     return len;
 }
 
-UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR bstr) {
+    return SysStringByteLen(bstr) / sizeof(OLECHAR);
+}
 
 namespace qz::ole {
 
@@ -80,15 +90,29 @@ std::u16string Utf8ToUtf16(std::string_view s) {
         const unsigned char c = byte(i);
         char32_t cp;
         std::size_t need;
-        if (c < 0x80) { cp = c; need = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; need = 1; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; need = 2; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; need = 3; }
-        else { out.push_back(u'\uFFFD'); ++i; continue; }
+        if (c < 0x80) {
+            cp = c;
+            need = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            need = 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            need = 2;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            need = 3;
+        } else {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
         bool ok = i + need < s.size();
         for (std::size_t k = 1; ok && k <= need; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (byte(i + k) & 0x3F);
+            if ((byte(i + k) & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (byte(i + k) & 0x3F);
         }
         if (!ok || cp < kMin[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back(u'\uFFFD'); // one replacement per bad lead byte, then resynchronise
@@ -142,8 +166,12 @@ BSTR BstrFromUtf8(std::string_view s) {
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }
 
-std::u16string_view BstrView(BSTR b) { return b ? std::u16string_view(b, SysStringLen(b)) : std::u16string_view(); }
+std::u16string_view BstrView(BSTR b) {
+    return b ? std::u16string_view(b, SysStringLen(b)) : std::u16string_view();
+}
 
-std::string Utf8FromBstr(BSTR b) { return Utf16ToUtf8(BstrView(b)); }
+std::string Utf8FromBstr(BSTR b) {
+    return Utf16ToUtf8(BstrView(b));
+}
 
 } // namespace qz::ole

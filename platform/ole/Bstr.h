@@ -32,14 +32,25 @@ public:
     Bstr() = default;
     explicit Bstr(std::string_view utf8) : b_(BstrFromUtf8(utf8)) {}
     explicit Bstr(std::u16string_view s) : b_(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-    static Bstr Attach(BSTR b) { Bstr r; r.b_ = b; return r; }
+    static Bstr Attach(BSTR b) {
+        Bstr r;
+        r.b_ = b;
+        return r;
+    }
     Bstr(const Bstr& o) : b_(o.b_ ? SysAllocStringLen(o.b_, SysStringLen(o.b_)) : nullptr) {}
     Bstr(Bstr&& o) noexcept : b_(std::exchange(o.b_, nullptr)) {}
-    Bstr& operator=(Bstr o) noexcept { std::swap(b_, o.b_); return *this; }
+    Bstr& operator=(Bstr o) noexcept {
+        std::swap(b_, o.b_);
+        return *this;
+    }
     ~Bstr() { SysFreeString(b_); }
 
     BSTR get() const { return b_; }
-    BSTR* out() { SysFreeString(b_); b_ = nullptr; return &b_; } // for [out] arguments
+    BSTR* out() {
+        SysFreeString(b_);
+        b_ = nullptr;
+        return &b_;
+    } // for [out] arguments
     BSTR Detach() { return std::exchange(b_, nullptr); }
     UINT length() const { return SysStringLen(b_); }
     std::string utf8() const { return Utf8FromBstr(b_); }

@@ -27,8 +27,7 @@ namespace detail {
 
 // IDispatch of one dual interface I, from I's table; each dual interface of an object
 // gets its own, so two dual interfaces do not mix their dispatch ids.
-template <class I>
-class DispatchThunk : public I {
+template <class I> class DispatchThunk : public I {
     // A derived interface without its own table would answer with its base's members only.
     static_assert(std::is_same_v<decltype(I::Dispatch()), const DispatchTable<I>&>,
                   "a dispatch interface needs its own QZ_DISPATCH table");
@@ -46,10 +45,11 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) {
         return I::Dispatch().GetIDsOfNames(rgszNames, cNames, rgDispId);
     }
-    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
-                   EXCEPINFO* pExcepInfo, UINT* puArgErr) {
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
+                   VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
         if (riid != GUID_NULL) return DISP_E_UNKNOWNINTERFACE;
-        return I::Dispatch().Invoke(this, dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+        return I::Dispatch().Invoke(this, dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo,
+                                    puArgErr);
     }
 };
 
@@ -57,8 +57,7 @@ template <class I>
 using InterfaceImpl = std::conditional_t<std::is_base_of_v<IDispatch, I>, DispatchThunk<I>, I>;
 
 // p as the interface riid names, searched along I's bases; IUnknown is left to the caller.
-template <class I>
-void* FindInChain(I* p, REFIID riid) {
+template <class I> void* FindInChain(I* p, REFIID riid) {
     if constexpr (std::is_void_v<typename I::InterfaceBase>) {
         return nullptr;
     } else {
@@ -68,15 +67,11 @@ void* FindInChain(I* p, REFIID riid) {
     }
 }
 
-template <class First, class...>
-struct FirstOf {
-    using Type = First;
-};
+template <class First, class...> struct FirstOf { using Type = First; };
 
 } // namespace detail
 
-template <class Derived, class... Interfaces>
-class ComObject : public detail::InterfaceImpl<Interfaces>... {
+template <class Derived, class... Interfaces> class ComObject : public detail::InterfaceImpl<Interfaces>... {
     static_assert(sizeof...(Interfaces) > 0, "a COM object implements at least one interface");
     using Primary = typename detail::FirstOf<Interfaces...>::Type;
 
@@ -108,7 +103,8 @@ public:
 
     // ISupportErrorInfo, for objects that list it: every interface of the object but IUnknown.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) {
-        return (riid != IID_IUnknown && riid != IID_ISupportErrorInfo && LookUpInterface(riid)) ? S_OK : S_FALSE;
+        return (riid != IID_IUnknown && riid != IID_ISupportErrorInfo && LookUpInterface(riid)) ? S_OK
+                                                                                                : S_FALSE;
     }
 
 protected:
@@ -127,8 +123,7 @@ private:
 };
 
 // A new object, counted once by the returned pointer.
-template <class T, class... Args>
-ComPtr<T> MakeComObject(Args&&... args) {
+template <class T, class... Args> ComPtr<T> MakeComObject(Args&&... args) {
     return ComPtr<T>(new T(std::forward<Args>(args)...));
 }
 

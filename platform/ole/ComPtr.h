@@ -10,19 +10,19 @@ namespace qz::ole {
 
 // The IID of an interface declared with QZ_INTERFACE. An interface that forgot its own
 // declaration would silently answer with its base's IID; this refuses to compile instead.
-template <class T>
-constexpr const IID& IidOf() {
+template <class T> constexpr const IID& IidOf() {
     static_assert(std::is_same_v<typename T::InterfaceSelf, T>, "interface without its own QZ_INTERFACE");
     return T::kIid;
 }
 
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference (AddRef); use Attach to adopt one.
-    ComPtr(T* p) : p_(p) { if (p_) p_->AddRef(); }
+    ComPtr(T* p) : p_(p) {
+        if (p_) p_->AddRef();
+    }
     ComPtr(const ComPtr& o) : ComPtr(o.p_) {}
     ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
@@ -59,15 +59,13 @@ public:
     void** outVoid() { return reinterpret_cast<void**>(out()); }
 
     // This object's interface U, or an empty pointer when it has none.
-    template <class U>
-    ComPtr<U> As() const {
+    template <class U> ComPtr<U> As() const {
         ComPtr<U> r;
         if (p_) p_->QueryInterface(IidOf<U>(), r.outVoid());
         return r;
     }
     // Asks p for T; the result of QueryInterface (E_POINTER for a null p).
-    template <class U>
-    HRESULT QueryFrom(U* p) {
+    template <class U> HRESULT QueryFrom(U* p) {
         Reset();
         if (!p) return E_POINTER;
         return p->QueryInterface(IidOf<T>(), reinterpret_cast<void**>(&p_));

@@ -82,9 +82,13 @@ HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
-ULONG ConnectionPoint::AddRef() { return container_->AddRef(); }
+ULONG ConnectionPoint::AddRef() {
+    return container_->AddRef();
+}
 
-ULONG ConnectionPoint::Release() { return container_->Release(); }
+ULONG ConnectionPoint::Release() {
+    return container_->Release();
+}
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* pIID) {
     if (!pIID) return E_POINTER;
@@ -111,7 +115,8 @@ HRESULT ConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD dwCookie) {
-    const auto it = std::find_if(sinks_.begin(), sinks_.end(), [&](const auto& s) { return s.first == dwCookie; });
+    const auto it =
+        std::find_if(sinks_.begin(), sinks_.end(), [&](const auto& s) { return s.first == dwCookie; });
     if (it == sinks_.end()) return CONNECT_E_NOCONNECTION;
     ComPtr<IUnknown> keep = std::move(it->second); // released after the list is consistent again
     sinks_.erase(it);
@@ -140,7 +145,8 @@ HRESULT ConnectionPoint::Fire(DISPID id, std::span<VARIANT> args) {
         // The sink's answer to the outgoing interface is its IDispatch for these events.
         auto* disp = static_cast<IDispatch*>(sink.get());
         DISPPARAMS params{reversed.data(), nullptr, UINT(reversed.size()), 0};
-        const HRESULT hr = disp->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        const HRESULT hr =
+            disp->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
         if (FAILED(hr) && SUCCEEDED(first)) first = hr;
     }
     return first;
@@ -173,7 +179,8 @@ HRESULT ConnectionPoints::Enum(IEnumConnectionPoints** ppEnum) const {
     return S_OK;
 }
 
-HRESULT AdviseSink(IUnknown* source, REFIID iid, IUnknown* sink, ComPtr<IConnectionPoint>& point, DWORD& cookie) {
+HRESULT AdviseSink(IUnknown* source, REFIID iid, IUnknown* sink, ComPtr<IConnectionPoint>& point,
+                   DWORD& cookie) {
     cookie = 0;
     point.Reset();
     ComPtr<IConnectionPointContainer> container;

@@ -85,8 +85,7 @@ public:
     const IID& Interface() const { return iid_; }
     // The sinks' outgoing interfaces, in the order they were advised.
     std::vector<ComPtr<IUnknown>> Sinks() const;
-    template <class I>
-    std::vector<ComPtr<I>> SinksAs() const {
+    template <class I> std::vector<ComPtr<I>> SinksAs() const {
         std::vector<ComPtr<I>> r;
         for (const auto& s : Sinks()) r.emplace_back(static_cast<I*>(s.get()));
         return r;
@@ -107,14 +106,14 @@ private:
 
 // The connection points of one object. The object lists IConnectionPointContainer among
 // its interfaces, owns a ConnectionPoints made with `this`, and forwards to it:
-//   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override { return points_.Find(riid, pp); }
-//   HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override { return points_.Enum(pp); }
+//   HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override { return points_.Find(riid, pp);
+//   } HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override { return points_.Enum(pp); }
 class ConnectionPoints {
 public:
     explicit ConnectionPoints(IConnectionPointContainer* owner) : owner_(owner) {}
 
     ConnectionPoint& Add(REFIID iid);
-    ConnectionPoint* Get(REFIID iid) const; // null when the object has no such point
+    ConnectionPoint* Get(REFIID iid) const;                   // null when the object has no such point
     HRESULT Find(REFIID riid, IConnectionPoint** ppCP) const; // CONNECT_E_NOCONNECTION when none
     HRESULT Enum(IEnumConnectionPoints** ppEnum) const;
 
@@ -125,6 +124,7 @@ private:
 
 // Client side: advises `sink` on `source`'s connection point for `iid`, handing back the
 // point and the cookie to unadvise with later.
-HRESULT AdviseSink(IUnknown* source, REFIID iid, IUnknown* sink, ComPtr<IConnectionPoint>& point, DWORD& cookie);
+HRESULT AdviseSink(IUnknown* source, REFIID iid, IUnknown* sink, ComPtr<IConnectionPoint>& point,
+                   DWORD& cookie);
 
 } // namespace qz::ole

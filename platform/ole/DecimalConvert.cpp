@@ -30,9 +30,13 @@ HRESULT VarR8FromDec(const DECIMAL* pdecIn, double* pdblOut) {
     return S_OK;
 }
 
-HRESULT VarDecFromI8(LONGLONG i64In, DECIMAL* pdecOut) { return Store(ScaledNumber::FromInt(i64In), pdecOut); }
+HRESULT VarDecFromI8(LONGLONG i64In, DECIMAL* pdecOut) {
+    return Store(ScaledNumber::FromInt(i64In), pdecOut);
+}
 
-HRESULT VarDecFromCy(CY cyIn, DECIMAL* pdecOut) { return Store(ScaledNumber::FromCurrency(cyIn), pdecOut); }
+HRESULT VarDecFromCy(CY cyIn, DECIMAL* pdecOut) {
+    return Store(ScaledNumber::FromCurrency(cyIn), pdecOut);
+}
 
 HRESULT VarCyFromDec(const DECIMAL* pdecIn, CY* pcyOut) {
     if (!IsWellFormed(pdecIn) || !pcyOut) return E_INVALIDARG;

@@ -50,10 +50,12 @@ Variant DispatchInvoke(IDispatch* object, DISPID id, WORD flags, std::span<const
     Variant result;
     ExcepInfo excep;
     UINT argErr = 0;
-    const HRESULT hr = object->Invoke(id, GUID_NULL, 0, flags, &params, put ? nullptr : &result, &excep, &argErr);
+    const HRESULT hr =
+        object->Invoke(id, GUID_NULL, 0, flags, &params, put ? nullptr : &result, &excep, &argErr);
     if (hr == DISP_E_EXCEPTION) {
         if (excep.pfnDeferredFillIn) excep.pfnDeferredFillIn(&excep);
-        Raise(excep.scode ? excep.scode : hr, Utf8FromBstr(excep.bstrDescription), Utf8FromBstr(excep.bstrSource));
+        Raise(excep.scode ? excep.scode : hr, Utf8FromBstr(excep.bstrDescription),
+              Utf8FromBstr(excep.bstrSource));
     }
     if (FAILED(hr)) {
         ErrorText text;

@@ -7,8 +7,8 @@
 
 #include <initializer_list>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace qz::ole {
 

@@ -36,7 +36,8 @@ int Preference(DispKind kind) {
     return 2;
 }
 
-void FillExcepInfo(EXCEPINFO* excep, HRESULT scode, const std::string& description, const std::string& source) {
+void FillExcepInfo(EXCEPINFO* excep, HRESULT scode, const std::string& description,
+                   const std::string& source) {
     if (!excep) return;
     *excep = EXCEPINFO{};
     excep->scode = scode;
@@ -139,7 +140,8 @@ HRESULT InterfaceArg(DispCall& call, UINT i, REFIID iid, void** out) {
     }
     if (!p) return S_OK;
     // The IDispatch the caller chose (an object may have several) is passed as it is.
-    const bool asGiven = iid == IID_IUnknown || (iid == IID_IDispatch && (a->vt & VT_TYPEMASK) == VT_DISPATCH);
+    const bool asGiven =
+        iid == IID_IUnknown || (iid == IID_IDispatch && (a->vt & VT_TYPEMASK) == VT_DISPATCH);
     if (asGiven) {
         p->AddRef();
         *out = p;

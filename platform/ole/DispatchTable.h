@@ -88,12 +88,8 @@ private:
 namespace detail {
 
 // How one value type travels in a VARIANT.
-template <class T>
-struct OleValue {
-    static constexpr bool kKnown = false;
-};
-template <class T, VARTYPE Vt>
-struct ScalarValue {
+template <class T> struct OleValue { static constexpr bool kKnown = false; };
+template <class T, VARTYPE Vt> struct ScalarValue {
     static constexpr bool kKnown = true;
     static constexpr VARTYPE kVt = Vt;
     static void Write(VARIANT& v, T x) {
@@ -119,22 +115,23 @@ template <> struct OleValue<signed char> : ScalarValue<signed char, VT_I1> {};
 template <> struct OleValue<LONGLONG> : ScalarValue<LONGLONG, VT_I8> {};
 template <> struct OleValue<ULONGLONG> : ScalarValue<ULONGLONG, VT_UI8> {};
 template <> struct OleValue<CY> : ScalarValue<CY, VT_CY> {};
-template <>
-struct OleValue<BSTR> : ScalarValue<BSTR, VT_BSTR> {
+template <> struct OleValue<BSTR> : ScalarValue<BSTR, VT_BSTR> {
     static void Free(BSTR& b) {
         SysFreeString(b);
         b = nullptr;
     }
 };
 template <class I>
-    requires std::is_base_of_v<IUnknown, I>
+requires std::is_base_of_v<IUnknown, I>
 struct OleValue<I*> {
     static constexpr bool kKnown = true;
     static constexpr VARTYPE kVt = std::is_base_of_v<IDispatch, I> ? VT_DISPATCH : VT_UNKNOWN;
     static void Write(VARIANT& v, I* p) {
         v.vt = kVt;
-        if constexpr (std::is_base_of_v<IDispatch, I>) v.pdispVal = static_cast<IDispatch*>(p);
-        else v.punkVal = static_cast<IUnknown*>(p);
+        if constexpr (std::is_base_of_v<IDispatch, I>)
+            v.pdispVal = static_cast<IDispatch*>(p);
+        else
+            v.punkVal = static_cast<IUnknown*>(p);
     }
     static void Free(I*& p) {
         if (p) p->Release();
@@ -149,8 +146,7 @@ HRESULT InterfaceArg(DispCall& call, UINT i, REFIID iid, void** out);
 Variant& MissingValue();
 
 // [in] scalar or BSTR, converted from what the caller passed.
-template <class T>
-struct ValueIn {
+template <class T> struct ValueIn {
     Variant held;
     T value{};
     HRESULT Load(DispCall& c, UINT i, bool) {
@@ -165,8 +161,7 @@ struct ValueIn {
     void Store(DispCall&, bool) {}
 };
 
-template <class I>
-struct InterfaceIn {
+template <class I> struct InterfaceIn {
     ComPtr<I> value;
     HRESULT Load(DispCall& c, UINT i, bool) {
         if (i >= c.Count()) return c.CountError();
@@ -208,8 +203,7 @@ struct VariantInOut {
 };
 
 // [out] value: written back only when the member succeeds.
-template <class T>
-struct ValueOut {
+template <class T> struct ValueOut {
     T value{};
     void* typedTarget = nullptr;
     VARIANT* variantTarget = nullptr;
@@ -218,9 +212,12 @@ struct ValueOut {
         if (retval) return S_OK;
         if (i >= c.Count()) return c.CountError();
         VARIANT& a = c.Arg(i);
-        if (a.vt == (OleValue<T>::kVt | VT_BYREF) && a.byref) typedTarget = a.byref;
-        else if (a.vt == (VT_VARIANT | VT_BYREF) && a.pvarVal) variantTarget = a.pvarVal;
-        else return c.ArgError(i, DISP_E_TYPEMISMATCH);
+        if (a.vt == (OleValue<T>::kVt | VT_BYREF) && a.byref)
+            typedTarget = a.byref;
+        else if (a.vt == (VT_VARIANT | VT_BYREF) && a.pvarVal)
+            variantTarget = a.pvarVal;
+        else
+            return c.ArgError(i, DISP_E_TYPEMISMATCH);
         return S_OK;
     }
     T* Get() { return &value; }
@@ -237,17 +234,20 @@ struct ValueOut {
     }
 };
 
-template <class A>
-struct SlotFor {
+template <class A> struct SlotFor {
     using Plain = std::remove_cvref_t<A>;
     static auto Pick() {
-        if constexpr (std::is_same_v<Plain, VARIANT>) return VariantIn{};
-        else if constexpr (std::is_same_v<A, VARIANT*>) return VariantInOut{};
-        else if constexpr (std::is_same_v<A, BSTR> || std::is_same_v<A, LPCOLESTR>) return ValueIn<BSTR>{};
+        if constexpr (std::is_same_v<Plain, VARIANT>)
+            return VariantIn{};
+        else if constexpr (std::is_same_v<A, VARIANT*>)
+            return VariantInOut{};
+        else if constexpr (std::is_same_v<A, BSTR> || std::is_same_v<A, LPCOLESTR>)
+            return ValueIn<BSTR>{};
         else if constexpr (std::is_pointer_v<A> && std::is_base_of_v<IUnknown, std::remove_pointer_t<A>>)
             return InterfaceIn<std::remove_pointer_t<A>>{};
         else if constexpr (std::is_pointer_v<A>) {
-            static_assert(OleValue<std::remove_pointer_t<A>>::kKnown, "parameter type without an Automation form");
+            static_assert(OleValue<std::remove_pointer_t<A>>::kKnown,
+                          "parameter type without an Automation form");
             return ValueOut<std::remove_pointer_t<A>>{};
         } else {
             static_assert(OleValue<A>::kKnown, "parameter type without an Automation form");
@@ -256,12 +256,12 @@ struct SlotFor {
     }
     using Type = decltype(Pick());
     // Whether the parameter can carry a return value.
-    static constexpr bool kOut = std::is_pointer_v<A> && !std::is_same_v<A, BSTR> && !std::is_same_v<A, LPCOLESTR> &&
+    static constexpr bool kOut = std::is_pointer_v<A> && !std::is_same_v<A, BSTR> &&
+                                 !std::is_same_v<A, LPCOLESTR> &&
                                  !std::is_base_of_v<IUnknown, std::remove_pointer_t<A>>;
 };
 
-template <class C, class... A>
-HRESULT InvokeMember(C* self, HRESULT (C::*fn)(A...), DispCall& call) {
+template <class C, class... A> HRESULT InvokeMember(C* self, HRESULT (C::*fn)(A...), DispCall& call) {
     constexpr UINT n = sizeof...(A);
     if (call.Count() > n) return call.CountError();
     bool retval = false;
@@ -278,7 +278,8 @@ HRESULT InvokeMember(C* self, HRESULT (C::*fn)(A...), DispCall& call) {
         hr = (self->*fn)(std::get<Is>(slots).Get()...);
         if (SUCCEEDED(hr)) (std::get<Is>(slots).Store(call, retval && Is == n - 1), ...);
         return hr;
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
 }
 
 // The part of a table that does not depend on the interface.
@@ -305,8 +306,7 @@ private:
 
 } // namespace detail
 
-template <class I>
-struct DispEntry {
+template <class I> struct DispEntry {
     std::string name;
     DISPID id;
     DispKind kind;
@@ -315,19 +315,19 @@ struct DispEntry {
 
 // A member function bound to its name, dispatch id and kind; becomes an entry of the
 // table of any interface that derives from the member's interface.
-template <class C, class... A>
-struct DispMember {
+template <class C, class... A> struct DispMember {
     std::string_view name;
     DISPID id;
     DispKind kind;
     HRESULT (C::*fn)(A...);
 
     template <class I>
-        requires std::is_base_of_v<C, I>
+    requires std::is_base_of_v<C, I>
     operator DispEntry<I>() const {
         auto f = fn;
-        return {std::string(name), id, kind,
-                [f](I* self, DispCall& call) { return detail::InvokeMember(static_cast<C*>(self), f, call); }};
+        return {std::string(name), id, kind, [f](I* self, DispCall& call) {
+                    return detail::InvokeMember(static_cast<C*>(self), f, call);
+                }};
     }
 };
 
@@ -349,21 +349,22 @@ DispMember<C, A...> PropPutRef(std::string_view name, DISPID id, HRESULT (C::*fn
 }
 // An entry that unpacks its arguments itself.
 template <class I>
-DispEntry<I> Custom(std::string_view name, DISPID id, DispKind kind, std::function<HRESULT(I*, DispCall&)> f) {
+DispEntry<I> Custom(std::string_view name, DISPID id, DispKind kind,
+                    std::function<HRESULT(I*, DispCall&)> f) {
     return {std::string(name), id, kind, std::move(f)};
 }
 
-template <class I>
-class DispatchTable : public detail::DispatchTableCore {
+template <class I> class DispatchTable : public detail::DispatchTableCore {
 public:
     DispatchTable(std::initializer_list<DispEntry<I>> entries) { Append(entries); }
     // The members of a base interface's table come first, then this interface's own.
     template <class Base>
-        requires std::is_base_of_v<Base, I>
-    DispatchTable(const DispatchTable<Base>& base, std::initializer_list<DispEntry<I>> entries) {
+    requires std::is_base_of_v<Base, I> DispatchTable(const DispatchTable<Base>& base,
+                                                      std::initializer_list<DispEntry<I>> entries) {
         for (const DispEntry<Base>& e : base.Entries()) {
             auto f = e.invoke;
-            AddEntry({e.name, e.id, e.kind, [f](I* self, DispCall& c) { return f(static_cast<Base*>(self), c); }});
+            AddEntry(
+                {e.name, e.id, e.kind, [f](I* self, DispCall& c) { return f(static_cast<Base*>(self), c); }});
         }
         Append(entries);
     }

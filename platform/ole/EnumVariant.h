@@ -85,7 +85,8 @@ class VariantEnumerator final : public EnumVariantImpl<VariantEnumerator> {
 public:
     explicit VariantEnumerator(std::vector<Variant> items)
         : items_(std::make_shared<const std::vector<Variant>>(std::move(items))) {}
-    explicit VariantEnumerator(std::shared_ptr<const std::vector<Variant>> items) : items_(std::move(items)) {}
+    explicit VariantEnumerator(std::shared_ptr<const std::vector<Variant>> items)
+        : items_(std::move(items)) {}
 
     ULONG Size() const { return ULONG(items_->size()); }
     HRESULT ItemAt(ULONG index, VARIANT* out) const { return VariantCopy(out, &(*items_)[index]); }

@@ -20,11 +20,17 @@ public:
     HRESULT GetHelpFile(BSTR* p) override { return Out(helpFile_, p); }
     HRESULT GetHelpContext(DWORD* p) override { return p ? (*p = helpContext_, S_OK) : E_INVALIDARG; }
 
-    HRESULT SetGUID(REFGUID rguid) override { guid_ = rguid; return S_OK; }
+    HRESULT SetGUID(REFGUID rguid) override {
+        guid_ = rguid;
+        return S_OK;
+    }
     HRESULT SetSource(LPOLESTR s) override { return In(source_, s); }
     HRESULT SetDescription(LPOLESTR s) override { return In(description_, s); }
     HRESULT SetHelpFile(LPOLESTR s) override { return In(helpFile_, s); }
-    HRESULT SetHelpContext(DWORD c) override { helpContext_ = c; return S_OK; }
+    HRESULT SetHelpContext(DWORD c) override {
+        helpContext_ = c;
+        return S_OK;
+    }
 
 private:
     static HRESULT Out(const std::u16string& s, BSTR* p) {
@@ -107,7 +113,8 @@ bool TakeErrorText(ErrorText& out) {
 HRESULT OleCheck(HRESULT hr) {
     if (SUCCEEDED(hr)) return hr;
     ErrorText text;
-    if (TakeErrorText(text) && !text.description.empty()) throw EOleException(text.description, hr, text.source);
+    if (TakeErrorText(text) && !text.description.empty())
+        throw EOleException(text.description, hr, text.source);
     char buf[32];
     std::snprintf(buf, sizeof buf, "OLE-Fehler %08X", static_cast<unsigned>(hr));
     throw EOleException(buf, hr, text.source);

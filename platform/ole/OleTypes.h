@@ -33,7 +33,6 @@ using LPOLESTR = OLECHAR*;
 using LPCOLESTR = const OLECHAR*;
 using BSTR = OLECHAR*; // UTF-16, preceded by its byte length; see Bstr.h
 
-
 // Currency: a 64-bit integer scaled by 10000.
 struct CY {
     int64_t int64;
@@ -50,9 +49,15 @@ struct DECIMAL {
 constexpr BYTE DECIMAL_NEG = 0x80;
 static_assert(sizeof(DECIMAL) == 16);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
-constexpr HRESULT MakeHResult(uint32_t v) { return static_cast<HRESULT>(v); }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
+constexpr HRESULT MakeHResult(uint32_t v) {
+    return static_cast<HRESULT>(v);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

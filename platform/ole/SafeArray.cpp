@@ -109,7 +109,8 @@ HRESULT CopyCell(const SAFEARRAY* psa, void* dst, const void* src) {
         std::memcpy(dst, &s, sizeof s);
         return S_OK;
     }
-    if (psa->fFeatures & FADF_VARIANT) return VariantCopy(static_cast<VARIANT*>(dst), static_cast<const VARIANT*>(src));
+    if (psa->fFeatures & FADF_VARIANT)
+        return VariantCopy(static_cast<VARIANT*>(dst), static_cast<const VARIANT*>(src));
     std::memmove(dst, src, psa->cbElements);
     return S_OK;
 }
@@ -209,11 +210,17 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** ppvData) {
     return hr;
 }
 
-HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) {
+    return SafeArrayUnlock(psa);
+}
 
-UINT SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+UINT SafeArrayGetDim(SAFEARRAY* psa) {
+    return psa ? psa->cDims : 0;
+}
 
-UINT SafeArrayGetElemsize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+UINT SafeArrayGetElemsize(SAFEARRAY* psa) {
+    return psa ? psa->cbElements : 0;
+}
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* psa, UINT nDim, LONG* plLbound) {
     if (!psa || !plLbound) return E_INVALIDARG;
@@ -256,8 +263,10 @@ HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv) {
     HRESULT hr = SafeArrayPtrOfIndex(psa, rgIndices, &cell);
     if (FAILED(hr)) return hr;
     // The destination is uninitialised memory: start it empty before the typed copy.
-    if (psa->fFeatures & FADF_VARIANT) VariantInit(static_cast<VARIANT*>(pv));
-    else std::memset(pv, 0, psa->cbElements);
+    if (psa->fFeatures & FADF_VARIANT)
+        VariantInit(static_cast<VARIANT*>(pv));
+    else
+        std::memset(pv, 0, psa->cbElements);
     return CopyCell(psa, pv, cell);
 }
 
@@ -281,8 +290,9 @@ HRESULT SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget) {
     std::size_t cells, target;
     if (!CellCount(psaSource, cells) || !CellCount(psaTarget, target) || cells != target) return E_INVALIDARG;
     for (std::size_t i = 0; i < cells; ++i) {
-        HRESULT hr = CopyCell(psaSource, static_cast<unsigned char*>(psaTarget->pvData) + i * psaTarget->cbElements,
-                              static_cast<unsigned char*>(psaSource->pvData) + i * psaSource->cbElements);
+        HRESULT hr =
+            CopyCell(psaSource, static_cast<unsigned char*>(psaTarget->pvData) + i * psaTarget->cbElements,
+                     static_cast<unsigned char*>(psaSource->pvData) + i * psaSource->cbElements);
         if (FAILED(hr)) return hr;
     }
     return S_OK;

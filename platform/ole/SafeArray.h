@@ -48,7 +48,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 // rgIndices leftmost dimension first.
 HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, const LONG* rgIndices, void** ppvData);
-HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv); // copies (BSTR, VARIANT, AddRef)
+HRESULT SafeArrayGetElement(SAFEARRAY* psa, const LONG* rgIndices,
+                            void* pv); // copies (BSTR, VARIANT, AddRef)
 HRESULT SafeArrayPutElement(SAFEARRAY* psa, const LONG* rgIndices, void* pv); // copies in
 HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** ppsaOut);
 HRESULT SafeArrayCopyData(SAFEARRAY* psaSource, SAFEARRAY* psaTarget);

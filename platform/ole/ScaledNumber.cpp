@@ -38,7 +38,8 @@ bool ScaledNumber::FromDouble(double v, int significantDigits, ScaledNumber& out
     if (v == 0) return true;
     // Scientific text with the wanted number of significant digits: "-d.ddddde+XX".
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significantDigits - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, significantDigits - 1);
     const char* p = buf;
     if (*p == '-') {
         out.negative = true;
@@ -120,8 +121,10 @@ bool ScaledNumber::ToInteger(Int128 lo, Int128 hi, Int128& out) const {
 
 double ScaledNumber::ToDouble() const {
     long double v = static_cast<long double>(magnitude);
-    if (scale > 0) v /= std::pow(10.0L, scale);
-    else if (scale < 0) v *= std::pow(10.0L, -scale);
+    if (scale > 0)
+        v /= std::pow(10.0L, scale);
+    else if (scale < 0)
+        v *= std::pow(10.0L, -scale);
     return static_cast<double>(negative ? -v : v);
 }
 

@@ -21,7 +21,11 @@ struct ScaledNumber {
     static ScaledNumber FromInt(int64_t v);
     static ScaledNumber FromUInt(uint64_t v);
     static ScaledNumber FromDecimal(const DECIMAL& d);
-    static ScaledNumber FromCurrency(CY cy) { ScaledNumber n = FromInt(cy.int64); n.scale = 4; return n; }
+    static ScaledNumber FromCurrency(CY cy) {
+        ScaledNumber n = FromInt(cy.int64);
+        n.scale = 4;
+        return n;
+    }
     // Fifteen significant digits of a finite double (seven for a float), as Automation
     // takes a binary floating value into a decimal one. False for NaN or infinity.
     static bool FromDouble(double v, int significantDigits, ScaledNumber& out);

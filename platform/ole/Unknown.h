@@ -11,9 +11,9 @@ constexpr IID IID_IDispatch = MakeGuid("{00020400-0000-0000-C000-000000000046}")
 // Declares an interface's identity inside its struct: its IID and the interface it derives
 // from, which COM objects use to answer QueryInterface for the whole chain.
 //   struct IFoo : IDispatch { QZ_INTERFACE(IFoo, IDispatch, "{...}"); virtual HRESULT Bar() = 0; };
-#define QZ_INTERFACE(Self, Base, guidText)                \
-    static constexpr IID kIid = MakeGuid(guidText);       \
-    using InterfaceSelf = Self;                           \
+#define QZ_INTERFACE(Self, Base, guidText)                                                                   \
+    static constexpr IID kIid = MakeGuid(guidText);                                                          \
+    using InterfaceSelf = Self;                                                                              \
     using InterfaceBase = Base
 
 struct IUnknown {
@@ -37,7 +37,7 @@ constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
 constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;
 
 struct DISPPARAMS {
-    VARIANT* rgvarg;            // arguments in reverse order
+    VARIANT* rgvarg; // arguments in reverse order
     DISPID* rgdispidNamedArgs;
     UINT cArgs;
     UINT cNamedArgs;
@@ -59,7 +59,8 @@ struct IDispatch : IUnknown {
     QZ_INTERFACE(IDispatch, IUnknown, "{00020400-0000-0000-C000-000000000046}");
     virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
     virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
-    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                                  DISPID* rgDispId) = 0;
     virtual HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
                            VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
 

@@ -202,10 +202,14 @@ Variant Variant::FromDispatch(IDispatch* p) {
 
 bool VariantToBytes(const VARIANT& v, std::string& out) {
     SAFEARRAY* psa = nullptr;
-    if (v.vt == (VT_ARRAY | VT_UI1)) psa = v.parray;
-    else if (v.vt == (VT_ARRAY | VT_UI1 | VT_BYREF) && v.pparray) psa = *v.pparray;
-    else if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) return VariantToBytes(*v.pvarVal, out);
-    else return false;
+    if (v.vt == (VT_ARRAY | VT_UI1))
+        psa = v.parray;
+    else if (v.vt == (VT_ARRAY | VT_UI1 | VT_BYREF) && v.pparray)
+        psa = *v.pparray;
+    else if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal)
+        return VariantToBytes(*v.pvarVal, out);
+    else
+        return false;
     out.clear();
     if (!psa) return true;
     if (psa->cDims != 1 || psa->cbElements != 1) return false;
@@ -228,6 +232,8 @@ std::string GuidToString(const GUID& g) {
     return s;
 }
 
-bool GuidFromString(std::string_view text, GUID& g) { return detail::ParseGuid(text, g); }
+bool GuidFromString(std::string_view text, GUID& g) {
+    return detail::ParseGuid(text, g);
+}
 
 } // namespace qz::ole

@@ -135,30 +135,83 @@ namespace qz::ole {
 class Variant : public VARIANT {
 public:
     Variant() { VariantInit(this); }
-    Variant(const VARIANT& v) { VariantInit(this); VariantCopy(this, &v); }
+    Variant(const VARIANT& v) {
+        VariantInit(this);
+        VariantCopy(this, &v);
+    }
     Variant(const Variant& v) : Variant(static_cast<const VARIANT&>(v)) {}
     Variant(Variant&& v) noexcept : VARIANT(v) { VariantInit(&v); }
-    Variant& operator=(const Variant& v) { if (this != &v) VariantCopy(this, &v); return *this; }
+    Variant& operator=(const Variant& v) {
+        if (this != &v) VariantCopy(this, &v);
+        return *this;
+    }
     Variant& operator=(Variant&& v) noexcept {
-        if (this != &v) { VariantClear(this); static_cast<VARIANT&>(*this) = v; VariantInit(&v); }
+        if (this != &v) {
+            VariantClear(this);
+            static_cast<VARIANT&>(*this) = v;
+            VariantInit(&v);
+        }
         return *this;
     }
     ~Variant() { VariantClear(this); }
 
-    static Variant Null() { Variant r; r.vt = VT_NULL; return r; }
+    static Variant Null() {
+        Variant r;
+        r.vt = VT_NULL;
+        return r;
+    }
     static Variant Missing(); // VT_ERROR with DISP_E_PARAMNOTFOUND: an optional argument left out
-    static Variant FromI4(LONG v) { Variant r; r.vt = VT_I4; r.lVal = v; return r; }
-    static Variant FromI2(SHORT v) { Variant r; r.vt = VT_I2; r.iVal = v; return r; }
-    static Variant FromI8(LONGLONG v) { Variant r; r.vt = VT_I8; r.llVal = v; return r; }
-    static Variant FromR8(double v) { Variant r; r.vt = VT_R8; r.dblVal = v; return r; }
-    static Variant FromBool(bool v) { Variant r; r.vt = VT_BOOL; r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; return r; }
-    static Variant FromDate(DATE v) { Variant r; r.vt = VT_DATE; r.date = v; return r; }
+    static Variant FromI4(LONG v) {
+        Variant r;
+        r.vt = VT_I4;
+        r.lVal = v;
+        return r;
+    }
+    static Variant FromI2(SHORT v) {
+        Variant r;
+        r.vt = VT_I2;
+        r.iVal = v;
+        return r;
+    }
+    static Variant FromI8(LONGLONG v) {
+        Variant r;
+        r.vt = VT_I8;
+        r.llVal = v;
+        return r;
+    }
+    static Variant FromR8(double v) {
+        Variant r;
+        r.vt = VT_R8;
+        r.dblVal = v;
+        return r;
+    }
+    static Variant FromBool(bool v) {
+        Variant r;
+        r.vt = VT_BOOL;
+        r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+        return r;
+    }
+    static Variant FromDate(DATE v) {
+        Variant r;
+        r.vt = VT_DATE;
+        r.date = v;
+        return r;
+    }
     static Variant FromString(std::string_view utf8);
     static Variant FromBytes(const void* data, std::size_t n); // VT_ARRAY|VT_UI1, lower bound 0
     static Variant FromUnknown(IUnknown* p);                   // AddRefs
     static Variant FromDispatch(IDispatch* p);                 // AddRefs
-    static Variant Attach(VARIANT& v) { Variant r; static_cast<VARIANT&>(r) = v; VariantInit(&v); return r; }
-    VARIANT Detach() { VARIANT r = *this; VariantInit(this); return r; }
+    static Variant Attach(VARIANT& v) {
+        Variant r;
+        static_cast<VARIANT&>(r) = v;
+        VariantInit(&v);
+        return r;
+    }
+    VARIANT Detach() {
+        VARIANT r = *this;
+        VariantInit(this);
+        return r;
+    }
 
     bool IsEmpty() const { return vt == VT_EMPTY; }
     bool IsNull() const { return vt == VT_NULL; }

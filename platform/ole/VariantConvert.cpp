@@ -17,10 +17,10 @@ namespace {
 struct Number {
     bool hasExact = false;
     ScaledNumber exact;
-    double real = 0;        // the value when !hasExact; the nearest double of a text always
+    double real = 0; // the value when !hasExact; the nearest double of a text always
     bool realValid = false;
-    bool fromBool = false;  // True is -1 and wraps into unsigned targets, as Automation does
-    int digits = 15;        // significant digits of a binary source taken into a decimal
+    bool fromBool = false; // True is -1 and wraps into unsigned targets, as Automation does
+    int digits = 15;       // significant digits of a binary source taken into a decimal
 
     double AsDouble() const { return realValid ? real : exact.ToDouble(); }
 };
@@ -79,8 +79,14 @@ HRESULT ReadNumber(const VARIANT& v, VARTYPE target, Number& n) {
     case VT_BSTR: {
         const std::string text = qz::ole::Utf8FromBstr(v.bstrVal);
         if (target == VT_BOOL) {
-            if (EqualsIgnoringCase(text, "True")) { n = Exact(ScaledNumber::FromInt(-1)); return S_OK; }
-            if (EqualsIgnoringCase(text, "False")) { n = Exact(ScaledNumber{}); return S_OK; }
+            if (EqualsIgnoringCase(text, "True")) {
+                n = Exact(ScaledNumber::FromInt(-1));
+                return S_OK;
+            }
+            if (EqualsIgnoringCase(text, "False")) {
+                n = Exact(ScaledNumber{});
+                return S_OK;
+            }
         }
         ParsedNumber parsed;
         if (!ParseNumber(text, qz::rtl::FormatSettings(), parsed)) return DISP_E_TYPEMISMATCH;
@@ -122,16 +128,40 @@ HRESULT StoreNumber(const Number& n, VARTYPE vt, VARIANT& out) {
     Int128 i = 0;
     HRESULT hr = S_OK;
     switch (vt) {
-    case VT_I1: hr = ToInteger(n, INT8_MIN, INT8_MAX, i); out.cVal = static_cast<CHAR>(i); break;
-    case VT_UI1: hr = ToInteger(n, 0, UINT8_MAX, i); out.bVal = static_cast<BYTE>(i); break;
-    case VT_I2: hr = ToInteger(n, INT16_MIN, INT16_MAX, i); out.iVal = static_cast<SHORT>(i); break;
-    case VT_UI2: hr = ToInteger(n, 0, UINT16_MAX, i); out.uiVal = static_cast<USHORT>(i); break;
+    case VT_I1:
+        hr = ToInteger(n, INT8_MIN, INT8_MAX, i);
+        out.cVal = static_cast<CHAR>(i);
+        break;
+    case VT_UI1:
+        hr = ToInteger(n, 0, UINT8_MAX, i);
+        out.bVal = static_cast<BYTE>(i);
+        break;
+    case VT_I2:
+        hr = ToInteger(n, INT16_MIN, INT16_MAX, i);
+        out.iVal = static_cast<SHORT>(i);
+        break;
+    case VT_UI2:
+        hr = ToInteger(n, 0, UINT16_MAX, i);
+        out.uiVal = static_cast<USHORT>(i);
+        break;
     case VT_I4:
-    case VT_INT: hr = ToInteger(n, INT32_MIN, INT32_MAX, i); out.lVal = static_cast<LONG>(i); break;
+    case VT_INT:
+        hr = ToInteger(n, INT32_MIN, INT32_MAX, i);
+        out.lVal = static_cast<LONG>(i);
+        break;
     case VT_UI4:
-    case VT_UINT: hr = ToInteger(n, 0, UINT32_MAX, i); out.ulVal = static_cast<ULONG>(i); break;
-    case VT_I8: hr = ToInteger(n, INT64_MIN, INT64_MAX, i); out.llVal = static_cast<LONGLONG>(i); break;
-    case VT_UI8: hr = ToInteger(n, 0, UINT64_MAX, i); out.ullVal = static_cast<ULONGLONG>(i); break;
+    case VT_UINT:
+        hr = ToInteger(n, 0, UINT32_MAX, i);
+        out.ulVal = static_cast<ULONG>(i);
+        break;
+    case VT_I8:
+        hr = ToInteger(n, INT64_MIN, INT64_MAX, i);
+        out.llVal = static_cast<LONGLONG>(i);
+        break;
+    case VT_UI8:
+        hr = ToInteger(n, 0, UINT64_MAX, i);
+        out.ullVal = static_cast<ULONGLONG>(i);
+        break;
     case VT_R8: out.dblVal = n.AsDouble(); break;
     case VT_R4: {
         const double d = n.AsDouble();
@@ -153,7 +183,8 @@ HRESULT StoreNumber(const Number& n, VARTYPE vt, VARIANT& out) {
             if (!n.exact.ToCurrency(out.cyVal)) return DISP_E_OVERFLOW;
         } else {
             const double r = RoundHalfEven(n.real * 10000.0);
-            if (!std::isfinite(r) || r < -9223372036854775808.0 || r >= 9223372036854775808.0) return DISP_E_OVERFLOW;
+            if (!std::isfinite(r) || r < -9223372036854775808.0 || r >= 9223372036854775808.0)
+                return DISP_E_OVERFLOW;
             out.cyVal.int64 = static_cast<int64_t>(r);
         }
         break;
@@ -177,8 +208,10 @@ HRESULT ToText(const VARIANT& v, USHORT flags, std::string& out) {
     switch (v.vt) {
     case VT_EMPTY: out.clear(); return S_OK;
     case VT_BOOL:
-        if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) out = v.boolVal ? "True" : "False";
-        else out = v.boolVal ? "-1" : "0";
+        if (flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL))
+            out = v.boolVal ? "True" : "False";
+        else
+            out = v.boolVal ? "-1" : "0";
         return S_OK;
     case VT_R4: out = FormatDouble(v.fltVal, 7, fs); return S_OK;
     case VT_R8: out = FormatDouble(v.dblVal, 15, fs); return S_OK;
@@ -197,11 +230,28 @@ bool IsSupportedTarget(VARTYPE vt) {
     if (vt & VT_BYREF) return false;
     if (vt & VT_ARRAY) return true; // only a copy of the same type succeeds
     switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1:
-    case VT_UI2: case VT_UI4: case VT_UI8: case VT_INT: case VT_UINT: case VT_R4: case VT_R8:
-    case VT_CY: case VT_DATE: case VT_BSTR: case VT_BOOL: case VT_DECIMAL: case VT_ERROR:
-    case VT_DISPATCH: case VT_UNKNOWN:
-        return true;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_DECIMAL:
+    case VT_ERROR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return true;
     default: return false;
     }
 }
@@ -210,8 +260,8 @@ bool IsSupportedTarget(VARTYPE vt) {
 HRESULT DefaultValue(IDispatch* disp, Variant& out) {
     if (!disp) return DISP_E_TYPEMISMATCH;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    const HRESULT hr = disp->Invoke(DISPID_VALUE, GUID_NULL, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none, &out,
-                                    nullptr, nullptr);
+    const HRESULT hr = disp->Invoke(DISPID_VALUE, GUID_NULL, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &none,
+                                    &out, nullptr, nullptr);
     return FAILED(hr) ? DISP_E_TYPEMISMATCH : S_OK;
 }
 
@@ -265,7 +315,8 @@ HRESULT Convert(const VARIANT& v, USHORT flags, VARTYPE vt, Variant& out, int de
     case VT_DATE:
         if (v.vt == VT_BSTR) {
             DATE d;
-            if (!ParseDate(qz::ole::Utf8FromBstr(v.bstrVal), qz::rtl::FormatSettings(), d)) return DISP_E_TYPEMISMATCH;
+            if (!ParseDate(qz::ole::Utf8FromBstr(v.bstrVal), qz::rtl::FormatSettings(), d))
+                return DISP_E_TYPEMISMATCH;
             out.vt = VT_DATE;
             out.date = d;
             return S_OK;

@@ -11,8 +11,12 @@ namespace qz::ole::detail {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -71,13 +75,18 @@ bool ParseDatePart(std::string_view s, const rtl::TFormatSettings& fs, int& y, i
     } else {
         const auto order = FieldOrder(fs.ShortDateFormat);
         for (std::size_t i = 0; i < 3; ++i) {
-            if (order[i] == 'd') d = v[i];
-            else if (order[i] == 'M') m = v[i];
-            else y = v[i];
+            if (order[i] == 'd')
+                d = v[i];
+            else if (order[i] == 'M')
+                m = v[i];
+            else
+                y = v[i];
         }
         const std::size_t yi = order[0] == 'y' ? 0 : order[1] == 'y' ? 1 : 2;
-        if (w[yi] <= 2) y += y < 30 ? 2000 : 1900; // two-digit years fall into 1930..2029
-        else if (w[yi] == 3) return false;
+        if (w[yi] <= 2)
+            y += y < 30 ? 2000 : 1900; // two-digit years fall into 1930..2029
+        else if (w[yi] == 3)
+            return false;
     }
     return m >= 1 && m <= 12 && d >= 1 && y >= 100 && y <= 9999 && d <= DaysInMonth(y, m);
 }
@@ -141,8 +150,8 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
         negative = s.front() == '-';
         s = Trim(s.substr(1));
     }
-    std::string digits;  // significant digits, leading zeros dropped
-    int fraction = 0;    // digits after the decimal separator
+    std::string digits; // significant digits, leading zeros dropped
+    int fraction = 0;   // digits after the decimal separator
     bool any = false, inFraction = false;
     std::size_t i = 0;
     for (; i < s.size(); ++i) {
@@ -179,8 +188,8 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
     // value = digits * 10^-(scale); zeros dropped in front do not count
     long scale = fraction - exponent;
     if (digits.empty()) scale = 0;
-    std::string canonical = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) + "e" +
-                            std::to_string(-scale);
+    std::string canonical =
+        (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) + "e" + std::to_string(-scale);
     const auto res = std::from_chars(canonical.data(), canonical.data() + canonical.size(), out.real);
     if (res.ec == std::errc::result_out_of_range) { // too large (infinite) or too small (zero)
         const double magnitude = long(digits.size()) - scale > 0 ? HUGE_VAL : 0.0;
@@ -209,7 +218,8 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
 }
 
 bool DateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out) {
-    if (month < 1 || month > 12 || day < 1 || year < 100 || year > 9999 || day > DaysInMonth(year, month)) return false;
+    if (month < 1 || month > 12 || day < 1 || year < 100 || year > 9999 || day > DaysInMonth(year, month))
+        return false;
     const double days = double(DaysFromCivil(year, month, day) - kEpoch);
     const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     out = days >= 0 ? days + time : days - time;
@@ -258,8 +268,10 @@ std::string FormatDouble(double v, int significantDigits, const rtl::TFormatSett
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, significantDigits);
     std::string s(buf, res.ptr);
     for (char& c : s) {
-        if (c == '.') c = fs.DecimalSeparator;
-        else if (c == 'e') c = 'E';
+        if (c == '.')
+            c = fs.DecimalSeparator;
+        else if (c == 'e')
+            c = 'E';
     }
     return s;
 }

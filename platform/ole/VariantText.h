@@ -10,9 +10,9 @@
 namespace qz::ole::detail {
 
 struct ParsedNumber {
-    bool exact = false;   // `number` holds the value exactly (at most 29 digits, scale 0..28)
+    bool exact = false; // `number` holds the value exactly (at most 29 digits, scale 0..28)
     ScaledNumber number;
-    double real = 0;      // always set: the nearest double
+    double real = 0; // always set: the nearest double
 };
 
 // Surrounding blanks, a sign, digits with thousands separators, the decimal separator
@@ -35,7 +35,9 @@ bool FormatDate(DATE d, const rtl::TFormatSettings& fs, std::string& out);
 // Dates lie strictly between these: 0100-01-01 00:00 up to 9999-12-31 23:59:59.
 constexpr DATE kDateBelow = -657435.0;
 constexpr DATE kDateAbove = 2958466.0;
-inline bool IsValidDate(DATE d) { return d > kDateBelow && d < kDateAbove; }
+inline bool IsValidDate(DATE d) {
+    return d > kDateBelow && d < kDateAbove;
+}
 bool DateFromParts(int year, int month, int day, int hour, int minute, int second, DATE& out);
 struct DateParts {
     int year, month, day, hour, minute, second;

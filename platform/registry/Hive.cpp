@@ -20,7 +20,9 @@ namespace {
 // A hive is a text file of settings; anything larger is not one of ours.
 constexpr off_t kMaxHiveBytes = 64 << 20;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 class Fd {
 public:
@@ -85,7 +87,8 @@ std::string ReadAll(int fd, const std::string& path) {
 void Refresh(HiveState& state, HiveId id, const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) throw ERegistryException("Cannot read registry hive '" + path + "': " + ErrnoText());
+        if (errno != ENOENT && errno != ENOTDIR)
+            throw ERegistryException("Cannot read registry hive '" + path + "': " + ErrnoText());
         if (!state.root || state.file.Get() >= 0) {
             state.root = std::make_unique<RegistryKey>();
             state.file.Reset();
@@ -158,7 +161,9 @@ const char* Hive::Name(HiveId id) {
     return id == HiveId::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
 }
 
-std::string Hive::FilePath(HiveId id) { return RegistryDirectory() + "/" + Name(id) + ".reg"; }
+std::string Hive::FilePath(HiveId id) {
+    return RegistryDirectory() + "/" + Name(id) + ".reg";
+}
 
 void Hive::Read(HiveId id, const std::function<void(const RegistryKey&)>& read) {
     std::string path = FilePath(id);

@@ -153,8 +153,7 @@ void AppendValue(std::string& out, const RegistryValue& v) {
         break;
     case ValueType::DWord: {
         uint32_t n = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            n |= uint32_t(static_cast<unsigned char>(v.data[i])) << (8 * i);
+        for (std::size_t i = 0; i < 4; ++i) n |= uint32_t(static_cast<unsigned char>(v.data[i])) << (8 * i);
         char buf[16];
         std::snprintf(buf, sizeof buf, "dword:%08x", n);
         out += buf;
@@ -184,7 +183,8 @@ void AppendKey(std::string& out, const RegistryKey& key, const std::string& path
         for (const auto& v : key.Values()) AppendValue(out, v);
         out += '\n';
     }
-    for (const auto& [folded, child] : key.Children()) AppendKey(out, *child, path + '\\' + child->Name(), false);
+    for (const auto& [folded, child] : key.Children())
+        AppendKey(out, *child, path + '\\' + child->Name(), false);
 }
 
 } // namespace

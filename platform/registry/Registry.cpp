@@ -15,12 +15,15 @@ namespace {
 
 constexpr std::string_view kClassesPrefix = "SOFTWARE\\Classes";
 
-HiveId HiveOf(HKey root) { return root == HKey::CurrentUser ? HiveId::CurrentUser : HiveId::LocalMachine; }
+HiveId HiveOf(HKey root) {
+    return root == HKey::CurrentUser ? HiveId::CurrentUser : HiveId::LocalMachine;
+}
 
 // The path below the hive's top for a path below the root key.
 std::string HivePath(HKey root, std::string_view path) {
     if (root != HKey::ClassesRoot) return std::string(path);
-    return path.empty() ? std::string(kClassesPrefix) : std::string(kClassesPrefix) + "\\" + std::string(path);
+    return path.empty() ? std::string(kClassesPrefix)
+                        : std::string(kClassesPrefix) + "\\" + std::string(path);
 }
 
 std::string JoinParts(std::string_view path) {
@@ -44,10 +47,13 @@ bool ValidValueName(std::string_view name) {
     return true;
 }
 
-std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string Quoted(std::string_view name) {
+    return "'" + std::string(name) + "'";
+}
 
 // The data of a value of the open key when its type is one of `a`, `b`; otherwise throws.
-std::string ReadData(HKey root, bool open, const std::string& path, std::string_view name, ValueType a, ValueType b) {
+std::string ReadData(HKey root, bool open, const std::string& path, std::string_view name, ValueType a,
+                     ValueType b) {
     bool found = false;
     ValueType type = ValueType::None;
     std::string data;
@@ -70,7 +76,8 @@ std::string ReadData(HKey root, bool open, const std::string& path, std::string_
 
 std::string RegistryDirectory() {
     if (const char* dir = std::getenv("QZ_REGISTRY_DIR"); dir && *dir) return dir;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/qz/registry";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/qz/registry";
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         const passwd* pw = ::getpwuid(::getuid());
@@ -149,7 +156,9 @@ bool TRegistry::DeleteKey(std::string_view path) {
     return removed;
 }
 
-bool TRegistry::ValueExists(std::string_view name) const { return GetDataType(name) != ValueType::None; }
+bool TRegistry::ValueExists(std::string_view name) const {
+    return GetDataType(name) != ValueType::None;
+}
 
 ValueType TRegistry::GetDataType(std::string_view name) const {
     if (!open_) return ValueType::None;
@@ -252,6 +261,8 @@ std::vector<std::string> TRegistry::GetValueNames() const {
     return names;
 }
 
-std::string TRegistry::CurrentPath() const { return current_; }
+std::string TRegistry::CurrentPath() const {
+    return current_;
+}
 
 } // namespace qz::registry

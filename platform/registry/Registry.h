@@ -14,7 +14,14 @@ namespace qz::registry {
 enum class HKey { LocalMachine, CurrentUser, ClassesRoot };
 
 // The kinds of value a hive holds. Other kinds read from a file are kept as they came.
-enum class ValueType : uint32_t { None = 0, String = 1, ExpandString = 2, Binary = 3, DWord = 4, MultiString = 7 };
+enum class ValueType : uint32_t {
+    None = 0,
+    String = 1,
+    ExpandString = 2,
+    Binary = 3,
+    DWord = 4,
+    MultiString = 7
+};
 
 class ERegistryException : public qz::Exception {
 public:

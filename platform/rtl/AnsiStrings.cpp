@@ -34,8 +34,7 @@ namespace {
 
 // Works on a copy: the case pairs of the code page have the same UTF-8 length, so a
 // changed letter overwrites its own bytes.
-template <bool Upper>
-std::string MapLetters(std::string_view s) {
+template <bool Upper> std::string MapLetters(std::string_view s) {
     constexpr char from = Upper ? 'a' : 'A';
     std::string out(s);
     for (std::size_t i = 0; i < out.size();) {
@@ -60,14 +59,22 @@ std::string MapLetters(std::string_view s) {
     return out;
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
-std::string AnsiUpperCase(std::string_view s) { return MapLetters<true>(s); }
-std::string AnsiLowerCase(std::string_view s) { return MapLetters<false>(s); }
+std::string AnsiUpperCase(std::string_view s) {
+    return MapLetters<true>(s);
+}
+std::string AnsiLowerCase(std::string_view s) {
+    return MapLetters<false>(s);
+}
 
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameText(std::string_view a, std::string_view b) {
+    return AnsiCompareText(a, b) == 0;
+}
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
     // UTF-8 byte order is code-point order.
@@ -89,7 +96,9 @@ std::string LowerCase(std::string_view s) {
     return out;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && UpperCase(a) == UpperCase(b); }
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+}
 
 std::string_view TrimLeft(std::string_view s) {
     std::size_t i = 0;
@@ -103,6 +112,8 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
 
 } // namespace qz::rtl

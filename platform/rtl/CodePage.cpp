@@ -32,10 +32,14 @@ Utf8Char DecodeUtf8(std::string_view s, std::size_t pos) {
     if (b0 < 0x80) return {b0, 1};
     std::size_t n;
     char32_t c, min;
-    if ((b0 & 0xE0) == 0xC0) n = 2, c = b0 & 0x1F, min = 0x80;
-    else if ((b0 & 0xF0) == 0xE0) n = 3, c = b0 & 0x0F, min = 0x800;
-    else if ((b0 & 0xF8) == 0xF0) n = 4, c = b0 & 0x07, min = 0x10000;
-    else return {0xFFFD, 1};
+    if ((b0 & 0xE0) == 0xC0)
+        n = 2, c = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        n = 3, c = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        n = 4, c = b0 & 0x07, min = 0x10000;
+    else
+        return {0xFFFD, 1};
     if (pos + n > s.size()) return {0xFFFD, 1};
     for (std::size_t i = 1; i < n; ++i) {
         const unsigned char b = byte(pos + i);

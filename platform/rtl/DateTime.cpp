@@ -32,7 +32,9 @@ std::string Pad(int v, int width) {
     return s;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 0x20) : c;
+}
 
 bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view what) {
     if (pos + what.size() > s.size()) return false;
@@ -47,7 +49,8 @@ bool UsesTwelveHours(std::string_view f) {
             const std::size_t end = f.find(f[i], i + 1);
             if (end == std::string_view::npos) return false;
             i = end;
-        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") || StartsWithNoCase(f, i, "ampm")) {
+        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") ||
+                   StartsWithNoCase(f, i, "ampm")) {
             return true;
         }
     }
@@ -97,16 +100,23 @@ public:
             switch (lc) {
             case 'd':
                 run = std::min<std::size_t>(run, 6);
-                if (run <= 2) out_ += Pad(day_, int(run));
-                else if (run == 3) out_ += fs_.ShortDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
-                else if (run == 4) out_ += fs_.LongDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
-                else Run(run == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
+                if (run <= 2)
+                    out_ += Pad(day_, int(run));
+                else if (run == 3)
+                    out_ += fs_.ShortDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
+                else if (run == 4)
+                    out_ += fs_.LongDayNames[static_cast<std::size_t>(dayOfWeek_ - 1)];
+                else
+                    Run(run == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
                 break;
             case 'm':
-                if (afterHour && run <= 2) out_ += Pad(min_, int(run));
-                else if (run <= 2) out_ += Pad(month_, int(run));
-                else out_ += run == 3 ? fs_.ShortMonthNames[static_cast<std::size_t>(month_ - 1)]
-                                 : fs_.LongMonthNames[static_cast<std::size_t>(month_ - 1)];
+                if (afterHour && run <= 2)
+                    out_ += Pad(min_, int(run));
+                else if (run <= 2)
+                    out_ += Pad(month_, int(run));
+                else
+                    out_ += run == 3 ? fs_.ShortMonthNames[static_cast<std::size_t>(month_ - 1)]
+                                     : fs_.LongMonthNames[static_cast<std::size_t>(month_ - 1)];
                 break;
             case 'y': out_ += run <= 2 ? Pad(year_ % 100, 2) : Pad(year_, 4); break;
             case 'h': {
@@ -128,8 +138,16 @@ public:
                     Run(fs_.LongTimeFormat, depth + 1);
                 }
                 break;
-            case '/': run = 1; out_ += fs_.DateSeparator; i += 1; continue;
-            case ':': run = 1; out_ += fs_.TimeSeparator; i += 1; continue;
+            case '/':
+                run = 1;
+                out_ += fs_.DateSeparator;
+                i += 1;
+                continue;
+            case ':':
+                run = 1;
+                out_ += fs_.TimeSeparator;
+                i += 1;
+                continue;
             default:
                 out_ += c;
                 i += 1;
@@ -203,8 +221,9 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-
-bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -212,7 +231,8 @@ int DaysInMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+        return false;
     date = double(DaysFromCivil(year, month, day) + kUnixEpochOffset);
     return true;
 }
@@ -224,7 +244,8 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time) {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) return false;
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
+        return false;
     time = double(((int64_t(hour) * 60 + min) * 60 + sec) * 1000 + msec) / double(kMSecsPerDay);
     return true;
 }
@@ -241,7 +262,8 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
     return d < 0 ? d - t : d + t;
 }
 
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec) {
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,
+                    int& msec) {
     int64_t d, ms;
     Split(value, d, ms);
     CivilFromDays(d - kUnixEpochOffset, year, month, day);
@@ -273,11 +295,14 @@ TDateTime Now() {
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    return ComposeDateTime(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                           EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(ts.tv_nsec / 1000000)));
+    return ComposeDateTime(
+        EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+        EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), int(ts.tv_nsec / 1000000)));
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+    return std::trunc(Now());
+}
 
 TDateTime Time() {
     const TDateTime n = Now();
@@ -290,9 +315,15 @@ std::string FormatDateTime(std::string_view format, TDateTime value, const TForm
     return std::move(f).Result();
 }
 
-std::string DateToStr(TDateTime value, const TFormatSettings& fs) { return FormatDateTime("ddddd", value, fs); }
-std::string TimeToStr(TDateTime value, const TFormatSettings& fs) { return FormatDateTime("tt", value, fs); }
-std::string DateTimeToStr(TDateTime value, const TFormatSettings& fs) { return FormatDateTime("c", value, fs); }
+std::string DateToStr(TDateTime value, const TFormatSettings& fs) {
+    return FormatDateTime("ddddd", value, fs);
+}
+std::string TimeToStr(TDateTime value, const TFormatSettings& fs) {
+    return FormatDateTime("tt", value, fs);
+}
+std::string DateTimeToStr(TDateTime value, const TFormatSettings& fs) {
+    return FormatDateTime("c", value, fs);
+}
 
 bool TryStrToDate(std::string_view text, TDateTime& value, const TFormatSettings& fs) {
     const std::string_view s = Trim(text);
@@ -315,8 +346,10 @@ bool TryStrToDate(std::string_view text, TDateTime& value, const TFormatSettings
     if (numbers.size() == 2) order.erase(order.find('Y'), 1);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const auto [v, digits] = numbers[i];
-        if (order[i] == 'D') day = v;
-        else if (order[i] == 'M') month = v;
+        if (order[i] == 'D')
+            day = v;
+        else if (order[i] == 'M')
+            month = v;
         else {
             year = v;
             shortYear = digits <= 2;
@@ -350,7 +383,8 @@ bool TryStrToTime(std::string_view text, TDateTime& value, const TFormatSettings
         parts[count++] = v;
         if (pos == s.size()) break;
         const char sep = s[pos];
-        if (count < 3 ? sep != fs.TimeSeparator : (count != 3 || (sep != '.' && sep != fs.DecimalSeparator))) return false;
+        if (count < 3 ? sep != fs.TimeSeparator : (count != 3 || (sep != '.' && sep != fs.DecimalSeparator)))
+            return false;
         ++pos;
     }
     int hour = parts[0];
@@ -376,13 +410,15 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSett
 
 TDateTime StrToDate(std::string_view text, const TFormatSettings& fs) {
     TDateTime v;
-    if (!TryStrToDate(text, v, fs)) throw EConvertError("'" + std::string(text) + "' ist kein gültiges Datum.");
+    if (!TryStrToDate(text, v, fs))
+        throw EConvertError("'" + std::string(text) + "' ist kein gültiges Datum.");
     return v;
 }
 
 TDateTime StrToTime(std::string_view text, const TFormatSettings& fs) {
     TDateTime v;
-    if (!TryStrToTime(text, v, fs)) throw EConvertError("'" + std::string(text) + "' ist keine gültige Zeit.");
+    if (!TryStrToTime(text, v, fs))
+        throw EConvertError("'" + std::string(text) + "' ist keine gültige Zeit.");
     return v;
 }
 

@@ -37,7 +37,8 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 // Decoding rounds to the millisecond.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec, int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min, int& sec,
+                    int& msec);
 // 1 = Sunday .. 7 = Saturday.
 int DayOfWeek(TDateTime value);
 
@@ -46,7 +47,8 @@ TDateTime Now();
 TDateTime Date();
 TDateTime Time();
 
-std::string FormatDateTime(std::string_view format, TDateTime value, const TFormatSettings& fs = FormatSettings());
+std::string FormatDateTime(std::string_view format, TDateTime value,
+                           const TFormatSettings& fs = FormatSettings());
 std::string DateToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());
 std::string TimeToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());
 // The date, and the long time when the time of day is not midnight.

@@ -40,7 +40,8 @@ public:
 // A variant that cannot be turned into the type asked for, with the HRESULT of the conversion.
 class EVariantError : public Exception {
 public:
-    EVariantError(const std::string& message, int32_t errorCode) : Exception(message), errorCode_(errorCode) {}
+    EVariantError(const std::string& message, int32_t errorCode)
+        : Exception(message), errorCode_(errorCode) {}
     int32_t ErrorCode() const { return errorCode_; }
 
 private:

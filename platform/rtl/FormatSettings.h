@@ -22,10 +22,11 @@ struct TFormatSettings {
     // Month names from January; day names from Sunday.
     std::array<std::string, 12> ShortMonthNames{"Jän", "Feb", "Mär", "Apr", "Mai", "Jun",
                                                 "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-    std::array<std::string, 12> LongMonthNames{"Jänner", "Februar", "März",     "April",   "Mai",      "Juni",
-                                               "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    std::array<std::string, 12> LongMonthNames{"Jänner",    "Februar", "März",     "April",
+                                               "Mai",       "Juni",    "Juli",     "August",
+                                               "September", "Oktober", "November", "Dezember"};
     std::array<std::string, 7> ShortDayNames{"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-    std::array<std::string, 7> LongDayNames{"Sonntag",  "Montag",  "Dienstag", "Mittwoch",
+    std::array<std::string, 7> LongDayNames{"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                             "Donnerstag", "Freitag", "Samstag"};
     // A two-digit year is placed in the hundred years that end this many years after the current one.
     int TwoDigitYearCenturyWindow = 50;

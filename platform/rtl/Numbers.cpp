@@ -61,7 +61,9 @@ char DigitAt(const Decimal& d, int i) {
     return i >= 0 && i < int(d.digits.size()) ? d.digits[static_cast<std::size_t>(i)] : '0';
 }
 
-std::string Sign(const Decimal& d) { return d.negative && !d.digits.empty() ? "-" : ""; }
+std::string Sign(const Decimal& d) {
+    return d.negative && !d.digits.empty() ? "-" : "";
+}
 
 std::string Exponent(int e, bool plus, int minDigits) {
     std::string n = std::to_string(std::abs(e));
@@ -72,7 +74,8 @@ std::string Exponent(int e, bool plus, int minDigits) {
 // Integer part (with thousands separators when sep is not 0) and exactly `decimals` decimals.
 std::string Fixed(const Decimal& d, int decimals, char decimalSep, char thousandSep) {
     std::string intPart;
-    if (d.exp <= 0 || d.digits.empty()) intPart = "0";
+    if (d.exp <= 0 || d.digits.empty())
+        intPart = "0";
     else
         for (int i = 0; i < d.exp; ++i) {
             if (thousandSep && i > 0 && (d.exp - i) % 3 == 0) intPart += thousandSep;
@@ -115,17 +118,22 @@ std::string Scientific(Decimal d, int precision, int expDigits, char sep) {
     throw EConvertError("'" + std::string(text) + "' ist kein gültiger Integerwert.");
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string FloatToStr(double value, const TFormatSettings& fs) {
     return FloatToStrF(value, TFloatFormat::ffGeneral, 15, 0, fs);
 }
 
-std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                        const TFormatSettings& fs) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     precision = std::clamp(precision, 1, 17);
@@ -224,7 +232,8 @@ bool TryStrToInt64(std::string_view text, int64_t& value) {
 
 bool TryStrToInt(std::string_view text, int32_t& value) {
     int64_t v;
-    if (!TryStrToInt64(text, v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    if (!TryStrToInt64(text, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
         return false;
     value = int32_t(v);
     return true;

@@ -27,7 +27,9 @@ std::string NormalizePath(std::string_view path) {
     return s;
 }
 
-std::string ExtractFilePath(std::string_view path) { return NormalizePath(path.substr(0, NameStart(path))); }
+std::string ExtractFilePath(std::string_view path) {
+    return NormalizePath(path.substr(0, NameStart(path)));
+}
 
 std::string ExtractFileDir(std::string_view path) {
     std::string dir = ExtractFilePath(path);
@@ -35,7 +37,9 @@ std::string ExtractFileDir(std::string_view path) {
     return dir;
 }
 
-std::string ExtractFileName(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+std::string ExtractFileName(std::string_view path) {
+    return std::string(path.substr(NameStart(path)));
+}
 
 std::string ExtractFileExt(std::string_view path) {
     const std::string_view name = path.substr(NameStart(path));
@@ -63,12 +67,12 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
 }
 
 bool FileExists(std::string_view path) {
-    struct stat st{};
+    struct stat st {};
     return stat(NormalizePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(std::string_view path) {
-    struct stat st{};
+    struct stat st {};
     return stat(NormalizePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -81,7 +85,9 @@ bool ForceDirectories(std::string_view path) {
     return mkdir(p.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(p));
 }
 
-bool DeleteFile(std::string_view path) { return unlink(NormalizePath(path).c_str()) == 0; }
+bool DeleteFile(std::string_view path) {
+    return unlink(NormalizePath(path).c_str()) == 0;
+}
 
 std::string LibraryFolder(const void* address) {
     Dl_info info{};
@@ -107,11 +113,12 @@ std::string TempFolder() {
 }
 
 std::string CreateTempFile(std::string_view prefix, std::string_view suffix, std::string_view folder) {
-    std::string name = (folder.empty() ? TempFolder() : IncludeTrailingPathDelimiter(folder)) + NormalizePath(prefix) +
-                       "XXXXXX" + std::string(suffix);
+    std::string name = (folder.empty() ? TempFolder() : IncludeTrailingPathDelimiter(folder)) +
+                       NormalizePath(prefix) + "XXXXXX" + std::string(suffix);
     const int fd = mkstemps(name.data(), int(suffix.size()));
     if (fd < 0)
-        throw EInOutError("Temporäre Datei \"" + name + "\" kann nicht angelegt werden: " + std::strerror(errno));
+        throw EInOutError("Temporäre Datei \"" + name +
+                          "\" kann nicht angelegt werden: " + std::strerror(errno));
     close(fd);
     return name;
 }

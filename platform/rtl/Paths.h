@@ -24,7 +24,7 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 
-bool FileExists(std::string_view path);      // an existing file that is not a folder
+bool FileExists(std::string_view path); // an existing file that is not a folder
 bool DirectoryExists(std::string_view path);
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(std::string_view path);
@@ -40,6 +40,7 @@ std::string TempFolder();
 // Creates a new empty file named prefix + a unique part + suffix in `folder` (the
 // temporary folder when empty), exclusively, so no other process can have it, and
 // returns its path. Raises EInOutError when it cannot.
-std::string CreateTempFile(std::string_view prefix, std::string_view suffix = {}, std::string_view folder = {});
+std::string CreateTempFile(std::string_view prefix, std::string_view suffix = {},
+                           std::string_view folder = {});
 
 } // namespace qz::rtl

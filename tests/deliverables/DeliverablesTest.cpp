@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/registry/Registry.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Unknown.h"
+#include "platform/registry/Registry.h"
 #include "tests/deliverables/ElfSymbols.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
@@ -50,7 +50,8 @@ std::string ReadClassesRoot(const std::string& key) {
 TEST(DeliverablesTest, ExportExactlyTheFourServerFunctions) {
     const std::set<std::string> four{"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer",
                                      "DllUnregisterServer"};
-    for (const auto& d : kDeliverables) EXPECT_EQ(qz::test::DefinedDynamicSymbols(LibraryPath(d)), four) << d.name;
+    for (const auto& d : kDeliverables)
+        EXPECT_EQ(qz::test::DefinedDynamicSymbols(LibraryPath(d)), four) << d.name;
 }
 
 class DeliverableRegistrationTest : public qz::registry::test::TempRegistry {};
@@ -75,8 +76,9 @@ TEST_F(DeliverableRegistrationTest, TypeLibraryRecordComesAndGoes) {
         EXPECT_EQ(ReadClassesRoot(key + "\\HELPDIR"), path.substr(0, path.rfind('/')));
 
         void* factory = reinterpret_cast<void*>(1);
-        EXPECT_EQ(getClassObject(MakeGuid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, &factory),
-                  CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(
+            getClassObject(MakeGuid("{00000000-1111-2222-3333-444444444444}"), IID_IClassFactory, &factory),
+            CLASS_E_CLASSNOTAVAILABLE);
         EXPECT_EQ(factory, nullptr);
         EXPECT_EQ(canUnloadNow(), S_OK);
 

@@ -11,9 +11,9 @@
 namespace qz::test {
 namespace {
 
-template <class T>
-T At(const std::string& bytes, std::size_t offset) {
-    if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) throw std::runtime_error("ELF file cut short");
+template <class T> T At(const std::string& bytes, std::size_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < sizeof(T))
+        throw std::runtime_error("ELF file cut short");
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
     return value;

@@ -1,18 +1,18 @@
 #pragma once
 // The interface and identities of the test library's classes, shared by the library and
 // the tests that drive it.
+#include "platform/comserver/TypeLibraryRecord.h"
 #include "platform/ole/DispatchTable.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/comserver/TypeLibraryRecord.h"
 
 namespace qz::e2e {
 
 struct ICalculator : IDispatch {
     QZ_INTERFACE(ICalculator, IDispatch, "{6F1B0C4E-3D2A-4B8E-9C71-2A5E8D4F0B13}");
     QZ_DISPATCH(ICalculator);
-    virtual HRESULT get_Name(BSTR* value) = 0;                          // dispid 1
-    virtual HRESULT Add(LONG a, LONG b, LONG* sum) = 0;                 // dispid 2
-    virtual HRESULT Divide(double a, double b, double* quotient) = 0;   // dispid 3; fails for b = 0
+    virtual HRESULT get_Name(BSTR* value) = 0;                        // dispid 1
+    virtual HRESULT Add(LONG a, LONG b, LONG* sum) = 0;               // dispid 2
+    virtual HRESULT Divide(double a, double b, double* quotient) = 0; // dispid 3; fails for b = 0
 
 protected:
     ~ICalculator() = default;

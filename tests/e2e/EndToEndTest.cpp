@@ -171,12 +171,14 @@ TEST_F(EndToEndTest, DispatchCallsByNameAndById) {
     two[1] = ole::Variant::FromR8(1).Detach();
     two[0] = ole::Variant::FromR8(4).Detach();
     DISPPARAMS divide{two, nullptr, 2, 0};
-    ASSERT_EQ(calc->Invoke(kDispidDivide, GUID_NULL, 0, DISPATCH_METHOD, &divide, &result, &excep, nullptr), S_OK);
+    ASSERT_EQ(calc->Invoke(kDispidDivide, GUID_NULL, 0, DISPATCH_METHOD, &divide, &result, &excep, nullptr),
+              S_OK);
     EXPECT_EQ(result.vt, VT_R8);
     EXPECT_EQ(result.dblVal, 0.25);
 
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    ASSERT_EQ(calc->Invoke(kDispidName, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, &excep, nullptr), S_OK);
+    ASSERT_EQ(calc->Invoke(kDispidName, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, &excep, nullptr),
+              S_OK);
     ASSERT_EQ(result.vt, VT_BSTR);
     EXPECT_EQ(ole::Utf8FromBstr(result.bstrVal), "plain");
 
@@ -206,7 +208,8 @@ TEST_F(EndToEndTest, LibraryMayUnloadOnlyWithoutObjectsAndLocks) {
     EXPECT_EQ(exports_.canUnloadNow(), S_OK);
 
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(CoGetClassObject(CLSID_Calculator, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.outVoid()),
+    ASSERT_EQ(CoGetClassObject(CLSID_Calculator, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.outVoid()),
               S_OK);
     ASSERT_EQ(factory->LockServer(1), S_OK);
     EXPECT_EQ(exports_.canUnloadNow(), S_FALSE);

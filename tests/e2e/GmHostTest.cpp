@@ -64,7 +64,8 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
         {"list " + lib,
          0,
          {"type library {5D8E1F2A-7B3C-4E9D-A1F0-3C6B9E2D5A87} 1.0 \"QZE2E Bibliothek\"",
-          "class {0B7E2D51-9A3C-4F6D-8E21-C4A7B9D3E5F1} QZE2E.Calculator \"Calculator Objekt\" ThreadingModel=Apartment",
+          "class {0B7E2D51-9A3C-4F6D-8E21-C4A7B9D3E5F1} QZE2E.Calculator \"Calculator Objekt\" "
+          "ThreadingModel=Apartment",
           "class {A3C5E7F9-1B2D-4F6A-8C0E-2D4F6A8C0E1B} QZE2E.Plain \"Plain Objekt\"\n"}},
         {"create QZE2E.Calculator", 0, {"created QZE2E.Calculator {0B7E2D51-9A3C-4F6D-8E21-C4A7B9D3E5F1}"}},
         {"create QZE2E.Calculator Name", 0, {"second\n"}},

@@ -26,8 +26,12 @@ inline std::string F64(double d) {
     for (std::size_t i = 0; i < 8; ++i) s[i] = static_cast<char>(u >> (8 * i));
     return s;
 }
-inline std::string Xyz(double x, double y, double z = 0.0) { return F64(x) + F64(y) + F64(z); }
-inline std::string Member(std::string_view blob) { return I32(static_cast<int32_t>(blob.size())) + std::string(blob); }
+inline std::string Xyz(double x, double y, double z = 0.0) {
+    return F64(x) + F64(y) + F64(z);
+}
+inline std::string Member(std::string_view blob) {
+    return I32(static_cast<int32_t>(blob.size())) + std::string(blob);
+}
 inline std::string Members(std::initializer_list<std::string> blobs) {
     std::string s = I32(static_cast<int32_t>(blobs.size()));
     for (const std::string& b : blobs) s += Member(b);
@@ -43,19 +47,32 @@ inline std::string Liste(std::initializer_list<P> punkte) {
     return s;
 }
 
-inline std::string Point(double x, double y, double z = 0.0) { return Guid(0xC0) + Xyz(x, y, z); }
-inline std::string Line(P a, P b) { return Guid(0xC1) + Xyz(a.x, a.y, a.z) + Xyz(b.x, b.y, b.z); }
-inline std::string Polyline(std::initializer_list<P> punkte) { return Guid(0xC2) + Liste(punkte); }
-inline std::string Polygon(std::initializer_list<P> punkte) { return Guid(0xC3) + Liste(punkte); }
-inline std::string Collection(std::initializer_list<std::string> glieder) { return Guid(0xC6) + Members(glieder); }
+inline std::string Point(double x, double y, double z = 0.0) {
+    return Guid(0xC0) + Xyz(x, y, z);
+}
+inline std::string Line(P a, P b) {
+    return Guid(0xC1) + Xyz(a.x, a.y, a.z) + Xyz(b.x, b.y, b.z);
+}
+inline std::string Polyline(std::initializer_list<P> punkte) {
+    return Guid(0xC2) + Liste(punkte);
+}
+inline std::string Polygon(std::initializer_list<P> punkte) {
+    return Guid(0xC3) + Liste(punkte);
+}
+inline std::string Collection(std::initializer_list<std::string> glieder) {
+    return Guid(0xC6) + Members(glieder);
+}
 inline std::string Boundary(const std::string& aussen, std::initializer_list<std::string> loecher) {
     return Guid(0xC5) + Member(aussen) + Member(Collection(loecher));
 }
 inline std::string Rectangle(P o, double breite, double hoehe, double drehung) {
     return Guid(0xC7) + Xyz(o.x, o.y, o.z) + F64(breite) + F64(hoehe) + F64(drehung) + Xyz(0, 0, 0);
 }
-inline std::string OrientedPoint(P p, P o) { return Guid(0xC8) + Xyz(p.x, p.y, p.z) + Xyz(o.x, o.y, o.z); }
-inline std::string TextPoint(P p, double drehung, std::initializer_list<uint8_t> format, std::string_view laengeUndText) {
+inline std::string OrientedPoint(P p, P o) {
+    return Guid(0xC8) + Xyz(p.x, p.y, p.z) + Xyz(o.x, o.y, o.z);
+}
+inline std::string TextPoint(P p, double drehung, std::initializer_list<uint8_t> format,
+                             std::string_view laengeUndText) {
     std::string s = Guid(0xC9) + Xyz(p.x, p.y, p.z) + F64(drehung) + Xyz(0, 0, 1);
     for (uint8_t f : format) s.push_back(static_cast<char>(f));
     return s + std::string(laengeUndText);
@@ -63,8 +80,12 @@ inline std::string TextPoint(P p, double drehung, std::initializer_list<uint8_t>
 inline std::string Arc(P a, P b, double k, double radius) {
     return Guid(0xCA) + Xyz(a.x, a.y, a.z) + Xyz(b.x, b.y, b.z) + Xyz(0, 0, k) + F64(radius);
 }
-inline std::string CompositePolyline(std::initializer_list<std::string> glieder) { return Guid(0xCB) + Members(glieder); }
-inline std::string CompositePolygon(std::initializer_list<std::string> glieder) { return Guid(0xCC) + Members(glieder); }
+inline std::string CompositePolyline(std::initializer_list<std::string> glieder) {
+    return Guid(0xCB) + Members(glieder);
+}
+inline std::string CompositePolygon(std::initializer_list<std::string> glieder) {
+    return Guid(0xCC) + Members(glieder);
+}
 inline std::string Raster(std::initializer_list<P> ecken, std::u16string_view datei) {
     std::string s("\x7E\x94\x53\xC6\x9A\xDA\xCF\x11\x82\x5A\x08\x00\x36\xFE\x28\x02", 16);
     for (int i = 0; i < 16; ++i) s += F64(i == 0 || i == 5 || i == 10 || i == 15 ? 1.0 : 0.0);

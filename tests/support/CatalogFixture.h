@@ -51,18 +51,12 @@ protected:
 inline bool SameValue(const VARIANT& a, const VARIANT& b) {
     if (a.vt != b.vt) return false;
     switch (a.vt) {
-    case VT_EMPTY:
-        return true;
-    case VT_BSTR:
-        return qz::ole::Utf8FromBstr(a.bstrVal) == qz::ole::Utf8FromBstr(b.bstrVal);
-    case VT_I2:
-        return a.iVal == b.iVal;
-    case VT_I4:
-        return a.lVal == b.lVal;
-    case VT_R8:
-        return a.dblVal == b.dblVal;
-    default:
-        return false;
+    case VT_EMPTY: return true;
+    case VT_BSTR: return qz::ole::Utf8FromBstr(a.bstrVal) == qz::ole::Utf8FromBstr(b.bstrVal);
+    case VT_I2: return a.iVal == b.iVal;
+    case VT_I4: return a.lVal == b.lVal;
+    case VT_R8: return a.dblVal == b.dblVal;
+    default: return false;
     }
 }
 

@@ -29,7 +29,8 @@ public:
     // The first column of the first row; a text parameter or a blob parameter.
     std::string Frage(const char* sql, const std::string& wert = {}, bool blob = false) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
         if (sqlite3_bind_parameter_count(st) > 0) {
             if (blob)
                 sqlite3_bind_blob(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
@@ -38,20 +39,23 @@ public:
         }
         std::string out;
         if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+            out.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
         sqlite3_finalize(st);
         return out;
     }
     // Every row's first column.
     std::vector<std::string> Spalte(const char* sql) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
         std::vector<std::string> out;
         while (sqlite3_step(st) == SQLITE_ROW) {
             if (sqlite3_column_type(st, 0) == SQLITE_NULL)
                 out.emplace_back("NULL");
             else
-                out.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+                out.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                 sqlite3_column_bytes(st, 0));
         }
         sqlite3_finalize(st);
         return out;

@@ -79,7 +79,8 @@ int RunCreate(const std::string& progId, const std::string& member, const std::v
     ole::Variant result;
     EXCEPINFO excep{};
     UINT argErr = 0;
-    hr = object->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, &excep, &argErr);
+    hr = object->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, &excep,
+                        &argErr);
     if (FAILED(hr)) {
         ReportInvokeFailure(progId + "." + member, hr, excep);
         return 1;

@@ -12,7 +12,8 @@ namespace {
 void PrintErrorInfo(const char* indent) {
     ole::ErrorText error;
     if (!ole::TakeErrorText(error)) return;
-    if (!error.description.empty()) std::fprintf(stderr, "%sdescription: %s\n", indent, error.description.c_str());
+    if (!error.description.empty())
+        std::fprintf(stderr, "%sdescription: %s\n", indent, error.description.c_str());
     if (!error.source.empty()) std::fprintf(stderr, "%ssource: %s\n", indent, error.source.c_str());
 }
 
@@ -24,10 +25,13 @@ std::string HResultText(HRESULT hr) {
     return buf;
 }
 
-void ClearErrorInfo() { ::SetErrorInfo(0, nullptr); }
+void ClearErrorInfo() {
+    ::SetErrorInfo(0, nullptr);
+}
 
 void ReportFailure(std::string_view what, HRESULT hr) {
-    std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(what.size()), what.data(), HResultText(hr).c_str());
+    std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(what.size()), what.data(),
+                 HResultText(hr).c_str());
     PrintErrorInfo("  ");
 }
 
@@ -48,7 +52,8 @@ void ReportInvokeFailure(std::string_view what, HRESULT hr, EXCEPINFO& excep) {
 void ReportWarning(std::string_view what) {
     ole::ErrorText error;
     if (!ole::TakeErrorText(error)) return;
-    std::fprintf(stderr, "warning: %.*s: %s", static_cast<int>(what.size()), what.data(), error.description.c_str());
+    std::fprintf(stderr, "warning: %.*s: %s", static_cast<int>(what.size()), what.data(),
+                 error.description.c_str());
     if (!error.source.empty()) std::fprintf(stderr, " (source: %s)", error.source.c_str());
     std::fprintf(stderr, "\n");
 }

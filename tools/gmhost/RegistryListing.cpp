@@ -62,11 +62,12 @@ void PrintLibraryRegistration(const std::string& libraryPath, const LibraryRegis
         return;
     }
     for (const auto& t : registration.typeLibraries)
-        std::printf("  type library %s %s \"%s\"\n", t.libid.c_str(), t.version.c_str(), t.helpString.c_str());
+        std::printf("  type library %s %s \"%s\"\n", t.libid.c_str(), t.version.c_str(),
+                    t.helpString.c_str());
     for (const auto& c : registration.classes) {
-        std::printf("  class %s %s \"%s\"%s%s%s\n", c.clsid.c_str(), c.progId.empty() ? "(no ProgID)" : c.progId.c_str(),
-                    c.description.c_str(), c.threadingModel.empty() ? "" : " ThreadingModel=",
-                    c.threadingModel.c_str(),
+        std::printf("  class %s %s \"%s\"%s%s%s\n", c.clsid.c_str(),
+                    c.progId.empty() ? "(no ProgID)" : c.progId.c_str(), c.description.c_str(),
+                    c.threadingModel.empty() ? "" : " ThreadingModel=", c.threadingModel.c_str(),
                     c.progId.empty() || c.progIdPointsBack ? "" : " (ProgID now names another class)");
     }
 }

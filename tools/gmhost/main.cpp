@@ -23,12 +23,11 @@ namespace {
 using namespace qz::gmhost;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: gmhost register <library>\n"
-                 "       gmhost unregister <library>\n"
-                 "       gmhost list <library>\n"
-                 "       gmhost create <ProgID> [<member> [args...]]\n"
-                 "       gmhost csf <folder> <EPSG code>...\n");
+    std::fprintf(stderr, "usage: gmhost register <library>\n"
+                         "       gmhost unregister <library>\n"
+                         "       gmhost list <library>\n"
+                         "       gmhost create <ProgID> [<member> [args...]]\n"
+                         "       gmhost csf <folder> <EPSG code>...\n");
     return 2;
 }
 
@@ -65,10 +64,12 @@ int main(int argc, char** argv) {
             PrintLibraryRegistration(path, ReadLibraryRegistration(path));
             return 0;
         }
-        if (verb == "csf" && args.size() >= 2) return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+        if (verb == "csf" && args.size() >= 2)
+            return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         if (verb == "create" && args.size() >= 2)
             return RunCreate(args[1], args.size() >= 3 ? args[2] : std::string(),
-                             std::vector<std::string>(args.begin() + std::min<std::ptrdiff_t>(3, std::ssize(args)), args.end()));
+                             std::vector<std::string>(
+                                 args.begin() + std::min<std::ptrdiff_t>(3, std::ssize(args)), args.end()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gmhost: %s\n", e.what());
         return 1;

@@ -187,7 +187,9 @@ void TGPGeometry::WaehleWriter() {
 
 void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     const Stores& s = *FStores;
-    const auto spalte = [&Row](const std::string& name) { return name.empty() ? nullptr : Row.FindField(name); };
+    const auto spalte = [&Row](const std::string& name) {
+        return name.empty() ? nullptr : Row.FindField(name);
+    };
     // Side values belong to this value only: a polygon keeps no orientation of a point before it.
     if (dac::Field* f = spalte(GDO_Orientation)) {
         if (s.OrientedPointTab.NumItems() > 0)
@@ -202,7 +204,8 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     if (dac::Field* f = spalte(GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
     if (dac::Field* f = spalte(GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
     if (dac::Field* f = spalte(GDO_Text_Format))
-        mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3])) : f->Clear();
+        mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3]))
+                : f->Clear();
     const TStrukturToGP& w = *FWriter;
     const std::pair<const std::string*, double> grenzen[] = {
         {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
@@ -231,8 +234,8 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
 
 std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {
     if (Geometry.vt == VT_NULL || Geometry.vt == VT_EMPTY) {
-        for (const std::string* name : {&GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GEOM_XMin,
-                                        &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+        for (const std::string* name : {&GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format,
+                                        &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
             if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name)) f->Clear();
         return {};
     }

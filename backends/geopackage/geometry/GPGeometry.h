@@ -10,8 +10,8 @@
 // rotation and format. Raster columns are not supported.
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
-#include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/io/BlobLoaderStruktur.h"
 #include "platform/dac/DataSet.h"
 #include "platform/ole/Variant.h"
 
@@ -25,7 +25,8 @@ namespace qz {
 inline constexpr const char* cRasterNichtUnterstuetzt = "Raster not supported!";
 inline constexpr const char* cGPGemischteGeometrie =
     "Punkte, Linien und Flächen in einer Geometrie werden in GeoPackage nicht unterstützt!";
-inline constexpr const char* cGPGeometriePasstNicht = "Die Geometrie passt nicht zum Geometrietyp der Spalte!";
+inline constexpr const char* cGPGeometriePasstNicht =
+    "Die Geometrie passt nicht zum Geometrietyp der Spalte!";
 inline constexpr const char* cGPGeomTypUnbekannt = "Geometrietyp der Spalte wird nicht unterstützt!";
 
 class TGPGeometry {
@@ -76,7 +77,7 @@ private:
     std::unique_ptr<TBlobLoaderStruktur> FBlobLoader;
     std::unique_ptr<TGPLoaderStruktur> FGPLoader;
     std::unique_ptr<TStrukturToGP> FGPWriter[3]; // points, polylines, areas
-    TStrukturToGP* FWriter = nullptr;              // the one of the value written last
+    TStrukturToGP* FWriter = nullptr;            // the one of the value written last
 };
 
 } // namespace qz

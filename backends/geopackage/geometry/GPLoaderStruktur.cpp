@@ -20,8 +20,7 @@ void TGPLoaderStruktur::LoadGeometry() {
     const uint8_t flags = ReadByte();
     // Codes 5 to 7 are not defined; a value using them was not written by a GeoPackage writer.
     const int code = (flags & GPFlag::EnvelopeMaske) >> 1;
-    if (g != 'G' || p != 'P' || version != 0 || code > 4)
-        throw EWKBGeometrie(cKeineGPGeometrie);
+    if (g != 'G' || p != 'P' || version != 0 || code > 4) throw EWKBGeometrie(cKeineGPGeometrie);
     Skip(4); // srs_id
     Skip(8 * static_cast<std::size_t>(GPEnvelopeDoubles(code)));
     if (flags & GPFlag::Leer) {

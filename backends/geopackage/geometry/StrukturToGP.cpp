@@ -11,7 +11,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double OderNaN(double v) { return v == cEnvelopeLeer ? kNaN : v; }
+double OderNaN(double v) {
+    return v == cEnvelopeLeer ? kNaN : v;
+}
 
 void Erweitere(double v, double& min, double& max) {
     if (min == cEnvelopeLeer) {
@@ -73,7 +75,9 @@ void TStrukturToGP::SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last,
 
 // ---- points ----
 
-bool TStrukturToGPPoint::HatGeometrie() const { return FPunktArray && FPunktArray->ArrayGr() > 0; }
+bool TStrukturToGPPoint::HatGeometrie() const {
+    return FPunktArray && FPunktArray->ArrayGr() > 0;
+}
 
 void TStrukturToGPPoint::SchreibeWKB(int32_t Index) {
     int32_t last = Index;
@@ -81,7 +85,8 @@ void TStrukturToGPPoint::SchreibeWKB(int32_t Index) {
     while (FDoCollection && flag > 0 && last < FPunktArray->ArrayGr() &&
            FPunktArray->GetPunkt(last + 1).UserFlag == flag)
         ++last;
-    SchreibeLauf(4, Index, last, last - Index + 1, [](int32_t) { return true; }, [this](int32_t i) { WritePoint(i); });
+    SchreibeLauf(
+        4, Index, last, last - Index + 1, [](int32_t) { return true; }, [this](int32_t i) { WritePoint(i); });
 }
 
 void TStrukturToGPPoint::SchreibeLeer() {
@@ -93,7 +98,9 @@ void TStrukturToGPPoint::SchreibeLeer() {
 
 // ---- polylines ----
 
-bool TStrukturToGPPolyline::HatGeometrie() const { return FPolylineArray && FPolylineArray->ArrayGr() > 0; }
+bool TStrukturToGPPolyline::HatGeometrie() const {
+    return FPolylineArray && FPolylineArray->ArrayGr() > 0;
+}
 
 void TStrukturToGPPolyline::SchreibeWKB(int32_t Index) {
     SetPolylineArray(FPolylineArray);
@@ -103,7 +110,8 @@ void TStrukturToGPPolyline::SchreibeWKB(int32_t Index) {
            FPolylineArray->GetLinie(last + 1).UserFlag == flag)
         ++last;
     SchreibeLauf(
-        5, Index, last, last - Index + 1, [](int32_t) { return true; }, [this](int32_t i) { WriteLineString(i); });
+        5, Index, last, last - Index + 1, [](int32_t) { return true; },
+        [this](int32_t i) { WriteLineString(i); });
 }
 
 void TStrukturToGPPolyline::SchreibeLeer() {
@@ -113,7 +121,9 @@ void TStrukturToGPPolyline::SchreibeLeer() {
 
 // ---- areas ----
 
-bool TStrukturToGPPolygon::HatGeometrie() const { return FPolyArray && FPolyArray->ArrayGr() > 0; }
+bool TStrukturToGPPolygon::HatGeometrie() const {
+    return FPolyArray && FPolyArray->ArrayGr() > 0;
+}
 
 // The run passes over holes: they are written with their outer ring.
 void TStrukturToGPPolygon::SchreibeWKB(int32_t Index) {

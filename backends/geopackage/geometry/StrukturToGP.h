@@ -36,7 +36,8 @@ protected:
     // as its only member (Single) when it has one and Multi is off. The members are
     // First and the records up to Last that Nimm takes.
     template <class Nimm, class Member>
-    void SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm, Member Single);
+    void SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm,
+                      Member Single);
 
     double FXminA = cEnvelopeLeer;
     double FXmaxA = cEnvelopeLeer;

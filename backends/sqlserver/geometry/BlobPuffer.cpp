@@ -29,11 +29,13 @@ void BlobPuffer::Beginne(int32_t offset) {
 
 uint8_t* BlobPuffer::Platz(std::size_t n) {
     const auto noetig = static_cast<uint64_t>(offset_) + n;
-    if (noetig > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) throw ESQLGeometry(kFalscheAnzahl);
+    if (noetig > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        throw ESQLGeometry(kFalscheAnzahl);
     const auto groesse = static_cast<uint64_t>(Groesse());
     if (groesse < noetig) {
-        const uint64_t neu = std::min<uint64_t>(std::max<uint64_t>(groesse + static_cast<uint64_t>(std::max(wachstum_, 0)), noetig),
-                                                std::numeric_limits<int32_t>::max());
+        const uint64_t neu = std::min<uint64_t>(
+            std::max<uint64_t>(groesse + static_cast<uint64_t>(std::max(wachstum_, 0)), noetig),
+            std::numeric_limits<int32_t>::max());
         const SAFEARRAYBOUND grenze{static_cast<ULONG>(neu), 0};
         SafeArrayUnlock(array_);
         const HRESULT hr = SafeArrayRedim(array_, &grenze);

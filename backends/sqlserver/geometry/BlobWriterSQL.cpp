@@ -55,9 +55,9 @@ void SetzeZahl(dac::DataSet& ds, const std::string& name, double wert) {
 void TBlobWriterSQL::Leere(dac::Field& GeomField) {
     GeomField.Clear();
     dac::DataSet& ds = GeomField.Owner();
-    for (const std::string* name : {&GEOM_Area, &GEOM_Length, &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax,
-                                    &GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GDO_Raster,
-                                    &GDO_Raster_File})
+    for (const std::string* name :
+         {&GEOM_Area, &GEOM_Length, &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax, &GDO_Orientation,
+          &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GDO_Raster, &GDO_Raster_File})
         LeereSpalte(ds, *name);
 }
 
@@ -115,7 +115,8 @@ void TBlobWriterSQL::SchreibeSeitenwerte(dac::DataSet& ds, const std::string& bl
     SetzeZahl(ds, GEOM_Length, w.GeomLength());
     if (!GEOM_XMin.empty()) {
         if (FStores->PunktArray.ArrayGr() == 0) {
-            for (const std::string* name : {&GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax}) LeereSpalte(ds, *name);
+            for (const std::string* name : {&GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+                LeereSpalte(ds, *name);
         } else {
             double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
             w.GetXYBounds(xmin, ymin, xmax, ymax);
@@ -154,9 +155,11 @@ void TBlobWriterSQL::SchreibeRasterDatei(dac::DataSet& ds) {
     if (IstErlaubteBilddatei(datei)) {
         if (DoWorldFile) SchreibeWorldFile(datei, std::span<const double, 16>(raster.Matrix));
         if (DoExportOstrel) {
-            const std::string ordner = rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(rtl::NormalizePath(datei))) +
-                                       "Export_Ostrel/Plaene";
-            if (rtl::DirectoryExists(ordner)) ErzeugeVerknuepfung(datei, ordner, "", "Verknüpfung für Export Ostrel", true);
+            const std::string ordner =
+                rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(rtl::NormalizePath(datei))) +
+                "Export_Ostrel/Plaene";
+            if (rtl::DirectoryExists(ordner))
+                ErzeugeVerknuepfung(datei, ordner, "", "Verknüpfung für Export Ostrel", true);
         }
     }
     if (!ChangeImagePath_S.empty() && !ChangeImagePath_D.empty())

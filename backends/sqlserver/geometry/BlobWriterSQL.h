@@ -14,8 +14,8 @@
 // Export_Ostrel/Plaene folder below it when that folder exists. Any other name is
 // stored in the raster file column and nothing is written on disk.
 #include "backends/sqlserver/geometry/SQLWriterStruktur.h"
-#include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/geom/GeometryUtilities.h"
+#include "foundation/io/BlobLoaderStruktur.h"
 #include "platform/dac/Field.h"
 
 #include <cstdint>
@@ -24,7 +24,8 @@
 
 namespace qz {
 
-inline constexpr const char* kTextCollectionNichtUnterstuetzt = "Collection of TextPointGeometry is not supported!";
+inline constexpr const char* kTextCollectionNichtUnterstuetzt =
+    "Collection of TextPointGeometry is not supported!";
 inline constexpr const char* kGeomTypeUnbekannt = "Geometrietyp der Spalte wird nicht unterstützt!";
 
 // GDO geometry types of a column.

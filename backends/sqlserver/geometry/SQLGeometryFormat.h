@@ -42,10 +42,10 @@ inline constexpr uint8_t EinzelSegment = 0x10;
 
 // Figure attributes. Version 1 marks the rings of a polygon; version 2 the kind of curve.
 namespace FigurAttribut {
-inline constexpr uint8_t InnererRing = 0;  // version 1
-inline constexpr uint8_t Linie = 1;        // version 1 stroke, version 2 line
-inline constexpr uint8_t AeussererRing = 2; // version 1
-inline constexpr uint8_t Bogen = 2;        // version 2: a circular string
+inline constexpr uint8_t InnererRing = 0;     // version 1
+inline constexpr uint8_t Linie = 1;           // version 1 stroke, version 2 line
+inline constexpr uint8_t AeussererRing = 2;   // version 1
+inline constexpr uint8_t Bogen = 2;           // version 2: a circular string
 inline constexpr uint8_t Zusammengesetzt = 3; // version 2: a composite curve read with the segment list
 } // namespace FigurAttribut
 

@@ -11,10 +11,11 @@ TSQLGeometryToGMVariant::TSQLGeometryToGMVariant() {
     maxLength_ = kSchritt;
 }
 
-TSQLGeometryToGMVariant::~TSQLGeometryToGMVariant() { SafeArrayDestroy(geomBuffer_); }
+TSQLGeometryToGMVariant::~TSQLGeometryToGMVariant() {
+    SafeArrayDestroy(geomBuffer_);
+}
 
-template <class Laden>
-ole::Variant TSQLGeometryToGMVariant::Erzeuge(Laden&& laden) {
+template <class Laden> ole::Variant TSQLGeometryToGMVariant::Erzeuge(Laden&& laden) {
     SafeArrayLock(geomBuffer_);
     sqlToBlob_.SetGeomBuffer(geomBuffer_);
     struct Freigabe {
@@ -31,19 +32,21 @@ ole::Variant TSQLGeometryToGMVariant::Erzeuge(Laden&& laden) {
     return ole::Variant::FromBytes(geomBuffer_->pvData, static_cast<std::size_t>(outOffset));
 }
 
-ole::Variant TSQLGeometryToGMVariant::FieldToVariant(const dac::Field& geomField, bool doOPoint, bool doTPoint) {
+ole::Variant TSQLGeometryToGMVariant::FieldToVariant(const dac::Field& geomField, bool doOPoint,
+                                                     bool doTPoint) {
     sqlToBlob_.SetDo_OPoint(doOPoint);
     sqlToBlob_.SetDo_TPoint(doTPoint);
     return Erzeuge([&](int32_t& outOffset) {
         if (geomField.IsNull()) return;
         const std::string bytes = geomField.AsBytes();
         if (bytes.empty()) return;
-        sqlToBlob_.LoadPGeomBuffer(bytes.data(), 0, static_cast<uint32_t>(bytes.size()), outOffset, maxLength_);
+        sqlToBlob_.LoadPGeomBuffer(bytes.data(), 0, static_cast<uint32_t>(bytes.size()), outOffset,
+                                   maxLength_);
     });
 }
 
-ole::Variant TSQLGeometryToGMVariant::RasterFileToVariant(std::string_view rasterFileName, double xMin, double yMin,
-                                                          double xMax, double yMax) {
+ole::Variant TSQLGeometryToGMVariant::RasterFileToVariant(std::string_view rasterFileName, double xMin,
+                                                          double yMin, double xMax, double yMax) {
     return Erzeuge([&](int32_t& outOffset) {
         sqlToBlob_.LoadRasterFile(rasterFileName, xMin, yMin, xMax, yMax, outOffset, maxLength_);
     });

@@ -37,8 +37,7 @@ public:
                                      double yMax);
 
 private:
-    template <class Laden>
-    ole::Variant Erzeuge(Laden&& laden);
+    template <class Laden> ole::Variant Erzeuge(Laden&& laden);
 
     SAFEARRAY* geomBuffer_ = nullptr;
     TSQLtoBlob sqlToBlob_;

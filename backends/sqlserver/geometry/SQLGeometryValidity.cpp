@@ -137,18 +137,12 @@ private:
         case ShapeTyp::LineString:
             if (!Figuren(s, a, e) || e != a + 1) return nullptr;
             return Linie(a);
-        case ShapeTyp::Polygon:
-            return Polygon(s);
-        case ShapeTyp::MultiPoint:
-            return Sammlung(s, GEOS_MULTIPOINT, tiefe);
-        case ShapeTyp::MultiLineString:
-            return Sammlung(s, GEOS_MULTILINESTRING, tiefe);
-        case ShapeTyp::MultiPolygon:
-            return Sammlung(s, GEOS_MULTIPOLYGON, tiefe);
-        case ShapeTyp::GeometryCollection:
-            return Sammlung(s, GEOS_GEOMETRYCOLLECTION, tiefe);
-        default:
-            return nullptr;
+        case ShapeTyp::Polygon: return Polygon(s);
+        case ShapeTyp::MultiPoint: return Sammlung(s, GEOS_MULTIPOINT, tiefe);
+        case ShapeTyp::MultiLineString: return Sammlung(s, GEOS_MULTILINESTRING, tiefe);
+        case ShapeTyp::MultiPolygon: return Sammlung(s, GEOS_MULTIPOLYGON, tiefe);
+        case ShapeTyp::GeometryCollection: return Sammlung(s, GEOS_GEOMETRYCOLLECTION, tiefe);
+        default: return nullptr;
         }
     }
 

@@ -2,8 +2,8 @@
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "foundation/blob/GMGeometrie.h"
-#include "foundation/io/LoaderStruktur.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/LoaderStruktur.h"
 
 #include <bit>
 #include <cstdlib>
@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t kWachstum = 16384;
 
 // A point without M (cKeinM) is written as SQL Server's missing value, NaN.
-double MWert(double m) { return m == cKeinM ? std::numeric_limits<double>::quiet_NaN() : m; }
+double MWert(double m) {
+    return m == cKeinM ? std::numeric_limits<double>::quiet_NaN() : m;
+}
 
 } // namespace
 
@@ -26,7 +28,9 @@ TStrukturToSQL::TStrukturToSQL() {
     FKeyFieldName = "GDO_GID";
 }
 
-void TStrukturToSQL::WriteGeometry(int32_t) { throw EAbstractError(); }
+void TStrukturToSQL::WriteGeometry(int32_t) {
+    throw EAbstractError();
+}
 
 ole::Variant TStrukturToSQL::GetBufAsVariant() const {
     if (FOffset == 0) return ole::Variant::Null();
@@ -55,8 +59,8 @@ void TStrukturToSQL::Reset() {
 }
 
 bool TStrukturToSQL::AllesLeer() const {
-    return (!FPunktArray || FPunktArray->ArrayGr() == 0) && (!FPolylineArray || FPolylineArray->ArrayGr() == 0) &&
-           (!FPolyArray || FPolyArray->ArrayGr() == 0);
+    return (!FPunktArray || FPunktArray->ArrayGr() == 0) &&
+           (!FPolylineArray || FPolylineArray->ArrayGr() == 0) && (!FPolyArray || FPolyArray->ArrayGr() == 0);
 }
 
 // ---- runs ----
@@ -103,7 +107,8 @@ std::vector<int32_t> TStrukturToSQL::LaufPolygone(int32_t Index) const {
     return lauf;
 }
 
-void TStrukturToSQL::WaehleVersion(const std::vector<int32_t>& polylines, const std::vector<int32_t>& polygone) {
+void TStrukturToSQL::WaehleVersion(const std::vector<int32_t>& polylines,
+                                   const std::vector<int32_t>& polygone) {
     FVersion = 1;
     if (FBogenAufl) return;
     for (int32_t i : polylines)
@@ -213,7 +218,8 @@ void TStrukturToSQL::SchreibePolylines(const std::vector<int32_t>& lauf) {
         const bool boegen = MitBoegen(l.HatArc);
         Shape(boegen ? ShapeTyp::CompoundCurve : ShapeTyp::LineString);
         FGeomLength += l.Laenge;
-        Figur(boegen ? FigurAttribut::Zusammengesetzt : FigurAttribut::Linie, l.Anfang, l.Ende, false, boegen);
+        Figur(boegen ? FigurAttribut::Zusammengesetzt : FigurAttribut::Linie, l.Anfang, l.Ende, false,
+              boegen);
     }
     FCurParent = parent;
 }
@@ -272,15 +278,16 @@ void TStrukturToSQL::Kopf(uint8_t Eigenschaften) {
     FOffset = 0;
     Int32(FSRID);
     Byte(FVersion);
-    Byte(static_cast<uint8_t>(Eigenschaften | (FWriteZ ? Eigenschaft::HatZ : 0) | (FWriteM ? Eigenschaft::HatM : 0)));
+    Byte(static_cast<uint8_t>(Eigenschaften | (FWriteZ ? Eigenschaft::HatZ : 0) |
+                              (FWriteM ? Eigenschaft::HatM : 0)));
 }
 
 void TStrukturToSQL::SchreibeAllgemein() {
     const bool gueltig = FVersion == 1 && IstGueltigeGeometrie(FXY, FFiguren, FShapes);
     Kopf(gueltig ? Eigenschaft::Gueltig : 0);
     const std::size_t punkte = FXY.size() / 2;
-    Platz(4 + 8 * (FXY.size() + FZ.size() + FM.size()) + 4 + 5 * FFiguren.size() + 4 + 9 * FShapes.size() + 4 +
-          FSegmente.size());
+    Platz(4 + 8 * (FXY.size() + FZ.size() + FM.size()) + 4 + 5 * FFiguren.size() + 4 + 9 * FShapes.size() +
+          4 + FSegmente.size());
     Int32(static_cast<int32_t>(punkte));
     for (double v : FXY) Double(v);
     for (double v : FZ) Double(v);

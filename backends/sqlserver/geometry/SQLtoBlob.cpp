@@ -3,8 +3,8 @@
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "backends/sqlserver/geometry/SQLGeometryView.h"
 #include "foundation/blob/GeometryBlob.h"
-#include "foundation/util/StrukturHeader.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/util/StrukturHeader.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/CodePage.h"
 
@@ -85,8 +85,7 @@ private:
 
     // A member: its int32 byte count, then its blob, `tiefe` levels down. A member that
     // produced nothing is taken back whole. True when something was written.
-    template <class Inhalt>
-    bool Glied(int tiefe, Inhalt&& inhalt) {
+    template <class Inhalt> bool Glied(int tiefe, Inhalt&& inhalt) {
         if (tiefe > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
         const int32_t groesseBei = aus_.Offset();
         aus_.Int32(0);
@@ -336,13 +335,11 @@ private:
 };
 
 // Runs at the end of every load, however it ends.
-template <class F>
-struct AmEnde {
+template <class F> struct AmEnde {
     F f;
     ~AmEnde() { f(); }
 };
-template <class F>
-AmEnde(F) -> AmEnde<F>;
+template <class F> AmEnde(F) -> AmEnde<F>;
 
 } // namespace
 
@@ -388,15 +385,16 @@ void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32
     outOffset = puffer_.Offset();
 }
 
-void TSQLtoBlob::LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax, double yMax,
-                                int32_t& outOffset, int32_t& maxLength) {
+void TSQLtoBlob::LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax,
+                                double yMax, int32_t& outOffset, int32_t& maxLength) {
     AmEnde ende{[&] { maxLength = puffer_.Groesse(); }};
     std::array<double, 16> matrix{};
     LeseWorldFileZuBild(rasterFileName, matrix);
     puffer_.Beginne(outOffset);
     puffer_.Guid(RasterGeometryGuid);
     for (double m : matrix) puffer_.Double(m);
-    for (const XYZ& ecke : {XYZ{xMin, yMin, 0.0}, XYZ{xMax, yMin, 0.0}, XYZ{xMax, yMax, 0.0}, XYZ{xMin, yMax, 0.0}}) {
+    for (const XYZ& ecke :
+         {XYZ{xMin, yMin, 0.0}, XYZ{xMax, yMin, 0.0}, XYZ{xMax, yMax, 0.0}, XYZ{xMin, yMax, 0.0}}) {
         puffer_.Double(ecke.X);
         puffer_.Double(ecke.Y);
         puffer_.Double(ecke.Z);

@@ -43,8 +43,8 @@ public:
                                  int32_t& maxLength);
     // Appends the RasterGeometry of an image placed by its world file, with the four
     // corners of the rectangle and the file name.
-    virtual void LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax, double yMax,
-                                int32_t& outOffset, int32_t& maxLength);
+    virtual void LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax,
+                                double yMax, int32_t& outOffset, int32_t& maxLength);
 
     // Of the last parse.
     int32_t SRID() const { return srid_; }

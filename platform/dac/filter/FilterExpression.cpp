@@ -21,7 +21,9 @@ Tri Not(Tri t) {
     return t == Tri::True ? Tri::False : Tri::True;
 }
 
-Tri FromBool(bool b) { return b ? Tri::True : Tri::False; }
+Tri FromBool(bool b) {
+    return b ? Tri::True : Tri::False;
+}
 
 enum class CmpOp { Eq, Ne, Lt, Le, Gt, Ge };
 
@@ -38,8 +40,12 @@ struct Token {
 bool IsNameStart(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c == '#' || c >= 0x80;
 }
-bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(unsigned char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A token shown in an error message, shortened so a hostile text is not echoed whole.
 std::string Shown(const Token& t) {
@@ -47,7 +53,8 @@ std::string Shown(const Token& t) {
     std::string s = t.text;
     if (s.size() > 40) {
         std::size_t cut = 40;
-        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut; // whole UTF-8 characters
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+            --cut; // whole UTF-8 characters
         s = s.substr(0, cut) + "...";
     }
     return "'" + s + "'";
@@ -80,12 +87,31 @@ public:
         }
         ++i_;
         switch (c) {
-        case '(': t.kind = Tok::LParen; t.text = "("; return t;
-        case ')': t.kind = Tok::RParen; t.text = ")"; return t;
-        case ',': t.kind = Tok::Comma; t.text = ","; return t;
-        case '.': t.kind = Tok::Dot; t.text = "."; return t;
-        case '+': case '-': t.kind = Tok::Sign; t.text = std::string(1, c); return t;
-        case '=': t.kind = Tok::Op; t.text = "="; return t;
+        case '(':
+            t.kind = Tok::LParen;
+            t.text = "(";
+            return t;
+        case ')':
+            t.kind = Tok::RParen;
+            t.text = ")";
+            return t;
+        case ',':
+            t.kind = Tok::Comma;
+            t.text = ",";
+            return t;
+        case '.':
+            t.kind = Tok::Dot;
+            t.text = ".";
+            return t;
+        case '+':
+        case '-':
+            t.kind = Tok::Sign;
+            t.text = std::string(1, c);
+            return t;
+        case '=':
+            t.kind = Tok::Op;
+            t.text = "=";
+            return t;
         case '<':
             t.kind = Tok::Op;
             t.text = "<";
@@ -106,7 +132,8 @@ public:
             break;
         default: break;
         }
-        std::string shown = (static_cast<unsigned char>(c) < 0x20) ? "character " + std::to_string(int(c)) : "'" + std::string(1, c) + "'";
+        std::string shown = (static_cast<unsigned char>(c) < 0x20) ? "character " + std::to_string(int(c))
+                                                                   : "'" + std::string(1, c) + "'";
         Fail("unexpected " + shown, t.pos);
     }
 
@@ -172,9 +199,9 @@ struct FilterExpression::Node {
     enum class Kind { Or, And, Not, Compare, Like, In, IsNull } kind;
     std::vector<std::unique_ptr<Node>> children; // Or, And, Not
     CmpOp op = CmpOp::Eq;
-    bool negated = false;                        // NOT LIKE, NOT IN, IS NOT NULL
-    std::vector<Operand> operands;               // Compare: 2; Like: value, pattern; In: value, items...; IsNull: 1
-    std::u16string pattern;                      // Like with a constant pattern, prepared once
+    bool negated = false;          // NOT LIKE, NOT IN, IS NOT NULL
+    std::vector<Operand> operands; // Compare: 2; Like: value, pattern; In: value, items...; IsNull: 1
+    std::u16string pattern;        // Like with a constant pattern, prepared once
     bool constantPattern = false;
 
     explicit Node(Kind k) : kind(k) {}
@@ -186,7 +213,9 @@ using Node = FilterExpression::Node;
 
 class Parser {
 public:
-    Parser(std::string_view text, std::vector<std::string>& columns) : lex_(text), columns_(columns) { Advance(); }
+    Parser(std::string_view text, std::vector<std::string>& columns) : lex_(text), columns_(columns) {
+        Advance();
+    }
 
     std::unique_ptr<Node> ParseAll() {
         auto root = Expr();
@@ -197,7 +226,9 @@ public:
 private:
     void Advance() { tok_ = lex_.Next(); }
 
-    bool IsKeyword(std::string_view kw) const { return tok_.kind == Tok::Name && rtl::SameText(tok_.text, kw); }
+    bool IsKeyword(std::string_view kw) const {
+        return tok_.kind == Tok::Name && rtl::SameText(tok_.text, kw);
+    }
 
     void Expect(Tok kind, const char* what) {
         if (tok_.kind != kind) Fail(std::string("expected ") + what + ", found " + Shown(tok_), tok_.pos);
@@ -208,7 +239,8 @@ private:
     std::unique_ptr<Node> Expr() { return Chain(Node::Kind::Or, "OR", &Parser::Term); }
     std::unique_ptr<Node> Term() { return Chain(Node::Kind::And, "AND", &Parser::Factor); }
 
-    std::unique_ptr<Node> Chain(Node::Kind kind, std::string_view keyword, std::unique_ptr<Node> (Parser::*next)()) {
+    std::unique_ptr<Node> Chain(Node::Kind kind, std::string_view keyword,
+                                std::unique_ptr<Node> (Parser::*next)()) {
         auto first = (this->*next)();
         if (!IsKeyword(keyword)) return first;
         auto node = std::make_unique<Node>(kind);
@@ -223,7 +255,8 @@ private:
     struct DepthGuard {
         int& d;
         DepthGuard(int& depth, std::size_t pos) : d(depth) {
-            if (++d > FilterExpression::MaxDepth) Fail("nesting deeper than " + std::to_string(FilterExpression::MaxDepth), pos);
+            if (++d > FilterExpression::MaxDepth)
+                Fail("nesting deeper than " + std::to_string(FilterExpression::MaxDepth), pos);
         }
         ~DepthGuard() { --d; }
     };
@@ -272,7 +305,8 @@ private:
         if (IsKeyword("NOT")) {
             negated = true;
             Advance();
-            if (!IsKeyword("LIKE") && !IsKeyword("IN")) Fail("expected LIKE or IN, found " + Shown(tok_), tok_.pos);
+            if (!IsKeyword("LIKE") && !IsKeyword("IN"))
+                Fail("expected LIKE or IN, found " + Shown(tok_), tok_.pos);
         }
         if (IsKeyword("LIKE")) {
             Advance();
@@ -341,11 +375,8 @@ private:
             }
             if (IsReserved()) Fail("expected a column or value, found " + Shown(tok_), tok_.pos);
             [[fallthrough]];
-        case Tok::QuotedName:
-            o.column = Column(QualifiedName());
-            return o;
-        default:
-            Fail("expected a column or value, found " + Shown(tok_), tok_.pos);
+        case Tok::QuotedName: o.column = Column(QualifiedName()); return o;
+        default: Fail("expected a column or value, found " + Shown(tok_), tok_.pos);
         }
     }
 
@@ -374,7 +405,8 @@ private:
         Advance();
         while (tok_.kind == Tok::Dot) {
             Advance();
-            if (tok_.kind != Tok::Name && tok_.kind != Tok::QuotedName) Fail("expected a name after '.', found " + Shown(tok_), tok_.pos);
+            if (tok_.kind != Tok::Name && tok_.kind != Tok::QuotedName)
+                Fail("expected a name after '.', found " + Shown(tok_), tok_.pos);
             name += '.';
             name += tok_.text;
             Advance();
@@ -521,7 +553,11 @@ bool FilterExpression::Matches(const FilterRow& row, const FilterOptions& option
     return ev.Eval(*root_) == Tri::True;
 }
 
-const std::vector<std::string>& FilterExpression::Columns() const { return columns_; }
-const std::string& FilterExpression::Text() const { return text_; }
+const std::vector<std::string>& FilterExpression::Columns() const {
+    return columns_;
+}
+const std::string& FilterExpression::Text() const {
+    return text_;
+}
 
 } // namespace qz::dac

@@ -133,7 +133,8 @@ bool ParseNumber(std::u16string_view s, bool& exactInt, int64_t& i, double& d) {
     const char* e = b + ascii.size();
     bool negative = false;
     if (*b == '+' || *b == '-') negative = *b++ == '-';
-    if (b == e || ascii.find_first_not_of("0123456789.eE+-", std::size_t(b - ascii.data())) != std::string::npos ||
+    if (b == e ||
+        ascii.find_first_not_of("0123456789.eE+-", std::size_t(b - ascii.data())) != std::string::npos ||
         !(std::isdigit(static_cast<unsigned char>(*b)) || *b == '.'))
         return false;
     uint64_t u = 0;
@@ -164,8 +165,7 @@ int CompareTexts(std::u16string_view a, std::u16string_view b, bool caseInsensit
     return a.size() < b.size() ? -1 : 1;
 }
 
-template <typename T>
-int Order(T a, T b) {
+template <typename T> int Order(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -177,9 +177,7 @@ std::optional<double> FilterValue::AsNumber(bool& exactInt, int64_t& intValue) c
         exactInt = true;
         intValue = int_;
         return static_cast<double>(int_);
-    case Kind::Double:
-        exactInt = false;
-        return double_;
+    case Kind::Double: exactInt = false; return double_;
     case Kind::Text: {
         double d = 0;
         if (!ParseNumber(Text(), exactInt, intValue, d)) return std::nullopt;
@@ -192,7 +190,8 @@ std::optional<double> FilterValue::AsNumber(bool& exactInt, int64_t& intValue) c
 std::optional<int> FilterValue::Compare(const FilterValue& a, const FilterValue& b, bool caseInsensitive) {
     if (a.kind_ == Kind::Null || b.kind_ == Kind::Null || a.kind_ == Kind::Other || b.kind_ == Kind::Other)
         return std::nullopt;
-    if (a.kind_ == Kind::Text && b.kind_ == Kind::Text) return CompareTexts(a.Text(), b.Text(), caseInsensitive);
+    if (a.kind_ == Kind::Text && b.kind_ == Kind::Text)
+        return CompareTexts(a.Text(), b.Text(), caseInsensitive);
     bool aInt = false, bInt = false;
     int64_t ai = 0, bi = 0;
     std::optional<double> ad = a.AsNumber(aInt, ai);

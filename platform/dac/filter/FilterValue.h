@@ -18,8 +18,8 @@ public:
     FilterValue() = default;
     static FilterValue FromInt(int64_t v);
     static FilterValue FromDouble(double v);
-    static FilterValue FromText(std::u16string text);   // owns the text
-    static FilterValue FromVariant(const VARIANT& v);   // views a BSTR; v must outlive the value
+    static FilterValue FromText(std::u16string text); // owns the text
+    static FilterValue FromVariant(const VARIANT& v); // views a BSTR; v must outlive the value
 
     // A value that views this one's text instead of copying it.
     FilterValue Share() const;

@@ -20,7 +20,8 @@ const ole::DispatchTable<ICalculator>& ICalculator::Dispatch() {
 namespace {
 
 template <class Self>
-class TCalculatorBase : public ole::ComObject<Self, ICalculator, ISupportErrorInfo>, public comserver::ModuleObject {
+class TCalculatorBase : public ole::ComObject<Self, ICalculator, ISupportErrorInfo>,
+                        public comserver::ModuleObject {
 public:
     HRESULT get_Name(BSTR* value) override {
         if (!value) return E_POINTER;
@@ -65,14 +66,14 @@ const comserver::ClassRegistrar secondClass{{.clsid = CLSID_Calculator,
                                              .description = "Calculator Objekt",
                                              .create = comserver::CreatorOf<TCalculator>()}};
 
-const comserver::ClassRegistrar plainClass{{.clsid = CLSID_Plain,
-                                            .progId = kPlainProgId,
-                                            .description = "Plain Objekt",
-                                            .instancing = comserver::Instancing::SingleInstance,
-                                            .threading = comserver::ThreadingModel::Single,
-                                            .create = comserver::CreatorOf<TPlain>(),
-                                            .control = comserver::ControlRegistration{kPlainMiscStatus,
-                                                                                      kPlainToolboxBitmap}}};
+const comserver::ClassRegistrar plainClass{
+    {.clsid = CLSID_Plain,
+     .progId = kPlainProgId,
+     .description = "Plain Objekt",
+     .instancing = comserver::Instancing::SingleInstance,
+     .threading = comserver::ThreadingModel::Single,
+     .create = comserver::CreatorOf<TPlain>(),
+     .control = comserver::ControlRegistration{kPlainMiscStatus, kPlainToolboxBitmap}}};
 
 } // namespace
 } // namespace qz::e2e

@@ -106,16 +106,14 @@ TEST(SortSearch, SucheDoubleWithTolerance) {
 
 std::vector<TDoubleIndexRecord> Records(const TArray& array) {
     std::vector<TDoubleIndexRecord> out;
-    for (int32_t i = 1; i <= array.NumItems(); ++i)
-        out.push_back(array.Item<TDoubleIndexRecord>(i));
+    for (int32_t i = 1; i <= array.NumItems(); ++i) out.push_back(array.Item<TDoubleIndexRecord>(i));
     return out;
 }
 
 TEST(SortSearch, SortiereDoubleOrdersByKeyThenOwnerThenNumber) {
     TArray array(sizeof(TDoubleIndexRecord), 4);
     const TDoubleIndexRecord input[] = {{3, 2.0, 1}, {1, 2.0, 9}, {1, 2.0, 4}, {7, -1.0, 0}, {2, 5.0, 0}};
-    for (const auto& r : input)
-        array.Insert(&r);
+    for (const auto& r : input) array.Insert(&r);
     array.SortiereDouble(false);
     const auto sorted = Records(array);
     const int32_t owners[] = {7, 1, 1, 3, 2};
@@ -137,13 +135,11 @@ TEST(SortSearch, SortingWithNumberingKeepsEqualKeysInOrder) {
     array.SortiereDouble(true);
     const auto sorted = Records(array);
     const int32_t numbers[] = {2, 5, 6, 1, 3, 4};
-    for (std::size_t i = 0; i < sorted.size(); ++i)
-        EXPECT_EQ(sorted[i].Nummer, numbers[i]) << i;
+    for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i].Nummer, numbers[i]) << i;
 
     TArray integers(sizeof(TIntegerIndexRecord), 4);
     const TIntegerIndexRecord ints[] = {{1, 7, 0}, {1, 3, 0}, {1, 7, 0}, {0, 7, 0}};
-    for (const auto& r : ints)
-        integers.Insert(&r);
+    for (const auto& r : ints) integers.Insert(&r);
     integers.SortiereInteger(true);
     const int32_t expectedNumbers[] = {2, 4, 1, 3};
     for (int32_t i = 1; i <= integers.NumItems(); ++i)

@@ -20,15 +20,13 @@ struct Rec {
 
 std::unique_ptr<TArray> Filled(std::vector<int32_t> values) {
     auto array = std::make_unique<TArray>(sizeof(int32_t), 4);
-    for (int32_t v : values)
-        array->Insert(&v);
+    for (int32_t v : values) array->Insert(&v);
     return array;
 }
 
 std::vector<int32_t> Contents(const TArray& array) {
     std::vector<int32_t> out;
-    for (int32_t i = 1; i <= array.NumItems(); ++i)
-        out.push_back(array.Item<int32_t>(i));
+    for (int32_t i = 1; i <= array.NumItems(); ++i) out.push_back(array.Item<int32_t>(i));
     return out;
 }
 
@@ -134,8 +132,7 @@ TEST(TArray, BlockSizeBelowOneStillGrows) {
     }
     TArray array(sizeof(int32_t), 3);
     array.SetBlockSize(-1);
-    for (int32_t i = 0; i < 10; ++i)
-        array.Insert(&i);
+    for (int32_t i = 0; i < 10; ++i) array.Insert(&i);
     EXPECT_EQ(array.NumItems(), 10);
     EXPECT_EQ(array.BlockSize(), -1);
 }
@@ -155,8 +152,8 @@ TEST(TArray, TypedRunsCheckTheirRangeOnce) {
         bool ok;
     };
     const Fall faelle[] = {
-        {1, 3, {10, 20, 30}, true}, {2, 2, {20}, true},  {1, 0, {}, true},  {4, 3, {}, true},
-        {0, 2, {}, false},          {2, 4, {}, false},   {3, 1, {}, false}, {5, 4, {}, false},
+        {1, 3, {10, 20, 30}, true}, {2, 2, {20}, true}, {1, 0, {}, true},  {4, 3, {}, true},
+        {0, 2, {}, false},          {2, 4, {}, false},  {3, 1, {}, false}, {5, 4, {}, false},
     };
     for (const Fall& f : faelle) {
         if (!f.ok) {
@@ -174,8 +171,7 @@ TEST(TArray, TypedRunsCheckTheirRangeOnce) {
     ExpectIndexError([&] { (void)saetze[0]; });
     ExpectIndexError([&] { (void)saetze[4]; });
 
-    for (int32_t v : {40, 50})
-        array->Anhaengen(v);
+    for (int32_t v : {40, 50}) array->Anhaengen(v);
     EXPECT_EQ(Contents(*array), (std::vector<int32_t>{10, 20, 30, 40, 50}));
     EXPECT_THROW(array->Anhaengen(Rec{1, 1.0}), std::logic_error);
 }

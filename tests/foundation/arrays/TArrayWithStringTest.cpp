@@ -29,8 +29,7 @@ Pairs Contents(const TArrayWithString& array) {
 
 struct Texts : TArrayWithString {
     Texts() : TArrayWithString(sizeof(int32_t), 2) {
-        for (int32_t i = 1; i <= 3; ++i)
-            Insert(&i, "t" + std::to_string(i));
+        for (int32_t i = 1; i <= 3; ++i) Insert(&i, "t" + std::to_string(i));
     }
 };
 

@@ -37,8 +37,7 @@ struct Keys : TIDArray {
     }
     std::vector<std::string> Ids() const {
         std::vector<std::string> out;
-        for (int32_t i = 1; i <= NumItems(); ++i)
-            out.emplace_back(Item<CacheRecord>(i).id);
+        for (int32_t i = 1; i <= NumItems(); ++i) out.emplace_back(Item<CacheRecord>(i).id);
         return out;
     }
 };
@@ -55,8 +54,7 @@ TEST(TIDArray, SucheIDFollowsTheSearchConvention) {
         {"BA", -2},                                // a longer key after its prefix
         {"b", -4},                                 // case-sensitive: small letters after capitals
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(keys.SucheID(c.sought), c.expected) << c.sought;
+    for (const Case& c : cases) EXPECT_EQ(keys.SucheID(c.sought), c.expected) << c.sought;
 
     Keys empty({});
     EXPECT_EQ(empty.SucheID("A"), -1);
@@ -248,8 +246,7 @@ TEST(TIDArray, RandomInsertsAndDeletesMatchASortedModel) {
                 }
             }
         }
-        while (array.NumItems() > 0)
-            array.DeleteItem(1 + int32_t(rng() % std::size_t(array.NumItems())));
+        while (array.NumItems() > 0) array.DeleteItem(1 + int32_t(rng() % std::size_t(array.NumItems())));
         EXPECT_EQ(array.SucheID("s.t1/f"), -1);
     }
 }

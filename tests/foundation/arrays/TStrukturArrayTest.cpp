@@ -61,8 +61,7 @@ TEST(TStrukturArray, ClearResetsRecordsResultsBoxAndTransformation) {
 
 TEST(TStrukturArray, ResultListReusesItsSlots) {
     Store store;
-    for (int32_t v : {5, 6, 7})
-        store.InsertErgebnisItem(v);
+    for (int32_t v : {5, 6, 7}) store.InsertErgebnisItem(v);
     EXPECT_EQ(store.ErgebnisAnzahl(), 3);
     EXPECT_EQ(store.GetErgebnisItem(2), 6);
     EXPECT_EQ(store.GetErgebnisItem(4), -1);
@@ -73,11 +72,9 @@ TEST(TStrukturArray, ResultListReusesItsSlots) {
     EXPECT_EQ(store.GetErgebnisItem(1), -1);
     EXPECT_FALSE(store.SucheErgebnisItem(5)); // old values are not results any more
 
-    for (int32_t v : {8, 9, 10, 11})
-        store.InsertErgebnisItem(v);
+    for (int32_t v : {8, 9, 10, 11}) store.InsertErgebnisItem(v);
     EXPECT_EQ(store.ErgebnisAnzahl(), 4);
-    for (int32_t pos = 1; pos <= 4; ++pos)
-        EXPECT_EQ(store.GetErgebnisItem(pos), 7 + pos);
+    for (int32_t pos = 1; pos <= 4; ++pos) EXPECT_EQ(store.GetErgebnisItem(pos), 7 + pos);
     EXPECT_TRUE(store.SucheErgebnisItem(11));
     EXPECT_FALSE(store.SucheErgebnisItem(7));
 

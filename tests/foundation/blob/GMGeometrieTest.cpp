@@ -1,8 +1,8 @@
 #include "foundation/blob/GMGeometrie.h"
 
-#include "tests/support/BlobBytes.h"
-#include "tests/foundation/io/TestStores.h"
 #include "foundation/blob/GeometryBlobReader.h"
+#include "tests/foundation/io/TestStores.h"
+#include "tests/support/BlobBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ TEST(GMGeometrie, PointAndCollectionHaveTheDocumentedBytes) {
 TEST(GMGeometrie, OrientedPointWritesTheUnitVectorOfItsRotation) {
     EXPECT_EQ(OrientedPointBlob(1, 2, 3, 90), b::OrientedPoint({1, 2, 3}, {0, 1, 0}));
     EXPECT_EQ(OrientedPointBlob(1, 2, 3, 180), b::OrientedPoint({1, 2, 3}, {-1, 0, 0}));
-    const OrientedPointBody o = std::get<OrientedPointBody>(DecodeGeometryBlob(OrientedPointBlob(0, 0, 0, 30)).Body);
+    const OrientedPointBody o =
+        std::get<OrientedPointBody>(DecodeGeometryBlob(OrientedPointBlob(0, 0, 0, 30)).Body);
     EXPECT_NEAR(o.Orientierung.X, std::sqrt(3.0) / 2.0, 1e-15);
     EXPECT_NEAR(o.Orientierung.Y, 0.5, 1e-15);
 }
@@ -43,10 +44,18 @@ TEST(GMGeometrie, TextIsStoredByItsCharacterSize) {
         std::string laengeUndText;
     };
     const Fall faelle[] = {
-        {2, b::I32(8) + std::string("\xC4\0b\0\xAC\x20" "c\0", 8)},
-        {9, b::I32(4) + std::string("\xC4\0b\0\xAC\x20" "c\0", 8)},
-        {1, b::I32(4) + "\xC4" "b\x80" "c"},
-        {0, b::I32(4) + "\xC4" "b\x80" "c"},
+        {2, b::I32(8) + std::string("\xC4\0b\0\xAC\x20"
+                                    "c\0",
+                                    8)},
+        {9, b::I32(4) + std::string("\xC4\0b\0\xAC\x20"
+                                    "c\0",
+                                    8)},
+        {1, b::I32(4) + "\xC4"
+                        "b\x80"
+                        "c"},
+        {0, b::I32(4) + "\xC4"
+                        "b\x80"
+                        "c"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(int(f.groesse));
@@ -68,18 +77,19 @@ TEST(GMGeometrie, PointGroupsFollowTheUserFlag) {
 
     const TOrientedPointEintrag o[] = {{1, 7, 90.0}, {2, 7, 180.0}, {3, 8, 0.0}};
     for (const auto& e : o) s.OrientedPoints.Insert(&e);
-    EXPECT_EQ(OrientedPointGruppeZuBlob(s.OrientedPoints, s.Punkte, 1, last),
-              b::Collection({b::OrientedPoint({1, 1, 5}, {0, 1, 0}), b::OrientedPoint({2, 2, 0}, {-1, 0, 0})}));
+    EXPECT_EQ(
+        OrientedPointGruppeZuBlob(s.OrientedPoints, s.Punkte, 1, last),
+        b::Collection({b::OrientedPoint({1, 1, 5}, {0, 1, 0}), b::OrientedPoint({2, 2, 0}, {-1, 0, 0})}));
     EXPECT_EQ(last, 2);
 }
 
 TEST(GMGeometrie, AreaGroupsPassOverHolesAndKeepThemWithTheirRing) {
     TestStores s;
-    s.NeuerRing({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, 5, 2);                 // 1, hole 2
-    s.NeuerRing({{1, 1}, {2, 1}, {2, 2}, {1, 1}}, 5, cLetztesLoch);                    // 2
-    s.NeuerRing({{20, 0}, {20, 10}, {30, 10}, {20, 0}}, 5, 4);                         // 3, hole 4
-    s.NeuerRing({{21, 1}, {22, 1}, {22, 2}, {21, 1}}, 5, cLetztesLoch);                // 4
-    s.NeuerRing({{40, 0}, {40, 10}, {50, 10}, {40, 0}}, 6);                            // 5
+    s.NeuerRing({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, 5, 2);    // 1, hole 2
+    s.NeuerRing({{1, 1}, {2, 1}, {2, 2}, {1, 1}}, 5, cLetztesLoch);     // 2
+    s.NeuerRing({{20, 0}, {20, 10}, {30, 10}, {20, 0}}, 5, 4);          // 3, hole 4
+    s.NeuerRing({{21, 1}, {22, 1}, {22, 2}, {21, 1}}, 5, cLetztesLoch); // 4
+    s.NeuerRing({{40, 0}, {40, 10}, {50, 10}, {40, 0}}, 6);             // 5
     int32_t last = 0;
     const std::string gruppe = PolyGruppeZuBlob(s.Flaechen, 1, last);
     EXPECT_EQ(last, 4);
@@ -112,8 +122,8 @@ TEST(GMGeometrie, RingWithArcsBecomesACompositeOfRunsAndArcs) {
     s.Boegen.Insert(&bogen);
     // (0,0) -> (6,0) along arc 1 run backwards, then straight back over (3,-9).
     s.NeuerRing({{0, 0}, {1, 1}, {6, 0}, {3, -9}, {0, 0}}, 1, 0, {-1, -1, 0, 0, 0});
-    const std::string erwartet = b::CompositePolygon(
-        {b::Arc({0, 0}, {6, 0}, 1, -5), b::Polyline({{6, 0}, {3, -9}, {0, 0}})});
+    const std::string erwartet =
+        b::CompositePolygon({b::Arc({0, 0}, {6, 0}, 1, -5), b::Polyline({{6, 0}, {3, -9}, {0, 0}})});
     EXPECT_EQ(PolyZuBlob(s.Flaechen, 1), erwartet);
 }
 

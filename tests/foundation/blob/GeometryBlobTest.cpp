@@ -17,8 +17,12 @@ using test::FromHex;
 using test::blob::F64;
 using test::blob::I32;
 
-std::string Pt(double x, double y, double z) { return F64(x) + F64(y) + F64(z); }
-std::string Member(const std::string& blob) { return I32(static_cast<int32_t>(blob.size())) + blob; }
+std::string Pt(double x, double y, double z) {
+    return F64(x) + F64(y) + F64(z);
+}
+std::string Member(const std::string& blob) {
+    return I32(static_cast<int32_t>(blob.size())) + blob;
+}
 
 const std::string kPointGuid = FromHex("C0 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
 const std::string kLineGuid = FromHex("C1 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
@@ -30,7 +34,9 @@ const std::string kTextGuid = FromHex("C9 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01
 const std::string kArcGuid = FromHex("CA FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
 const std::string kCompositePolylineGuid = FromHex("CB FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69");
 
-std::string PointBlob(double x, double y, double z) { return kPointGuid + Pt(x, y, z); }
+std::string PointBlob(double x, double y, double z) {
+    return kPointGuid + Pt(x, y, z);
+}
 
 std::string Fehlertext(std::string_view bytes) {
     try {
@@ -42,16 +48,22 @@ std::string Fehlertext(std::string_view bytes) {
 }
 
 TEST(GeometryBlob, TypeGuidsAreStoredInTheWindowsLayout) {
-    struct Fall { BlobGeometryType typ; const char* bytes; const char* name; };
+    struct Fall {
+        BlobGeometryType typ;
+        const char* bytes;
+        const char* name;
+    };
     const std::vector<Fall> faelle = {
         {BlobGeometryType::Point, "C0 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "PointGeometry"},
         {BlobGeometryType::Line, "C1 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "LineGeometry"},
         {BlobGeometryType::Polyline, "C2 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "PolylineGeometry"},
         {BlobGeometryType::Polygon, "C3 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "PolygonGeometry"},
         {BlobGeometryType::Boundary, "C5 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "BoundaryGeometry"},
-        {BlobGeometryType::Collection, "C6 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "GeometryCollection"},
+        {BlobGeometryType::Collection, "C6 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69",
+         "GeometryCollection"},
         {BlobGeometryType::Rectangle, "C7 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "RectangleGeometry"},
-        {BlobGeometryType::OrientedPoint, "C8 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "OrientedPointGeometry"},
+        {BlobGeometryType::OrientedPoint, "C8 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69",
+         "OrientedPointGeometry"},
         {BlobGeometryType::TextPoint, "C9 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "TextPointGeometry"},
         {BlobGeometryType::Arc, "CA FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69", "ArcGeometry"},
         {BlobGeometryType::CompositePolyline, "CB FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69",
@@ -137,14 +149,16 @@ BlobGeometry Verschachtelt() {
     TextPointBody text;
     text.Ursprung = {5, 6, 0};
     text.Format = {1, 2, 1, 4};
-    text.TextBytes = "Stra\xDF" "e";
+    text.TextBytes = "Stra\xDF"
+                     "e";
     return {CollectionBody{{
         {flaeche},
         {raster},
         {RectangleBody{{1, 2, 3}, 4, 5, 30, {0, 0, 0}}},
         {OrientedPointBody{{1, 1, 1}, {0, 1, 0}}},
         {text},
-        {CompositePolylineBody{{{LineBody{{0, 0, 0}, {1, 1, 0}, 0.0}}, {LineBody{{1, 1, 0}, {2, 0, 0}, {}}}}}},
+        {CompositePolylineBody{
+            {{LineBody{{0, 0, 0}, {1, 1, 0}, 0.0}}, {LineBody{{1, 1, 0}, {2, 0, 0}, {}}}}}},
         {CollectionBody{}},
     }}};
 }
@@ -166,13 +180,18 @@ TEST(GeometryBlob, EveryTruncationIsReportedAndNeverReadPast) {
 }
 
 TEST(GeometryBlob, MalformedValuesRaiseClearErrors) {
-    struct Fall { const char* name; std::string bytes; const char* fehler; };
+    struct Fall {
+        const char* name;
+        std::string bytes;
+        const char* fehler;
+    };
     const std::string unbekannt = FromHex("C4 FF D2 0F BC 8C CF 11 AB DE 08 00 36 01 B7 69") + Pt(0, 0, 0);
     const std::vector<Fall> faelle = {
         {"empty", "", kBlobUnvollstaendig},
         {"GUID cut short", kPointGuid.substr(0, 10), kBlobUnvollstaendig},
         {"unknown GUID", unbekannt, kUngueltigerGeometrietyp},
-        {"unknown GUID inside a member", kCollectionGuid + I32(1) + Member(unbekannt), kUngueltigerGeometrietyp},
+        {"unknown GUID inside a member", kCollectionGuid + I32(1) + Member(unbekannt),
+         kUngueltigerGeometrietyp},
         {"point without Z", kPointGuid + F64(1) + F64(2), kBlobUnvollstaendig},
         {"negative vertex count", kPolylineGuid + I32(-1), kBlobUngueltigeAnzahl},
         {"vertex count beyond the bytes", kPolylineGuid + I32(0x7FFFFFFF) + Pt(1, 2, 3), kBlobUnvollstaendig},
@@ -180,18 +199,22 @@ TEST(GeometryBlob, MalformedValuesRaiseClearErrors) {
         {"negative member count", kCollectionGuid + I32(-5), kBlobUngueltigeAnzahl},
         {"member count beyond the bytes", kCollectionGuid + I32(1000000) + Member(PointBlob(1, 2, 3)),
          kBlobUnvollstaendig},
-        {"negative member length", kCollectionGuid + I32(1) + I32(-40) + PointBlob(1, 2, 3), kBlobUngueltigeAnzahl},
-        {"member longer than the blob", kCollectionGuid + I32(1) + I32(41) + PointBlob(1, 2, 3), kBlobUnvollstaendig},
+        {"negative member length", kCollectionGuid + I32(1) + I32(-40) + PointBlob(1, 2, 3),
+         kBlobUngueltigeAnzahl},
+        {"member longer than the blob", kCollectionGuid + I32(1) + I32(41) + PointBlob(1, 2, 3),
+         kBlobUnvollstaendig},
         {"member shorter than its geometry", kCollectionGuid + I32(2) + I32(30) + PointBlob(1, 2, 3) + I32(0),
          kBlobUnvollstaendig},
         {"boundary without holes member", kBoundaryGuid + Member(kPolygonGuid + I32(0)), kBlobUnvollstaendig},
-        {"negative text length", kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + FromHex("00 00 01 00") + I32(-1),
+        {"negative text length",
+         kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + FromHex("00 00 01 00") + I32(-1),
          kBlobUngueltigeAnzahl},
-        {"text beyond the bytes", kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + FromHex("00 00 01 00") + I32(5) + "abc",
+        {"text beyond the bytes",
+         kTextGuid + Pt(0, 0, 0) + F64(0) + Pt(0, 0, 1) + FromHex("00 00 01 00") + I32(5) + "abc",
          kBlobUnvollstaendig},
         {"raster name beyond the bytes",
-         FromHex("7E 94 53 C6 9A DA CF 11 82 5A 08 00 36 FE 28 02") + std::string(16 * 8 + 4 * 24, '\0') + I32(3) +
-             FromHex("41 00 42 00 43"),
+         FromHex("7E 94 53 C6 9A DA CF 11 82 5A 08 00 36 FE 28 02") + std::string(16 * 8 + 4 * 24, '\0') +
+             I32(3) + FromHex("41 00 42 00 43"),
          kBlobUnvollstaendig},
     };
     for (const Fall& f : faelle) EXPECT_EQ(Fehlertext(f.bytes), f.fehler) << f.name;
@@ -213,7 +236,8 @@ TEST(GeometryBlob, MembersAreReadWithinTheirByteCount) {
     // from the next member.
     const std::string linie = kLineGuid + Pt(0, 0, 0) + Pt(1, 1, 0);
     const std::string zweite = kLineGuid + Pt(1, 1, 0) + Pt(2, 0, 0) + F64(9);
-    const BlobGeometry g = DecodeGeometryBlob(kCompositePolylineGuid + I32(2) + Member(linie) + Member(zweite));
+    const BlobGeometry g =
+        DecodeGeometryBlob(kCompositePolylineGuid + I32(2) + Member(linie) + Member(zweite));
     const auto& glieder = std::get<CompositePolylineBody>(g.Body).Glieder;
     ASSERT_EQ(glieder.size(), 2u);
     EXPECT_FALSE(std::get<LineBody>(glieder[0].Body).Zusatz.has_value());
@@ -222,7 +246,8 @@ TEST(GeometryBlob, MembersAreReadWithinTheirByteCount) {
 
     // Bytes a member has beyond its geometry are passed over with it.
     const std::string mitRest = PointBlob(1, 2, 3) + "xyz";
-    const BlobGeometry c = DecodeGeometryBlob(kCollectionGuid + I32(2) + Member(mitRest) + Member(PointBlob(4, 5, 6)));
+    const BlobGeometry c =
+        DecodeGeometryBlob(kCollectionGuid + I32(2) + Member(mitRest) + Member(PointBlob(4, 5, 6)));
     EXPECT_EQ(c, (BlobGeometry{CollectionBody{{{PointBody{{1, 2, 3}}}, {PointBody{{4, 5, 6}}}}}}));
 }
 
@@ -235,7 +260,8 @@ TEST(GeometryBlob, EmptyMembersStandForNothing) {
     ASSERT_EQ(body.Loecher.size(), 1u);
     EXPECT_EQ(body.Loecher[0].Type(), BlobGeometryType::Polygon);
 
-    const BlobGeometry c = DecodeGeometryBlob(kCollectionGuid + I32(3) + I32(0) + Member(PointBlob(1, 2, 3)) + I32(0));
+    const BlobGeometry c =
+        DecodeGeometryBlob(kCollectionGuid + I32(3) + I32(0) + Member(PointBlob(1, 2, 3)) + I32(0));
     EXPECT_EQ(c, (BlobGeometry{CollectionBody{{{PointBody{{1, 2, 3}}}}}}));
 }
 

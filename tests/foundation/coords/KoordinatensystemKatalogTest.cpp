@@ -79,8 +79,7 @@ TEST_F(KatalogTest, LookupsOfWhatIsNotThere) {
 
     const std::string guid = host::EpsgCoordSystemGuid(31255);
     std::string lower = guid;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& name :
          {std::string("{nope}"), std::string(), lower, guid + " ", guid.substr(0, 37)}) {
         TKoordinatensystemEintrag e;

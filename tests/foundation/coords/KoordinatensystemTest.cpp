@@ -19,9 +19,8 @@ constexpr double kZweiMillimeter = 0.002;
 // The Austrian systems by EPSG code, as the codes of our conversions describe them.
 // The Ferro-based and the Greenwich-based definitions of a zone give the same plane.
 const std::map<int, std::vector<int>> kEpsgZuCode = {
-    {28, {31251, 31254}}, {31, {31252, 31255}}, {34, {31253, 31256}},
-    {128, {31257}},       {131, {31258}},       {134, {31259}},
-    {47, {31287}},
+    {28, {31251, 31254}}, {31, {31252, 31255}}, {34, {31253, 31256}}, {128, {31257}},
+    {131, {31258}},       {134, {31259}},       {47, {31287}},
 };
 
 struct ProjKontext {
@@ -55,8 +54,8 @@ private:
 // A grid of points across Austria, given in WGS 84 and carried onto MGI by PROJ; for each
 // point its coordinates in every one of our systems according to PROJ.
 struct Gitterpunkt {
-    double laengeGreenwich; // MGI, degrees
-    double breite;          // MGI, degrees
+    double laengeGreenwich;    // MGI, degrees
+    double breite;             // MGI, degrees
     std::map<int, Punkt> eben; // by our code
 };
 
@@ -108,14 +107,16 @@ TEST_F(KoordinatensystemGegenProj, PlaneToGeographicAndBackAgreeWithProj) {
     for (const Gitterpunkt& g : *gitter_)
         for (const auto& [code, soll] : g.eben) {
             if (!NaheMeridian(g, code)) continue;
-            SCOPED_TRACE(testing::Message() << "code " << code << " at " << g.laengeGreenwich << ", " << g.breite);
+            SCOPED_TRACE(testing::Message()
+                         << "code " << code << " at " << g.laengeGreenwich << ", " << g.breite);
             const int zone = code == Koordinatencode::Lambert ? code : code % 100;
             const Geographisch geo{g.breite * kGrad, (g.laengeGreenwich + kFerro) * kGrad};
             const Punkt eben = GeographischZuEbene(zone, geo);
             EXPECT_NEAR(eben.Rechts + GetRechtswertOffset(code), soll.Rechts, kZweiMillimeter);
             EXPECT_NEAR(eben.Hoch, soll.Hoch, kZweiMillimeter);
 
-            const Geographisch zurueck = EbeneZuGeographisch(zone, soll.Rechts - GetRechtswertOffset(code), soll.Hoch);
+            const Geographisch zurueck =
+                EbeneZuGeographisch(zone, soll.Rechts - GetRechtswertOffset(code), soll.Hoch);
             const double meterProRad = 6378000.0;
             EXPECT_NEAR(zurueck.Breite * meterProRad, geo.Breite * meterProRad, kZweiMillimeter);
             EXPECT_NEAR(zurueck.Laenge * meterProRad * std::cos(geo.Breite),
@@ -131,8 +132,8 @@ TEST_F(KoordinatensystemGegenProj, EveryPairOfSystemsAgreesWithProjNearTheMeridi
         for (const auto& [quelle, von] : g.eben)
             for (const auto& [ziel, soll] : g.eben) {
                 if (quelle == ziel || !NaheMeridian(g, quelle) || !NaheMeridian(g, ziel)) continue;
-                SCOPED_TRACE(testing::Message() << quelle << " -> " << ziel << " at " << g.laengeGreenwich << ", "
-                                                << g.breite);
+                SCOPED_TRACE(testing::Message()
+                             << quelle << " -> " << ziel << " at " << g.laengeGreenwich << ", " << g.breite);
                 double r = von.Rechts, h = von.Hoch;
                 TransformiereKoordinate(r, h, {.Quelle = quelle, .Ziel = ziel, .Nachkommastellen = 6});
                 EXPECT_NEAR(r, soll.Rechts, kZweiMillimeter);
@@ -175,7 +176,12 @@ TEST(Koordinatensystem, LambertOriginIsExactly400000) {
 }
 
 TEST(Koordinatensystem, OffsetsAndRoundingFollowTheCodes) {
-    struct Fall { const char* name; Umrechnung u; double rechts, hoch; double sollRechts, sollHoch; };
+    struct Fall {
+        const char* name;
+        Umrechnung u;
+        double rechts, hoch;
+        double sollRechts, sollHoch;
+    };
     const std::vector<Fall> faelle = {
         {"same code: untouched, not rounded", {131, 131, 0}, 12345.6789, 234567.891, 12345.6789, 234567.891},
         {"same zone: only the offset", {31, 131, 0}, 12345.6789, 234567.891, 462345.6789, 234567.891},
@@ -212,13 +218,18 @@ TEST(Koordinatensystem, CentralMeridianStaysOnIt) {
 }
 
 TEST(Koordinatensystem, RundeAufStellenGoesHalfwayToEven) {
-    struct Fall { double wert; int stellen; double soll; };
-    const std::vector<Fall> faelle = {
-        {2.5, 0, 2},      {3.5, 0, 4},      {-2.5, 0, -2},   {0.125, 2, 0.12}, {0.375, 2, 0.38},
-        {1.23456, 3, 1.235}, {-1.23449, 3, -1.234}, {7.0, 0, 7}, {1e20, 3, 1e20}, {0.1, 40, 0.1},
-        {123.456, 255, 123.456},
+    struct Fall {
+        double wert;
+        int stellen;
+        double soll;
     };
-    for (const Fall& f : faelle) EXPECT_EQ(RundeAufStellen(f.wert, f.stellen), f.soll) << f.wert << " " << f.stellen;
+    const std::vector<Fall> faelle = {
+        {2.5, 0, 2},      {3.5, 0, 4},         {-2.5, 0, -2},           {0.125, 2, 0.12},
+        {0.375, 2, 0.38}, {1.23456, 3, 1.235}, {-1.23449, 3, -1.234},   {7.0, 0, 7},
+        {1e20, 3, 1e20},  {0.1, 40, 0.1},      {123.456, 255, 123.456},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(RundeAufStellen(f.wert, f.stellen), f.soll) << f.wert << " " << f.stellen;
 }
 
 } // namespace

@@ -12,29 +12,28 @@ namespace {
 
 using Linien = std::vector<std::vector<std::pair<double, double>>>;
 
-void Zeichne(BildungNetz& n, const Linien& linien, int8_t cArt)
-{
+void Zeichne(BildungNetz& n, const Linien& linien, int8_t cArt) {
     for (const auto& l : linien)
         for (std::size_t i = 1; i < l.size(); ++i)
-            n.netz.VektorEinbauenRechtsHoch(l[i - 1].first, l[i - 1].second, l[i].first, l[i].second, 0, cArt);
+            n.netz.VektorEinbauenRechtsHoch(l[i - 1].first, l[i - 1].second, l[i].first, l[i].second, 0,
+                                            cArt);
 }
 
 const std::vector<std::pair<double, double>> Quadrat10{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
 
 // Every ring named on a side of a segment runs through both of its end points.
-void PruefeSeitenImRing(const BildungNetz& n)
-{
+void PruefeSeitenImRing(const BildungNetz& n) {
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i) {
         const TVektorArrayVektor v = n.netz.GetVektor(i);
-        if (v.StrukturFlag < 0)
-            continue;
+        if (v.StrukturFlag < 0) continue;
         for (const int32_t r : {v.Links, v.Rechts}) {
             ASSERT_GE(r, 1) << "segment " << i;
             ASSERT_LE(r, n.polys.ArrayGr()) << "segment " << i;
             std::set<int32_t> punkte;
             for (int32_t k = n.Poly(r).Anfang; k <= n.Poly(r).Ende; ++k)
                 punkte.insert(n.polys.GetPunktTab(k).PunktIndex);
-            EXPECT_TRUE(punkte.count(v.Pkt1) && punkte.count(v.Pkt2)) << "segment " << i << " names ring " << r;
+            EXPECT_TRUE(punkte.count(v.Pkt1) && punkte.count(v.Pkt2))
+                << "segment " << i << " names ring " << r;
         }
     }
 }
@@ -55,12 +54,13 @@ struct Fall {
     double Gesamtflaeche = 0.0;
 };
 
-void PrintTo(const Fall& f, std::ostream* os) { *os << f.Name; }
+void PrintTo(const Fall& f, std::ostream* os) {
+    *os << f.Name;
+}
 
 class BildePolygonFall : public ::testing::TestWithParam<Fall> {};
 
-TEST_P(BildePolygonFall, FlaechenLoecherUndCodes)
-{
+TEST_P(BildePolygonFall, FlaechenLoecherUndCodes) {
     const Fall& f = GetParam();
     BildungNetz n(0.001, f.KannSchneiden);
     Zeichne(n, f.Zeichnung, f.KannSchneiden ? cArtLinieZuPunkt : cArtVerschmelzen);
@@ -73,13 +73,11 @@ TEST_P(BildePolygonFall, FlaechenLoecherUndCodes)
     EXPECT_NEAR(n.Gesamtflaeche(), f.Gesamtflaeche, 1e-9);
     EXPECT_EQ(n.polys.Fehler(), !f.Codes.empty());
     EXPECT_TRUE(n.polys.IstBereinigt());
-    if (f.Codes.empty())
-        PruefeSeitenImRing(n);
+    if (f.Codes.empty()) PruefeSeitenImRing(n);
 }
 
 Fall F(std::string name, Linien z, int flaechen, int mitFlaeche, int ohneFlaeche, std::vector<int32_t> codes,
-       double flaeche)
-{
+       double flaeche) {
     Fall f;
     f.Name = std::move(name);
     f.Zeichnung = std::move(z);
@@ -91,8 +89,7 @@ Fall F(std::string name, Linien z, int flaechen, int mitFlaeche, int ohneFlaeche
     return f;
 }
 
-template <class Aendern> Fall Mit(Fall f, std::string name, Aendern aendern)
-{
+template <class Aendern> Fall Mit(Fall f, std::string name, Aendern aendern) {
     f.Name = std::move(name);
     aendern(f);
     return f;
@@ -104,7 +101,8 @@ const Linien Acht{{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, {{1, 1}, {1, 2}, {2,
 const Linien Schleife{{{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}}};
 const Linien Fliegend{Quadrat10, {{0, 0}, {3, 3}}};
 const Linien FliegendeKette{Quadrat10, {{0, 0}, {2, 2}, {4, 3}}};
-const Linien InselMitLangemSteg{Quadrat10, {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}, {{0, 5}, {2, 5}, {4, 5}}};
+const Linien InselMitLangemSteg{
+    Quadrat10, {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}}, {{0, 5}, {2, 5}, {4, 5}}};
 const Linien InselKette{{{0, 0}, {0, 10}, {30, 10}, {30, 0}, {0, 0}},
                         {{5, 4}, {5, 6}, {8, 6}, {8, 4}, {5, 4}},
                         {{12, 4}, {12, 6}, {15, 6}, {15, 4}, {12, 4}},
@@ -122,10 +120,12 @@ const Linien ZweiInselnMitSteg{Quadrat10,
 
 const Fall Faelle[] = {
     F("Quadrat", {Quadrat10}, 1, 0, 1, {}, 100),
-    F("ZweiQuadrateMitGemeinsamerKante", {Quadrat10, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}}, 2, 0, 1, {}, 200),
+    F("ZweiQuadrateMitGemeinsamerKante", {Quadrat10, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}}, 2, 0, 1, {},
+      200),
     F("QuadratMitLoch", QuadratMitLoch, 2, 1, 1, {}, 100),
     F("LochBeruehrtSchale", LochAmRand, 2, 1, 1, {}, 100),
-    Mit(F("", LochAmRand, 2, 0, 1, {}, 100), "LochBeruehrtSchaleOhneOpenGIS", [](Fall& f) { f.OpenGIS = false; }),
+    Mit(F("", LochAmRand, 2, 0, 1, {}, 100), "LochBeruehrtSchaleOhneOpenGIS",
+        [](Fall& f) { f.OpenGIS = false; }),
     F("AchtMitKnoten", Acht, 2, 0, 2, {}, 2),
     Mit(F("", Acht, 2, 0, 1, {}, 2), "AchtMitKnotenOhneOpenGIS", [](Fall& f) { f.OpenGIS = false; }),
     Mit(F("", Schleife, 0, 0, 0, {cRingFehlerhaft, cRingFehlerhaft}, 0), "AchtMitKreuzungOhneKnoten",
@@ -134,26 +134,30 @@ const Fall Faelle[] = {
             f.Schnitt = true;
         }),
     F("FliegendImInnern", Fliegend, 0, 0, 1, {cRingSackgasse}, 0),
-    Mit(F("", Fliegend, 1, 0, 1, {}, 100), "FliegendEinzelnEntfernt", [](Fall& f) { f.Fliegende = cFliegendeEinzeln; }),
-    Mit(F("", Fliegend, 1, 0, 1, {}, 100), "FliegendeKettenEntfernt", [](Fall& f) { f.Fliegende = cFliegendeKetten; }),
+    Mit(F("", Fliegend, 1, 0, 1, {}, 100), "FliegendEinzelnEntfernt",
+        [](Fall& f) { f.Fliegende = cFliegendeEinzeln; }),
+    Mit(F("", Fliegend, 1, 0, 1, {}, 100), "FliegendeKettenEntfernt",
+        [](Fall& f) { f.Fliegende = cFliegendeKetten; }),
     // Dropping single dangling segments leaves the rest of a chain dangling.
     Mit(F("", FliegendeKette, 0, 0, 1, {cRingSackgasse}, 0), "FliegendeKetteEinzeln",
         [](Fall& f) { f.Fliegende = cFliegendeEinzeln; }),
-    Mit(F("", FliegendeKette, 1, 0, 1, {}, 100), "FliegendeKetteGanz", [](Fall& f) { f.Fliegende = cFliegendeKetten; }),
+    Mit(F("", FliegendeKette, 1, 0, 1, {}, 100), "FliegendeKetteGanz",
+        [](Fall& f) { f.Fliegende = cFliegendeKetten; }),
     F("Bruecke", Bruecke, 2, 0, 0, {cRingFehlerhaft}, 200),
     Mit(F("", Bruecke, 2, 0, 2, {}, 200), "BrueckeEntfernt", [](Fall& f) { f.Kreuzung = true; }),
     F("InselMitSteg", InselMitSteg, 1, 0, 1, {cRingFehlerhaft}, 4),
     Mit(F("", InselMitSteg, 2, 1, 1, {}, 100), "InselMitStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
-    Mit(F("", InselMitLangemSteg, 2, 1, 1, {}, 100), "InselMitLangemStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
+    Mit(F("", InselMitLangemSteg, 2, 1, 1, {}, 100), "InselMitLangemStegEntfernt",
+        [](Fall& f) { f.Kreuzung = true; }),
     Mit(F("", InselKette, 4, 3, 1, {}, 300), "InselKetteEntfernt", [](Fall& f) { f.Kreuzung = true; }),
-    Mit(F("", ZweiInselnMitSteg, 3, 2, 1, {}, 100), "ZweiInselnMitStegEntfernt", [](Fall& f) { f.Kreuzung = true; }),
+    Mit(F("", ZweiInselnMitSteg, 3, 2, 1, {}, 100), "ZweiInselnMitStegEntfernt",
+        [](Fall& f) { f.Kreuzung = true; }),
 };
 
 INSTANTIATE_TEST_SUITE_P(Zeichnungen, BildePolygonFall, ::testing::ValuesIn(Faelle),
                          [](const auto& fall) { return fall.param.Name; });
 
-TEST(BildePolygon, QuadratIstRechtsdrehendUndAussenLiegtDasLochOhneFlaeche)
-{
+TEST(BildePolygon, QuadratIstRechtsdrehendUndAussenLiegtDasLochOhneFlaeche) {
     BildungNetz n;
     n.Linie({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
     n.Polygon();
@@ -172,14 +176,12 @@ TEST(BildePolygon, QuadratIstRechtsdrehendUndAussenLiegtDasLochOhneFlaeche)
         EXPECT_EQ(n.Seiten(i), std::make_pair(0, flaeche)) << "segment " << i;
 }
 
-TEST(BildePolygon, LochWirdAngehaengtUndDieInselMarkiert)
-{
+TEST(BildePolygon, LochWirdAngehaengtUndDieInselMarkiert) {
     BildungNetz n;
     Zeichne(n, QuadratMitLoch, cArtLinieZuPunkt);
     n.Polygon();
     int32_t ring = 0, insel = 0;
-    for (const int32_t i : n.Flaechen())
-        (n.Poly(i).Flaeche > 50 ? ring : insel) = i;
+    for (const int32_t i : n.Flaechen()) (n.Poly(i).Flaeche > 50 ? ring : insel) = i;
     ASSERT_GT(ring, 0);
     ASSERT_GT(insel, 0);
     const std::vector<int32_t> loecher = n.Loecher(ring);
@@ -191,25 +193,23 @@ TEST(BildePolygon, LochWirdAngehaengtUndDieInselMarkiert)
 
     // Sides still carry ring numbers: the hole names the island's part in the copy.
     TPolyArray kopie(64, 100);
-    for (int32_t i = 1; i <= n.polys.ArrayGr(); ++i)
-        kopie.InsertItem(n.Poly(i));
+    for (int32_t i = 1; i <= n.polys.ArrayGr(); ++i) kopie.InsertItem(n.Poly(i));
     BereinigePolygoneInInseln(n.netz, kopie);
     for (int32_t i = 1; i <= kopie.ArrayGr(); ++i)
         EXPECT_EQ(kopie.GetPoly(i).LochIndex == cFlaecheInLoch, i == insel) << "part " << i;
 
     BereinigeLinksRechts(n.netz);
-    EXPECT_EQ(n.Seiten(n.Segment({3, 3}, {3, 7})), std::make_pair(std::min(ring, insel), std::max(ring, insel)));
+    EXPECT_EQ(n.Seiten(n.Segment({3, 3}, {3, 7})),
+              std::make_pair(std::min(ring, insel), std::max(ring, insel)));
     EXPECT_EQ(n.Seiten(n.Segment({0, 0}, {0, 10})), std::make_pair(0, ring));
 }
 
-TEST(BildePolygon, NachDemTrennenAmDoppelpunktNennenDieSegmenteDieNeuenRinge)
-{
+TEST(BildePolygon, NachDemTrennenAmDoppelpunktNennenDieSegmenteDieNeuenRinge) {
     BildungNetz n;
     Zeichne(n, LochAmRand, cArtLinieZuPunkt);
     n.Polygon(true);
     int32_t schale = 0, dreieck = 0;
-    for (const int32_t i : n.Flaechen())
-        (n.Poly(i).Flaeche > 50 ? schale : dreieck) = i;
+    for (const int32_t i : n.Flaechen()) (n.Poly(i).Flaeche > 50 ? schale : dreieck) = i;
     ASSERT_GT(schale, 0);
     ASSERT_GT(dreieck, 0);
     EXPECT_DOUBLE_EQ(n.Poly(schale).Flaeche, 92.0);
@@ -217,23 +217,26 @@ TEST(BildePolygon, NachDemTrennenAmDoppelpunktNennenDieSegmenteDieNeuenRinge)
     PruefeSeitenImRing(n);
 
     BereinigeLinksRechts(n.netz);
-    for (const auto& [a, b] : std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>>{
-             {{0, 0}, {0, 5}}, {{0, 5}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}})
+    for (const auto& [a, b] :
+         std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>>{{{0, 0}, {0, 5}},
+                                                                                      {{0, 5}, {0, 10}},
+                                                                                      {{0, 10}, {10, 10}},
+                                                                                      {{10, 10}, {10, 0}},
+                                                                                      {{10, 0}, {0, 0}}})
         EXPECT_EQ(n.Seiten(n.Segment(a, b)), std::make_pair(0, schale));
     for (const auto& [a, b] : std::vector<std::pair<std::pair<double, double>, std::pair<double, double>>>{
              {{0, 5}, {4, 7}}, {{4, 7}, {4, 3}}, {{4, 3}, {0, 5}}})
-        EXPECT_EQ(n.Seiten(n.Segment(a, b)), std::make_pair(std::min(schale, dreieck), std::max(schale, dreieck)));
+        EXPECT_EQ(n.Seiten(n.Segment(a, b)),
+                  std::make_pair(std::min(schale, dreieck), std::max(schale, dreieck)));
 }
 
-TEST(BildePolygon, SackgasseWirdVomStartRueckwaertsVerlaengert)
-{
+TEST(BildePolygon, SackgasseWirdVomStartRueckwaertsVerlaengert) {
     BildungNetz n;
     Zeichne(n, Fliegend, cArtLinieZuPunkt);
     n.Polygon();
     int32_t offen = 0;
     for (int32_t i = 1; i <= n.polys.ArrayGr(); ++i)
-        if (n.Poly(i).LochIndex == cRingSackgasse)
-            offen = i;
+        if (n.Poly(i).LochIndex == cRingSackgasse) offen = i;
     ASSERT_GT(offen, 0);
     const auto ring = n.Ring(offen);
     // The walk ends at the free end; the whole face boundary precedes it.
@@ -241,8 +244,7 @@ TEST(BildePolygon, SackgasseWirdVomStartRueckwaertsVerlaengert)
     EXPECT_EQ(std::set(ring.begin(), ring.end()).size(), 5u);
 }
 
-TEST(BildePolygon, EntfernteKetteTraegtEineMarke)
-{
+TEST(BildePolygon, EntfernteKetteTraegtEineMarke) {
     for (const int8_t modus : {cFliegendeEinzeln, cFliegendeKetten}) {
         BildungNetz n;
         Zeichne(n, FliegendeKette, cArtLinieZuPunkt);
@@ -260,8 +262,7 @@ TEST(BildePolygon, EntfernteKetteTraegtEineMarke)
     }
 }
 
-TEST(BildePolygon, LochMitTestpunktenAufDerSchaleBekommtSeineFlaeche)
-{
+TEST(BildePolygon, LochMitTestpunktenAufDerSchaleBekommtSeineFlaeche) {
     // A hole laid by hand against the right side of its outer ring: the edge midpoint
     // the search starts with and the third vertex both lie on the outer ring.
     BildungNetz n;
@@ -288,18 +289,15 @@ TEST(BildePolygon, LochMitTestpunktenAufDerSchaleBekommtSeineFlaeche)
     EXPECT_DOUBLE_EQ(n.Poly(1).Flaeche, 88.0);
 }
 
-TEST(BildePolygon, OhneFlaechenspeicherGeschiehtNichts)
-{
+TEST(BildePolygon, OhneFlaechenspeicherGeschiehtNichts) {
     BildungNetz n;
     n.Linie({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
     BildePolygon(n.netz, nullptr, true, true, true, cFliegendeKetten, true, true);
     EXPECT_EQ(n.netz.PolyArray(), nullptr);
-    for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i)
-        EXPECT_EQ(n.netz.GetVektor(i).Links, 0);
+    for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i) EXPECT_EQ(n.netz.GetVektor(i).Links, 0);
 }
 
-TEST(BildePolygon, BogenlaeufeBekommenJeEinenBogen)
-{
+TEST(BildePolygon, BogenlaeufeBekommenJeEinenBogen) {
     // A half circle over (0,0)-(10,0) cut in its middle by a vertical line: two runs.
     BildungNetz n(0.01);
     n.netz.VektorEinbauenGMOracleBogen(10, 0, 0, 0, 5, false, 1, cArtLinieZuPunkt);
@@ -310,8 +308,7 @@ TEST(BildePolygon, BogenlaeufeBekommenJeEinenBogen)
 
     std::set<int32_t> boegen;
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i)
-        if (n.netz.GetVektor(i).BogenIndex != 0)
-            boegen.insert(std::abs(n.netz.GetVektor(i).BogenIndex));
+        if (n.netz.GetVektor(i).BogenIndex != 0) boegen.insert(std::abs(n.netz.GetVektor(i).BogenIndex));
     EXPECT_EQ(boegen, (std::set<int32_t>{2, 3}));
     for (const int32_t b : boegen) {
         const TBogenEintrag e = n.netz.BogenTab().Item<TBogenEintrag>(b);

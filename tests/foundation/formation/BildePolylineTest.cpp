@@ -12,8 +12,7 @@ struct Linienbild {
     BildungNetz n;
     TPolylineArray linien{64, 100};
 
-    std::vector<std::pair<double, double>> Punkte(int32_t i) const
-    {
+    std::vector<std::pair<double, double>> Punkte(int32_t i) const {
         std::vector<std::pair<double, double>> r;
         const TPolylineArrayLinie l = linien.GetLinie(i);
         for (int32_t k = l.Anfang; k <= l.Ende; ++k) {
@@ -22,20 +21,17 @@ struct Linienbild {
         }
         return r;
     }
-    std::vector<int32_t> Boegen(int32_t i) const
-    {
+    std::vector<int32_t> Boegen(int32_t i) const {
         std::vector<int32_t> r;
         const TPolylineArrayLinie l = linien.GetLinie(i);
-        for (int32_t k = l.Anfang; k <= l.Ende; ++k)
-            r.push_back(linien.GetPunktTab(k).BogenIndex);
+        for (int32_t k = l.Anfang; k <= l.Ende; ++k) r.push_back(linien.GetPunktTab(k).BogenIndex);
         return r;
     }
 };
 
 using P = std::vector<std::pair<double, double>>;
 
-TEST(BildePolyline, KetteWirdEineLinieUndEndetAnKnoten)
-{
+TEST(BildePolyline, KetteWirdEineLinieUndEndetAnKnoten) {
     // A line of three segments; a second line meets its end in a junction of three.
     Linienbild b;
     b.n.Linie({{1, 0}, {2, 0}});
@@ -63,8 +59,7 @@ TEST(BildePolyline, KetteWirdEineLinieUndEndetAnKnoten)
     EXPECT_EQ(nochmals.ArrayGr(), 0);
 }
 
-TEST(BildePolyline, GeschlosseneKetteBeginntUndEndetImSelbenPunkt)
-{
+TEST(BildePolyline, GeschlosseneKetteBeginntUndEndetImSelbenPunkt) {
     Linienbild b;
     b.n.Linie({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}});
     BildePolyline(b.n.netz, b.linien, false, false, true);
@@ -75,8 +70,7 @@ TEST(BildePolyline, GeschlosseneKetteBeginntUndEndetImSelbenPunkt)
     EXPECT_DOUBLE_EQ(b.linien.GetLinie(1).Laenge, 4.0);
 }
 
-TEST(BildePolyline, WechselDerMarkeOderDerFlaechenBeendetDieLinie)
-{
+TEST(BildePolyline, WechselDerMarkeOderDerFlaechenBeendetDieLinie) {
     struct Fall {
         bool UserFlag;
         bool LinksRechts;
@@ -97,14 +91,13 @@ TEST(BildePolyline, WechselDerMarkeOderDerFlaechenBeendetDieLinie)
                 TVektorArrayVektor v = b.n.netz.GetVektor(i);
                 v.Links = 1;
                 v.Rechts = i == 1 ? 2 : (flaechenWechsel ? 3 : 1);
-                if (i == 2 && !flaechenWechsel)
-                    v.Links = 2;
+                if (i == 2 && !flaechenWechsel) v.Links = 2;
                 v.StrukturFlag = cBeideSeitenOffen;
                 b.n.netz.SetItem(v, i);
             }
             BildePolyline(b.n.netz, b.linien, f.UserFlag, f.LinksRechts, false);
-            EXPECT_EQ(b.linien.ArrayGr(), f.Linien)
-                << "Wechsel " << flaechenWechsel << " UserFlag " << f.UserFlag << " LinksRechts " << f.LinksRechts;
+            EXPECT_EQ(b.linien.ArrayGr(), f.Linien) << "Wechsel " << flaechenWechsel << " UserFlag "
+                                                    << f.UserFlag << " LinksRechts " << f.LinksRechts;
             const TPolylineArrayLinie l = b.linien.GetLinie(1);
             EXPECT_EQ(l.UserFlag, f.UserFlag ? 7 : -1);
             EXPECT_EQ(l.Links, f.LinksRechts ? 1 : -1);
@@ -113,8 +106,7 @@ TEST(BildePolyline, WechselDerMarkeOderDerFlaechenBeendetDieLinie)
     }
 }
 
-TEST(BildePolyline, BogenindexTraegtDieLaufrichtung)
-{
+TEST(BildePolyline, BogenindexTraegtDieLaufrichtung) {
     // Sections of arc 1 drawn head to head: the one run against gets the negative index.
     Linienbild c;
     const int32_t a2 = std::abs(c.n.punkte.InsertRechtsHoch(0, 0));

@@ -31,8 +31,7 @@ struct GeosErgebnis {
     bool UngueltigeRinge = false;
 };
 
-GeosErgebnis Polygonisiere(const BildungNetz& n)
-{
+GeosErgebnis Polygonisiere(const BildungNetz& n) {
     GeosKontext g;
     std::vector<GEOSGeometry*> linien;
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i) {
@@ -43,7 +42,8 @@ GeosErgebnis Polygonisiere(const BildungNetz& n)
         GEOSCoordSeq_setXY_r(g.h, cs, 1, b.Rechts, b.Hoch);
         linien.push_back(GEOSGeom_createLineString_r(g.h, cs));
     }
-    GEOSGeometry* eingabe = GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, linien.data(), unsigned(linien.size()));
+    GEOSGeometry* eingabe =
+        GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, linien.data(), unsigned(linien.size()));
     GEOSGeometry *schnitt = nullptr, *fliegend = nullptr, *ungueltig = nullptr;
     GEOSGeometry* polys = GEOSPolygonize_full_r(g.h, eingabe, &schnitt, &fliegend, &ungueltig);
     GeosErgebnis e;
@@ -58,24 +58,20 @@ GeosErgebnis Polygonisiere(const BildungNetz& n)
     e.Schnittkanten = GEOSGetNumGeometries_r(g.h, schnitt) > 0;
     e.Fliegende = GEOSGetNumGeometries_r(g.h, fliegend) > 0;
     e.UngueltigeRinge = GEOSGetNumGeometries_r(g.h, ungueltig) > 0;
-    for (GEOSGeometry* x : {eingabe, polys, schnitt, fliegend, ungueltig})
-        GEOSGeom_destroy_r(g.h, x);
+    for (GEOSGeometry* x : {eingabe, polys, schnitt, fliegend, ungueltig}) GEOSGeom_destroy_r(g.h, x);
     return e;
 }
 
-bool HatCode(const TPolyArray& polys, int32_t code)
-{
+bool HatCode(const TPolyArray& polys, int32_t code) {
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i)
-        if (polys.GetPoly(i).LochIndex == code)
-            return true;
+        if (polys.GetPoly(i).LochIndex == code) return true;
     return false;
 }
 
 using Erzeuger = void (*)(BildungNetz&, std::mt19937&);
 
 // Random straight lines across a square.
-void Zufallslinien(BildungNetz& n, std::mt19937& rng)
-{
+void Zufallslinien(BildungNetz& n, std::mt19937& rng) {
     std::uniform_real_distribution<double> k(0.0, 100.0);
     const int anzahl = std::uniform_int_distribution<int>(4, 30)(rng);
     for (int i = 0; i < anzahl; ++i)
@@ -83,8 +79,7 @@ void Zufallslinien(BildungNetz& n, std::mt19937& rng)
 }
 
 // Closed star-shaped rings of random size and place: crossing, nested or apart.
-void Zufallsringe(BildungNetz& n, std::mt19937& rng)
-{
+void Zufallsringe(BildungNetz& n, std::mt19937& rng) {
     std::uniform_real_distribution<double> ort(0.0, 100.0), radius(3.0, 40.0), form(0.4, 1.0);
     const int ringe = std::uniform_int_distribution<int>(1, 6)(rng);
     for (int r = 0; r < ringe; ++r) {
@@ -106,8 +101,7 @@ void Zufallsringe(BildungNetz& n, std::mt19937& rng)
 // A parcel grid with jittered inner nodes; some parcels hold an island, some an island
 // tied to the parcel's corner by a bridge, some a chain of three bridged islands, some
 // a dangling segment.
-void Flurstuecke(BildungNetz& n, std::mt19937& rng)
-{
+void Flurstuecke(BildungNetz& n, std::mt19937& rng) {
     const int nx = std::uniform_int_distribution<int>(2, 9)(rng);
     const int ny = std::uniform_int_distribution<int>(2, 9)(rng);
     std::uniform_real_distribution<double> zitter(-2.5, 2.5);
@@ -123,10 +117,8 @@ void Flurstuecke(BildungNetz& n, std::mt19937& rng)
     };
     for (int j = 0; j <= ny; ++j)
         for (int i = 0; i <= nx; ++i) {
-            if (i < nx)
-                linie(K(i, j), K(i + 1, j));
-            if (j < ny)
-                linie(K(i, j), K(i, j + 1));
+            if (i < nx) linie(K(i, j), K(i + 1, j));
+            if (j < ny) linie(K(i, j), K(i, j + 1));
         }
     std::uniform_int_distribution<int> art(0, 9);
     for (int j = 0; j < ny; ++j)
@@ -142,12 +134,10 @@ void Flurstuecke(BildungNetz& n, std::mt19937& rng)
             if (a <= 2) {
                 const double s = 1.0 + a * 0.3;
                 insel(mx, my, s);
-                if (a == 2)
-                    linie({mx - s, my - s}, K(i, j));
+                if (a == 2) linie({mx - s, my - s}, K(i, j));
             } else if (a == 4) {
                 // Three islands in a row, tied to each other and to the parcel's corner.
-                for (int e = -1; e <= 1; ++e)
-                    insel(mx + 2.0 * e, my, 0.6);
+                for (int e = -1; e <= 1; ++e) insel(mx + 2.0 * e, my, 0.6);
                 linie({mx - 1.4, my}, {mx - 0.6, my});
                 linie({mx + 0.6, my}, {mx + 1.4, my});
                 linie({mx - 2.6, my - 0.6}, K(i, j));
@@ -163,12 +153,13 @@ struct Lauf {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const Lauf& fall, std::ostream* os) { *os << fall.Name; }
+void PrintTo(const Lauf& fall, std::ostream* os) {
+    *os << fall.Name;
+}
 
 class BildungGegenGeos : public ::testing::TestWithParam<Lauf> {};
 
-TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken)
-{
+TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
@@ -198,8 +189,7 @@ TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken)
 
 // Rings drawn through random points in random order, one per cell of a row, built in
 // without cutting: many cross themselves.
-TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert)
-{
+TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert) {
     int gekreuzt = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -208,9 +198,9 @@ TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert)
         std::uniform_real_distribution<double> k(0.0, 10.0);
         const int ringe = std::uniform_int_distribution<int>(1, 5)(rng);
         for (int r = 0; r < ringe; ++r) {
-            std::vector<std::pair<double, double>> p(std::size_t(std::uniform_int_distribution<int>(3, 7)(rng)));
-            for (auto& q : p)
-                q = {20.0 * r + k(rng), k(rng)};
+            std::vector<std::pair<double, double>> p(
+                std::size_t(std::uniform_int_distribution<int>(3, 7)(rng)));
+            for (auto& q : p) q = {20.0 * r + k(rng), k(rng)};
             for (std::size_t e = 0; e < p.size(); ++e) {
                 const auto& a = p[e];
                 const auto& b = p[(e + 1) % p.size()];
@@ -230,7 +220,8 @@ TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert)
 }
 
 INSTANTIATE_TEST_SUITE_P(Netze, BildungGegenGeos,
-                         ::testing::Values(Lauf{"Zufallslinien", Zufallslinien}, Lauf{"Zufallsringe", Zufallsringe},
+                         ::testing::Values(Lauf{"Zufallslinien", Zufallslinien},
+                                           Lauf{"Zufallsringe", Zufallsringe},
                                            Lauf{"Flurstuecke", Flurstuecke}),
                          [](const auto& fall) { return fall.param.Name; });
 

@@ -9,14 +9,17 @@ namespace qz {
 namespace {
 
 TEST(GeometryUtilities, GetGeometryTypeCode) {
-    struct Fall { std::string name; int32_t code; };
+    struct Fall {
+        std::string name;
+        int32_t code;
+    };
     const std::vector<Fall> faelle = {
         {"POINTZM", 3001},
         {"ST_LINESTRING", 2},
         {"MULTIPOLYGONM", 2006},
         {"POLYHEDRALSURFACE", 15},
-        {"POINTz", 0},           // a small z is no suffix, and POINTZ is no name
-        {"polygonZ", 1003},      // the base name is upper-cased, the suffix not
+        {"POINTz", 0},      // a small z is no suffix, and POINTZ is no name
+        {"polygonZ", 1003}, // the base name is upper-cased, the suffix not
         {"st_MultiPointZ", 1004},
         {"GEOMCOLLECTION", 7},
         {"GEOMETRYCOLLECTIONZM", 3007},
@@ -34,7 +37,13 @@ TEST(GeometryUtilities, GetGeometryTypeCode) {
 }
 
 TEST(GeometryUtilities, GeometryTypeCodeToGDO) {
-    struct Fall { int32_t code; const char* coverage; const char* text; int32_t gdo; bool multi, m, z; };
+    struct Fall {
+        int32_t code;
+        const char* coverage;
+        const char* text;
+        int32_t gdo;
+        bool multi, m, z;
+    };
     const std::vector<Fall> faelle = {
         {3006, "", "", GDOGeometryType::Areal, true, true, true},
         {1, "", "", GDOGeometryType::Point, false, false, false},
@@ -62,18 +71,29 @@ TEST(GeometryUtilities, GeometryTypeCodeToGDO) {
 }
 
 TEST(GeometryUtilities, GetMultiGeometryTypeName) {
-    struct Fall { int32_t gdo; bool z, m; std::string name; };
+    struct Fall {
+        int32_t gdo;
+        bool z, m;
+        std::string name;
+    };
     const std::vector<Fall> faelle = {
-        {1, false, false, "MULTILINESTRING"}, {2, true, false, "MULTIPOLYGONZ"},
-        {4, false, true, "MULTIPOLYGONM"},    {3, true, true, "GEOMETRYCOLLECTIONZM"},
-        {5, false, false, "MULTIPOINT"},      {10, true, false, "MULTIPOINTZ"},
-        {-1, false, false, ""},               {99, true, true, "ZM"},
+        {1, false, false, "MULTILINESTRING"},
+        {2, true, false, "MULTIPOLYGONZ"},
+        {4, false, true, "MULTIPOLYGONM"},
+        {3, true, true, "GEOMETRYCOLLECTIONZM"},
+        {5, false, false, "MULTIPOINT"},
+        {10, true, false, "MULTIPOINTZ"},
+        {-1, false, false, ""},
+        {99, true, true, "ZM"},
     };
     for (const Fall& f : faelle) EXPECT_EQ(GetMultiGeometryTypeName(f.gdo, f.z, f.m), f.name) << f.gdo;
 }
 
 TEST(GeometryUtilities, SDOGTypeToGDOType) {
-    struct Fall { int32_t gtype; int32_t gdo; };
+    struct Fall {
+        int32_t gtype;
+        int32_t gdo;
+    };
     const std::vector<Fall> faelle = {
         {2001, 10}, {3005, 10}, {4301, 10}, {2002, 1}, {2006, 1}, {3302, 1},
         {2003, 2},  {2007, 2},  {2004, 3},  {0, 3},    {2303, 3},

@@ -23,11 +23,22 @@ void ErwarteVektor(Vektor ist, Vektor soll, double toleranz = kGenau) {
 }
 
 TEST(WinkelDrehen, RichtungswinkelCoversEveryQuadrantAndTheAxes) {
-    struct Fall { Punkt ziel; double winkel; };
+    struct Fall {
+        Punkt ziel;
+        double winkel;
+    };
     const std::vector<Fall> faelle = {
-        {{1, 0}, 0},    {{0, 1}, 90},    {{-1, 0}, 180},  {{0, -1}, 270}, {{1, 1}, 45},
-        {{-1, 1}, 135}, {{-1, -1}, 225}, {{1, -1}, 315},  {{0, 0}, 90},
-        {{std::sqrt(3.0), 1}, 30}, {{-1, -std::sqrt(3.0)}, 240},
+        {{1, 0}, 0},
+        {{0, 1}, 90},
+        {{-1, 0}, 180},
+        {{0, -1}, 270},
+        {{1, 1}, 45},
+        {{-1, 1}, 135},
+        {{-1, -1}, 225},
+        {{1, -1}, 315},
+        {{0, 0}, 90},
+        {{std::sqrt(3.0), 1}, 30},
+        {{-1, -std::sqrt(3.0)}, 240},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.ziel.Rechts << ", " << f.ziel.Hoch);
@@ -68,16 +79,22 @@ TEST(WinkelDrehen, HugeAndNonFiniteAnglesEndInsteadOfLoopingForever) {
     // 1e15 degrees is a whole number of turns plus 280 degrees.
     const double a = 1e15;
     const double rest = std::fmod(a, 360.0);
-    ErwarteVektor(DreheVektor({1, 0}, Grad(a)), {std::cos(rest * M_PI / 180), std::sin(rest * M_PI / 180)}, 1e-9);
+    ErwarteVektor(DreheVektor({1, 0}, Grad(a)), {std::cos(rest * M_PI / 180), std::sin(rest * M_PI / 180)},
+                  1e-9);
     ErwarteVektor(PolarOffset(Grad(a), 1), {std::cos(rest * M_PI / 180), std::sin(rest * M_PI / 180)}, 1e-9);
-    ErwarteVektor(PolarOffsetWinkel(Grad(-a), 1), {std::cos(rest * M_PI / 180), -std::sin(rest * M_PI / 180)}, 1e-9);
+    ErwarteVektor(PolarOffsetWinkel(Grad(-a), 1), {std::cos(rest * M_PI / 180), -std::sin(rest * M_PI / 180)},
+                  1e-9);
     EXPECT_TRUE(std::isnan(DreheVektor({1, 0}, Grad(INFINITY)).dX));
     EXPECT_TRUE(std::isnan(PolarOffset(Grad(INFINITY), 1).dX));
     EXPECT_TRUE(std::isnan(PolarOffsetWinkel(Grad(-INFINITY), 1).dX));
 }
 
 TEST(WinkelDrehen, PolarOffsetsByQuarter) {
-    struct Fall { double winkel; Vektor polar; Vektor polarWinkel; };
+    struct Fall {
+        double winkel;
+        Vektor polar;
+        Vektor polarWinkel;
+    };
     const double l = 2;
     // PolarOffset leaves a negative angle unreduced; PolarOffsetWinkel normalises it.
     const std::vector<Fall> faelle = {
@@ -111,7 +128,13 @@ TEST(WinkelDrehen, SkaliereVektorKeepsTheDirectionAndLeavesTheZeroVectorZero) {
 }
 
 TEST(WinkelDrehen, Schnittpunkt) {
-    struct Fall { const char* name; Gerade a; Gerade b; bool gefunden; Punkt ort; };
+    struct Fall {
+        const char* name;
+        Gerade a;
+        Gerade b;
+        bool gefunden;
+        Punkt ort;
+    };
     const Punkt kein{KeinErgebnis, KeinErgebnis};
     const std::vector<Fall> faelle = {
         {"oblique and vertical", {{0, 0}, {1, 2}}, {{3, 0}, {0, 1}}, true, {3, 6}},
@@ -134,11 +157,18 @@ TEST(WinkelDrehen, Schnittpunkt) {
 TEST(WinkelDrehen, BerechneBogenPunktPicksTheCentreByTheArcsFlags) {
     const Punkt a{0, 0}, e{2, 0};
     const double r = std::sqrt(2.0);
-    struct Fall { bool groesser; int richtung; Punkt mitte; };
+    struct Fall {
+        bool groesser;
+        int richtung;
+        Punkt mitte;
+    };
     // Centre left of the chord for a counter-clockwise arc up to a half circle, right for
     // a longer one; a clockwise arc mirrors both.
     const std::vector<Fall> faelle = {
-        {false, 1, {1, 1}}, {true, 1, {1, -1}}, {false, -1, {1, -1}}, {true, -1, {1, 1}},
+        {false, 1, {1, 1}},
+        {true, 1, {1, -1}},
+        {false, -1, {1, -1}},
+        {true, -1, {1, 1}},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.groesser << " " << f.richtung);
@@ -155,14 +185,16 @@ TEST(WinkelDrehen, BerechneBogenPunktPicksTheCentreByTheArcsFlags) {
 }
 
 TEST(WinkelDrehen, BerechneBogenPunktOnDiametersAndImpossibleRadii) {
-    struct Fall { Bogen bogen; int ergebnis; Punkt mitte; };
+    struct Fall {
+        Bogen bogen;
+        int ergebnis;
+        Punkt mitte;
+    };
     const Punkt kein{KeinErgebnis, KeinErgebnis};
     const std::vector<Fall> faelle = {
-        {{{0, 0}, {2, 0}, 1}, 1, {1, 0}},
-        {{{0, 0}, {2, 0}, 1.0004}, 1, {1, 0}}, // within the tolerance
-        {{{0, 0}, {2, 0}, 0.9}, 0, kein},
-        {{{0, 0}, {2, 0}, -1}, 0, kein},
-        {{{5, 5}, {5, 5}, 0}, 1, {5, 5}},       // a point and radius 0
+        {{{0, 0}, {2, 0}, 1}, 1, {1, 0}}, {{{0, 0}, {2, 0}, 1.0004}, 1, {1, 0}}, // within the tolerance
+        {{{0, 0}, {2, 0}, 0.9}, 0, kein}, {{{0, 0}, {2, 0}, -1}, 0, kein},
+        {{{5, 5}, {5, 5}, 0}, 1, {5, 5}}, // a point and radius 0
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.bogen.Radius);
@@ -190,7 +222,8 @@ TEST(WinkelDrehen, BerechneWinkelhalbierendeFollowsTheSense) {
     ErwartePunkt(BerechneWinkelhalbierende(-1, ueberNull), {-std::sqrt(2.0), 0});
 
     // A neighbour on the vertex gives the vertex itself.
-    ErwartePunkt(BerechneWinkelhalbierende(1, {.Nachbar1 = {3, 3}, .Nachbar2 = {4, 4}, .Scheitel = {3, 3}}), {3, 3});
+    ErwartePunkt(BerechneWinkelhalbierende(1, {.Nachbar1 = {3, 3}, .Nachbar2 = {4, 4}, .Scheitel = {3, 3}}),
+                 {3, 3});
 }
 
 TEST(WinkelDrehen, KreuzproduktLiegtRechtsAndAbstandPunktLinie) {
@@ -224,7 +257,10 @@ TEST(WinkelDrehen, Kreismittelpunkt) {
     ErwartePunkt(schraeg.Mittelpunkt, {2, 3}, 1e-9);
     EXPECT_NEAR(schraeg.Radius, 5.0, 1e-9);
 
-    struct Fall { const char* name; Punkt p1, p2, p3; };
+    struct Fall {
+        const char* name;
+        Punkt p1, p2, p3;
+    };
     const std::vector<Fall> ohneKreis = {
         {"collinear", {0, 0}, {1, 1}, {3, 3}},
         {"first two coincide", {1, 1}, {1, 1}, {4, 0}},

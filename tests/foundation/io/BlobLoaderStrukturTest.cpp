@@ -1,10 +1,10 @@
 #include "foundation/io/BlobLoaderStruktur.h"
 
-#include "tests/support/BlobBytes.h"
 #include "TestStores.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
+#include "tests/support/BlobBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,8 @@ TEST(BlobLoaderStruktur, OrientedPointRotationIsTheDirectionOfItsVector) {
         b::P o;
         double rotation;
     };
-    for (const Fall f : {Fall{{0, 1, 0}, 90}, Fall{{0, 0, 1}, 90}, Fall{{-2, 0, 0}, 180}, Fall{{1, -1, 0}, 315}}) {
+    for (const Fall f :
+         {Fall{{0, 1, 0}, 90}, Fall{{0, 0, 1}, 90}, Fall{{-2, 0, 0}, 180}, Fall{{1, -1, 0}, 315}}) {
         Geladen g;
         g.Lade(b::OrientedPoint({1, 2, 0}, f.o));
         EXPECT_NEAR(g.s.OrientedPoints.Item<TOrientedPointEintrag>(1).Rotation, f.rotation, 1e-12);
@@ -75,7 +76,8 @@ TEST(BlobLoaderStruktur, PolygonIsOneClosedClockwiseRing) {
     EXPECT_EQ(g.s.Flaechen.GetPunktTab(p.Ende).PunktIndex, g.s.Flaechen.GetPunktTab(p.Anfang).PunktIndex);
     EXPECT_LT(g.s.Flaechen.BerechneFlaecheDrehung(p.Anfang, p.Ende, true), 0.0);
     EXPECT_DOUBLE_EQ(p.Flaeche, 100.0);
-    EXPECT_EQ((std::array{p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax}), (std::array{0.0, 0.0, 10.0, 10.0}));
+    EXPECT_EQ((std::array{p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax}),
+              (std::array{0.0, 0.0, 10.0, 10.0}));
     EXPECT_EQ(g.s.Punkte.ArrayGr(), 4);
     EXPECT_EQ(g.s.Vektoren.ArrayGr(), 4);
 }
@@ -101,7 +103,8 @@ TEST(BlobLoaderStruktur, BoundaryHolesAreReadOrSkippedWithoutLosingStep) {
             EXPECT_EQ(g.s.Flaechen.GetPoly(3).MutterIndex, 1);
         }
         ASSERT_EQ(g.s.OrientedPoints.NumItems(), 1);
-        const TPunktArrayPunkt p = g.s.Punkte.GetPunkt(g.s.OrientedPoints.Item<TOrientedPointEintrag>(1).PunktIndex);
+        const TPunktArrayPunkt p =
+            g.s.Punkte.GetPunkt(g.s.OrientedPoints.Item<TOrientedPointEintrag>(1).PunktIndex);
         EXPECT_EQ((std::array{p.Rechts, p.Hoch}), (std::array{7.0, 8.0}));
     }
 }
@@ -109,14 +112,16 @@ TEST(BlobLoaderStruktur, BoundaryHolesAreReadOrSkippedWithoutLosingStep) {
 TEST(BlobLoaderStruktur, BoundaryHolesNeedAnExteriorRing) {
     Geladen g;
     g.Lade(b::Polygon({{0, 0}, {0, 9}, {9, 9}, {0, 0}}));
-    const std::string ohneAussen = b::Boundary(b::Point(1, 1), {b::Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 1}})});
+    const std::string ohneAussen =
+        b::Boundary(b::Point(1, 1), {b::Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 1}})});
     EXPECT_EQ(Fehler(g, ohneAussen), kUngueltig);
     EXPECT_EQ(g.s.Flaechen.GetPoly(1).LochIndex, 0); // the earlier ring gained no hole
 }
 
 TEST(BlobLoaderStruktur, LinearTypesNeedCanLineAndUnknownTypesAreRefused) {
     const std::string linear[] = {b::Polyline({{0, 0}, {1, 1}}), b::Line({0, 0}, {1, 1}),
-                                  b::Arc({0, 0}, {2, 0}, 1, -1), b::CompositePolyline({b::Line({0, 0}, {1, 1})})};
+                                  b::Arc({0, 0}, {2, 0}, 1, -1),
+                                  b::CompositePolyline({b::Line({0, 0}, {1, 1})})};
     for (const std::string& blob : linear) {
         Geladen g(false);
         EXPECT_EQ(Fehler(g, b::Collection({b::Point(1, 2), blob})), kUngueltig);
@@ -162,7 +167,8 @@ TEST(BlobLoaderStruktur, LineBodyOfSixOrSevenDoubles) {
         Geladen g;
         g.Lade(b::Collection({linie, b::Point(9, 9)}));
         EXPECT_EQ(g.s.Linie(1), (std::vector<Punkt>{{0, 0}, {5, 5}}));
-        EXPECT_EQ(g.s.Punkte.GetPunkt(g.s.OrientedPoints.Item<TOrientedPointEintrag>(1).PunktIndex).Rechts, 9.0);
+        EXPECT_EQ(g.s.Punkte.GetPunkt(g.s.OrientedPoints.Item<TOrientedPointEintrag>(1).PunktIndex).Rechts,
+                  9.0);
         // Inside a composite the member's byte count bounds it just the same.
         Geladen c;
         c.Lade(b::CompositePolyline({linie, b::Polyline({{5, 5}, {10, 0}})}));
@@ -172,7 +178,8 @@ TEST(BlobLoaderStruktur, LineBodyOfSixOrSevenDoubles) {
 
 TEST(BlobLoaderStruktur, CompositePolygonJoinsItsMembersIntoOneRing) {
     Geladen g(false); // composites accept their linear members regardless
-    g.Lade(b::CompositePolygon({b::Polyline({{-5, 0}, {-5, -5}, {5, -5}, {5, 0}}), b::Arc({5, 0}, {-5, 0}, 1, -5)}));
+    g.Lade(b::CompositePolygon(
+        {b::Polyline({{-5, 0}, {-5, -5}, {5, -5}, {5, 0}}), b::Arc({5, 0}, {-5, 0}, 1, -5)}));
     ASSERT_EQ(g.s.Flaechen.ArrayGr(), 1);
     const TPolyArrayPoly p = g.s.Flaechen.GetPoly(1);
     EXPECT_TRUE(p.HatArc);
@@ -199,15 +206,22 @@ TEST(BlobLoaderStruktur, TextIsDecodedByItsCharacterSizeAndKeepsStep) {
     const Fall faelle[] = {
         {"UTF-16 with a byte count", 2, b::I32(10) + utf16, "Grüße"},
         {"UTF-16 with a character count", 9, b::I32(5) + utf16, "Grüße"},
-        {"8-bit", 1, b::I32(5) + "Gr\xFC\xDF" "e", "Grüße"},
-        {"8-bit, size 0", 0, b::I32(3) + "\x80" "ab", "€ab"},
+        {"8-bit", 1,
+         b::I32(5) + "Gr\xFC\xDF"
+                     "e",
+         "Grüße"},
+        {"8-bit, size 0", 0,
+         b::I32(3) + "\x80"
+                     "ab",
+         "€ab"},
         {"another size is 8-bit too", 5, b::I32(2) + "ok", "ok"},
         {"empty", 2, b::I32(0), ""},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         Geladen g;
-        g.Lade(b::Collection({b::TextPoint({1, 2, 0}, 30, {7, 8, f.groesse, 9}, f.laengeUndText), b::Point(5, 6)}));
+        g.Lade(b::Collection(
+            {b::TextPoint({1, 2, 0}, 30, {7, 8, f.groesse, 9}, f.laengeUndText), b::Point(5, 6)}));
         ASSERT_EQ(g.s.Texte.NumItems(), 1);
         TTextEintrag e;
         std::string text;
@@ -256,11 +270,12 @@ TEST(BlobLoaderStruktur, RectangleCornersAreRotatedAboutTheOrigin) {
 }
 
 TEST(BlobLoaderStruktur, MalformedBlobsRaiseAndLeaveTheLoaderUsable) {
-    const std::string gut = b::Collection(
-        {b::Boundary(b::CompositePolygon({b::Polyline({{0, 0}, {0, 9}, {9, 9}}), b::Arc({9, 9}, {0, 0}, -1, -8)}),
-                     {b::Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 1}})}),
-         b::TextPoint({1, 1, 0}, 0, {0, 0, 2, 0}, b::I32(2) + std::string("a\0", 2)),
-         b::Raster({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, u"x"), b::Line({0, 0}, {1, 0})});
+    const std::string gut =
+        b::Collection({b::Boundary(b::CompositePolygon({b::Polyline({{0, 0}, {0, 9}, {9, 9}}),
+                                                        b::Arc({9, 9}, {0, 0}, -1, -8)}),
+                                   {b::Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 1}})}),
+                       b::TextPoint({1, 1, 0}, 0, {0, 0, 2, 0}, b::I32(2) + std::string("a\0", 2)),
+                       b::Raster({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, u"x"), b::Line({0, 0}, {1, 0})});
     // Every cut of the blob is refused without reading past its end.
     for (std::size_t n = 0; n < gut.size(); ++n) {
         Geladen g;
@@ -277,8 +292,8 @@ TEST(BlobLoaderStruktur, MalformedBlobsRaiseAndLeaveTheLoaderUsable) {
         {"member longer than the blob", b::Guid(0xC6) + b::I32(1) + b::I32(500) + b::Point(0, 0), kKurz},
         {"member count beyond the bytes", b::Guid(0xC6) + b::I32(0x7FFFFFFF), kKurz},
         {"text longer than the blob", b::TextPoint({0, 0, 0}, 0, {0, 0, 1, 0}, b::I32(100) + "abc"), kKurz},
-        {"raster name beyond the blob", b::Raster({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, u"").substr(0, 16 + 16 * 8 + 96) +
-                                            b::I32(0x40000000),
+        {"raster name beyond the blob",
+         b::Raster({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, u"").substr(0, 16 + 16 * 8 + 96) + b::I32(0x40000000),
          kKurz},
     };
     for (const Fall& f : faelle) {

@@ -1,11 +1,11 @@
 // Blob -> stores -> blob for every geometry type, nested collections included: the
 // builders give back the geometry that was read (in the stores' normal form), and a
 // second pass changes nothing more.
-#include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/BlobLoaderStruktur.h"
 
-#include "tests/support/BlobBytes.h"
 #include "TestStores.h"
+#include "tests/support/BlobBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ std::string StoresZuBlob(const TestStores& s) {
         TTextEintrag t;
         std::string text;
         s.Texte.GetItem(&t, text, i);
-        teile.push_back(TextPointBlob(t.Format[0], t.Format[1], t.Format[2], text, t.Format[3], t.Rotation, t.Rechts,
-                                      t.Hoch));
+        teile.push_back(TextPointBlob(t.Format[0], t.Format[1], t.Format[2], text, t.Format[3], t.Rotation,
+                                      t.Rechts, t.Hoch));
     }
     std::string punkte;
     int32_t anzahlPunkte = s.OrientedPoints.NumItems();
@@ -61,8 +61,8 @@ const std::string kQuadratCcw = b::Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}, 
 const std::string kLoch1 = b::Polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}});
 const std::string kLoch2 = b::Polygon({{5, 5}, {6, 5}, {6, 6}, {5, 5}});
 const std::string kDreieck = b::Polygon({{20, 0}, {20, 5}, {25, 0}, {20, 0}});
-const std::string kKreisbogenRing = b::CompositePolygon(
-    {b::Polyline({{5, 0}, {5, -5}, {-5, -5}, {-5, 0}}), b::Arc({-5, 0}, {5, 0}, -1, -5)});
+const std::string kKreisbogenRing =
+    b::CompositePolygon({b::Polyline({{5, 0}, {5, -5}, {-5, -5}, {-5, 0}}), b::Arc({-5, 0}, {5, 0}, -1, -5)});
 
 TEST(BlobRoundTrip, EveryTypeComesBackInTheStoresNormalForm) {
     struct Fall {
@@ -75,7 +75,8 @@ TEST(BlobRoundTrip, EveryTypeComesBackInTheStoresNormalForm) {
         {"point with Z", b::Point(1, 2, 3), ""},
         {"oriented point", b::OrientedPoint({1, 2, 3}, {0, 1, 0}), ""},
         {"text, UTF-16", b::TextPoint({4, 5, 0}, 12.5, {1, 2, 2, 3}, textUtf16), ""},
-        {"text, UTF-16 by characters", b::TextPoint({4, 5, 0}, 0, {0, 0, 9, 0}, b::I32(3) + textUtf16.substr(4)), ""},
+        {"text, UTF-16 by characters",
+         b::TextPoint({4, 5, 0}, 0, {0, 0, 9, 0}, b::I32(3) + textUtf16.substr(4)), ""},
         {"text, 8-bit", b::TextPoint({4, 5, 0}, 0, {0, 0, 1, 0}, b::I32(3) + "T\xE4t"), ""},
         {"polyline", b::Polyline({{0, 0}, {3, 4}, {6, 0}}), ""},
         {"line", b::Line({0, 0}, {3, 4}), b::Polyline({{0, 0}, {3, 4}})},
@@ -87,9 +88,11 @@ TEST(BlobRoundTrip, EveryTypeComesBackInTheStoresNormalForm) {
          b::Polygon({{0, 0}, {0, 3}, {4, 3}, {4, 0}, {0, 0}})},
         {"ring with an arc", kKreisbogenRing, ""},
         {"ring with an arc, counter-clockwise",
-         b::CompositePolygon({b::Arc({5, 0}, {-5, 0}, 1, -5), b::Polyline({{-5, 0}, {-5, -5}, {5, -5}, {5, 0}})}),
+         b::CompositePolygon(
+             {b::Arc({5, 0}, {-5, 0}, 1, -5), b::Polyline({{-5, 0}, {-5, -5}, {5, -5}, {5, 0}})}),
          kKreisbogenRing},
-        {"composite polyline", b::CompositePolyline({b::Line({0, 0}, {5, 5}), b::Polyline({{5, 5}, {10, 0}})}),
+        {"composite polyline",
+         b::CompositePolyline({b::Line({0, 0}, {5, 5}), b::Polyline({{5, 5}, {10, 0}})}),
          b::Polyline({{0, 0}, {5, 5}, {10, 0}})},
         {"collection of areas", b::Collection({kQuadratCw, kDreieck}), ""},
         {"collection of points", b::Collection({b::Point(1, 1), b::Point(2, 2)}), ""},

@@ -50,7 +50,8 @@ private:
         return p_ < t_.size() ? t_[p_] : '\0';
     }
     void Erwarte(char c) {
-        if (Naechstes() != c) throw std::runtime_error("WKT: '" + std::string(1, c) + "' erwartet in " + std::string(t_));
+        if (Naechstes() != c)
+            throw std::runtime_error("WKT: '" + std::string(1, c) + "' erwartet in " + std::string(t_));
         ++p_;
     }
     std::string Wort() {
@@ -68,7 +69,8 @@ private:
             p_ += n;
         }
         Tupel k{0.0, 0.0, 0.0, kOhneM};
-        if (werte.size() != 2u + z + m) throw std::runtime_error("WKT: Anzahl der Koordinaten in " + std::string(t_));
+        if (werte.size() != 2u + z + m)
+            throw std::runtime_error("WKT: Anzahl der Koordinaten in " + std::string(t_));
         k[0] = werte[0];
         k[1] = werte[1];
         if (z) k[2] = werte[2];
@@ -110,8 +112,9 @@ private:
             const std::string s = suffix;
             if (art.size() > s.size() && art.ends_with(s)) {
                 const std::string basis = art.substr(0, art.size() - s.size());
-                if (basis == "POINT" || basis == "LINESTRING" || basis == "POLYGON" || basis == "MULTIPOINT" ||
-                    basis == "MULTILINESTRING" || basis == "MULTIPOLYGON" || basis == "GEOMETRYCOLLECTION") {
+                if (basis == "POINT" || basis == "LINESTRING" || basis == "POLYGON" ||
+                    basis == "MULTIPOINT" || basis == "MULTILINESTRING" || basis == "MULTIPOLYGON" ||
+                    basis == "GEOMETRYCOLLECTION") {
                     art = basis;
                     z = s.find('Z') != std::string::npos;
                     m = s.find('M') != std::string::npos;
@@ -162,7 +165,9 @@ private:
     std::size_t p_ = 0;
 };
 
-inline GeometrieForm AusWkt(std::string_view wkt) { return WktLeser(wkt).Lies(); }
+inline GeometrieForm AusWkt(std::string_view wkt) {
+    return WktLeser(wkt).Lies();
+}
 
 inline Tupel AusPunkt(const TPunktArrayPunkt& p) {
     return {p.Rechts, p.Hoch, p.Z, p.M == cKeinM ? kOhneM : p.M};
@@ -171,7 +176,8 @@ inline Tupel AusPunkt(const TPunktArrayPunkt& p) {
 inline GeometrieForm AusStores(const TestStores& s) {
     GeometrieForm f;
     for (int32_t i = 1; i <= s.OrientedPoints.NumItems(); ++i)
-        f.Punkte.push_back(AusPunkt(s.Punkte.GetPunkt(s.OrientedPoints.Item<TOrientedPointEintrag>(i).PunktIndex)));
+        f.Punkte.push_back(
+            AusPunkt(s.Punkte.GetPunkt(s.OrientedPoints.Item<TOrientedPointEintrag>(i).PunktIndex)));
     auto folge = [&](const TArray& tab, int32_t anfang, int32_t ende) {
         Folge out;
         for (int32_t k = anfang; k <= ende; ++k)
@@ -221,15 +227,16 @@ inline std::string Text(const Folge& f) {
 inline void ErwarteGleicheForm(const GeometrieForm& ist, const GeometrieForm& soll) {
     ASSERT_EQ(ist.Punkte.size(), soll.Punkte.size());
     for (std::size_t i = 0; i < ist.Punkte.size(); ++i)
-        EXPECT_TRUE(GleichesTupel(ist.Punkte[i], soll.Punkte[i])) << Text({ist.Punkte[i]}) << Text({soll.Punkte[i]});
+        EXPECT_TRUE(GleichesTupel(ist.Punkte[i], soll.Punkte[i]))
+            << Text({ist.Punkte[i]}) << Text({soll.Punkte[i]});
     ASSERT_EQ(ist.Linien.size(), soll.Linien.size());
     for (std::size_t i = 0; i < ist.Linien.size(); ++i)
-        EXPECT_TRUE(GleicheFolge(ist.Linien[i], soll.Linien[i], false)) << Text(ist.Linien[i]) << " / "
-                                                                        << Text(soll.Linien[i]);
+        EXPECT_TRUE(GleicheFolge(ist.Linien[i], soll.Linien[i], false))
+            << Text(ist.Linien[i]) << " / " << Text(soll.Linien[i]);
     ASSERT_EQ(ist.Ringe.size(), soll.Ringe.size());
     for (std::size_t i = 0; i < ist.Ringe.size(); ++i)
-        EXPECT_TRUE(GleicheFolge(ist.Ringe[i], soll.Ringe[i], true)) << Text(ist.Ringe[i]) << " / "
-                                                                     << Text(soll.Ringe[i]);
+        EXPECT_TRUE(GleicheFolge(ist.Ringe[i], soll.Ringe[i], true))
+            << Text(ist.Ringe[i]) << " / " << Text(soll.Ringe[i]);
 }
 
 } // namespace qz::test

@@ -112,7 +112,8 @@ TEST(LoaderStruktur, RingOrientationFollowsCheckDrehungAndCheckHole) {
         else
             loader.Ring({{10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}}, f.loch);
         const TPolyArrayPoly p = s.Flaechen.GetPoly(2);
-        EXPECT_EQ(s.Flaechen.BerechneFlaecheDrehung(p.Anfang, p.Ende, true) > 0.0, f.gespeichertGegenUhrzeiger);
+        EXPECT_EQ(s.Flaechen.BerechneFlaecheDrehung(p.Anfang, p.Ende, true) > 0.0,
+                  f.gespeichertGegenUhrzeiger);
         EXPECT_EQ(p.LochIndex, f.lochIndex);
         EXPECT_DOUBLE_EQ(p.Flaeche, 100.0);
     }
@@ -167,7 +168,8 @@ TEST(LoaderStruktur, ArcIsDensifiedWithinHalfTheTolerance) {
         for (std::size_t i = 0; i < punkte.size(); ++i) {
             const double winkel = static_cast<double>(i) * schritt;
             EXPECT_NEAR(Abstand(punkte[i], {0, 0}), 10.0, 1e-9);
-            EXPECT_NEAR(Richtungswinkel({0, 0}, punkte[i]), richtung > 0 ? winkel : std::fmod(360.0 - winkel, 360.0), 1e-9);
+            EXPECT_NEAR(Richtungswinkel({0, 0}, punkte[i]),
+                        richtung > 0 ? winkel : std::fmod(360.0 - winkel, 360.0), 1e-9);
         }
         // The chord between neighbours stays within half the tolerance of the arc.
         const double sagitta = 10.0 * (1.0 - CosGrad(schritt / 2.0));

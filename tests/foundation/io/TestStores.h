@@ -1,16 +1,16 @@
 #pragma once
 // One full set of stores and side tables, attached to a loader or writer the way the
 // back ends attach theirs.
+#include "foundation/arrays/TArray.h"
+#include "foundation/arrays/TArrayWithString.h"
+#include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/LoaderStruktur.h"
+#include "foundation/io/WriterStruktur.h"
+#include "foundation/network/VektorArray.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "foundation/arrays/TArray.h"
-#include "foundation/arrays/TArrayWithString.h"
-#include "foundation/network/VektorArray.h"
-#include "foundation/geom/WinkelDrehen.h"
-#include "foundation/io/WriterStruktur.h"
 
 #include <initializer_list>
 #include <string>
@@ -77,8 +77,8 @@ struct TestStores {
         poly.Anfang = Flaechen.PunktTab().NumItems() + 1;
         auto bogen = boegen.begin();
         for (const Punkt& p : punkte) {
-            const TPunktTabEintrag e{NeuerPunkt(p.Rechts, p.Hoch, userFlag), bogen != boegen.end() ? *bogen++ : 0,
-                                     0.0};
+            const TPunktTabEintrag e{NeuerPunkt(p.Rechts, p.Hoch, userFlag),
+                                     bogen != boegen.end() ? *bogen++ : 0, 0.0};
             Flaechen.PunktTab().Insert(&e);
         }
         poly.Ende = Flaechen.PunktTab().NumItems();

@@ -27,8 +27,12 @@ using test::TestStores;
 
 class SpatiaLite {
 public:
-    std::string WkbAusWkt(const std::string& wkt) { return db_.Frage("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false); }
-    std::string WktAusWkb(const std::string& wkb) { return db_.Frage("SELECT AsText(GeomFromWKB(?1))", wkb, true); }
+    std::string WkbAusWkt(const std::string& wkt) {
+        return db_.Frage("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false);
+    }
+    std::string WktAusWkb(const std::string& wkb) {
+        return db_.Frage("SELECT AsText(GeomFromWKB(?1))", wkb, true);
+    }
 
 private:
     test::SQLite db_;
@@ -96,14 +100,16 @@ const Fall kFaelle[] = {
     {"LINESTRING(0 0, 10 5, 20 0)", false, false, true},
     {"LINESTRING Z(0 0 1, 10 5 2, 20 0 3)", true, false, true},
     {"LINESTRING M(0 0 7, 10 5 8)", false, true, true},
-    {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 2 2), (6 6, 6 8, 8 8, 6 6))", false, false, true},
+    {"POLYGON((0 0, 10 0, 10 10, 0 10, 0 0), (2 2, 2 4, 4 4, 2 2), (6 6, 6 8, 8 8, 6 6))", false, false,
+     true},
     {"POLYGON ZM((0 0 1 5, 10 0 2 6, 10 10 3 7, 0 0 1 5))", true, true, true},
     {"MULTIPOINT(1 2, 3 4)", false, false, true},
     {"MULTILINESTRING M((0 0 1, 1 1 2), (5 5 3, 6 6 4))", false, true, true},
     {"MULTIPOLYGON Z(((0 0 1, 0 10 1, 10 10 1, 0 0 1)), ((20 0 2, 20 10 2, 30 10 2, 20 0 2), "
      "(21 5 2, 22 5 2, 22 6 2, 21 5 2)))",
      true, false, true},
-    {"GEOMETRYCOLLECTION(POINT(1 2), LINESTRING(0 0, 1 1), POLYGON((5 5, 5 6, 6 6, 5 5)))", false, false, false},
+    {"GEOMETRYCOLLECTION(POINT(1 2), LINESTRING(0 0, 1 1), POLYGON((5 5, 5 6, 6 6, 5 5)))", false, false,
+     false},
 };
 
 GeometrieForm Gelesen(const std::string& wkb, TWKBLoaderStruktur* geladen = nullptr) {

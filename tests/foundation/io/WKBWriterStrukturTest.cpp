@@ -41,7 +41,8 @@ TEST(WKBWriterStruktur, ZAndMGiveIsoCodesAndTheirRanges) {
     x.s.NeuerPunkt(1, 2, 0, 3, 4);
     x.w.WritePunktGeometrie(1);
     EXPECT_EQ(x.Buf(), Wkb{}.Header(3001).Coords({1, 2, 3, 4}).s);
-    EXPECT_EQ((std::array{x.w.ZminE(), x.w.ZmaxE(), x.w.MminE(), x.w.MmaxE()}), (std::array{3.0, 3.0, 4.0, 4.0}));
+    EXPECT_EQ((std::array{x.w.ZminE(), x.w.ZmaxE(), x.w.MminE(), x.w.MmaxE()}),
+              (std::array{3.0, 3.0, 4.0, 4.0}));
 
     // A point read without M is not written with the loaders' marker for "none".
     x.s.NeuerPunkt(5, 6, 0, 7, cKeinM);
@@ -66,7 +67,8 @@ TEST(WKBWriterStruktur, EnvelopeCoversExactlyTheGeometryJustWritten) {
     x.s.NeueLinie({{100, 100}, {200, 200}}, 2);
     x.w.WritePolylineGeometrie(1);
     EXPECT_EQ(x.Buf(), Wkb{}.Header(2).U32(3).Coords({0, 0, 10, -5, 5, 20}).s);
-    EXPECT_EQ((std::array{x.w.XminE(), x.w.XmaxE(), x.w.YminE(), x.w.YmaxE()}), (std::array{0.0, 10.0, -5.0, 20.0}));
+    EXPECT_EQ((std::array{x.w.XminE(), x.w.XmaxE(), x.w.YminE(), x.w.YmaxE()}),
+              (std::array{0.0, 10.0, -5.0, 20.0}));
     x.w.WritePolylineGeometrie(2);
     EXPECT_EQ((std::array{x.w.XminE(), x.w.XmaxE(), x.w.YminE(), x.w.YmaxE()}),
               (std::array{100.0, 200.0, 100.0, 200.0}));

@@ -28,12 +28,13 @@ struct MergeFall {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const MergeFall& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const MergeFall& fall, std::ostream* os) {
+    *os << fall.name;
+}
 
 class Merge : public testing::TestWithParam<MergeFall> {};
 
-TEST_P(Merge, IdenticalSegmentOnlyRaisesZaehler)
-{
+TEST_P(Merge, IdenticalSegmentOnlyRaisesZaehler) {
     const MergeFall& f = GetParam();
     VektorNetz n(T, f.kannSchneiden);
     n.netz.SetUserFlag(7);
@@ -60,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Merge,
                                          MergeFall{"noCutting", cArtLinieZuPunkt, false, true}),
                          [](const auto& fall) { return std::string(fall.param.name); });
 
-TEST(VektorEinbauen, JitteredRepeatSnapsAndMerges)
-{
+TEST(VektorEinbauen, JitteredRepeatSnapsAndMerges) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 0, 0, cArtLinieZuPunkt);
     n.netz.VektorEinbauenRechtsHoch(9.996, 0.003, 0.004, -0.002, 0, cArtLinieZuPunkt);
@@ -70,20 +70,17 @@ TEST(VektorEinbauen, JitteredRepeatSnapsAndMerges)
     EXPECT_EQ(n.V(1).Zaehler, 2);
 }
 
-TEST(VektorEinbauen, DegenerateSegmentIsDropped)
-{
+TEST(VektorEinbauen, DegenerateSegmentIsDropped) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(1, 1, 1.004, 1.003, 0, cArtLinieZuPunkt);
     EXPECT_EQ(n.netz.ArrayGr(), 0);
     EXPECT_EQ(n.punkte.ArrayGr(), 1);
 }
 
-TEST(VektorEinbauen, ZaehlerStopsAt255)
-{
+TEST(VektorEinbauen, ZaehlerStopsAt255) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 1, 0, 0, cArtVerschmelzen);
-    for (int i = 0; i < 300; ++i)
-        n.netz.VektorEinbauenPkt(1, 2, 0, cArtVerschmelzen);
+    for (int i = 0; i < 300; ++i) n.netz.VektorEinbauenPkt(1, 2, 0, cArtVerschmelzen);
     EXPECT_EQ(n.V(1).Zaehler, 255);
 }
 
@@ -91,8 +88,7 @@ TEST(VektorEinbauen, ZaehlerStopsAt255)
 
 class Kreuzung : public testing::TestWithParam<int8_t> {};
 
-TEST_P(Kreuzung, XBecomesFourSectionsAtANewPoint)
-{
+TEST_P(Kreuzung, XBecomesFourSectionsAtANewPoint) {
     VektorNetz n(T);
     n.netz.SetUserFlag(1);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 10, 0, GetParam());
@@ -114,10 +110,10 @@ TEST_P(Kreuzung, XBecomesFourSectionsAtANewPoint)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Kreuzung, testing::Values(cArtVerschneiden, cArtPunktZuLinie, cArtLinieZuPunkt));
+INSTANTIATE_TEST_SUITE_P(Modes, Kreuzung,
+                         testing::Values(cArtVerschneiden, cArtPunktZuLinie, cArtLinieZuPunkt));
 
-TEST(VektorEinbauen, CrossingReusesAPointLyingExactlyThere)
-{
+TEST(VektorEinbauen, CrossingReusesAPointLyingExactlyThere) {
     VektorNetz n(T);
     n.punkte.InsertRechtsHoch(5, 5);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 10, 0, cArtVerschneiden);
@@ -126,8 +122,7 @@ TEST(VektorEinbauen, CrossingReusesAPointLyingExactlyThere)
     EXPECT_EQ(n.Kanten(), (Kanten{{1, 2}, {1, 3}, {1, 4}, {1, 5}}));
 }
 
-TEST(VektorEinbauen, PlainModeDoesNotCut)
-{
+TEST(VektorEinbauen, PlainModeDoesNotCut) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 10, 0, cArtVerschmelzen);
     n.netz.VektorEinbauenRechtsHoch(0, 10, 10, 0, 0, cArtVerschmelzen);
@@ -135,12 +130,10 @@ TEST(VektorEinbauen, PlainModeDoesNotCut)
     EXPECT_EQ(n.punkte.ArrayGr(), 4);
 }
 
-TEST(VektorEinbauen, SegmentCrossingSeveralIsSplitInOrder)
-{
+TEST(VektorEinbauen, SegmentCrossingSeveralIsSplitInOrder) {
     // A ladder: the long rail is built in last and crosses every rung.
     VektorNetz n(T);
-    for (int x = 1; x <= 5; ++x)
-        n.netz.VektorEinbauenRechtsHoch(x, -1, x, 1, 0, cArtLinieZuPunkt);
+    for (int x = 1; x <= 5; ++x) n.netz.VektorEinbauenRechtsHoch(x, -1, x, 1, 0, cArtLinieZuPunkt);
     n.netz.VektorEinbauenRechtsHoch(6, 0, 0, 0, 0, cArtLinieZuPunkt);
     EXPECT_EQ(n.netz.ArrayGr(), 5 * 2 + 6);
     for (int x = 1; x <= 5; ++x) {
@@ -161,12 +154,13 @@ struct SnapFall {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const SnapFall& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const SnapFall& fall, std::ostream* os) {
+    *os << fall.name;
+}
 
 class PunktAufLinie : public testing::TestWithParam<SnapFall> {};
 
-TEST_P(PunktAufLinie, FreeEndWithinToleranceMovesOntoSegment)
-{
+TEST_P(PunktAufLinie, FreeEndWithinToleranceMovesOntoSegment) {
     const SnapFall& f = GetParam();
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 0, 0, f.cArt);
@@ -195,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PunktAufLinie,
                                          SnapFall{"crossingModeOnly", cArtVerschneiden, 0.008, false}),
                          [](const auto& fall) { return std::string(fall.param.name); });
 
-TEST(VektorEinbauen, EndAlreadyInUseIsNotMoved)
-{
+TEST(VektorEinbauen, EndAlreadyInUseIsNotMoved) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 0, 0, cArtLinieZuPunkt);
     n.netz.VektorEinbauenRechtsHoch(4, 0.008, 4, 5, 0, cArtVerschmelzen);
@@ -205,8 +198,7 @@ TEST(VektorEinbauen, EndAlreadyInUseIsNotMoved)
     EXPECT_EQ(n.netz.ArrayGr(), 3);
 }
 
-TEST(VektorEinbauen, BothEndsOnOneSegmentMergeWithTheSection)
-{
+TEST(VektorEinbauen, BothEndsOnOneSegmentMergeWithTheSection) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 0, 0, cArtPunktZuLinie);
     n.netz.VektorEinbauenRechtsHoch(3, 0.005, 6, -0.005, 0, cArtPunktZuLinie);
@@ -216,8 +208,7 @@ TEST(VektorEinbauen, BothEndsOnOneSegmentMergeWithTheSection)
     EXPECT_EQ(n.V(mitte).Zaehler, 2);
 }
 
-TEST(PunktEinbauen, SnapsALoosePointOntoTheNetwork)
-{
+TEST(PunktEinbauen, SnapsALoosePointOntoTheNetwork) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 0, 0, cArtVerschmelzen);
     const int32_t p = -n.punkte.InsertRechtsHoch(2, 0.009);
@@ -238,12 +229,13 @@ struct TeilFall {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const TeilFall& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const TeilFall& fall, std::ostream* os) {
+    *os << fall.name;
+}
 
 class TeilungAnPunkt : public testing::TestWithParam<TeilFall> {};
 
-TEST_P(TeilungAnPunkt, ExistingEndWithinHalfToleranceSplitsNewSegment)
-{
+TEST_P(TeilungAnPunkt, ExistingEndWithinHalfToleranceSplitsNewSegment) {
     const TeilFall& f = GetParam();
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(4, f.abstand, 4, 5, 0, f.cArt);
@@ -266,23 +258,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, TeilungAnPunkt,
                                          TeilFall{"mode2", cArtPunktZuLinie, 0.004, false}),
                          [](const auto& fall) { return std::string(fall.param.name); });
 
-TEST(VektorEinbauen, OverlappingCollinearSegmentsAreResolvedInMode3)
-{
+TEST(VektorEinbauen, OverlappingCollinearSegmentsAreResolvedInMode3) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 6, 0, 0, cArtLinieZuPunkt);
     n.netz.VektorEinbauenRechtsHoch(3, 0, 9, 0, 0, cArtLinieZuPunkt);
     // (3,0) is snapped onto the first segment, which (6,0) then splits again.
     EXPECT_EQ(n.netz.ArrayGr(), 3);
     int32_t doppelt = 0;
-    for (int32_t i = 1; i <= 3; ++i)
-        doppelt += n.V(i).Zaehler == 2;
+    for (int32_t i = 1; i <= 3; ++i) doppelt += n.V(i).Zaehler == 2;
     EXPECT_EQ(doppelt, 1) << "the shared stretch 3..6 exists once, counted twice";
 }
 
 // --- cutting switched on later -----------------------------------------------------------
 
-TEST(KannSchneiden, OffNeverCutsAndSwitchingOnCutsFromThen)
-{
+TEST(KannSchneiden, OffNeverCutsAndSwitchingOnCutsFromThen) {
     VektorNetz n(T, false);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 10, 10, 0, cArtLinieZuPunkt);
     n.netz.VektorEinbauenRechtsHoch(0, 10, 10, 0, 0, cArtLinieZuPunkt);
@@ -319,12 +308,13 @@ struct BogenFall {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const BogenFall& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const BogenFall& fall, std::ostream* os) {
+    *os << fall.name;
+}
 
 class BogenEinbauen : public testing::TestWithParam<BogenFall> {};
 
-TEST_P(BogenEinbauen, SectionsStayOnTheCircleAndWithinHalfTheTolerance)
-{
+TEST_P(BogenEinbauen, SectionsStayOnTheCircleAndWithinHalfTheTolerance) {
     const BogenFall& f = GetParam();
     VektorNetz n(f.toleranz);
     n.netz.VektorEinbauenGMOracleBogen(f.r1, f.h1, f.r2, f.h2, f.radius, false, f.normal3, cArtLinieZuPunkt);
@@ -369,8 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         BogenFall{"hugeRadius", 0.01, 1e9, 0, -1e9, 0, 1e9, 1, cMaxBogenAbschnitte, false}),
     [](const auto& fall) { return std::string(fall.param.name); });
 
-TEST(AnzahlBogenZwischenpunkte, IsBoundedForEveryStep)
-{
+TEST(AnzahlBogenZwischenpunkte, IsBoundedForEveryStep) {
     EXPECT_EQ(AnzahlBogenZwischenpunkte(180.0, 3.7), 48);
     EXPECT_EQ(AnzahlBogenZwischenpunkte(0.0, 1.0), 0);
     EXPECT_EQ(AnzahlBogenZwischenpunkte(180.0, 0.0), cMaxBogenAbschnitte - 1);
@@ -380,8 +369,7 @@ TEST(AnzahlBogenZwischenpunkte, IsBoundedForEveryStep)
 
 // --- refused input ---------------------------------------------------------------------------
 
-template <class F> std::string Meldung(F f)
-{
+template <class F> std::string Meldung(F f) {
     try {
         f();
     } catch (const Exception& e) {
@@ -390,8 +378,7 @@ template <class F> std::string Meldung(F f)
     return "no exception";
 }
 
-TEST(VektorEinbauen, NonFiniteCoordinatesAreRefusedBeforeAnyChange)
-{
+TEST(VektorEinbauen, NonFiniteCoordinatesAreRefusedBeforeAnyChange) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const double schlecht : {nan, inf, -inf})
@@ -404,7 +391,9 @@ TEST(VektorEinbauen, NonFiniteCoordinatesAreRefusedBeforeAnyChange)
                 EXPECT_EQ(Meldung([&] { n.netz.VektorEinbauenRechtsHoch(w[0], w[1], w[2], w[3], 0, 3); }),
                           cUngueltigeKoordinate);
             }
-            EXPECT_EQ(Meldung([&] { n.netz.VektorEinbauenGMOracleBogen(w[0], w[1], w[2], w[3], w[4], false, 1, 3); }),
+            EXPECT_EQ(Meldung([&] {
+                          n.netz.VektorEinbauenGMOracleBogen(w[0], w[1], w[2], w[3], w[4], false, 1, 3);
+                      }),
                       cUngueltigeKoordinate);
             EXPECT_EQ(n.punkte.ArrayGr(), 0);
             EXPECT_EQ(n.netz.ArrayGr(), 0);
@@ -412,16 +401,14 @@ TEST(VektorEinbauen, NonFiniteCoordinatesAreRefusedBeforeAnyChange)
         }
 }
 
-TEST(VektorArray, NonFiniteToleranceIsRefused)
-{
+TEST(VektorArray, NonFiniteToleranceIsRefused) {
     EXPECT_THROW(TVektorArray(64, 10, std::numeric_limits<double>::infinity(), true), Exception);
     VektorNetz n(T);
     EXPECT_THROW(n.netz.SetSnapToleranz(std::nan("")), Exception);
     EXPECT_EQ(n.netz.SnapToleranz(), T);
 }
 
-TEST(VektorArray, SegmentMustNameStoredPoints)
-{
+TEST(VektorArray, SegmentMustNameStoredPoints) {
     VektorNetz n(T);
     n.punkte.InsertRechtsHoch(0, 0);
     TVektorArrayVektor v;

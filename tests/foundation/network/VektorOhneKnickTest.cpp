@@ -12,12 +12,10 @@ namespace {
 
 using test::VektorNetz;
 
-std::set<int32_t> Markiert(const VektorNetz& n)
-{
+std::set<int32_t> Markiert(const VektorNetz& n) {
     std::set<int32_t> m;
     for (int32_t i = 1; i <= n.punkte.ArrayGr(); ++i)
-        if (IstBitGesetzt(n.P(i).StrukturBits, cBitOhneKnick))
-            m.insert(i);
+        if (IstBitGesetzt(n.P(i).StrukturBits, cBitOhneKnick)) m.insert(i);
     return m;
 }
 
@@ -27,8 +25,7 @@ struct Zug {
     std::set<int> bogenAbschnitte; // 0-based section numbers
 };
 
-void Baue(VektorNetz& n, const std::vector<Zug>& zuege)
-{
+void Baue(VektorNetz& n, const std::vector<Zug>& zuege) {
     for (const Zug& z : zuege)
         for (std::size_t i = 0; i + 1 < z.punkte.size(); ++i)
             n.netz.VektorEinbauenRechtsHoch(z.punkte[i].first, z.punkte[i].second, z.punkte[i + 1].first,
@@ -44,12 +41,13 @@ struct OhneKnickFall {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const OhneKnickFall& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const OhneKnickFall& fall, std::ostream* os) {
+    *os << fall.name;
+}
 
 class OhneKnick : public testing::TestWithParam<OhneKnickFall> {};
 
-TEST_P(OhneKnick, MarksInnerPointsOfStraightChains)
-{
+TEST_P(OhneKnick, MarksInnerPointsOfStraightChains) {
     VektorNetz n(0.001);
     Baue(n, GetParam().zuege);
     n.netz.SetzeStrukturBitFuerPunkteOhneKnick(GetParam().maxKnick, false);
@@ -69,14 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         OhneKnickFall{"bendWithinMaxKnick", {{{{0, 0}, {1, 0.1}, {2, 0}}, {}}}, 0.2, {2}},
         // Points at the ends of an arc section are never marked; the walk from point
         // 5 passes through the marked point 4 to the arc end 3.
-        OhneKnickFall{"arcSectionEnds",
-                      {{{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}, {1}}},
-                      0.001,
-                      {4, 5}}),
+        OhneKnickFall{
+            "arcSectionEnds", {{{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}, {1}}}, 0.001, {4, 5}}),
     [](const auto& fall) { return std::string(fall.param.name); });
 
-TEST(OhneKnick, PointUsedThreeTimesIsAnAnchor)
-{
+TEST(OhneKnick, PointUsedThreeTimesIsAnAnchor) {
     VektorNetz n(0.001);
     Baue(n, {{{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {}}});
     n.punkte.ErhoeheZaehler(2, 2);
@@ -84,8 +79,7 @@ TEST(OhneKnick, PointUsedThreeTimesIsAnAnchor)
     EXPECT_EQ(Markiert(n), (std::set<int32_t>{3}));
 }
 
-TEST(OhneKnick, DroppedSegmentsCountOnlyWithoutStructureCheck)
-{
+TEST(OhneKnick, DroppedSegmentsCountOnlyWithoutStructureCheck) {
     VektorNetz n(0.001);
     Baue(n, {{{{0, 0}, {1, 0}, {2, 0}}, {}}, {{{1, 0}, {1, 1}}, {}}});
     TVektorArrayVektor v = n.V(3);
@@ -97,8 +91,7 @@ TEST(OhneKnick, DroppedSegmentsCountOnlyWithoutStructureCheck)
     EXPECT_EQ(Markiert(n), (std::set<int32_t>{2}));
 }
 
-TEST(OhneKnick, ClosedRingOfMarkedPointsEnds)
-{
+TEST(OhneKnick, ClosedRingOfMarkedPointsEnds) {
     // With a large MaxKnick every point of a ring is marked; a second run walks
     // along marked points only and must come back to where it started.
     VektorNetz n(0.001);

@@ -18,8 +18,7 @@ constexpr double T = 0.01;
 
 // A star around (0,0): segments 1..4 leave the centre, 5 and 6 arrive there.
 struct Stern : VektorNetz {
-    Stern() : VektorNetz(T)
-    {
+    Stern() : VektorNetz(T) {
         const double enden[6][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {2, 2}, {-2, -2}};
         for (int i = 0; i < 6; ++i) {
             netz.SetUserFlag(i + 1);
@@ -31,8 +30,7 @@ struct Stern : VektorNetz {
     }
 };
 
-TEST(SucheOder, StartingSegmentsComeFirst)
-{
+TEST(SucheOder, StartingSegmentsComeFirst) {
     Stern s;
     s.netz.SucheOder(1);
     EXPECT_EQ(s.Ergebnis(), (Liste{1, 2, 3, 4, 5, 6}));
@@ -48,8 +46,7 @@ TEST(SucheOder, StartingSegmentsComeFirst)
     EXPECT_EQ(s.Ergebnis(), (Liste{1, 3, 4, 5, 6}));
 }
 
-TEST(SucheOder, FollowsEndsChangedBySetItem)
-{
+TEST(SucheOder, FollowsEndsChangedBySetItem) {
     Stern s;
     TVektorArrayVektor v = s.V(1); // 1 -> 2 becomes 2 -> 1
     std::swap(v.Pkt1, v.Pkt2);
@@ -62,8 +59,7 @@ TEST(SucheOder, FollowsEndsChangedBySetItem)
     EXPECT_EQ(s.netz.SucheUnd(1, 2), -1);
 }
 
-TEST(SucheUnd, OneDirectionOnly)
-{
+TEST(SucheUnd, OneDirectionOnly) {
     Stern s;
     const int32_t aussen = s.V(5).Pkt1; // (2,2) -> centre
     EXPECT_EQ(s.netz.SucheUnd(aussen, 1), 5);
@@ -72,8 +68,7 @@ TEST(SucheUnd, OneDirectionOnly)
     EXPECT_EQ(s.netz.SucheUnd(-3, 1), -1);
 }
 
-TEST(Filter, RemovesByUserFlagAndKeepsTheListUsable)
-{
+TEST(Filter, RemovesByUserFlagAndKeepsTheListUsable) {
     Stern s;
     s.netz.SucheOder(1);
     s.netz.FilterErgebnisMengeUserFlagKleiner(3);
@@ -87,8 +82,7 @@ TEST(Filter, RemovesByUserFlagAndKeepsTheListUsable)
     EXPECT_EQ(s.netz.GetErgebnisItem(7), -1);
 }
 
-TEST(SuchePolyVektoren, ListsSegmentsWithTheAreaOnEitherSide)
-{
+TEST(SuchePolyVektoren, ListsSegmentsWithTheAreaOnEitherSide) {
     Stern s;
     for (int32_t i = 1; i <= 6; ++i) {
         TVektorArrayVektor v = s.V(i);
@@ -101,13 +95,12 @@ TEST(SuchePolyVektoren, ListsSegmentsWithTheAreaOnEitherSide)
     EXPECT_EQ(s.Ergebnis(), (Liste{1, 3, 4}));
 }
 
-TEST(SucheBereich, OrdersByRechtsMinThenIndexAndAddsSectionsWhileOpen)
-{
+TEST(SucheBereich, OrdersByRechtsMinThenIndexAndAddsSectionsWhileOpen) {
     VektorNetz n(T);
-    n.netz.VektorEinbauenRechtsHoch(5, 0, 6, 0, 0, cArtVerschmelzen);   // 1
-    n.netz.VektorEinbauenRechtsHoch(3, 1, 9, 1, 0, cArtVerschmelzen);   // 2
-    n.netz.VektorEinbauenRechtsHoch(3, 2, 3, 5, 0, cArtVerschmelzen);   // 3
-    n.netz.VektorEinbauenRechtsHoch(0, 9, 1, 9, 0, cArtVerschmelzen);   // 4: outside
+    n.netz.VektorEinbauenRechtsHoch(5, 0, 6, 0, 0, cArtVerschmelzen);    // 1
+    n.netz.VektorEinbauenRechtsHoch(3, 1, 9, 1, 0, cArtVerschmelzen);    // 2
+    n.netz.VektorEinbauenRechtsHoch(3, 2, 3, 5, 0, cArtVerschmelzen);    // 3
+    n.netz.VektorEinbauenRechtsHoch(0, 9, 1, 9, 0, cArtVerschmelzen);    // 4: outside
     n.netz.VektorEinbauenRechtsHoch(-50, 3, 50, 3, 0, cArtVerschmelzen); // 5: long
     n.netz.SucheBereich(2, 7, -1, 4);
     EXPECT_EQ(n.Bereich(), (Liste{5, 2, 3, 1}));
@@ -127,24 +120,23 @@ TEST(SucheBereich, OrdersByRechtsMinThenIndexAndAddsSectionsWhileOpen)
 
 // Boxes stored as given, of every size; each window must list exactly the boxes
 // it meets, whatever cell or list of the index they went to.
-TEST(SucheBereich, FindsBoxesOfEverySize)
-{
+TEST(SucheBereich, FindsBoxesOfEverySize) {
     const double nan = std::nan("");
     struct Kasten {
         double r0, h0, r1, h1;
     };
     const std::vector<Kasten> kaesten = {
-        {5, 5, 5, 5},                         // a point
-        {5, 5, 5 + 1e-19, 5},                 // far below any tolerance
-        {5, 5, 5 + 0x1.8p-63, 5 + 0x1p-64},   // just above the finest cell
+        {5, 5, 5, 5},                          // a point
+        {5, 5, 5 + 1e-19, 5},                  // far below any tolerance
+        {5, 5, 5 + 0x1.8p-63, 5 + 0x1p-64},    // just above the finest cell
         {0x1p-65, 0, 0x1p-65 + 0x1.fcp-64, 0}, // just below it
-        {4.5, 4.5, 5.5, 5.5},                 // ordinary
-        {-1e6, 5, 1e6, 5},                    // long
-        {-1e300, -1e300, 1e300, 1e300},       // beyond every cell
-        {6, 6, 4, 4},                         // inverted, as stored by hand
-        {nan, 5, 5, 5},                       // not a box at all
-        {-0.0, 0.0, 0.0, 0.0},                // signed zero
-        {1e15, 1e15, 1e15 + 0.125, 1e15},     // far out, small
+        {4.5, 4.5, 5.5, 5.5},                  // ordinary
+        {-1e6, 5, 1e6, 5},                     // long
+        {-1e300, -1e300, 1e300, 1e300},        // beyond every cell
+        {6, 6, 4, 4},                          // inverted, as stored by hand
+        {nan, 5, 5, 5},                        // not a box at all
+        {-0.0, 0.0, 0.0, 0.0},                 // signed zero
+        {1e15, 1e15, 1e15 + 0.125, 1e15},      // far out, small
     };
     VektorNetz n(T);
     n.punkte.InsertRechtsHoch(0, 0);
@@ -160,8 +152,13 @@ TEST(SucheBereich, FindsBoxesOfEverySize)
         n.netz.InsertItem(v);
     }
     const std::vector<Kasten> fenster = {
-        {5, 5, 5, 5},        {5 + 1e-18, 5, 6, 6}, {4, 4, 4.9, 4.9}, {0, 0, 0, 0},
-        {-3, 4.9, -2, 5.1},  {1e15, 1e15, 1e15, 1e15}, {5 + 0x1p-62, 5, 5 + 0x1p-62, 5},
+        {5, 5, 5, 5},
+        {5 + 1e-18, 5, 6, 6},
+        {4, 4, 4.9, 4.9},
+        {0, 0, 0, 0},
+        {-3, 4.9, -2, 5.1},
+        {1e15, 1e15, 1e15, 1e15},
+        {5 + 0x1p-62, 5, 5 + 0x1p-62, 5},
         {0x1p-65 + 0x1.fcp-64, 0, 0x1p-65 + 0x1.fcp-64, 0},
     };
     for (const Kasten& w : fenster) {
@@ -171,15 +168,15 @@ TEST(SucheBereich, FindsBoxesOfEverySize)
             if (k.r0 <= w.r1 && k.r1 >= w.r0 && k.h0 <= w.h1 && k.h1 >= w.h0)
                 erwartet.push_back(int32_t(i + 1));
         }
-        std::stable_sort(erwartet.begin(), erwartet.end(),
-                         [&](int32_t a, int32_t b) { return kaesten[std::size_t(a - 1)].r0 < kaesten[std::size_t(b - 1)].r0; });
+        std::stable_sort(erwartet.begin(), erwartet.end(), [&](int32_t a, int32_t b) {
+            return kaesten[std::size_t(a - 1)].r0 < kaesten[std::size_t(b - 1)].r0;
+        });
         n.netz.SucheBereich(w.r0, w.r1, w.h0, w.h1);
         EXPECT_EQ(n.Bereich(), erwartet) << "window " << w.r0 << " " << w.h0 << " " << w.r1 << " " << w.h1;
     }
 }
 
-TEST(SucheBereich, EmptyAfterClearAndWithoutCutting)
-{
+TEST(SucheBereich, EmptyAfterClearAndWithoutCutting) {
     VektorNetz n(T);
     n.netz.VektorEinbauenGMOracleBogen(1, 0, -1, 0, 1, false, 1, cArtLinieZuPunkt);
     ASSERT_GT(n.netz.ArrayGr(), 0);
@@ -200,8 +197,7 @@ TEST(SucheBereich, EmptyAfterClearAndWithoutCutting)
     EXPECT_EQ(n.Ergebnis(), (Liste{1}));
 }
 
-TEST(SetzeMBR, BoxesFollowMovedPoints)
-{
+TEST(SetzeMBR, BoxesFollowMovedPoints) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(0, 0, 1, 1, 0, cArtVerschmelzen);
     TPunktArrayPunkt p = n.P(2);
@@ -217,8 +213,7 @@ TEST(SetzeMBR, BoxesFollowMovedPoints)
     EXPECT_EQ(n.Bereich(), (Liste{1}));
 }
 
-TEST(Laenge, IsTheDistanceOfTheEnds)
-{
+TEST(Laenge, IsTheDistanceOfTheEnds) {
     VektorNetz n(T);
     n.netz.VektorEinbauenRechtsHoch(1, 1, 4, 5, 0, cArtVerschmelzen);
     EXPECT_DOUBLE_EQ(n.netz.Laenge(1), 5.0);

@@ -19,12 +19,13 @@ namespace {
 
 using test::VektorNetz;
 
-Punkt Ort(const TPunktArrayPunkt& p) { return {p.Rechts, p.Hoch}; }
+Punkt Ort(const TPunktArrayPunkt& p) {
+    return {p.Rechts, p.Hoch};
+}
 
 // Indexes and records agree: valid ends, boxes from the points, no segment twice,
 // the point indexes and SucheUnd find every segment.
-void PruefeIndexe(VektorNetz& n, bool keinPaarDoppelt = true)
-{
+void PruefeIndexe(VektorNetz& n, bool keinPaarDoppelt = true) {
     std::map<std::pair<int32_t, int32_t>, int32_t> paare;
     std::map<int32_t, std::vector<int32_t>> ab, an;
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i) {
@@ -63,8 +64,7 @@ void PruefeIndexe(VektorNetz& n, bool keinPaarDoppelt = true)
 }
 
 // The range search against a scan of every segment, order included.
-void PruefeBereich(VektorNetz& n, double r0, double r1, double h0, double h1)
-{
+void PruefeBereich(VektorNetz& n, double r0, double r1, double h0, double h1) {
     std::vector<std::tuple<double, int32_t>> erwartet;
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i) {
         const TVektorArrayVektor v = n.V(i);
@@ -73,15 +73,13 @@ void PruefeBereich(VektorNetz& n, double r0, double r1, double h0, double h1)
     }
     std::sort(erwartet.begin(), erwartet.end());
     std::vector<int32_t> indexe;
-    for (const auto& [r, i] : erwartet)
-        indexe.push_back(i);
+    for (const auto& [r, i] : erwartet) indexe.push_back(i);
     n.netz.SucheBereich(r0, r1, h0, h1);
     EXPECT_EQ(n.Bereich(), indexe) << "window " << r0 << ".." << r1 << " x " << h0 << ".." << h1;
 }
 
 // No two segments cross away from a shared point (crossing as the network decides it).
-void PruefeKreuzungsfrei(const VektorNetz& n)
-{
+void PruefeKreuzungsfrei(const VektorNetz& n) {
     struct S {
         TVektorArrayVektor v;
         Punkt a, b;
@@ -97,8 +95,7 @@ void PruefeKreuzungsfrei(const VektorNetz& n)
     for (std::size_t i = 0; i < s.size(); ++i)
         for (std::size_t j = i + 1; j < s.size() && s[j].v.RechtsMin <= s[i].v.RechtsMax; ++j) {
             const S &x = s[i], &y = s[j];
-            if (y.v.HochMin > x.v.HochMax || y.v.HochMax < x.v.HochMin)
-                continue;
+            if (y.v.HochMin > x.v.HochMax || y.v.HochMax < x.v.HochMin) continue;
             if (x.v.Pkt1 == y.v.Pkt1 || x.v.Pkt1 == y.v.Pkt2 || x.v.Pkt2 == y.v.Pkt1 || x.v.Pkt2 == y.v.Pkt2)
                 continue;
             if (Kreuzprodukt(x.a, x.b, y.a) * Kreuzprodukt(x.a, x.b, y.b) < 0 &&
@@ -110,15 +107,16 @@ void PruefeKreuzungsfrei(const VektorNetz& n)
 
 // Points the store snapped stay more than the tolerance apart; only points the
 // network made itself (at a crossing, or moved onto a segment) may come closer.
-void PruefePunktabstand(const VektorNetz& n, double t)
-{
+void PruefePunktabstand(const VektorNetz& n, double t) {
     std::vector<std::pair<Punkt, int32_t>> p;
     for (int32_t i = 1; i <= n.punkte.ArrayGr(); ++i) {
         const TPunktArrayPunkt q = n.P(i);
-        if (!IstBitGesetzt(q.StrukturBits, cBitSchnittpunkt) && !IstBitGesetzt(q.StrukturBits, cBitAufLinieVerschoben))
+        if (!IstBitGesetzt(q.StrukturBits, cBitSchnittpunkt) &&
+            !IstBitGesetzt(q.StrukturBits, cBitAufLinieVerschoben))
             p.emplace_back(Ort(q), i);
     }
-    std::sort(p.begin(), p.end(), [](const auto& x, const auto& y) { return x.first.Rechts < y.first.Rechts; });
+    std::sort(p.begin(), p.end(),
+              [](const auto& x, const auto& y) { return x.first.Rechts < y.first.Rechts; });
     int fehler = 0;
     for (std::size_t i = 0; i < p.size(); ++i)
         for (std::size_t j = i + 1; j < p.size() && p[j].first.Rechts - p[i].first.Rechts <= t; ++j)
@@ -133,8 +131,7 @@ void PruefePunktabstand(const VektorNetz& n, double t)
 // Segments join lattice points to one of their eight neighbours, each end jittered by
 // less than a quarter of the tolerance. The two diagonals of a cell cross at its centre;
 // nothing else meets away from lattice points.
-TEST(Zufall, JitteredLatticeGivesTheExpectedNetwork)
-{
+TEST(Zufall, JitteredLatticeGivesTheExpectedNetwork) {
     constexpr double t = 0.01;
     constexpr int N = 25;
     for (const unsigned seed : {1u, 2u, 3u}) {
@@ -151,11 +148,11 @@ TEST(Zufall, JitteredLatticeGivesTheExpectedNetwork)
             Ecke a{gitter(rng) + 1, gitter(rng) + 1};
             const int r = richtung(rng);
             Ecke b{a.first + dx[r], a.second + dy[r]};
-            if (bit(rng))
-                std::swap(a, b);
+            if (bit(rng)) std::swap(a, b);
             ++anzahl[std::minmax(a, b)];
-            n.netz.VektorEinbauenRechtsHoch(a.first + jitter(rng), a.second + jitter(rng), b.first + jitter(rng),
-                                            b.second + jitter(rng), 0, cArtLinieZuPunkt);
+            n.netz.VektorEinbauenRechtsHoch(a.first + jitter(rng), a.second + jitter(rng),
+                                            b.first + jitter(rng), b.second + jitter(rng), 0,
+                                            cArtLinieZuPunkt);
         }
 
         // Expected sections as doubled coordinates (so cell centres are whole), with Zaehler.
@@ -213,8 +210,7 @@ struct Erzeuger {
 
     // A segment in [0, 50]^2: mostly short, some long, some north-south on shared
     // columns, some reusing ends or running along earlier segments within the tolerance.
-    std::array<double, 4> Naechster(const std::vector<std::array<double, 4>>& bisher, double t)
-    {
+    std::array<double, 4> Naechster(const std::vector<std::array<double, 4>>& bisher, double t) {
         const double art = Gleich(0, 1);
         const auto jitter = [&](double w) { return w + Gleich(-t / 3, t / 3); };
         if (art < 0.4 || bisher.empty()) {
@@ -234,8 +230,7 @@ struct Erzeuger {
             const double w = Gleich(0, 360), l = Gleich(0.2, 5);
             return {jitter(alt[2]), jitter(alt[3]), alt[2] + l * CosGrad(w), alt[3] + l * SinGrad(w)};
         }
-        if (art < 0.9)
-            return {jitter(alt[2]), jitter(alt[3]), jitter(alt[0]), jitter(alt[1])};
+        if (art < 0.9) return {jitter(alt[2]), jitter(alt[3]), jitter(alt[0]), jitter(alt[1])};
         // From a point near the middle of an earlier segment, within the tolerance of it.
         const double s = Gleich(0.2, 0.8);
         const double x = alt[0] + s * (alt[2] - alt[0]), y = alt[1] + s * (alt[3] - alt[1]);
@@ -248,8 +243,7 @@ struct Erzeuger {
 
 class FreieSegmente : public testing::TestWithParam<int8_t> {};
 
-TEST_P(FreieSegmente, KeepTheInvariants)
-{
+TEST_P(FreieSegmente, KeepTheInvariants) {
     constexpr double t = 0.01;
     {
         const unsigned seed = 10u + unsigned(GetParam());
@@ -266,8 +260,7 @@ TEST_P(FreieSegmente, KeepTheInvariants)
         // the split at the points on it; in modes 1 and 2 the repeat overlaps the
         // sections, and a later crossing through both can split it into a copy of one.
         PruefeIndexe(n, GetParam() == cArtVerschmelzen || GetParam() == cArtLinieZuPunkt);
-        if (GetParam() != cArtVerschmelzen)
-            PruefeKreuzungsfrei(n);
+        if (GetParam() != cArtVerschmelzen) PruefeKreuzungsfrei(n);
         PruefePunktabstand(n, t);
         for (int k = 0; k < 200; ++k) {
             const double x = e.Gleich(-5, 55), y = e.Gleich(-5, 55), b = e.Gleich(0, k % 10 ? 2 : 60);
@@ -278,7 +271,8 @@ TEST_P(FreieSegmente, KeepTheInvariants)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FreieSegmente,
-                         testing::Values(cArtVerschmelzen, cArtVerschneiden, cArtPunktZuLinie, cArtLinieZuPunkt));
+                         testing::Values(cArtVerschmelzen, cArtVerschneiden, cArtPunktZuLinie,
+                                         cArtLinieZuPunkt));
 
 } // namespace
 } // namespace qz

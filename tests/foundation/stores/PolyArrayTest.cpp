@@ -20,16 +20,14 @@ struct P2 {
 // An area store over its own point store and arc table.
 class Flaechen : public ::testing::Test {
 protected:
-    Flaechen()
-    {
+    Flaechen() {
         store.SetPunktArray(&punkte);
         store.SetBogenTab(&boegen);
     }
 
     // Appends a ring through the given points (the closing vertex is added) and
     // returns its part index.
-    int32_t Ring(const std::vector<P2>& pts, int32_t loch = 0, int32_t userFlag = -1)
-    {
+    int32_t Ring(const std::vector<P2>& pts, int32_t loch = 0, int32_t userFlag = -1) {
         TPolyArrayPoly poly;
         poly.Anfang = store.PunktTab().NumItems() + 1;
         for (const P2& p : pts) {
@@ -49,13 +47,11 @@ protected:
     }
 
     // A clockwise axis-parallel square.
-    int32_t Quadrat(double x0, double y0, double x1, double y1, int32_t loch = 0, int32_t userFlag = -1)
-    {
+    int32_t Quadrat(double x0, double y0, double x1, double y1, int32_t loch = 0, int32_t userFlag = -1) {
         return Ring({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}}, loch, userFlag);
     }
 
-    int32_t Bogen(double radius, double cx, double cy, bool groesserAlsPi, int8_t richtung)
-    {
+    int32_t Bogen(double radius, double cx, double cy, bool groesserAlsPi, int8_t richtung) {
         TBogenEintrag b;
         b.Radius = radius;
         b.Rechts = cx;
@@ -66,14 +62,12 @@ protected:
         return boegen.NumItems();
     }
 
-    double Signiert(int32_t i) const
-    {
+    double Signiert(int32_t i) const {
         const TPolyArrayPoly p = store.GetPoly(i);
         return store.BerechneFlaecheDrehung(p.Anfang, p.Ende, true);
     }
 
-    void ErwarteIndexStimmt() const
-    {
+    void ErwarteIndexStimmt() const {
         const auto index = store.RechtsIndex();
         ASSERT_EQ(int32_t(index.size()), store.ArrayGr());
         std::vector<bool> gesehen(std::size_t(store.ArrayGr()) + 1);
@@ -94,8 +88,7 @@ protected:
     TPolyArray store{64, 100};
 };
 
-TEST_F(Flaechen, OrientationDecidesTheSignAndTurningFixesIt)
-{
+TEST_F(Flaechen, OrientationDecidesTheSignAndTurningFixesIt) {
     const int32_t cw = Quadrat(0, 0, 1, 1);
     const int32_t ccw = Ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     EXPECT_DOUBLE_EQ(Signiert(cw), -1.0);
@@ -113,8 +106,7 @@ TEST_F(Flaechen, OrientationDecidesTheSignAndTurningFixesIt)
     EXPECT_DOUBLE_EQ(store.Umfang(cw), 4.0);
 }
 
-TEST_F(Flaechen, ArcsAddTheirSegmentsAndKeepThemWhenReversed)
-{
+TEST_F(Flaechen, ArcsAddTheirSegmentsAndKeepThemWhenReversed) {
     // Lower half disc: an arc counter-clockwise from (-1, 0) to (1, 0), then the chord back.
     const int32_t halb = Ring({{-1, 0, Bogen(1, 0, 0, false, 1)}, {1, 0}});
     EXPECT_NEAR(Signiert(halb), std::numbers::pi / 2, 1e-12);
@@ -138,8 +130,7 @@ TEST_F(Flaechen, ArcsAddTheirSegmentsAndKeepThemWhenReversed)
     }
 }
 
-TEST_F(Flaechen, PointTestOnVerticesEdgesAndHoles)
-{
+TEST_F(Flaechen, PointTestOnVerticesEdgesAndHoles) {
     const int32_t aussen = Quadrat(0, 0, 10, 10);
     const int32_t loch = Ring({{4, 4}, {6, 4}, {6, 6}, {4, 6}}, cLetztesLoch);
     TPolyArrayPoly l = store.GetPoly(loch);
@@ -153,9 +144,12 @@ TEST_F(Flaechen, PointTestOnVerticesEdgesAndHoles)
         int32_t erwartet;
     };
     const Fall faelle[] = {
-        {2, 2, false, cInnerhalb},   {20, 2, false, cAusserhalb}, {5, 5, false, cAusserhalb}, // in the hole
-        {0, 5, false, cAufRand},     {10, 10, false, cAufRand},   {1e-8, 5, false, cAufRand}, // MinAbstand 0 is 1e-7
-        {4, 5, false, cAufRand},     {4, 5, true, cInnerhalb},    {6, 6, true, cInnerhalb},
+        {2, 2, false, cInnerhalb},  {20, 2, false, cAusserhalb},
+        {5, 5, false, cAusserhalb}, // in the hole
+        {0, 5, false, cAufRand},    {10, 10, false, cAufRand},
+        {1e-8, 5, false, cAufRand}, // MinAbstand 0 is 1e-7
+        {4, 5, false, cAufRand},    {4, 5, true, cInnerhalb},
+        {6, 6, true, cInnerhalb},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(store.Innerhalb(f.x, f.y, 0.0, aussen, f.canTouchHole), f.erwartet) << f.x << " " << f.y;
@@ -171,8 +165,7 @@ TEST_F(Flaechen, PointTestOnVerticesEdgesAndHoles)
     EXPECT_EQ(part, loch); // found on the hole, which counts as inside
 }
 
-TEST_F(Flaechen, HoleWhoseTestVerticesLieOnTheShellIsStillLinked)
-{
+TEST_F(Flaechen, HoleWhoseTestVerticesLieOnTheShellIsStillLinked) {
     const int32_t aussen = Quadrat(0, 0, 10, 10);
     const int32_t loch = Ring({{10, 2}, {10, 8}, {6, 5}}, cLetztesLoch);
     TPolyArrayPoly l = store.GetPoly(loch);
@@ -184,8 +177,7 @@ TEST_F(Flaechen, HoleWhoseTestVerticesLieOnTheShellIsStillLinked)
     EXPECT_DOUBLE_EQ(store.GetPoly(aussen).Flaeche, 100.0 - std::abs(store.GetPoly(loch).Flaeche));
 }
 
-TEST_F(Flaechen, HolesChainToTheirOuterRing)
-{
+TEST_F(Flaechen, HolesChainToTheirOuterRing) {
     const int32_t aussen = Quadrat(0, 0, 10, 10);
     const int32_t anderer = Quadrat(20, 0, 30, 10);
     const int32_t h1 = Quadrat(1, 1, 2, 2, cLetztesLoch);
@@ -222,16 +214,14 @@ TEST_F(Flaechen, HolesChainToTheirOuterRing)
     EXPECT_DOUBLE_EQ(store.GetPoly(h1).Flaeche, 1.0);
 }
 
-TEST_F(Flaechen, SmallestContainingRingWinsBeforeHolesAreLinked)
-{
+TEST_F(Flaechen, SmallestContainingRingWinsBeforeHolesAreLinked) {
     Quadrat(0, 0, 10, 10);
     const int32_t innen = Quadrat(2, 2, 8, 8);
     Quadrat(3, 3, 20, 20);
     EXPECT_EQ(store.Suche(5, 5, false), innen);
 }
 
-TEST_F(Flaechen, SortingByUserFlagCarriesHoleLinks)
-{
+TEST_F(Flaechen, SortingByUserFlagCarriesHoleLinks) {
     const int32_t a = Quadrat(0, 0, 10, 10, 0, 5);
     Quadrat(20, 0, 30, 10, 0, 2);
     const int32_t loch = Quadrat(1, 1, 2, 2, cLetztesLoch, 5);
@@ -249,8 +239,7 @@ TEST_F(Flaechen, SortingByUserFlagCarriesHoleLinks)
     ErwarteIndexStimmt();
 }
 
-TEST_F(Flaechen, CollectionSumsRunsOfOneUserFlag)
-{
+TEST_F(Flaechen, CollectionSumsRunsOfOneUserFlag) {
     Quadrat(0, 0, 1, 1, 0, 7);
     Quadrat(5, 5, 7, 7, 0, 7);
     Quadrat(10, 10, 13, 13, 0, 3);
@@ -263,8 +252,7 @@ TEST_F(Flaechen, CollectionSumsRunsOfOneUserFlag)
     EXPECT_EQ(store.Anzahl_PunkteUserFlag(1), 8);
 }
 
-TEST_F(Flaechen, StraightVerticesGoButATriangleStays)
-{
+TEST_F(Flaechen, StraightVerticesGoButATriangleStays) {
     const int32_t dreieck = Ring({{0, 0}, {0, 10}, {10, 0}});
     EXPECT_EQ(store.EntfernePunkteOhneKnick(dreieck, 1000.0), 0);
     // A square with a point on each edge; the first vertex is one of them.
@@ -279,14 +267,12 @@ TEST_F(Flaechen, StraightVerticesGoButATriangleStays)
     // Marked points go the same way, down to four vertex records.
     const int32_t markiert = Ring({{20, 0}, {20, 5}, {20, 10}, {30, 10}, {30, 0}});
     const TPolyArrayPoly m = store.GetPoly(markiert);
-    for (int32_t k = m.Anfang; k < m.Ende; ++k)
-        punkte.SetStrukturBit(store.GetPunktTab(k).PunktIndex, 4);
+    for (int32_t k = m.Anfang; k < m.Ende; ++k) punkte.SetStrukturBit(store.GetPunktTab(k).PunktIndex, 4);
     EXPECT_EQ(store.EntfernePunkteMitStrukturBit(markiert), 2);
     EXPECT_EQ(store.GetPoly(markiert).Ende - store.GetPoly(markiert).Anfang, 3);
 }
 
-TEST_F(Flaechen, RotationKeepsTheRingAndArcsWithoutInnerVertexStraighten)
-{
+TEST_F(Flaechen, RotationKeepsTheRingAndArcsWithoutInnerVertexStraighten) {
     const int32_t q = Quadrat(0, 0, 10, 10);
     const TPunktTabEintrag zweiter = store.GetPunktTab(store.GetPoly(q).Anfang + 1);
     for (int32_t anzahl : {1, 5}) { // 5 turns a ring of 4 points by 1 once more
@@ -314,8 +300,7 @@ TEST_F(Flaechen, RotationKeepsTheRingAndArcsWithoutInnerVertexStraighten)
     EXPECT_EQ(store.GetPunktTab(store.GetPoly(voll).Anfang).BogenIndex, b);
 }
 
-TEST_F(Flaechen, LabelPointsInsideAndBoundedGridSearch)
-{
+TEST_F(Flaechen, LabelPointsInsideAndBoundedGridSearch) {
     const int32_t q = Quadrat(0, 0, 10, 10);
     double x = 0, y = 0;
     ASSERT_TRUE(store.FindeZentrum(q, 0.5, x, y));
@@ -324,7 +309,8 @@ TEST_F(Flaechen, LabelPointsInsideAndBoundedGridSearch)
     EXPECT_EQ(store.Innerhalb(x, y, 0.5, q, false), cInnerhalb);
 
     // A check that moves the answer: only points right of x = 8 are accepted.
-    ASSERT_TRUE(store.FindeZentrumOptimal(q, 0, 0.5, x, y, [](double px, double) { return px > 8; }, 0.1));
+    ASSERT_TRUE(store.FindeZentrumOptimal(
+        q, 0, 0.5, x, y, [](double px, double) { return px > 8; }, 0.1));
     EXPECT_GT(x, 8.0);
 
     // An area below six times MinAbstand is refused without a search.
@@ -334,13 +320,18 @@ TEST_F(Flaechen, LabelPointsInsideAndBoundedGridSearch)
     const int32_t gross = Quadrat(0, 0, 10000, 10000);
     long aufrufe = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(store.FindeZentrumOptimal(gross, 0, 0.01, x, y, [&](double, double) { ++aufrufe; return false; }, 0.1));
+    EXPECT_FALSE(store.FindeZentrumOptimal(
+        gross, 0, 0.01, x, y,
+        [&](double, double) {
+            ++aufrufe;
+            return false;
+        },
+        0.1));
     EXPECT_LT(aufrufe, 2'000'000);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
-TEST_F(Flaechen, CrossingsWithTheBoundary)
-{
+TEST_F(Flaechen, CrossingsWithTheBoundary) {
     const int32_t q = Quadrat(0, 0, 10, 10);
     double x = 0, y = 0;
     ASSERT_TRUE(store.SucheSchnittpunkt(q, -5, 5, 15, 5, x, y));
@@ -355,8 +346,7 @@ TEST_F(Flaechen, CrossingsWithTheBoundary)
     EXPECT_DOUBLE_EQ(y, 5.0);
 }
 
-TEST_F(Flaechen, IndexFollowsDeleteAndTransform)
-{
+TEST_F(Flaechen, IndexFollowsDeleteAndTransform) {
     for (int k = 0; k < 6; ++k)
         Quadrat(440000 + 1000 * ((k * 7) % 6), 260000, 440500 + 1000 * ((k * 7) % 6), 260500);
     ErwarteIndexStimmt();

@@ -16,14 +16,12 @@ struct P2 {
 
 class Linien : public ::testing::Test {
 protected:
-    Linien()
-    {
+    Linien() {
         store.SetPunktArray(&punkte);
         store.SetBogenTab(&boegen);
     }
 
-    int32_t Linie(const std::vector<P2>& pts, int32_t userFlag = -1)
-    {
+    int32_t Linie(const std::vector<P2>& pts, int32_t userFlag = -1) {
         TPolylineArrayLinie linie;
         linie.Anfang = store.PunktTab().NumItems() + 1;
         for (const P2& p : pts) {
@@ -31,15 +29,15 @@ protected:
             store.PunktTab().Insert(&v);
         }
         linie.Ende = store.PunktTab().NumItems();
-        store.BerechneMBR(linie.Anfang, linie.Ende, linie.RechtsMin, linie.HochMin, linie.RechtsMax, linie.HochMax);
+        store.BerechneMBR(linie.Anfang, linie.Ende, linie.RechtsMin, linie.HochMin, linie.RechtsMax,
+                          linie.HochMax);
         linie.Laenge = store.BerechneSegmentLaenge(linie.Anfang, linie.Ende);
         linie.UserFlag = userFlag;
         store.InsertItem(linie);
         return store.ArrayGr();
     }
 
-    std::vector<std::pair<double, double>> Punkte(int32_t i) const
-    {
+    std::vector<std::pair<double, double>> Punkte(int32_t i) const {
         std::vector<std::pair<double, double>> result;
         const TPolylineArrayLinie l = store.GetLinie(i);
         for (int32_t k = l.Anfang; k <= l.Ende; ++k) {
@@ -49,8 +47,7 @@ protected:
         return result;
     }
 
-    void ZaehlerAuf(double x, double y, int32_t wert)
-    {
+    void ZaehlerAuf(double x, double y, int32_t wert) {
         const int32_t i = punkte.Suche(x, y);
         ASSERT_GT(i, 0);
         punkte.ErhoeheZaehler(i, wert);
@@ -63,8 +60,7 @@ protected:
 
 using Verlauf = std::vector<std::pair<double, double>>;
 
-TEST_F(Linien, CutLineShortensAtTheStart)
-{
+TEST_F(Linien, CutLineShortensAtTheStart) {
     struct Fall {
         double offset;
         bool ergebnis;
@@ -72,10 +68,10 @@ TEST_F(Linien, CutLineShortensAtTheStart)
     };
     const Fall faelle[] = {
         {4, true, {{4, 0}, {10, 0}, {10, 10}}},
-        {10, true, {{10, 0}, {10, 10}}},            // exactly the first segment: its start goes
-        {9.995, true, {{10, 0}, {10, 10}}},         // cut point snaps onto the second vertex
+        {10, true, {{10, 0}, {10, 10}}},    // exactly the first segment: its start goes
+        {9.995, true, {{10, 0}, {10, 10}}}, // cut point snaps onto the second vertex
         {12, true, {{10, 2}, {10, 10}}},
-        {20, false, {{10, 0}, {10, 10}}},           // would leave one vertex: last stored step kept
+        {20, false, {{10, 0}, {10, 10}}}, // would leave one vertex: last stored step kept
         {25, false, {{10, 0}, {10, 10}}},
     };
     for (const Fall& f : faelle) {
@@ -93,8 +89,7 @@ TEST_F(Linien, CutLineShortensAtTheStart)
     EXPECT_EQ(Punkte(i), (Verlauf{{3, 0}, {10, 0}}));
 }
 
-TEST_F(Linien, ReducePointsKeepsJunctionsArcsAndEnds)
-{
+TEST_F(Linien, ReducePointsKeepsJunctionsArcsAndEnds) {
     struct Fall {
         const char* name;
         int32_t zaehler; // use counter of the middle vertex (1, 0)
@@ -121,8 +116,7 @@ TEST_F(Linien, ReducePointsKeepsJunctionsArcsAndEnds)
     EXPECT_EQ(Punkte(lang), (Verlauf{{0, 0}, {4, 0}}));
 }
 
-TEST_F(Linien, PointOnLineAndSearchByOffset)
-{
+TEST_F(Linien, PointOnLineAndSearchByOffset) {
     const int32_t l = Linie({{0, 1}, {4, 1}, {10, 10}, {10, 0}});
     int32_t pkt = 0;
     EXPECT_TRUE(store.IstAufLinie(8, 1, 0.001, l, pkt)); // on the extension of the first segment
@@ -145,8 +139,7 @@ TEST_F(Linien, PointOnLineAndSearchByOffset)
     EXPECT_EQ(std::pair(x, y), std::pair(5.0, 5.0));
 }
 
-TEST_F(Linien, CollectionsAndCounts)
-{
+TEST_F(Linien, CollectionsAndCounts) {
     Linie({{0, 0}, {3, 0}}, 4);
     Linie({{0, 5}, {0, 9}, {1, 9}}, 4);
     Linie({{20, 20}, {21, 20}}, 9);
@@ -159,8 +152,7 @@ TEST_F(Linien, CollectionsAndCounts)
     EXPECT_DOUBLE_EQ(store.GetLinie(3).Laenge, 1.0);
 }
 
-TEST_F(Linien, IndexFollowsDeleteAndTransform)
-{
+TEST_F(Linien, IndexFollowsDeleteAndTransform) {
     for (int k = 0; k < 5; ++k)
         Linie({{440000.0 + 700 * ((k * 3) % 5), 260000}, {440100.0 + 700 * ((k * 3) % 5), 260300}});
     store.DeleteItem(3);

@@ -23,8 +23,7 @@ class Referenz {
 public:
     explicit Referenz(double t) : t_(t) {}
 
-    int32_t Insert(double x, double y, bool& didSnap)
-    {
+    int32_t Insert(double x, double y, bool& didSnap) {
         const int32_t p = Bisektion(x);
         if (p > 0) {
             double best = 2 * t_;
@@ -45,10 +44,10 @@ public:
                     }
                 }
             };
-            for (int32_t q = p; q >= 1 && !stop && std::fabs(Key(q) - x) <= t_; --q)
-                teste(q);
+            for (int32_t q = p; q >= 1 && !stop && std::fabs(Key(q) - x) <= t_; --q) teste(q);
             if (best > 0 || t_ == 0) // tolerance 0: the exact search walks both ways
-                for (int32_t q = p + 1; q <= int32_t(index_.size()) && !stop && std::fabs(Key(q) - x) <= t_; ++q)
+                for (int32_t q = p + 1; q <= int32_t(index_.size()) && !stop && std::fabs(Key(q) - x) <= t_;
+                     ++q)
                     teste(q);
             if (hit != 0 && best <= t_) {
                 didSnap = didSnap || best > 0;
@@ -62,8 +61,7 @@ public:
     }
 
     // Moves point i, as the store's SetItem does.
-    void Set(int32_t i, double x, double y)
-    {
+    void Set(int32_t i, double x, double y) {
         auto& p = punkte_[std::size_t(i - 1)];
         index_.erase(std::find(index_.begin(), index_.end(), std::pair{p.first, i}));
         p = {x, y};
@@ -76,23 +74,17 @@ public:
 private:
     double Key(int32_t pos) const { return index_[std::size_t(pos - 1)].first; }
 
-    int32_t Bisektion(double x) const
-    {
+    int32_t Bisektion(double x) const {
         const int32_t n = int32_t(index_.size());
         auto cmp = [&](int32_t pos) { return std::fabs(Key(pos) - x) <= t_ ? 0 : (Key(pos) < x ? -1 : 1); };
-        if (n == 0 || cmp(1) > 0)
-            return -1;
-        if (cmp(1) == 0)
-            return 1;
-        if (n == 1 || cmp(n) < 0)
-            return -1;
-        if (cmp(n) == 0)
-            return n;
+        if (n == 0 || cmp(1) > 0) return -1;
+        if (cmp(1) == 0) return 1;
+        if (n == 1 || cmp(n) < 0) return -1;
+        if (cmp(n) == 0) return n;
         int32_t a = 1, b = n;
         while (b - a > 1) {
             const int32_t m = (a + b) / 2;
-            if (cmp(m) == 0)
-                return m;
+            if (cmp(m) == 0) return m;
             (cmp(m) < 0 ? a : b) = m;
         }
         return -1;
@@ -103,8 +95,7 @@ private:
     std::vector<std::pair<double, int32_t>> index_;
 };
 
-TPunktArrayPunkt P(double x, double y)
-{
+TPunktArrayPunkt P(double x, double y) {
     TPunktArrayPunkt p;
     p.Rechts = x;
     p.Hoch = y;
@@ -113,8 +104,7 @@ TPunktArrayPunkt P(double x, double y)
 
 // The X index must hold exactly one entry per point, with the point's Rechts, in
 // (Rechts, point index) order.
-void ErwarteIndexStimmt(const TPunktArray& store)
-{
+void ErwarteIndexStimmt(const TPunktArray& store) {
     const std::vector<TDoubleIndexRecord> index = store.RechtsIndex();
     ASSERT_EQ(int32_t(index.size()), store.ArrayGr());
     std::vector<bool> gesehen(std::size_t(store.ArrayGr()) + 1, false);
@@ -132,19 +122,17 @@ void ErwarteIndexStimmt(const TPunktArray& store)
     }
 }
 
-TEST(PunktArray, SnapsWithinToleranceAndStoresOutside)
-{
+TEST(PunktArray, SnapsWithinToleranceAndStoresOutside) {
     struct Fall {
         double x, y;
         int32_t erwartet;
         bool didSnap;
     };
     const Fall faelle[] = {
-        {0.0, 0.0, -1, false},
-        {0.005, 0.005, 1, true},     // 0.00707 from (0, 0)
-        {0.009, 0.009, -2, true},    // 0.0127: both differences within, the distance not
-        {0.0, 0.0, 1, true},         // exact: found, DidSnap left as it was
-        {-0.01, 0.0, 1, true},       // exactly at the tolerance still snaps
+        {0.0, 0.0, -1, false},       {0.005, 0.005, 1, true}, // 0.00707 from (0, 0)
+        {0.009, 0.009, -2, true}, // 0.0127: both differences within, the distance not
+        {0.0, 0.0, 1, true},      // exact: found, DidSnap left as it was
+        {-0.01, 0.0, 1, true},    // exactly at the tolerance still snaps
         {0.0, -0.0100001, -3, true},
     };
     TPunktArray store(48, 100, 0.01);
@@ -160,8 +148,7 @@ TEST(PunktArray, SnapsWithinToleranceAndStoresOutside)
     EXPECT_FALSE(exakt.DidSnap());
 }
 
-TEST(PunktArray, ToleranceZeroStoresPointsOnOneMeridian)
-{
+TEST(PunktArray, ToleranceZeroStoresPointsOnOneMeridian) {
     TPunktArray store(48, 10, 0.0);
     EXPECT_EQ(store.InsertRechtsHoch(1, 1), -1);
     EXPECT_EQ(store.InsertRechtsHoch(1, 1.0000001), -2);
@@ -180,11 +167,10 @@ TEST(PunktArray, ToleranceZeroStoresPointsOnOneMeridian)
     EXPECT_EQ(doppelt.Suche(0, 0), 2);
 }
 
-TEST(PunktArray, NearestWinsAndTiesFollowTheIndexWalk)
-{
+TEST(PunktArray, NearestWinsAndTiesFollowTheIndexWalk) {
     TPunktArray store(48, 10, 1.0);
-    store.InsertRechtsHoch(0, 0);   // 1
-    store.InsertRechtsHoch(1.5, 0); // 2
+    store.InsertRechtsHoch(0, 0);      // 1
+    store.InsertRechtsHoch(1.5, 0);    // 2
     store.InsertRechtsHoch(0.75, 1.2); // 3
     // Nearest of several within the tolerance.
     EXPECT_EQ(store.Suche(1.2, 0.1), 2);
@@ -193,8 +179,7 @@ TEST(PunktArray, NearestWinsAndTiesFollowTheIndexWalk)
     EXPECT_EQ(store.Suche(0.75, 0), 1);
 }
 
-TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
-{
+TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion) {
     struct Daten {
         const char* name;
         double t;
@@ -202,21 +187,25 @@ TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
     };
     const Daten daten[] = {
         // Coarse lattice: many equal distances, so the tie rule is exercised.
-        {"lattice", 1.0, [](std::mt19937& g) {
+        {"lattice", 1.0,
+         [](std::mt19937& g) {
              std::uniform_int_distribution<int> d(0, 40);
              return std::pair{d(g) * 0.5, d(g) * 0.5};
          }},
         // All points on three north-south lines.
-        {"meridians", 0.01, [](std::mt19937& g) {
+        {"meridians", 0.01,
+         [](std::mt19937& g) {
              std::uniform_int_distribution<int> line(0, 2);
              std::uniform_real_distribution<double> y(0, 50);
              return std::pair{100.0 + line(g), y(g)};
          }},
-        {"uniform", 0.05, [](std::mt19937& g) {
+        {"uniform", 0.05,
+         [](std::mt19937& g) {
              std::uniform_real_distribution<double> c(-20, 20);
              return std::pair{c(g), c(g)};
          }},
-        {"exact only", 0.0, [](std::mt19937& g) {
+        {"exact only", 0.0,
+         [](std::mt19937& g) {
              std::uniform_int_distribution<int> d(0, 30);
              return std::pair{d(g) * 0.25, d(g) * 0.25};
          }},
@@ -237,7 +226,8 @@ TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
                     ref.Set(i, x, y);
                     continue;
                 }
-                ASSERT_EQ(store.InsertRechtsHoch(x, y), ref.Insert(x, y, refSnap)) << d.name << " insert " << k;
+                ASSERT_EQ(store.InsertRechtsHoch(x, y), ref.Insert(x, y, refSnap))
+                    << d.name << " insert " << k;
                 ASSERT_EQ(store.DidSnap(), refSnap) << d.name << " insert " << k;
             }
             ErwarteIndexStimmt(store);
@@ -245,8 +235,7 @@ TEST(PunktArray, AgreesWithThePlainSearchOnEveryInsertion)
     }
 }
 
-TEST(PunktArray, OneMeridianDoesNotMakeInsertionQuadratic)
-{
+TEST(PunktArray, OneMeridianDoesNotMakeInsertionQuadratic) {
     // Walking every index entry within the tolerance of Rechts would visit all earlier
     // points here: 5 * 10^9 steps. The grid visits a few.
     TPunktArray store(48, 1000, 0.01);
@@ -257,13 +246,11 @@ TEST(PunktArray, OneMeridianDoesNotMakeInsertionQuadratic)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
-TEST(PunktArray, IndexStaysSortedThroughSetDeleteAndToleranceChanges)
-{
+TEST(PunktArray, IndexStaysSortedThroughSetDeleteAndToleranceChanges) {
     TPunktArray store(48, 10, 0.01);
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> c(0, 10);
-    for (int k = 0; k < 500; ++k)
-        store.InsertRechtsHoch(std::floor(c(gen)), c(gen)); // many equal Rechts
+    for (int k = 0; k < 500; ++k) store.InsertRechtsHoch(std::floor(c(gen)), c(gen)); // many equal Rechts
     ErwarteIndexStimmt(store);
 
     for (int32_t i = 1; i <= store.ArrayGr(); i += 7) {
@@ -300,13 +287,11 @@ TEST(PunktArray, IndexStaysSortedThroughSetDeleteAndToleranceChanges)
     ErwarteIndexStimmt(store);
 }
 
-TEST(PunktArray, TransformMovesPointsIndexAndBox)
-{
+TEST(PunktArray, TransformMovesPointsIndexAndBox) {
     TPunktArray store(48, 10, 0.001);
     std::mt19937 gen(3);
     std::uniform_real_distribution<double> r(430000, 470000), h(250000, 300000);
-    for (int k = 0; k < 200; ++k)
-        store.InsertRechtsHoch(r(gen), h(gen));
+    for (int k = 0; k < 200; ++k) store.InsertRechtsHoch(r(gen), h(gen));
     const TPunktArrayPunkt vorher = store.GetPunkt(1);
 
     store.Transform(131, 134, 3, false);
@@ -332,11 +317,11 @@ TEST(PunktArray, TransformMovesPointsIndexAndBox)
     EXPECT_EQ(store.GetPunkt(1).Rechts, nachher.Rechts);
 }
 
-TEST(PunktArray, RefusesCoordinatesThatAreNotNumbers)
-{
+TEST(PunktArray, RefusesCoordinatesThatAreNotNumbers) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const auto& [x, y] : {std::pair{nan, 0.0}, std::pair{0.0, nan}, std::pair{inf, 0.0}, std::pair{0.0, -inf}}) {
+    for (const auto& [x, y] :
+         {std::pair{nan, 0.0}, std::pair{0.0, nan}, std::pair{inf, 0.0}, std::pair{0.0, -inf}}) {
         TPunktArray store(48, 10, 0.01);
         store.InsertRechtsHoch(1, 1);
         try {
@@ -355,12 +340,10 @@ TEST(PunktArray, RefusesCoordinatesThatAreNotNumbers)
     }
 }
 
-TEST(PunktArray, UseCounterCountsPast255AndNeverBelowZero)
-{
+TEST(PunktArray, UseCounterCountsPast255AndNeverBelowZero) {
     TPunktArray store(48, 10, 0.01);
     store.InsertRechtsHoch(0, 0);
-    for (int k = 0; k < 257; ++k)
-        store.ErhoeheZaehler(1, 1);
+    for (int k = 0; k < 257; ++k) store.ErhoeheZaehler(1, 1);
     EXPECT_EQ(store.GetPunkt(1).Zaehler, 257u);
     store.ErhoeheZaehler(1, -256);
     EXPECT_EQ(store.GetPunkt(1).Zaehler, 1u);
@@ -368,12 +351,10 @@ TEST(PunktArray, UseCounterCountsPast255AndNeverBelowZero)
     EXPECT_EQ(store.GetPunkt(1).Zaehler, 0u);
 }
 
-TEST(PunktArray, WindowSearchWidensByTheTolerance)
-{
+TEST(PunktArray, WindowSearchWidensByTheTolerance) {
     TPunktArray store(48, 10, 0.4);
     for (double x = 0; x < 10; x += 1)
-        for (double y = 0; y < 10; y += 1)
-            store.InsertRechtsHoch(x, y);
+        for (double y = 0; y < 10; y += 1) store.InsertRechtsHoch(x, y);
     store.SucheBereich(2.7, 2.7, 3.8, 3.3);
     std::vector<int32_t> treffer;
     for (int32_t pos = 1; pos <= store.ErgebnisAnzahl(); ++pos) {
@@ -383,8 +364,7 @@ TEST(PunktArray, WindowSearchWidensByTheTolerance)
     EXPECT_EQ(treffer, (std::vector<int32_t>{33, 43}));
 }
 
-TEST(PunktArray, BoundsCountsAndStoreWithoutIndex)
-{
+TEST(PunktArray, BoundsCountsAndStoreWithoutIndex) {
     TPunktArray store(48, 10, 0.01);
     double zmin, zmax, mmin, mmax;
     store.BerechneZMBounds(zmin, zmax, mmin, mmax);
@@ -428,8 +408,7 @@ namespace {
 // runs of insertions of every length, so that points reach the X index one at a
 // time as well as many at once, and points are moved both before and after they
 // got there.
-TEST(PunktArray, OrderedQueriesFollowInsertsAndMoves)
-{
+TEST(PunktArray, OrderedQueriesFollowInsertsAndMoves) {
     struct Daten {
         const char* name;
         double t;
@@ -443,13 +422,13 @@ TEST(PunktArray, OrderedQueriesFollowInsertsAndMoves)
         std::vector<std::pair<double, double>> punkte; // the store's points, by index - 1
 
         auto position = [&](double x) { // 1 + the points with Rechts <= x
-            return 1 + int32_t(std::count_if(punkte.begin(), punkte.end(), [&](const auto& p) { return p.first <= x; }));
+            return 1 + int32_t(std::count_if(punkte.begin(), punkte.end(),
+                                             [&](const auto& p) { return p.first <= x; }));
         };
         for (int runde = 0; runde < 80; ++runde) {
             for (int k = lauf(gen); k > 0; --k) {
                 const double x = c(gen), y = c(gen);
-                if (store.InsertRechtsHoch(x, y) < 0)
-                    punkte.emplace_back(x, y);
+                if (store.InsertRechtsHoch(x, y) < 0) punkte.emplace_back(x, y);
             }
             for (int k = lauf(gen) / 10; k > 0 && !punkte.empty(); --k) {
                 const int32_t i = std::uniform_int_distribution<int32_t>(1, int32_t(punkte.size()))(gen);

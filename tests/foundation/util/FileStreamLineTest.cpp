@@ -38,7 +38,9 @@ TEST_F(FileStreamLine, LineEnds) {
         {"", {}},
         {"x", {"x"}},
         {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-        {"Stra\xDF" "e \x80\r\n", {"Straße €"}}, // Windows-1252 bytes
+        {"Stra\xDF"
+         "e \x80\r\n",
+         {"Straße €"}}, // Windows-1252 bytes
     };
     for (const auto& c : cases) EXPECT_EQ(AllLines(Put("f.txt", c.bytes)), c.lines) << c.bytes;
 }

@@ -13,9 +13,9 @@
 using namespace qz;
 
 TEST(StringDatei, TokensReplacementsAndKeywords) {
-    const std::string longField(2'500'000, 'x');  // past the 2000000 kept while skipping fields
-    const std::string longText(150'000, 'y');     // past the 100000 once carried by a replacement
-    const std::string longTail(5'000, 'z');       // past the 2000 once kept after a keyword
+    const std::string longField(2'500'000, 'x'); // past the 2000000 kept while skipping fields
+    const std::string longText(150'000, 'y');    // past the 100000 once carried by a replacement
+    const std::string longTail(5'000, 'z');      // past the 2000 once kept after a keyword
     const struct {
         const char* what;
         std::function<std::string()> call;
@@ -45,16 +45,18 @@ TEST(StringDatei, TokensReplacementsAndKeywords) {
         {"hit far in a long text", [&] { return ErsetzeText(longText + "q" + longText, "q", "r"); },
          longText + "r" + longText},
 
-        {"keyword in capitals", [] { return NormalisiereSchluesselwort("select x from t order by x", "ORDER BY"); },
+        {"keyword in capitals",
+         [] { return NormalisiereSchluesselwort("select x from t order by x", "ORDER BY"); },
          "select x from t ORDER BY x"},
-        {"keyword in mixed case", [] { return NormalisiereSchluesselwort("a Order By b", "ORDER BY"); }, "a ORDER BY b"},
+        {"keyword in mixed case", [] { return NormalisiereSchluesselwort("a Order By b", "ORDER BY"); },
+         "a ORDER BY b"},
         {"first occurrence only", [] { return NormalisiereSchluesselwort("where a where b", "WHERE"); },
          "WHERE a where b"},
         {"small keyword never found", [] { return NormalisiereSchluesselwort("a order by b", "order by"); },
          "a order by b"},
         {"not found", [] { return NormalisiereSchluesselwort("select 1", "WHERE"); }, "select 1"},
-        {"letters before keep their place", [] { return NormalisiereSchluesselwort("straße where x", "WHERE"); },
-         "straße WHERE x"},
+        {"letters before keep their place",
+         [] { return NormalisiereSchluesselwort("straße where x", "WHERE"); }, "straße WHERE x"},
         {"long statement whole", [&] { return NormalisiereSchluesselwort("a where " + longTail, "WHERE"); },
          "a WHERE " + longTail},
     };
@@ -72,15 +74,10 @@ TEST(StringDatei, RemovingListItems) {
         bool removed;
         const char* after;
     } cases[] = {
-        {"b", "a,b,c", true, "a,c"},
-        {"B", "abc,x,Ab", true, "x"},
-        {"z", "a,b", false, "a,b"},
+        {"b", "a,b,c", true, "a,c"},   {"B", "abc,x,Ab", true, "x"},          {"z", "a,b", false, "a,b"},
         {"c", "a,,b,c", true, "a,,b"}, // items after an empty one count too
-        {"b", ",b", true, ""},
-        {"ä", "Äpfel,Birnen", true, "Birnen"},
-        {"a", "a", true, ""},
-        {"", "a,b", false, "a,b"},
-        {" b", "a, b,b", true, "a,b"}, // items are not trimmed
+        {"b", ",b", true, ""},         {"ä", "Äpfel,Birnen", true, "Birnen"}, {"a", "a", true, ""},
+        {"", "a,b", false, "a,b"},     {" b", "a, b,b", true, "a,b"}, // items are not trimmed
     };
     for (const auto& c : cases) {
         std::string list = c.list;
@@ -128,8 +125,7 @@ TEST(StringDatei, NumbersWithEitherSeparatorUnderEitherSettings) {
 TEST(StringDatei, DoubleBytes) {
     const std::string one = DoubleToBytes(1.0);
     EXPECT_EQ(one, std::string("\0\0\0\0\0\0\xF0\x3F", 8));
-    for (double v : {0.0, -2.5, 1e300, 450123.456})
-        EXPECT_EQ(BytesToDouble(DoubleToBytes(v).data()), v);
+    for (double v : {0.0, -2.5, 1e300, 450123.456}) EXPECT_EQ(BytesToDouble(DoubleToBytes(v).data()), v);
 }
 
 TEST(StringDatei, FileNameWithoutExtension) {
@@ -142,7 +138,8 @@ TEST(StringDatei, FileNameWithoutExtension) {
 using StringDateiFiles = TestFolder;
 
 TEST_F(StringDateiFiles, SearchBreadthFirstIgnoringCase) {
-    const std::string top = Put("EPSG31254.CSF"), sub = Put("sub/epsg31255.csf"), deep = Put("sub/deep/Epsg4326.Csf");
+    const std::string top = Put("EPSG31254.CSF"), sub = Put("sub/epsg31255.csf"),
+                      deep = Put("sub/deep/Epsg4326.Csf");
     Put("EPSG31254.txt");
     Put("XEPSG2.CSF");
     Put("sub/EPSG9.CSF.bak");
@@ -179,7 +176,8 @@ TEST_F(StringDateiFiles, VersionOfOurLibraries) {
 
     std::string tag = ":noisreVeliF-ZQ"; // spelt backwards so this program holds no second tag
     std::reverse(tag.begin(), tag.end());
-    const std::string acrossBlocks = Put("b.so", std::string(65536 - 20, '\0') + tag + "2.3.45.6" + '\0' + "rest");
+    const std::string acrossBlocks =
+        Put("b.so", std::string(65536 - 20, '\0') + tag + "2.3.45.6" + '\0' + "rest");
     EXPECT_EQ(HoleDateiVersion(acrossBlocks), "2.3.45.6");
     EXPECT_EQ(HoleDateiVersion(Put("e.so", "x" + tag + std::string(1, '\0') + tag + "7.1")), "7.1");
     EXPECT_EQ(HoleDateiVersion(Put("atend.so", "x" + tag + "9.9")), "9.9");

@@ -15,8 +15,12 @@ TEST(StrukturHeader, WorldFileNames) {
         const char* image;
         const char* world;
     } cases[] = {
-        {"C:\\Bilder\\plan.tif", "C:/Bilder/plan.tfw"}, {"a.jpg", "a.jgw"}, {"a.tiff", "a.tfw"},
-        {"/x/a.b.png", "/x/a.b.pgw"},                   {"a.x", "a.xw"},    {"a", "a.w"},
+        {"C:\\Bilder\\plan.tif", "C:/Bilder/plan.tfw"},
+        {"a.jpg", "a.jgw"},
+        {"a.tiff", "a.tfw"},
+        {"/x/a.b.png", "/x/a.b.pgw"},
+        {"a.x", "a.xw"},
+        {"a", "a.w"},
     };
     for (const auto& c : cases) EXPECT_EQ(WorldFileName(c.image), c.world) << c.image;
 }
@@ -27,10 +31,10 @@ TEST_F(WorldFile, WrittenAndReadBack) {
     SettingsGuard guard; // German settings: the file still has points
     qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale("de_AT");
     Matrix m{};
-    m[0] = 0.25;      // pixel width
-    m[1] = 0.001;     // rotation terms
+    m[0] = 0.25;  // pixel width
+    m[1] = 0.001; // rotation terms
     m[4] = -0.002;
-    m[5] = -0.25;     // pixel height, rows run downwards
+    m[5] = -0.25; // pixel height, rows run downwards
     m[3] = 450000.125;
     m[7] = 5300000.75;
     m[10] = m[15] = 1.0;

@@ -14,14 +14,21 @@ TEST(Variants_QZ, TypeTests) {
         VARTYPE vt;
         bool ordinal, floating, numeric, string;
     } cases[] = {
-        {VT_I2, true, false, true, false},     {VT_I4, true, false, true, false},
-        {VT_BOOL, true, false, true, false},   {VT_I1, true, false, true, false},
-        {VT_UI1, true, false, true, false},    {VT_I8, true, false, true, false},
-        {VT_UI8, false, false, false, false},  {VT_R4, false, true, true, false},
-        {VT_R8, false, true, true, false},     {VT_CY, false, true, true, false},
-        {VT_DATE, false, false, false, false}, {VT_DECIMAL, false, false, false, false},
-        {VT_BSTR, false, false, false, true},  {varString, false, false, false, true},
-        {0x0102, false, false, false, false},  // the Unicode-string code is not counted
+        {VT_I2, true, false, true, false},
+        {VT_I4, true, false, true, false},
+        {VT_BOOL, true, false, true, false},
+        {VT_I1, true, false, true, false},
+        {VT_UI1, true, false, true, false},
+        {VT_I8, true, false, true, false},
+        {VT_UI8, false, false, false, false},
+        {VT_R4, false, true, true, false},
+        {VT_R8, false, true, true, false},
+        {VT_CY, false, true, true, false},
+        {VT_DATE, false, false, false, false},
+        {VT_DECIMAL, false, false, false, false},
+        {VT_BSTR, false, false, false, true},
+        {varString, false, false, false, true},
+        {0x0102, false, false, false, false}, // the Unicode-string code is not counted
         {VT_BYREF | VT_I4, false, false, true, false},
         {VT_BYREF | VT_BSTR, false, false, false, true},
     };

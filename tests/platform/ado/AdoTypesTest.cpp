@@ -27,21 +27,32 @@ TEST(AdoTypes, JetColumnTypesReportTheAdoTypesJetWould) {
         int scale;
     };
     const Case cases[] = {
-        {"LONG", adInteger, 4, 10, 255},          {"INTEGER", adInteger, 4, 10, 255},
-        {"SHORT", adSmallInt, 2, 5, 255},         {"SMALLINT", adSmallInt, 2, 5, 255},
-        {"BYTE", adUnsignedTinyInt, 1, 3, 255},   {"DOUBLE", adDouble, 8, 15, 255},
-        {"FLOAT", adDouble, 8, 15, 255},          {"SINGLE", adSingle, 4, 7, 255},
-        {"REAL", adSingle, 4, 7, 255},            {"CURRENCY", adCurrency, 8, 19, 255},
-        {"MONEY", adCurrency, 8, 19, 255},        {"DATETIME", adDate, 8, 255, 255},
-        {"BIT", adBoolean, 2, 255, 255},          {"YESNO", adBoolean, 2, 255, 255},
-        {"TEXT(255)", adVarWChar, 255, 255, 255}, {"TEXT(256)", adVarWChar, 256, 255, 255},
-        {"TEXT", adVarWChar, 255, 255, 255},      {"VARCHAR(40)", adVarWChar, 40, 255, 255},
-        {"CHAR(8)", adWChar, 8, 255, 255},        {"MEMO", adLongVarWChar, 536870910, 255, 255},
+        {"LONG", adInteger, 4, 10, 255},
+        {"INTEGER", adInteger, 4, 10, 255},
+        {"SHORT", adSmallInt, 2, 5, 255},
+        {"SMALLINT", adSmallInt, 2, 5, 255},
+        {"BYTE", adUnsignedTinyInt, 1, 3, 255},
+        {"DOUBLE", adDouble, 8, 15, 255},
+        {"FLOAT", adDouble, 8, 15, 255},
+        {"SINGLE", adSingle, 4, 7, 255},
+        {"REAL", adSingle, 4, 7, 255},
+        {"CURRENCY", adCurrency, 8, 19, 255},
+        {"MONEY", adCurrency, 8, 19, 255},
+        {"DATETIME", adDate, 8, 255, 255},
+        {"BIT", adBoolean, 2, 255, 255},
+        {"YESNO", adBoolean, 2, 255, 255},
+        {"TEXT(255)", adVarWChar, 255, 255, 255},
+        {"TEXT(256)", adVarWChar, 256, 255, 255},
+        {"TEXT", adVarWChar, 255, 255, 255},
+        {"VARCHAR(40)", adVarWChar, 40, 255, 255},
+        {"CHAR(8)", adWChar, 8, 255, 255},
+        {"MEMO", adLongVarWChar, 536870910, 255, 255},
         {"LONGTEXT", adLongVarWChar, 536870910, 255, 255},
         {"LONGBINARY", adLongVarBinary, 1073741823, 255, 255},
         {"OLEOBJECT", adLongVarBinary, 1073741823, 255, 255},
         {"VARBINARY(20)", adVarBinary, 20, 255, 255},
-        {"GUID", adGUID, 16, 255, 255},           {"DECIMAL(10,2)", adNumeric, 19, 10, 2},
+        {"GUID", adGUID, 16, 255, 255},
+        {"DECIMAL(10,2)", adNumeric, 19, 10, 2},
         {"NUMERIC(12)", adNumeric, 19, 12, 0},
     };
     TempDatabase db;
@@ -73,7 +84,8 @@ TEST(AdoTypes, JetColumnTypesReportTheAdoTypesJetWould) {
 TEST(AdoTypes, CounterMustBeTheOnlyKey) {
     TempDatabase db;
     db.Exec("CREATE TABLE A (ID AUTOINCREMENT, Name TEXT(10), CONSTRAINT PK PRIMARY KEY (ID))");
-    EXPECT_THROW(db.Exec("CREATE TABLE B (ID COUNTER, Name TEXT(10), CONSTRAINT PK PRIMARY KEY (Name))"), EAdoError);
+    EXPECT_THROW(db.Exec("CREATE TABLE B (ID COUNTER, Name TEXT(10), CONSTRAINT PK PRIMARY KEY (Name))"),
+                 EAdoError);
     EXPECT_THROW(db.Exec("CREATE TABLE C (ID COUNTER, Name TEXT(10) PRIMARY KEY)"), EAdoError);
     EXPECT_THROW(db.Exec("ALTER TABLE A ADD COLUMN N2 COUNTER"), EAdoError);
     db.Exec("ALTER TABLE A ADD COLUMN Flag YESNO");
@@ -94,7 +106,8 @@ TEST(AdoTypes, DdlTranslationTouchesOnlyColumnTypes) {
          "CREATE TABLE T (v DOUBLE, d DECIMAL(9,3), c CHAR(255), /* SHORT */ s SMALLINT -- LONG\n)"},
         {"CREATE TABLE T (n Whatever(3), m)", "CREATE TABLE T (n Whatever(3), m)"},
         {"CREATE TABLE T (t TEXT(99999999999999999999))", "CREATE TABLE T (t VARCHAR(255))"},
-        {"CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T", "CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T"},
+        {"CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T",
+         "CREATE TABLE X AS SELECT count(*) AS n, 'TEXT' FROM T"},
         {"ALTER TABLE [T] ADD COLUMN [When] DATETIME", "ALTER TABLE [T] ADD COLUMN [When] DATETIME"},
         {"ALTER TABLE T ADD Flag YESNO", "ALTER TABLE T ADD Flag BIT"},
         {"SELECT CAST(x AS TEXT) FROM T", "SELECT CAST(x AS TEXT) FROM T"},
@@ -128,7 +141,8 @@ TEST(AdoTypes, DeclaredTypesOfOtherOriginsFollowSqliteAffinity) {
 
 TEST(AdoTypes, ValuesKeepTheirTypeThroughAWriteAndARead) {
     TempDatabase db;
-    db.Exec("CREATE TABLE V (ID COUNTER PRIMARY KEY, sh SHORT, lo LONG, by BYTE, si SINGLE, do DOUBLE, cu CURRENCY, "
+    db.Exec("CREATE TABLE V (ID COUNTER PRIMARY KEY, sh SHORT, lo LONG, by BYTE, si SINGLE, do DOUBLE, cu "
+            "CURRENCY, "
             "dt DATETIME, bo BIT, te TEXT(20), me MEMO, gu GUID, bi LONGBINARY, de DECIMAL(10,2))");
     Variant cy;
     cy.vt = VT_CY;
@@ -185,8 +199,10 @@ TEST(AdoTypes, ValuesKeepTheirTypeThroughAWriteAndARead) {
             break;
         }
         case VT_BSTR:
-            if (std::string(c.column) == "gu") EXPECT_EQ(qz::ole::Utf8FromBstr(v.bstrVal), "{6946F650-78F6-11CF-83FC-080036830302}");
-            else EXPECT_EQ(qz::ole::Utf8FromBstr(v.bstrVal), qz::ole::Utf8FromBstr(c.in.bstrVal));
+            if (std::string(c.column) == "gu")
+                EXPECT_EQ(qz::ole::Utf8FromBstr(v.bstrVal), "{6946F650-78F6-11CF-83FC-080036830302}");
+            else
+                EXPECT_EQ(qz::ole::Utf8FromBstr(v.bstrVal), qz::ole::Utf8FromBstr(c.in.bstrVal));
             break;
         default: {
             std::string bytes;
@@ -207,7 +223,8 @@ TEST(AdoTypes, ValuesThatDoNotFitAreRefusedAndLeaveTheEditPending) {
         ~Restore() { qz::rtl::FormatSettings() = s; }
     } restore{saved};
     TempDatabase db;
-    db.Exec("CREATE TABLE V (ID COUNTER PRIMARY KEY, sh SHORT, by BYTE, lo LONG, te TEXT(5), gu GUID, dt DATETIME, "
+    db.Exec("CREATE TABLE V (ID COUNTER PRIMARY KEY, sh SHORT, by BYTE, lo LONG, te TEXT(5), gu GUID, dt "
+            "DATETIME, "
             "bi LONGBINARY, vb VARBINARY(2), do DOUBLE, t2 TEXT(20))");
     const std::pair<const char*, Variant> cases[] = {
         {"sh", Variant::FromI4(40000)},
@@ -230,10 +247,11 @@ TEST(AdoTypes, ValuesThatDoNotFitAreRefusedAndLeaveTheEditPending) {
         EXPECT_THROW(rs->Fields().Item(column).SetValue(value), EAdoError);
     }
     EXPECT_EQ(rs->EditMode(), adEditAdd);
-    rs->Fields().Item("lo").SetValue(Variant::FromString("2,5")); // the process decimal comma, rounded to even
+    rs->Fields().Item("lo").SetValue(
+        Variant::FromString("2,5")); // the process decimal comma, rounded to even
     rs->Fields().Item("sh").SetValue(Variant::FromR8(3.5));
     rs->Fields().Item("dt").SetValue(Variant::FromString("24.12.2023 17:30")); // the process date format
-    rs->Fields().Item("do").SetValue(Variant::FromString("1.234,5"));            // and number format
+    rs->Fields().Item("do").SetValue(Variant::FromString("1.234,5"));          // and number format
     rs->Fields().Item("t2").SetValue(Variant::FromR8(2.5));
     rs->Update();
     EXPECT_EQ(rs->Fields().Item("do").Value().dblVal, 1234.5);
@@ -262,8 +280,9 @@ TEST(AdoTypes, DatesAsStoredText) {
     DATE d = 0;
     EXPECT_TRUE(DateFromText("2023-12-24T17:30", d));
     EXPECT_EQ(DateToText(d), "2023-12-24 17:30:00");
-    for (const char* bad : {"", "2023-13-01", "2023-02-29", "2024-02-30 10:00", "2024-01-01 24:00", "24.12.2023",
-                            "2024-01-01x", "99999-01-01", "0099-01-01", "2024-1-1", " 2024-01-01"}) {
+    for (const char* bad :
+         {"", "2023-13-01", "2023-02-29", "2024-02-30 10:00", "2024-01-01 24:00", "24.12.2023", "2024-01-01x",
+          "99999-01-01", "0099-01-01", "2024-1-1", " 2024-01-01"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(DateFromText(bad, d));
     }

@@ -14,16 +14,20 @@ namespace {
 using qz::ole::Variant;
 using test::TempDatabase;
 
-std::string Text(const Variant& v) { return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : ""; }
+std::string Text(const Variant& v) {
+    return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : "";
+}
 
 class ModificationLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.Exec("CREATE TABLE GModifications (ModificationNumber COUNTER PRIMARY KEY, Type LONG, ModifiedTableID LONG, "
+        db.Exec("CREATE TABLE GModifications (ModificationNumber COUNTER PRIMARY KEY, Type LONG, "
+                "ModifiedTableID LONG, "
                 "KeyValue1 TEXT(255), SESSIONID LONG)");
         insert = Command::Create();
         insert->SetActiveConnection(db.connection);
-        insert->SetCommandText("INSERT INTO GModifications(Type,ModifiedTableID,KeyValue1,SESSIONID) VALUES (?,?,?,?)");
+        insert->SetCommandText(
+            "INSERT INTO GModifications(Type,ModifiedTableID,KeyValue1,SESSIONID) VALUES (?,?,?,?)");
         insert->SetCommandType(adCmdText);
         auto& p = insert->Parameters();
         p.Append(insert->CreateParameter("Type", adInteger, adParamInput, 4));
@@ -52,12 +56,14 @@ TEST_F(ModificationLog, PreparedInsertBindsEveryValueAsData) {
     Log(1, 7, "42");
     Log(2, 7, "O'Brien'); DROP TABLE GModifications; --");
     Log(3, 7, "");
-    auto rs = db.Open("SELECT * FROM GModifications ORDER BY ModificationNumber", adOpenStatic, adLockReadOnly);
+    auto rs =
+        db.Open("SELECT * FROM GModifications ORDER BY ModificationNumber", adOpenStatic, adLockReadOnly);
     ASSERT_EQ(rs->RecordCount(), 3);
     std::string seen;
     while (!rs->Eof()) {
-        seen += std::to_string(rs->Fields().Item("Type").Value().lVal) + "|" + Text(rs->Fields().Item("KeyValue1").Value()) +
-                "|" + std::to_string(rs->Fields().Item("SESSIONID").Value().lVal) + "\n";
+        seen += std::to_string(rs->Fields().Item("Type").Value().lVal) + "|" +
+                Text(rs->Fields().Item("KeyValue1").Value()) + "|" +
+                std::to_string(rs->Fields().Item("SESSIONID").Value().lVal) + "\n";
         rs->MoveNext();
     }
     EXPECT_EQ(seen, "1|42|65\n2|O'Brien'); DROP TABLE GModifications; --|65\n3||65\n");

@@ -15,7 +15,9 @@ namespace {
 using qz::ole::Variant;
 using test::TempDatabase;
 
-std::string Text(const Variant& v) { return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : ""; }
+std::string Text(const Variant& v) {
+    return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : "";
+}
 
 int64_t Count(TempDatabase& db, const std::string& table) {
     auto rs = db.connection->Execute("SELECT count(*) FROM " + table);
@@ -31,7 +33,8 @@ TEST(Connection, OpensOnlyAnExistingDatabase) {
     for (char& c : windowsStyle)
         if (c == '/') c = '\\';
     auto second = Connection::Create();
-    second->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + windowsStyle + "\";Persist Security Info=False");
+    second->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + windowsStyle +
+                 "\";Persist Security Info=False");
     EXPECT_EQ(second->State(), adStateOpen);
     second->Close();
     EXPECT_EQ(second->State(), adStateClosed);
@@ -53,19 +56,22 @@ TEST(Connection, OpensOnlyAnExistingDatabase) {
 TEST(Connection, ExecuteReportsRowsAndRefusesASecondStatement) {
     TempDatabase db;
     int32_t affected = 99;
-    EXPECT_EQ(db.connection->Execute("CREATE TABLE GAliasTable (TableType TEXT(255), TableName TEXT(255))", &affected),
+    EXPECT_EQ(db.connection->Execute("CREATE TABLE GAliasTable (TableType TEXT(255), TableName TEXT(255))",
+                                     &affected),
               nullptr);
     EXPECT_EQ(affected, 0);
     db.Exec("INSERT INTO GAliasTable VALUES ('INGRFeatures', 'GFeatures')");
     db.Exec("INSERT INTO GAliasTable VALUES ('GCoordSystemTable', 'GCoordSystem')");
-    db.connection->Execute("UPDATE GAliasTable SET TableName = TableName || '_'", &affected, adCmdText | adExecuteNoRecords);
+    db.connection->Execute("UPDATE GAliasTable SET TableName = TableName || '_'", &affected,
+                           adCmdText | adExecuteNoRecords);
     EXPECT_EQ(affected, 2);
 
     auto rs = db.connection->Execute("Select TableType, TableName from GAliasTable where 1=2", &affected);
     ASSERT_NE(rs, nullptr);
     EXPECT_TRUE(rs->Eof());
     EXPECT_EQ(rs->Fields().Count(), 2);
-    EXPECT_EQ(db.connection->Execute("SELECT * FROM GAliasTable", nullptr, adCmdText | adExecuteNoRecords), nullptr);
+    EXPECT_EQ(db.connection->Execute("SELECT * FROM GAliasTable", nullptr, adCmdText | adExecuteNoRecords),
+              nullptr);
     auto byName = db.connection->Execute("GAliasTable", nullptr, adCmdTable);
     EXPECT_EQ(Text(byName->Fields().Item("TableName").Value()), "GFeatures_");
 
@@ -131,9 +137,11 @@ TEST(Connection, TransactionsNestAndRollBack) {
 
 TEST(Connection, TwoConnectionsShareAFile) {
     TempDatabase db;
-    db.Exec("CREATE TABLE FieldLookup (IndexID COUNTER PRIMARY KEY, FeatureName TEXT(255), FieldName TEXT(255))");
+    db.Exec(
+        "CREATE TABLE FieldLookup (IndexID COUNTER PRIMARY KEY, FeatureName TEXT(255), FieldName TEXT(255))");
     auto reader = Connection::Create();
-    reader->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" + db.Path(), "Admin", "", 0);
+    reader->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" + db.Path(),
+                 "Admin", "", 0);
 
     db.connection->BeginTrans();
     auto rs = Recordset::Create();
@@ -158,7 +166,8 @@ TEST(Connection, ColumnsSchemaRowset) {
     db.Exec("CREATE TABLE GFeatures (FeatureName TEXT(255) NOT NULL PRIMARY KEY, GeometryType LONG, "
             "FeatureDescription MEMO, Amount DECIMAL(9,3), Blob LONGBINARY, Created DATETIME)");
     db.Exec("CREATE TABLE Other (X LONG)");
-    auto rs = db.connection->OpenSchema(adSchemaColumns, {Variant::Null(), Variant::Null(), Variant::FromString("gfeatures")});
+    auto rs = db.connection->OpenSchema(adSchemaColumns,
+                                        {Variant::Null(), Variant::Null(), Variant::FromString("gfeatures")});
     struct Expected {
         const char* column;
         int ordinal;
@@ -167,9 +176,12 @@ TEST(Connection, ColumnsSchemaRowset) {
         bool nullable;
     };
     const Expected expected[] = {
-        {"FeatureName", 1, adWChar, 255, false}, {"GeometryType", 2, adInteger, -1, true},
-        {"FeatureDescription", 3, adWChar, 0, true}, {"Amount", 4, adNumeric, -1, true},
-        {"Blob", 5, adBinary, 0, true},              {"Created", 6, adDate, -1, true},
+        {"FeatureName", 1, adWChar, 255, false},
+        {"GeometryType", 2, adInteger, -1, true},
+        {"FeatureDescription", 3, adWChar, 0, true},
+        {"Amount", 4, adNumeric, -1, true},
+        {"Blob", 5, adBinary, 0, true},
+        {"Created", 6, adDate, -1, true},
     };
     Fields& f = rs->Fields();
     for (const Expected& e : expected) {
@@ -180,8 +192,10 @@ TEST(Connection, ColumnsSchemaRowset) {
         EXPECT_EQ(f.Item("ORDINAL_POSITION").Value().lVal, e.ordinal);
         EXPECT_EQ(f.Item("DATA_TYPE").Value().iVal, e.dataType);
         Variant length = f.Item("CHARACTER_MAXIMUM_LENGTH").Value();
-        if (e.maxLength < 0) EXPECT_EQ(length.vt, VT_NULL);
-        else EXPECT_EQ(length.lVal, e.maxLength);
+        if (e.maxLength < 0)
+            EXPECT_EQ(length.vt, VT_NULL);
+        else
+            EXPECT_EQ(length.lVal, e.maxLength);
         EXPECT_EQ(f.Item("IS_NULLABLE").Value().boolVal, e.nullable ? VARIANT_TRUE : VARIANT_FALSE);
         rs->MoveNext();
     }
@@ -191,8 +205,8 @@ TEST(Connection, ColumnsSchemaRowset) {
     EXPECT_EQ(f.Item("NUMERIC_PRECISION").Value().iVal, 9);
     EXPECT_EQ(f.Item("NUMERIC_SCALE").Value().iVal, 3);
 
-    auto one = db.connection->OpenSchema(adSchemaColumns, {Variant(), Variant(), Variant::FromString("Other"),
-                                                           Variant::FromString("x")});
+    auto one = db.connection->OpenSchema(
+        adSchemaColumns, {Variant(), Variant(), Variant::FromString("Other"), Variant::FromString("x")});
     EXPECT_EQ(one->RecordCount(), 1);
     EXPECT_EQ(db.connection->OpenSchema(adSchemaColumns, {Variant::FromString("catalog")})->RecordCount(), 0);
     EXPECT_EQ(db.connection->OpenSchema(adSchemaColumns)->RecordCount(), 7);
@@ -218,7 +232,8 @@ TEST(Connection, KeyAndTableSchemaRowsets) {
     keys->MoveNext();
     EXPECT_EQ(Text(keys->Fields().Item("COLUMN_NAME").Value()), "A");
 
-    auto counter = db.connection->OpenSchema(adSchemaPrimaryKeys, {Variant(), Variant(), Variant::FromString("FieldLookup")});
+    auto counter = db.connection->OpenSchema(adSchemaPrimaryKeys,
+                                             {Variant(), Variant(), Variant::FromString("FieldLookup")});
     EXPECT_EQ(Text(counter->Fields().Item("COLUMN_NAME").Value()), "IndexID");
     const Variant missing = Variant::Missing();
     EXPECT_EQ(db.connection->OpenSchema(adSchemaPrimaryKeys, &missing)->RecordCount(), 3);
@@ -226,7 +241,8 @@ TEST(Connection, KeyAndTableSchemaRowsets) {
     auto tables = db.connection->OpenSchema(adSchemaTables);
     std::string seen;
     while (!tables->Eof()) {
-        seen += Text(tables->Fields().Item("TABLE_NAME").Value()) + ":" + Text(tables->Fields().Item("TABLE_TYPE").Value()) + " ";
+        seen += Text(tables->Fields().Item("TABLE_NAME").Value()) + ":" +
+                Text(tables->Fields().Item("TABLE_TYPE").Value()) + " ";
         tables->MoveNext();
     }
     EXPECT_EQ(seen, "FieldLookup:TABLE Pair:TABLE V:VIEW "); // SQLite's own tables stay hidden

@@ -13,7 +13,9 @@ namespace {
 using qz::ole::Variant;
 using test::TempDatabase;
 
-std::string Text(const Variant& v) { return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : "<" + std::to_string(v.vt) + ">"; }
+std::string Text(const Variant& v) {
+    return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : "<" + std::to_string(v.vt) + ">";
+}
 
 // Names of the rows from the current one to the end.
 std::string Walk(Recordset& rs, const char* column = "FeatureName") {
@@ -75,7 +77,8 @@ TEST_F(FieldLookupTable, ChangesReachTheDatabase) {
     rs->MoveNext(); // moving on writes the pending edit, as ADO does
     EXPECT_EQ(rs->EditMode(), adEditNone);
     rs->Delete();
-    EXPECT_THROW(rs->Fields().Item("FeatureName").Value(), EAdoError); // a deleted row stays current, unreadable
+    EXPECT_THROW(rs->Fields().Item("FeatureName").Value(),
+                 EAdoError); // a deleted row stays current, unreadable
     EXPECT_EQ(rs->RecordCount(), 2);
     rs->MoveFirst();
     rs->Fields().Item("FeatureName").SetValue(Variant::FromString("X"));
@@ -153,7 +156,8 @@ TEST_F(FieldLookupTable, BookmarksFindTheirRows) {
 
     rs->SetBookmark(last);
     rs->Delete();
-    const Variant bad[] = {last, Variant::FromR8(0), Variant::FromR8(99), Variant::FromR8(1.5), Variant::FromString("1")};
+    const Variant bad[] = {last, Variant::FromR8(0), Variant::FromR8(99), Variant::FromR8(1.5),
+                           Variant::FromString("1")};
     for (const Variant& v : bad) EXPECT_THROW(rs->SetBookmark(v), EAdoError);
     rs->SetBookmark(Variant::FromI4(1)); // any number type names the same row
     EXPECT_EQ(Text(rs->Fields().Item("FeatureName").Value()), "A");
@@ -217,7 +221,8 @@ TEST_F(FieldLookupTable, ReadOnlyAndJoinedRowsCannotBeChanged) {
     EXPECT_EQ(ro->Fields().Item("FieldName").Attributes() & adFldUpdatable, 0);
 
     db.Exec("CREATE TABLE Other (IndexID LONG, Info TEXT(10))");
-    auto joined = db.Open("SELECT f.FeatureName, o.Info FROM FieldLookup f LEFT JOIN Other o ON f.IndexID = o.IndexID");
+    auto joined =
+        db.Open("SELECT f.FeatureName, o.Info FROM FieldLookup f LEFT JOIN Other o ON f.IndexID = o.IndexID");
     EXPECT_THROW(joined->AddNew(), EAdoError);
     joined->Close();
     EXPECT_EQ(joined->State(), adStateClosed);

@@ -24,7 +24,8 @@ public:
         sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr); // writes the file header
         sqlite3_close(db);
         connection = Connection::Create();
-        connection->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" + path_,
+        connection->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" +
+                             path_,
                          "Admin", "", 0);
     }
     ~TempDatabase() {

@@ -173,7 +173,8 @@ TEST_F(DataSetTest, FindKeyJumpsByKeyAndFollowsEdits) {
     q->SetKeyFields("id");
     EXPECT_TRUE(q->FindKey(std::vector<DbValue>{DbValue::Int(3)}));
     EXPECT_EQ(q->FieldByName("name").AsString(), "P3");
-    EXPECT_TRUE(q->FindKey(std::vector<DbValue>{DbValue::Text("2")})) << "the value is read as the key's kind";
+    EXPECT_TRUE(q->FindKey(std::vector<DbValue>{DbValue::Text("2")}))
+        << "the value is read as the key's kind";
     EXPECT_EQ(q->RecNo(), 2);
     EXPECT_FALSE(q->FindKey(std::vector<DbValue>{DbValue::Int(9)}));
     EXPECT_EQ(q->RecNo(), 2) << "a miss keeps the position";
@@ -205,7 +206,8 @@ TEST_F(DataSetTest, RefreshRecordReadsTheRowAgainOrLetsItGo) {
 
     q->SQLRefresh().Add("SELECT name, area * 2 AS area FROM parcels WHERE id = :id");
     q->RefreshRecord();
-    EXPECT_DOUBLE_EQ(q->FieldByName("area").AsFloat(), 400.0) << "the refresh statement's columns land by name";
+    EXPECT_DOUBLE_EQ(q->FieldByName("area").AsFloat(), 400.0)
+        << "the refresh statement's columns land by name";
 
     conn.ExecSQL("DELETE FROM parcels WHERE id = 2");
     q->RefreshRecord();

@@ -19,20 +19,34 @@ TEST(DeclaredType, MapsGeoPackageAndClientTypes) {
         int size;
     };
     const Case cases[] = {
-        {"BOOLEAN", FieldKind::Boolean, 0},       {"TINYINT", FieldKind::SmallInt, 0},
-        {"SMALLINT", FieldKind::SmallInt, 0},     {"MEDIUMINT", FieldKind::Integer, 0},
-        {"INT", FieldKind::LargeInt, 0},          {"INTEGER", FieldKind::LargeInt, 0},
-        {"integer", FieldKind::LargeInt, 0},      {"FLOAT", FieldKind::Float, 0},
-        {"DOUBLE", FieldKind::Float, 0},          {"REAL", FieldKind::Float, 0},
-        {"TEXT", FieldKind::Memo, 0},             {"TEXT(20)", FieldKind::String, 20},
-        {"text (255)", FieldKind::String, 255},   {"VARCHAR(50)", FieldKind::String, 50},
-        {"BLOB", FieldKind::Blob, 0},             {"BLOB(100)", FieldKind::Blob, 0},
-        {"DATE", FieldKind::Date, 0},             {"DATETIME", FieldKind::DateTime, 0},
-        {"POINT", FieldKind::Blob, 0},            {"MULTIPOLYGON", FieldKind::Blob, 0},
-        {"GEOMETRYCOLLECTION", FieldKind::Blob, 0}, {"GUID", FieldKind::Guid, 38},
-        {"BIGINT", FieldKind::LargeInt, 0},       {"NUMERIC", FieldKind::Float, 0},
-        {"UNSIGNED BIG INT", FieldKind::LargeInt, 0}, {"", FieldKind::Unknown, 0},
-        {"WHATEVER", FieldKind::Float, 0},        {"MYCHARS(8)", FieldKind::String, 8},
+        {"BOOLEAN", FieldKind::Boolean, 0},
+        {"TINYINT", FieldKind::SmallInt, 0},
+        {"SMALLINT", FieldKind::SmallInt, 0},
+        {"MEDIUMINT", FieldKind::Integer, 0},
+        {"INT", FieldKind::LargeInt, 0},
+        {"INTEGER", FieldKind::LargeInt, 0},
+        {"integer", FieldKind::LargeInt, 0},
+        {"FLOAT", FieldKind::Float, 0},
+        {"DOUBLE", FieldKind::Float, 0},
+        {"REAL", FieldKind::Float, 0},
+        {"TEXT", FieldKind::Memo, 0},
+        {"TEXT(20)", FieldKind::String, 20},
+        {"text (255)", FieldKind::String, 255},
+        {"VARCHAR(50)", FieldKind::String, 50},
+        {"BLOB", FieldKind::Blob, 0},
+        {"BLOB(100)", FieldKind::Blob, 0},
+        {"DATE", FieldKind::Date, 0},
+        {"DATETIME", FieldKind::DateTime, 0},
+        {"POINT", FieldKind::Blob, 0},
+        {"MULTIPOLYGON", FieldKind::Blob, 0},
+        {"GEOMETRYCOLLECTION", FieldKind::Blob, 0},
+        {"GUID", FieldKind::Guid, 38},
+        {"BIGINT", FieldKind::LargeInt, 0},
+        {"NUMERIC", FieldKind::Float, 0},
+        {"UNSIGNED BIG INT", FieldKind::LargeInt, 0},
+        {"", FieldKind::Unknown, 0},
+        {"WHATEVER", FieldKind::Float, 0},
+        {"MYCHARS(8)", FieldKind::String, 8},
     };
     for (const Case& c : cases) {
         int size = -1;
@@ -71,8 +85,8 @@ TEST(DeclaredType, GeoPackageWrittenByOgr2ogrReadsWithTheRightKinds) {
         int size;
     };
     const Expect expected[] = {
-        {"fid", FieldKind::LargeInt, 0}, {"geom", FieldKind::Blob, 0},     {"id", FieldKind::Integer, 0},
-        {"name", FieldKind::String, 20}, {"area", FieldKind::Float, 0},    {"since", FieldKind::Date, 0},
+        {"fid", FieldKind::LargeInt, 0},   {"geom", FieldKind::Blob, 0},      {"id", FieldKind::Integer, 0},
+        {"name", FieldKind::String, 20},   {"area", FieldKind::Float, 0},     {"since", FieldKind::Date, 0},
         {"stamp", FieldKind::DateTime, 0}, {"active", FieldKind::Boolean, 0}, {"big", FieldKind::LargeInt, 0},
         {"small", FieldKind::SmallInt, 0},
     };

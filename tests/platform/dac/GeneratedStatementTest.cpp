@@ -35,7 +35,9 @@ const KeyCase kCases[] = {
 };
 
 // A failing case names itself (and CTest names stay the same from build to build).
-void PrintTo(const KeyCase& fall, std::ostream* os) { *os << fall.name; }
+void PrintTo(const KeyCase& fall, std::ostream* os) {
+    *os << fall.name;
+}
 
 class GeneratedStatementTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -75,7 +77,8 @@ TEST_P(GeneratedStatementTest, PostAndDeleteSendBoundStatementsOnTheKey) {
     EXPECT_EQ(conn.Log()[2].sql, c.remove);
 
     Query check(conn);
-    check.SQL().Add("SELECT group_concat(a || ':' || coalesce(name, '-'), ',') FROM (SELECT * FROM t ORDER BY a)");
+    check.SQL().Add(
+        "SELECT group_concat(a || ':' || coalesce(name, '-'), ',') FROM (SELECT * FROM t ORDER BY a)");
     check.Open();
     EXPECT_EQ(check.Fields(0).AsString(), "7:renamed,8:other") << "exactly the rows named were changed";
 }

@@ -86,7 +86,8 @@ TEST_F(MemoryTableTest, FilteredCopyServesTheMatchingRows) {
     EXPECT_THROW(copy.SetFilter("TableType = "), Exception);
     copy.SetFiltered(true);
     EXPECT_THROW(copy.SetFilter("NoSuchColumn = 1"), Exception);
-    EXPECT_EQ(copy.Filter(), "TableType = 'INGRFeatures' OR TableName LIKE 'GCoord%'") << "a failed filter changes nothing";
+    EXPECT_EQ(copy.Filter(), "TableType = 'INGRFeatures' OR TableName LIKE 'GCoord%'")
+        << "a failed filter changes nothing";
     EXPECT_EQ(copy.RecordCount(), 2);
 }
 

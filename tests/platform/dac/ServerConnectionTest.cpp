@@ -1,7 +1,7 @@
 // The server stand-in: schemas, the statement log, scripted catalogue answers, stored
 // procedures with output parameters, object values, and loud failure.
-#include "platform/dac/Query.h"
 #include "platform/dac/ServerConnection.h"
+#include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"
@@ -20,8 +20,9 @@ protected:
         server.AttachSchema("dbo");
         server.AttachSchema("OV_System");
         server.Connect();
-        server.ExecSQL("CREATE TABLE dbo.GM_MODIFIEDTABLES (ModifiedTableID INTEGER PRIMARY KEY, TableName TEXT, "
-                       "KeyField1 TEXT)");
+        server.ExecSQL(
+            "CREATE TABLE dbo.GM_MODIFIEDTABLES (ModifiedTableID INTEGER PRIMARY KEY, TableName TEXT, "
+            "KeyField1 TEXT)");
         server.ClearLog();
     }
     test::TempFolder dir;
@@ -42,7 +43,8 @@ TEST_F(ServerConnectionTest, SchemasNameTablesAndTheLogKeepsEveryStatement) {
 
     ASSERT_EQ(server.Log().size(), 2u);
     EXPECT_EQ(server.Log()[0].sql, "SELECT * from dbo.GM_MODIFIEDTABLES where TableName = :1");
-    EXPECT_EQ(server.Log()[0].params, (std::vector<std::pair<std::string, std::string>>{{"1", "dbo.Parcels"}}));
+    EXPECT_EQ(server.Log()[0].params,
+              (std::vector<std::pair<std::string, std::string>>{{"1", "dbo.Parcels"}}));
     EXPECT_EQ(server.Log()[1].sql, R"(INSERT INTO "dbo"."GM_MODIFIEDTABLES" ("TableName") VALUES (:p1))");
 }
 
@@ -51,9 +53,9 @@ TEST_F(ServerConnectionTest, ScriptedCatalogueQueryAnswersItsRows) {
     columns.columns = {{"TABLE_SCHEMA", FieldKind::String, 128}, {"TABLE_NAME"}, {"COLUMN_NAME"}};
     columns.rows = {{DbValue::Text("dbo"), DbValue::Text("Parcels"), DbValue::Text("GEOM")},
                     {DbValue::Text("dbo"), DbValue::Text("Roads"), DbValue::Text("SHAPE")}};
-    const char* text =
-        "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = 'dbo' "
-        "AND (DATA_TYPE = 'geometry' OR DATA_TYPE = 'geography')";
+    const char* text = "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+                       "TABLE_SCHEMA = 'dbo' "
+                       "AND (DATA_TYPE = 'geometry' OR DATA_TYPE = 'geography')";
     server.Script(text, columns);
 
     Query q(server);

@@ -28,25 +28,28 @@ TEST(DateText, ReadsAndWritesTheStoreForms) {
         ASSERT_TRUE(ParseDateText(c.text, d)) << c.text;
         EXPECT_NEAR(d, c.ole, 1e-9) << c.text;
     }
-    for (const char* bad : {"", "2024-13-01", "2023-02-29", "2024-04-31", "2024-09-19X", "19.09.2024", "2024-09-19T25:00"}) {
+    for (const char* bad :
+         {"", "2024-13-01", "2023-02-29", "2024-04-31", "2024-09-19X", "19.09.2024", "2024-09-19T25:00"}) {
         double d = 0;
         EXPECT_FALSE(ParseDateText(bad, d)) << bad;
     }
     EXPECT_EQ(FormatDateText(45554.0, FieldKind::Date), "2024-09-19");
     EXPECT_EQ(FormatDateText(45554.0 + 10.25 / 24, FieldKind::DateTime), "2024-09-19T10:15:00.000Z");
     EXPECT_EQ(FormatDateText(-1.25, FieldKind::DateTime), "1899-12-29T06:00:00.000Z");
-    EXPECT_EQ(FormatDateText(45554.99999999999, FieldKind::Date), "2024-09-20") << "rounding reaches midnight";
+    EXPECT_EQ(FormatDateText(45554.99999999999, FieldKind::Date), "2024-09-20")
+        << "rounding reaches midnight";
 }
 
 TEST(DbValue, VariantRoundTripsByKind) {
     EXPECT_EQ(ValueToVariant(DbValue::Int(1), FieldKind::Boolean).boolVal, VARIANT_TRUE);
     EXPECT_EQ(ValueToVariant(DbValue::Int(300), FieldKind::SmallInt).iVal, 300);
-    EXPECT_EQ(ValueToVariant(DbValue::Int(1) , FieldKind::Currency).vt, VT_CY);
+    EXPECT_EQ(ValueToVariant(DbValue::Int(1), FieldKind::Currency).vt, VT_CY);
     EXPECT_EQ(ValueToVariant(DbValue::Text("2024-09-19"), FieldKind::Date).date, 45554.0);
     EXPECT_EQ(ValueToVariant(DbValue::Text("abc"), FieldKind::Integer).vt, VT_BSTR)
         << "a value the kind cannot read is shown as it is";
     EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromString("42"), FieldKind::Integer), DbValue::Int(42));
-    EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromString("2024-09-19"), FieldKind::Date), DbValue::Float(45554.0));
+    EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromString("2024-09-19"), FieldKind::Date),
+              DbValue::Float(45554.0));
     EXPECT_EQ(ValueFromVariant(qz::ole::Variant::Null(), FieldKind::String), DbValue());
     EXPECT_THROW(ValueFromVariant(qz::ole::Variant::FromString("x"), FieldKind::Integer), EConvertError);
     EXPECT_EQ(ValueFromVariant(qz::ole::Variant::FromBytes("ab", 2), FieldKind::Blob), DbValue::Bytes("ab"));
@@ -71,8 +74,9 @@ TEST(ObjectValue, DecodeRefusesDamagedBytes) {
 }
 
 TEST(SqlText, ParametersQuotingAndNormalForm) {
-    EXPECT_EQ(ScanParamNames("select ':x', \"a:b\", [c:d] from t -- :e\n where a = :A and b = :b and c = :a /* :f */ "
-                             "and d::int = :1 and e := 2"),
+    EXPECT_EQ(ScanParamNames(
+                  "select ':x', \"a:b\", [c:d] from t -- :e\n where a = :A and b = :b and c = :a /* :f */ "
+                  "and d::int = :1 and e := 2"),
               (std::vector<std::string>{"A", "b", "1"}));
     EXPECT_EQ(QuoteQualifiedName("dbo.T"), "\"dbo\".\"T\"");
     EXPECT_EQ(QuoteQualifiedName("\"DOMAIN\\user\".T"), "\"DOMAIN\\user\".\"T\"");

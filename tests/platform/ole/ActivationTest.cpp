@@ -85,7 +85,8 @@ TEST_F(Activation, CreatesObjectsFromTheRegisteredLibraryOnce) {
     SysFreeString(name);
 
     ComPtr<IShape> second;
-    ASSERT_EQ(CoCreateInstance(kServerShape, nullptr, CLSCTX_INPROC_SERVER, IShape::kIid, second.outVoid()), S_OK);
+    ASSERT_EQ(CoCreateInstance(kServerShape, nullptr, CLSCTX_INPROC_SERVER, IShape::kIid, second.outVoid()),
+              S_OK);
     EXPECT_FALSE(SameObject(shape.get(), second.get()));
 
     // The library is loaded once: its unload question reaches the one copy.
@@ -101,11 +102,13 @@ TEST_F(Activation, CreatesObjectsFromTheRegisteredLibraryOnce) {
     // The factory refuses aggregation; an interface the class lacks is refused too.
     ComPtr<IUnknown> outer(shape.get());
     ComPtr<IUnknown> aggregated;
-    EXPECT_EQ(CoCreateInstance(kServerShape, outer.get(), CLSCTX_INPROC_SERVER, IID_IUnknown, aggregated.outVoid()),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        CoCreateInstance(kServerShape, outer.get(), CLSCTX_INPROC_SERVER, IID_IUnknown, aggregated.outVoid()),
+        CLASS_E_NOAGGREGATION);
     ComPtr<IClassFactory> wrong;
-    EXPECT_EQ(CoCreateInstance(kServerShape, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory, wrong.outVoid()),
-              E_NOINTERFACE);
+    EXPECT_EQ(
+        CoCreateInstance(kServerShape, nullptr, CLSCTX_INPROC_SERVER, IID_IClassFactory, wrong.outVoid()),
+        E_NOINTERFACE);
 }
 
 TEST_F(Activation, FailuresNameWhatIsMissing) {
@@ -139,10 +142,12 @@ public:
 TEST_F(Activation, ClassesRegisteredInTheProcessComeBeforeTheRegistry) {
     ComPtr<TInProcessFactory> factory = MakeComObject<TInProcessFactory>();
     DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(kInProcess, factory->GetUnknown(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+    ASSERT_EQ(CoRegisterClassObject(kInProcess, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie),
               S_OK);
     ComPtr<IShape> shape;
-    EXPECT_EQ(CoCreateInstance(kInProcess, nullptr, CLSCTX_INPROC_SERVER, IShape::kIid, shape.outVoid()), S_OK);
+    EXPECT_EQ(CoCreateInstance(kInProcess, nullptr, CLSCTX_INPROC_SERVER, IShape::kIid, shape.outVoid()),
+              S_OK);
     ASSERT_EQ(CoRevokeClassObject(cookie), S_OK);
     EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
     EXPECT_EQ(CoCreateInstance(kInProcess, nullptr, CLSCTX_INPROC_SERVER, IShape::kIid, shape.outVoid()),

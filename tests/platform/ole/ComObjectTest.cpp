@@ -31,12 +31,15 @@ std::unique_ptr<CallResult> Call(IDispatch* d, DISPID id, WORD flags, std::vecto
     auto r = std::make_unique<CallResult>();
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPID put = DISPID_PROPERTYPUT;
-    DISPPARAMS params{reversed.data(), namedPutValue ? &put : nullptr, UINT(reversed.size()), namedPutValue ? 1u : 0u};
+    DISPPARAMS params{reversed.data(), namedPutValue ? &put : nullptr, UINT(reversed.size()),
+                      namedPutValue ? 1u : 0u};
     r->hr = d->Invoke(id, GUID_NULL, 0, flags, &params, &r->result, &r->excep, &r->argErr);
     return r;
 }
 
-VARIANT Arg(const Variant& v) { return v; } // shallow: the Variant keeps ownership
+VARIANT Arg(const Variant& v) {
+    return v;
+} // shallow: the Variant keeps ownership
 
 VARIANT ByRef(VARTYPE vt, void* p) {
     VARIANT v;
@@ -189,12 +192,30 @@ TEST(Dispatch, CallErrors) {
         {"too many arguments", 2, DISPATCH_PROPERTYGET, {Arg(one), Arg(one)}, DISP_E_BADPARAMCOUNT, 999},
         {"required argument left out", 4, DISPATCH_METHOD, {}, DISP_E_BADPARAMCOUNT, 999},
         {"text where a number belongs", 4, DISPATCH_METHOD, {Arg(text)}, DISP_E_TYPEMISMATCH, 0},
-        {"second of two arguments is counted from the end", 4, DISPATCH_METHOD,
-         {Arg(text), ByRef(VT_I4, &out)}, DISP_E_TYPEMISMATCH, 1},
-        {"out argument not by reference", 4, DISPATCH_METHOD, {Arg(number), Arg(one)}, DISP_E_TYPEMISMATCH, 0},
-        {"out argument by reference to another type", 4, DISPATCH_METHOD,
-         {Arg(number), ByRef(VT_BSTR, &out)}, DISP_E_TYPEMISMATCH, 0},
-        {"missing value for a required argument", 4, DISPATCH_METHOD, {Variant::Missing()}, DISP_E_PARAMNOTOPTIONAL, 0},
+        {"second of two arguments is counted from the end",
+         4,
+         DISPATCH_METHOD,
+         {Arg(text), ByRef(VT_I4, &out)},
+         DISP_E_TYPEMISMATCH,
+         1},
+        {"out argument not by reference",
+         4,
+         DISPATCH_METHOD,
+         {Arg(number), Arg(one)},
+         DISP_E_TYPEMISMATCH,
+         0},
+        {"out argument by reference to another type",
+         4,
+         DISPATCH_METHOD,
+         {Arg(number), ByRef(VT_BSTR, &out)},
+         DISP_E_TYPEMISMATCH,
+         0},
+        {"missing value for a required argument",
+         4,
+         DISPATCH_METHOD,
+         {Variant::Missing()},
+         DISP_E_PARAMNOTOPTIONAL,
+         0},
     };
     for (const Case& c : cases) {
         auto r = Call(d.get(), c.id, c.flags, c.args);
@@ -206,7 +227,8 @@ TEST(Dispatch, CallErrors) {
     VARIANT a = Arg(number);
     DISPPARAMS params{&a, &named, 1, 1};
     Variant result;
-    EXPECT_EQ(d->Invoke(4, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), DISP_E_NONAMEDARGS);
+    EXPECT_EQ(d->Invoke(4, GUID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              DISP_E_NONAMEDARGS);
     // The interface argument is reserved and must be null.
     EXPECT_EQ(d->Invoke(2, IID_IDispatch, 0, DISPATCH_PROPERTYGET, nullptr, &result, nullptr, nullptr),
               DISP_E_UNKNOWNINTERFACE);
@@ -289,7 +311,8 @@ TEST(ErrorInfo, BoundaryTurnsEveryExceptionIntoTheGivenResult) {
         std::string description;
     };
     const std::vector<Case> cases{
-        {"system exception", [] { throw qz::EConvertError("'x' ist kein gültiger Wert"); }, "'x' ist kein gültiger Wert"},
+        {"system exception", [] { throw qz::EConvertError("'x' ist kein gültiger Wert"); },
+         "'x' ist kein gültiger Wert"},
         {"standard exception", [] { throw std::out_of_range("Index außerhalb"); }, "Index außerhalb"},
         {"anything else", [] { throw 42; }, "Unbekannte Ausnahme"},
     };
@@ -302,7 +325,9 @@ TEST(ErrorInfo, BoundaryTurnsEveryExceptionIntoTheGivenResult) {
         EXPECT_FALSE(TakeErrorText(text)) << "reading the error info clears it";
     }
     EXPECT_EQ(ComBoundary("X", [] { return S_FALSE; }), S_FALSE);
-    EXPECT_EQ(ComBoundary("X", [] { throw std::runtime_error("y"); }, E_FAIL), E_FAIL);
+    EXPECT_EQ(ComBoundary(
+                  "X", [] { throw std::runtime_error("y"); }, E_FAIL),
+              E_FAIL);
     SetErrorInfo(0, nullptr);
 }
 

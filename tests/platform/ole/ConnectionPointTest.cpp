@@ -55,7 +55,9 @@ public:
 class TSource final : public ComObject<TSource, IConnectionPointContainer> {
 public:
     TSource() { points_.Add(IShapeEvents::kIid); }
-    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override { return points_.Find(riid, pp); }
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override {
+        return points_.Find(riid, pp);
+    }
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** pp) override { return points_.Enum(pp); }
     ConnectionPoint& Events() { return *points_.Get(IShapeEvents::kIid); }
 

@@ -19,7 +19,10 @@ TEST(EnumVariant, NextFillsWhatIsLeftAndAnswersFalseAtTheEnd) {
     EXPECT_EQ(one[0].lVal, 1);
 
     VARIANT three[3];
-    for (VARIANT& v : three) { v.vt = VT_I2; v.iVal = 99; } // stale contents are overwritten
+    for (VARIANT& v : three) {
+        v.vt = VT_I2;
+        v.iVal = 99;
+    } // stale contents are overwritten
     ULONG fetched = 77;
     EXPECT_EQ(e->Next(3, three, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 2u);

@@ -34,4 +34,6 @@ extern "C" HRESULT DllCanUnloadNow() {
     return TShape::alive == 0 ? S_OK : S_FALSE;
 }
 
-extern "C" int TestServerUnloadQueries() { return gUnloadQueries; }
+extern "C" int TestServerUnloadQueries() {
+    return gUnloadQueries;
+}

@@ -10,16 +10,16 @@ namespace qz::ole::test {
 struct IShape : IDispatch {
     QZ_INTERFACE(IShape, IDispatch, "{6A1F0C52-3B64-4E1C-9E0A-3F1E2B7C9D01}");
     QZ_DISPATCH(IShape);
-    virtual HRESULT get_Name(BSTR* value) = 0;                             // 1
-    virtual HRESULT put_Name(BSTR value) = 0;                              // 1
-    virtual HRESULT get_Count(SHORT* value) = 0;                           // 2
-    virtual HRESULT get_Visible(VARIANT_BOOL* value) = 0;                  // 3
-    virtual HRESULT Scale(double factor, LONG* result) = 0;                // 4
-    virtual HRESULT Find(BSTR what, VARIANT start, LONG* position) = 0;    // 5
-    virtual HRESULT Fail() = 0;                                            // 6
-    virtual HRESULT get_Parent(IShape** value) = 0;                        // 7
-    virtual HRESULT putref_Parent(IShape* value) = 0;                      // 7
-    virtual HRESULT get_Value(VARIANT* value) = 0;                         // DISPID_VALUE
+    virtual HRESULT get_Name(BSTR* value) = 0;                          // 1
+    virtual HRESULT put_Name(BSTR value) = 0;                           // 1
+    virtual HRESULT get_Count(SHORT* value) = 0;                        // 2
+    virtual HRESULT get_Visible(VARIANT_BOOL* value) = 0;               // 3
+    virtual HRESULT Scale(double factor, LONG* result) = 0;             // 4
+    virtual HRESULT Find(BSTR what, VARIANT start, LONG* position) = 0; // 5
+    virtual HRESULT Fail() = 0;                                         // 6
+    virtual HRESULT get_Parent(IShape** value) = 0;                     // 7
+    virtual HRESULT putref_Parent(IShape* value) = 0;                   // 7
+    virtual HRESULT get_Value(VARIANT* value) = 0;                      // DISPID_VALUE
 };
 
 // A second level: its table starts with IShape's.

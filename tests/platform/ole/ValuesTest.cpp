@@ -26,8 +26,8 @@ TEST(Bstr, KeepsLengthPrefixAndEmbeddedZeros) {
 TEST(Bstr, Utf8RoundTripsAndReplacesMalformedBytes) {
     const std::string text = "Grundstück ÄÖÜß € 𝄞";
     EXPECT_EQ(Bstr(text).utf8(), text);
-    EXPECT_EQ(qz::ole::Utf8ToUtf16("a\xC3"), u"a\uFFFD");           // truncated sequence
-    EXPECT_EQ(qz::ole::Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");   // overlong form
+    EXPECT_EQ(qz::ole::Utf8ToUtf16("a\xC3"), u"a\uFFFD");                     // truncated sequence
+    EXPECT_EQ(qz::ole::Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");             // overlong form
     EXPECT_EQ(qz::ole::Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx"); // encoded surrogate
 }
 

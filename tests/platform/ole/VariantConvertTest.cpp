@@ -12,27 +12,54 @@ using qz::ole::Variant;
 
 namespace {
 
-template <class T>
-Variant Make(VARTYPE vt, T value) {
+template <class T> Variant Make(VARTYPE vt, T value) {
     Variant v;
     v.vt = vt;
     std::memcpy(&v.llVal, &value, sizeof value);
     return v;
 }
-Variant I1(signed char x) { return Make(VT_I1, x); }
-Variant UI1(BYTE x) { return Make(VT_UI1, x); }
-Variant I2(SHORT x) { return Make(VT_I2, x); }
-Variant UI2(USHORT x) { return Make(VT_UI2, x); }
-Variant I4(LONG x) { return Make(VT_I4, x); }
-Variant UI4(ULONG x) { return Make(VT_UI4, x); }
-Variant I8(LONGLONG x) { return Make(VT_I8, x); }
-Variant UI8(ULONGLONG x) { return Make(VT_UI8, x); }
-Variant R4(float x) { return Make(VT_R4, x); }
-Variant R8(double x) { return Make(VT_R8, x); }
-Variant Cy(int64_t scaled) { return Make(VT_CY, CY{scaled}); }
-Variant Date(double x) { return Make(VT_DATE, x); }
-Variant Bool(bool x) { return Variant::FromBool(x); }
-Variant Str(const char* s) { return Variant::FromString(s); }
+Variant I1(signed char x) {
+    return Make(VT_I1, x);
+}
+Variant UI1(BYTE x) {
+    return Make(VT_UI1, x);
+}
+Variant I2(SHORT x) {
+    return Make(VT_I2, x);
+}
+Variant UI2(USHORT x) {
+    return Make(VT_UI2, x);
+}
+Variant I4(LONG x) {
+    return Make(VT_I4, x);
+}
+Variant UI4(ULONG x) {
+    return Make(VT_UI4, x);
+}
+Variant I8(LONGLONG x) {
+    return Make(VT_I8, x);
+}
+Variant UI8(ULONGLONG x) {
+    return Make(VT_UI8, x);
+}
+Variant R4(float x) {
+    return Make(VT_R4, x);
+}
+Variant R8(double x) {
+    return Make(VT_R8, x);
+}
+Variant Cy(int64_t scaled) {
+    return Make(VT_CY, CY{scaled});
+}
+Variant Date(double x) {
+    return Make(VT_DATE, x);
+}
+Variant Bool(bool x) {
+    return Variant::FromBool(x);
+}
+Variant Str(const char* s) {
+    return Variant::FromString(s);
+}
 Variant Dec(bool negative, uint64_t magnitude, BYTE scale) {
     DECIMAL d{};
     d.sign = negative ? DECIMAL_NEG : 0;
@@ -42,8 +69,12 @@ Variant Dec(bool negative, uint64_t magnitude, BYTE scale) {
     VariantSetDecimal(v, d);
     return v;
 }
-Variant Empty() { return Variant(); }
-Variant Error(SCODE s) { return Make(VT_ERROR, s); }
+Variant Empty() {
+    return Variant();
+}
+Variant Error(SCODE s) {
+    return Make(VT_ERROR, s);
+}
 
 std::string Show(const VARIANT& v) {
     if (v.vt == VT_BSTR) return "BSTR \"" + qz::ole::Utf8FromBstr(v.bstrVal) + "\"";
@@ -98,7 +129,8 @@ protected:
             const HRESULT hr = VariantChangeType(&out, &c.source, c.flags, c.target);
             EXPECT_EQ(hr, c.result) << c.what;
             if (SUCCEEDED(hr) && SUCCEEDED(c.result)) {
-                EXPECT_TRUE(SameValue(out, c.expected)) << c.what << ": got " << Show(out) << ", want " << Show(c.expected);
+                EXPECT_TRUE(SameValue(out, c.expected))
+                    << c.what << ": got " << Show(out) << ", want " << Show(c.expected);
             }
             if (FAILED(hr)) {
                 EXPECT_EQ(out.vt, VT_EMPTY) << c.what << ": a failed conversion leaves the target alone";

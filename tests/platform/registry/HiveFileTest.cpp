@@ -15,9 +15,9 @@
 namespace qz::registry {
 namespace {
 
-using ::testing::HasSubstr;
 using test::RunInChild;
 using test::TempRegistry;
+using ::testing::HasSubstr;
 
 class HiveFileTest : public TempRegistry {};
 
@@ -79,11 +79,10 @@ TEST_F(HiveFileTest, EveryKindOfValueSurvivesTheFile) {
 }
 
 TEST_F(HiveFileTest, ValuesOfOtherKindsAreKeptAsTheyCame) {
-    WriteFile(HiveFile("HKEY_CURRENT_USER"),
-              "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
-              "\"Multi\"=hex(7):61,00,62,00,00\r\n"
-              "\"Odd\"=hex(4):01,02\r\n"
-              "\"Wrapped\"=hex:01,02,\\\r\n  03\r\n");
+    WriteFile(HiveFile("HKEY_CURRENT_USER"), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
+                                             "\"Multi\"=hex(7):61,00,62,00,00\r\n"
+                                             "\"Odd\"=hex(4):01,02\r\n"
+                                             "\"Wrapped\"=hex:01,02,\\\r\n  03\r\n");
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\K", false));
     EXPECT_EQ(reg.GetDataType("Multi"), ValueType::MultiString);
@@ -148,16 +147,16 @@ TEST_F(HiveFileTest, ConcurrentWritersLoseNothing) {
 
 TEST_F(HiveFileTest, DamagedHiveFailsAndIsNotOverwritten) {
     const char* damaged[] = {
-        "",                                                      // nothing at all
-        "[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n",                 // no header
-        "REGEDIT4\n\"v\"=\"1\"\n",                               // value outside a key
+        "",                                      // nothing at all
+        "[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n", // no header
+        "REGEDIT4\n\"v\"=\"1\"\n",               // value outside a key
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"unterminated\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=dword:12\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=hex:0g\n",
-        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=hex:01,\\\n",  // continuation never comes
+        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=hex:01,\\\n", // continuation never comes
         "REGEDIT4\n[HKEY_CURRENT_USER\\K\n",
-        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n",                   // the other hive's key
-        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"a\\q\"\n",     // unknown escape
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n",                // the other hive's key
+        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"a\\q\"\n", // unknown escape
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\ngarbage\n",
     };
     for (const char* text : damaged) {

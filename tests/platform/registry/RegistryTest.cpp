@@ -10,9 +10,9 @@
 namespace qz::registry {
 namespace {
 
+using test::TempRegistry;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test::TempRegistry;
 
 class RegistryTest : public TempRegistry {};
 

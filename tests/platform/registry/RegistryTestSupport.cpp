@@ -30,7 +30,8 @@ void TempRegistry::TearDown() {
 void TempRegistry::ReopenFromCopy() {
     std::string copy = MakeTempDir();
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
-        if (entry.path().extension() == ".reg") std::filesystem::copy_file(entry.path(), std::filesystem::path(copy) / entry.path().filename());
+        if (entry.path().extension() == ".reg")
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(copy) / entry.path().filename());
     dir_ = copy;
     ::setenv("QZ_REGISTRY_DIR", dir_.c_str(), 1);
 }

@@ -9,7 +9,10 @@ TEST(AnsiStrings, UpperAndLowerCaseOfTheCodePageLetters) {
         const char* lower;
         const char* upper;
     } pairs[] = {
-        {"abc xyz 09", "ABC XYZ 09"}, {"äöü", "ÄÖÜ"}, {"éèêàçñøåæðþ", "ÉÈÊÀÇÑØÅÆÐÞ"}, {"šœžÿ", "ŠŒŽŸ"},
+        {"abc xyz 09", "ABC XYZ 09"},
+        {"äöü", "ÄÖÜ"},
+        {"éèêàçñøåæðþ", "ÉÈÊÀÇÑØÅÆÐÞ"},
+        {"šœžÿ", "ŠŒŽŸ"},
     };
     for (const auto& p : pairs) {
         EXPECT_EQ(AnsiUpperCase(p.lower), p.upper);
@@ -20,7 +23,10 @@ TEST(AnsiStrings, UpperAndLowerCaseOfTheCodePageLetters) {
     EXPECT_EQ(AnsiLowerCase("STRAßE µ ÷ ×"), "straße µ ÷ ×");
     EXPECT_EQ(AnsiUpperCase("αβγ"), "αβγ");
     // Bytes that are not UTF-8 are kept as they are.
-    EXPECT_EQ(AnsiUpperCase("a\xFF" "b"), "A\xFF" "B");
+    EXPECT_EQ(AnsiUpperCase("a\xFF"
+                            "b"),
+              "A\xFF"
+              "B");
 }
 
 TEST(AnsiStrings, Comparisons) {

@@ -17,10 +17,23 @@ TEST(CodePage, CharactersOfTheCodePage) {
         unsigned char byte;
         char32_t code;
     } cases[] = {
-        {0x41, U'A'},  {0x80, U'€'}, {0x8A, U'Š'}, {0x9F, U'Ÿ'}, {0xA0, 0xA0}, {0xC4, U'Ä'},
-        {0xDF, U'ß'},  {0xE4, U'ä'}, {0xFF, U'ÿ'}, {0x96, U'–'}, {0x84, U'„'},
+        {0x41, U'A'},
+        {0x80, U'€'},
+        {0x8A, U'Š'},
+        {0x9F, U'Ÿ'},
+        {0xA0, 0xA0},
+        {0xC4, U'Ä'},
+        {0xDF, U'ß'},
+        {0xE4, U'ä'},
+        {0xFF, U'ÿ'},
+        {0x96, U'–'},
+        {0x84, U'„'},
         // undefined in the code page: the C1 control of the same number
-        {0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D},
+        {0x81, 0x81},
+        {0x8D, 0x8D},
+        {0x8F, 0x8F},
+        {0x90, 0x90},
+        {0x9D, 0x9D},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cp1252ToUnicode(c.byte), c.code) << int(c.byte);
@@ -32,8 +45,11 @@ TEST(CodePage, CharactersOfTheCodePage) {
 }
 
 TEST(CodePage, TextBothWays) {
-    EXPECT_EQ(AnsiToUtf8("Stra\xDF" "e \x80 5"), "Straße € 5");
-    EXPECT_EQ(Utf8ToAnsi("Größe €"), "Gr\xF6\xDF" "e \x80");
+    EXPECT_EQ(AnsiToUtf8("Stra\xDF"
+                         "e \x80 5"),
+              "Straße € 5");
+    EXPECT_EQ(Utf8ToAnsi("Größe €"), "Gr\xF6\xDF"
+                                     "e \x80");
     // Characters the code page lacks and broken UTF-8 become the replacement.
     EXPECT_EQ(Utf8ToAnsi("Ω→x"), "??x");
     EXPECT_EQ(Utf8ToAnsi("a\xC3"), "a?");

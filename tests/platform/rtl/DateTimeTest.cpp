@@ -30,8 +30,8 @@ TEST(DateTime, DayNumbersOfTheOleDate) {
     const struct {
         int y, m, d;
         double serial;
-    } cases[] = {{1899, 12, 30, 0},  {1899, 12, 29, -1},      {1900, 1, 1, 2},          {1900, 3, 1, 61},
-                 {2000, 1, 1, 36526}, {2024, 2, 29, 45351},    {1, 1, 1, -693593},       {9999, 12, 31, 2958465}};
+    } cases[] = {{1899, 12, 30, 0},   {1899, 12, 29, -1},   {1900, 1, 1, 2},    {1900, 3, 1, 61},
+                 {2000, 1, 1, 36526}, {2024, 2, 29, 45351}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465}};
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
         int y, m, d;
@@ -79,7 +79,7 @@ TEST(DateTime, FormatsWithTheDefaultSettings) {
         {"mmm", At(2024, 1, 5), "Jän"},
         {"ddddd", v, "19.05.2024"},
         {"dddddd", v, "Sonntag, 19. Mai 2024"},
-        {"hh:mm", v, "14:05"},          // minutes after an hour
+        {"hh:mm", v, "14:05"}, // minutes after an hour
         {"h:m:s.zzz", v, "14:5:9.007"},
         {"hh:nn:ss z", v, "14:05:09 7"},
         {"dd/mm/yyyy", v, "19.05.2024"}, // the settings' separators
@@ -99,10 +99,8 @@ TEST(DateTime, ParsesDatesAndTimesByTheSettings) {
         const char* text;
         TDateTime value;
     } dates[] = {
-        {"19.05.2024", EncodeDate(2024, 5, 19)},
-        {" 1.2.2024 ", EncodeDate(2024, 2, 1)},
-        {"19.5.", EncodeDate(ThisYear(), 5, 19)},
-        {"19.5", EncodeDate(ThisYear(), 5, 19)},
+        {"19.05.2024", EncodeDate(2024, 5, 19)},  {" 1.2.2024 ", EncodeDate(2024, 2, 1)},
+        {"19.5.", EncodeDate(ThisYear(), 5, 19)}, {"19.5", EncodeDate(ThisYear(), 5, 19)},
         {"1.1.0024", EncodeDate(24, 1, 1)}, // four digits: no century window
     };
     for (const auto& c : dates) EXPECT_EQ(StrToDate(c.text), c.value) << c.text;
@@ -121,12 +119,13 @@ TEST(DateTime, ParsesDatesAndTimesByTheSettings) {
         const char* text;
         TDateTime value;
     } times[] = {
-        {"14:05", EncodeTime(14, 5, 0, 0)},         {"14:05:09", EncodeTime(14, 5, 9, 0)},
+        {"14:05", EncodeTime(14, 5, 0, 0)},          {"14:05:09", EncodeTime(14, 5, 9, 0)},
         {"14:05:09,123", EncodeTime(14, 5, 9, 123)}, {"2:05 PM", EncodeTime(14, 5, 0, 0)},
-        {"12:00 am", EncodeTime(0, 0, 0, 0)},       {"7", EncodeTime(7, 0, 0, 0)},
+        {"12:00 am", EncodeTime(0, 0, 0, 0)},        {"7", EncodeTime(7, 0, 0, 0)},
     };
     for (const auto& c : times) EXPECT_EQ(StrToTime(c.text), c.value) << c.text;
-    for (const char* bad : {"", "25:00", "13:00 PM", "14:60", "14.05", "1:2:3:4"}) EXPECT_FALSE(TryStrToTime(bad, t)) << bad;
+    for (const char* bad : {"", "25:00", "13:00 PM", "14:60", "14.05", "1:2:3:4"})
+        EXPECT_FALSE(TryStrToTime(bad, t)) << bad;
 
     EXPECT_EQ(StrToDateTime("19.05.2024 14:05:09"), At(2024, 5, 19, 14, 5, 9));
     EXPECT_EQ(StrToDateTime("19.05.2024"), EncodeDate(2024, 5, 19));
@@ -146,8 +145,8 @@ TEST(DateTime, NowIsTheLocalClock) {
     const TDateTime now = Now();
     std::tm local{};
     localtime_r(&before, &local);
-    const TDateTime expected = At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                  std::min(local.tm_sec, 59));
+    const TDateTime expected = At(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                  local.tm_min, std::min(local.tm_sec, 59));
     EXPECT_NEAR(now, expected, 5.0 / 86400);
     EXPECT_EQ(Date(), std::trunc(Date()));
     EXPECT_GE(Time(), 0.0);

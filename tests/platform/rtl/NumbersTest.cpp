@@ -1,5 +1,5 @@
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +80,12 @@ TEST(Numbers, StrToFloatReadsTheSettingsSeparatorOnly) {
         const char* text;
         double value;
     } good[] = {
-        {"1,5", 1.5}, {" -2,25 ", -2.25}, {"+7", 7}, {"1e3", 1000}, {"1,5E-2", 0.015},
-        {",5", 0.5},  {"5,", 5},          {"1e-400", 0},
+        {"1,5", 1.5},      {" -2,25 ", -2.25}, {"+7", 7}, {"1e3", 1000},
+        {"1,5E-2", 0.015}, {",5", 0.5},        {"5,", 5}, {"1e-400", 0},
     };
     for (const auto& c : good) EXPECT_DOUBLE_EQ(StrToFloat(c.text, kGerman), c.value) << c.text;
-    for (const char* bad : {"", " ", "1.5", "1,5,6", "abc", "1e", "--1", "1 000", "1.000,5", "1e400", ",", "0x10", "inf"}) {
+    for (const char* bad :
+         {"", " ", "1.5", "1,5,6", "abc", "1e", "--1", "1 000", "1.000,5", "1e400", ",", "0x10", "inf"}) {
         double v;
         EXPECT_FALSE(TryStrToFloat(bad, v, kGerman)) << bad;
     }
@@ -109,8 +110,14 @@ TEST(Numbers, IntegersDecimalAndHexadecimal) {
     const struct {
         const char* text;
         int64_t value;
-    } good[] = {{"42", 42}, {" -7", -7}, {"+3", 3}, {"$FF", 255}, {"0x10", 16}, {"-$10", -16},
-                {"2147483647", 2147483647}, {"-2147483648", -2147483648LL}};
+    } good[] = {{"42", 42},
+                {" -7", -7},
+                {"+3", 3},
+                {"$FF", 255},
+                {"0x10", 16},
+                {"-$10", -16},
+                {"2147483647", 2147483647},
+                {"-2147483648", -2147483648LL}};
     for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
     for (const char* bad : {"", "2147483648", "-2147483649", "12 ", "1,0", "abc", "0x", "$", "- 1"}) {
         int32_t v;

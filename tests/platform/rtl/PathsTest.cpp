@@ -1,5 +1,5 @@
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/Paths.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(TempDir, TemporaryFilesAreNewPrivateAndDistinct) {
         EXPECT_EQ(ExtractFilePath(f), dir_);
         EXPECT_TRUE(ExtractFileName(f).starts_with("QZGDO_DummyCS"));
         EXPECT_EQ(ExtractFileExt(f), ".mdb");
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(f.c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -18,10 +18,18 @@ namespace {
 using test::GPZeile;
 using test::Hex;
 
-BlobGeometry Pt(double x, double y, double z = 0) { return {PointBody{{x, y, z}}}; }
-BlobGeometry Linie(std::vector<XYZ> p) { return {PolylineBody{std::move(p)}}; }
-BlobGeometry Ring(std::vector<XYZ> p) { return {PolygonBody{std::move(p)}}; }
-BlobGeometry Sammlung(std::vector<BlobGeometry> g) { return {CollectionBody{std::move(g)}}; }
+BlobGeometry Pt(double x, double y, double z = 0) {
+    return {PointBody{{x, y, z}}};
+}
+BlobGeometry Linie(std::vector<XYZ> p) {
+    return {PolylineBody{std::move(p)}};
+}
+BlobGeometry Ring(std::vector<XYZ> p) {
+    return {PolygonBody{std::move(p)}};
+}
+BlobGeometry Sammlung(std::vector<BlobGeometry> g) {
+    return {CollectionBody{std::move(g)}};
+}
 
 // Rings as the stores keep them and the blob builders give them back: exterior rings
 // clockwise, holes counter-clockwise.
@@ -76,7 +84,8 @@ TEST(GPGeometryTest, HeaderAndEnvelopeFollowTheColumn) {
         ASSERT_GT(gp.size(), 8 + 8 * f.envelope.size() + 5);
         EXPECT_EQ(Hex(gp.substr(0, 4)), "475000" + Hex(std::string(1, char(f.flags))));
         EXPECT_EQ(LiesWort(gp, 4), 4326u);
-        for (std::size_t i = 0; i < f.envelope.size(); ++i) EXPECT_EQ(LiesDouble(gp, 8 + 8 * i), f.envelope[i]) << i;
+        for (std::size_t i = 0; i < f.envelope.size(); ++i)
+            EXPECT_EQ(LiesDouble(gp, 8 + 8 * i), f.envelope[i]) << i;
         const std::size_t wkb = 8 + 8 * f.envelope.size();
         EXPECT_EQ(uint8_t(gp[wkb]), 1);
         EXPECT_EQ(LiesWort(gp, wkb + 1), f.wkbTyp);
@@ -88,10 +97,10 @@ TEST(GPGeometryTest, HeaderAndEnvelopeFollowTheColumn) {
 }
 
 TEST(GPGeometryTest, ReadsEveryHeaderFormAlike) {
-    const std::string wkbLE = std::string("\x01\x01\x00\x00\x00", 5) + std::string("\0\0\0\0\0\0\xF0\x3F", 8) +
-                              std::string("\0\0\0\0\0\0\x00\x40", 8);
-    const std::string wkbBE = std::string("\x00\x00\x00\x00\x01", 5) + std::string("\x3F\xF0\0\0\0\0\0\0", 8) +
-                              std::string("\x40\x00\0\0\0\0\0\0", 8);
+    const std::string wkbLE = std::string("\x01\x01\x00\x00\x00", 5) +
+                              std::string("\0\0\0\0\0\0\xF0\x3F", 8) + std::string("\0\0\0\0\0\0\x00\x40", 8);
+    const std::string wkbBE = std::string("\x00\x00\x00\x00\x01", 5) +
+                              std::string("\x3F\xF0\0\0\0\0\0\0", 8) + std::string("\x40\x00\0\0\0\0\0\0", 8);
     const std::string srs = std::string("\xE6\x10\0\0", 4);
     const std::string env4(32, '\0');
     struct Fall {
@@ -102,7 +111,8 @@ TEST(GPGeometryTest, ReadsEveryHeaderFormAlike) {
         {"no envelope", std::string("GP\0\x01", 4) + srs + wkbLE},
         {"XY envelope", std::string("GP\0\x03", 4) + srs + env4 + wkbLE},
         {"XYZM envelope", std::string("GP\0\x09", 4) + srs + std::string(64, '\0') + wkbLE},
-        {"big-endian header and WKB", std::string("GP\0\x02", 4) + std::string("\0\0\x10\xE6", 4) + env4 + wkbBE},
+        {"big-endian header and WKB",
+         std::string("GP\0\x02", 4) + std::string("\0\0\x10\xE6", 4) + env4 + wkbBE},
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(10);
@@ -127,7 +137,8 @@ TEST(GPGeometryTest, RefusesWhatIsNoGeoPackageGeometry) {
         {"too short for its envelope", std::string("GP\0\x03\0\0\0\0", 8) + std::string(20, '\0'),
          cWKBUnvollstaendig},
         {"truncated WKB", std::string("GP\0\x01\0\0\0\0", 8) + wkb.substr(0, 12), cWKBUnvollstaendig},
-        {"count beyond the value", std::string("GP\0\x01\0\0\0\0", 8) + std::string("\x01\x02\0\0\0\xFF\xFF\0\0", 9),
+        {"count beyond the value",
+         std::string("GP\0\x01\0\0\0\0", 8) + std::string("\x01\x02\0\0\0\xFF\xFF\0\0", 9),
          cWKBUnvollstaendig},
     };
     for (const Fall& f : faelle) {
@@ -233,8 +244,8 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
         const char* meldung;
     };
     const Fall faelle[] = {
-        {"any spatial holding polylines", 3, "GEOMETRY", Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})}),
-         5, nullptr},
+        {"any spatial holding polylines", 3, "GEOMETRY",
+         Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})}), 5, nullptr},
         {"any spatial holding one area", 3, "GEOMETRY", kQuadrat, 3, nullptr},
         {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0,
          cGPGemischteGeometrie},

@@ -133,17 +133,23 @@ void Ogr2ogr(const std::filesystem::path& ordner, const std::vector<std::string>
         csv << "id,WKT\n";
         for (std::size_t i = 0; i < wkts.size(); ++i) csv << i + 1 << ",\"" << wkts[i] << "\"\n";
     }
-    const std::string befehl = "ogr2ogr -q -f GPKG '" + (ordner / "t.gpkg").string() + "' '" +
-                               (ordner / "ein.csv").string() + "' -nln t -a_srs EPSG:31256 -nlt " + typ +
-                               " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -lco SPATIAL_INDEX=" +
-                               (index ? "YES" : "NO");
+    const std::string befehl =
+        "ogr2ogr -q -f GPKG '" + (ordner / "t.gpkg").string() + "' '" + (ordner / "ein.csv").string() +
+        "' -nln t -a_srs EPSG:31256 -nlt " + typ +
+        " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -lco SPATIAL_INDEX=" + (index ? "YES" : "NO");
     const std::string out = Ausgabe(befehl);
     ASSERT_TRUE(std::filesystem::exists(ordner / "t.gpkg")) << befehl << "\n" << out;
 }
 
-BlobGeometry Pt(double x, double y, double z = 0) { return {PointBody{{x, y, z}}}; }
-BlobGeometry Linie(std::vector<XYZ> p) { return {PolylineBody{std::move(p)}}; }
-BlobGeometry Ring(std::vector<XYZ> p) { return {PolygonBody{std::move(p)}}; }
+BlobGeometry Pt(double x, double y, double z = 0) {
+    return {PointBody{{x, y, z}}};
+}
+BlobGeometry Linie(std::vector<XYZ> p) {
+    return {PolylineBody{std::move(p)}};
+}
+BlobGeometry Ring(std::vector<XYZ> p) {
+    return {PolygonBody{std::move(p)}};
+}
 
 TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
     struct Fall {
@@ -157,7 +163,8 @@ TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
         {"POINT Z (1 2 3)", "POINT25D", 10, EncodeGeometryBlob(Pt(1, 2, 3))},
         {"POINT ZM (1 2 3 4)", "POINTZM", 10, EncodeGeometryBlob(Pt(1, 2, 3))},
         {"POINT EMPTY", "POINT", 10, ""},
-        {"LINESTRING M (0 0 5, 10 5 6)", "LINESTRINGM", 1, EncodeGeometryBlob(Linie({{0, 0, 0}, {10, 5, 0}}))},
+        {"LINESTRING M (0 0 5, 10 5 6)", "LINESTRINGM", 1,
+         EncodeGeometryBlob(Linie({{0, 0, 0}, {10, 5, 0}}))},
         {"POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0), (1 1, 1 2, 2 1, 1 1))", "POLYGON", 2,
          EncodeGeometryBlob({BoundaryBody{{Ring({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}})},
                                           {Ring({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}})}}})},
@@ -207,7 +214,8 @@ TEST(GPInteropTest, OgrinfoReadsWhatWeWrite) {
         const std::string out = Ausgabe("ogrinfo -q -al -geom=ISO_WKT '" + datei + "'");
         EXPECT_NE(out.find(f.wkt), std::string::npos) << f.wkt << "\n" << out;
         SQLite db(datei, false);
-        const auto rtree = db.Spalte("SELECT minx || ' ' || maxx || ' ' || miny || ' ' || maxy FROM rtree_t_geom");
+        const auto rtree =
+            db.Spalte("SELECT minx || ' ' || maxx || ' ' || miny || ' ' || maxy FROM rtree_t_geom");
         if (f.wkt.find("EMPTY") != std::string::npos) {
             EXPECT_TRUE(rtree.empty()) << f.wkt;
         } else {

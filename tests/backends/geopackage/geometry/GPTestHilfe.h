@@ -17,7 +17,8 @@ struct GPZeile {
     GPZeile() {
         auto& d = tabelle.FieldDefs();
         d.Add("geom", dac::FieldKind::Blob);
-        for (const char* n : {"orient", "rot", "xmin", "ymin", "xmax", "ymax"}) d.Add(n, dac::FieldKind::Float);
+        for (const char* n : {"orient", "rot", "xmin", "ymin", "xmax", "ymax"})
+            d.Add(n, dac::FieldKind::Float);
         d.Add("txt", dac::FieldKind::Memo);
         d.Add("fmt", dac::FieldKind::Integer);
         tabelle.CreateDataSet();

@@ -45,7 +45,8 @@ public:
 };
 
 // A writer for a column of GeomType with every side column named.
-TBlobWriterSQL Writer(int32_t geomType, int32_t version = 1, bool z = false, bool m = false, int32_t srid = 0) {
+TBlobWriterSQL Writer(int32_t geomType, int32_t version = 1, bool z = false, bool m = false,
+                      int32_t srid = 0) {
     TBlobWriterSQL w;
     w.GeomType = geomType;
     w.Version = version;
@@ -81,7 +82,9 @@ std::string Schreibe(TBlobWriterSQL&& w, const BlobGeometry& g) {
     return Schreibe(w, zeile, g);
 }
 
-BlobGeometry Kreisbogen(XYZ a, XYZ e, double k, double r) { return T::Kreisbogen(a, e, k, r); }
+BlobGeometry Kreisbogen(XYZ a, XYZ e, double k, double r) {
+    return T::Kreisbogen(a, e, k, r);
+}
 
 // ---- the published layouts ----
 
@@ -102,37 +105,37 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
          FromHex("E6100000 01 0C 0000000000001440 0000000000002440")},
         {"line with Z", T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}}), GDOGeomTyp::Linear, 1, true, 0,
          FromHex("00000000 01 05 03000000"
-             "0000000000000000 000000000000F03F 0000000000000840 0000000000000040"
-             "0000000000001040 0000000000001440"
-             "000000000000F03F 0000000000000040 0000000000000840"
-             "01000000 01 00000000"
-             "01000000 FFFFFFFF 00000000 02")},
+                 "0000000000000000 000000000000F03F 0000000000000840 0000000000000040"
+                 "0000000000001040 0000000000001440"
+                 "000000000000F03F 0000000000000040 0000000000000840"
+                 "01000000 01 00000000"
+                 "01000000 FFFFFFFF 00000000 02")},
         {"collection of a point, a line and a polygon with a hole",
          T::Sammlung({T::Pt(4, 0), T::Linienzug({{4, 2, 0}, {5, 3, 0}}),
                       T::Umring(T::Flaeche({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {0, 0, 0}}),
                                 {T::Flaeche({{1, 1, 0}, {1, 2, 0}, {2, 1, 0}, {1, 1, 0}})})}),
          GDOGeomTyp::AnySpatial, 1, false, 0,
          FromHex("00000000 01 04 0C000000"
-             "0000000000001040 0000000000000000 0000000000001040 0000000000000040"
-             "0000000000001440 0000000000000840 0000000000000000 0000000000000000"
-             "0000000000000840 0000000000000000 0000000000000840 0000000000000840"
-             "0000000000000000 0000000000000840 0000000000000000 0000000000000000"
-             "000000000000F03F 000000000000F03F 000000000000F03F 0000000000000040"
-             "0000000000000040 000000000000F03F 000000000000F03F 000000000000F03F"
-             "04000000 01 00000000 01 01000000 02 03000000 00 08000000"
-             "04000000 FFFFFFFF 00000000 07 00000000 00000000 01"
-             "00000000 01000000 02 00000000 02000000 03")},
+                 "0000000000001040 0000000000000000 0000000000001040 0000000000000040"
+                 "0000000000001440 0000000000000840 0000000000000000 0000000000000000"
+                 "0000000000000840 0000000000000000 0000000000000840 0000000000000840"
+                 "0000000000000000 0000000000000840 0000000000000000 0000000000000000"
+                 "000000000000F03F 000000000000F03F 000000000000F03F 0000000000000040"
+                 "0000000000000040 000000000000F03F 000000000000F03F 000000000000F03F"
+                 "04000000 01 00000000 01 01000000 02 03000000 00 08000000"
+                 "04000000 FFFFFFFF 00000000 07 00000000 00000000 01"
+                 "00000000 01000000 02 00000000 02000000 03")},
         {"curve polygon of version 2",
          T::VerbundFlaeche({T::Linienzug({{0, 0, 0}, {4, 0, 0}}), Kreisbogen({4, 0, 0}, {4, 4, 0}, 1.0, -2.0),
                             T::Linienzug({{4, 4, 0}, {0, 4, 0}, {0, 0, 0}})}),
          GDOGeomTyp::Areal, 2, false, 0,
          FromHex("00000000 02 00 06000000"
-             "0000000000000000 0000000000000000 0000000000001040 0000000000000000"
-             "0000000000001840 0000000000000040 0000000000001040 0000000000001040"
-             "0000000000000000 0000000000001040 0000000000000000 0000000000000000"
-             "01000000 03 00000000"
-             "01000000 FFFFFFFF 00000000 0A"
-             "04000000 02 03 02 00")},
+                 "0000000000000000 0000000000000000 0000000000001040 0000000000000000"
+                 "0000000000001840 0000000000000040 0000000000001040 0000000000001040"
+                 "0000000000000000 0000000000001040 0000000000000000 0000000000000000"
+                 "01000000 03 00000000"
+                 "01000000 FFFFFFFF 00000000 0A"
+                 "04000000 02 03 02 00")},
     };
     for (const Fall& f : faelle) {
         const std::string bytes = Schreibe(Writer(f.geomType, f.version, f.z, false, f.srid), f.blob);
@@ -153,19 +156,20 @@ TEST(BlobWriterSQLTest, CompactFormsAndMultiShapes) {
          FromHex("00000000 01 14 000000000000F03F 0000000000000040 0000000000000840 0000000000001040")},
         {"two-point line with M", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeomTyp::Linear, false, true,
          FromHex("00000000 01 16 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
-             "0000000000000000 0000000000000000")},
+                 "0000000000000000 0000000000000000")},
         {"point with Z", T::Pt(1, 2, 3), GDOGeomTyp::Point, true, false,
          FromHex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840")},
         {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeomTyp::Point, false, false,
          FromHex("00000000 01 04 02000000 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
-             "02000000 01 00000000 01 01000000"
-             "03000000 FFFFFFFF 00000000 04 00000000 00000000 01 00000000 01000000 01")},
-        {"multiline", T::Sammlung({T::Linienzug({{0, 0, 0}, {1, 0, 0}}), T::Linienzug({{0, 1, 0}, {1, 2, 0}})}),
+                 "02000000 01 00000000 01 01000000"
+                 "03000000 FFFFFFFF 00000000 04 00000000 00000000 01 00000000 01000000 01")},
+        {"multiline",
+         T::Sammlung({T::Linienzug({{0, 0, 0}, {1, 0, 0}}), T::Linienzug({{0, 1, 0}, {1, 2, 0}})}),
          GDOGeomTyp::Linear, false, false,
          FromHex("00000000 01 04 04000000 0000000000000000 0000000000000000 000000000000F03F 0000000000000000"
-             "0000000000000000 000000000000F03F 000000000000F03F 0000000000000040"
-             "02000000 01 00000000 01 02000000"
-             "03000000 FFFFFFFF 00000000 05 00000000 00000000 02 00000000 01000000 02")},
+                 "0000000000000000 000000000000F03F 000000000000F03F 0000000000000040"
+                 "02000000 01 00000000 01 02000000"
+                 "03000000 FFFFFFFF 00000000 05 00000000 00000000 02 00000000 01000000 02")},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(Hex(Schreibe(Writer(f.geomType, 1, f.z, f.m), f.blob)), Hex(f.erwartet)) << f.name;
@@ -185,7 +189,8 @@ void Zerlege(std::string_view blob, std::string& form, std::vector<double>& zahl
             const auto glieder = [&](const std::vector<BlobGeometry>& gs) {
                 for (const BlobGeometry& m : gs) Zerlege(EncodeGeometryBlob(m), form, zahlen);
             };
-            if constexpr (std::is_same_v<B, PointBody>) xyz(b.Ort);
+            if constexpr (std::is_same_v<B, PointBody>)
+                xyz(b.Ort);
             else if constexpr (std::is_same_v<B, PolylineBody> || std::is_same_v<B, PolygonBody>) {
                 form += std::to_string(b.Punkte.size());
                 for (const XYZ& p : b.Punkte) xyz(p);
@@ -193,7 +198,8 @@ void Zerlege(std::string_view blob, std::string& form, std::vector<double>& zahl
                 glieder(b.Aussen);
                 form += "|";
                 glieder(b.Loecher);
-            } else if constexpr (std::is_same_v<B, CollectionBody> || std::is_same_v<B, CompositePolylineBody> ||
+            } else if constexpr (std::is_same_v<B, CollectionBody> ||
+                                 std::is_same_v<B, CompositePolylineBody> ||
                                  std::is_same_v<B, CompositePolygonBody>)
                 glieder(b.Glieder);
             else if constexpr (std::is_same_v<B, ArcBody>) {
@@ -232,9 +238,9 @@ TEST(BlobWriterSQLTest, EveryAcceptedBlobTypeSurvivesTheReader) {
     const auto kurve = T::VerbundLinie({T::Linienzug({{0, 0, 0}, {2, 0, 0}, {4, 0, 0}}),
                                         Kreisbogen({4, 0, 0}, {6, 2, 0}, 1.0, -2.0),
                                         Kreisbogen({6, 2, 0}, {8, 4, 0}, -1.0, -2.0)});
-    const auto kurvenFlaeche = T::VerbundFlaeche({T::Linienzug({{0, 0, 0}, {4, 0, 0}}),
-                                                  Kreisbogen({4, 0, 0}, {6, 2, 0}, 1.0, -2.0),
-                                                  T::Linienzug({{6, 2, 0}, {0, 4, 0}, {0, 0, 0}})});
+    const auto kurvenFlaeche =
+        T::VerbundFlaeche({T::Linienzug({{0, 0, 0}, {4, 0, 0}}), Kreisbogen({4, 0, 0}, {6, 2, 0}, 1.0, -2.0),
+                           T::Linienzug({{6, 2, 0}, {0, 4, 0}, {0, 0, 0}})});
     TextPointBody text;
     text.Ursprung = {7, 8, 0};
     text.Drehung = 30;
@@ -268,9 +274,10 @@ TEST(BlobWriterSQLTest, EveryAcceptedBlobTypeSurvivesTheReader) {
          T::Flaeche({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 0}})},
         {"composite polygon", kurvenFlaeche, GDOGeomTyp::Areal, 2, kurvenFlaeche},
         {"multipolygon", T::Sammlung({quadrat, T::Flaeche({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 0, 0}})}),
-         GDOGeomTyp::Areal, 1, T::Sammlung({quadrat, T::Flaeche({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 0, 0}})})},
-        {"collection", T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})}), GDOGeomTyp::AnySpatial, 2,
-         T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})})},
+         GDOGeomTyp::Areal, 1,
+         T::Sammlung({quadrat, T::Flaeche({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 0, 0}})})},
+        {"collection", T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})}), GDOGeomTyp::AnySpatial,
+         2, T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})})},
     };
     for (const Fall& f : faelle) {
         Zeile zeile;
@@ -283,8 +290,9 @@ TEST(BlobWriterSQLTest, EveryAcceptedBlobTypeSurvivesTheReader) {
             leser.SetRotation(zeile.F("ROT").AsFloat());
             leser.SetText_Format(zeile.F("FMT").AsInteger());
         }
-        const ole::Variant v = leser.FieldToVariant(zeile.F("GEOMETRY"), f.blob.Type() == BlobGeometryType::OrientedPoint,
-                                                    f.geomType == GDOGeomTyp::GraphicsText);
+        const ole::Variant v =
+            leser.FieldToVariant(zeile.F("GEOMETRY"), f.blob.Type() == BlobGeometryType::OrientedPoint,
+                                 f.geomType == GDOGeomTyp::GraphicsText);
         std::string blob;
         ASSERT_TRUE(ole::VariantToBytes(v, blob)) << f.name;
         ErwarteGleich(blob, EncodeGeometryBlob(f.erwartet), f.name);
@@ -302,8 +310,10 @@ TEST(BlobWriterSQLTest, ValidBitOnlyForWhatGeosFindsValid) {
         bool gueltig;
     };
     const Fall faelle[] = {
-        {"square", T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}), GDOGeomTyp::Areal, 1, true},
-        {"bow tie", T::Flaeche({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0}}), GDOGeomTyp::Areal, 1, false},
+        {"square", T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}), GDOGeomTyp::Areal, 1,
+         true},
+        {"bow tie", T::Flaeche({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0}}), GDOGeomTyp::Areal, 1,
+         false},
         {"hole outside its ring",
          T::Umring(T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}),
                    {T::Flaeche({{5, 5, 0}, {5, 6, 0}, {6, 5, 0}, {5, 5, 0}})}),
@@ -313,8 +323,8 @@ TEST(BlobWriterSQLTest, ValidBitOnlyForWhatGeosFindsValid) {
                       T::Flaeche({{2, 2, 0}, {6, 2, 0}, {6, 6, 0}, {2, 6, 0}, {2, 2, 0}})}),
          GDOGeomTyp::Areal, 1, false},
         {"line", T::Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}), GDOGeomTyp::Linear, 1, true},
-        {"line running back over itself", T::Linienzug({{0, 0, 0}, {3, 3, 0}, {2, 2, 0}}), GDOGeomTyp::Linear, 1,
-         false},
+        {"line running back over itself", T::Linienzug({{0, 0, 0}, {3, 3, 0}, {2, 2, 0}}), GDOGeomTyp::Linear,
+         1, false},
         {"curve", Kreisbogen({0, 0, 0}, {4, 0, 0}, -1.0, -2.0), GDOGeomTyp::Linear, 2, false},
         {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeomTyp::Point, 1, true},
     };
@@ -356,14 +366,15 @@ TEST(BlobWriterSQLTest, SideColumnsBelongToTheValueJustWritten) {
 
     // Null clears the geometry and every named side column.
     w.Write(zeile.F("GEOMETRY"), ole::Variant::Null());
-    for (const char* n : {"GEOMETRY", "AREA", "LEN", "XMIN", "YMIN", "XMAX", "YMAX", "ORIENT", "ROT", "TXT", "FMT"})
+    for (const char* n :
+         {"GEOMETRY", "AREA", "LEN", "XMIN", "YMIN", "XMAX", "YMAX", "ORIENT", "ROT", "TXT", "FMT"})
         EXPECT_TRUE(zeile.F(n).IsNull()) << n;
 }
 
 TEST(BlobWriterSQLTest, EmptyValueIsTheEmptyShapeOfTheColumn) {
-    const std::pair<int32_t, uint8_t> faelle[] = {
-        {GDOGeomTyp::Point, 1}, {GDOGeomTyp::GraphicsText, 1}, {GDOGeomTyp::Linear, 2},
-        {GDOGeomTyp::Areal, 3}, {GDOGeomTyp::Coverage, 3},     {GDOGeomTyp::AnySpatial, 7}};
+    const std::pair<int32_t, uint8_t> faelle[] = {{GDOGeomTyp::Point, 1},    {GDOGeomTyp::GraphicsText, 1},
+                                                  {GDOGeomTyp::Linear, 2},   {GDOGeomTyp::Areal, 3},
+                                                  {GDOGeomTyp::Coverage, 3}, {GDOGeomTyp::AnySpatial, 7}};
     for (const auto& [geomType, shape] : faelle) {
         Zeile zeile;
         TBlobWriterSQL w = Writer(geomType);
@@ -394,8 +405,8 @@ TEST(BlobWriterSQLTest, RefusedValues) {
         {"mixed into a point column", Var(T::Linienzug({{0, 0, 0}, {1, 1, 0}})), GDOGeomTyp::Point,
          kGeometriePasstNicht},
         {"unknown column type", Var(T::Pt(1, 1)), 6, kGeomTypeUnbekannt},
-        {"truncated blob", ole::Variant::FromBytes(abgeschnitten.data(), abgeschnitten.size()), GDOGeomTyp::Linear,
-         kBlobUnvollstaendig},
+        {"truncated blob", ole::Variant::FromBytes(abgeschnitten.data(), abgeschnitten.size()),
+         GDOGeomTyp::Linear, kBlobUnvollstaendig},
         {"not a byte array", ole::Variant::FromI4(5), GDOGeomTyp::Point, cKeinByteArray},
     };
     for (const Fall& f : faelle) {
@@ -466,7 +477,7 @@ TEST_F(RasterTest, WorldFileShortcutAndColumnsForAnImageThatExists) {
 
 TEST_F(RasterTest, NamesOutsideAnExistingImageWriteNoFile) {
     const std::string faelle[] = {
-        (ordner / "fehlt.tif").string(),                        // no such image
+        (ordner / "fehlt.tif").string(),                         // no such image
         (ordner / "Export_Ostrel" / ".." / "plan.tif").string(), // a step back
         "plan.tif",                                              // relative
     };

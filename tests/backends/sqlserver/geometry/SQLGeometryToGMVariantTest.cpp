@@ -1,7 +1,7 @@
 // The converter of a geometry field: a dataset field's value to a byte-array Variant with
 // one reused output array, side values per value, and raster files placed by world files.
-#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "backends/sqlserver/geometry/SQLGeometryToGMVariant.h"
+#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
@@ -49,7 +49,8 @@ const std::string kPunkt = T::FromHex("00000000 01 0C 000000000000F03F 000000000
 TEST_F(SQLGeometryToGMVariantTest, NullEmptyAndShapelessValuesGiveNull) {
     EXPECT_TRUE(konverter.FieldToVariant(Feld(std::nullopt), false, false).IsNull());
     EXPECT_TRUE(konverter.FieldToVariant(Feld(std::string()), false, false).IsNull());
-    EXPECT_TRUE(konverter.FieldToVariant(Feld(T::SqlWert{.shapes = {{-1, -1, 1}}}.Bytes()), false, false).IsNull());
+    EXPECT_TRUE(
+        konverter.FieldToVariant(Feld(T::SqlWert{.shapes = {{-1, -1, 1}}}.Bytes()), false, false).IsNull());
 }
 
 TEST_F(SQLGeometryToGMVariantTest, EachValueGetsExactlyItsOwnBytes) {
@@ -90,7 +91,9 @@ TEST_F(SQLGeometryToGMVariantTest, SideValuesAreSetForOneValue) {
 
 TEST_F(SQLGeometryToGMVariantTest, AFailedValueLeavesTheConverterUsable) {
     EXPECT_THROW(konverter.FieldToVariant(Feld(kPunkt.substr(0, 10)), false, false), ESQLGeometry);
-    const T::SqlWert bogen{.version = 2, .punkte = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}}, .figuren = {{2, 0}},
+    const T::SqlWert bogen{.version = 2,
+                           .punkte = {{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}},
+                           .figuren = {{2, 0}},
                            .shapes = {{-1, 0, 8}}};
     try {
         konverter.FieldToVariant(Feld(bogen.Bytes()), false, false);

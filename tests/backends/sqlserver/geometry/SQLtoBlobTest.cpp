@@ -1,8 +1,8 @@
 // SQL Server geometry values read into GeoMedia blobs: the published layouts written out
 // byte by byte, the shape kinds, arcs and composite curves, text and oriented points, the
 // type probe, and values that are truncated or whose counts lie.
-#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
+#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
@@ -53,7 +53,9 @@ std::string Lies(std::string_view wert) {
     return Lies(leser, wert);
 }
 
-std::string Blob(const BlobGeometry& g) { return Hex(EncodeGeometryBlob(g)); }
+std::string Blob(const BlobGeometry& g) {
+    return Hex(EncodeGeometryBlob(g));
+}
 
 void ErwarteFehler(std::string_view wert, const char* meldung) {
     try {
@@ -68,7 +70,8 @@ void ErwarteFehler(std::string_view wert, const char* meldung) {
 
 TEST(SQLtoBlobTest, EmptyPointGivesNothingButItsSrid) {
     TSQLtoBlob leser;
-    const std::string blob = Lies(leser, FromHex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01"));
+    const std::string blob =
+        Lies(leser, FromHex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01"));
     EXPECT_TRUE(blob.empty());
     EXPECT_EQ(leser.SRID(), 4326);
     EXPECT_EQ(leser.GeomType(), 7);
@@ -78,7 +81,9 @@ TEST(SQLtoBlobTest, PointWithSrid4326) {
     TSQLtoBlob leser;
     const std::string blob = Lies(leser, FromHex("E6100000 01 0C 0000000000001440 0000000000002440"));
     EXPECT_EQ(Hex(blob), "C0FFD20FBC8CCF11ABDE08003601B769"
-                           "0000000000001440" "0000000000002440" "0000000000000000");
+                         "0000000000001440"
+                         "0000000000002440"
+                         "0000000000000000");
     EXPECT_EQ(leser.SRID(), 4326);
     EXPECT_EQ(leser.GeomType(), 4);
 }
@@ -86,35 +91,35 @@ TEST(SQLtoBlobTest, PointWithSrid4326) {
 TEST(SQLtoBlobTest, LineStringWithZ) {
     TSQLtoBlob leser;
     const std::string wert = FromHex("00000000 01 05 03000000"
-                                 "0000000000000000 000000000000F03F" // (0 1)
-                                 "0000000000000840 0000000000000040" // (3 2)
-                                 "0000000000001040 0000000000001440" // (4 5)
-                                 "000000000000F03F 0000000000000040 0000000000000840" // Z 1 2 3
-                                 "01000000 01 00000000"
-                                 "01000000 FFFFFFFF 00000000 02");
+                                     "0000000000000000 000000000000F03F"                  // (0 1)
+                                     "0000000000000840 0000000000000040"                  // (3 2)
+                                     "0000000000001040 0000000000001440"                  // (4 5)
+                                     "000000000000F03F 0000000000000040 0000000000000840" // Z 1 2 3
+                                     "01000000 01 00000000"
+                                     "01000000 FFFFFFFF 00000000 02");
     EXPECT_EQ(Hex(Lies(leser, wert)), Blob(T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}})));
     EXPECT_EQ(leser.GeomType(), 1005);
 }
 
 TEST(SQLtoBlobTest, CollectionOfPointLineAndPolygonWithHole) {
     const std::string wert = FromHex("00000000 01 04 0C000000"
-                                 "0000000000001040 0000000000000000" // point (4 0)
-                                 "0000000000001040 0000000000000040" // line (4 2)
-                                 "0000000000001440 0000000000000840" //      (5 3)
-                                 "0000000000000000 0000000000000000" // ring (0 0)
-                                 "0000000000000840 0000000000000000" //      (3 0)
-                                 "0000000000000840 0000000000000840" //      (3 3)
-                                 "0000000000000000 0000000000000840" //      (0 3)
-                                 "0000000000000000 0000000000000000" //      (0 0)
-                                 "000000000000F03F 000000000000F03F" // hole (1 1)
-                                 "000000000000F03F 0000000000000040" //      (1 2)
-                                 "0000000000000040 000000000000F03F" //      (2 1)
-                                 "000000000000F03F 000000000000F03F" //      (1 1)
-                                 "04000000 01 00000000 01 01000000 02 03000000 00 08000000"
-                                 "04000000 FFFFFFFF 00000000 07"
-                                 "         00000000 00000000 01"
-                                 "         00000000 01000000 02"
-                                 "         00000000 02000000 03");
+                                     "0000000000001040 0000000000000000" // point (4 0)
+                                     "0000000000001040 0000000000000040" // line (4 2)
+                                     "0000000000001440 0000000000000840" //      (5 3)
+                                     "0000000000000000 0000000000000000" // ring (0 0)
+                                     "0000000000000840 0000000000000000" //      (3 0)
+                                     "0000000000000840 0000000000000840" //      (3 3)
+                                     "0000000000000000 0000000000000840" //      (0 3)
+                                     "0000000000000000 0000000000000000" //      (0 0)
+                                     "000000000000F03F 000000000000F03F" // hole (1 1)
+                                     "000000000000F03F 0000000000000040" //      (1 2)
+                                     "0000000000000040 000000000000F03F" //      (2 1)
+                                     "000000000000F03F 000000000000F03F" //      (1 1)
+                                     "04000000 01 00000000 01 01000000 02 03000000 00 08000000"
+                                     "04000000 FFFFFFFF 00000000 07"
+                                     "         00000000 00000000 01"
+                                     "         00000000 01000000 02"
+                                     "         00000000 02000000 03");
     const BlobGeometry erwartet = T::Sammlung({
         T::Pt(4, 0),
         T::Linienzug({{4, 2, 0}, {5, 3, 0}}),
@@ -129,15 +134,15 @@ TEST(SQLtoBlobTest, CollectionOfPointLineAndPolygonWithHole) {
 TEST(SQLtoBlobTest, CurvePolygonOfVersion2) {
     // CURVEPOLYGON(COMPOUNDCURVE((0 0, 4 0), CIRCULARSTRING(4 0, 6 2, 4 4), (4 4, 0 4, 0 0)))
     const std::string wert = FromHex("00000000 02 04 06000000"
-                                 "0000000000000000 0000000000000000"
-                                 "0000000000001040 0000000000000000"
-                                 "0000000000001840 0000000000000040"
-                                 "0000000000001040 0000000000001040"
-                                 "0000000000000000 0000000000001040"
-                                 "0000000000000000 0000000000000000"
-                                 "01000000 03 00000000"
-                                 "01000000 FFFFFFFF 00000000 0A"
-                                 "04000000 02 03 02 00");
+                                     "0000000000000000 0000000000000000"
+                                     "0000000000001040 0000000000000000"
+                                     "0000000000001840 0000000000000040"
+                                     "0000000000001040 0000000000001040"
+                                     "0000000000000000 0000000000001040"
+                                     "0000000000000000 0000000000000000"
+                                     "01000000 03 00000000"
+                                     "01000000 FFFFFFFF 00000000 0A"
+                                     "04000000 02 03 02 00");
     const BlobGeometry erwartet = T::VerbundFlaeche({
         T::Linienzug({{0, 0, 0}, {4, 0, 0}}),
         T::Kreisbogen({4, 0, 0}, {4, 4, 0}, 1.0, -2.0), // counter-clockwise half circle
@@ -222,7 +227,8 @@ TEST(SQLtoBlobTest, Version1FindsTheExteriorByItsAttribute) {
 }
 
 TEST(SQLtoBlobTest, Version2TakesTheFirstFigureAsExterior) {
-    SqlWert w{.version = 2, .punkte = Plus(kQuadrat, kLoch), .figuren = {{1, 0}, {1, 5}}, .shapes = {{-1, 0, 3}}};
+    SqlWert w{
+        .version = 2, .punkte = Plus(kQuadrat, kLoch), .figuren = {{1, 0}, {1, 5}}, .shapes = {{-1, 0, 3}}};
     EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Umring(T::Flaeche(kQuadrat), {T::Flaeche(kLoch)})));
 }
 
@@ -278,7 +284,8 @@ TEST(SQLtoBlobTest, ArcSenseAndRadiusSign) {
         {"clockwise minor", {{-3, 4}, {0, 5}, {3, 4}}, -1.0, -5.0},
     };
     for (const Fall& f : faelle) {
-        SqlWert w{.version = 2, .punkte = f.punkte, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}, .segmente = {3}};
+        SqlWert w{
+            .version = 2, .punkte = f.punkte, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}, .segmente = {3}};
         EXPECT_EQ(Hex(Lies(w.Bytes())),
                   Blob(T::VerbundLinie({T::Kreisbogen(f.punkte[0], f.punkte[2], f.normale, f.radius)})))
             << f.name;
@@ -295,8 +302,8 @@ TEST(SQLtoBlobTest, CompoundCurveMembersShareTheirJoints) {
                   .segmente = {2, 0, 3}};
         TSQLtoBlob leser;
         EXPECT_EQ(Hex(Lies(leser, w.Bytes())),
-                  Blob(T::VerbundLinie({T::Linienzug({{0, 0}, {1, 0}, {2, 0}}),
-                                        T::Kreisbogen({2, 0}, {1, 1}, 1.0, 1.0)})));
+                  Blob(T::VerbundLinie(
+                      {T::Linienzug({{0, 0}, {1, 0}, {2, 0}}), T::Kreisbogen({2, 0}, {1, 1}, 1.0, 1.0)})));
         EXPECT_EQ(leser.GeomType(), 5);
     }
     {
@@ -339,7 +346,8 @@ TEST(SQLtoBlobTest, RefusedShapesAndSegments) {
                   kCircularStringNichtUnterstuetzt);
     ErwarteFehler(SqlWert{.version = 2, .shapes = {{-1, -1, 11}}}.Bytes(), kFullGlobeNichtUnterstuetzt);
     ErwarteFehler(
-        SqlWert{.version = 2, .punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}, .segmente = {0, 0}}.Bytes(),
+        SqlWert{.version = 2, .punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}, .segmente = {0, 0}}
+            .Bytes(),
         kFalscheSegmentnummer);
 }
 
@@ -350,7 +358,8 @@ TEST(SQLtoBlobTest, OrientedPointCarriesItsDirection) {
     leser.SetDo_OPoint(true);
     leser.SetDo_TPoint(true); // the oriented point wins
     leser.SetOrientation(90.0);
-    const BlobGeometry blob = DecodeGeometryBlob(Lies(leser, FromHex("00000000 01 0C 000000000000F03F 0000000000000040")));
+    const BlobGeometry blob =
+        DecodeGeometryBlob(Lies(leser, FromHex("00000000 01 0C 000000000000F03F 0000000000000040")));
     const auto& o = std::get<OrientedPointBody>(blob.Body);
     EXPECT_EQ(o.Ort, (XYZ{1, 2, 0}));
     EXPECT_EQ(o.Orientierung, (XYZ{0, 1, 0}));
@@ -363,11 +372,8 @@ TEST(SQLtoBlobTest, TextPointStoresItsTextAsTheFormatSays) {
         std::string text;   // hex
     };
     const Fall faelle[] = {
-        {0, "03000000", "C4 DF 61"},
-        {1, "03000000", "C4 DF 61"},
-        {2, "06000000", "C400 DF00 6100"},
-        {9, "03000000", "C400 DF00 6100"},
-        {5, "00000000", ""}, // unknown kind: no text, but still a length
+        {0, "03000000", "C4 DF 61"},       {1, "03000000", "C4 DF 61"}, {2, "06000000", "C400 DF00 6100"},
+        {9, "03000000", "C400 DF00 6100"}, {5, "00000000", ""}, // unknown kind: no text, but still a length
     };
     for (const Fall& f : faelle) {
         TSQLtoBlob leser;
@@ -377,11 +383,15 @@ TEST(SQLtoBlobTest, TextPointStoresItsTextAsTheFormatSays) {
         leser.SetText_Format(0x01000004 | (f.art << 16));
         const std::string blob = Lies(leser, FromHex("00000000 01 0C 000000000000F03F 0000000000000040"));
         const std::string erwartet = "C9FFD20FBC8CCF11ABDE08003601B769"
-                                     "000000000000F03F" "0000000000000040" "0000000000000000"
+                                     "000000000000F03F"
+                                     "0000000000000040"
+                                     "0000000000000000"
                                      "0000000000003E40"
-                                     "0000000000000000" "0000000000000000" "000000000000F03F"
-                                     "04 00" + Hex(std::string(1, static_cast<char>(f.art))) + "01" +
-                                     f.laenge + f.text;
+                                     "0000000000000000"
+                                     "0000000000000000"
+                                     "000000000000F03F"
+                                     "04 00" +
+                                     Hex(std::string(1, static_cast<char>(f.art))) + "01" + f.laenge + f.text;
         EXPECT_EQ(Hex(blob), Hex(FromHex(erwartet))) << int(f.art);
     }
 }
@@ -453,11 +463,16 @@ TEST(SQLtoBlobTest, ValueIsReadAtItsOffsetAndAppendedAtTheOutputOffset) {
 TEST(SQLtoBlobTest, EveryTruncationIsRefused) {
     const std::vector<std::string> werte{
         FromHex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840"),
-        SqlWert{.punkte = Plus(kQuadrat, kLoch), .m = std::vector<double>(9, 1.0), .figuren = {{2, 0}, {0, 5}},
+        SqlWert{.punkte = Plus(kQuadrat, kLoch),
+                .m = std::vector<double>(9, 1.0),
+                .figuren = {{2, 0}, {0, 5}},
                 .shapes = {{-1, 0, 3}}}
             .Bytes(),
-        SqlWert{.version = 2, .punkte = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {1, 1}}, .figuren = {{3, 0}},
-                .shapes = {{-1, 0, 9}}, .segmente = {2, 0, 3}}
+        SqlWert{.version = 2,
+                .punkte = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {1, 1}},
+                .figuren = {{3, 0}},
+                .shapes = {{-1, 0, 9}},
+                .segmente = {2, 0, 3}}
             .Bytes(),
     };
     for (const std::string& wert : werte) {
@@ -480,24 +495,31 @@ TEST(SQLtoBlobTest, CountsAndIndexesThatLieAreRefused) {
     };
     const Fall faelle[] = {
         {"negative point count", FromHex("00000000 01 04 FFFFFFFF 00000000 00000000"), kFalscheAnzahl},
-        {"point count beyond the value", FromHex("00000000 01 04 FFFFFF7F 00000000 00000000"), kUnvollstaendig},
-        {"figure count beyond the value", FromHex("00000000 01 04 00000000 10000000 00000000"), kUnvollstaendig},
-        {"figure starts past the points", SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(),
-         kFalscheAnzahl},
+        {"point count beyond the value", FromHex("00000000 01 04 FFFFFF7F 00000000 00000000"),
+         kUnvollstaendig},
+        {"figure count beyond the value", FromHex("00000000 01 04 00000000 10000000 00000000"),
+         kUnvollstaendig},
+        {"figure starts past the points",
+         SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(), kFalscheAnzahl},
         {"figures run backwards",
-         SqlWert{.punkte = drei, .figuren = {{1, 2}, {1, 1}}, .shapes = {{-1, 0, 5}, {0, 0, 2}, {0, 1, 2}}}.Bytes(),
+         SqlWert{.punkte = drei, .figuren = {{1, 2}, {1, 1}}, .shapes = {{-1, 0, 5}, {0, 0, 2}, {0, 1, 2}}}
+             .Bytes(),
          kFalscheAnzahl},
-        {"shape names a missing figure", SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, 1, 2}}}.Bytes(),
-         kFalscheAnzahl},
-        {"shape figure below -1", SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, -2, 2}}}.Bytes(),
-         kFalscheAnzahl},
+        {"shape names a missing figure",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, 1, 2}}}.Bytes(), kFalscheAnzahl},
+        {"shape figure below -1",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, -2, 2}}}.Bytes(), kFalscheAnzahl},
         {"composite curve without segments",
-         SqlWert{.version = 2, .punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}}.Bytes(), kFalscheAnzahl},
-        {"composite in version 1", SqlWert{.punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}}.Bytes(),
+         SqlWert{.version = 2, .punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}}.Bytes(),
          kFalscheAnzahl},
+        {"composite in version 1",
+         SqlWert{.punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}}.Bytes(), kFalscheAnzahl},
         {"arc past the end of its figure",
-         SqlWert{.version = 2, .punkte = {{0, 0}, {1, 1}, {2, 0}, {3, 3}}, .figuren = {{3, 0}, {1, 3}},
-                 .shapes = {{-1, 0, 7}, {0, 0, 9}, {0, 1, 2}}, .segmente = {2, 3}}
+         SqlWert{.version = 2,
+                 .punkte = {{0, 0}, {1, 1}, {2, 0}, {3, 3}},
+                 .figuren = {{3, 0}, {1, 3}},
+                 .shapes = {{-1, 0, 7}, {0, 0, 9}, {0, 1, 2}},
+                 .segmente = {2, 3}}
              .Bytes(),
          kFalscheAnzahl},
     };

@@ -28,7 +28,9 @@ std::string Upper(std::string_view s) {
     return r;
 }
 
-Variant Text(const char* s) { return Variant::FromString(s); }
+Variant Text(const char* s) {
+    return Variant::FromString(s);
+}
 
 Variant Currency(int64_t scaled) {
     Variant v;
@@ -39,7 +41,8 @@ Variant Currency(int64_t scaled) {
 
 // A metadata-like table with the value kinds the in-memory tables hold.
 std::vector<Row> Fixture() {
-    auto row = [](int id, const char* type, const char* name, Variant key, Variant price, double ratio, Variant note) {
+    auto row = [](int id, const char* type, const char* name, Variant key, Variant price, double ratio,
+                  Variant note) {
         Row r{id, {}};
         r.cells["INDEXID"] = Variant::FromI4(id);
         r.cells["TABLETYPE"] = Text(type);
@@ -51,10 +54,14 @@ std::vector<Row> Fixture() {
         return r;
     };
     std::vector<Row> rows;
-    rows.push_back(row(1, "INGRFeatures", "GFeatures", Variant::FromBool(true), Currency(125000), 0.5, Variant::Null()));
-    rows.push_back(row(2, "GCoordSystemTable", "GCoordSystem", Variant::FromBool(false), Currency(30000), 1.0, Text("O'Brien")));
-    rows.push_back(row(3, "INGRFieldLookup", "FieldLookup", Variant::FromBool(true), Currency(0), -2.25, Text("Größe")));
-    rows.push_back(row(10, "INGRAttributeProperties", "AttributeProperties", Variant::FromBool(false), Variant::Null(), 1e10, Text("50%_off")));
+    rows.push_back(
+        row(1, "INGRFeatures", "GFeatures", Variant::FromBool(true), Currency(125000), 0.5, Variant::Null()));
+    rows.push_back(row(2, "GCoordSystemTable", "GCoordSystem", Variant::FromBool(false), Currency(30000), 1.0,
+                       Text("O'Brien")));
+    rows.push_back(
+        row(3, "INGRFieldLookup", "FieldLookup", Variant::FromBool(true), Currency(0), -2.25, Text("Größe")));
+    rows.push_back(row(10, "INGRAttributeProperties", "AttributeProperties", Variant::FromBool(false),
+                       Variant::Null(), 1e10, Text("50%_off")));
     return rows;
 }
 
@@ -155,11 +162,9 @@ TEST(FilterExpression, SelectsTheRowsOfEachExpression) {
 
 TEST(FilterExpression, IgnoresCaseOnlyWhenAsked) {
     const Case cases[] = {
-        {"TableName = 'gfeatures'", "1"},
-        {"TableType LIKE 'ingr%'", "1,3,10"},
+        {"TableName = 'gfeatures'", "1"}, {"TableType LIKE 'ingr%'", "1,3,10"},
         {"Note = 'GRÖSSE'", ""}, // ß has no single-letter capital
-        {"Note = 'gRöße'", "3"},
-        {"TableName IN ('fieldlookup')", "3"},
+        {"Note = 'gRöße'", "3"},          {"TableName IN ('fieldlookup')", "3"},
     };
     const auto rows = Fixture();
     for (const Case& c : cases) {
@@ -210,9 +215,10 @@ TEST(FilterExpression, ReadsEveryKindOfVariant) {
     ui1.vt = VT_UI1;
     ui1.bVal = 200;
 
-    std::map<std::string, const VARIANT*> row{{"I8", &i8}, {"UI8", &ui8}, {"REF", &byref}, {"REFV", &byrefVariant},
-                                              {"DEC", &dec}, {"DT", &date}, {"EMPTY", &empty}, {"BYTES", &bytes},
-                                              {"UI1", &ui1}};
+    std::map<std::string, const VARIANT*> row{
+        {"I8", &i8},   {"UI8", &ui8}, {"REF", &byref},   {"REFV", &byrefVariant},
+        {"DEC", &dec}, {"DT", &date}, {"EMPTY", &empty}, {"BYTES", &bytes},
+        {"UI1", &ui1}};
     auto lookup = [&](std::string_view c) -> const VARIANT* {
         auto it = row.find(Upper(c));
         return it == row.end() ? nullptr : it->second;
@@ -278,7 +284,8 @@ TEST(FilterExpression, RefusesBadTextsCleanly) {
         {"a ! 1", "unexpected '!'"},
         {"a = 'x' 'y'", "unexpected 'y' at position 9"},
         // a long token is cut short, never inside a UTF-8 character
-        {"a = 1 " + std::string(31, 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc" + std::string(5000, 'y'),
+        {"a = 1 " + std::string(31, 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc" +
+             std::string(5000, 'y'),
          "unexpected '" + std::string(31, 'x') + "\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc...' at position 7"},
     };
     for (const auto& [text, message] : cases) {
