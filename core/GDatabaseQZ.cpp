@@ -1,7 +1,9 @@
 #include "core/GDatabaseQZ.h"
 
+#include "core/DummyCS.h"
 #include "core/ExtendedPropertySetQZ.h"
 #include "core/GErrorsQZ.h"
+#include "core/GFieldsQZ.h"
 #include "core/GRecordSetsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
@@ -348,7 +350,7 @@ std::string TGDatabaseQZ::GetMDKeyFieldName(const std::string& TableName) {
 
 ole::ComPtr<gdo::GTableDef> TGDatabaseQZ::CreateTableDef(const VARIANT& Name) {
     ole::Variant text;
-    if (FAILED(ole::VariantChangeType(&text, &Name, 0, VT_BSTR)) || !FTableDefs->Find(Text(text.bstrVal)))
+    if (FAILED(::VariantChangeType(&text, &Name, 0, VT_BSTR)) || !FTableDefs->Find(Text(text.bstrVal)))
         RaiseError(-1, cSchemaaenderungNichtMoeglich, ClassName(), true);
     return ole::ComPtr<gdo::GTableDef>(FTableDefs->Find(Text(text.bstrVal)).get());
 }
@@ -646,12 +648,14 @@ HRESULT TGDatabaseQZ::GetExtension(const std::string& Name, IDispatch** Value) {
     *Value = nullptr;
     try {
         if (Name == "ExtendedPropertySet") {
-            PutInterface(Value, FEPS);
+            *Value = static_cast<QZGDO_TLB::IExtendedPropertySetQZ*>(FEPS.get());
+            (*Value)->AddRef();
             return S_OK;
         }
         if (Name == "NativeSpatialQuery") {
             if (!FNativeSpatialQuery) FNativeSpatialQuery = ole::MakeComObject<TNativeSpatialQueryQZ>(this);
-            PutInterface(Value, FNativeSpatialQuery);
+            *Value = static_cast<QZGDO_TLB::INativeSpatialQueryQZ*>(FNativeSpatialQuery.get());
+            (*Value)->AddRef();
             return S_OK;
         }
         return E_NOTIMPL;
@@ -761,19 +765,20 @@ bool TGDatabaseQZ::MetadataFullQualified() const {
 std::string TGDatabaseQZ::SQLFieldList(const std::string& TableName) {
     ole::ComPtr<TGTableDefQZ> tableDef = FTableDefs->Find(TableName);
     if (!tableDef) return {};
+    const ole::ComPtr<TGFieldsQZ>& fields = tableDef->Fields();
     std::string list;
-    for (const std::string& name : tableDef->FieldNames()) {
+    for (std::size_t i = 0; i < fields->Count(); ++i) {
         if (!list.empty()) list += ",";
-        list += QuoteNamePart(name);
+        list += QuoteNamePart(fields->At(i)->Name());
     }
     return list;
 }
 
 bool TGDatabaseQZ::GetActiveViewExtend(double& MinX, double& MinY, double& MaxX, double& MaxY) {
     CLSID clsid{};
-    ole::OleCheck(ole::CLSIDFromProgID(u"GeoMedia.Application", &clsid));
+    ole::OleCheck(ole::ClsidFromProgId("GeoMedia.Application", clsid));
     ole::ComPtr<IUnknown> running;
-    ole::OleCheck(ole::GetActiveObject(clsid, nullptr, running.out()));
+    ole::OleCheck(::GetActiveObject(clsid, nullptr, running.out()));
     constexpr IID kApplication = MakeGuid("{D8172C2C-6296-11D1-BC6B-080036D10B03}");
     ole::ComPtr<IDispatch> application;
     if (FAILED(running->QueryInterface(kApplication, application.outVoid())) || !application) return false;
@@ -787,7 +792,7 @@ bool TGDatabaseQZ::GetActiveViewExtend(double& MinX, double& MinY, double& MaxX,
     VARIANT args[6];
     double* targets[6] = {&MinX, &MinY, &minZ, &MaxX, &MaxY, &maxZ};
     for (std::size_t i = 0; i < 6; ++i) {
-        ole::VariantInit(&args[i]);
+        ::VariantInit(&args[i]);
         args[i].vt = VT_BYREF | VT_R8;
         args[i].pdblVal = targets[i];
     }
