@@ -132,6 +132,11 @@ HRESULT TExtendedPropertySetQZ::raw_Append(IDispatch* item) {
     return ole::ComBoundary(kProgID, [&] { FList.Add(ole::ComPtr<IDispatch>(item)); });
 }
 
+void* TExtendedPropertySetQZ::QueryExtra(REFIID riid) {
+    return riid == ole::IidOf<gdo::IGMProperties>() ? static_cast<QZGDO_TLB::IExtendedPropertySetQZ*>(this)
+                                                    : nullptr;
+}
+
 Variant TExtendedPropertySetQZ::GetPropertyValue(const std::string&) {
     return Variant();
 }

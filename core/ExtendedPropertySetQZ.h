@@ -24,9 +24,10 @@ class TGFieldQZ;
 class TGTableDefQZ;
 class TRecordSetOwner;
 
+// IGMProperties is answered with IExtendedPropertySetQZ: neither adds a member to
+// ExtendedPropertySet, so one table of members serves both, and IDispatch stays one.
 class TExtendedPropertySetQZ
-    : public ole::ComObject<TExtendedPropertySetQZ, QZGDO_TLB::IExtendedPropertySetQZ, gdo::IGMProperties,
-                            ISupportErrorInfo>,
+    : public ole::ComObject<TExtendedPropertySetQZ, QZGDO_TLB::IExtendedPropertySetQZ, ISupportErrorInfo>,
       public comserver::ModuleObject {
 public:
     static constexpr const char* kProgID = "QZGDO.ExtendedPropertySetQZ";
@@ -51,8 +52,8 @@ public:
     virtual ole::Variant GetPropertyValue(const std::string& Name);
     virtual int32_t SetPropertyValue(const std::string& Name, const VARIANT& Value);
 
-    // The set as its owner's GetExtension hands it out.
-    ole::ComPtr<IDispatch> AsDispatch() { return static_cast<QZGDO_TLB::IExtendedPropertySetQZ*>(this); }
+protected:
+    void* QueryExtra(REFIID riid) override;
 
 private:
     TInterfaceList<IDispatch> FList;

@@ -172,7 +172,7 @@ HRESULT TGFieldQZ::raw_GetExtension(BSTR name, IDispatch** value) {
             *value = nullptr;
             const std::string extension = ole::Utf8FromBstr(name);
             if (extension == "ExtendedPropertySet") {
-                *value = ole::ComPtr<QZGDO_TLB::IExtendedPropertySetQZ>(FEPs).Detach();
+                *value = ole::ComPtr<IDispatch>(FEPs).Detach();
             } else if (extension == "Errors") {
                 *value = FDatabase->GErrors().Detach();
             } else if (extension == "SQLLiteralConversion") {

@@ -98,7 +98,7 @@ HRESULT TGTableDefQZ::raw_GetExtension(BSTR name, IDispatch** value) {
         [&]() -> HRESULT {
             *value = nullptr;
             if (ole::Utf8FromBstr(name) != "ExtendedPropertySet") return E_NOTIMPL;
-            *value = FEPS->AsDispatch().Detach();
+            *value = ole::ComPtr<IDispatch>(FEPS).Detach();
             return S_OK;
         },
         E_FAIL);
@@ -116,6 +116,14 @@ const ole::ComPtr<TGFieldsQZ>& TGTableDefQZ::Fields() {
 const ole::ComPtr<TGIndexesQZ>& TGTableDefQZ::Indexes() {
     Prepare();
     return FIndexes;
+}
+
+std::vector<std::string> TGTableDefQZ::FieldNames() {
+    const TGFieldsQZ& fields = *Fields();
+    std::vector<std::string> names;
+    names.reserve(fields.Count());
+    for (std::size_t i = 0; i < fields.Count(); ++i) names.push_back(fields.At(i)->Name());
+    return names;
 }
 
 void TGTableDefQZ::Prepare() {

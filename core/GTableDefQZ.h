@@ -13,6 +13,7 @@
 #include "typelibs/QZGDO_TLB.h"
 
 #include <string>
+#include <vector>
 
 namespace qz {
 
@@ -52,6 +53,8 @@ public:
     // The field and index collections, the definition prepared first.
     const ole::ComPtr<TGFieldsQZ>& Fields();
     const ole::ComPtr<TGIndexesQZ>& Indexes();
+    // The names of the fields in their order, the definition prepared first.
+    std::vector<std::string> FieldNames();
     bool Prepared() const { return FPrepared; }
     void SetPrepared(bool Value) { FPrepared = Value; }
 
