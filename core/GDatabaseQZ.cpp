@@ -654,7 +654,7 @@ HRESULT TGDatabaseQZ::GetExtension(const std::string& Name, IDispatch** Value) {
         }
         if (Name == "NativeSpatialQuery") {
             if (!FNativeSpatialQuery) FNativeSpatialQuery = ole::MakeComObject<TNativeSpatialQueryQZ>(this);
-            *Value = static_cast<QZGDO_TLB::INativeSpatialQueryQZ*>(FNativeSpatialQuery.get());
+            *Value = static_cast<gdo::NativeSpatialQuery*>(FNativeSpatialQuery.get());
             (*Value)->AddRef();
             return S_OK;
         }
