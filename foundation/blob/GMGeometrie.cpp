@@ -72,12 +72,6 @@ template <class Schreibe> std::string AlsString(Schreibe schreibe) {
 
 } // namespace
 
-TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse) {
-    if (Zeichengroesse == 2) return {true, false};
-    if (Zeichengroesse == 9) return {true, true};
-    return {false, false};
-}
-
 std::vector<int32_t> LochKette(const TPolyArray& PolyArray, int32_t Index) {
     std::vector<int32_t> kette;
     FuerLochKette(PolyArray, Index, [&](int32_t loch) { kette.push_back(loch); });

@@ -22,16 +22,6 @@
 
 namespace qz {
 
-// How a text point's text is stored, by its third format byte (the character size):
-// 2 is UTF-16LE with a byte count, 9 UTF-16LE with a character count, and every
-// other value 8-bit Windows-1252 text with a byte count. The blob reader and
-// TextPointBlob share this rule, so a text survives whatever size byte it carries.
-struct TextZeichenKodierung {
-    bool Utf16 = false;
-    bool LaengeInZeichen = false;
-};
-TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse);
-
 // Raised when the hole links of an area store run in a circle.
 inline constexpr const char* cLochketteFehlerhaft = "Die Lochkette einer Fläche ist fehlerhaft!";
 

@@ -83,6 +83,16 @@ const std::array<uint8_t, 16>& GuidBytesOf(BlobGeometryType type);
 inline constexpr std::size_t kGuidBytes = 16;
 inline constexpr std::size_t kXYZBytes = 24;
 
+// How a text point's text is stored, by its third format byte (the character size):
+// 2 is UTF-16LE with a byte count, 9 UTF-16LE with a character count, and every
+// other value 8-bit Windows-1252 text with a byte count. The blob reader and
+// TextPointBlob share this rule, so a text survives whatever size byte it carries.
+struct TextZeichenKodierung {
+    bool Utf16 = false;
+    bool LaengeInZeichen = false;
+};
+TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse);
+
 struct XYZ {
     double X = 0.0;
     double Y = 0.0;
