@@ -160,8 +160,9 @@ struct OrientedPointBody {
     friend bool operator==(const OrientedPointBody&, const OrientedPointBody&) = default;
 };
 
-// Format byte 3 (index 2) is the character size: 2 for UTF-16LE, 0 or 1 for 8-bit text
-// in the Windows-1252 code page. TextBytes are the text as stored.
+// Format byte 3 (index 2) is the character size (TextKodierungFuer). TextBytes are the
+// text as stored; under size 9 the stored length counts UTF-16 characters, half as many
+// as TextBytes holds.
 struct TextPointBody {
     XYZ Ursprung;
     double Drehung = 0.0;

@@ -94,7 +94,10 @@ struct BodyWriter {
         w.WriteDouble(b.Drehung);
         w.WriteXYZ(b.Normale);
         for (uint8_t f : b.Format) w.WriteByte(f);
-        w.WriteCount(b.TextBytes.size());
+        const bool inZeichen = TextKodierungFuer(b.Zeichengroesse()).LaengeInZeichen;
+        // A character count has no room for half a UTF-16 character.
+        if (inZeichen && b.TextBytes.size() % 2 != 0) throw EGeometryBlob(kBlobUngueltigeAnzahl);
+        w.WriteCount(inZeichen ? b.TextBytes.size() / 2 : b.TextBytes.size());
         w.WriteBytes(b.TextBytes);
     }
     void operator()(const ArcBody& b) {
