@@ -29,7 +29,7 @@ void TGPGeometry::BereiteVor() {
 
 namespace {
 
-const dac::Field* Spalte(const dac::DataSet* Row, const std::string& name) {
+const dac::Field* Feld(const dac::DataSet* Row, const std::string& name) {
     return Row && !name.empty() ? Row->FindField(name) : nullptr;
 }
 
@@ -56,9 +56,9 @@ template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& 
 } // namespace
 
 void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
-    const dac::Field* text = Spalte(Row, GDO_Text);
-    const dac::Field* rotation = Spalte(Row, GDO_Rotation);
-    const dac::Field* format = Spalte(Row, GDO_Text_Format);
+    const dac::Field* text = Feld(Row, Spalte.GDO_Text);
+    const dac::Field* rotation = Feld(Row, Spalte.GDO_Rotation);
+    const dac::Field* format = Feld(Row, Spalte.GDO_Text_Format);
     const std::string t = text && !text->IsNull() ? text->AsString() : std::string();
     const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
     const uint32_t f = format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
@@ -69,7 +69,7 @@ void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) con
 }
 
 void TGPGeometry::OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
-    const dac::Field* o = Spalte(Row, GDO_Orientation);
+    const dac::Field* o = Feld(Row, Spalte.GDO_Orientation);
     const double orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
     PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
         OrientedPointBlob(g, p.Rechts, p.Hoch, p.Z, orientierung);
@@ -81,7 +81,7 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
     const Stores& s = *FStores;
     const bool punkte = s.PunktArray.ArrayGr() > 0;
     int32_t last = 0;
-    switch (GeomType) {
+    switch (Spalte.GeomType) {
     case 1:
         if (s.PolylineArray.ArrayGr() > 0) PolylineGruppeZuBlob(w, s.PolylineArray, 1, last);
         return;
@@ -114,7 +114,7 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
         return;
     case 10:
         if (!punkte) return;
-        if (!GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
+        if (!Spalte.GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
         PunktGruppeZuBlob(w, s.PunktArray, 1, last);
         return;
     default: return;
@@ -125,7 +125,7 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
     BereiteVor();
     if (!FGPLoader) {
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
-        FStores->HaengeAn(*FGPLoader, ToleranzBogen);
+        FStores->HaengeAn(*FGPLoader, Spalte.ToleranzBogen);
     }
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     // The writer keeps its storage from value to value: the blob is built without
@@ -152,7 +152,7 @@ void TGPGeometry::WaehleWriter() {
     const bool punkte = s.OrientedPointTab.NumItems() > 0 || s.TextTab.NumItems() > 0;
     // 1 points, 2 polylines, 3 areas.
     int art;
-    switch (GeomType) {
+    switch (Spalte.GeomType) {
     case 1: art = 2; break;
     case 2: art = 3; break;
     case 5:
@@ -162,11 +162,11 @@ void TGPGeometry::WaehleWriter() {
         if (int(linien) + int(flaechen) + int(punkte) > 1) throw Exception(cGPGemischteGeometrie);
         art = linien ? 2 : flaechen ? 3 : 1;
         break;
-    default: throw Exception(cGPGeomTypUnbekannt);
+    default: throw Exception(cGeomTypUnbekannt);
     }
     // The stores hold nothing but what this kind writes; anything else would be lost.
     const bool passt = art == 1 ? !linien && !flaechen : art == 2 ? !flaechen && !punkte : !linien && !punkte;
-    if (!passt) throw Exception(cGPGeometriePasstNicht);
+    if (!passt) throw Exception(cGeometriePasstNicht);
 
     // One writer per kind, kept with its buffer: values of mixed kinds in a row then
     // cost no new writer and no new buffer each.
@@ -178,9 +178,9 @@ void TGPGeometry::WaehleWriter() {
     }
     FWriter = writer.get();
     TStrukturToGP& w = *FWriter;
-    w.SetSRID(SRID);
-    w.SetWriteZ(WriteZ);
-    w.SetWriteM(WriteM);
+    w.SetSRID(Spalte.SRID);
+    w.SetWriteZ(Spalte.WriteZ);
+    w.SetWriteM(Spalte.WriteM);
     w.SetMulti(rtl::UpperCase(GeometryTypeName).starts_with("MULTI"));
     FStores->HaengeAn(w);
 }
@@ -191,7 +191,7 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
         return name.empty() ? nullptr : Row.FindField(name);
     };
     // Side values belong to this value only: a polygon keeps no orientation of a point before it.
-    if (dac::Field* f = spalte(GDO_Orientation)) {
+    if (dac::Field* f = spalte(Spalte.GDO_Orientation)) {
         if (s.OrientedPointTab.NumItems() > 0)
             f->SetAsFloat(s.OrientedPointTab.Item<TOrientedPointEintrag>(1).Rotation);
         else
@@ -201,14 +201,16 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     std::string text;
     const bool mitText = s.TextTab.NumItems() > 0;
     if (mitText) s.TextTab.GetItem(&t, text, 1);
-    if (dac::Field* f = spalte(GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
-    if (dac::Field* f = spalte(GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
-    if (dac::Field* f = spalte(GDO_Text_Format))
+    if (dac::Field* f = spalte(Spalte.GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
+    if (dac::Field* f = spalte(Spalte.GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
+    if (dac::Field* f = spalte(Spalte.GDO_Text_Format))
         mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3]))
                 : f->Clear();
     const TStrukturToGP& w = *FWriter;
-    const std::pair<const std::string*, double> grenzen[] = {
-        {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
+    const std::pair<const std::string*, double> grenzen[] = {{&Spalte.GEOM_XMin, w.XminE()},
+                                                             {&Spalte.GEOM_YMin, w.YminE()},
+                                                             {&Spalte.GEOM_XMax, w.XmaxE()},
+                                                             {&Spalte.GEOM_YMax, w.YmaxE()}};
     for (const auto& [name, wert] : grenzen) {
         if (name->empty()) continue;
         dac::Field& f = Row.FieldByName(*name);
@@ -223,7 +225,7 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
     BereiteVor();
     if (!FBlobLoader) {
         FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
-        FStores->HaengeAn(*FBlobLoader, ToleranzBogen);
+        FStores->HaengeAn(*FBlobLoader, Spalte.ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
     WaehleWriter();
@@ -234,8 +236,9 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
 
 std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {
     if (Geometry.vt == VT_NULL || Geometry.vt == VT_EMPTY) {
-        for (const std::string* name : {&GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format,
-                                        &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+        for (const std::string* name :
+             {&Spalte.GDO_Orientation, &Spalte.GDO_Text, &Spalte.GDO_Rotation, &Spalte.GDO_Text_Format,
+              &Spalte.GEOM_XMin, &Spalte.GEOM_YMin, &Spalte.GEOM_XMax, &Spalte.GEOM_YMax})
             if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name)) f->Clear();
         return {};
     }

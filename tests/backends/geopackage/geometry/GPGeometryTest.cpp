@@ -38,10 +38,10 @@ const BlobGeometry kLoch = Ring({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}});
 
 TGPGeometry Konverter(int32_t geomType, bool z = false, bool m = false) {
     TGPGeometry g;
-    g.GeomType = geomType;
-    g.WriteZ = z;
-    g.WriteM = m;
-    g.SRID = 4326;
+    g.Spalte.GeomType = geomType;
+    g.Spalte.WriteZ = z;
+    g.Spalte.WriteM = m;
+    g.Spalte.SRID = 4326;
     test::SetzeSpalten(g);
     return g;
 }
@@ -116,7 +116,7 @@ TEST(GPGeometryTest, ReadsEveryHeaderFormAlike) {
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(10);
-        g.GDO_Orientation.clear();
+        g.Spalte.GDO_Orientation.clear();
         EXPECT_EQ(Hex(Blob(g, f.wert)), Hex(EncodeGeometryBlob(Pt(1, 2)))) << f.name;
     }
 }
@@ -208,7 +208,7 @@ TEST(GPGeometryTest, TextAndOrientationTravelInSideColumns) {
     EXPECT_EQ(Hex(Blob(t, gp, &zeile.tabelle)), Hex(EncodeGeometryBlob({text})));
 
     // Without a format column the text is read with the format bytes 0, 0, 2, 0.
-    t.GDO_Text_Format.clear();
+    t.Spalte.GDO_Text_Format.clear();
     const BlobGeometry gelesen = DecodeGeometryBlob(Blob(t, gp, &zeile.tabelle));
     const auto& body = std::get<TextPointBody>(gelesen.Body);
     EXPECT_EQ(body.Format, (std::array<uint8_t, 4>{0, 0, 2, 0}));
@@ -249,8 +249,8 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
         {"any spatial holding one area", 3, "GEOMETRY", kQuadrat, 3, nullptr},
         {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0,
          cGPGemischteGeometrie},
-        {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGPGeometriePasstNicht},
-        {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGPGeometriePasstNicht},
+        {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGeometriePasstNicht},
+        {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGeometriePasstNicht},
         {"raster column", 4, "POLYGON", kQuadrat, 0, cRasterNichtUnterstuetzt},
         {"single area into MULTIPOLYGON", 2, "MULTIPOLYGON", kQuadrat, 6, nullptr},
         {"single line into MultiLineString", 1, "MultiLineString", Linie({{0, 0, 0}, {1, 1, 0}}), 5, nullptr},
@@ -290,7 +290,7 @@ TEST(GPGeometryTest, BlobsSurviveAWriteAndARead) {
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(f.geomType, true, true);
-        g.GDO_Orientation.clear();
+        g.Spalte.GDO_Orientation.clear();
         const std::string gp = g.BlobZuGP(EncodeGeometryBlob(f.blob), nullptr);
         EXPECT_EQ(Hex(Blob(g, gp)), Hex(EncodeGeometryBlob(f.blob))) << f.name;
     }

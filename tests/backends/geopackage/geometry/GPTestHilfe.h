@@ -29,14 +29,14 @@ struct GPZeile {
 };
 
 inline void SetzeSpalten(TGPGeometry& g) {
-    g.GDO_Orientation = "orient";
-    g.GDO_Rotation = "rot";
-    g.GDO_Text = "txt";
-    g.GDO_Text_Format = "fmt";
-    g.GEOM_XMin = "xmin";
-    g.GEOM_YMin = "ymin";
-    g.GEOM_XMax = "xmax";
-    g.GEOM_YMax = "ymax";
+    g.Spalte.GDO_Orientation = "orient";
+    g.Spalte.GDO_Rotation = "rot";
+    g.Spalte.GDO_Text = "txt";
+    g.Spalte.GDO_Text_Format = "fmt";
+    g.Spalte.GEOM_XMin = "xmin";
+    g.Spalte.GEOM_YMin = "ymin";
+    g.Spalte.GEOM_XMax = "xmax";
+    g.Spalte.GEOM_YMax = "ymax";
 }
 
 } // namespace qz::test
