@@ -105,7 +105,7 @@ void Pro(benchmark::State& state) {
 
 qz::TGPGeometry Konverter() {
     qz::TGPGeometry g;
-    g.Spalte.GeomType = 3;
+    g.Spalte.GeomType = qz::GDOGeometryType::AnySpatial;
     g.Spalte.WriteZ = true;
     g.Spalte.SRID = 31256;
     return g;

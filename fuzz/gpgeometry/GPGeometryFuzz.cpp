@@ -10,7 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const int32_t typen[] = {1, 2, 3, 5, 10};
+    namespace T = qz::GDOGeometryType;
+    static const int32_t typen[] = {T::Linear, T::Areal, T::AnySpatial, T::GraphicsText, T::Point};
     const uint8_t schalter = data[0];
     qz::TGPGeometry g;
     g.Spalte.GeomType = typen[schalter % 5];

@@ -82,13 +82,13 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
     const bool punkte = s.PunktArray.ArrayGr() > 0;
     int32_t last = 0;
     switch (Spalte.GeomType) {
-    case 1:
+    case GDOGeometryType::Linear:
         if (s.PolylineArray.ArrayGr() > 0) PolylineGruppeZuBlob(w, s.PolylineArray, 1, last);
         return;
-    case 2:
+    case GDOGeometryType::Areal:
         if (s.PolyArray.ArrayGr() > 0) PolyGruppeZuBlob(w, s.PolyArray, 1, last);
         return;
-    case 3: {
+    case GDOGeometryType::AnySpatial: {
         const bool orientiert = s.OrientedPointTab.NumItems() > 0;
         const bool linien = s.PolylineArray.ArrayGr() > 0;
         const bool flaechen = s.PolyArray.ArrayGr() > 0;
@@ -109,10 +109,10 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
         teil(flaechen, [&] { PolyGruppeZuBlob(w, s.PolyArray, 1, last); });
         return;
     }
-    case 5:
+    case GDOGeometryType::GraphicsText:
         if (punkte) TextPunkte(w, Row);
         return;
-    case 10:
+    case GDOGeometryType::Point:
         if (!punkte) return;
         if (!Spalte.GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
         PunktGruppeZuBlob(w, s.PunktArray, 1, last);
@@ -150,31 +150,34 @@ void TGPGeometry::WaehleWriter() {
     const bool linien = s.PolylineArray.ArrayGr() > 0;
     const bool flaechen = s.PolyArray.ArrayGr() > 0;
     const bool punkte = s.OrientedPointTab.NumItems() > 0 || s.TextTab.NumItems() > 0;
-    // 1 points, 2 polylines, 3 areas.
-    int art;
+    Art art;
     switch (Spalte.GeomType) {
-    case 1: art = 2; break;
-    case 2: art = 3; break;
-    case 5:
-    case 10: art = 1; break;
-    case 4: throw Exception(cRasterNichtUnterstuetzt);
-    case 3:
+    case GDOGeometryType::Linear: art = Art::Linien; break;
+    case GDOGeometryType::Areal: art = Art::Flaechen; break;
+    case GDOGeometryType::GraphicsText:
+    case GDOGeometryType::Point: art = Art::Punkte; break;
+    case GDOGeometryType::Coverage: throw Exception(cRasterNichtUnterstuetzt);
+    case GDOGeometryType::AnySpatial:
         if (int(linien) + int(flaechen) + int(punkte) > 1) throw Exception(cGPGemischteGeometrie);
-        art = linien ? 2 : flaechen ? 3 : 1;
+        art = linien ? Art::Linien : flaechen ? Art::Flaechen : Art::Punkte;
         break;
     default: throw Exception(cGeomTypUnbekannt);
     }
     // The stores hold nothing but what this kind writes; anything else would be lost.
-    const bool passt = art == 1 ? !linien && !flaechen : art == 2 ? !flaechen && !punkte : !linien && !punkte;
+    const bool passt = art == Art::Punkte   ? !linien && !flaechen
+                       : art == Art::Linien ? !flaechen && !punkte
+                                            : !linien && !punkte;
     if (!passt) throw Exception(cGeometriePasstNicht);
 
     // One writer per kind, kept with its buffer: values of mixed kinds in a row then
     // cost no new writer and no new buffer each.
-    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[art - 1];
+    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[static_cast<std::size_t>(art)];
     if (!writer) {
-        if (art == 1) writer = std::make_unique<TStrukturToGPPoint>();
-        if (art == 2) writer = std::make_unique<TStrukturToGPPolyline>();
-        if (art == 3) writer = std::make_unique<TStrukturToGPPolygon>();
+        switch (art) {
+        case Art::Punkte: writer = std::make_unique<TStrukturToGPPoint>(); break;
+        case Art::Linien: writer = std::make_unique<TStrukturToGPPolyline>(); break;
+        case Art::Flaechen: writer = std::make_unique<TStrukturToGPPolygon>(); break;
+        }
     }
     FWriter = writer.get();
     TStrukturToGP& w = *FWriter;

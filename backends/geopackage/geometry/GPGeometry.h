@@ -67,8 +67,10 @@ private:
     std::unique_ptr<Stores> FStores;
     std::unique_ptr<TBlobLoaderStruktur> FBlobLoader;
     std::unique_ptr<TGPLoaderStruktur> FGPLoader;
-    std::unique_ptr<TStrukturToGP> FGPWriter[3]; // points, polylines, areas
-    TStrukturToGP* FWriter = nullptr;            // the one of the value written last
+    // What a writer writes; its index in FGPWriter.
+    enum class Art : std::size_t { Punkte, Linien, Flaechen };
+    std::unique_ptr<TStrukturToGP> FGPWriter[3];
+    TStrukturToGP* FWriter = nullptr; // the one of the value written last
 };
 
 } // namespace qz
