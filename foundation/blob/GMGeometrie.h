@@ -59,6 +59,12 @@ void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint
 std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
                           uint8_t Format4, double Rotation, double X, double Y);
 
+// The int32 count n and n vertices of X, Y, Z, Punkt(i) giving vertex i, asked for in
+// turn from 0 on.
+template <class Punkt> void PunktListeBlob(GeometryBlobWriter& w, std::size_t n, Punkt punkt) {
+    w.WriteCount(n);
+    w.WriteXYZs(n, punkt);
+}
 // Vertices First..Last of PunktTab. Without a point store PunktTab holds point
 // records itself.
 void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
@@ -71,6 +77,9 @@ std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktAr
 void PolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                  const TArray& PunktTab);
 std::string PolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
+// An arc from Anfang to Ende; Richtung is the normal's k: +1 counter-clockwise, -1
+// clockwise. Radius is positive when the arc sweeps more than a half circle.
+void ArcBlob(GeometryBlobWriter& w, const XYZ& Anfang, const XYZ& Ende, double Richtung, double Radius);
 // The arc that starts at vertex First and ends at vertex Last.
 void ArcBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
              const TArray& BogenTab, const TArray& PunktTab);

@@ -5,6 +5,7 @@
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
+#include <optional>
 
 namespace qz {
 
@@ -45,12 +46,9 @@ template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& 
     const int32_t last = LaufEnde(punkte);
     if (last == 1) return punkt(w, punkte.GetPunkt(1));
     w.WriteType(BlobGeometryType::Collection);
-    w.WriteInt32(last);
-    for (int32_t i = 1; i <= last; ++i) {
-        const std::size_t pos = w.BeginMember();
-        punkt(w, punkte.GetPunkt(i));
-        w.EndMember(pos);
-    }
+    MemberList glieder(w);
+    for (int32_t i = 1; i <= last; ++i) glieder.Add([&] { punkt(w, punkte.GetPunkt(i)); });
+    glieder.End();
 }
 
 } // namespace
@@ -92,21 +90,23 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
         const bool orientiert = s.OrientedPointTab.NumItems() > 0;
         const bool linien = s.PolylineArray.ArrayGr() > 0;
         const bool flaechen = s.PolyArray.ArrayGr() > 0;
-        const int32_t anzahl = int32_t(orientiert) + int32_t(linien) + int32_t(flaechen);
         // One kind is written as it is; several become the members of a collection.
-        if (anzahl > 1) {
+        std::optional<MemberList> glieder;
+        if (int(orientiert) + int(linien) + int(flaechen) > 1) {
             w.WriteType(BlobGeometryType::Collection);
-            w.WriteInt32(anzahl);
+            glieder.emplace(w);
         }
         const auto teil = [&](bool da, auto schreibe) {
             if (!da) return;
-            const std::size_t pos = anzahl > 1 ? w.BeginMember() : 0;
-            schreibe();
-            if (anzahl > 1) w.EndMember(pos);
+            if (glieder)
+                glieder->Add(schreibe);
+            else
+                schreibe();
         };
         teil(orientiert, [&] { OrientedPointGruppeZuBlob(w, s.OrientedPointTab, s.PunktArray, 1, last); });
         teil(linien, [&] { PolylineGruppeZuBlob(w, s.PolylineArray, 1, last); });
         teil(flaechen, [&] { PolyGruppeZuBlob(w, s.PolyArray, 1, last); });
+        if (glieder) glieder->End();
         return;
     }
     case GDOGeometryType::GraphicsText:
