@@ -110,12 +110,15 @@ std::string OrientedPointBlob(double X, double Y, double Z, double Rotation) {
 }
 
 void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3,
-                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y) {
+                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y, double Z,
+                   FremdeZeichengroesse Fremd) {
     w.WriteType(BlobGeometryType::TextPoint);
-    w.WriteXYZ(X, Y, 0.0);
+    w.WriteXYZ(X, Y, Z);
     w.WriteDouble(Rotation);
     w.WriteXYZ(0.0, 0.0, 1.0);
     for (uint8_t f : {Format1, Format2, Format3, Format4}) w.WriteByte(f);
+    if (Fremd == FremdeZeichengroesse::OhneText && !IstBekannteZeichengroesse(Format3))
+        return w.WriteInt32(0);
     const TextZeichenKodierung kodierung = TextKodierungFuer(Format3);
     if (kodierung.Utf16) {
         const std::u16string zeichen = ole::Utf8ToUtf16(Text);

@@ -54,8 +54,11 @@ std::string PointBlob(double X, double Y, double Z);
 // Orientation (cos, sin, 0.0) of the rotation, in degrees.
 void OrientedPointBlob(GeometryBlobWriter& w, double X, double Y, double Z, double Rotation);
 std::string OrientedPointBlob(double X, double Y, double Z, double Rotation);
+// The text stored by its character size Format3 (TextKodierungFuer); the origin's Z is
+// 0.0 unless given.
 void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3,
-                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y);
+                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y,
+                   double Z = 0.0, FremdeZeichengroesse Fremd = FremdeZeichengroesse::Als8Bit);
 std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
                           uint8_t Format4, double Rotation, double X, double Y);
 

@@ -78,6 +78,10 @@ TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse) {
     return {false, false};
 }
 
+bool IstBekannteZeichengroesse(uint8_t Zeichengroesse) {
+    return Zeichengroesse <= 2 || Zeichengroesse == 9;
+}
+
 GUID GuidFromBytes(const uint8_t* b) {
     GUID g{};
     g.Data1 = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;

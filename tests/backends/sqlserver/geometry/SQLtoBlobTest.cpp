@@ -24,28 +24,8 @@ using test::Shape;
 using test::SqlWert;
 namespace T = test;
 
-// Reads a value into a fresh output array that grows by exactly what is needed.
 std::string Lies(TSQLtoBlob& leser, std::string_view wert) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 0);
-    SafeArrayLock(array);
-    leser.SetGeomBuffer(array);
-    int32_t offset = 0;
-    int32_t groesse = 0;
-    std::string blob;
-    try {
-        leser.LoadPGeomBuffer(wert.data(), 0, static_cast<uint32_t>(wert.size()), offset, groesse);
-        EXPECT_GE(groesse, offset);
-        blob.assign(static_cast<const char*>(array->pvData), static_cast<std::size_t>(offset));
-    } catch (...) {
-        leser.SetGeomBuffer(nullptr);
-        SafeArrayUnlock(array);
-        SafeArrayDestroy(array);
-        throw;
-    }
-    leser.SetGeomBuffer(nullptr);
-    SafeArrayUnlock(array);
-    SafeArrayDestroy(array);
-    return blob;
+    return test::SqlZuBlob(leser, wert);
 }
 
 std::string Lies(std::string_view wert) {
