@@ -4,6 +4,7 @@
 #include "GPTestHilfe.h"
 
 #include "foundation/io/WKBLoaderStruktur.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/ole/Variant.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace qz {
 namespace {
@@ -269,6 +271,46 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
                 EXPECT_STREQ(e.what(), f.meldung) << f.name;
             }
         }
+    }
+}
+
+// The WKB writer's group operations begin with ResetBuf. A GeoPackage writer has its header
+// in the buffer by then; a reset through the WKB writer leaves it there, while every
+// WriteGeometry still starts from an empty buffer.
+TEST(GPGeometryTest, GroupWritersKeepTheHeader) {
+    struct Fall {
+        const char* name;
+        std::unique_ptr<TStrukturToGP> writer;
+        BlobGeometry blob;
+        void (TStrukturToWKB::*gruppe)(int32_t);
+    };
+    Fall faelle[] = {
+        {"point", std::make_unique<TStrukturToGPPoint>(), Pt(1, 2), &TStrukturToWKB::WritePunktGeometrie},
+        {"polyline", std::make_unique<TStrukturToGPPolyline>(), Linie({{0, 0, 0}, {1, 1, 0}}),
+         &TStrukturToWKB::WritePolylineGeometrie},
+        {"area", std::make_unique<TStrukturToGPPolygon>(), kQuadrat, &TStrukturToWKB::WritePolyGeometrie},
+    };
+    for (Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TGeometrieSpeicher s;
+        TBlobLoaderStruktur loader;
+        s.HaengeAn(loader, 0.001);
+        loader.LoadPGeomBuffer(EncodeGeometryBlob(f.blob), 0, 1);
+        TStrukturToGP& w = *f.writer;
+        s.HaengeAn(w);
+        w.SetSRID(4326);
+        w.WriteGeometry(1);
+        const std::string erst = w.GetBufAsString();
+        ASSERT_EQ(erst.substr(0, 2), "GP");
+
+        TStrukturToWKB& wkb = w;
+        wkb.ResetBuf();
+        EXPECT_EQ(Hex(w.GetBufAsString()), Hex(erst));
+        (wkb.*f.gruppe)(1);
+        EXPECT_EQ(Hex(w.GetBufAsString().substr(0, erst.size())), Hex(erst));
+
+        w.WriteGeometry(1);
+        EXPECT_EQ(Hex(w.GetBufAsString()), Hex(erst));
     }
 }
 
