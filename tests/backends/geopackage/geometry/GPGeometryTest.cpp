@@ -253,6 +253,12 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
          cGPGemischteGeometrie},
         {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGeometriePasstNicht},
         {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGeometriePasstNicht},
+        // A line column would keep the line and lose the area without a word.
+        {"line and area into a line column", 1, "LINESTRING",
+         Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), kQuadrat}), 0, cGeometriePasstNicht},
+        {"text point and line into a text column", 5, "POINT",
+         Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0, cGeometriePasstNicht},
+        {"column kind no writer serves", 7, "GEOMETRY", Pt(1, 1), 0, cGeomTypUnbekannt},
         {"raster column", 4, "POLYGON", kQuadrat, 0, cRasterNichtUnterstuetzt},
         {"single area into MULTIPOLYGON", 2, "MULTIPOLYGON", kQuadrat, 6, nullptr},
         {"single line into MultiLineString", 1, "MultiLineString", Linie({{0, 0, 0}, {1, 1, 0}}), 5, nullptr},
