@@ -28,12 +28,25 @@ struct Punktart {
     int32_t textFormat = 0;
 };
 
+// What a value may grow to as a blob. The view lets every point and figure be read once
+// (a composite curve's joints twice), and the densest values grow about fivefold: a ring
+// without points is 5 bytes in and 24 out. A text point also carries its text, at most
+// two bytes for each of its bytes in UTF-8.
+uint64_t BlobGrenze(const SQLGeometryView& g, uint32_t size, const Punktart& art) {
+    uint64_t grenze = 8 * uint64_t{size} + 256;
+    if (art.text && !art.orientiert)
+        grenze += static_cast<uint64_t>(g.NumPoints()) * 2 * art.textInhalt->size();
+    return grenze;
+}
+
 // One walk over a value: shapes in order, each written by the blob builders. Points are
-// read through a cursor that stays inside the figure it was positioned on.
+// read through a cursor that stays inside the figure it was positioned on. The blob is
+// measured against its bound after every point list and member, so a value that would
+// outgrow it fails before its blob takes much room.
 class Umsetzer {
 public:
-    Umsetzer(const SQLGeometryView& g, GeometryBlobWriter& w, const Punktart& art)
-        : g_(g), w_(w), art_(art) {}
+    Umsetzer(const SQLGeometryView& g, GeometryBlobWriter& w, const Punktart& art, uint64_t grenze)
+        : g_(g), w_(w), art_(art), grenze_(grenze) {}
 
     int32_t TypBits() const { return typBits_; }
 
@@ -70,10 +83,15 @@ private:
 
     uint8_t NaechstesSegment() { return g_.SegmentByte(segment_++); }
 
+    void PruefeGroesse() const {
+        if (w_.Size() > grenze_) throw ESQLGeometry(kZuGross);
+    }
+
     // A member of `glieder`, `tiefe` levels down; one that writes nothing is left out.
     template <class Inhalt> void Glied(MemberList& glieder, int tiefe, Inhalt&& inhalt) {
         if (tiefe > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
         glieder.Add(inhalt);
+        PruefeGroesse();
     }
 
     // The first figure of the shape after s that has one, or NumFigures: where the
@@ -117,19 +135,23 @@ private:
     void PunktGeometrie() {
         typBits_ |= kBitPunkt;
         const XYZ p = LiesPunkt();
-        if (art_.orientiert) return OrientedPointBlob(w_, p.X, p.Y, p.Z, art_.orientation);
-        if (art_.text) {
+        if (art_.orientiert) {
+            OrientedPointBlob(w_, p.X, p.Y, p.Z, art_.orientation);
+        } else if (art_.text) {
             const auto format = static_cast<uint32_t>(art_.textFormat);
             const auto byte = [format](int i) { return static_cast<uint8_t>(format >> (8 * i)); };
-            return TextPointBlob(w_, byte(0), byte(1), byte(2), *art_.textInhalt, byte(3), art_.rotation, p.X,
-                                 p.Y, p.Z, FremdeZeichengroesse::OhneText);
+            TextPointBlob(w_, byte(0), byte(1), byte(2), *art_.textInhalt, byte(3), art_.rotation, p.X, p.Y,
+                          p.Z, FremdeZeichengroesse::OhneText);
+        } else {
+            PointBlob(w_, p.X, p.Y, p.Z);
         }
-        PointBlob(w_, p.X, p.Y, p.Z);
+        PruefeGroesse();
     }
 
     void Punktfolge(BlobGeometryType typ, int32_t anzahl) {
         w_.WriteType(typ);
         PunktListeBlob(w_, static_cast<std::size_t>(anzahl), [this](std::size_t) { return LiesPunkt(); });
+        PruefeGroesse();
     }
 
     void Linie(uint8_t attribut, int32_t punkte, int tiefe) {
@@ -256,6 +278,7 @@ private:
     const SQLGeometryView& g_;
     GeometryBlobWriter& w_;
     const Punktart& art_;
+    const uint64_t grenze_;
     int32_t typBits_ = 0;
     int32_t naechster_ = 0;
     int32_t ende_ = 0;
@@ -312,7 +335,7 @@ void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32
     puffer_.Beginne(outOffset);
     const Punktart art{doOPoint_, doTPoint_, orientation_, &text_, rotation_, textFormat_};
     blob_.Clear();
-    Umsetzer umsetzer(g, blob_, art);
+    Umsetzer umsetzer(g, blob_, art, BlobGrenze(g, size, art));
     try {
         umsetzer.Lauf();
     } catch (...) {

@@ -479,16 +479,6 @@ TEST(SQLtoBlobTest, CountsAndIndexesThatLieAreRefused) {
          kUnvollstaendig},
         {"figure count beyond the value", FromHex("00000000 01 04 00000000 10000000 00000000"),
          kUnvollstaendig},
-        {"figure starts past the points",
-         SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(), kFalscheAnzahl},
-        {"figures run backwards",
-         SqlWert{.punkte = drei, .figuren = {{1, 2}, {1, 1}}, .shapes = {{-1, 0, 5}, {0, 0, 2}, {0, 1, 2}}}
-             .Bytes(),
-         kFalscheAnzahl},
-        {"shape names a missing figure",
-         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, 1, 2}}}.Bytes(), kFalscheAnzahl},
-        {"shape figure below -1",
-         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, -2, 2}}}.Bytes(), kFalscheAnzahl},
         {"composite curve without segments",
          SqlWert{.version = 2, .punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}}.Bytes(),
          kFalscheAnzahl},
@@ -506,6 +496,103 @@ TEST(SQLtoBlobTest, CountsAndIndexesThatLieAreRefused) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         ErwarteFehler(f.wert, f.meldung);
+    }
+}
+
+// A shape owns the figures from its own up to the next shape's, a figure the points from
+// its own up to the next figure's. Shapes or figures that reuse or reorder those ranges
+// would have parts of the value read over and over (a value of 232 KB whose 8,000 shapes
+// all start at figure 0 would give a blob of 1.9 GB), so they are refused before
+// anything is written.
+TEST(SQLtoBlobTest, FiguresAndShapesRunForwardWithinTheirLists) {
+    const std::vector<XYZ> drei{{0, 0}, {1, 0}, {2, 0}};
+    SqlWert gross{.punkte = std::vector<XYZ>(10000, XYZ{1, 2}), .figuren = {{2, 0}}};
+    gross.shapes.assign(8000, Shape{-1, 0, 3});
+    struct Fall {
+        const char* name;
+        std::string wert;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"two polygons on one figure",
+         SqlWert{.punkte = kQuadrat, .figuren = {{2, 0}}, .shapes = {{-1, 0, 3}, {-1, 0, 3}}}.Bytes(),
+         kFalscheReihenfolge},
+        {"8,000 polygons on figure 0", gross.Bytes(), kFalscheReihenfolge},
+        {"members of a multipolygon on one figure",
+         SqlWert{.punkte = kQuadrat, .figuren = {{2, 0}}, .shapes = {{-1, 0, 6}, {0, 0, 3}, {0, 0, 3}}}
+             .Bytes(),
+         kFalscheReihenfolge},
+        {"shapes out of order",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}, {1, 2}}, .shapes = {{-1, 1, 2}, {-1, 0, 2}}}.Bytes(),
+         kFalscheReihenfolge},
+        {"members out of order",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}, {1, 2}}, .shapes = {{-1, 0, 5}, {0, 1, 2}, {0, 0, 2}}}
+             .Bytes(),
+         kFalscheReihenfolge},
+        {"parent after its member",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{1, 0, 2}, {-1, 0, 5}}}.Bytes(),
+         kFalscheReihenfolge},
+        {"figures out of order",
+         SqlWert{.punkte = drei, .figuren = {{1, 2}, {1, 1}}, .shapes = {{-1, 0, 5}, {0, 0, 2}, {0, 1, 2}}}
+             .Bytes(),
+         kFalscheReihenfolge},
+        {"figure starts past the points",
+         SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(), kFalscheAnzahl},
+        {"shape names a missing figure",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, 1, 2}}}.Bytes(), kFalscheAnzahl},
+        {"shape figure below -1",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, -2, 2}}}.Bytes(), kFalscheAnzahl},
+        {"parent beyond the shapes",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{3, 0, 2}}}.Bytes(), kFalscheAnzahl},
+        {"parent below -1", SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-2, 0, 2}}}.Bytes(),
+         kFalscheAnzahl},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ErwarteFehler(f.wert, f.meldung);
+    }
+}
+
+// What a value may grow to as a blob is bounded by its size (and, for text points, by
+// their text); the densest values that are read legitimately stay within the bound.
+TEST(SQLtoBlobTest, DenseValuesStayWithinTheBlobBound) {
+    // A curve polygon of 1,000 rings without points: 5 bytes each in, 24 out.
+    SqlWert leereRinge{.version = 2, .shapes = {{-1, 0, 10}}};
+    for (int i = 0; i < 1000; ++i) leereRinge.figuren.push_back({1, 0});
+    // A compound curve of lines and arcs taking turns, each sharing its first point.
+    SqlWert kurve{.version = 2, .punkte = {{0, 0}}, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}};
+    for (int i = 0; i < 300; ++i) {
+        const double x = 3.0 * i;
+        kurve.punkte.insert(kurve.punkte.end(), {{x + 1, 0}, {x + 2, 1}, {x + 3, 0}});
+        kurve.segmente.insert(kurve.segmente.end(), {2, 3});
+    }
+    // A multipoint of 200 text points, each carrying a text of 5,000 characters.
+    SqlWert punkte{.figuren = {}, .shapes = {{-1, 0, 4}}};
+    for (int i = 0; i < 200; ++i) {
+        punkte.punkte.push_back({double(i), 0});
+        punkte.figuren.push_back({1, i});
+        punkte.shapes.push_back({0, i, 1});
+    }
+    struct Fall {
+        const char* name;
+        std::string wert;
+        bool text;
+    };
+    const Fall faelle[] = {
+        {"rings without points", leereRinge.Bytes(), false},
+        {"lines and arcs in turn", kurve.Bytes(), false},
+        {"text points with a long text", punkte.Bytes(), true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TSQLtoBlob leser;
+        leser.SetDo_TPoint(f.text);
+        leser.SetText(std::string(5000, 'x'));
+        leser.SetText_Format(0x00020000);
+        std::string blob;
+        ASSERT_NO_THROW(blob = Lies(leser, f.wert));
+        EXPECT_GT(blob.size(), 3 * f.wert.size());
+        EXPECT_NO_THROW(DecodeGeometryBlob(blob));
     }
 }
 
