@@ -1,8 +1,10 @@
 #include "backends/sqlserver/geometry/SQLGeometryView.h"
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
+#include "foundation/stores/PunktArray.h"
 
 #include <bit>
+#include <cmath>
 
 namespace qz {
 
@@ -123,6 +125,8 @@ XYZ SQLGeometryView::Punkt(int32_t i) const {
     if (i < 0 || i >= numPoints_) throw ESQLGeometry(kFalscheAnzahl);
     const auto k = static_cast<uint64_t>(i);
     XYZ p{LeseDouble(startXY_ + 16 * k), LeseDouble(startXY_ + 16 * k + 8), 0.0};
+    // A point without a place is no point, wherever it comes from; a missing Z or M is NaN.
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) throw ESQLGeometry(cUngueltigeKoordinate);
     if (hasZ_)
         p.Z = LeseDouble(startZ_ + 8 * k);
     else if (hasM_)

@@ -41,6 +41,8 @@ public:
     int32_t NumSegments() const { return numSegments_; }
 
     // Point i (0 <= i < NumPoints): X, Y and as third coordinate its Z, else its M, else 0.
+    // An X or Y that is NaN or infinite raises ESQLGeometry(cUngueltigeKoordinate); a Z or
+    // M may be NaN.
     XYZ Punkt(int32_t i) const;
 
     // Figure f (0 <= f < NumFigures): its attribute, its first point and its point count

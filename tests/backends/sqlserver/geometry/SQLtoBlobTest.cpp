@@ -4,6 +4,7 @@
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "foundation/blob/GeometryBlobReader.h"
+#include "foundation/stores/PunktArray.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace qz {
@@ -395,6 +397,60 @@ TEST(SQLtoBlobTest, SideValuesServeOneValueOnly) {
     EXPECT_THROW(Lies(leser, FromHex("00000000 01 0C 0000")), ESQLGeometry);
     const auto orientiert = std::get<OrientedPointBody>(DecodeGeometryBlob(Lies(leser, punkt)).Body);
     EXPECT_EQ(orientiert.Orientierung, (XYZ{1, 0, 0})); // the failed read used up the orientation
+}
+
+// ---- coordinates ----
+
+// X and Y must be numbers, as in every other geometry the system reads; SQL Server writes
+// an empty point as a shape without figures, never as NaN. A Z or M may be NaN: SQL Server
+// stores a missing Z or M that way.
+TEST(SQLtoBlobTest, PointsNeedFiniteXAndY) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto einzelpunkt = [](uint8_t eigenschaften, std::vector<double> werte) {
+        GeometryBlobWriter w;
+        w.WriteInt32(0);
+        w.WriteByte(1);
+        w.WriteByte(eigenschaften);
+        for (double d : werte) w.WriteDouble(d);
+        return w.Bytes();
+    };
+    struct Fall {
+        const char* name;
+        std::string wert;
+        bool gelesen;
+    };
+    const Fall faelle[] = {
+        {"X NaN", einzelpunkt(0x0C, {nan, 2}), false},
+        {"Y NaN", einzelpunkt(0x0C, {1, nan}), false},
+        {"X and Y NaN", einzelpunkt(0x0C, {nan, nan}), false},
+        {"X infinite", einzelpunkt(0x0C, {inf, 2}), false},
+        {"Y below every number", einzelpunkt(0x0C, {1, -inf}), false},
+        {"NaN inside a line",
+         SqlWert{.punkte = {{0, 0}, {nan, 1}, {2, 2}}, .figuren = {{1, 0}}, .shapes = {{-1, 0, 2}}}.Bytes(),
+         false},
+        {"NaN in a segment", einzelpunkt(0x14, {0, 0, 1, nan}), false},
+        {"Z NaN", einzelpunkt(0x0D, {1, 2, nan}), true},
+        {"M NaN", einzelpunkt(0x0E, {1, 2, nan}), true},
+        {"Z and M NaN in a line",
+         SqlWert{.punkte = {{0, 0}, {1, 1}},
+                 .z = {nan, 3},
+                 .m = {nan, nan},
+                 .figuren = {{1, 0}},
+                 .shapes = {{-1, 0, 2}}}
+             .Bytes(),
+         true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (f.gelesen) {
+            std::string blob;
+            ASSERT_NO_THROW(blob = Lies(f.wert));
+            EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+        } else {
+            ErwarteFehler(f.wert, cUngueltigeKoordinate);
+        }
+    }
 }
 
 // ---- the type probe ----
