@@ -12,6 +12,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace qz {
@@ -317,6 +320,25 @@ TEST(GPGeometryTest, GroupWritersKeepTheHeader) {
 
         w.WriteGeometry(1);
         EXPECT_EQ(Hex(w.GetBufAsString()), Hex(erst));
+    }
+}
+
+// The fuzz target starts from these inputs: a byte choosing the column (kind, Z, M), then a
+// stored geometry that the converter reads.
+TEST(GPGeometryTest, FuzzSeedsAreReadableValues) {
+    const std::filesystem::path ordner =
+        std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/gpgeometry/corpus/gpgeometry_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(ordner));
+    namespace T = GDOGeometryType;
+    const int32_t typen[] = {T::Linear, T::Areal, T::AnySpatial, T::GraphicsText, T::Point};
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+        SCOPED_TRACE(eintrag.path().filename().string());
+        std::ifstream datei(eintrag.path(), std::ios::binary);
+        const std::string eingabe{std::istreambuf_iterator<char>(datei), {}};
+        ASSERT_FALSE(eingabe.empty());
+        const auto schalter = static_cast<uint8_t>(eingabe[0]);
+        TGPGeometry g = Konverter(typen[schalter % 5], schalter & 0x10, schalter & 0x20);
+        EXPECT_NO_THROW(Blob(g, std::string_view(eingabe).substr(1)));
     }
 }
 

@@ -13,6 +13,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -649,6 +652,23 @@ TEST(SQLtoBlobTest, DenseValuesStayWithinTheBlobBound) {
         ASSERT_NO_THROW(blob = Lies(leser, f.wert));
         EXPECT_GT(blob.size(), 3 * f.wert.size());
         EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+    }
+}
+
+// The fuzz target starts from these values: each is one the reader takes.
+TEST(SQLtoBlobTest, FuzzSeedsAreReadableValues) {
+    const std::filesystem::path ordner =
+        std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/sqlserver/corpus/sqlserver_geometry_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(ordner));
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+        SCOPED_TRACE(eintrag.path().filename().string());
+        std::ifstream datei(eintrag.path(), std::ios::binary);
+        const std::string wert{std::istreambuf_iterator<char>(datei), {}};
+        std::string blob;
+        EXPECT_NO_THROW(blob = Lies(wert));
+        if (!blob.empty()) {
+            EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+        }
     }
 }
 
