@@ -7,6 +7,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/dac/MemoryTable.h"
 #include "tests/support/Hex.h"
+#include "tests/support/Seitenspalten.h"
 
 #include <string>
 
@@ -29,14 +30,7 @@ struct GPZeile {
 };
 
 inline void SetzeSpalten(TGPGeometry& g) {
-    g.Spalte.GDO_Orientation = "orient";
-    g.Spalte.GDO_Rotation = "rot";
-    g.Spalte.GDO_Text = "txt";
-    g.Spalte.GDO_Text_Format = "fmt";
-    g.Spalte.GEOM_XMin = "xmin";
-    g.Spalte.GEOM_YMin = "ymin";
-    g.Spalte.GEOM_XMax = "xmax";
-    g.Spalte.GEOM_YMax = "ymax";
+    BenenneSeitenspalten(g.Spalte);
 }
 
 } // namespace qz::test

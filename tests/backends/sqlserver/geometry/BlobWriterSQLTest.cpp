@@ -10,6 +10,7 @@
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Paths.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
+#include "tests/support/Seitenspalten.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,7 @@ TBlobWriterSQL Writer(int32_t geomType, int32_t version = 1, bool z = false, boo
     w.Spalte.WriteZ = z;
     w.Spalte.WriteM = m;
     w.Spalte.SRID = srid;
-    w.Spalte.GEOM_Area = "AREA";
-    w.Spalte.GEOM_Length = "LEN";
-    w.Spalte.GEOM_XMin = "XMIN";
-    w.Spalte.GEOM_YMin = "YMIN";
-    w.Spalte.GEOM_XMax = "XMAX";
-    w.Spalte.GEOM_YMax = "YMAX";
-    w.Spalte.GDO_Orientation = "ORIENT";
-    w.Spalte.GDO_Rotation = "ROT";
-    w.Spalte.GDO_Text = "TXT";
-    w.Spalte.GDO_Text_Format = "FMT";
+    test::BenenneSeitenspalten(w.Spalte);
     return w;
 }
 
