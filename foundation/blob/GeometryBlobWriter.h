@@ -93,19 +93,14 @@ private:
 class MemberList {
 public:
     explicit MemberList(GeometryBlobWriter& w) : w_(w), countPos_(w.Size()) { w.WriteInt32(0); }
-    // One member, written by write(); true when it wrote something.
-    template <class Write> bool Add(Write&& write) {
+    // One member, written by write().
+    template <class Write> void Add(Write&& write) {
         const std::size_t pos = w_.BeginMember();
         write();
-        if (w_.Size() == pos + 4) {
-            w_.Truncate(pos);
-            return false;
-        }
+        if (w_.Size() == pos + 4) return w_.Truncate(pos);
         w_.EndMember(pos);
         ++count_;
-        return true;
     }
-    int32_t Count() const { return count_; }
     void End() { w_.PatchInt32(countPos_, count_); }
 
 private:
