@@ -154,13 +154,9 @@ TEST(SQLtoBlobTest, SinglePointTakesZElseMAsThirdCoordinate) {
         {0x0F, {1, 2, 3, 5}, {1, 2, 3}, 3004},
     };
     for (const Fall& f : faelle) {
-        GeometryBlobWriter w;
-        w.WriteInt32(0);
-        w.WriteByte(1);
-        w.WriteByte(f.eigenschaften);
-        for (double d : f.werte) w.WriteDouble(d);
         TSQLtoBlob leser;
-        EXPECT_EQ(Hex(Lies(leser, w.Bytes())), Blob(T::Pt(f.erwartet.X, f.erwartet.Y, f.erwartet.Z)))
+        EXPECT_EQ(Hex(Lies(leser, T::Kompaktform(f.eigenschaften, f.werte))),
+                  Blob(T::Pt(f.erwartet.X, f.erwartet.Y, f.erwartet.Z)))
             << int(f.eigenschaften);
         EXPECT_EQ(leser.GeomType(), f.geomType);
     }
@@ -179,12 +175,8 @@ TEST(SQLtoBlobTest, SingleSegmentReadsItsZOrMListsBehindThePoints) {
         {0x17, {1, 2, 3, 4, 7, 8, 9, 10}, {{1, 2, 7}, {3, 4, 8}}},
     };
     for (const Fall& f : faelle) {
-        GeometryBlobWriter w;
-        w.WriteInt32(0);
-        w.WriteByte(1);
-        w.WriteByte(f.eigenschaften);
-        for (double d : f.werte) w.WriteDouble(d);
-        EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Linienzug(f.erwartet))) << int(f.eigenschaften);
+        EXPECT_EQ(Hex(Lies(T::Kompaktform(f.eigenschaften, f.werte))), Blob(T::Linienzug(f.erwartet)))
+            << int(f.eigenschaften);
     }
 }
 
@@ -410,31 +402,23 @@ TEST(SQLtoBlobTest, SideValuesServeOneValueOnly) {
 TEST(SQLtoBlobTest, PointsNeedFiniteXAndY) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
-    const auto einzelpunkt = [](uint8_t eigenschaften, std::vector<double> werte) {
-        GeometryBlobWriter w;
-        w.WriteInt32(0);
-        w.WriteByte(1);
-        w.WriteByte(eigenschaften);
-        for (double d : werte) w.WriteDouble(d);
-        return w.Bytes();
-    };
     struct Fall {
         const char* name;
         std::string wert;
         bool gelesen;
     };
     const Fall faelle[] = {
-        {"X NaN", einzelpunkt(0x0C, {nan, 2}), false},
-        {"Y NaN", einzelpunkt(0x0C, {1, nan}), false},
-        {"X and Y NaN", einzelpunkt(0x0C, {nan, nan}), false},
-        {"X infinite", einzelpunkt(0x0C, {inf, 2}), false},
-        {"Y below every number", einzelpunkt(0x0C, {1, -inf}), false},
+        {"X NaN", T::Kompaktform(0x0C, {nan, 2}), false},
+        {"Y NaN", T::Kompaktform(0x0C, {1, nan}), false},
+        {"X and Y NaN", T::Kompaktform(0x0C, {nan, nan}), false},
+        {"X infinite", T::Kompaktform(0x0C, {inf, 2}), false},
+        {"Y below every number", T::Kompaktform(0x0C, {1, -inf}), false},
         {"NaN inside a line",
          SqlWert{.punkte = {{0, 0}, {nan, 1}, {2, 2}}, .figuren = {{1, 0}}, .shapes = {{-1, 0, 2}}}.Bytes(),
          false},
-        {"NaN in a segment", einzelpunkt(0x14, {0, 0, 1, nan}), false},
-        {"Z NaN", einzelpunkt(0x0D, {1, 2, nan}), true},
-        {"M NaN", einzelpunkt(0x0E, {1, 2, nan}), true},
+        {"NaN in a segment", T::Kompaktform(0x14, {0, 0, 1, nan}), false},
+        {"Z NaN", T::Kompaktform(0x0D, {1, 2, nan}), true},
+        {"M NaN", T::Kompaktform(0x0E, {1, 2, nan}), true},
         {"Z and M NaN in a line",
          SqlWert{.punkte = {{0, 0}, {1, 1}},
                  .z = {nan, 3},

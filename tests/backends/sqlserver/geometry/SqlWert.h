@@ -73,6 +73,17 @@ struct SqlWert {
     }
 };
 
+// A value in a compact form (a single point, properties 0x08, or a single line segment,
+// 0x10, with the Z and M bits as wanted): SRID 0, version 1, then the doubles as given.
+inline std::string Kompaktform(uint8_t eigenschaften, const std::vector<double>& werte) {
+    GeometryBlobWriter w;
+    w.WriteInt32(0);
+    w.WriteByte(1);
+    w.WriteByte(eigenschaften);
+    for (double d : werte) w.WriteDouble(d);
+    return w.Bytes();
+}
+
 // The blob of one value, read into a fresh output array that grows by exactly what is
 // needed; the reader's errors pass through.
 inline std::string SqlZuBlob(TSQLtoBlob& leser, std::string_view wert) {
