@@ -537,6 +537,11 @@ FieldKind ServerConnection::MapDeclaredType(std::string_view declared, int& size
         size = 0;
         return FieldKind::Object;
     }
+    // The server's type of object names: nvarchar(128).
+    if (SameText(declared, "SYSNAME")) {
+        size = 128;
+        return FieldKind::String;
+    }
     return SQLiteConnection::MapDeclaredType(declared, size);
 }
 
