@@ -21,7 +21,7 @@ TControl::TControl(TWinControl& parent, std::string name)
     Form().all_.push_back(this);
 }
 
-TControl::TControl(TCustomForm* form, std::string name) : TComponent(form, std::move(name)) {}
+TControl::TControl(TCustomForm* form, std::string name) : TComponent(form, std::move(name)), isForm_(true) {}
 
 TControl::~TControl() {
     if (parent_) std::erase(parent_->children_, this);
@@ -82,8 +82,7 @@ TWinControl::TWinControl(TCustomForm* form, std::string name) : TControl(form, s
 
 TWinControl::~TWinControl() {
     UIResponder::Instance().UnregisterWindow(handle_);
-    TCustomForm& form = Form();
-    if (form.active_ == this) form.active_ = nullptr;
+    if (!isForm_ && Form().active_ == this) Form().active_ = nullptr;
 }
 
 bool TWinControl::CanFocus() const {

@@ -128,7 +128,9 @@ protected:
 
 private:
     friend class FormDriver;
+    friend class TWinControl;
     TWinControl* parent_ = nullptr;
+    bool isForm_ = false;
     bool visible_ = true;
     bool enabled_ = true;
 };
