@@ -35,6 +35,7 @@ const rtl::TFormatSettings& SettingsDateFormat() {
 }
 
 int32_t ProviderCode(std::string_view text) {
+    using namespace OVSQLProvider;
     const std::string upper = rtl::AnsiUpperCase(text);
     if (upper == "PRSQL") return prSQL;
     if (upper == "PRNATIVECLIENT") return prNativeClient;
@@ -237,6 +238,7 @@ void ResetOrvadaSettings() {
 }
 
 int32_t GetSQLProvider() {
+    using namespace OVSQLProvider;
     const int32_t code = OrvadaSettings().cOV_SQLPROVIDER;
     return code >= prSQL && code <= prMSOLEDB ? code : prAuto;
 }

@@ -18,15 +18,16 @@ public:
     using Exception::Exception;
 };
 
-// Provider choices of the SQL Server connection, in the order of the setting's names.
-enum TOV_SQLProvider : int32_t {
-    prAuto = 0,
-    prSQL = 1,
-    prNativeClient = 2,
-    prCompact = 3,
-    prDirect = 4,
-    prMSOLEDB = 5,
-};
+// Provider choices of the SQL Server connection, in the order of the setting's names
+// (automatic, SQL, Native Client, Compact, Direct, MS OLE DB).
+namespace OVSQLProvider {
+inline constexpr int32_t prAuto = 0;
+inline constexpr int32_t prSQL = 1;
+inline constexpr int32_t prNativeClient = 2;
+inline constexpr int32_t prCompact = 3;
+inline constexpr int32_t prDirect = 4;
+inline constexpr int32_t prMSOLEDB = 5;
+} // namespace OVSQLProvider
 
 // The values, named as in the registry; before the first read each holds its default.
 struct TOrvadaSettings {
@@ -110,7 +111,7 @@ struct TOrvadaSettings {
     std::string cOV_USERFELDREIHENFOLGE = "ORVADA_FELDREIHENFOLGE";
     bool cOV_AUTOPSWD = false;
     bool cOV_DISCONNECTEDMODE = false;
-    int32_t cOV_SQLPROVIDER = prAuto;
+    int32_t cOV_SQLPROVIDER = OVSQLProvider::prAuto;
     bool cOV_SQLENCRYPT = false;
     bool cOV_SQLTRUSTSERVER = true;
     bool cOV_IMMER_FORM_A = false;

@@ -55,7 +55,7 @@ std::string Folded(std::string_view text) {
     return out;
 }
 
-// The steps that the lookups describe as upper-casing "(ASCII)" change only a to z.
+// The table walks compare names upper-cased in ASCII only: a to z, nothing else.
 std::string AsciiUpper(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -22,6 +22,7 @@ namespace {
 using registry::HKey;
 using registry::TRegistry;
 using ::testing::ElementsAreArray;
+using namespace OVSQLProvider;
 
 const std::string kRoot = "\\SOFTWARE\\Brendholt\\Orvada\\";
 

@@ -55,6 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Empty", "", ""}),
     test::CaseName<TextCase>);
 
+// A list longer than any fixed cut: fields "f0" to "f999" joined by commas.
+std::string LongList() {
+    std::string list;
+    for (int i = 0; i < 1000; ++i) list += (i ? ",f" : "f") + std::to_string(i);
+    return list;
+}
+
 class QuoteSelectListeTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(QuoteSelectListeTest, QuotesEachPartOfTheClause) {
@@ -63,15 +70,17 @@ TEST_P(QuoteSelectListeTest, QuotesEachPartOfTheClause) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clauses, QuoteSelectListeTest,
-    ::testing::Values(TextCase{"TableName", " my table ", R"("my table")"},
-                      TextCase{"QualifiedTableName", "dbo.T", "dbo.T"},
-                      TextCase{"GroupAndOrder", "a, my field GROUP BY my field ORDER BY my field DESC",
-                               R"(a,"my field" GROUP BY "my field" ORDER BY "my field" DESC)"},
-                      TextCase{"KeywordsInSmallLetters", "a, b-c group  by b-c", R"(a,"b-c" GROUP BY "b-c")"},
-                      TextCase{"OrderWithoutGroup", "my field order by my field",
-                               R"("my field" ORDER BY "my field")"},
-                      TextCase{"KeywordsInsideQuotes", R"("x GROUP BY y")", R"("x GROUP BY y")"},
-                      TextCase{"KeywordInsideAName", "a GROUP_BY b", R"("a GROUP_BY b")"}),
+    ::testing::Values(
+        TextCase{"TableName", " my table ", R"("my table")"},
+        TextCase{"QualifiedTableName", "dbo.T", "dbo.T"},
+        TextCase{"GroupAndOrder", "a, my field GROUP BY my field ORDER BY my field DESC",
+                 R"(a,"my field" GROUP BY "my field" ORDER BY "my field" DESC)"},
+        TextCase{"KeywordsInSmallLetters", "a, b-c group  by b-c", R"(a,"b-c" GROUP BY "b-c")"},
+        TextCase{"OrderWithoutGroup", "my field order by my field", R"("my field" ORDER BY "my field")"},
+        TextCase{"KeywordsInsideQuotes", R"("x GROUP BY y")", R"("x GROUP BY y")"},
+        TextCase{"KeywordInsideAName", "a GROUP_BY b", R"("a GROUP_BY b")"},
+        TextCase{"LongGroupAndOrderParts", "a GROUP BY " + LongList() + " ORDER BY " + LongList(),
+                 "a GROUP BY " + LongList() + " ORDER BY " + LongList()}),
     test::CaseName<TextCase>);
 
 class HoleTabelleAusSQLTest : public ::testing::TestWithParam<TextCase> {};
