@@ -62,7 +62,8 @@ TGDatabaseQZ::TGDatabaseQZ() {
     FRecordSets = ole::MakeComObject<TGRecordSetsQZ>(this);
     FErrors = ole::MakeComObject<TGErrorsQZ>();
     FEPS = ole::MakeComObject<TEPSGDatabase>(this);
-    FVersion = HoleDateiVersion(comserver::ComModule::Instance().LibraryPath());
+    // The version tagged into this library's file is the one it was compiled with.
+    FVersion = QZ_VERSION_STRING;
 }
 
 TGDatabaseQZ::~TGDatabaseQZ() {
