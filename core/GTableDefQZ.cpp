@@ -118,14 +118,6 @@ const ole::ComPtr<TGIndexesQZ>& TGTableDefQZ::Indexes() {
     return FIndexes;
 }
 
-std::vector<std::string> TGTableDefQZ::FieldNames() {
-    const TGFieldsQZ& fields = *Fields();
-    std::vector<std::string> names;
-    names.reserve(fields.Count());
-    for (std::size_t i = 0; i < fields.Count(); ++i) names.push_back(fields.At(i)->Name());
-    return names;
-}
-
 void TGTableDefQZ::Prepare() {
     if (FPrepared) return;
     TGDatabaseQZ& db = *FDatabase;
