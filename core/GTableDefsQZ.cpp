@@ -43,12 +43,11 @@ HRESULT TGTableDefsQZ::get_Item(VARIANT Index, gdo::GTableDef** Item) {
         *Item = nullptr;
         const TItemIndex key = ReadItemIndex(Index);
         int64_t position = 0;
-        if (key.kind == TItemIndex::Kind::Name) {
+        if (key.kind == TItemIndex::Kind::Name)
             position = IndexOf(key.name);
-            if (position < 0) FDatabase->RaiseError(-1, cTableDefNotFound, "TGTableDefsQZ", false);
-        } else if (key.kind == TItemIndex::Kind::Position) {
+        else if (key.kind == TItemIndex::Kind::Position)
             position = key.position;
-        }
+        if (position == -1) FDatabase->RaiseError(-1, cTableDefNotFound, "TGTableDefsQZ", false);
         *Item = ole::ComPtr<gdo::GTableDef>(FList.Get(position)).Detach();
     });
 }

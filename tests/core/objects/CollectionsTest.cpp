@@ -66,16 +66,18 @@ TEST_P(RecordsetsItem, FindsByExactNameOrPosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordsetsItem,
-    ::testing::Values(ItemCase{"ExactName", Text("Strassen"), "Strassen", ""},
-                      ItemCase{"NameByReference", Text("Strassen"), "Strassen", "", true},
-                      ItemCase{"NameInOtherCaseIsNone", Text("strassen"), "", ""},
-                      ItemCase{"UnknownNameIsNone", Text("Fehlt"), "", ""},
-                      ItemCase{"Position", ole::Variant::FromI4(1), "Strassen", ""},
-                      ItemCase{"FloatingPositionRounds", ole::Variant::FromR8(0.6), "Strassen", ""},
-                      ItemCase{"EmptyIsFirst", ole::Variant(), "Parzellen", ""},
-                      ItemCase{"NullIsFirst", ole::Variant::Null(), "Parzellen", ""},
-                      ItemCase{"PositionPastEnd", ole::Variant::FromI4(2), "",
-                               "List index out of bounds (2)"}),
+    ::testing::Values(
+        ItemCase{"ExactName", Text("Strassen"), "Strassen", ""},
+        ItemCase{"NameByReference", Text("Strassen"), "Strassen", "", true},
+        ItemCase{"NameInOtherCaseIsNone", Text("strassen"), "", ""},
+        ItemCase{"UnknownNameIsNone", Text("Fehlt"), "", ""},
+        ItemCase{"Position", ole::Variant::FromI4(1), "Strassen", ""},
+        ItemCase{"FloatingPositionRounds", ole::Variant::FromR8(0.6), "Strassen", ""},
+        ItemCase{"EmptyIsFirst", ole::Variant(), "Parzellen", ""},
+        ItemCase{"NullIsFirst", ole::Variant::Null(), "Parzellen", ""},
+        ItemCase{"MinusOneIsNone", ole::Variant::FromI4(-1), "", ""},
+        ItemCase{"OtherNegativeIsOutside", ole::Variant::FromI4(-2), "", "List index out of bounds (-2)"},
+        ItemCase{"PositionPastEnd", ole::Variant::FromI4(2), "", "List index out of bounds (2)"}),
     CaseName());
 
 TEST_F(DatabaseFixture, RecordsetsAppendIgnoresNothingAndRefusesWhatIsNoRecordset) {
@@ -132,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ItemCase{"BooleanFalseIsPositionZero", ole::Variant::FromBool(false), "Parzellen", ""},
                       ItemCase{"EmptyIsFirst", ole::Variant(), "Parzellen", ""},
                       ItemCase{"UnknownName", Text("Fehlt"), "", "TableDef not found!"},
+                      ItemCase{"MinusOneIsNotFound", ole::Variant::FromI4(-1), "", "TableDef not found!"},
                       ItemCase{"PositionPastEnd", ole::Variant::FromI4(2), "",
                                "List index out of bounds (2)"}),
     CaseName());
