@@ -121,6 +121,9 @@ const ole::ComPtr<TGIndexesQZ>& TGTableDefQZ::Indexes() {
 void TGTableDefQZ::Prepare() {
     if (FPrepared) return;
     TGDatabaseQZ& db = *FDatabase;
+    // Marked first, so that a fill that failed halfway is not repeated onto what it left. The
+    // pending definition's fields come from the client: it counts as prepared without being
+    // filled, and is not filled from the store after its table was created either.
     FPrepared = true;
     if (db.NewTableDef().get() != this) db.PrepareTableDef(*this);
 }

@@ -33,8 +33,10 @@ HRESULT TGTableDefsQZ::raw_Delete(BSTR Name) {
     return ole::ComBoundary(kProgID, [&] {
         const int64_t position = IndexOf(ole::Utf8FromBstr(Name));
         if (position < 0) return;
-        FDatabase->DropTable(*FList.Get(position));
-        FList.Delete(position);
+        // Removed by identity: the store's work may have changed the list.
+        const ole::ComPtr<TGTableDefQZ> tableDef = FList.Get(position);
+        FDatabase->DropTable(*tableDef);
+        FList.Remove(tableDef.get());
     });
 }
 

@@ -200,6 +200,15 @@ TEST_F(DatabaseFixture, DeleteDropsTheTableOfTheNamedDefinitionOnly) {
     EXPECT_FALSE(db->TableDefs().Find("Parzellen"));
 }
 
+TEST_F(DatabaseFixture, DeleteRemovesTheDroppedDefinitionAlsoWhenDroppingChangedTheList) {
+    db->AddTableDef("Ansicht");
+    db->AddTableDef("Parzellen");
+    db->alsoDeleteOnDrop = "Ansicht";
+    EXPECT_EQ(db->GTableDefs()->raw_Delete(ole::Bstr("Parzellen").get()), S_OK);
+    EXPECT_THAT(db->calls, ElementsAre("DropTable Parzellen", "DropTable Ansicht"));
+    EXPECT_EQ(db->TableDefs().Count(), 0u);
+}
+
 // ---- The enumerator
 
 // Every entry an enumerator yields, by name.

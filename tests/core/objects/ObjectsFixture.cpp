@@ -5,6 +5,8 @@
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/ComObject.h"
 
+#include <utility>
+
 namespace qz {
 
 void TRecordingDatabase::PrepareTableDef(TGTableDefQZ& TableDef) {
@@ -34,6 +36,12 @@ ole::ComPtr<gdo::GRecordset> TRecordingDatabase::NSQ_OpenRecordset(
                     Describe(Type_),
                     Describe(Options)};
     return nsqResult;
+}
+
+void TRecordingDatabase::DropTable(TGTableDefQZ& TableDef) {
+    calls.push_back("DropTable " + TableDef.Name());
+    const std::string dependent = std::exchange(alsoDeleteOnDrop, std::string());
+    if (!dependent.empty()) ole::OleCheck(TableDefs().raw_Delete(ole::Bstr(dependent).get()));
 }
 
 ole::ComPtr<TGTableDefQZ> TRecordingDatabase::AddTableDef(const std::string& Name) {

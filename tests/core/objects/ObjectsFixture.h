@@ -37,7 +37,10 @@ public:
         if (failCreateField) RaiseError(-1, "Spalte nicht angelegt", ClassName(), true);
     }
     void DropField(TGFieldQZ& Field) override { calls.push_back("DropField " + Field.Name()); }
-    void DropTable(TGTableDefQZ& TableDef) override { calls.push_back("DropTable " + TableDef.Name()); }
+    // Dropping the next table deletes this definition too, through GTableDefs (as a store
+    // that drops what depends on a table).
+    std::string alsoDeleteOnDrop;
+    void DropTable(TGTableDefQZ& TableDef) override;
     void CreateTable() override {
         calls.push_back("CreateTable");
         if (failCreateTable) RaiseError(-1, "Tabelle nicht angelegt", ClassName(), true);
