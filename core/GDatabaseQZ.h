@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qz {
 
@@ -291,6 +292,7 @@ protected:
     std::string FPassword;
     bool FIsOrvada = false;
     bool FUncommited = false;
+    int32_t FLastFieldLookupID = 0; // the highest FieldLookup id handed out
     // Configured names of the metadata tables.
     std::string FGAliasT, FGFeaturesT, FFieldLookUpT, FAttPropT, FGeomPropT, FGCoordSysT, FGCoordSysTBase,
         FModLogT, FModTablesT, FGParamsT, FGIndexColT, FGFieldMapT, FGCoordSysExtT, FGeomPropExtT,
@@ -298,6 +300,16 @@ protected:
 
 private:
     [[noreturn]] void Abstract() const;
+    // The in-memory metadata table or the temporary metadata database as a recordset.
+    ole::ComPtr<gdo::GRecordset> OpenVTRecordset(dac::MemoryTable& Table, const std::string& Name,
+                                                 const VARIANT& Type_, const VARIANT& Options,
+                                                 const VARIANT& SpatialOp,
+                                                 const VARIANT& SpatialGeometryFilter,
+                                                 const VARIANT& GeometryFieldName);
+    ole::ComPtr<gdo::GRecordset> OpenDummyCSRecordset(const std::string& Name, const VARIANT& Type_,
+                                                      const VARIANT& Options, const VARIANT& SpatialOp,
+                                                      const VARIANT& SpatialGeometryFilter,
+                                                      const VARIANT& GeometryFieldName);
     bool Rewrite(const std::string& Name, const std::string& Searched, const std::string& Replaced,
                  const char* InMemoryName, std::string& Rewritten) const;
     void RollbackInternal();

@@ -5,6 +5,7 @@
 //   gmhost create <ProgID> [<member> [args...]]
 //                                  creates a class by ProgID and calls one member by name
 //   gmhost csf <folder> <code>...  writes EPSG<code>.CSF files from PROJ's EPSG database
+//   gmhost servers                 lists the GeoMedia data-server entries
 // Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/RegistryListing.h"
 #include "tools/gmhost/ServerLibrary.h"
+#include "tools/gmhost/ServersCommand.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ int Usage() {
                          "       gmhost unregister <library>\n"
                          "       gmhost list <library>\n"
                          "       gmhost create <ProgID> [<member> [args...]]\n"
-                         "       gmhost csf <folder> <EPSG code>...\n");
+                         "       gmhost csf <folder> <EPSG code>...\n"
+                         "       gmhost servers\n");
     return 2;
 }
 
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
             PrintLibraryRegistration(path, ReadLibraryRegistration(path));
             return 0;
         }
+        if (verb == "servers" && args.size() == 1) return RunServers();
         if (verb == "csf" && args.size() >= 2)
             return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         if (verb == "create" && args.size() >= 2)
