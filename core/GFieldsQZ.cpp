@@ -34,8 +34,10 @@ HRESULT TGFieldsQZ::raw_Delete(BSTR Name) {
     return ole::ComBoundary(kProgID, [&] {
         const int32_t position = FindPosition(ole::Utf8FromBstr(Name));
         if (position < 0) FieldNotFound();
-        if (FOwner == TGFieldsOwner::TableDef) FDatabase->DropField(*FList.Get(position));
-        FList.Delete(position);
+        // Removed by identity: the store's work may have changed the list.
+        const ole::ComPtr<TGFieldQZ> field = FList.Get(position);
+        if (FOwner == TGFieldsOwner::TableDef) FDatabase->DropField(*field);
+        FList.Remove(field.get());
     });
 }
 

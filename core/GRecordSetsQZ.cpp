@@ -25,12 +25,11 @@ HRESULT TGRecordSetsQZ::get_Item(VARIANT index, gdo::GRecordset** item) {
         *item = nullptr;
         const TItemIndex key = ReadItemIndex(index);
         int64_t position = 0;
-        if (key.kind == TItemIndex::Kind::Name) {
+        if (key.kind == TItemIndex::Kind::Name)
             position = IndexOf(key.name);
-            if (position < 0) return;
-        } else if (key.kind == TItemIndex::Kind::Position) {
+        else if (key.kind == TItemIndex::Kind::Position)
             position = key.position;
-        }
+        if (position == -1) return; // no such recordset: nothing, and no failure
         *item = ole::ComPtr(FList.Get(position)).Detach();
     });
 }
@@ -42,12 +41,13 @@ HRESULT TGRecordSetsQZ::raw_Append(IDispatch* RS) {
 }
 
 int64_t TGRecordSetsQZ::IndexOf(const std::string& Name) const {
-    int64_t position = 0;
-    for (const ole::ComPtr<gdo::GRecordset>& rs : FList) {
+    // The entries are the client's objects: each is held while it is asked, and the list is
+    // read afresh after each answer, in case answering changed it.
+    for (int64_t position = 0; FList.InRange(position); ++position) {
+        const ole::ComPtr<gdo::GRecordset> rs = FList.Get(position);
         ole::Bstr name;
         ole::OleCheck(rs->get_Name(name.out()));
         if (name.utf8() == Name) return position;
-        ++position;
     }
     return -1;
 }

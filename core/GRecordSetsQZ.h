@@ -24,8 +24,8 @@ public:
 
     HRESULT get_Count(LONG* count) override;
     HRESULT get__NewEnum(IUnknown** e) override;
-    // A name finds the first recordset of exactly that Name (none: an empty result, no
-    // failure); a number is a position; anything else is position 0.
+    // A name finds the first recordset of exactly that Name; a number is a position; anything
+    // else is position 0. Position -1 (no such name) gives an empty result, no failure.
     HRESULT get_Item(VARIANT index, gdo::GRecordset** item) override;
     // RS must be a recordset (GRecordset); an empty RS is ignored.
     HRESULT raw_Append(IDispatch* RS) override;

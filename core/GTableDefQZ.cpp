@@ -118,17 +118,12 @@ const ole::ComPtr<TGIndexesQZ>& TGTableDefQZ::Indexes() {
     return FIndexes;
 }
 
-std::vector<std::string> TGTableDefQZ::FieldNames() {
-    const TGFieldsQZ& fields = *Fields();
-    std::vector<std::string> names;
-    names.reserve(fields.Count());
-    for (std::size_t i = 0; i < fields.Count(); ++i) names.push_back(fields.At(i)->Name());
-    return names;
-}
-
 void TGTableDefQZ::Prepare() {
     if (FPrepared) return;
     TGDatabaseQZ& db = *FDatabase;
+    // Marked first, so that a fill that failed halfway is not repeated onto what it left. The
+    // pending definition's fields come from the client: it counts as prepared without being
+    // filled, and is not filled from the store after its table was created either.
     FPrepared = true;
     if (db.NewTableDef().get() != this) db.PrepareTableDef(*this);
 }

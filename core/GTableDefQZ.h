@@ -13,7 +13,6 @@
 #include "typelibs/QZGDO_TLB.h"
 
 #include <string>
-#include <vector>
 
 namespace qz {
 
@@ -53,8 +52,6 @@ public:
     // The field and index collections, the definition prepared first.
     const ole::ComPtr<TGFieldsQZ>& Fields();
     const ole::ComPtr<TGIndexesQZ>& Indexes();
-    // The names of the fields in their order, the definition prepared first.
-    std::vector<std::string> FieldNames();
     bool Prepared() const { return FPrepared; }
     void SetPrepared(bool Value) { FPrepared = Value; }
 

@@ -33,8 +33,10 @@ HRESULT TGTableDefsQZ::raw_Delete(BSTR Name) {
     return ole::ComBoundary(kProgID, [&] {
         const int64_t position = IndexOf(ole::Utf8FromBstr(Name));
         if (position < 0) return;
-        FDatabase->DropTable(*FList.Get(position));
-        FList.Delete(position);
+        // Removed by identity: the store's work may have changed the list.
+        const ole::ComPtr<TGTableDefQZ> tableDef = FList.Get(position);
+        FDatabase->DropTable(*tableDef);
+        FList.Remove(tableDef.get());
     });
 }
 
@@ -43,12 +45,11 @@ HRESULT TGTableDefsQZ::get_Item(VARIANT Index, gdo::GTableDef** Item) {
         *Item = nullptr;
         const TItemIndex key = ReadItemIndex(Index);
         int64_t position = 0;
-        if (key.kind == TItemIndex::Kind::Name) {
+        if (key.kind == TItemIndex::Kind::Name)
             position = IndexOf(key.name);
-            if (position < 0) FDatabase->RaiseError(-1, cTableDefNotFound, "TGTableDefsQZ", false);
-        } else if (key.kind == TItemIndex::Kind::Position) {
+        else if (key.kind == TItemIndex::Kind::Position)
             position = key.position;
-        }
+        if (position == -1) FDatabase->RaiseError(-1, cTableDefNotFound, "TGTableDefsQZ", false);
         *Item = ole::ComPtr<gdo::GTableDef>(FList.Get(position)).Detach();
     });
 }

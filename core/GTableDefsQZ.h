@@ -33,8 +33,9 @@ public:
     // Drops the table of the definition of that name (compared upper-cased) and removes the
     // definition; a name no definition has changes nothing.
     HRESULT raw_Delete(BSTR Name) override;
-    // A text is a name compared upper-cased (none fails with cTableDefNotFound); a number is
-    // a position; anything else is position 0. Outside the list: the list's index error.
+    // A text is a name compared upper-cased; a number is a position; anything else is
+    // position 0. Position -1 (no such name) fails with cTableDefNotFound through the
+    // database, any other position outside the list with the list's index error.
     HRESULT get_Item(VARIANT Index, gdo::GTableDef** Item) override;
 
     // Appends; the database's pending definition is created in the store first (the

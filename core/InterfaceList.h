@@ -49,6 +49,15 @@ public:
         ole::ComPtr<T> leaving = std::move(items_[std::size_t(index)]);
         items_.erase(items_.begin() + std::ptrdiff_t(index));
     }
+    // Deletes the first entry that is `item`; false when there is none.
+    bool Remove(const T* item) {
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].get() != item) continue;
+            Delete(int64_t(i));
+            return true;
+        }
+        return false;
+    }
     void Clear() {
         std::vector<ole::ComPtr<T>> leaving;
         leaving.swap(items_);

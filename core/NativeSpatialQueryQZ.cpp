@@ -12,12 +12,6 @@ HRESULT TNativeSpatialQueryQZ::CreateAlone(REFIID, void** ppv) {
     return RefuseCreateAlone(kProgID, ppv);
 }
 
-void* TNativeSpatialQueryQZ::QueryExtra(REFIID riid) {
-    return riid == ole::IidOf<QZGDO_TLB::INativeSpatialQueryQZ>()
-               ? static_cast<gdo::NativeSpatialQuery*>(this)
-               : nullptr;
-}
-
 HRESULT TNativeSpatialQueryQZ::raw_OpenRecordset(BSTR tableName, VARIANT filter, VARIANT geometryFieldName,
                                                  VARIANT spatialQueryOperator, VARIANT distance,
                                                  BSTR criteriaTableName, VARIANT criteriaFilter,

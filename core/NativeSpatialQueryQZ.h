@@ -11,10 +11,11 @@ namespace qz {
 
 class TGDatabaseQZ;
 
-// INativeSpatialQueryQZ is answered with NativeSpatialQuery: it adds no member to IDispatch,
-// so NativeSpatialQuery serves as it, and IDispatch (with OpenRecordset) stays one.
+// NativeSpatialQuery comes first, so that IDispatch answers with its OpenRecordset;
+// INativeSpatialQueryQZ adds no member.
 class TNativeSpatialQueryQZ final
-    : public ole::ComObject<TNativeSpatialQueryQZ, gdo::NativeSpatialQuery, ISupportErrorInfo>,
+    : public ole::ComObject<TNativeSpatialQueryQZ, gdo::NativeSpatialQuery, QZGDO_TLB::INativeSpatialQueryQZ,
+                            ISupportErrorInfo>,
       public comserver::ModuleObject {
 public:
     static constexpr const char* kProgID = "QZGDO.NativeSpatialQueryQZ";
@@ -27,9 +28,6 @@ public:
                               VARIANT criteriaFilter, VARIANT criteriaGeometryFieldName,
                               VARIANT spatialFilterOperator, VARIANT spatialFilterGeometry, VARIANT type,
                               VARIANT options, gdo::GRecordset** recordset) override;
-
-protected:
-    void* QueryExtra(REFIID riid) override;
 
 private:
     OwnerRef<TGDatabaseQZ> FDatabase;

@@ -2,7 +2,7 @@
 // TRecordSetOwner: what the recordset's companions (its extended property set, its
 // notification object and its fields) need of the recordset that owns them. The recordset
 // base implements it; the companions hold it weakly (OwnerRef), since the recordset holds
-// them counted.
+// them counted. The recordset ends its lifetime (EndLifetime) first thing in its destructor.
 #include "core/OwnerRef.h"
 
 #include <cstdint>
