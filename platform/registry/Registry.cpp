@@ -172,6 +172,21 @@ ValueType TRegistry::GetDataType(std::string_view name) const {
     return type;
 }
 
+ValueType TRegistry::ReadValue(std::string_view name, std::string& data) const {
+    data.clear();
+    if (!open_) return ValueType::None;
+    ValueType type = ValueType::None;
+    std::string inHive = HivePath(root_, current_);
+    Hive::Read(HiveOf(root_), [&](const RegistryKey& top) {
+        const RegistryKey* key = top.Find(inHive);
+        if (const RegistryValue* value = key ? key->FindValue(name) : nullptr) {
+            type = value->type;
+            data = value->data;
+        }
+    });
+    return type;
+}
+
 std::string TRegistry::ReadString(std::string_view name) const {
     return ReadData(root_, open_, current_, name, ValueType::String, ValueType::ExpandString);
 }
