@@ -128,6 +128,7 @@ std::unique_ptr<Cursor> ServerConnection::Answer(ScriptedAnswer answer) {
 }
 
 std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const ParamList& params) {
+    RequireNoNul(sql); // before the scripts: the answer must not depend on text the server drops
     auto it = statements_.find(Key(sql));
     if (it == statements_.end()) {
         scriptedRows_.reset();
@@ -138,6 +139,7 @@ std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const Pa
 }
 
 void ServerConnection::Prepare(std::string_view sql) {
+    RequireNoNul(sql);
     if (!statements_.count(Key(sql))) SQLiteConnection::Prepare(sql);
 }
 
