@@ -277,6 +277,9 @@ std::optional<std::vector<DbValue>> Query::ReadRowAgain(const std::vector<DbValu
 
 void Query::RefreshRecord() {
     CheckActive();
+    // A pending edit is settled first, as a move settles it: its buffer must not outlive
+    // the row it was taken from.
+    CheckBrowseMode();
     if (!HasCurrentRow()) return;
     auto fresh = ReadRowAgain(CurrentRowValues());
     if (!fresh) return;
