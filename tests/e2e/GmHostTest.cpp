@@ -161,14 +161,14 @@ const CommandLineCase kCommandLines[] = {
     {"UnknownOption", "--frobnicate", 2, "", "gmhost: unknown option '--frobnicate'\n", true},
     {"ListWithoutLibrary", "list", 2, "", "gmhost: 'list' takes <library>\n", true},
     {"ListOfTwoLibraries", "list a b", 2, "", "gmhost: 'list' takes <library>\n", true},
-    {"CsfWithoutCodes", "csf /tmp", 2, "", "gmhost: 'csf' takes <folder> <EPSG code>...\n", true},
+    {"CsfWithoutCodes", "csf no-such-folder", 2, "", "gmhost: 'csf' takes <folder> <EPSG code>...\n", true},
     {"ListOfAMissingFile", "list ./no-such-library.so", 1, "",
      "gmhost: cannot open './no-such-library.so': No such file or directory\n"},
     {"RegisterByBareName", "register " + kBareName, 2, "",
      "gmhost: '" + kBareName + "' is no path: name the library as ./" + kBareName + " or by its full path\n"},
     {"UnregisterByBareName", "unregister " + kBareName, 2, "", "gmhost: '" + kBareName + "' is no path"},
     {"RegisterAMissingFile", "register ./no-such-library.so", 1, "", "gmhost: "},
-    {"CsfOfNoNumber", "csf /tmp x", 1, "", "gmhost: "},
+    {"CsfOfNoNumber", "csf no-such-folder x", 1, "", "gmhost: "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, GmHostCommandLineTest, ::testing::ValuesIn(kCommandLines),
