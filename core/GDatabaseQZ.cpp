@@ -4,6 +4,7 @@
 #include "core/ExtendedPropertySetQZ.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
+#include "core/GRecordSetVT.h"
 #include "core/GRecordSetsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
@@ -628,10 +629,14 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenMDRecordset(const std::string& Na
     return {};
 }
 
-ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenVTRecordset(dac::MemoryTable&, const std::string&,
-                                                           const VARIANT&, const VARIANT&, const VARIANT&,
-                                                           const VARIANT&, const VARIANT&) {
-    return {};
+ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenVTRecordset(dac::MemoryTable& Table, const std::string& Name,
+                                                           const VARIANT& Type_, const VARIANT& Options,
+                                                           const VARIANT& SpatialOp,
+                                                           const VARIANT& SpatialGeometryFilter,
+                                                           const VARIANT& GeometryFieldName) {
+    ole::ComPtr<TGRecordSetVT> recordset = ole::MakeComObject<TGRecordSetVT>(this, Table, Name);
+    recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return ole::ComPtr<gdo::GRecordset>(recordset.get());
 }
 
 ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::NSQ_OpenRecordset(const std::string&, const VARIANT&,
