@@ -715,10 +715,12 @@ std::string TOrvadaEdit::BuildCopySQL(const std::string& Table) {
     q->SQL().Add("Select * from " + Table + " WHERE 1=2");
     q->Open();
     std::vector<std::string> columns, values;
+    std::set<std::string>& known = FColumns[Table];
     for (std::size_t i = 0; i < q->FieldCount(); ++i) {
         const dac::Field& f = q->Fields(i);
         const std::string name = rtl::UpperCase(f.FieldName());
         OVCheckSQLName(name);
+        known.insert(name);
         if (name == "ID") {
             const std::string next = SQLNextAutoIncr(Table, "ID");
             if (next.empty()) continue; // the server numbers the copies

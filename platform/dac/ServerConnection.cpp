@@ -479,7 +479,7 @@ std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, con
     Record(sql, params);
     const Quiet quiet(*this);
     try {
-        return ExecuteNative(native, params);
+        return NameClientStatement(ExecuteNative(native, params), native, sql);
     } catch (const Exception& e) {
         // Name the statement as the client wrote it.
         std::string message = e.what();

@@ -160,7 +160,43 @@ void NextVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, value);
 }
 
+class ClientNamedCursor : public Cursor {
+    template <class F> decltype(auto) Named(F&& f) {
+        try {
+            return f();
+        } catch (const Exception& e) {
+            std::string message = e.what();
+            const std::string tail = " in statement: " + native_;
+            if (!message.ends_with(tail)) throw;
+            message.replace(message.size() - native_.size(), native_.size(), written_);
+            throw Exception(message);
+        }
+    }
+
+public:
+    ClientNamedCursor(std::unique_ptr<Cursor> inner, std::string_view native, std::string_view written)
+        : inner_(std::move(inner)), native_(native), written_(written) {}
+    const std::vector<ColumnInfo>& Columns() override {
+        return Named([&]() -> const std::vector<ColumnInfo>& { return inner_->Columns(); });
+    }
+    bool Next() override {
+        return Named([&] { return inner_->Next(); });
+    }
+    void ReadRow(RowSink& sink) override {
+        Named([&] { inner_->ReadRow(sink); });
+    }
+
+private:
+    std::unique_ptr<Cursor> inner_;
+    std::string native_, written_;
+};
+
 } // namespace
+
+std::unique_ptr<Cursor> NameClientStatement(std::unique_ptr<Cursor> cursor, std::string_view native,
+                                            std::string_view written) {
+    return std::make_unique<ClientNamedCursor>(std::move(cursor), native, written);
+}
 
 std::string ServerDialectText(std::string_view sql) {
     std::string r;

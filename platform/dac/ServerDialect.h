@@ -6,6 +6,7 @@
 #include "platform/dac/SQLiteConnection.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string ServerDialectText(std::string_view sql);
 // CONVERT('Date', text, 104), TO_DATE(text, 'dd.MM.yyyy') (format letters in any case) and
 // qz_nextval(name) on this connection. Dates come back in the stores' ISO form "YYYY-MM-DD".
 void RegisterServerDialectFunctions(sqlite3* db);
+
+// A cursor over a rewritten statement whose errors (they may come while the rows are read)
+// name the statement as the client wrote it, not as SQLite ran it.
+std::unique_ptr<Cursor> NameClientStatement(std::unique_ptr<Cursor> cursor, std::string_view native,
+                                            std::string_view written);
 
 // A sequence kept in the database file (table qz_sequence), so every process sees it; the
 // first NEXTVAL answers `start`. Its numbers take part in the client's transaction (a
