@@ -169,6 +169,23 @@ TEST(OrvadaEditRules, AMergedTableGetsASecondaryEditObjectAndACycleIsRefused) {
                  Exception);
 }
 
+TEST(OrvadaEditRules, AnEditViewIsEditedInPlaceThroughItsViewQueryWithoutContext) {
+    OrvadaEnv env(OvDialect::SqlServer);
+    TOrvadaEditGDO edit(env.db.get(), nullptr, "OV.V_PLAIN", env.source.get(), "GDO_GID",
+                        "EditView/OV.GEBAEUDE/////OV.GEBAEUDE_GEOM.GEOMETRIE", "OV_System");
+    env.At(10);
+    edit.Edit();
+    dac::Field* f = edit.FieldByNameForAttEdit("KENNUNG"); // the view query answers every name
+    ASSERT_NE(nullptr, f);
+    f->SetAsString("X");
+    edit.Post();
+    EXPECT_EQ(0u, edit.State());
+    EXPECT_EQ(
+        1, env.server.Count("SELECT count(*) FROM OV.GEBAEUDE_GEOM WHERE GDO_GID = 100 AND KENNUNG = 'X'"));
+    EXPECT_EQ(2, env.server.Count("SELECT count(*) FROM OV.GEBAEUDE_GEOM"));
+    for (const auto& st : env.server.Conn().Log()) EXPECT_EQ(std::string::npos, st.sql.find("GetMetadata"));
+}
+
 struct NameCase {
     std::string name;
     std::string text;
