@@ -1,6 +1,7 @@
 #include "platform/dac/ServerConnection.h"
 
 #include "platform/dac/DeclaredType.h"
+#include "platform/dac/ServerDialect.h"
 #include "platform/dac/ServerDirectory.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -273,6 +274,7 @@ void ServerConnection::Connect() {
     // A server never takes a double-quoted name it does not know for a string.
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+    RegisterServerDialectFunctions(Handle());
     storedScripts_ = HasTable("qz_script");
     for (auto& s : schemas_) Attach(s);
 }
@@ -284,6 +286,7 @@ void ServerConnection::ConnectByName() {
     try {
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+        RegisterServerDialectFunctions(Handle());
         CheckLogin();
         RecordConnect();
         storedScripts_ = HasTable("qz_script");
@@ -471,12 +474,12 @@ std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sq
 }
 
 std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
-    const std::string native = SqliteText(sql);
+    const std::string native = ServerDialectText(SqliteText(sql));
     if (native == sql) return ExecuteNative(sql, params);
     Record(sql, params);
     const Quiet quiet(*this);
     try {
-        return ExecuteNative(native, params);
+        return NameClientStatement(ExecuteNative(native, params), native, sql);
     } catch (const Exception& e) {
         // Name the statement as the client wrote it.
         std::string message = e.what();
@@ -571,7 +574,7 @@ void ServerConnection::Prepare(std::string_view sql) {
         key.CreateParam("k").SetAsString(Key(sql));
         if (RunInternal("SELECT 1 FROM qz_script WHERE statement = :k", key)->Next()) return;
     }
-    SQLiteConnection::Prepare(SqliteText(sql));
+    SQLiteConnection::Prepare(ServerDialectText(SqliteText(sql)));
 }
 
 int64_t ServerConnection::RowsAffected() const {
