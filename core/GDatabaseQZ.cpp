@@ -761,6 +761,7 @@ bool TGDatabaseQZ::TableDefExists(const std::string& Name) {
 bool TGDatabaseQZ::CheckModLogSelect(const std::string& TableName) {
     if (FModLogT.empty() || TableName != FModLogT) return false;
     FLastSelectModTime = rtl::Now();
+    ++FModLogSelects;
     return true;
 }
 
@@ -845,6 +846,10 @@ void TGDatabaseQZ::SetKennungCache(const std::string& TableName, const std::stri
 std::string TGDatabaseQZ::GetKennungCache(const std::string& TableName) const {
     return FKeyCaches->GetKennung(TableName);
 }
+void TGDatabaseQZ::SetModLogCache(std::vector<std::string> Entries) {
+    FKeyCaches->SetModLog(std::move(Entries));
+}
+
 std::vector<std::string> TGDatabaseQZ::GetTableModLogCache(int32_t ModifiedTableID) const {
     return FKeyCaches->TableModLog(ModifiedTableID);
 }
