@@ -99,6 +99,7 @@ public:
     void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
               const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
     void Reopen() override;
+    int64_t RowsAhead() override;
 
     dac::Query& Query();
     // Tests name the key column themselves, as a back end that knows it would.

@@ -49,7 +49,7 @@ std::string Cell(const VARIANT& rows, LONG field, LONG row) {
 struct GetRowsCase {
     const char* name;
     const char* source;
-    int skip;         // MoveNext calls before GetRows
+    int skip; // MoveNext calls before GetRows
     Variant asked;
     LONG rows;        // rows in the array
     int64_t firstId;  // id of the first row returned, when there is one
@@ -87,19 +87,16 @@ TEST_P(GetRowsTest, ReturnsFieldsByRowsAndMovesBehindThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetRowsTest,
-    ::testing::Values(GetRowsCase{"TwoOfFive", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(2), 2, 1, 3},
-                      GetRowsCase{"FewerLeftThanAsked", "SELECT * FROM parcels ORDER BY id", 2,
-                                  Variant::FromI4(10), 3, 3, -1},
-                      GetRowsCase{"ExactlyAllLeft", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(5), 5,
-                                  1, -1},
-                      GetRowsCase{"CountAsText", "SELECT * FROM parcels ORDER BY id", 1, Variant::FromString("2"),
-                                  2, 2, 4},
-                      GetRowsCase{"AtEOF", "SELECT * FROM parcels ORDER BY id", 5, Variant::FromI4(3), 0, 0, -1},
-                      GetRowsCase{"ZeroAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(0), 0, 0,
-                                  1},
-                      GetRowsCase{"NegativeAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(-4), 0,
-                                  0, 1},
-                      GetRowsCase{"EmptyTable", "empty", 0, Variant::FromI4(5), 0, 0, -1}),
+    ::testing::Values(
+        GetRowsCase{"TwoOfFive", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(2), 2, 1, 3},
+        GetRowsCase{"FewerLeftThanAsked", "SELECT * FROM parcels ORDER BY id", 2, Variant::FromI4(10), 3, 3,
+                    -1},
+        GetRowsCase{"ExactlyAllLeft", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(5), 5, 1, -1},
+        GetRowsCase{"CountAsText", "SELECT * FROM parcels ORDER BY id", 1, Variant::FromString("2"), 2, 2, 4},
+        GetRowsCase{"AtEOF", "SELECT * FROM parcels ORDER BY id", 5, Variant::FromI4(3), 0, 0, -1},
+        GetRowsCase{"ZeroAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(0), 0, 0, 1},
+        GetRowsCase{"NegativeAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(-4), 0, 0, 1},
+        GetRowsCase{"EmptyTable", "empty", 0, Variant::FromI4(5), 0, 0, -1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RecordSetTest, GetRowsCarriesEveryValueToItsPlace) {
