@@ -319,6 +319,7 @@ void TTestRecordSet::MovePrevious() {
 }
 
 int64_t TTestRecordSet::RowsAhead() {
+    if (!knowsRowsAhead) return -1;
     const dac::DataSet& rows = Query();
     if (afterLast_ || rows.IsEmpty()) return 0;
     return beforeFirst_ ? rows.RecordCount() : rows.RecordCount() - rows.RecNo() + 1;

@@ -104,6 +104,8 @@ public:
     dac::Query& Query();
     // Tests name the key column themselves, as a back end that knows it would.
     void SetKeyField(int32_t Index) { FKeyField = Index; }
+    // Off: RowsAhead answers "unknown", as a recordset that streams its rows would.
+    bool knowsRowsAhead = true;
 
 private:
     void CheckWritable();

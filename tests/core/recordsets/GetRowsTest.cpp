@@ -127,5 +127,25 @@ TEST_F(RecordSetTest, GetRowsInBlocksReadsEveryRowOnce) {
     EXPECT_EQ(ids, (std::vector<std::string>{"I8:1", "I8:2", "I8:3", "I8:4", "I8:5"}));
 }
 
+// Whether the recordset knows the rows ahead (the array is made once) or not (it grows while
+// the rows are read, past its first block), the array holds exactly the rows read.
+TEST_F(RecordSetTest, GetRowsGrowsItsArrayWhenTheRowsAheadAreUnknown) {
+    TestFile file{{"CREATE TABLE n (i INTEGER PRIMARY KEY)",
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500) "
+                   "INSERT INTO n SELECT x FROM c"}};
+    ComPtr<TTestDatabase> db = OpenStore(file);
+    for (const bool knows : {true, false}) {
+        ComPtr<gdo::GRecordset> rs = Open(*db, "SELECT i FROM n ORDER BY i");
+        static_cast<TTestRecordSet&>(*rs).knowsRowsAhead = knows;
+        ASSERT_EQ(rs->raw_MoveNext(), S_OK);
+        Variant rows;
+        ASSERT_EQ(rs->raw_GetRows(Variant::FromI4(100000), &rows), S_OK);
+        EXPECT_EQ(ShapeOf(rows).rows, 2499) << knows;
+        EXPECT_EQ(Cell(rows, 0, 0), "I8:2") << knows;
+        EXPECT_EQ(Cell(rows, 0, 2498), "I8:2500") << knows;
+        EXPECT_TRUE(Eof(*rs)) << knows;
+    }
+}
+
 } // namespace
 } // namespace qz::test
