@@ -36,7 +36,8 @@ const std::string& BenchFile() {
         std::string file = pattern + "/rows.sqlite";
         qz::dac::SQLiteConnection conn(file);
         conn.Connect();
-        conn.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, area REAL, code INTEGER, note TEXT)");
+        conn.ExecSQL(
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, area REAL, code INTEGER, note TEXT)");
         conn.ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                      std::to_string(kRows) +
                      ") INSERT INTO t SELECT i, 'Parcel ' || i, i * 0.25, i % 977, CASE WHEN i % 3 = 0 THEN "
@@ -117,7 +118,11 @@ void BM_RecordSetGetRows(benchmark::State& state) {
 }
 
 void Options(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->UseRealTime()
+        ->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_RawSqliteStep)->Apply(Options);
