@@ -101,14 +101,14 @@ public:
     ole::Variant Finish(std::size_t rows) {
         Reserve(rows);
         const SAFEARRAYBOUND exact{static_cast<ULONG>(rows), 0};
-        if (FAILED(SafeArrayRedim(psa_, &exact))) Fail(rows);
+        if (rows != capacity_ && FAILED(SafeArrayRedim(psa_, &exact))) Fail(rows);
         ole::Variant result;
         result.vt = VT_ARRAY | VT_VARIANT;
         result.parray = std::exchange(psa_, nullptr);
         return result;
     }
 
-private:
+    // Room for this many rows at once (made zeroed, so the memory is touched only when filled).
     void Reserve(std::size_t rows) {
         if (psa_ && rows <= capacity_) return;
         if (rows > 0x7FFFFFFF || (fields_ && rows > SIZE_MAX / sizeof(VARIANT) / fields_)) Fail(rows);
@@ -121,6 +121,8 @@ private:
         }
         capacity_ = rows;
     }
+
+private:
     [[noreturn]] static void Fail(std::size_t rows) { throw ArrayNotCreated{rows}; }
 
     std::size_t fields_;
@@ -136,7 +138,8 @@ std::string ReplaceTableName(std::string_view SQL, std::string_view Table, std::
     // word going on after it (a dot may follow: a column qualified by the table).
     const auto wholeAt = [&](std::size_t at) {
         if (SQL.compare(at, Table.size(), Table) != 0) return false;
-        if (at > 0 && (SQL[at - 1] == '.' || (NameChar(SQL[at - 1]) && NameChar(Table.front())))) return false;
+        if (at > 0 && (SQL[at - 1] == '.' || (NameChar(SQL[at - 1]) && NameChar(Table.front()))))
+            return false;
         const std::size_t end = at + Table.size();
         return end == SQL.size() || !NameChar(SQL[end]) || !NameChar(Table.back());
     };
@@ -157,7 +160,8 @@ std::string ReplaceTableName(std::string_view SQL, std::string_view Table, std::
         // Past a quoted name or a word at once: the name is never found inside one.
         std::size_t next = SkipQuotedName(SQL, at);
         if (next == at)
-            while (next < SQL.size() && NameChar(SQL[next]) && (next == at || NameChar(SQL[next - 1]))) ++next;
+            while (next < SQL.size() && NameChar(SQL[next]) && (next == at || NameChar(SQL[next - 1])))
+                ++next;
         at = next == at ? at + 1 : next;
     }
     out.append(SQL.substr(copied));
@@ -409,6 +413,8 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
     // need a bookmark, and not every recordset has them).
     try {
         RowArray array(fieldCount);
+        if (const int64_t ahead = RowsAhead(); ahead > 0 && wanted > 0)
+            array.Reserve(std::min(wanted, static_cast<std::size_t>(ahead)));
         std::size_t n = 0;
         for (; n < wanted && !Get_EOF(); ++n) {
             VARIANT* cells = array.Row(n, wanted);
@@ -469,6 +475,9 @@ void TGRecordSetQZ::Open_NSQ(const std::string&, const VARIANT&, const VARIANT&,
                              const VARIANT&, const VARIANT&, const VARIANT&, const VARIANT&) {}
 void TGRecordSetQZ::Reopen() {
     Abstract();
+}
+int64_t TGRecordSetQZ::RowsAhead() {
+    return -1;
 }
 
 // ---- Companions and properties.

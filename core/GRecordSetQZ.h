@@ -140,6 +140,11 @@ public:
                           const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
                           const VARIANT& Type_, const VARIANT& Options);
     void Reopen() override; // a plain method, no COM entry point
+    // How many rows GetRows would find from the current one (included) to the end, when the
+    // recordset knows it without moving (0 at EOF); -1 (the base) when it does not. Only a
+    // hint: GetRows makes its array once at that size instead of growing it while it reads,
+    // and a wrong answer costs time, never rows.
+    virtual int64_t RowsAhead();
 
     // ---- What the recordset's companions ask (TRecordSetOwner); each fails on a closed recordset.
     void CheckNotClosed() override;

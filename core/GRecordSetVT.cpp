@@ -172,6 +172,12 @@ void TGRecordSetVT::MovePrevious() {
     });
 }
 
+int64_t TGRecordSetVT::RowsAhead() {
+    const dac::DataSet& rows = Shown();
+    if (FAfterLast || rows.IsEmpty()) return 0;
+    return FBeforeFirst ? rows.RecordCount() : rows.RecordCount() - rows.RecNo() + 1;
+}
+
 ole::Variant TGRecordSetVT::Get_Bookmark() {
     return Reporting([&] {
         const std::string bookmark = Shown().GetBookmark();

@@ -59,6 +59,7 @@ public:
     void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
               const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
     void Reopen() override;
+    int64_t RowsAhead() override;
     const char* ClassName() const override { return "TGRecordSetVT"; }
 
     // The table whose current row the fields read and write: the database's table while an

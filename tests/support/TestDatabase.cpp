@@ -318,6 +318,13 @@ void TTestRecordSet::MovePrevious() {
         Query().Prior();
 }
 
+int64_t TTestRecordSet::RowsAhead() {
+    if (!knowsRowsAhead) return -1;
+    const dac::DataSet& rows = Query();
+    if (afterLast_ || rows.IsEmpty()) return 0;
+    return beforeFirst_ ? rows.RecordCount() : rows.RecordCount() - rows.RecNo() + 1;
+}
+
 ole::Variant TTestRecordSet::Get_Bookmark() {
     const std::string bookmark = Query().GetBookmark();
     return bookmark.empty() ? ole::Variant() : BookmarkVariant(bookmark);

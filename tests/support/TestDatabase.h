@@ -99,10 +99,13 @@ public:
     void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
               const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
     void Reopen() override;
+    int64_t RowsAhead() override;
 
     dac::Query& Query();
     // Tests name the key column themselves, as a back end that knows it would.
     void SetKeyField(int32_t Index) { FKeyField = Index; }
+    // Off: RowsAhead answers "unknown", as a recordset that streams its rows would.
+    bool knowsRowsAhead = true;
 
 private:
     void CheckWritable();

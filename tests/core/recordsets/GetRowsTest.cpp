@@ -49,7 +49,7 @@ std::string Cell(const VARIANT& rows, LONG field, LONG row) {
 struct GetRowsCase {
     const char* name;
     const char* source;
-    int skip;         // MoveNext calls before GetRows
+    int skip; // MoveNext calls before GetRows
     Variant asked;
     LONG rows;        // rows in the array
     int64_t firstId;  // id of the first row returned, when there is one
@@ -87,19 +87,16 @@ TEST_P(GetRowsTest, ReturnsFieldsByRowsAndMovesBehindThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GetRowsTest,
-    ::testing::Values(GetRowsCase{"TwoOfFive", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(2), 2, 1, 3},
-                      GetRowsCase{"FewerLeftThanAsked", "SELECT * FROM parcels ORDER BY id", 2,
-                                  Variant::FromI4(10), 3, 3, -1},
-                      GetRowsCase{"ExactlyAllLeft", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(5), 5,
-                                  1, -1},
-                      GetRowsCase{"CountAsText", "SELECT * FROM parcels ORDER BY id", 1, Variant::FromString("2"),
-                                  2, 2, 4},
-                      GetRowsCase{"AtEOF", "SELECT * FROM parcels ORDER BY id", 5, Variant::FromI4(3), 0, 0, -1},
-                      GetRowsCase{"ZeroAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(0), 0, 0,
-                                  1},
-                      GetRowsCase{"NegativeAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(-4), 0,
-                                  0, 1},
-                      GetRowsCase{"EmptyTable", "empty", 0, Variant::FromI4(5), 0, 0, -1}),
+    ::testing::Values(
+        GetRowsCase{"TwoOfFive", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(2), 2, 1, 3},
+        GetRowsCase{"FewerLeftThanAsked", "SELECT * FROM parcels ORDER BY id", 2, Variant::FromI4(10), 3, 3,
+                    -1},
+        GetRowsCase{"ExactlyAllLeft", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(5), 5, 1, -1},
+        GetRowsCase{"CountAsText", "SELECT * FROM parcels ORDER BY id", 1, Variant::FromString("2"), 2, 2, 4},
+        GetRowsCase{"AtEOF", "SELECT * FROM parcels ORDER BY id", 5, Variant::FromI4(3), 0, 0, -1},
+        GetRowsCase{"ZeroAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(0), 0, 0, 1},
+        GetRowsCase{"NegativeAsked", "SELECT * FROM parcels ORDER BY id", 0, Variant::FromI4(-4), 0, 0, 1},
+        GetRowsCase{"EmptyTable", "empty", 0, Variant::FromI4(5), 0, 0, -1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RecordSetTest, GetRowsCarriesEveryValueToItsPlace) {
@@ -128,6 +125,26 @@ TEST_F(RecordSetTest, GetRowsInBlocksReadsEveryRowOnce) {
         for (LONG r = 0; r < ShapeOf(rows).rows; ++r) ids.push_back(Cell(rows, 0, r));
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"I8:1", "I8:2", "I8:3", "I8:4", "I8:5"}));
+}
+
+// Whether the recordset knows the rows ahead (the array is made once) or not (it grows while
+// the rows are read, past its first block), the array holds exactly the rows read.
+TEST_F(RecordSetTest, GetRowsGrowsItsArrayWhenTheRowsAheadAreUnknown) {
+    TestFile file{{"CREATE TABLE n (i INTEGER PRIMARY KEY)",
+                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500) "
+                   "INSERT INTO n SELECT x FROM c"}};
+    ComPtr<TTestDatabase> db = OpenStore(file);
+    for (const bool knows : {true, false}) {
+        ComPtr<gdo::GRecordset> rs = Open(*db, "SELECT i FROM n ORDER BY i");
+        static_cast<TTestRecordSet&>(*rs).knowsRowsAhead = knows;
+        ASSERT_EQ(rs->raw_MoveNext(), S_OK);
+        Variant rows;
+        ASSERT_EQ(rs->raw_GetRows(Variant::FromI4(100000), &rows), S_OK);
+        EXPECT_EQ(ShapeOf(rows).rows, 2499) << knows;
+        EXPECT_EQ(Cell(rows, 0, 0), "I8:2") << knows;
+        EXPECT_EQ(Cell(rows, 0, 2498), "I8:2500") << knows;
+        EXPECT_TRUE(Eof(*rs)) << knows;
+    }
 }
 
 } // namespace

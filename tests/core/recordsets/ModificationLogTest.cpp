@@ -17,10 +17,10 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-const std::vector<std::string> kStore = {
-    "CREATE TABLE Parcels (ParcelID INTEGER PRIMARY KEY, name TEXT)",
-    "INSERT INTO Parcels VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd')",
-    "CREATE TABLE codes (code TEXT PRIMARY KEY, v TEXT)", "INSERT INTO codes VALUES ('x', '1')"};
+const std::vector<std::string> kStore = {"CREATE TABLE Parcels (ParcelID INTEGER PRIMARY KEY, name TEXT)",
+                                         "INSERT INTO Parcels VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd')",
+                                         "CREATE TABLE codes (code TEXT PRIMARY KEY, v TEXT)",
+                                         "INSERT INTO codes VALUES ('x', '1')"};
 
 struct LogEntry {
     int64_t type;
@@ -88,7 +88,8 @@ TEST_F(ModificationLogTest, InsertUpdateAndDeleteAreLoggedAndTheirRowsReadBack) 
     EXPECT_EQ(ReRead("2"), "renamed");
     EXPECT_EQ(ReRead("3"), "gone");
     // Each change ran in a transaction of the data server's own, committed at once.
-    EXPECT_EQ(db->journal, (std::vector<std::string>{"begin", "commit", "begin", "commit", "begin", "commit"}));
+    EXPECT_EQ(db->journal,
+              (std::vector<std::string>{"begin", "commit", "begin", "commit", "begin", "commit"}));
     EXPECT_FALSE(db->InternalTransOpen());
 }
 

@@ -62,8 +62,8 @@ ole::ComPtr<gdo::GRecordset> RecordSetTest::Open(TTestDatabase& db, const std::s
                                                  const VARIANT& geometryFieldName) {
     const ole::Variant none = ole::Variant::Missing();
     ole::ComPtr<gdo::GRecordset> rs;
-    const HRESULT hr = db.raw_OpenRecordset(ole::Bstr(name).get(), none, none, none, none, geometryFieldName,
-                                            rs.out());
+    const HRESULT hr =
+        db.raw_OpenRecordset(ole::Bstr(name).get(), none, none, none, none, geometryFieldName, rs.out());
     EXPECT_EQ(hr, S_OK) << name << ": " << LastError().description;
     return rs;
 }

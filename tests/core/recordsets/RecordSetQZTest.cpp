@@ -98,7 +98,7 @@ TEST_F(RecordSetQZTest, AnEmptyResultIsAtBOFAndEOFAtOnce) {
 
 struct MoveCase {
     const char* name;
-    int startId;   // the row the bookmark names; 0 for no bookmark
+    int startId; // the row the bookmark names; 0 for no bookmark
     LONG rows;
     int64_t endId; // -1: EOF
 };

@@ -18,8 +18,9 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-const std::vector<std::string> kStore = {"CREATE TABLE parcels (id INTEGER PRIMARY KEY, name TEXT, area REAL)",
-                                         "CREATE TABLE roads (rid INTEGER PRIMARY KEY, kind TEXT)"};
+const std::vector<std::string> kStore = {
+    "CREATE TABLE parcels (id INTEGER PRIMARY KEY, name TEXT, area REAL)",
+    "CREATE TABLE roads (rid INTEGER PRIMARY KEY, kind TEXT)"};
 
 class RecordSetVTTest : public RecordSetTest {
 protected:
@@ -49,8 +50,9 @@ TEST_F(RecordSetVTTest, AMetadataTableIsServedFromMemoryWithAllItsRows) {
     ComPtr<gdo::GRecordset> rs = Open(*db, "GAliasTable");
     ASSERT_NE(dynamic_cast<TGRecordSetVT*>(rs.get()), nullptr);
     EXPECT_EQ(RecordCount(*rs), 5);
-    EXPECT_EQ(Texts(*rs, "TableName"), (std::vector<std::string>{"BSTR:parcels", "BSTR:roads", "BSTR:GCoordSystem",
-                                                                 "BSTR:FieldLookup", "BSTR:AttributeProperties"}));
+    EXPECT_EQ(Texts(*rs, "TableName"),
+              (std::vector<std::string>{"BSTR:parcels", "BSTR:roads", "BSTR:GCoordSystem", "BSTR:FieldLookup",
+                                        "BSTR:AttributeProperties"}));
     ComPtr<gdo::GFields> fields;
     ASSERT_EQ(rs->get_GFields(fields.out()), S_OK);
     LONG count = 0;
@@ -88,23 +90,28 @@ TEST_P(FilterTest, ServesOnlyTheMatchingRows) {
 INSTANTIATE_TEST_SUITE_P(
     HostTexts, FilterTest,
     ::testing::Values(
-        FilterCase{"ByType", "SELECT * FROM GAliasTable WHERE TableType = 'INGRFeatures'", {"parcels", "roads"}},
-        FilterCase{"LowerCaseKeywords", "select * from GAliasTable where TableType = 'GCoordSystemTable'",
+        FilterCase{
+            "ByType", "SELECT * FROM GAliasTable WHERE TableType = 'INGRFeatures'", {"parcels", "roads"}},
+        FilterCase{"LowerCaseKeywords",
+                   "select * from GAliasTable where TableType = 'GCoordSystemTable'",
                    {"GCoordSystem"}},
         FilterCase{"TwoTypes",
                    "SELECT * FROM GAliasTable WHERE (TableType = 'INGRFieldLookup') OR "
                    "(TableType = 'INGRAttributeProperties')",
                    {"FieldLookup", "AttributeProperties"}},
-        FilterCase{"In", "SELECT TableName FROM GAliasTable WHERE TableType IN ('GCoordSystemTable', 'x')",
+        FilterCase{"In",
+                   "SELECT TableName FROM GAliasTable WHERE TableType IN ('GCoordSystemTable', 'x')",
                    {"GCoordSystem"}},
         FilterCase{"Like", "SELECT * FROM GAliasTable WHERE TableName LIKE '%Lookup'", {"FieldLookup"}},
-        FilterCase{"AndNot", "SELECT * FROM GAliasTable WHERE TableType = 'INGRFeatures' AND NOT TableName = 'roads'",
+        FilterCase{"AndNot",
+                   "SELECT * FROM GAliasTable WHERE TableType = 'INGRFeatures' AND NOT TableName = 'roads'",
                    {"parcels"}},
         FilterCase{"Bracketed", "SELECT * FROM GAliasTable WHERE [TableName] = 'roads'", {"roads"}},
         FilterCase{"IsNull", "SELECT * FROM GAliasTable WHERE TableName IS NULL", {}},
         FilterCase{"NoMatch", "SELECT * FROM GAliasTable WHERE TableType = 'none'", {}},
         FilterCase{"QuoteInLiteral", "SELECT * FROM GAliasTable WHERE TableName = 'it''s'", {}},
-        FilterCase{"WhereInsideALiteral", "SELECT * FROM GAliasTable WHERE TableName <> ' WHERE x'",
+        FilterCase{"WhereInsideALiteral",
+                   "SELECT * FROM GAliasTable WHERE TableName <> ' WHERE x'",
                    {"parcels", "roads", "GCoordSystem", "FieldLookup", "AttributeProperties"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -121,8 +128,8 @@ TEST_F(RecordSetVTTest, AFilterIsNeverCutShort) {
 TEST_F(RecordSetVTTest, AFilterTheEngineCannotReadFailsTheOpen) {
     const Variant none = Variant::Missing();
     ComPtr<gdo::GRecordset> rs;
-    EXPECT_NE(db->raw_OpenRecordset(ole::Bstr("SELECT * FROM GAliasTable WHERE TableName = ").get(), none, none,
-                                    none, none, none, rs.out()),
+    EXPECT_NE(db->raw_OpenRecordset(ole::Bstr("SELECT * FROM GAliasTable WHERE TableName = ").get(), none,
+                                    none, none, none, none, rs.out()),
               S_OK);
     EXPECT_FALSE(rs);
 }

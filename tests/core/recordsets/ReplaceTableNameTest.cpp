@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReplaceCase{"Plain", "SELECT * FROM T", "T", "SELECT * FROM s.T"},
         ReplaceCase{"WithWhere", "SELECT * FROM T WHERE T.id = 1", "T", "SELECT * FROM s.T WHERE s.T.id = 1"},
-        ReplaceCase{"LongerNames", "SELECT T_old.x, xT FROM T_old, xT", "T", "SELECT T_old.x, xT FROM T_old, xT"},
+        ReplaceCase{"LongerNames", "SELECT T_old.x, xT FROM T_old, xT", "T",
+                    "SELECT T_old.x, xT FROM T_old, xT"},
         ReplaceCase{"AlreadyQualified", "SELECT * FROM other.T", "T", "SELECT * FROM other.T"},
         ReplaceCase{"InLiteral", "SELECT * FROM T WHERE n = 'T'", "T", "SELECT * FROM s.T WHERE n = 'T'"},
         ReplaceCase{"InLiteralWithQuote", "SELECT * FROM T WHERE n = 'it''s T'", "T",
