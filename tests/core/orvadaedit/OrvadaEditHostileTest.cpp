@@ -132,5 +132,53 @@ TEST_P(HostileDates, ADateAfter9999IsRefusedAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Dialects, HostileDates, ::testing::Values(OvDialect::SqlServer, OvDialect::Oracle),
                          DialectCaseName);
 
+// Identifier item 9 is written as an SQL literal; it reaches the server as a bound value of
+// its kind, and anything that is not one literal is refused before the predecessor row.
+struct KindCase {
+    std::string name, item9, stored, error;
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+std::string KindName(const ::testing::TestParamInfo<KindCase>& i) {
+    return i.param.name;
+}
+class PredecessorKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(PredecessorKind, IsBoundAsTheLiteralItWrites) {
+    const KindCase& c = GetParam();
+    OrvadaEnv env(OvDialect::SqlServer);
+    const std::string kennung =
+        "Orvada_EditView/OV.GEBAEUDE//(12)///OV.GEBAEUDE_GEOM.GEOMETRIE///" + c.item9 + "//";
+    TOrvadaEditGDO edit(env.db.get(), nullptr, "OV.V_GEBAEUDE", env.source.get(), "GDO_GID", kennung,
+                        "OV_System");
+    env.At(10);
+    edit.Append();
+    edit.FieldByNameForAttEdit("GEBAEUDE")->SetAsInteger(1);
+    std::string error;
+    try {
+        edit.Post();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(c.error, error);
+    if (c.error.empty()) {
+        EXPECT_EQ(1,
+                  env.server.Count("SELECT count(*) FROM OV.GEBAEUDE_EIG WHERE OBJEKT = 1 AND EIG_TYP = '" +
+                                   c.stored + "'"));
+    }
+    EXPECT_EQ(2, env.server.Count(
+                     "SELECT count(*) FROM OV.GEBAEUDE_EIG WHERE OBJEKT IS NULL AND GEBAEUDE IN (1, 2)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PredecessorKind,
+    ::testing::Values(KindCase{"QuotedText", "'V'", "V", ""}, KindCase{"Number", "7", "7", ""},
+                      KindCase{"DoubledQuote", "'O''N'", "O''N", ""},
+                      KindCase{"Injection", "'V'); DELETE FROM OV.GEBAEUDE; --", "",
+                               "Vorgängerart nicht lesbar: 'V'); DELETE FROM OV.GEBAEUDE; --"},
+                      KindCase{"Expression", "1+1", "", "Vorgängerart nicht lesbar: 1+1"}),
+    KindName);
+
 } // namespace
 } // namespace qz::test
