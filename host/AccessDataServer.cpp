@@ -1,6 +1,7 @@
 #include "host/AccessDataServer.h"
 
 #include "host/AccessRecordset.h"
+#include "host/AccessTableDefs.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ole/Activation.h"
@@ -116,8 +117,14 @@ HRESULT TAccessGDatabase::get_GRecordsets(gdo::GRecordsets** recordsets) {
     return NotHere();
 }
 HRESULT TAccessGDatabase::get_GTableDefs(gdo::GTableDefs** tableDefs) {
-    if (tableDefs) *tableDefs = nullptr;
-    return NotHere();
+    if (!tableDefs) return E_POINTER;
+    *tableDefs = nullptr;
+    return ole::ComBoundary(kSource, [&] {
+        Connection();
+        *tableDefs =
+            ole::ComPtr<gdo::GTableDefs>(ole::MakeComObject<TAccessGTableDefs>(connection_, !readOnly_))
+                .Detach();
+    });
 }
 HRESULT TAccessGDatabase::get_Name(BSTR* value) {
     if (!value) return E_POINTER;

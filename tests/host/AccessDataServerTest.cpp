@@ -215,6 +215,38 @@ TEST_F(AccessDataServerTest, ReadOnlyOpensRefuseChanges) {
     EXPECT_EQ(Scalar("SELECT Name FROM Parzellen WHERE ID = 1"), "a");
 }
 
+TEST_F(AccessDataServerTest, TableDefinitionsListTheFilesTables) {
+    Exec("CREATE TABLE \"Odd \"\"Name\" (X INTEGER); CREATE VIEW Sicht AS SELECT * FROM Parzellen;");
+    ComPtr<gdo::GDatabase> db = OpenServer(kAccessProgId);
+    ComPtr<gdo::GTableDefs> defs;
+    ASSERT_TRUE(SUCCEEDED(db->get_GTableDefs(defs.out())));
+    LONG count = 0;
+    defs->get_Count(&count);
+    EXPECT_EQ(count, 2) << "views are no table definitions";
+
+    ComPtr<gdo::GTableDef> def;
+    ASSERT_TRUE(SUCCEEDED(defs->get_Item(Variant::FromString("PARZELLEN"), def.out())));
+    LONG rows = 0;
+    ASSERT_TRUE(SUCCEEDED(def->get_RecordCount(&rows)));
+    EXPECT_EQ(rows, 2);
+    ComPtr<gdo::GFields> fields;
+    ASSERT_TRUE(SUCCEEDED(def->get_GFields(fields.out())));
+    fields->get_Count(&count);
+    EXPECT_EQ(count, 3);
+    ComPtr<gdo::GField> id;
+    ASSERT_TRUE(SUCCEEDED(fields->get_Item(Variant::FromString("ID"), id.out())));
+    LONG attributes = 0;
+    id->get_Attributes(&attributes);
+    EXPECT_TRUE(gdo::IsAutoIncrAttribute(attributes));
+
+    // A name with a quote in it is read as a name.
+    ASSERT_TRUE(SUCCEEDED(defs->get_Item(Variant::FromString("Odd \"Name"), def.out())));
+    ASSERT_TRUE(SUCCEEDED(def->get_RecordCount(&rows)));
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(FAILED(defs->raw_Delete(ole::Bstr("Parzellen").get())));
+    EXPECT_TRUE(FAILED(defs->get_Item(Variant::FromString("Sicht"), def.out())));
+}
+
 TEST_F(AccessDataServerTest, RecordsetsOutliveTheDatabasesClose) {
     ComPtr<gdo::GDatabase> db = OpenServer(kAccessProgId);
     ComPtr<gdo::GRecordset> rs = Records(*db, "Parzellen");
