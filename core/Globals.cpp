@@ -231,7 +231,13 @@ template <class Fill> void TDummyCS::WriteRows(const char* Table, Fill&& fill) {
             if (rs->State() == ado::adStateOpen && rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
         } catch (const Exception&) {
         }
-        con.RollbackTrans();
+        try {
+            con.RollbackTrans();
+        } catch (const Exception&) {
+            // The write's own error is the one to report; a connection that cannot roll
+            // back is dropped, and with it the transaction.
+            FConAccess.reset();
+        }
         throw;
     }
 }

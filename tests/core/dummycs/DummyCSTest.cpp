@@ -165,6 +165,7 @@ protected:
         else
             ::setenv("TMPDIR", oldTmp_.c_str(), 1);
         fs::remove_all(temp_);
+        ServerSettings() = TServerSettings{};
         TempRegistry::TearDown();
     }
 
