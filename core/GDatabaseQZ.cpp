@@ -1,6 +1,5 @@
 #include "core/GDatabaseQZ.h"
 
-#include "core/DummyCS.h"
 #include "core/ExtendedPropertySetQZ.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
@@ -8,6 +7,7 @@
 #include "core/GRecordSetsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
+#include "core/Globals.h"
 #include "core/NativeSpatialQueryQZ.h"
 #include "core/PropertyCaches.h"
 #include "core/SQLNames.h"
@@ -57,6 +57,7 @@ template <class I, class C> void PutInterface(I** out, const ole::ComPtr<C>& obj
 // ---- Construction and destruction.
 
 TGDatabaseQZ::TGDatabaseQZ() {
+    IncDatabaseCount();
     FKeyCaches = std::make_unique<TKeyCaches>();
     FLastSelectModTime = rtl::Now();
     FTableDefs = ole::MakeComObject<TGTableDefsQZ>(this);
@@ -71,6 +72,7 @@ TGDatabaseQZ::~TGDatabaseQZ() {
     // Children that outlive the database (held by a client) fail from here on instead of
     // reaching into what is freed below.
     EndLifetime();
+    RemoveFromDatabaseList(this);
     FTableDefs.Reset();
     FRecordSets.Reset();
     FEPS.Reset();
@@ -325,6 +327,7 @@ void TGDatabaseQZ::InitAfterConnect() {
         ReadMDTableNames();
     }
     FGCoordSysTBase = OhneSchema(FGCoordSysT);
+    AddToDatabaseList(this);
     if (ServerSettings().DoDummyCS) FillDummyCS();
     CreatePropCaches();
     FillProp();
@@ -426,10 +429,12 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenRecordset(const std::string& Name
     return result;
 }
 
-ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenDummyCSRecordset(const std::string&, const VARIANT&,
-                                                                const VARIANT&, const VARIANT&,
-                                                                const VARIANT&, const VARIANT&) {
-    return {};
+ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenDummyCSRecordset(const std::string& Name, const VARIANT& Type_,
+                                                                const VARIANT& Options,
+                                                                const VARIANT& SpatialOp,
+                                                                const VARIANT& SpatialGeometryFilter,
+                                                                const VARIANT& GeometryFieldName) {
+    return FDummyCS->OpenRecordSet(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 void TGDatabaseQZ::BeginTrans() {
