@@ -113,10 +113,12 @@ inline void AddViewTable(dac::ServerConnection& admin, const std::string& viewSc
     admin.ExecSQL("INSERT INTO qz_view_table_usage VALUES (:vs, :v, :ts, :t)", p);
 }
 
+// Names compare as the server's default collation compares them: without regard to case.
 inline void CreateGeometryColumnsTable(dac::ServerConnection& admin) {
     admin.ExecSQL(
         "CREATE TABLE dbo.GEOMETRY_COLUMNS (F_TABLE_CATALOG NVARCHAR(255), F_TABLE_SCHEMA SYSNAME NOT "
-        "NULL, F_TABLE_NAME SYSNAME NOT NULL, F_GEOMETRY_COLUMN SYSNAME NOT NULL, GEOMETRY_TYPE "
+        "NULL COLLATE NOCASE, F_TABLE_NAME SYSNAME NOT NULL COLLATE NOCASE, F_GEOMETRY_COLUMN SYSNAME "
+        "NOT NULL COLLATE NOCASE, GEOMETRY_TYPE "
         "NVARCHAR(30) NOT NULL, SRID INT NOT NULL DEFAULT 0, QGIS_XMIN FLOAT, QGIS_YMIN FLOAT, "
         "QGIS_XMAX FLOAT, QGIS_YMAX FLOAT, QGIS_PKEY NVARCHAR(255), TOLERANCE FLOAT, VERSION INT, "
         "GEOM_AREA NVARCHAR(255), GEOM_LENGTH NVARCHAR(255), GEOM_XMIN NVARCHAR(255), GEOM_YMIN "
