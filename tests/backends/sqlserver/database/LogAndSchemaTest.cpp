@@ -200,6 +200,26 @@ TEST_F(SchemaTest, DroppingAGeometryFieldDropsItsIndexAndOwnSideColumnsButKeepsM
         << ::testing::PrintToString(log);
 }
 
+TEST_F(SchemaTest, AGeometryFieldWhoseIndexFailsLeavesTheTableAndMetadataAsTheyWere) {
+    Standard();
+    admin_->ExecSQL(
+        "INSERT INTO qz_spatial_index VALUES ('dbo', 'streets', 'SINDX_streets_SHAPE', 'label', 'x')");
+    auto db = Open();
+    ole::ComPtr<TGTableDefQZ> streets = db->TableDefs().Find("streets");
+    ole::ComPtr<gdo::GField> created;
+    ASSERT_EQ(streets->raw_CreateField(ole::Variant::FromString("SHAPE"),
+                                       ole::Variant::FromI2(gdo::GdoType::SpatialGeometry), ole::Variant(),
+                                       created.out()),
+              S_OK);
+    auto* field = dynamic_cast<TGFieldQZ*>(created.get());
+    ASSERT_EQ(field->put_SubType(GDOGeometryType::Linear), S_OK);
+    EXPECT_TRUE(FAILED(field->put_CoordSystemGUID(ole::Variant::FromString(Guid(*db)))));
+    EXPECT_EQ(Columns("streets"), "street_no,label,opened");
+    EXPECT_EQ(Ask("SELECT count(*) FROM dbo.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = 'STREETS'"), "0");
+    TGeomProp prop;
+    EXPECT_FALSE(db->GetGeomProp("streets", "SHAPE", prop) && prop.GeomTyp == GDOGeometryType::Linear);
+}
+
 TEST_F(SchemaTest, AGeometryFieldWithoutCoordinateSystemIsRefused) {
     Standard();
     auto db = Open();
