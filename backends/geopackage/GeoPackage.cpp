@@ -137,7 +137,7 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
                 throw Exception(cKeineGeoPackageDatei + std::string(required) + " fehlt");
         // Everything the open writes (the log tables) is undone when a later step fails.
         if (!FReadOnly) {
-            FConnection.Savepoint("qz_open");
+            FConnection.StartTransaction();
             inOpen = true;
             CreateModLogTables();
         }
@@ -147,11 +147,11 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FSchemaUpdatable = !FReadOnly && FHasGeometry_Column;
         FUpdateable = !FReadOnly;
         InitAfterConnect();
-        if (inOpen) FConnection.ReleaseSavepoint("qz_open");
+        if (inOpen) FConnection.Commit();
     } catch (const std::exception& e) {
         const std::string message = e.what();
         try {
-            if (inOpen) FConnection.RollbackToSavepoint("qz_open");
+            if (inOpen) FConnection.Rollback();
         } catch (...) {
             // The connection is closed below; SQLite rolls back what is open.
         }
@@ -301,7 +301,7 @@ bool TGeoPackage::HasColumnOfType(const std::string& TableName, const std::strin
 void TGeoPackage::FillProp() {
     struct Row {
         std::string table, column, typeName;
-        int64_t srid;
+        int64_t srid, z, m;
     };
     std::vector<Row> rows;
     {
@@ -312,7 +312,9 @@ void TGeoPackage::FillProp() {
         for (; !query.Eof(); query.Next())
             rows.push_back({query.Fields(0).AsString(), query.Fields(1).AsString(),
                             query.Fields(2).AsString(),
-                            query.Fields(3).IsNull() ? -1 : query.Fields(3).AsLargeInt()});
+                            query.Fields(3).IsNull() ? -1 : query.Fields(3).AsLargeInt(),
+                            query.Fields(4).IsNull() ? 0 : query.Fields(4).AsLargeInt(),
+                            query.Fields(5).IsNull() ? 0 : query.Fields(5).AsLargeInt()});
     }
     for (const Row& row : rows) {
         TGeomProp props;
@@ -342,8 +344,10 @@ void TGeoPackage::FillProp() {
             GeometryTypeCodeToGDO(GetGeometryTypeCode(rtl::AnsiUpperCase(row.typeName)), "", props.Text);
         props.GeomTyp = info.GDOType;
         props.WriteColl = info.IsMulti;
-        props.WriteM = info.HasM;
-        props.WriteZ = info.HasZ;
+        // Writers that declare Z or M in the z and m columns (1 mandatory, 2 optional) rather
+        // than in the type name are taken at their word, so written values keep them.
+        props.WriteM = info.HasM || row.m == 1 || row.m == 2;
+        props.WriteZ = info.HasZ || row.z == 1 || row.z == 2;
         PutGeomProp(props);
     }
 }
@@ -469,7 +473,9 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
         query.Open();
         FillGFields(nullptr, name, key, *TableDef.Fields(), query, geometryField);
         if (!key.empty()) {
-            const int32_t i = GetTFieldIndex(query, key);
+            int32_t i = -1;
+            for (std::size_t f = 0; f < query.FieldCount() && i < 0; ++f)
+                if (IstGleichOhneCaseGDO(query.Fields(f).FieldName(), key)) i = static_cast<int32_t>(f);
             if (i >= 0) {
                 TFieldBasicAtt att =
                     FieldBasicAttFromNativeField(name, query.Fields(static_cast<std::size_t>(i)));

@@ -97,7 +97,9 @@ public:
     void AddGeomField(TRecordSetOwner* RecordSetQZ, const std::string& SourceTable, TGFieldsQZ& GFields,
                       dac::DataSet& NativeFields, const std::string& FieldName);
     // Schema steps; each expects to run inside the savepoint of the operation calling it.
-    void AddGeometryColumn(TGFieldQZ& Field, bool AddColumn = true);
+    // AddColumn false registers a column the table has; Z and M (0, 1, 2) default to the
+    // database's defaults when negative.
+    void AddGeometryColumn(TGFieldQZ& Field, bool AddColumn = true, int32_t Z = -1, int32_t M = -1);
     void DropGeometryColumn(const std::string& TableName, const std::string& ColumnName);
     void DropColumn(const std::string& TableName, const std::string& ColumnName);
     void ExecTemplate(const char* Template, const std::string& TableName, const std::string& KeyField,

@@ -61,14 +61,22 @@ gdo::GField* AsGField(TGFieldQZ& Field) {
 
 void TGeoPackage::InSavepoint(const std::function<void()>& Body) {
     const std::string name = "qz_schema_" + std::to_string(FSavepointDepth);
-    FConnection.Savepoint(name);
+    // Outside a transaction the change is one: a failure then writes nothing to the file.
+    const bool own = FSavepointDepth == 0 && !FConnection.InTransaction();
+    if (own)
+        FConnection.StartTransaction();
+    else
+        FConnection.Savepoint(name);
     ++FSavepointDepth;
     try {
         Body();
     } catch (...) {
         --FSavepointDepth;
         try {
-            FConnection.RollbackToSavepoint(name);
+            if (own)
+                FConnection.Rollback();
+            else
+                FConnection.RollbackToSavepoint(name);
         } catch (...) {
             // The error of the change is the one the caller sees.
         }
@@ -77,7 +85,10 @@ void TGeoPackage::InSavepoint(const std::function<void()>& Body) {
         throw;
     }
     --FSavepointDepth;
-    FConnection.ReleaseSavepoint(name);
+    if (own)
+        FConnection.Commit();
+    else
+        FConnection.ReleaseSavepoint(name);
     FLastSchemaQueryT.clear();
     if (FSavepointDepth > 0) return;
     std::vector<std::function<void()>> changes;
@@ -211,8 +222,21 @@ void TGeoPackage::ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {
     if (IsPending(TableDef.Name()) || !facts.IsGeometry()) return;
     // The column and its values stay; only its registration is made again.
     InSavepoint([&] {
+        int32_t z = FDefaultWriteZ ? 1 : 0, m = FDefaultWriteM ? 1 : 0;
+        dac::Query registered(FConnection);
+        registered.SQL().SetText(
+            "SELECT z, m FROM gpkg_geometry_columns WHERE lower(table_name) = lower(:t) AND "
+            "lower(column_name) = lower(:c)");
+        registered.ParamByName("t").SetAsString(facts.Table);
+        registered.ParamByName("c").SetAsString(facts.Column);
+        registered.Open();
+        if (!registered.Eof()) {
+            z = registered.Fields(0).AsInteger();
+            m = registered.Fields(1).AsInteger();
+        }
+        registered.Close();
         DropGeometryColumn(facts.Table, facts.Column);
-        AddGeometryColumn(Field, false);
+        AddGeometryColumn(Field, false, z, m);
     });
 }
 
@@ -269,7 +293,7 @@ void TGeoPackage::DropTable(TGTableDefQZ& TableDef) {
 
 // ---- Geometry columns.
 
-void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn) {
+void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z, int32_t M) {
     const TFieldFacts facts = Facts(Field);
     const std::string& T = facts.Table;
     const std::string& C = facts.Column;
@@ -311,11 +335,16 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn) {
         dac::ParamList row;
         row.CreateParam("t").SetAsString(T);
         row.CreateParam("c").SetAsString(C);
-        row.CreateParam("g").SetAsString(
-            GetMultiGeometryTypeName(facts.SubType, FDefaultWriteZ, FDefaultWriteM));
+        // A column registered again keeps the type it was declared with: SQLite cannot change it.
+        std::string typeName = GetMultiGeometryTypeName(facts.SubType, FDefaultWriteZ, FDefaultWriteM);
+        if (!AddColumn)
+            for (const auto& column : OpenTableInfo(T))
+                if (rtl::AnsiSameText(column.Name, C) && !column.DeclaredType.empty())
+                    typeName = rtl::AnsiUpperCase(column.DeclaredType);
+        row.CreateParam("g").SetAsString(typeName);
         row.CreateParam("s").SetAsInteger(srid);
-        row.CreateParam("z").SetAsInteger(FDefaultWriteZ ? 1 : 0);
-        row.CreateParam("m").SetAsInteger(FDefaultWriteM ? 1 : 0);
+        row.CreateParam("z").SetAsInteger(Z >= 0 ? Z : (FDefaultWriteZ ? 1 : 0));
+        row.CreateParam("m").SetAsInteger(M >= 0 ? M : (FDefaultWriteM ? 1 : 0));
         FConnection.ExecSQL("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, "
                             "srs_id, z, m) VALUES (:t, :c, :g, :s, :z, :m)",
                             row);
