@@ -14,6 +14,19 @@ namespace {
 constexpr const char* kSource = "GeoMedia.Recordset";
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 
+// Marks an output as being read; an input that leads back to it would read it again
+// while it is being read, without end.
+struct Busy {
+    explicit Busy(bool& flag) : flag_(flag) {
+        if (flag_) throw Exception("a pipe's input leads back to its own output");
+        flag_ = true;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    ~Busy() { flag_ = false; }
+    bool& flag_;
+};
+
 bool Flag(HRESULT (gdo::GRecordset::*get)(VARIANT_BOOL*), gdo::GRecordset& rs) {
     VARIANT_BOOL b = VARIANT_FALSE;
     ole::OleCheck((rs.*get)(&b));
@@ -176,6 +189,7 @@ void TPipeRecordset::EnsureInputs() {
 void TPipeRecordset::EnsureRows() {
     if (rowsRead_) return;
     EnsureInputs();
+    const Busy busy(reading_);
     rows_.clear();
     for (std::size_t i = 0; i < inputs_.size(); ++i) ScanInput(i);
     rowsRead_ = true;
@@ -249,6 +263,7 @@ std::size_t TPipeRecordset::RowOf(const VARIANT& bookmark) const {
 ole::ComPtr<gdo::GField> TPipeRecordset::TemplateField(std::size_t column) {
     CheckOpen();
     EnsureInputs();
+    const Busy busy(describing_);
     ole::ComPtr<gdo::GField> field;
     ole::OleCheck(
         FieldsOf(*inputs_.front())->get_Item(ole::Variant::FromI4(static_cast<LONG>(column)), field.out()));
@@ -259,6 +274,7 @@ ole::ComPtr<gdo::GField> TPipeRecordset::TemplateField(std::size_t column) {
 std::size_t TPipeRecordset::ColumnCount() {
     CheckOpen();
     EnsureInputs();
+    const Busy busy(describing_);
     LONG n = 0;
     ole::OleCheck(FieldsOf(*inputs_.front())->get_Count(&n));
     return n < 0 ? 0 : static_cast<std::size_t>(n);
@@ -266,6 +282,7 @@ std::size_t TPipeRecordset::ColumnCount() {
 
 std::size_t TPipeRecordset::ColumnOf(const std::string& name) {
     const std::size_t n = ColumnCount();
+    const Busy busy(describing_);
     ole::ComPtr<gdo::GFields> fields = FieldsOf(*inputs_.front());
     for (std::size_t i = 0; i < n; ++i) {
         ole::ComPtr<gdo::GField> field;

@@ -106,6 +106,8 @@ private:
 
     bool inputsRead_ = false;
     bool rowsRead_ = false;
+    bool reading_ = false;    // the rows are being read
+    bool describing_ = false; // the fields are being described
     bool closed_ = false;
     std::vector<ole::ComPtr<gdo::GRecordset>> inputs_;
     std::vector<Row> rows_;

@@ -95,7 +95,8 @@ TEST_F(HostTest, MetadataServiceAnswersFromTheDataServersMetadata) {
     namesArg.pvarVal = &names;
     ole::DispatchInvoke(service.pdispVal, "GetTables", DISPATCH_METHOD,
                         std::vector<VARIANT>{kindArg, namesArg});
-    EXPECT_EQ(Texts(names), (std::vector<std::string>{"PARZELLE", "ADRESSE", "GRENZE", "BELIEBIG", "LISTE"}));
+    EXPECT_EQ(Texts(names),
+              (std::vector<std::string>{"PARZELLE", "ADRESSE", "GRENZE", "BELIEBIG", "LISTE", "GEISTER"}));
 
     ole::PutProperty(service.pdispVal, "TableName", Variant::FromString("PARZELLE"));
     ole::CallMethod(service.pdispVal, "GetTableMetadata", {table});

@@ -240,6 +240,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileFilter{"DeepNesting", std::string(300, '(') + "ID = 1", "deeper"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(PipesTest, AnOutputThatIsItsOwnInputIsRefusedWhenRead) {
+    auto filter = Service("GeoMedia.AttributeFilterPipe").As<gmapi::AttributeFilterPipe>();
+    ComPtr<gdo::GRecordset> out;
+    ASSERT_EQ(filter->get_OutputRecordset(out.out()), S_OK);
+    ASSERT_EQ(filter->putref_InputRecordset(out.get()), S_OK);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    EXPECT_EQ(out->get_EOF(&eof), E_FAIL);
+    ComPtr<gdo::GFields> fields;
+    ASSERT_EQ(out->get_GFields(fields.out()), S_OK);
+    LONG n = 0;
+    EXPECT_EQ(fields->get_Count(&n), E_FAIL);
+    ASSERT_EQ(filter->putref_InputRecordset(nullptr), S_OK); // lets the pair go
+}
+
 TEST_F(PipesTest, AFieldTheTableLacksFailsTheOriginatingPipesFirstRead) {
     ComPtr<gdo::GRecordset> rs = Parcels("NICHTDA = 1");
     VARIANT_BOOL eof = VARIANT_FALSE;

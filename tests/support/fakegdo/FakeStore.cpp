@@ -40,7 +40,9 @@ void AddKataster(FakeStore& s) {
                {T("ADRESSE"), I(10), T("LAGE"), T("Adressen")},
                {T("GRENZE"), I(1), T("GEOMETRY"), T("")},
                {T("BELIEBIG"), I(3), T("GEOMETRY"), T("")},
-               {T("LISTE"), I(-1), T(""), T("")}}));
+               {T("LISTE"), I(-1), T(""), T("")},
+               // in the metadata, but the database has no such table
+               {T("GEISTER"), I(3), T("GEOMETRY"), T("")}}));
     s.tables.push_back(Table("FieldLookup", {{"IndexID", 4}, {"FeatureName"}, {"FieldName"}},
                              {{I(1), T("PARZELLE"), T("ID")},
                               {I(2), T("PARZELLE"), T("KG")},
