@@ -6,7 +6,10 @@
 //                                  creates a class by ProgID and calls one member by name
 //   gmhost csf <folder> <code>...  writes EPSG<code>.CSF files from PROJ's EPSG database
 //   gmhost servers                 lists the GeoMedia data-server entries
-// Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
+//   gmhost run <ProgID> --workspace <file> [--script <file>] [--wait-limit <s>]
+//                                  runs a command over a host built from a workspace
+// Exit code 0 on success, 1 on a failed call, 2 on a wrong command line; run adds 3 for a
+// dialog without an answer.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -17,6 +20,7 @@
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/RegistryListing.h"
+#include "tools/gmhost/RunCommand.h"
 #include "tools/gmhost/ServerLibrary.h"
 #include "tools/gmhost/ServersCommand.h"
 
@@ -25,12 +29,14 @@ namespace {
 using namespace qz::gmhost;
 
 int Usage() {
-    std::fprintf(stderr, "usage: gmhost register <library>\n"
-                         "       gmhost unregister <library>\n"
-                         "       gmhost list <library>\n"
-                         "       gmhost create <ProgID> [<member> [args...]]\n"
-                         "       gmhost csf <folder> <EPSG code>...\n"
-                         "       gmhost servers\n");
+    std::fprintf(stderr,
+                 "usage: gmhost register <library>\n"
+                 "       gmhost unregister <library>\n"
+                 "       gmhost list <library>\n"
+                 "       gmhost create <ProgID> [<member> [args...]]\n"
+                 "       gmhost csf <folder> <EPSG code>...\n"
+                 "       gmhost servers\n"
+                 "       gmhost run <ProgID> --workspace <file> [--script <file>] [--wait-limit <s>]\n");
     return 2;
 }
 
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (verb == "servers" && args.size() == 1) return RunServers();
+        if (verb == "run") return RunRun(std::vector<std::string>(args.begin() + 1, args.end()));
         if (verb == "csf" && args.size() >= 2)
             return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
         if (verb == "create" && args.size() >= 2)
