@@ -872,7 +872,6 @@ void FillFeatureClassCombo(gmapi::DGMApplication* app, TGeometrieTypSet typeSet,
         ComPtr<IDispatch> table = CreateService(app, "GMService.TableProperty");
         CreateService(app, "GMService.FieldProperty");
         ole::PutProperty(service.get(), "Connection", Variant::FromDispatch(connection.get()));
-        ComPtr<IDispatch> db = DatabaseOf(*connection);
         for (const std::string& name : NamesBack(service.get(), "GetTables")) {
             int code = -1;
             try {
@@ -880,7 +879,8 @@ void FillFeatureClassCombo(gmapi::DGMApplication* app, TGeometrieTypSet typeSet,
                 ole::CallMethod(service.get(), "GetTableMetadata", {Variant::FromDispatch(table.get())});
                 const LONG type = Late(table.get(), "GeometryType").lVal;
                 code = type == -1 ? 9 : static_cast<int>(type % 10);
-                if (code == 3 || code == 0) code = FirstGeometryCode(db.get(), name, code);
+                if (code == 3 || code == 0)
+                    code = FirstGeometryCode(DatabaseOf(*connection).get(), name, code);
             } catch (const std::exception& e) {
                 if (exceptionBox) exceptionBox(e);
                 code = -1;

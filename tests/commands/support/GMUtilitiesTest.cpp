@@ -528,6 +528,62 @@ TEST_F(WalkTest, ChainThroughFiltersAndAUnionEndsAtTheLegendEntrysOriginatingPip
     EXPECT_FALSE(origin);
 }
 
+TEST_F(WalkTest, EveryKindWithOneInputIsWalkedThroughIt) {
+    ComPtr<gdo::GRecordset> parcels = Parcels();
+    ComPtr<gdo::GRecordset> current = Filtered(parcels.get(), "ID = 1");
+    for (std::string_view kind : gmapi::kPassThroughPipes) {
+        ComPtr<IDispatch> pipe = Service(("GeoMedia." + std::string(kind)).c_str());
+        ole::PutProperty(pipe.get(), "InputRecordset", ole::Variant::FromDispatch(current.get()));
+        current =
+            ComPtr<IDispatch>(ole::GetProperty(pipe.get(), "OutputRecordset").pdispVal).As<gdo::GRecordset>();
+    }
+    ComPtr<gmapi::OriginatingPipe> origin;
+    WalkPipeChain(current.get(), nullptr, origin);
+    ASSERT_TRUE(origin);
+    EXPECT_TRUE(ole::SameObject(origin.get(), OriginOf(parcels.get())));
+}
+
+// The host does not make coordinate-system transform pipes yet; the walk goes through one by its
+// own interface all the same.
+class TTransformPipe final : public ole::ComObject<TTransformPipe, gmapi::CSSTransformPipe>,
+                             public host::PipeOutput {
+public:
+    std::vector<ComPtr<gdo::GRecordset>> RowInputs() override { return {input_}; }
+    const dac::FilterExpression* RowFilter() override { return nullptr; }
+    std::string OutputName() override { return "Transformed"; }
+    HRESULT get_OutputRecordset(gdo::GRecordset** rs) override {
+        *rs = Output("CSSTransformPipe", static_cast<gmapi::CSSTransformPipe*>(this)).Detach();
+        return S_OK;
+    }
+    HRESULT get_InputRecordset(gdo::GRecordset** rs) override {
+        *rs = ComPtr<gdo::GRecordset>(input_).Detach();
+        return S_OK;
+    }
+    HRESULT putref_InputRecordset(gdo::GRecordset* rs) override {
+        input_ = ComPtr<gdo::GRecordset>(rs);
+        return S_OK;
+    }
+    HRESULT get_InputGeometryFieldName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_InputGeometryFieldName(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_CoordSystemsMgr(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT putref_CoordSystemsMgr(IDispatch*) override { return E_NOTIMPL; }
+
+private:
+    ComPtr<gdo::GRecordset> input_;
+};
+
+TEST_F(WalkTest, ATransformPipeIsWalkedThroughItsInterface) {
+    ComPtr<gdo::GRecordset> parcels = Parcels();
+    auto transform = ole::MakeComObject<TTransformPipe>();
+    transform->putref_InputRecordset(parcels.get());
+    ComPtr<gdo::GRecordset> out;
+    transform->get_OutputRecordset(out.out());
+    ComPtr<gmapi::OriginatingPipe> origin;
+    WalkPipeChain(out.get(), nullptr, origin);
+    ASSERT_TRUE(origin);
+    EXPECT_TRUE(ole::SameObject(origin.get(), OriginOf(parcels.get())));
+}
+
 TEST_F(WalkTest, EquijoinIsWalkedThroughItsLeftInput) {
     ComPtr<gdo::GRecordset> left = Parcels();
     auto join = Service("GeoMedia.EquijoinPipe").As<gmapi::EquijoinPipe>();
