@@ -31,6 +31,7 @@ public:
     bool InsertGeomProp(const TGeomProp& GeomProp);
     int32_t GetGeomPropIndex(const std::string& TableName, const std::string& FieldName) const;
     bool GetGeomProp(const std::string& TableName, const std::string& FieldName, TGeomProp& GeomProp) const;
+    // A position outside 1 .. GeomPropCount() raises std::out_of_range.
     const TGeomProp& GeomPropAt(int32_t Index) const;
     void SetGeomPropAt(int32_t Index, const TGeomProp& GeomProp); // same key, new values
     std::string GetPrimGeomFieldName(const std::string& TableName) const;

@@ -132,7 +132,7 @@ TEST_F(GmHostRunTest, PastTheWaitLimitAWaitEndsThroughTheCommandsErrorPath) {
     EXPECT_THAT(run.output,
                 HasSubstr("the host stopped waiting (wait limit of 0.2 s reached)\n"
                           "end work (31)\n"
-                          "> Activate failed: 0x8000FFFF\n"
+                          "> Activate failed: E_UNEXPECTED (0x8000FFFF)\n"
                           "  description: the host stopped waiting (wait limit of 0.2 s reached)\n"
                           "  source: QZE2ECommands.Waiter\n"
                           "> Terminate\n"));
@@ -146,7 +146,9 @@ TEST_F(GmHostRunTest, TheOutsideApplicationAnswersFromTheWorkspace) {
 
     run = Run("QZE2ECommands.Waiter", "outside missing\n");
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("> Activate failed: 0x8000FFFF\n  description: OLE-Fehler 80040154\n"));
+    EXPECT_THAT(
+        run.output,
+        HasSubstr("> Activate failed: E_UNEXPECTED (0x8000FFFF)\n  description: OLE-Fehler 80040154\n"));
 }
 
 struct RefusedRun {
@@ -193,9 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "ws.txt:1: connection K does not open: Verbindung zu kataster?open=fail fehlgeschlagen"},
         RefusedRun{"UnknownCommand", "run QZE2ECommands.Nothing",
                    "connection K type=QZGDO.SQLServer location=kataster\n", 1,
-                   "run QZE2ECommands.Nothing\n> create failed: 0x800401F3"},
-        RefusedRun{"ActivateFails", "run QZE2ECommands.Difference", "nodocument\n", 1,
-                   "> Activate failed: 0x8000FFFF\n  description: Abbruch im Test: Ä bleibt Ä\n"}),
+                   "run QZE2ECommands.Nothing\n> create failed: CO_E_CLASSSTRING (0x800401F3)"},
+        RefusedRun{
+            "ActivateFails", "run QZE2ECommands.Difference", "nodocument\n", 1,
+            "> Activate failed: E_UNEXPECTED (0x8000FFFF)\n  description: Abbruch im Test: Ä bleibt Ä\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -35,10 +35,9 @@ struct Arguments {
 };
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr,
-                 "gmhost: %s\nusage: gmhost run <ProgID> --workspace <file> [--script <file>] "
-                 "[--wait-limit <seconds>]\n",
-                 message.c_str());
+    PrintError(message);
+    std::fprintf(
+        stderr, "usage: gmhost run <ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]\n");
     return 2;
 }
 
@@ -471,7 +470,7 @@ int RunRun(const std::vector<std::string>& args) {
         ws = ParseWorkspace(ReadWorkspaceFile(a->workspace), a->workspace);
         if (!a->script.empty()) script = ParseScript(ReadWorkspaceFile(a->script), a->script);
     } catch (const EWorkspaceError& e) {
-        std::fprintf(stderr, "gmhost: %s\n", e.what());
+        PrintError(e.what());
         return 2;
     }
     Run run(ws, script, *a);
