@@ -193,8 +193,9 @@ TEST_F(QZGDOTest, UnregisteringLeavesNoTraceAlsoAfterEntriesWereDeletedByHand) {
     EXPECT_EQ(rc, 1);
     EXPECT_THAT(out, HasSubstr("no data server registered"));
     const std::string hive = ReadFile(HiveFile("HKEY_LOCAL_MACHINE"));
+    const std::string library = Library();
     for (const char* trace : {"GDO", "QZGDO", "495AB241-5B64-4206-9637-A858EC8CB677",
-                              "5A32D7C9-0B05-42E2-B391-F0021982AD37", Library().c_str()})
+                              "5A32D7C9-0B05-42E2-B391-F0021982AD37", library.c_str()})
         EXPECT_THAT(hive, Not(HasSubstr(trace))) << trace;
 }
 
