@@ -151,6 +151,20 @@ TEST_F(GmHostRunTest, TheOutsideApplicationAnswersFromTheWorkspace) {
         HasSubstr("> Activate failed: E_UNEXPECTED (0x8000FFFF)\n  description: OLE-Fehler 80040154\n"));
 }
 
+TEST_F(GmHostRunTest, AMessageBoxTakesTheAnswerGivenForItsTextAndNoneEndsTheRun) {
+    HostRun run = Run("QZE2ECommands.Map", "nodocument\n", "answer \"Karte neu zeichnen?\" No\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("status: map not drawn\n"));
+    EXPECT_THAT(run.output, HasSubstr("message Karte neu zeichnen? [Confirm] -> No\n"));
+
+    // The box went on with its default button, so the run says it found no answer.
+    for (const std::string script : {"", "answer \"Daten speichern?\" No\n"}) {
+        run = Run("QZE2ECommands.Map", "nodocument\n", script);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("dialog without answer: Karte neu zeichnen? [Confirm]\n"));
+    }
+}
+
 struct RefusedRun {
     const char* name;
     std::string args;

@@ -3,6 +3,7 @@
 // caption, and taken oldest first. A dialog that finds no answer ends the run (exit code 3)
 // naming it; the host never waits for a user.
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Controls.h"
 
 #include <deque>
 #include <string>
@@ -28,5 +29,11 @@ public:
 private:
     std::deque<std::pair<std::string, std::string>> answers_;
 };
+
+// The modal result of a button the script names ("Yes", "No", "OK", "Cancel", "Abort",
+// "Retry", "Ignore"); mrNone for another text.
+vcl::TModalResult ButtonResult(const std::string& button);
+// The script's name of a modal result ("OK" for mrOk); the number for one without a name.
+std::string ButtonName(vcl::TModalResult result);
 
 } // namespace qz::gmhost

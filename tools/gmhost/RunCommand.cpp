@@ -7,6 +7,8 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/UIResponder.h"
 #include "tools/gmhost/DialogAnswers.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/WorkspaceFile.h"
@@ -98,8 +100,7 @@ public:
         host::WriteHostProgIds();
         host::InstallOutsideApplication(ws_.outside, journal_);
         app_->SetWaitLimit(args_.waitLimit);
-        for (const Step& s : script_.steps)
-            if (s.kind == Step::Kind::Answer) answers_.Queue(s.dialog, s.button);
+        PrepareDialogs();
         try {
             Build();
         } catch (const EHostSetup& e) {
@@ -114,11 +115,64 @@ public:
             Print();
             return 3;
         }
+        const bool unanswered = CheckDialogs();
         Print();
+        if (unanswered) return 3;
         return failed_ ? 1 : 0;
     }
 
 private:
+    // The forms library shows message boxes without waiting: each takes the oldest answer
+    // queued, else its default button. So the script's answers are queued in their order, and
+    // after the run every box shown is checked against the answer queued for its text or
+    // caption. A modal form cannot be filled in by a script: it is cancelled and counts as a
+    // dialog without answer.
+    void PrepareDialogs() {
+        vcl::UIResponder& ui = vcl::UIResponder::Instance();
+        ui.Reset();
+        for (const Step& s : script_.steps)
+            if (s.kind == Step::Kind::Answer) {
+                answers_.Queue(s.dialog, s.button);
+                ui.QueueAnswer(ButtonResult(s.button));
+            }
+        ui.SetModalHandler([this](vcl::TCustomForm& form) {
+            if (unansweredForm_.empty()) unansweredForm_ = form.Caption;
+            form.SetModalResult(vcl::mrCancel);
+        });
+    }
+
+    // Every dialog shown, with the answer taken, into the transcript; true when one found no
+    // answer of its own.
+    bool CheckDialogs() {
+        vcl::UIResponder& ui = vcl::UIResponder::Instance();
+        bool unanswered = false;
+        for (const vcl::UIRecord& r : ui.Records()) {
+            if (r.kind == vcl::UIRecord::Kind::ModalForm) {
+                journal_->Add("form " + r.text + " -> " + ButtonName(r.answer));
+                continue;
+            }
+            if (r.kind != vcl::UIRecord::Kind::Message) continue;
+            journal_->Add("message " + r.text + " [" + r.caption + "] -> " + ButtonName(r.answer));
+            if (unanswered) continue;
+            try {
+                if (ButtonResult(answers_.Take(r.text, r.caption)) != r.answer) {
+                    journal_->Add("dialog answered out of order: " + r.text);
+                    unanswered = true;
+                }
+            } catch (const EUnansweredDialog& e) {
+                journal_->Add(e.what());
+                unanswered = true;
+            }
+        }
+        if (!unansweredForm_.empty()) {
+            journal_->Add("dialog without answer: form " + unansweredForm_);
+            unanswered = true;
+        }
+        ui.SetModalHandler({});
+        ui.Reset();
+        return unanswered;
+    }
+
     [[noreturn]] void SetupFailed(int line, const std::string& message) const {
         throw EHostSetup(ws_.file + ":" + std::to_string(line) + ": " + message);
     }
@@ -454,6 +508,7 @@ private:
     std::shared_ptr<host::HostJournal> journal_ = std::make_shared<host::HostJournal>();
     ComPtr<host::TGMApplication> app_ = ole::MakeComObject<host::TGMApplication>(journal_);
     TDialogAnswers answers_;
+    std::string unansweredForm_;
     std::map<std::string, ComPtr<gdo::GRecordset>> shown_;
     bool failed_ = false;
 };

@@ -1,6 +1,7 @@
 // The test command library's commands: one per layout of the command frame. The probe runs the
 // utility routines over the host and reports what they return as status texts; the waiter
-// waits for the outside application's callback; the difference command's Activate fails.
+// waits for the outside application's callback; the difference command's Activate fails; the
+// map command asks a question in a message box.
 #include "tests/e2e/commands/TestCommands_TLB.h"
 
 #include "commands/support/CommandFrame.h"
@@ -11,6 +12,7 @@
 #include "platform/orvadaapi/OV_Callback_TLB.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <chrono>
 #include <thread>
@@ -188,6 +190,15 @@ private:
 class TMap final : public TGMCommandObject<TMap, IQZE2EMap> {
 public:
     TMap() : TGMCommandObject("QZE2ECommands.Map") {}
+
+private:
+    // Asks the user before it draws, and says what it was told.
+    void ActivateCommand() override {
+        const vcl::TModalResult answer = vcl::MessageDlg(kMapQuestion, vcl::TMsgDlgType::mtConfirmation,
+                                                         {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo});
+        const std::string text = answer == vcl::mrYes ? "map drawn" : "map not drawn";
+        ole::OleCheck(App().raw_SetStatusText(ole::Bstr(text).get(), 1));
+    }
 };
 
 template <class T> comserver::ClassInfo Info(const TestCommandClass& c) {

@@ -97,5 +97,6 @@ constexpr const char* kProbeKey = "\\SOFTWARE\\QZE2E\\Probe";
 
 // The message the difference command's Activate fails with.
 constexpr const char* kDifferenceFailure = "Abbruch im Test: Ä bleibt Ä";
+constexpr const char* kMapQuestion = "Karte neu zeichnen?";
 
 } // namespace qz::e2e
