@@ -123,6 +123,15 @@ TEST_F(GmHostRunTest, ProbeRunPrintsTheTranscriptOfWhatTheRoutinesReturn) {
               "      Parzellen (GRENZE)\n");
 }
 
+TEST_F(GmHostRunTest, TheBundledSampleRunsAsTheReadmeShows) {
+    const std::string samples = QZ_SAMPLES_DIR "/gmhost/";
+    const HostRun run = RunHost("run QZE2ECommands.Probe --workspace " + samples + "workspace.txt --script " +
+                                samples + "script.txt");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("status: query Sued\\Parzellen: found\n"));
+    EXPECT_THAT(run.output, HasSubstr("select set: 1\n  GeometryObject PARZELLE ID=1\n"));
+}
+
 TEST_F(GmHostRunTest, PastTheWaitLimitAWaitEndsThroughTheCommandsErrorPath) {
     const HostRun run =
         Run("QZE2ECommands.Waiter", "connection Kataster type=QZGDO.SQLServer location=kataster\n", {},
