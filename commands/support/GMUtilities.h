@@ -28,7 +28,7 @@ namespace qz {
 using TGeometrieTypSet = uint16_t;
 inline constexpr TGeometrieTypSet cAlleGeometrieTypen = 0x023F;
 constexpr bool IstGeometrieTyp(int code, TGeometrieTypSet set) {
-    return code >= 0 && code <= 15 && ((set >> code) & 1u) != 0;
+    return code >= 0 && code <= 15 && ((static_cast<unsigned>(set) >> code) & 1u) != 0;
 }
 
 // The separator of a query's path below the folder "Queries", and that folder's name (also
