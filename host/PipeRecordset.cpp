@@ -186,6 +186,12 @@ void TPipeRecordset::EnsureInputs() {
     inputsRead_ = true;
 }
 
+void TPipeRecordset::ForgetUnreadInputs() {
+    if (rowsRead_) return;
+    inputs_.clear();
+    inputsRead_ = false;
+}
+
 void TPipeRecordset::EnsureRows() {
     if (rowsRead_) return;
     EnsureInputs();

@@ -82,6 +82,10 @@ public:
     HRESULT raw_MovePrevious() override;
     HRESULT raw_Update() override;
 
+    // A pipe's input was replaced: inputs taken for a read that never succeeded are let go (a
+    // pipe fed by its own output would otherwise keep itself alive).
+    void ForgetUnreadInputs();
+
 private:
     struct Row {
         std::size_t input;

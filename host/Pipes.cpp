@@ -26,6 +26,10 @@ ole::ComPtr<TPipeRecordset> PipeOutput::Output(std::string_view kind, IDispatch*
     return output;
 }
 
+void PipeOutput::InputsChanged() {
+    if (output_) output_->ForgetUnreadInputs();
+}
+
 void PipeFilter::Set(const std::string& newText, gdo::GRecordset* input) {
     if (newText.empty()) {
         text.clear();
@@ -120,7 +124,10 @@ HRESULT TAttributeFilterPipe::get_InputRecordset(gdo::GRecordset** recordset) {
     return HostCall(gmapi::kAttributeFilterPipe, [&] { HandOut(input_, recordset); });
 }
 HRESULT TAttributeFilterPipe::putref_InputRecordset(gdo::GRecordset* recordset) {
-    return HostCall(gmapi::kAttributeFilterPipe, [&] { input_ = ole::ComPtr<gdo::GRecordset>(recordset); });
+    return HostCall(gmapi::kAttributeFilterPipe, [&] {
+        input_ = ole::ComPtr<gdo::GRecordset>(recordset);
+        InputsChanged();
+    });
 }
 HRESULT TAttributeFilterPipe::get_Filter(BSTR* value) {
     return HostCall(gmapi::kAttributeFilterPipe, [&] { HandOutText(filter_.text, value); });
@@ -162,7 +169,10 @@ HRESULT TEquijoinPipe::get_LeftRecordSet(gdo::GRecordset** recordset) {
     return HostCall(gmapi::kEquijoinPipe, [&] { HandOut(left_, recordset); });
 }
 HRESULT TEquijoinPipe::putref_LeftRecordSet(gdo::GRecordset* recordset) {
-    return HostCall(gmapi::kEquijoinPipe, [&] { left_ = ole::ComPtr<gdo::GRecordset>(recordset); });
+    return HostCall(gmapi::kEquijoinPipe, [&] {
+        left_ = ole::ComPtr<gdo::GRecordset>(recordset);
+        InputsChanged();
+    });
 }
 HRESULT TEquijoinPipe::get_RightRecordSet(gdo::GRecordset** recordset) {
     return HostCall(gmapi::kEquijoinPipe, [&] { HandOut(right_, recordset); });

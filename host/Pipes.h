@@ -19,6 +19,8 @@ public:
     // The pipe's output, made when there is none.
     ole::ComPtr<TPipeRecordset> Output(std::string_view kind, IDispatch* pipe);
     void OutputReleased() override { output_ = nullptr; }
+    // Called when an input is replaced.
+    void InputsChanged();
 
 protected:
     ~PipeOutput() = default;
@@ -151,7 +153,10 @@ public:
         return HostCall(kind_, [&] { HandOut(input_, recordset); });
     }
     HRESULT putref_InputRecordset(gdo::GRecordset* recordset) override {
-        return HostCall(kind_, [&] { input_ = ole::ComPtr<gdo::GRecordset>(recordset); });
+        return HostCall(kind_, [&] {
+            input_ = ole::ComPtr<gdo::GRecordset>(recordset);
+            this->InputsChanged();
+        });
     }
 
 private:
