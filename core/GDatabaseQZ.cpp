@@ -255,8 +255,10 @@ void TGDatabaseQZ::Insert_GFeaturesTable(const std::string& FeatureName, int32_t
 int32_t TGDatabaseQZ::Insert_FieldLookupTable(const std::string& FeatureName, const std::string& FieldName) {
     if (!FVTFieldLookup) return 0;
     dac::MemoryTable& t = *FVTFieldLookup;
-    // Counting rows would hand out an id twice once a client deleted a row: ids only rise.
-    const int32_t indexID = std::max(FLastFieldLookupID, static_cast<int32_t>(t.RecordCount())) + 1;
+    // Rows a client added through a recordset count too, and an id once handed out is never
+    // given again, though its row was deleted: property rows may still name it.
+    const int64_t next = NextAutoIncrement(t, t.FieldByName("IndexID").Index());
+    const int32_t indexID = static_cast<int32_t>(std::max<int64_t>(FLastFieldLookupID + 1, next));
     t.Append();
     t.FieldByName("IndexID").SetAsInteger(indexID);
     t.FieldByName("FeatureName").SetAsString(FeatureName);

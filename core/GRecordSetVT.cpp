@@ -29,9 +29,9 @@ std::string FilterOf(const std::string& sql) {
     return at == std::string::npos ? std::string() : sql.substr(at + kWhere.size());
 }
 
-// The number a new row's auto-increment column gets: one above every number the table
-// holds, so no two rows share one whatever was deleted before. The table's position is
-// kept as far as its bookmark carries it.
+} // namespace
+
+// The table's position is kept as far as its bookmark carries it.
 int64_t NextAutoIncrement(dac::MemoryTable& table, std::size_t column) {
     const std::string at = table.GetBookmark();
     int64_t highest = 0;
@@ -41,8 +41,6 @@ int64_t NextAutoIncrement(dac::MemoryTable& table, std::size_t column) {
     if (!at.empty()) table.GotoBookmark(at);
     return highest + 1;
 }
-
-} // namespace
 
 TGRecordSetVT::TGRecordSetVT(TGDatabaseQZ* Database, dac::MemoryTable& Table, const std::string& Name)
     : TGRecordSetQZ(Database, Name), FVBaseTable(&Table), FVTable(&Table) {}

@@ -26,6 +26,10 @@ namespace dac {
 class MemoryTable;
 } // namespace dac
 
+// The number a new row's auto-increment column gets: one above every number the table
+// holds, so no two rows share one whatever was deleted before.
+int64_t NextAutoIncrement(dac::MemoryTable& table, std::size_t column);
+
 class TGRecordSetVT final : public TGRecordSetQZ {
 public:
     static constexpr std::size_t kBookmarkSize = 12;

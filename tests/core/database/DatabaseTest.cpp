@@ -106,14 +106,20 @@ TEST_F(DatabaseTest, MetadataRowsAndDefinitionsAfterConnecting) {
     EXPECT_TRUE(db->IsOrvada());
 }
 
-TEST_F(DatabaseTest, FieldLookupIdsStayUniqueAfterARowIsDeleted) {
+TEST_F(DatabaseTest, FieldLookupIdsStayUniqueAfterARowIsDeletedOrAddedByAClient) {
     TestFile file(kStore);
     ComPtr<TTestDatabase> db = Open(file);
     dac::MemoryTable& lookup = *db->FieldLookupTable();
+    // A client's row through a recordset takes the next id itself.
+    lookup.Append();
+    lookup.FieldByName("IndexID").SetAsInteger(6);
+    lookup.FieldByName("FeatureName").SetAsString("parcels");
+    lookup.FieldByName("FieldName").SetAsString("client");
+    lookup.Post();
     lookup.First();
     lookup.Delete();
     const int32_t id = db->Insert_FieldLookupTable("parcels", "extra");
-    EXPECT_EQ(id, 6);
+    EXPECT_EQ(id, 7);
     int seen = 0;
     for (lookup.First(); !lookup.Eof(); lookup.Next())
         seen += lookup.FieldByName("IndexID").AsInteger() == id;
