@@ -97,7 +97,13 @@ std::string LowerCase(std::string_view s) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+    // Letter by letter in place: name lookups call this for every candidate, and copying
+    // both names each time made it the most expensive step of reading a value.
+    if (a.size() != b.size()) return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 0x20) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
 }
 
 std::string_view TrimLeft(std::string_view s) {

@@ -38,6 +38,9 @@ TEST(AnsiStrings, Comparisons) {
     // The plain forms know only a-z.
     EXPECT_TRUE(SameText("Order By", "ORDER BY"));
     EXPECT_FALSE(SameText("ä", "Ä"));
+    EXPECT_FALSE(SameText("a[", "A{")); // only letters fold, not every byte 0x20 apart
+    EXPECT_FALSE(SameText("ab", "abc"));
+    EXPECT_TRUE(SameText("", ""));
     EXPECT_EQ(UpperCase("order by ä"), "ORDER BY ä");
     EXPECT_EQ(LowerCase("ÄB"), "Äb");
 }
