@@ -1,6 +1,7 @@
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 
 #include "backends/oracle/geometry/OracleNamen.h"
+#include "backends/oracle/geometry/SDOBogen.h"
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
@@ -90,30 +91,6 @@ bool IstVerbund(int32_t typ) {
     return typ == SDOElement::VerbundLinie || (IstRing(typ) && typ % 1000 == SDOElement::VerbundRing);
 }
 
-// The circle's sense and the arc's radius as the blob keeps them: the normal -1 for a
-// clockwise arc, the radius positive when the centre lies on the middle vertex's side of the
-// chord (more than a half circle).
-struct Bogenform {
-    double Normale;
-    double Radius;
-};
-
-Bogenform BogenDurch(const XYZ& a, const XYZ& m, const XYZ& e) {
-    const Punkt p1{a.X, a.Y};
-    const Punkt p2{m.X, m.Y};
-    const Punkt p3{e.X, e.Y};
-    const Kreis kreis = Kreismittelpunkt(p1, p2, p3);
-    // Three points on a line, or two that coincide, span no arc.
-    if (!kreis.Gefunden) Ungueltig();
-    double radius = -kreis.Radius;
-    if (LiegtRechts(p1, p2, p3)) {
-        if (LiegtRechts(p1, kreis.Mittelpunkt, p3)) radius = std::fabs(radius);
-        return {-1.0, radius};
-    }
-    if (!LiegtRechts(p1, kreis.Mittelpunkt, p3)) radius = std::fabs(radius);
-    return {1.0, radius};
-}
-
 // One walk over a value, writing its blob.
 class Leser {
 public:
@@ -194,8 +171,10 @@ private:
         const XYZ a = Vertex(anfang);
         const XYZ m = Vertex(anfang + D());
         const XYZ e = Vertex(anfang + 2 * D());
-        const Bogenform form = BogenDurch(a, m, e);
-        ArcBlob(w_, a, e, form.Normale, form.Radius);
+        // Three points on a line, or two that coincide, span no arc.
+        const std::optional<SDOBogenform> form = BogenDurch({a.X, a.Y}, {m.X, m.Y}, {e.X, e.Y});
+        if (!form) Ungueltig();
+        ArcBlob(w_, a, e, form->Normale, form->Radius);
     }
 
     // The arcs of an arc string, each a member.
