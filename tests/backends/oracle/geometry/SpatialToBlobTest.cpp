@@ -4,6 +4,7 @@
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
+#include "fuzz/oracle/SdoFuzzEingabe.h"
 #include "tests/backends/oracle/geometry/GeosHilfe.h"
 #include "tests/backends/oracle/geometry/SdoWert.h"
 #include "tests/support/BlobBytes.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace qz {
@@ -430,6 +434,24 @@ TEST(SpatialToBlobTest, BlobsAreAppendedAtTheOffsetAndTheArrayGrows) {
     EXPECT_EQ(Hex(inhalt.substr(2)), Hex(erwartet + erwartet));
     SafeArrayUnlock(a);
     SafeArrayDestroy(a);
+}
+
+// The fuzz target starts from these inputs: each is a value the reader takes.
+TEST(SpatialToBlobTest, FuzzSeedsAreReadableValues) {
+    const std::filesystem::path ordner =
+        std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/oracle/corpus/sdo_geometry_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(ordner));
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+        SCOPED_TRACE(eintrag.path().filename().string());
+        std::ifstream datei(eintrag.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(datei), {}};
+        const auto wert =
+            fuzz::SdoLeser(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).Objekt();
+        std::string blob;
+        ASSERT_NO_THROW(blob = test::SdoZuBlob(wert.get()));
+        EXPECT_FALSE(blob.empty());
+        EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+    }
 }
 
 } // namespace
