@@ -8,13 +8,20 @@
 //   SDO_ORDINATES: a uint16 count, then that many numbers.
 // A number is one byte: 0x80 NULL, 0x81 a double in the next 8 bytes, 0x82 an int32 in
 // the next 4, any other byte itself as a signed integer.
+//
+// The input of the _SDOGEOM rows fuzz target, after its first byte: SpatialOp as a byte and
+// the window as four numbers, then a count byte and that many rows of the 26 columns of
+// SdoZeilenSpalten, each a number.
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
+#include "backends/oracle/geometry/SDOZeilen.h"
 #include "platform/dac/DbValue.h"
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz::fuzz {
@@ -50,9 +57,50 @@ public:
         return g;
     }
 
-private:
-    uint8_t Byte() { return p_ < ende_ ? *p_++ : 0; }
+    struct Fenster {
+        int32_t SpatialOp = 0;
+        double RMin = 0.0, HMin = 0.0, RMax = 0.0, HMax = 0.0;
+    };
 
+    Fenster Filter() {
+        Fenster f;
+        f.SpatialOp = Byte() % 7;
+        f.RMin = Zahl().value_or(0.0);
+        f.HMin = Zahl().value_or(0.0);
+        f.RMax = Zahl().value_or(0.0);
+        f.HMax = Zahl().value_or(0.0);
+        return f;
+    }
+
+    std::vector<TSDOZeilenListe::Zeile> Zeilen() {
+        std::vector<TSDOZeilenListe::Zeile> zeilen(Byte());
+        for (auto& z : zeilen) {
+            z.resize(SdoZeilenSpalten().size());
+            for (auto& v : z) v = Zahl();
+        }
+        return zeilen;
+    }
+
+    uint8_t Byte() { return p_ < ende_ ? *p_++ : 0; }
+    std::string_view Rest() const {
+        return {reinterpret_cast<const char*>(p_), static_cast<std::size_t>(ende_ - p_)};
+    }
+
+    static const std::vector<std::string>& SdoZeilenSpalten() {
+        static const std::vector<std::string> spalten = [] {
+            std::vector<std::string> s = {"SDO_GID",        "SDO_ESEQ",       "SDO_SEQ",     "SDO_ETYPE",
+                                          "GDO_ATTRIBUTES", "GDO_NORMAL1",    "GDO_NORMAL2", "GDO_NORMAL3",
+                                          "GDO_RADIUS",     "SDO_ORIENTATION"};
+            for (int k = 1; k <= 8; ++k) {
+                s.push_back("SDO_X" + std::to_string(k));
+                s.push_back("SDO_Y" + std::to_string(k));
+            }
+            return s;
+        }();
+        return spalten;
+    }
+
+private:
     std::optional<double> Zahl() {
         if (p_ >= ende_) return std::nullopt;
         const uint8_t t = Byte();

@@ -48,8 +48,18 @@ class Zerleger {
 public:
     std::vector<TSDOZeile> Zeilen;
 
-    void Element(GeometryBlobReader& r, int32_t parent) {
+    // What a member must be, as the row reader reads it back (and the blob reader of the
+    // stores takes it): the pieces of a composite are lines and arcs, a boundary's rings areas.
+    enum class Glied { Beliebig, Linienstueck, Ring };
+
+    void Element(GeometryBlobReader& r, int32_t parent, Glied glied = Glied::Beliebig) {
         const BlobGeometryType typ = r.ReadType();
+        const bool linie = typ == BlobGeometryType::Line || typ == BlobGeometryType::Polyline ||
+                           typ == BlobGeometryType::Arc;
+        const bool ring = typ == BlobGeometryType::Polygon || typ == BlobGeometryType::CompositePolygon ||
+                          typ == BlobGeometryType::Rectangle;
+        if ((glied == Glied::Linienstueck && !linie) || (glied == Glied::Ring && !ring))
+            throw EGeometryBlob(kUngueltigerGeometrietyp);
         switch (typ) {
         case BlobGeometryType::Polygon: Vertices(r, Art::Ring, ETyp::Ring, parent); break;
         case BlobGeometryType::Polyline: Vertices(r, Art::Linie, ETyp::Linie, parent); break;
@@ -70,8 +80,12 @@ public:
         }
         case BlobGeometryType::TextPoint: Textpunkt(r, parent); break;
         case BlobGeometryType::Collection: Kopf(r, Art::Sammlung, parent); break;
-        case BlobGeometryType::CompositePolyline: Kopf(r, Art::VerbundLinie, parent); break;
-        case BlobGeometryType::CompositePolygon: Kopf(r, Art::VerbundRing, parent); break;
+        case BlobGeometryType::CompositePolyline:
+            Kopf(r, Art::VerbundLinie, parent, Glied::Linienstueck);
+            break;
+        case BlobGeometryType::CompositePolygon:
+            Kopf(r, Art::VerbundRing, parent, Glied::Linienstueck);
+            break;
         case BlobGeometryType::Boundary: Umring(r, parent); break;
         case BlobGeometryType::Rectangle:
         case BlobGeometryType::Raster: break;
@@ -171,15 +185,15 @@ private:
     }
 
     // A header row and its members; without member rows, no rows at all.
-    void Kopf(GeometryBlobReader& r, int32_t art, int32_t parent) {
+    void Kopf(GeometryBlobReader& r, int32_t art, int32_t parent, Glied glied = Glied::Beliebig) {
         const std::size_t kopf = Zeilen.size();
         TSDOZeile& z = Neu(TSDOZeile::Anweisung::Kopf, ETyp::Kopf, 0);
         z.Attributes = Attribute(art, parent);
         const int32_t nummer = zaehler_++;
         const int32_t n = r.ReadCount(4);
         for (int32_t i = 0; i < n; ++i) {
-            GeometryBlobReader glied = r.ReadMember();
-            if (!glied.AtEnd()) Element(glied, nummer);
+            GeometryBlobReader m = r.ReadMember();
+            if (!m.AtEnd()) Element(m, nummer, glied);
         }
         if (Zeilen.size() == kopf + 1) Zeilen.pop_back();
     }
@@ -192,7 +206,7 @@ private:
         TSDOZeile& z = Neu(TSDOZeile::Anweisung::Kopf, ETyp::Kopf, 0);
         z.Attributes = Attribute(Art::Umring, parent);
         const int32_t nummer = zaehler_++;
-        if (!aussen.AtEnd()) Element(aussen, nummer);
+        if (!aussen.AtEnd()) Element(aussen, nummer, Glied::Ring);
         if (Zeilen.size() == kopf + 1) {
             Zeilen.pop_back();
             return;
@@ -205,8 +219,8 @@ private:
         loecher.Skip(kGuidBytes); // the holes collection's GUID, not checked
         const int32_t n = loecher.ReadCount(4);
         for (int32_t i = 0; i < n; ++i) {
-            GeometryBlobReader glied = loecher.ReadMember();
-            if (!glied.AtEnd()) Element(glied, lochKopf);
+            GeometryBlobReader m = loecher.ReadMember();
+            if (!m.AtEnd()) Element(m, lochKopf, Glied::Ring);
         }
     }
 

@@ -10,7 +10,8 @@
 //
 // The blob is walked by the byte counts of its members, every read checked against the
 // bytes there are, so that a member of any length (a line with or without its seventh
-// number) never shifts the next. The rows are all made before the old rows of the feature
+// number) never shifts the next. A composite must hold lines and arcs, a boundary areas, as
+// the row reader reads them back. The rows are all made before the old rows of the feature
 // are deleted: a blob that cannot be read, holds a NaN or infinite number, or needs an
 // SDO_ESEQ beyond 65535 (parents are 16 bits) is refused and the old rows stay. Delete and
 // inserts run as one unit.

@@ -461,7 +461,7 @@ void TSDOLoaderBlob::Lies(TSDOZeilen& Zeilen) {
     FPuffer.SetzeWachstum(FIncreaseSize);
     while (!Zeilen.Eof()) {
         const std::optional<double> gid = leser.ZeilenGid();
-        if (!gid) {
+        if (!gid || !std::isfinite(*gid)) {
             // A row of no feature.
             Zeilen.Next();
             continue;

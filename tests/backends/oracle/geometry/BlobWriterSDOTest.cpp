@@ -311,6 +311,10 @@ TEST_F(SdoTabelle, RefusedBlobsKeepTheOldRows) {
         {"a truncated blob", b::Polyline({{0, 0}, {5, 5}}).substr(0, 40), 1},
         {"a member longer than its collection", b::Guid(0xC6) + b::I32(1) + b::I32(500) + b::Point(1, 2), 1},
         {"a GID beyond 32 bits", b::Point(1, 2), (int64_t{1} << 32) + 1},
+        {"a point as a piece of a composite",
+         b::CompositePolyline({b::Polyline({{0, 0}, {1, 1}}), b::Point(1, 1)}), 1},
+        {"a line as the exterior of a boundary", b::Boundary(b::Polyline({{0, 0}, {1, 1}}), {}), 1},
+        {"a point as a hole", b::Boundary(b::Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 0}}), {b::Point(1, 1)}), 1},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);

@@ -4,6 +4,7 @@
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "foundation/blob/GeometryBlobReader.h"
+#include "fuzz/oracle/SdoFuzzEingabe.h"
 #include "tests/backends/oracle/geometry/GeosHilfe.h"
 #include "tests/backends/oracle/geometry/SdoZeilenHilfe.h"
 #include "tests/support/BlobBytes.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace qz {
 namespace {
@@ -25,7 +29,8 @@ constexpr std::optional<double> N = std::nullopt;
 
 // The rows of one line or ring element as the layout has them: eight pairs in the first
 // row, then the last vertex again and up to seven more in each further row.
-std::vector<R> Folge(double gid, double eseq, double etype, double attr, const std::vector<b::P>& punkte) {
+std::vector<R> Folge(std::optional<double> gid, double eseq, double etype, double attr,
+                     const std::vector<b::P>& punkte) {
     std::vector<R> rows;
     std::size_t i = 0;
     for (double seq = 0; i < punkte.size(); ++seq) {
@@ -178,6 +183,15 @@ TEST(SDOLoaderBlobTest, RowsThatAreNotTheLayoutReadAsNull) {
     }
 }
 
+TEST(SDOLoaderBlobTest, RowsOfNoFeatureArePassedOver) {
+    const auto blobs = test::Lies(Folge(N, 0, 2, Attr(3, 0), {{0, 0}, {1, 1}}) +
+                                  Folge(std::nan(""), 0, 2, Attr(3, 0), {{0, 0}, {1, 1}}) +
+                                  Folge(1.5, 0, 2, Attr(3, 0), {{0, 0}, {1, 1}}) +
+                                  Folge(2, 0, 2, Attr(3, 0), {{2, 2}, {3, 3}}));
+    ASSERT_EQ(blobs.size(), 1u);
+    EXPECT_EQ(Hex(blobs.at(2)), Hex(b::Polyline({{2, 2}, {3, 3}})));
+}
+
 TEST(SDOLoaderBlobTest, AGidHasOneEntryAndNoneBeyond32Bits) {
     const double gross = double((int64_t{1} << 33) + 2);
     const auto blobs = test::Lies(
@@ -249,6 +263,36 @@ TEST(SDOLoaderBlobTest, WindowFilterAgreesWithGeos) {
         EXPECT_EQ(test::Lies(rows, 5, fenster).count(1) == 1, geos.Schneidet(huelle.get(), f.get()))
             << "SpatialOp 5";
         EXPECT_EQ(test::Lies(rows, 2, fenster).count(1), 1u) << "any other SpatialOp";
+    }
+}
+
+// The fuzz target starts from these inputs: rows that read as features, and blobs whose
+// rows read back as one feature.
+TEST(SDOLoaderBlobTest, FuzzSeedsAreReadableRows) {
+    const std::filesystem::path ordner =
+        std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/oracle/corpus/sdogeom_rows_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(ordner));
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+        SCOPED_TRACE(eintrag.path().filename().string());
+        std::ifstream datei(eintrag.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(datei), {}};
+        fuzz::SdoLeser leser(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::vector<R> rows;
+        if (leser.Byte() % 2 == 0) {
+            const auto f = leser.Filter();
+            TSDOLoaderBlob l;
+            l.SetSpatialOp(f.SpatialOp);
+            l.SetSpatialFilter(f.RMin, f.HMin, f.RMax, f.HMax);
+            TSDOZeilenListe z(fuzz::SdoLeser::SdoZeilenSpalten(), leser.Zeilen());
+            l.FillCache(z);
+            const auto blobs = test::Blobs(l);
+            EXPECT_FALSE(blobs.empty());
+            for (const auto& [gid, blob] : blobs) EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+        } else {
+            std::vector<TSDOZeile> zeilen;
+            ASSERT_NO_THROW(zeilen = SDOZeilenAusBlob(leser.Rest()));
+            EXPECT_EQ(test::Lies(test::ZeilenVon(zeilen, 1)).size(), 1u);
+        }
     }
 }
 
