@@ -62,7 +62,8 @@ TGDatabaseQZ::TGDatabaseQZ() {
     FRecordSets = ole::MakeComObject<TGRecordSetsQZ>(this);
     FErrors = ole::MakeComObject<TGErrorsQZ>();
     FEPS = ole::MakeComObject<TEPSGDatabase>(this);
-    FVersion = HoleDateiVersion(comserver::ComModule::Instance().LibraryPath());
+    // The version tagged into this library's file is the one it was compiled with.
+    FVersion = QZ_VERSION_STRING;
 }
 
 TGDatabaseQZ::~TGDatabaseQZ() {
@@ -654,7 +655,7 @@ HRESULT TGDatabaseQZ::GetExtension(const std::string& Name, IDispatch** Value) {
         }
         if (Name == "NativeSpatialQuery") {
             if (!FNativeSpatialQuery) FNativeSpatialQuery = ole::MakeComObject<TNativeSpatialQueryQZ>(this);
-            *Value = static_cast<QZGDO_TLB::INativeSpatialQueryQZ*>(FNativeSpatialQuery.get());
+            *Value = static_cast<gdo::NativeSpatialQuery*>(FNativeSpatialQuery.get());
             (*Value)->AddRef();
             return S_OK;
         }

@@ -552,6 +552,7 @@ std::unique_ptr<Cursor> ServerConnection::Answer(ScriptedAnswer answer) {
 }
 
 std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const ParamList& params) {
+    RequireNoNul(sql); // before the scripts: the answer must not depend on text the server drops
     if (auto it = statements_.find(Key(sql)); it != statements_.end()) {
         Record(sql, params);
         return Answer(it->second(params));
@@ -563,6 +564,7 @@ std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const Pa
 }
 
 void ServerConnection::Prepare(std::string_view sql) {
+    RequireNoNul(sql);
     if (statements_.count(Key(sql)) || ParseProcedureStatement(sql)) return;
     if (storedScripts_) {
         ParamList key;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -418,9 +419,11 @@ TEST(BlobWriterSQLTest, RefusedValues) {
 class RasterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ordner = std::filesystem::temp_directory_path() /
-                 ("qz_rasterwriter_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A folder of our own, made exclusively: a name known in advance could be taken
+        // (or be a link) before the test gets to it.
+        std::string vorlage = (std::filesystem::temp_directory_path() / "qz_rasterwriter_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(vorlage.data()), nullptr);
+        ordner = vorlage;
         std::filesystem::create_directories(ordner / "Export_Ostrel" / "Plaene");
         std::ofstream(ordner / "plan.tif") << "image";
     }
