@@ -300,7 +300,8 @@ void BM_GeosWkbReadWrite(benchmark::State& state) {
 void BM_BlobWriterSpatial(benchmark::State& state) {
     const Daten& d = DieDaten();
     qz::TBlobWriterSpatial writer[3];
-    const int32_t typen[3] = {qz::GDOGeometryType::Point, qz::GDOGeometryType::Linear, qz::GDOGeometryType::Areal};
+    const int32_t typen[3] = {qz::GDOGeometryType::Point, qz::GDOGeometryType::Linear,
+                              qz::GDOGeometryType::Areal};
     for (int i = 0; i < 3; ++i) {
         writer[i].GeomType = typen[i];
         writer[i].WriteZ = true;
@@ -334,9 +335,10 @@ struct Tabellen {
         server.Connect();
         server.SetLogging(false);
         server.ExecSQL("CREATE TABLE MIX (GDO_GID INTEGER PRIMARY KEY)");
-        std::string spalten = "SDO_GID INTEGER, SDO_ESEQ INTEGER, SDO_SEQ INTEGER, SDO_ETYPE INTEGER, "
-                              "GDO_ATTRIBUTES INTEGER, GDO_NORMAL1 FLOAT, GDO_NORMAL2 FLOAT, GDO_NORMAL3 FLOAT, "
-                              "GDO_RADIUS FLOAT, SDO_ORIENTATION FLOAT";
+        std::string spalten =
+            "SDO_GID INTEGER, SDO_ESEQ INTEGER, SDO_SEQ INTEGER, SDO_ETYPE INTEGER, "
+            "GDO_ATTRIBUTES INTEGER, GDO_NORMAL1 FLOAT, GDO_NORMAL2 FLOAT, GDO_NORMAL3 FLOAT, "
+            "GDO_RADIUS FLOAT, SDO_ORIENTATION FLOAT";
         for (int k = 1; k <= 8; ++k)
             spalten += ", SDO_X" + std::to_string(k) + " FLOAT, SDO_Y" + std::to_string(k) + " FLOAT";
         server.ExecSQL("CREATE TABLE MIX_SDOGEOM (" + spalten + ")");
@@ -380,8 +382,9 @@ Tabellen& DieTabellen() {
 }
 
 std::vector<std::string> Spalten() {
-    std::vector<std::string> s = {"SDO_GID",     "SDO_ESEQ",    "SDO_SEQ",     "SDO_ETYPE",  "GDO_ATTRIBUTES",
-                                  "GDO_NORMAL1", "GDO_NORMAL2", "GDO_NORMAL3", "GDO_RADIUS", "SDO_ORIENTATION"};
+    std::vector<std::string> s = {"SDO_GID",        "SDO_ESEQ",       "SDO_SEQ",     "SDO_ETYPE",
+                                  "GDO_ATTRIBUTES", "GDO_NORMAL1",    "GDO_NORMAL2", "GDO_NORMAL3",
+                                  "GDO_RADIUS",     "SDO_ORIENTATION"};
     for (int k = 1; k <= 8; ++k) {
         s.push_back("SDO_X" + std::to_string(k));
         s.push_back("SDO_Y" + std::to_string(k));

@@ -70,8 +70,7 @@ void TBlobWriterSpatial::CreateWriter(dac::DataSet* DataSet) {
 }
 
 void TBlobWriterSpatial::LiesBlob(const VARIANT& GeometryBlob, dac::DataSet* DataSet) {
-    std::string blob;
-    if (!ole::VariantToBytes(GeometryBlob, blob)) throw Exception(cKeinByteArray);
+    if (!ole::VariantToBytes(GeometryBlob, FBlobBytes)) throw Exception(cKeinByteArray);
     if (FStores) {
         FStores->Clear();
     } else {
@@ -80,7 +79,7 @@ void TBlobWriterSpatial::LiesBlob(const VARIANT& GeometryBlob, dac::DataSet* Dat
         FStores->HaengeAn(*FLoader, FLoader->ToleranzBogen());
     }
     // Every part gets UserFlag 1, so the parts of a kind are written as one value.
-    FLoader->LoadPGeomBuffer(blob, 0, 1);
+    FLoader->LoadPGeomBuffer(FBlobBytes, 0, 1);
     if (!FWriter || FWriterTyp != GeomType) CreateWriter(DataSet);
     FStores->HaengeAn(*FWriter);
     // The stores keep exteriors clockwise; the writer turns them back where it checks.

@@ -112,6 +112,15 @@ struct SDOGType {
     }
 };
 
+// One SDO_ELEM_INFO triple as read: Anfang the 0-based first ordinate, Anzahl the ordinates
+// up to the next triple's offset or the end.
+struct SDOTripel {
+    int32_t Anfang = 0;
+    int32_t Anzahl = 0;
+    int32_t Typ = 0;
+    int32_t Interpretation = 0;
+};
+
 // Z of a vertex whose Z ordinate is NULL.
 inline constexpr double kSDOKeinZ = -1e40;
 

@@ -50,19 +50,14 @@ std::optional<double> AlsZahl(const dac::DbValue* v) {
     Ungueltig(kSDOUngueltigeKoordinate);
 }
 
-// One SDO_ELEM_INFO triple: Anfang is the 0-based first ordinate, Anzahl the ordinates up to
-// the next triple's offset or the end.
-struct Tripel {
-    int32_t Anfang = 0;
-    int32_t Anzahl = 0;
-    int32_t Typ = 0;
-    int32_t Interpretation = 0;
-};
+using Tripel = SDOTripel;
 
-std::vector<Tripel> LiesTripel(const Ordinaten* info, int32_t ordinaten) {
-    if (!info) return {};
+// The triples of `info` into t.
+void LiesTripel(const Ordinaten* info, int32_t ordinaten, std::vector<Tripel>& t) {
+    t.clear();
+    if (!info) return;
     if (info->size() % 3 != 0) Ungueltig();
-    std::vector<Tripel> t(info->size() / 3);
+    t.resize(info->size() / 3);
     int32_t vorher = 1;
     for (std::size_t i = 0; i < t.size(); ++i) {
         const int32_t offset = Int32Zahl((*info)[3 * i]);
@@ -74,7 +69,6 @@ std::vector<Tripel> LiesTripel(const Ordinaten* info, int32_t ordinaten) {
     }
     for (std::size_t i = 0; i < t.size(); ++i)
         t[i].Anzahl = (i + 1 < t.size() ? t[i + 1].Anfang : ordinaten) - t[i].Anfang;
-    return t;
 }
 
 bool IstRing(int32_t typ) {
@@ -537,13 +531,14 @@ void TSpatialToBlob::LoadObject(const dac::ObjectValue* Geometry, int32_t& Offse
     const Ordinaten* ordinaten = Geometry->GetArray(SDOName::Ordinates);
     if (ordinaten && ordinaten->size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         Ungueltig();
-    const std::vector<Tripel> tripel = LiesTripel(Geometry->GetArray(SDOName::ElemInfo),
-                                                  ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0);
-    const dac::DbValue* punkt = Geometry->Get(SDOName::Point);
+    LiesTripel(Geometry->GetArray(SDOName::ElemInfo), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0,
+               FTripel);
+    // Only a single point may be SDO_POINT.
+    const dac::DbValue* punkt = g->Art == SDOArt::Punkt ? Geometry->Get(SDOName::Point) : nullptr;
     const dac::ObjectValue* sdoPunkt =
         punkt && punkt->type() == dac::DbValue::Type::Object ? punkt->ObjectPtr().get() : nullptr;
     FBlob.Clear();
-    Leser leser(*g, tripel, ordinaten, sdoPunkt, FBlob);
+    Leser leser(*g, FTripel, ordinaten, sdoPunkt, FBlob);
     const auto [von, laenge] = leser.Lauf();
     FPuffer.Bytes(FBlob.Bytes().data() + von, laenge);
     Offset = FPuffer.Offset();

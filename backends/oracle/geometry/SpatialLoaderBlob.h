@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qz {
 
@@ -74,8 +75,10 @@ public:
 private:
     SAFEARRAY* FGeomBuffer = nullptr;
     BlobPuffer FPuffer;
-    // The blob of the value being read; keeps its storage from value to value.
+    // The blob and the elements of the value being read; both keep their storage from
+    // value to value.
     GeometryBlobWriter FBlob;
+    std::vector<SDOTripel> FTripel;
 };
 
 // The blob cache of one geometry column: FillCache converts the column of every selected

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace qz {
 
@@ -127,8 +128,11 @@ void TSpatialWriterStruktur::Uebernimm(std::shared_ptr<dac::ObjectValue>& GeomFi
         // A value written over keeps no point of the one before.
         g.Set(SDOName::Point, dac::DbValue());
     }
-    g.SetArray(SDOName::ElemInfo, FElemInfo);
-    g.SetArray(SDOName::Ordinates, FOrdinaten);
+    // The arrays go to the value; the next geometry starts them afresh.
+    g.SetArray(SDOName::ElemInfo, std::move(FElemInfo));
+    g.SetArray(SDOName::Ordinates, std::move(FOrdinaten));
+    FElemInfo.clear();
+    FOrdinaten.clear();
 }
 
 // ---- building blocks ----
