@@ -17,7 +17,7 @@
 //
 // The side values (orientation, text, rotation, text format) belong to the next value
 // read: every LoadPGeomBuffer sets them back to 0 and the empty text when it is done.
-#include "backends/sqlserver/geometry/BlobPuffer.h"
+#include "foundation/blob/BlobPuffer.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/ole/SafeArray.h"
 

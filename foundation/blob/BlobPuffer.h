@@ -3,7 +3,8 @@
 // locked, to which finished blobs are appended. When an append needs more room the array
 // is unlocked, grown by the growth step (or by exactly what is needed, when that is more)
 // and locked again. Without an array every append does nothing, so a parse without a
-// buffer only looks at the value.
+// buffer only looks at the value. An offset outside the array, or an array that would
+// grow past the int32 range, raises EGeometryBlob.
 #include "platform/ole/OleTypes.h"
 #include "platform/ole/SafeArray.h"
 

@@ -1,6 +1,6 @@
-#include "backends/sqlserver/geometry/BlobPuffer.h"
+#include "foundation/blob/BlobPuffer.h"
 
-#include "backends/sqlserver/geometry/SQLGeometryFormat.h"
+#include "foundation/blob/GeometryBlob.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,14 +13,14 @@ int32_t BlobPuffer::Groesse() const {
 }
 
 void BlobPuffer::Beginne(int32_t offset) {
-    if (array_ && (offset < 0 || offset > Groesse())) throw ESQLGeometry(kFalscheAnzahl);
+    if (array_ && (offset < 0 || offset > Groesse())) throw EGeometryBlob(kBlobUngueltigeAnzahl);
     offset_ = offset;
 }
 
 uint8_t* BlobPuffer::Platz(std::size_t n) {
     const auto noetig = static_cast<uint64_t>(offset_) + n;
     if (noetig > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-        throw ESQLGeometry(kFalscheAnzahl);
+        throw EGeometryBlob(kBlobUngueltigeAnzahl);
     const auto groesse = static_cast<uint64_t>(Groesse());
     if (groesse < noetig) {
         const uint64_t neu = std::min<uint64_t>(
@@ -30,7 +30,7 @@ uint8_t* BlobPuffer::Platz(std::size_t n) {
         SafeArrayUnlock(array_);
         const HRESULT hr = SafeArrayRedim(array_, &grenze);
         SafeArrayLock(array_);
-        if (FAILED(hr)) throw ESQLGeometry(kFalscheAnzahl);
+        if (FAILED(hr)) throw EGeometryBlob(kBlobUngueltigeAnzahl);
     }
     uint8_t* ziel = static_cast<uint8_t*>(array_->pvData) + offset_;
     offset_ = static_cast<int32_t>(noetig);

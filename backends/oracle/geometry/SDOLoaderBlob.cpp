@@ -1,0 +1,550 @@
+#include "backends/oracle/geometry/SDOLoaderBlob.h"
+
+#include "backends/oracle/geometry/OracleNamen.h"
+#include "foundation/blob/GMGeometrie.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/network/VektorArray.h"
+#include "foundation/stores/PolyArray.h"
+#include "foundation/stores/PunktArray.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace qz {
+
+namespace {
+
+constexpr int32_t kFuellSchritt = 524288;
+constexpr int32_t kEinzelSchritt = 2048;
+
+// Kinds of element, the high 16 bits of GDO_ATTRIBUTES.
+namespace Art {
+constexpr int32_t Keine = 0;
+constexpr int32_t Punkt = 1;
+constexpr int32_t Linie = 3;
+constexpr int32_t Ring = 4;
+constexpr int32_t Sammlung = 6;
+constexpr int32_t Umring = 7;
+constexpr int32_t Bogen = 9;
+constexpr int32_t VerbundLinie = 10;
+constexpr int32_t VerbundRing = 11;
+constexpr int32_t Textpunkt = 12;
+} // namespace Art
+
+// Rows that do not form the layout of one feature.
+struct KeinLayout {};
+
+} // namespace
+
+// One walk over the rows: column positions, the feature being read, the window filter.
+class TSDOLoaderBlob::Leser {
+public:
+    Leser(const TSDOLoaderBlob& l, TSDOZeilen& z) : l_(l), z_(z) {
+        fldGID = z.Spalte("SDO_GID");
+        fldESEQ = z.Spalte("SDO_ESEQ");
+        fldSEQ = z.Spalte("SDO_SEQ");
+        fldETYPE = z.Spalte("SDO_ETYPE");
+        fldAttributes = z.Spalte("GDO_ATTRIBUTES");
+        fldRadius = z.Spalte("GDO_RADIUS");
+        fldNormal[0] = z.Spalte("GDO_NORMAL1");
+        fldNormal[1] = z.Spalte("GDO_NORMAL2");
+        fldNormal[2] = z.Spalte("GDO_NORMAL3");
+        fldOrientation = z.Spalte("SDO_ORIENTATION");
+        for (int k = 1;; ++k) {
+            const int32_t x = z.Spalte("SDO_X" + std::to_string(k));
+            const int32_t y = z.Spalte("SDO_Y" + std::to_string(k));
+            if (x < 0 || y < 0) break;
+            fldX.push_back(x);
+            fldY.push_back(y);
+        }
+        // A column of one kind beyond the last pair leaves the pairs unequal.
+        const std::size_t n = fldX.size() + 1;
+        const bool ungleich =
+            z.Spalte("SDO_X" + std::to_string(n)) >= 0 || z.Spalte("SDO_Y" + std::to_string(n)) >= 0;
+        if (fldX.empty() || ungleich || fldGID < 0 || fldESEQ < 0)
+            throw EFehler(kFehlerhafteTabellenstruktur);
+    }
+
+    // The GID of the current row; nothing for NULL.
+    std::optional<double> ZeilenGid() const { return z_.Wert(fldGID); }
+
+    // Reads the feature of the current row, and every row of its GID; true when it is one
+    // geometry that the filter lets in. Its blob is in Bytes().
+    bool Merkmal() {
+        gid_ = *ZeilenGid();
+        w_.Clear();
+        erster_ = true;
+        innen_ = aussen_ = auf_ = false;
+        bool geometrie = false;
+        try {
+            while (GleicheGid()) {
+                if (Parent() > 0) throw KeinLayout{};
+                const std::size_t vorher = w_.Size();
+                Element(0);
+                if (w_.Size() == vorher) continue;
+                if (geometrie) throw KeinLayout{};
+                geometrie = true;
+            }
+        } catch (const KeinLayout&) {
+            geometrie = false;
+        }
+        while (GleicheGid()) z_.Next();
+        return geometrie && Bestanden();
+    }
+
+    const std::string& Bytes() const { return w_.Bytes(); }
+
+private:
+    bool GleicheGid() const {
+        if (z_.Eof()) return false;
+        const std::optional<double> g = ZeilenGid();
+        return g && *g == gid_;
+    }
+
+    bool GleichesElement(double eseq) const {
+        if (!GleicheGid()) return false;
+        const std::optional<double> e = z_.Wert(fldESEQ);
+        return e && *e == eseq;
+    }
+
+    std::optional<double> Wert(int32_t spalte) const {
+        if (spalte < 0) return std::nullopt;
+        return z_.Wert(spalte);
+    }
+
+    double Endlich(const std::optional<double>& v) const {
+        if (!v || !std::isfinite(*v)) throw KeinLayout{};
+        return *v;
+    }
+
+    // GDO_ATTRIBUTES when it is above 0; nothing for NULL or 0 (read by SDO_ETYPE).
+    std::optional<int64_t> Attribute() const {
+        const std::optional<double> a = Wert(fldAttributes);
+        if (!a || !(*a > 0.0)) return std::nullopt;
+        if (!(*a <= std::numeric_limits<int32_t>::max()) || std::trunc(*a) != *a) throw KeinLayout{};
+        return static_cast<int64_t>(*a);
+    }
+
+    // The parent of the element at the current row; -1 when its row carries none.
+    int64_t Parent() const {
+        const std::optional<int64_t> a = Attribute();
+        return a ? *a & 0xFFFF : -1;
+    }
+
+    int32_t ArtDerZeile() const {
+        if (const std::optional<int64_t> a = Attribute()) return static_cast<int32_t>(*a >> 16);
+        const std::optional<double> etype = Wert(fldETYPE);
+        if (!etype) return Art::Keine;
+        if (*etype == 1) return Art::Punkt;
+        if (*etype == 2) return Art::Linie;
+        if (*etype == 3) return Art::Ring;
+        return Art::Keine;
+    }
+
+    void Element(int tiefe) {
+        if (tiefe > kMaxBlobTiefe) throw KeinLayout{};
+        const std::optional<double> eseq = z_.Wert(fldESEQ);
+        if (!eseq || std::trunc(*eseq) != *eseq || !(std::fabs(*eseq) < 1e15)) throw KeinLayout{};
+        switch (ArtDerZeile()) {
+        case Art::Punkt:
+        case Art::Textpunkt: return Punkt(*eseq);
+        case Art::Linie: return Folge(BlobGeometryType::Polyline, *eseq);
+        case Art::Ring: return Folge(BlobGeometryType::Polygon, *eseq);
+        case Art::Bogen: return Bogen(*eseq);
+        case Art::Sammlung: return Kopf(BlobGeometryType::Collection, *eseq, tiefe);
+        case Art::VerbundLinie: return Kopf(BlobGeometryType::CompositePolyline, *eseq, tiefe);
+        case Art::VerbundRing: return Kopf(BlobGeometryType::CompositePolygon, *eseq, tiefe);
+        case Art::Umring: return Umring(*eseq, tiefe);
+        default:
+            // Kinds without a reading are passed over.
+            while (GleichesElement(*eseq)) z_.Next();
+        }
+    }
+
+    void Punkt(double eseq) {
+        const double x = Endlich(Wert(fldX[0]));
+        const double y = Endlich(Wert(fldY[0]));
+        const std::optional<double> t = Wert(fldOrientation);
+        OrientedPointBlob(w_, x, y, 0.0, t ? RadToGrad(Endlich(t)) : 0.0);
+        Klassifiziere(x, y);
+        z_.Next();
+        // A point is one row.
+        if (GleichesElement(eseq)) throw KeinLayout{};
+    }
+
+    // The vertices of the element's rows: every pair of the first row, from the second pair
+    // on of every further row (its first repeats the last one before), up to the first pair
+    // with a NULL in it, which ends the element. Each vertex goes to `vertex`.
+    template <class Vertex> int32_t Vertices(double eseq, Vertex vertex) {
+        int32_t anzahl = 0;
+        for (std::size_t ab = 0;; ab = 1) {
+            bool ende = false;
+            for (std::size_t k = ab; k < fldX.size(); ++k) {
+                const std::optional<double> x = z_.Wert(fldX[k]);
+                const std::optional<double> y = z_.Wert(fldY[k]);
+                if (!x || !y) {
+                    ende = true;
+                    break;
+                }
+                vertex(Endlich(x), Endlich(y));
+                ++anzahl;
+            }
+            z_.Next();
+            if (!GleichesElement(eseq)) break;
+            // A row that was not full is the element's last.
+            if (ende) throw KeinLayout{};
+        }
+        return anzahl;
+    }
+
+    void Folge(BlobGeometryType typ, double eseq) {
+        w_.WriteType(typ);
+        const std::size_t anzahlPos = w_.Size();
+        w_.WriteInt32(0);
+        const int32_t n = Vertices(eseq, [&](double x, double y) {
+            w_.WriteXYZ(x, y, 0.0);
+            Klassifiziere(x, y);
+        });
+        if (n == 0) throw KeinLayout{};
+        w_.PatchInt32(anzahlPos, n);
+    }
+
+    void Bogen(double eseq) {
+        XYZ normale;
+        normale.X = Wert(fldNormal[0]) ? Endlich(Wert(fldNormal[0])) : 0.0;
+        normale.Y = Wert(fldNormal[1]) ? Endlich(Wert(fldNormal[1])) : 0.0;
+        normale.Z = Wert(fldNormal[2]) ? Endlich(Wert(fldNormal[2])) : 0.0;
+        const double radius = Wert(fldRadius) ? Endlich(Wert(fldRadius)) : 0.0;
+        XYZ anfang, ende;
+        int32_t k = 0;
+        Vertices(eseq, [&](double x, double y) { (k++ == 0 ? anfang : ende) = XYZ{x, y, 0.0}; });
+        if (k < 2) throw KeinLayout{};
+        w_.WriteType(BlobGeometryType::Arc);
+        w_.WriteXYZ(anfang);
+        w_.WriteXYZ(ende);
+        w_.WriteXYZ(normale);
+        w_.WriteDouble(radius);
+        Klassifiziere(anfang.X, anfang.Y);
+        Klassifiziere(ende.X, ende.Y);
+    }
+
+    bool IstGlied(int64_t parent) const { return GleicheGid() && Parent() == parent; }
+
+    // The members of the header at the current row: the elements after it that name it as
+    // their parent.
+    void Kopf(BlobGeometryType typ, double eseq, int tiefe) {
+        const bool verbund = typ != BlobGeometryType::Collection;
+        w_.WriteType(typ);
+        MemberList glieder(w_);
+        const int64_t parent = static_cast<int64_t>(eseq) & 0xFFFF;
+        z_.Next();
+        // A header is one row.
+        if (GleichesElement(eseq)) throw KeinLayout{};
+        int32_t anzahl = 0;
+        while (IstGlied(parent)) {
+            // The pieces of a composite are lines and arcs.
+            const int32_t art = ArtDerZeile();
+            if (verbund && art != Art::Linie && art != Art::Bogen) throw KeinLayout{};
+            glieder.Add([&] { Element(tiefe + 1); });
+            ++anzahl;
+        }
+        if (anzahl == 0) throw KeinLayout{};
+        glieder.End();
+    }
+
+    bool IstRing() const {
+        const int32_t art = ArtDerZeile();
+        return art == Art::Ring || art == Art::VerbundRing;
+    }
+
+    // A boundary: its exterior, then the header of its holes (which may have none) and the holes.
+    void Umring(double eseq, int tiefe) {
+        w_.WriteType(BlobGeometryType::Boundary);
+        const int64_t parent = static_cast<int64_t>(eseq) & 0xFFFF;
+        z_.Next();
+        if (GleichesElement(eseq)) throw KeinLayout{};
+        if (!IstGlied(parent) || !IstRing()) throw KeinLayout{};
+        std::size_t pos = w_.BeginMember();
+        Element(tiefe + 1);
+        if (w_.Size() == pos + 4) throw KeinLayout{};
+        w_.EndMember(pos);
+        if (!IstGlied(parent) || ArtDerZeile() != Art::Sammlung) throw KeinLayout{};
+        const double lochEseq = *z_.Wert(fldESEQ);
+        if (std::trunc(lochEseq) != lochEseq || !(std::fabs(lochEseq) < 1e15)) throw KeinLayout{};
+        const int64_t lochParent = static_cast<int64_t>(lochEseq) & 0xFFFF;
+        z_.Next();
+        if (GleichesElement(lochEseq)) throw KeinLayout{};
+        pos = w_.BeginMember();
+        w_.WriteType(BlobGeometryType::Collection);
+        MemberList loecher(w_);
+        while (IstGlied(lochParent)) {
+            if (!IstRing()) throw KeinLayout{};
+            loecher.Add([&] { Element(tiefe + 2); });
+        }
+        loecher.End();
+        w_.EndMember(pos);
+    }
+
+    // ---- the window filter ----
+
+    void Klassifiziere(double x, double y) {
+        if (l_.FSpatialOp <= 0) return;
+        const double rMin = l_.FFilterRMin, rMax = l_.FFilterRMax, hMin = l_.FFilterHMin,
+                     hMax = l_.FFilterHMax;
+        if (rMin < x && x < rMax && hMin < y && y < hMax)
+            innen_ = true;
+        else if (((x == rMin || x == rMax) && hMin <= y && y <= hMax) ||
+                 ((y == hMin || y == hMax) && rMin <= x && x <= rMax))
+            auf_ = true;
+        else
+            aussen_ = true;
+        if (erster_) {
+            erster_ = false;
+            rechtsMin_ = rechtsMax_ = x;
+            hochMin_ = hochMax_ = y;
+            return;
+        }
+        rechtsMin_ = std::min(rechtsMin_, x);
+        rechtsMax_ = std::max(rechtsMax_, x);
+        hochMin_ = std::min(hochMin_, y);
+        hochMax_ = std::max(hochMax_, y);
+    }
+
+    bool Ueberlappt() const {
+        return !erster_ && rechtsMin_ <= l_.FFilterRMax && rechtsMax_ >= l_.FFilterRMin &&
+               hochMin_ <= l_.FFilterHMax && hochMax_ >= l_.FFilterHMin;
+    }
+
+    bool Bestanden() const {
+        switch (l_.FSpatialOp) {
+        case 1: return !aussen_;
+        case 3: return innen_ || auf_ || (Ueberlappt() && Exakt());
+        case 5: return Ueberlappt();
+        default: return true;
+        }
+    }
+
+    // The geometry in the stores with its segments, the window against it: a corner not
+    // outside one of its areas, or an edge of the window snapping to or crossing it.
+    bool Exakt() const {
+        TPunktArray punkte(sizeof(TPunktArrayPunkt), 100, 0.01);
+        TVektorArray vektoren(sizeof(TVektorArrayVektor), 100, 0.01, false);
+        TPolyArray flaechen(sizeof(TPolyArrayPoly), 5);
+        TArray boegen(sizeof(TBogenEintrag), 5);
+        vektoren.SetPunktArray(&punkte);
+        flaechen.SetPunktArray(&punkte);
+        flaechen.SetBogenTab(&boegen);
+        TBlobLoaderStruktur loader;
+        loader.SetPunktArray(&punkte);
+        loader.SetVektorArray(&vektoren);
+        loader.SetPolyArray(&flaechen);
+        loader.SetBogenTab(&boegen);
+        loader.SetCanLine(true);
+        try {
+            loader.LoadPGeomBuffer(w_.Bytes(), 0, 1);
+        } catch (const Exception&) {
+            return false;
+        }
+        const double rMin = l_.FFilterRMin, rMax = l_.FFilterRMax, hMin = l_.FFilterHMin,
+                     hMax = l_.FFilterHMax;
+        const qz::Punkt ecken[4] = {{rMin, hMin}, {rMin, hMax}, {rMax, hMax}, {rMax, hMin}};
+        if (flaechen.ArrayGr() > 0)
+            for (const qz::Punkt& e : ecken)
+                if (flaechen.SucheNichtAussen(e.Rechts, e.Hoch) > 0) return true;
+        // Otherwise, for areas too (a strip across the window has no vertex and no corner
+        // in it): the edges of the window.
+        vektoren.SetKannSchneiden(true);
+        vektoren.SetDidSnap(false);
+        int32_t p[4];
+        for (int i = 0; i < 4; ++i) {
+            const int32_t r = punkte.InsertRechtsHoch(ecken[i].Rechts, ecken[i].Hoch);
+            if (r > 0) return true; // on a point of the geometry
+            p[i] = -r;
+        }
+        for (int i = 0; i < 4; ++i) {
+            vektoren.VektorEinbauenPkt(p[i], p[(i + 1) % 4], 0, cArtLinieZuPunkt);
+            if (vektoren.DidSnap()) return true;
+        }
+        return false;
+    }
+
+    const TSDOLoaderBlob& l_;
+    TSDOZeilen& z_;
+    int32_t fldGID = -1, fldESEQ = -1, fldSEQ = -1, fldETYPE = -1, fldAttributes = -1, fldRadius = -1,
+            fldOrientation = -1;
+    int32_t fldNormal[3] = {-1, -1, -1};
+    std::vector<int32_t> fldX, fldY;
+    double gid_ = 0.0;
+    GeometryBlobWriter w_;
+    bool innen_ = false, aussen_ = false, auf_ = false, erster_ = true;
+    double rechtsMin_ = 0.0, hochMin_ = 0.0, rechtsMax_ = 0.0, hochMax_ = 0.0;
+};
+
+TSDOLoaderBlob::TSDOLoaderBlob() = default;
+
+TSDOLoaderBlob::~TSDOLoaderBlob() {
+    if (FGeometry) SafeArrayDestroy(FGeometry);
+}
+
+void TSDOLoaderBlob::SetSpatialFilter(double RMin, double HMin, double RMax, double HMax) {
+    FFilterRMin = RMin;
+    FFilterHMin = HMin;
+    FFilterRMax = RMax;
+    FFilterHMax = HMax;
+}
+
+void TSDOLoaderBlob::ResetCache() {
+    FIndex = std::make_unique<TBlobIndex>();
+    if (FGeometry) SafeArrayDestroy(FGeometry);
+    FGeometry = nullptr;
+    FPuffer.Zuordnen(nullptr);
+    FOffset = 0;
+    FMaxLength = 0;
+}
+
+std::string TSDOLoaderBlob::Tabelle() const {
+    return OracleTabellenname(FLayer + "_SDOGEOM");
+}
+
+void TSDOLoaderBlob::OpenQuery() {
+    if (!FSession) throw Exception("TSDOLoaderBlob: keine Session");
+    FQuery = std::make_unique<dac::Query>(*FSession);
+    FQuery->Options().uniDirectional = true;
+    FQuery->SetReadOnly(true);
+    std::string sql = "Select * from " + Tabelle() + " " + "where SDO_GID in " + "(" +
+                      "select GDO_GID from " + OracleTabellenname(FLayer);
+    if (!FSQLWhere.empty()) sql += " where (" + FSQLWhere + ")";
+    sql += std::string(") ") + "order by SDO_GID, SDO_ESEQ, SDO_SEQ";
+    FQuery->SQL().SetText(sql);
+    FQuery->Open();
+}
+
+void TSDOLoaderBlob::CloseQuery() {
+    FQuery.reset();
+}
+
+void TSDOLoaderBlob::FillCache() {
+    FIncreaseSize = kFuellSchritt;
+    ResetCache();
+    struct Schliessen {
+        TSDOLoaderBlob& l;
+        ~Schliessen() { l.CloseQuery(); }
+    } schliessen{*this};
+    OpenQuery();
+    TSDODatenZeilen zeilen(*FQuery);
+    Lies(zeilen);
+}
+
+void TSDOLoaderBlob::FillCache(TSDOZeilen& Zeilen) {
+    FIncreaseSize = kFuellSchritt;
+    ResetCache();
+    Lies(Zeilen);
+}
+
+void TSDOLoaderBlob::Lies(TSDOZeilen& Zeilen) {
+    Leser leser(*this, Zeilen);
+    // The buffer is locked while blobs are appended, and unlocked however the walk ends.
+    struct Entsperren {
+        TSDOLoaderBlob& l;
+        ~Entsperren() {
+            if (l.FGeometry) SafeArrayUnlock(l.FGeometry);
+            l.FPuffer.Zuordnen(nullptr);
+        }
+    } entsperren{*this};
+    if (FGeometry) {
+        SafeArrayLock(FGeometry);
+        FPuffer.Zuordnen(FGeometry);
+    }
+    FPuffer.SetzeWachstum(FIncreaseSize);
+    while (!Zeilen.Eof()) {
+        const std::optional<double> gid = leser.ZeilenGid();
+        if (!gid || !std::isfinite(*gid)) {
+            // A row of no feature.
+            Zeilen.Next();
+            continue;
+        }
+        const bool geometrie = leser.Merkmal();
+        // A GID that is no 32-bit integer names no feature row.
+        if (!geometrie || std::trunc(*gid) != *gid || !(std::fabs(*gid) < 9e15)) continue;
+        FGid = static_cast<int64_t>(*gid);
+        const std::optional<int32_t> gid32 = GidAls32Bit(FGid);
+        if (!gid32 || !FIndex || FIndex->Suche(FGid)) continue;
+        const std::string& bytes = leser.Bytes();
+        if (!FGeometry) {
+            const auto groesse = std::max<std::size_t>(bytes.size(), static_cast<std::size_t>(FIncreaseSize));
+            FGeometry = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(groesse));
+            if (!FGeometry) throw std::bad_alloc();
+            SafeArrayLock(FGeometry);
+            FPuffer.Zuordnen(FGeometry);
+        }
+        FPuffer.Beginne(FOffset);
+        FPuffer.Bytes(bytes.data(), bytes.size());
+        FIndex->Einfuegen({FOffset, *gid32, FPuffer.Offset() - FOffset});
+        FOffset = FPuffer.Offset();
+        FMaxLength = FPuffer.Groesse();
+    }
+}
+
+bool TSDOLoaderBlob::GetItem(int64_t Gid, int32_t& Offset, int32_t& Len) {
+    Offset = FOffset;
+    Len = 0;
+    const auto nachschlagen = [&] {
+        const std::optional<TBlobIndexEintrag> e = FIndex ? FIndex->Suche(Gid) : std::nullopt;
+        if (!e) return false;
+        Offset = e->Offset;
+        Len = e->Len;
+        return true;
+    };
+    if (nachschlagen()) return Len > 0;
+    if (!FSession || !GidAls32Bit(Gid)) return false;
+    FIncreaseSize = kEinzelSchritt;
+    if (!FGeometry) ResetCache();
+    if (!FEinzel) {
+        FEinzel = std::make_unique<dac::Query>(*FSession);
+        FEinzel->SetReadOnly(true);
+        FEinzel->SQL().SetText("Select * from " + Tabelle() + " WHERE SDO_GID = :GID" +
+                               " order by SDO_GID, SDO_ESEQ, SDO_SEQ");
+        FEinzel->Prepare();
+    }
+    FEinzel->ParamByName("GID").SetAsLargeInt(Gid);
+    FEinzel->Open();
+    struct Schliessen {
+        dac::Query& q;
+        ~Schliessen() { q.Close(); }
+    } schliessen{*FEinzel};
+    TSDODatenZeilen zeilen(*FEinzel);
+    Lies(zeilen);
+    return nachschlagen() && Len > 0;
+}
+
+ole::Variant TSDOLoaderBlob::GetItemAsVariant(int64_t Gid) {
+    int32_t offset = 0;
+    int32_t len = 0;
+    if (!GetItem(Gid, offset, len) || len <= 0) return ole::Variant::Null();
+    SafeArrayLock(FGeometry);
+    struct Entsperren {
+        SAFEARRAY* a;
+        ~Entsperren() { SafeArrayUnlock(a); }
+    } entsperren{FGeometry};
+    return ole::Variant::FromBytes(static_cast<const uint8_t*>(FGeometry->pvData) + offset,
+                                   static_cast<std::size_t>(len));
+}
+
+std::string TSDOLoaderBlob::GetGids(int32_t Anfang, int32_t Ende) const {
+    std::string s;
+    if (!FIndex) return s;
+    for (int32_t i = std::max(Anfang, 1); i <= std::min(Ende, FIndex->Anzahl()); ++i) {
+        if (!s.empty()) s += ',';
+        s += std::to_string(FIndex->Eintrag(i).Gid);
+    }
+    return s;
+}
+
+void TSDOLoaderBlob::DeleteItem(int64_t Gid) {
+    if (FIndex) FIndex->Loesche(Gid);
+}
+
+} // namespace qz
