@@ -24,6 +24,7 @@
 
 namespace qz {
 
+class TBoxRaster;
 class TPolyArray;
 
 // Raised when a segment's box is wanted but no point store is attached.
@@ -183,7 +184,6 @@ protected:
     bool NurSchneiden = false;
 
 private:
-    class Raster;
     struct Kette {
         int32_t Kopf = 0;
         int32_t Ende = 0;
@@ -215,7 +215,7 @@ private:
     std::vector<int32_t> FNaechster1;
     std::vector<int32_t> FNaechster2;
     TArray FBogenTab;
-    std::unique_ptr<Raster> FRaster; // exists while cutting is enabled
+    std::unique_ptr<TBoxRaster> FRaster; // exists while cutting is enabled
     double FSnapToleranz;
     TPunktArray* FPunktArray = nullptr;
     TPolyArray* FPolyArray = nullptr;
