@@ -48,7 +48,8 @@ public:
     void Entferne(int32_t index, double rechts, double hoch);
 
     // Calls f(index, point) once for every point with |dRechts| <= t and |dHoch| <= t;
-    // punkt(index) reads a point, which has members Rechts and Hoch.
+    // punkt(index) reads a point, which has members Rechts and Hoch. A query visits
+    // every cell the tolerance box touches, so t is meant to stay within a few cells.
     template <class Punkt, class F>
     void ImBereich(double rechts, double hoch, double t, Punkt punkt, F f) const {
         if (slots_.empty()) return;
