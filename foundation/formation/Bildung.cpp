@@ -530,28 +530,46 @@ void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchni
     polys.SetIstBereinigt(true);
 }
 
-void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
-                       bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt) {
+void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, const TPolygonOptionen& Optionen) {
     if (!PolyArray) return;
     Netz.SetPolyArray(PolyArray);
     PolyArray->SetSpatialIndex(false);
-    if (ResetFlag) ResetStruktur(Netz);
-    if (BereinigeBogen) BereinigeBogenLaeufe(Netz);
-    BereinigeFliegendeVektoren(Netz, BereinigeFliegende);
+    if (Optionen.ResetFlag) ResetStruktur(Netz);
+    if (Optionen.BereinigeBogen) BereinigeBogenLaeufe(Netz);
+    BereinigeFliegendeVektoren(Netz, Optionen.BereinigeFliegende);
     PolyArray->SetIstBereinigt(false);
     PolyArray->SetFehler(false);
     PolyArray->SetPunktArray(Netz.PunktArray());
     PolyArray->SetBogenTab(&Netz.BogenTab());
     RingVerfolgung(Netz, *PolyArray).VerfolgeAlle();
-    NachbearbeitePolygone(Netz, OpenGIS, PruefeAufSchnittPunkt);
+    NachbearbeitePolygone(Netz, Optionen.OpenGIS, Optionen.PruefeAufSchnittPunkt);
 }
 
-void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
-                  bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt,
-                  bool BereinigeKreuzung) {
-    if (!BereinigeKreuzung) {
-        BildePolygonRinge(Netz, PolyArray, ResetFlag, BereinigeBogen, OpenGIS, BereinigeFliegende,
-                          PruefeAufSchnittPunkt);
+namespace {
+
+// While it lives the network traces into an area store of its own; the network's
+// area store is given back when it ends, also by an exception, so the network is
+// never left with a store that no longer exists.
+class Vorlauf {
+public:
+    explicit Vorlauf(TVektorArray& netz) : netz_(netz), vorher_(netz.PolyArray()) {}
+    ~Vorlauf() { netz_.SetPolyArray(vorher_); }
+    Vorlauf(const Vorlauf&) = delete;
+    Vorlauf& operator=(const Vorlauf&) = delete;
+
+    TPolyArray& Flaechen() { return flaechen_; }
+
+private:
+    TVektorArray& netz_;
+    TPolyArray* vorher_;
+    TPolyArray flaechen_{int32_t(sizeof(TPolyArrayPoly)), 1000};
+};
+
+} // namespace
+
+void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, const TPolygonOptionen& Optionen) {
+    if (!Optionen.BereinigeKreuzung) {
+        BildePolygonRinge(Netz, PolyArray, Optionen);
         return;
     }
     if (!PolyArray) return;
@@ -560,23 +578,31 @@ void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, boo
     // one tracing may leave a bridge with two rings beside it: the tracing is repeated
     // until it drops nothing more.
     for (bool erster = true, entfernt = true; entfernt; erster = false) {
-        TPolyArray vorlauf(int32_t(sizeof(TPolyArrayPoly)), 1000);
-        BildePolygonRinge(Netz, &vorlauf, erster, true, true, erster ? BereinigeFliegende : cFliegendeKetten,
-                          PruefeAufSchnittPunkt);
+        Vorlauf vorlauf(Netz);
+        TPolygonOptionen v = Optionen;
+        v.ResetFlag = erster;
+        v.BereinigeBogen = true;
+        v.OpenGIS = true;
+        v.BereinigeFliegende = erster ? Optionen.BereinigeFliegende : cFliegendeKetten;
+        BildePolygonRinge(Netz, &vorlauf.Flaechen(), v);
         entfernt = false;
         for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
-            TVektorArrayVektor v = Netz.GetVektor(i);
-            if (v.StrukturFlag < 0) continue;
-            const bool trenntNichts = v.Links == v.Rechts || v.Pkt1 == v.Pkt2;
+            TVektorArrayVektor s = Netz.GetVektor(i);
+            if (s.StrukturFlag < 0) continue;
+            const bool trenntNichts = s.Links == s.Rechts || s.Pkt1 == s.Pkt2;
             entfernt = entfernt || trenntNichts;
-            v.StrukturFlag = trenntNichts ? cVektorEntfernt : cBeideSeitenOffen;
-            v.Links = 0;
-            v.Rechts = 0;
-            Netz.SetItem(v, i);
+            s.StrukturFlag = trenntNichts ? cVektorEntfernt : cBeideSeitenOffen;
+            s.Links = 0;
+            s.Rechts = 0;
+            Netz.SetItem(s, i);
         }
-        Netz.SetPolyArray(nullptr);
     }
-    BildePolygonRinge(Netz, PolyArray, false, true, true, cFliegendeKetten, PruefeAufSchnittPunkt);
+    TPolygonOptionen letzter = Optionen;
+    letzter.ResetFlag = false;
+    letzter.BereinigeBogen = true;
+    letzter.OpenGIS = true;
+    letzter.BereinigeFliegende = cFliegendeKetten;
+    BildePolygonRinge(Netz, PolyArray, letzter);
 }
 
 void BereinigeLinksRechts(TVektorArray& Netz) {
