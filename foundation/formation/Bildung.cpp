@@ -1,6 +1,7 @@
 #include "foundation/formation/Bildung.h"
 
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/index/BoxRaster.h"
 #include "foundation/stores/StrukturEintraege.h"
 
 #include <algorithm>
@@ -297,12 +298,69 @@ void BenenneSeiten(TVektorArray& Netz, const TPolyArray& Polys, int32_t a, int32
     }
 }
 
+// The outer rings of the area store by their boxes, for the search of the area that
+// holds a point while holes are not yet linked. It answers as the store's own search
+// (TPolyArray::Suche without touching holes) would: of the outer rings whose box holds
+// the point strictly and whose point test finds it inside, the one with the smallest
+// area, and of equal areas the one met first in the store's X index, which is ordered
+// by RechtsMax and then by part index. The store's search walks the X index from the
+// point's Rechts to its end, which makes a search cost as much as the parts to the
+// east of the point; the grid hands out only the boxes at the point.
+class FlaechenSuche {
+public:
+    explicit FlaechenSuche(const TPolyArray& Polys) : FPolys(Polys) {}
+
+    int32_t Suche(double Rechts, double Hoch) {
+        if (!FGebaut) Baue();
+        FKandidaten.clear();
+        FTreffer.clear();
+        FRaster.Suche({Rechts, Hoch, Rechts, Hoch}, FKandidaten);
+        for (const int32_t c : FKandidaten) {
+            const TPolyArrayPoly p = FPolys.GetPoly(c);
+            if (p.LochIndex >= 0 && p.RechtsMin < Rechts && Rechts < p.RechtsMax && p.HochMin < Hoch &&
+                Hoch < p.HochMax)
+                FTreffer.push_back({p.Flaeche, p.RechtsMax, c});
+        }
+        std::sort(FTreffer.begin(), FTreffer.end(), [](const Treffer& a, const Treffer& b) {
+            if (a.Flaeche != b.Flaeche) return a.Flaeche < b.Flaeche;
+            if (a.RechtsMax != b.RechtsMax) return a.RechtsMax < b.RechtsMax;
+            return a.Teil < b.Teil;
+        });
+        for (const Treffer& t : FTreffer)
+            if (FPolys.Innerhalb(Rechts, Hoch, 0.0, t.Teil, false) == cInnerhalb) return t.Teil;
+        return -1;
+    }
+
+private:
+    struct Treffer {
+        double Flaeche;
+        double RechtsMax;
+        int32_t Teil;
+    };
+
+    // On the first search: the rings do not change their boxes or kinds while holes
+    // look for their areas.
+    void Baue() {
+        for (int32_t i = 1; i <= FPolys.ArrayGr(); ++i) {
+            const TPolyArrayPoly p = FPolys.GetPoly(i);
+            if (p.LochIndex >= 0) FRaster.Hinzu(i, {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax});
+        }
+        FGebaut = true;
+    }
+
+    const TPolyArray& FPolys;
+    TBoxRaster FRaster;
+    bool FGebaut = false;
+    std::vector<int32_t> FKandidaten;
+    std::vector<Treffer> FTreffer;
+};
+
 // The part a hole belongs to: the smallest outer ring that holds a point of the hole
 // strictly inside. The hole's edge midpoints are tried before a vertex because a vertex
 // may lie on the outer ring where the hole touches it; when the usual test points all
 // lie on the outer ring, every further edge midpoint is tried, so the hole is not left
 // without its area.
-int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly& Loch) {
+int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, FlaechenSuche& Suche, const TPolyArrayPoly& Loch) {
     const auto mitte = [&](int32_t k) {
         const Punkt a = PunktVon(Netz, Polys.GetPunktTab(k).PunktIndex);
         const Punkt b = PunktVon(Netz, Polys.GetPunktTab(k + 1).PunktIndex);
@@ -319,17 +377,17 @@ int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly&
         }
     }
     Punkt test = mitte(kante);
-    int32_t m = Polys.Suche(test.Rechts, test.Hoch, false);
+    int32_t m = Suche.Suche(test.Rechts, test.Hoch);
     if (m != -1) return m;
     if (Loch.Anfang + 2 <= Loch.Ende) {
         test = PunktVon(Netz, Polys.GetPunktTab(Loch.Anfang + 2).PunktIndex);
-        m = Polys.Suche(test.Rechts, test.Hoch, false);
+        m = Suche.Suche(test.Rechts, test.Hoch);
         if (m != -1) return m;
     }
     for (int32_t k = Loch.Anfang; k <= Loch.Ende - 1 && m == -1; ++k) {
         if (k == kante) continue;
         test = mitte(k);
-        m = Polys.Suche(test.Rechts, test.Hoch, false);
+        m = Suche.Suche(test.Rechts, test.Hoch);
     }
     return m;
 }
@@ -513,10 +571,11 @@ void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchni
         polys.SetzeFlaecheNurObjekt(i);
     }
 
+    FlaechenSuche suche(polys);
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         TPolyArrayPoly loch = polys.GetPoly(i);
         if (loch.LochIndex != cLetztesLoch || loch.MutterIndex != -1) continue;
-        loch.MutterIndex = SucheMutter(Netz, polys, loch);
+        loch.MutterIndex = SucheMutter(Netz, polys, suche, loch);
         polys.SetItem(loch, i);
     }
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
