@@ -3,6 +3,7 @@
 // GeoMedia blobs, and to blobs and back, beside SpatiaLite's parse of the same values
 // (gaiaFromGeoPackageGeometryBlob) and write as WKB (gaiaToWkb). Time per vertex.
 #include "backends/geopackage/geometry/GPGeometry.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -124,32 +125,16 @@ void BM_OursToBlob(benchmark::State& state) {
 // The share of the stores: the same values read by our loader alone, no blob built.
 void BM_OursIntoStoresOnly(benchmark::State& state) {
     const Daten& d = DieDaten();
-    qz::TArray bogen{sizeof(qz::TBogenEintrag), 5};
-    qz::TArray oriented{sizeof(qz::TOrientedPointEintrag), 5};
-    qz::TPunktArrayohneIndex punkte{sizeof(qz::TPunktArrayPunkt), 5000, 0.0001};
-    qz::TPolylineArray linien{sizeof(qz::TPolylineArrayLinie), 5000};
-    qz::TPolyArray flaechen{sizeof(qz::TPolyArrayPoly), 5000};
-    linien.SetSpatialIndex(false);
-    linien.SetPunktArray(&punkte);
-    linien.SetBogenTab(&bogen);
-    flaechen.SetSpatialIndex(false);
-    flaechen.SetPunktArray(&punkte);
-    flaechen.SetBogenTab(&bogen);
+    qz::TGeometrieSpeicher s;
     qz::TGPLoaderStruktur l;
+    l.Attach(s);
     l.SetCanLine(true);
-    l.SetPunktArray(&punkte);
-    l.SetPolylineArray(&linien);
-    l.SetPolyArray(&flaechen);
-    l.SetBogenTab(&bogen);
-    l.SetOrientedPointTab(&oriented);
     for (auto _ : state)
         for (const std::string& w : d.werte) {
-            flaechen.Clear();
-            linien.Clear();
-            oriented.Clear();
+            s.Clear();
             l.LoadPGeomBuffer(w, 0, 1);
         }
-    benchmark::DoNotOptimize(punkte.ArrayGr());
+    benchmark::DoNotOptimize(s.PunktArray.ArrayGr());
     Pro(state);
 }
 

@@ -24,6 +24,17 @@ SafeArrayBytes::~SafeArrayBytes() {
 TLoaderStruktur::TLoaderStruktur() = default;
 TLoaderStruktur::~TLoaderStruktur() = default;
 
+void TLoaderStruktur::Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorArray) {
+    FPunktArray = &Speicher.PunktArray;
+    FPolyArray = &Speicher.PolyArray;
+    FPolylineArray = &Speicher.PolylineArray;
+    FBogenTab = &Speicher.BogenTab;
+    FTextTab = &Speicher.TextTab;
+    FOrientedPointTab = &Speicher.OrientedPointTab;
+    FRasterTab = &Speicher.RasterTab;
+    FVektorArray = VektorArray;
+}
+
 void TLoaderStruktur::Load() {
     throw EAbstractError();
 }

@@ -5,10 +5,12 @@
 // structure: shared points with use counters, rings with hole chains and a fixed
 // orientation, polylines, segments and densified arcs.
 //
-// The stores and side tables belong to the owner of the loader; any of them may be
-// left unattached, and the operations then skip what would go there.
+// The stores and side tables belong to the owner of the loader, who attaches them as
+// one bundle (and a segment network, when segments are wanted). Before that, and for a
+// network left out, the operations skip what would go there.
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TArrayWithString.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -76,6 +78,11 @@ public:
     virtual void Load();
     virtual void LoadCurrentRecord(int32_t UserFlag);
     virtual void LoadKey(int32_t Key);
+
+    // Every store and side table of Speicher, and VektorArray (may be null: no
+    // segments), which should share Speicher's point store. They must outlive the
+    // loader's use of them.
+    void Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorArray = nullptr);
 
     TPunktArray* PunktArray() const { return FPunktArray; }
     void SetPunktArray(TPunktArray* v) { FPunktArray = v; }

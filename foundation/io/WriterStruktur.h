@@ -4,6 +4,7 @@
 // holds the attached stores, the write options and the results of the last write.
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TArrayWithString.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -23,8 +24,10 @@ public:
     TWriterStruktur(const TWriterStruktur&) = delete;
     TWriterStruktur& operator=(const TWriterStruktur&) = delete;
 
-    // Attach a store; an attached store also brings its vertex table, arc table and
-    // point store.
+    // Every store and side table of Speicher, which must outlive the writer's use of
+    // them. The vertex and arc tables are the area store's until a write selects the
+    // polyline store's.
+    void Attach(TGeometrieSpeicher& Speicher);
     virtual void SetPolyArray(TPolyArray* Value);
     virtual void SetPolylineArray(TPolylineArray* Value);
     // Raises EAbstractError here; each format writer provides it.
