@@ -125,7 +125,9 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
     BereiteVor();
     if (!FGPLoader) {
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
-        FStores->HaengeAn(*FGPLoader, ToleranzBogen);
+        FGPLoader->Attach(*FStores);
+        FGPLoader->SetCanLine(true);
+        FGPLoader->SetToleranzBogen(ToleranzBogen);
     }
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     // The writer keeps its storage from value to value: the blob is built without
@@ -182,7 +184,7 @@ void TGPGeometry::WaehleWriter() {
     w.SetWriteZ(WriteZ);
     w.SetWriteM(WriteM);
     w.SetMulti(rtl::UpperCase(GeometryTypeName).starts_with("MULTI"));
-    FStores->HaengeAn(w);
+    w.Attach(*FStores);
 }
 
 void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
@@ -223,7 +225,9 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
     BereiteVor();
     if (!FBlobLoader) {
         FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
-        FStores->HaengeAn(*FBlobLoader, ToleranzBogen);
+        FBlobLoader->Attach(*FStores);
+        FBlobLoader->SetCanLine(true);
+        FBlobLoader->SetToleranzBogen(ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
     WaehleWriter();

@@ -68,7 +68,9 @@ void TBlobWriterSQL::BereiteStoresVor() {
     }
     FStores = std::make_unique<Stores>();
     FLoader = std::make_unique<TBlobLoaderStruktur>();
-    FStores->HaengeAn(*FLoader, ToleranzBogen);
+    FLoader->Attach(*FStores);
+    FLoader->SetCanLine(true);
+    FLoader->SetToleranzBogen(ToleranzBogen);
 }
 
 void TBlobWriterSQL::WaehleWriter() {
@@ -90,7 +92,7 @@ void TBlobWriterSQL::WaehleWriter() {
         FWriter = std::move(w);
         FWriterTyp = GeomType;
     }
-    FStores->HaengeAn(*FWriter);
+    FWriter->Attach(*FStores);
 }
 
 void TBlobWriterSQL::Write(dac::Field& GeomField, const VARIANT& Geometry) {
