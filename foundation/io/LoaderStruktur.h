@@ -85,21 +85,13 @@ public:
     void Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorArray = nullptr);
 
     TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* v) { FPunktArray = v; }
     TVektorArray* VektorArray() const { return FVektorArray; }
-    void SetVektorArray(TVektorArray* v) { FVektorArray = v; }
     TPolyArray* PolyArray() const { return FPolyArray; }
-    void SetPolyArray(TPolyArray* v) { FPolyArray = v; }
     TPolylineArray* PolylineArray() const { return FPolylineArray; }
-    void SetPolylineArray(TPolylineArray* v) { FPolylineArray = v; }
     TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* v) { FBogenTab = v; }
     TArrayWithString* TextTab() const { return FTextTab; }
-    void SetTextTab(TArrayWithString* v) { FTextTab = v; }
     TArray* OrientedPointTab() const { return FOrientedPointTab; }
-    void SetOrientedPointTab(TArray* v) { FOrientedPointTab = v; }
     TArrayWithString* RasterTab() const { return FRasterTab; }
-    void SetRasterTab(TArrayWithString* v) { FRasterTab = v; }
 
     int32_t LetzterPunkt() const { return FLetzterPunkt; }
     int32_t UserFlag() const { return FUserFlag; }

@@ -28,8 +28,6 @@ public:
     // them. The vertex and arc tables are the area store's until a write selects the
     // polyline store's.
     void Attach(TGeometrieSpeicher& Speicher);
-    virtual void SetPolyArray(TPolyArray* Value);
-    virtual void SetPolylineArray(TPolylineArray* Value);
     // Raises EAbstractError here; each format writer provides it.
     virtual void Write(int32_t ArrayIndex, int32_t Key, int32_t Key2);
 
@@ -41,19 +39,13 @@ public:
                              double& YMax) const;
 
     TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* v) { FPunktArray = v; }
     TPolyArray* PolyArray() const { return FPolyArray; }
     TPolylineArray* PolylineArray() const { return FPolylineArray; }
     TArray* OrientedPointTab() const { return FOrientedPointTab; }
-    void SetOrientedPointTab(TArray* v) { FOrientedPointTab = v; }
     TArrayWithString* TextTab() const { return FTextTab; }
-    void SetTextTab(TArrayWithString* v) { FTextTab = v; }
     TArray* PunktTab() const { return FPunktTab; }
-    void SetPunktTab(TArray* v) { FPunktTab = v; }
     TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* v) { FBogenTab = v; }
     TArrayWithString* RasterTab() const { return FRasterTab; }
-    void SetRasterTab(TArrayWithString* v) { FRasterTab = v; }
 
     bool BogenAufl() const { return FBogenAufl; }
     void SetBogenAufl(bool v) { FBogenAufl = v; }
@@ -87,6 +79,11 @@ public:
     void SetSRID(int32_t v) { FSRID = v; }
 
 protected:
+    // Selects a store to write from: it also brings its vertex table, arc table and
+    // point store. Null keeps what was selected before.
+    virtual void SetPolyArray(TPolyArray* Value);
+    virtual void SetPolylineArray(TPolylineArray* Value);
+
     TPunktArray* FPunktArray = nullptr;
     TPolyArray* FPolyArray = nullptr;
     TPolylineArray* FPolylineArray = nullptr;

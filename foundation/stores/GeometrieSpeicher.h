@@ -32,17 +32,6 @@ public:
     // point store and arc table with their own records).
     void Clear();
 
-    // Attaches a loader as the converters between formats use one: holes and lines read,
-    // arcs densified with the given tolerance.
-    template <class Loader> void HaengeAn(Loader& l, double ToleranzBogen) {
-        l.Attach(*this);
-        l.SetCanHole(true);
-        l.SetCanLine(true);
-        l.SetCheckDrehung(true);
-        l.SetToleranzBogen(ToleranzBogen);
-    }
-    template <class Writer> void HaengeAn(Writer& w) { w.Attach(*this); }
-
 private:
     TGeometrieSpeicher(std::unique_ptr<TPunktArray> Punkte, int32_t BlockSize, bool SpatialIndex);
 
