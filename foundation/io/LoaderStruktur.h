@@ -156,13 +156,16 @@ protected:
                      double Z1, double M1, double Z2, double M2);
 
     // The vertices of a point list as every format reader adds them. Start one per
-    // list, then call Vertex for each point: the first vertex sets the part's box and
+    // list of Anzahl points (which makes room for them at once), then call Vertex for
+    // each point: the first vertex sets the part's box and
     // gets a vertex record (except where a composite member continues the previous
     // one), a vertex on the same point as the one before adds nothing, and every step
     // to a new point gets its vertex record and, with a segment network, its segment.
     class PunktFolge {
     public:
-        explicit PunktFolge(TLoaderStruktur& loader) : loader_(loader) {}
+        PunktFolge(TLoaderStruktur& loader, int32_t Anzahl) : loader_(loader) {
+            loader.ReserviereVertices(Anzahl);
+        }
         // The point's index in the point store (positive).
         int32_t Vertex(double Rechts, double Hoch, double Z, double M);
 
@@ -172,6 +175,10 @@ protected:
         bool vorherNeu_ = true;
         bool erster_ = true;
     };
+
+    // Room for Anzahl more points and vertex records of the part being built, made in
+    // one step before a point list is appended.
+    void ReserviereVertices(int32_t Anzahl);
 
     // Inside a composite after its first member: the member's first vertex is the end
     // of the previous member and already has its vertex record.

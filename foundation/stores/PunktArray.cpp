@@ -299,6 +299,11 @@ int32_t TPunktArray::InsertRechtsHoch(double Rechts, double Hoch) {
     return InsertItem(punkt);
 }
 
+void TPunktArray::Reserviere(int32_t Weitere) {
+    const int64_t anzahl = int64_t(FArrayGr) + Weitere;
+    FDatenArray.Reserviere(int32_t(std::min<int64_t>(anzahl, std::numeric_limits<int32_t>::max())));
+}
+
 void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMax, double HochMax) {
     LoescheErgebnisArray();
     if (!FRechtsIndexArray) return;

@@ -53,6 +53,8 @@ public:
     virtual int32_t InsertItem(const TPunktArrayPunkt& Punkt);
     // InsertItem of a point with UserFlag -1, StrukturBits -1, Zaehler 0, Z and M 0.
     int32_t InsertRechtsHoch(double Rechts, double Hoch);
+    // Room for Weitere more points, made in one step before they are inserted.
+    void Reserviere(int32_t Weitere);
 
     // The index of the stored point the position snaps to, or minus the position at
     // which it would enter the X index. Sets DidSnap on a snap at a distance above 0.

@@ -19,7 +19,7 @@ public:
     void Ring(std::initializer_list<Punkt> punkte, bool loch = false) {
         FlagWiederherstellen h(FIsHole, loch);
         BeginPoly();
-        PunktFolge folge(*this);
+        PunktFolge folge(*this, int32_t(punkte.size()));
         for (const Punkt& p : punkte) folge.Vertex(p.Rechts, p.Hoch, 0.0, 0.0);
         EndPoly();
     }
