@@ -28,6 +28,7 @@ TLoaderStruktur::~TLoaderStruktur() = default;
 
 void TLoaderStruktur::Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorArray) {
     FPunktArray = &Speicher.PunktArray;
+    FPunkteOhneIndex = dynamic_cast<TPunktArrayohneIndex*>(FPunktArray);
     FPolyArray = &Speicher.PolyArray;
     FPolylineArray = &Speicher.PolylineArray;
     FBogenTab = &Speicher.BogenTab;

@@ -193,6 +193,8 @@ protected:
     void ZaehleOderFuegeSegmentEin(int32_t Von, int32_t Nach, int32_t BogenIndex);
 
     TPunktArray* FPunktArray = nullptr;
+    // The point store when it only appends, so that points go in without a virtual call.
+    TPunktArrayohneIndex* FPunkteOhneIndex = nullptr;
     int32_t FLetzterPunkt = -1;
     TVektorArray* FVektorArray = nullptr;
     TPolyArray* FPolyArray = nullptr;
@@ -239,7 +241,7 @@ inline int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double
     punkt.Zaehler = 1;
     punkt.Z = Z;
     punkt.M = M;
-    const int32_t r = FPunktArray->InsertItem(punkt);
+    const int32_t r = FPunkteOhneIndex ? FPunkteOhneIndex->Anhaengen(punkt) : FPunktArray->InsertItem(punkt);
     FLetzterPunkt = r < 0 ? -r : r;
     if (r < 0) return r;
     return NimmGefundenenPunkt(r, Rechts, Hoch);

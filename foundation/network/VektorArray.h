@@ -107,7 +107,9 @@ public:
     bool DidSnap() const { return FDidSnap; }
     void SetDidSnap(bool DidSnap) { FDidSnap = DidSnap; }
 
-    TVektorArrayVektor GetVektor(int32_t Index) const { return FDatenArray.Item<TVektorArrayVektor>(Index); }
+    TVektorArrayVektor GetVektor(int32_t Index) const {
+        return FDatenArray.Bereich<TVektorArrayVektor>(Index, Index)[0];
+    }
     // Store a record as it is and keep every index current. Pkt1 and Pkt2 must be
     // point indexes (1.., and within the point store when one is attached).
     void InsertItem(const TVektorArrayVektor& Vektor);

@@ -340,17 +340,17 @@ void TPunktArray::DeleteItem(int32_t Index) {
     if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) BaueIndexNeu();
 }
 
+// Neither changes a coordinate, so the indexes stay as they are: the record is changed
+// where it lies.
 void TPunktArray::SetStrukturBit(int32_t Index, int Bit) {
-    TPunktArrayPunkt p = GetPunkt(Index);
+    TPunktArrayPunkt& p = FDatenArray.Bereich<TPunktArrayPunkt>(Index, Index)[0];
     p.StrukturBits = SetzeBit(p.StrukturBits, Bit);
-    FDatenArray.SetItem(&p, Index);
 }
 
 void TPunktArray::ErhoeheZaehler(int32_t Index, int32_t Wert) {
-    TPunktArrayPunkt p = GetPunkt(Index);
+    TPunktArrayPunkt& p = FDatenArray.Bereich<TPunktArrayPunkt>(Index, Index)[0];
     const int64_t neu = int64_t(p.Zaehler) + Wert;
     p.Zaehler = uint32_t(std::clamp<int64_t>(neu, 0, std::numeric_limits<uint32_t>::max()));
-    FDatenArray.SetItem(&p, Index);
 }
 
 int32_t TPunktArray::Anzahl_ElementeUserFlag(int32_t Index) const {
@@ -413,19 +413,5 @@ std::vector<TDoubleIndexRecord> TPunktArray::RechtsIndex() const {
 
 TPunktArrayohneIndex::TPunktArrayohneIndex(int32_t /*ElementSize*/, int32_t BlockSize, double Toleranz)
     : TPunktArray(BlockSize, Toleranz, OhneIndex{}) {}
-
-int32_t TPunktArrayohneIndex::InsertItem(const TPunktArrayPunkt& Punkt) {
-    // The test inline, the raise out of line: this runs once per vertex loaded.
-    if (!std::isfinite(Punkt.Rechts) || !std::isfinite(Punkt.Hoch)) [[unlikely]]
-        PruefeKoordinaten(Punkt);
-    if (FArrayGr == 0) LeereBoundingBox();
-    FRechtsMin = std::min(FRechtsMin, Punkt.Rechts);
-    FHochMin = std::min(FHochMin, Punkt.Hoch);
-    FRechtsMax = std::max(FRechtsMax, Punkt.Rechts);
-    FHochMax = std::max(FHochMax, Punkt.Hoch);
-    // No index beside the records: a plain append.
-    FDatenArray.Anhaengen(Punkt);
-    return -++FArrayGr;
-}
 
 } // namespace qz
