@@ -51,6 +51,8 @@ void TBoxRaster::Entferne(int32_t index) {
 }
 
 void TBoxRaster::Suche(const TBox& w, std::vector<int32_t>& ergebnis) const {
+    if (std::isnan(w.RechtsMin) || std::isnan(w.HochMin) || std::isnan(w.RechtsMax) || std::isnan(w.HochMax))
+        return;
     for (int32_t stufe : aktiv_) {
         const std::vector<int32_t>& mitglieder = stufen_[std::size_t(stufe)];
         bool alsListe = stufe == kRiesig;

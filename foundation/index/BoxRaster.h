@@ -50,7 +50,7 @@ public:
     const TBox& BoxVon(int32_t index) const { return eintraege_[std::size_t(index)].box; }
 
     // Appends the number of every box that meets the window w (Trifft), each once, in
-    // no particular order.
+    // no particular order. A window holding NaN meets nothing.
     void Suche(const TBox& w, std::vector<int32_t>& ergebnis) const;
 
 private:

@@ -37,7 +37,7 @@ public:
     // Starts an empty grid with the given cell size (above 0) and room for that many points.
     void Beginne(double zelle, std::size_t punkte);
 
-    // Point index (above 0) at (rechts, hoch). An index is entered once.
+    // Point index (above 0) at (rechts, hoch), both finite. An index is entered once.
     void Hinzu(int32_t index, double rechts, double hoch) {
         if (2 * (used_ + 1) > slots_.size()) Wachse();
         Lege({index, ZellHash(Zellnummer(rechts), Zellnummer(hoch))});
@@ -48,8 +48,9 @@ public:
     void Entferne(int32_t index, double rechts, double hoch);
 
     // Calls f(index, point) once for every point with |dRechts| <= t and |dHoch| <= t;
-    // punkt(index) reads a point, which has members Rechts and Hoch. A query visits
-    // every cell the tolerance box touches, so t is meant to stay within a few cells.
+    // punkt(index) reads a point, which has members Rechts and Hoch. The position is
+    // finite; a query visits every cell the tolerance box touches, so t is meant to
+    // stay within a few cells.
     template <class Punkt, class F>
     void ImBereich(double rechts, double hoch, double t, Punkt punkt, F f) const {
         if (slots_.empty()) return;
