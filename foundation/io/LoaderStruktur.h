@@ -157,10 +157,10 @@ protected:
 
     // The vertices of a point list as every format reader adds them. Start one per
     // list of Anzahl points (which makes room for them at once), then call Vertex for
-    // each point: the first vertex sets the part's box and
-    // gets a vertex record (except where a composite member continues the previous
-    // one), a vertex on the same point as the one before adds nothing, and every step
-    // to a new point gets its vertex record and, with a segment network, its segment.
+    // each point: the first vertex sets the part's box and gets a vertex record (except
+    // where a composite member continues the previous one), a vertex on the same point
+    // as the one before adds nothing, and every step to a new point gets its vertex
+    // record and, with a segment network, its segment.
     class PunktFolge {
     public:
         PunktFolge(TLoaderStruktur& loader, int32_t Anzahl) : loader_(loader) {
