@@ -95,29 +95,6 @@ int32_t TBoxRaster::StufeVon(const TBox& b) {
     return exponent + kStufeNull;
 }
 
-// Clamped so that far-out coordinates share the outermost cells instead of
-// overflowing; the mapping stays monotonic, so no box is missed.
-int64_t TBoxRaster::Zellnummer(double v) {
-    constexpr double kGrenze = 4.0e18;
-    return int64_t(std::clamp(std::floor(v), -kGrenze, kGrenze));
-}
-
-std::size_t TBoxRaster::Hash(int32_t stufe, int64_t cx, int64_t cy) {
-    uint64_t h =
-        uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    h ^= static_cast<uint64_t>(stufe) * uint64_t{0x165667B19E3779F9};
-    return std::size_t(h ^ (h >> 29));
-}
-
-const TBoxRaster::Slot* TBoxRaster::Lies(int32_t stufe, int64_t cx, int64_t cy) const {
-    const std::size_t maske = slots_.size() - 1;
-    for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
-        const Slot& s = slots_[i];
-        if (s.stufe < 0) return nullptr;
-        if (s.stufe == stufe && s.cx == cx && s.cy == cy) return &s;
-    }
-}
-
 TBoxRaster::Slot& TBoxRaster::Finde(int32_t stufe, int64_t cx, int64_t cy) {
     if (2 * (belegt_ + 1) > slots_.size()) Wachse();
     const std::size_t maske = slots_.size() - 1;

@@ -10,6 +10,8 @@
 // corner; a level holding fewer boxes than that many cells is scanned as a list
 // instead. Boxes that are inverted, hold NaN or are too large for any cell stay on a
 // list that every search scans.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,9 +76,30 @@ private:
     };
 
     static int32_t StufeVon(const TBox& b);
-    static int64_t Zellnummer(double v);
-    static std::size_t Hash(int32_t stufe, int64_t cx, int64_t cy);
-    const Slot* Lies(int32_t stufe, int64_t cx, int64_t cy) const;
+
+    // Clamped so that far-out coordinates share the outermost cells instead of
+    // overflowing; the mapping stays monotonic, so no box is missed.
+    static int64_t Zellnummer(double v) {
+        constexpr double kGrenze = 4.0e18;
+        return int64_t(std::clamp(std::floor(v), -kGrenze, kGrenze));
+    }
+
+    static std::size_t Hash(int32_t stufe, int64_t cx, int64_t cy) {
+        uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^
+                     (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        h ^= static_cast<uint64_t>(stufe) * uint64_t{0x165667B19E3779F9};
+        return std::size_t(h ^ (h >> 29));
+    }
+
+    const Slot* Lies(int32_t stufe, int64_t cx, int64_t cy) const {
+        const std::size_t maske = slots_.size() - 1;
+        for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
+            const Slot& s = slots_[i];
+            if (s.stufe < 0) return nullptr;
+            if (s.stufe == stufe && s.cx == cx && s.cy == cy) return &s;
+        }
+    }
+
     Slot& Finde(int32_t stufe, int64_t cx, int64_t cy);
     void Wachse();
 
