@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
 
@@ -70,6 +71,8 @@ std::string FormatValue(const CoordSystemColumn& column, const VARIANT& value) {
     case VT_I2:
     case VT_I4: return std::to_string(v.lVal);
     default: {
+        if (!std::isfinite(v.dblVal))
+            throw Exception("coordinate-system value " + std::string(column.name) + " is no finite number");
         // Shortest text that reads back exactly, in plain notation unless that runs long.
         char text[64];
         auto result = std::to_chars(text, text + sizeof text, v.dblVal, std::chars_format::fixed);
@@ -85,6 +88,8 @@ CoordSystemValues ParseCsf(std::string_view text, std::string_view origin) {
     const auto columns = CoordSystemColumns();
     CoordSystemValues values;
     std::bitset<kCoordSystemValueCount> seen;
+    // Editors on Windows start UTF-8 files with a byte-order mark: it is no part of the text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int lineNumber = 0;
     while (!text.empty()) {
         const std::size_t eol = text.find('\n');
@@ -107,9 +112,13 @@ CoordSystemValues ParseCsf(std::string_view text, std::string_view origin) {
         if (seen.test(std::size_t(index))) throw fail("column '" + std::string(key) + "' given twice");
         seen.set(std::size_t(index));
         if (value.empty()) continue;
-        if (!ParseValue(columns[std::size_t(index)], value, values[std::size_t(index)]))
-            throw fail("'" + std::string(value) + "' is no value for " +
-                       std::string(columns[std::size_t(index)].name));
+        const CoordSystemColumn& column = columns[std::size_t(index)];
+        qz::ole::Variant& parsed = values[std::size_t(index)];
+        if (!ParseValue(column, value, parsed))
+            throw fail("'" + std::string(value) + "' is no value for " + std::string(column.name));
+        // from_chars reads "nan" and "inf"; no coordinate system holds them.
+        if (parsed.vt == VT_R8 && !std::isfinite(parsed.dblVal))
+            throw fail("'" + std::string(value) + "' is no finite number for " + std::string(column.name));
     }
     return values;
 }

@@ -2,25 +2,50 @@
 # Builds every libFuzzer target with clang and runs each for a bounded time.
 # A crash stops the run with the failing input kept under the build folder.
 set -euo pipefail
-build=${1:-build-fuzz}
-seconds=${FUZZ_SECONDS:-20}
-cd "$(dirname "$0")/.."
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQZ_FUZZ=ON -DQZ_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): phony$/\1/p' | grep -v '^cmake_' | sort -u)
-if [ ${#targets[@]} -eq 0 ]; then
-  echo "no fuzz targets"
-  exit 0
-fi
-cmake --build "$build" --target "${targets[@]}"
-for t in "${targets[@]}"; do
-  exe=$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)
-  corpus="$build/corpus/$t"
-  mkdir -p "$corpus" "$build/crashes"
-  seeds=()
-  src_corpus=$(find fuzz -type d -path "*/corpus/$t" | head -n 1)
-  [ -n "$src_corpus" ] && seeds=("$src_corpus")
-  echo "fuzzing $t for ${seconds}s"
-  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/crashes/$t-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
-done
+
+# The seed folder of a fuzz target (nothing when it has none): fuzz/<folder>/corpus/<target>,
+# or, for a folder whose corpus holds its seeds directly, fuzz/<folder>/corpus of the folder
+# that declares the target.
+fuzz_seeds() {
+  local target=$1 dir declared
+  dir=$(find fuzz -type d -path "*/corpus/$target" | sort | head -n 1)
+  if [ -z "$dir" ]; then
+    declared=$(grep -lE "qz_fuzzer\($target([[:space:]]|\$)" fuzz/*/CMakeLists.txt | head -n 1 || true)
+    if [ -n "$declared" ]; then
+      dir="$(dirname "$declared")/corpus"
+      if [ ! -d "$dir" ] || [ -z "$(find "$dir" -maxdepth 1 -type f | head -n 1)" ]; then dir=""; fi
+    fi
+  fi
+  [ -n "$dir" ] && echo "$dir"
+  return 0
+}
+
+main() {
+  local build=${1:-build-fuzz}
+  local seconds=${FUZZ_SECONDS:-20}
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQZ_FUZZ=ON -DQZ_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  local targets
+  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): phony$/\1/p' | grep -v '^cmake_' | sort -u)
+  if [ ${#targets[@]} -eq 0 ]; then
+    echo "no fuzz targets"
+    return 0
+  fi
+  cmake --build "$build" --target "${targets[@]}"
+  local t exe corpus src_corpus seeds
+  for t in "${targets[@]}"; do
+    exe=$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)
+    corpus="$build/corpus/$t"
+    mkdir -p "$corpus" "$build/crashes"
+    seeds=()
+    src_corpus=$(fuzz_seeds "$t")
+    [ -n "$src_corpus" ] && seeds=("$src_corpus")
+    echo "fuzzing $t for ${seconds}s${src_corpus:+ (seeds: $src_corpus)}"
+    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/crashes/$t-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+  done
+}
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# Run unless sourced (the tests source it to ask fuzz_seeds).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

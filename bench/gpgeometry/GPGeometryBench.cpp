@@ -110,9 +110,9 @@ void Pro(benchmark::State& state) {
 
 qz::TGPGeometry Konverter() {
     qz::TGPGeometry g;
-    g.GeomType = 3;
-    g.WriteZ = true;
-    g.SRID = 31256;
+    g.Spalte.GeomType = qz::GDOGeometryType::AnySpatial;
+    g.Spalte.WriteZ = true;
+    g.Spalte.SRID = 31256;
     return g;
 }
 

@@ -22,6 +22,10 @@ void TArray::RaiseIndexError() {
     throw Exception(cUngueltigerArrayIndex);
 }
 
+void TArray::RaiseEigeneReihenfolge() {
+    throw std::logic_error("TArray: the records are in an order of their own, not in the storage order");
+}
+
 void TArray::CheckRecordType(std::size_t size) const {
     if (size != std::size_t(FelementSize))
         throw std::logic_error("TArray: record type does not match the element size");
@@ -154,16 +158,19 @@ static void SortIndexRecords(std::byte* items, int32_t n, int32_t elementSize, b
 }
 
 void TArray::SortiereDouble(bool Numbering) {
+    PruefeSpeicherReihenfolge();
     SortIndexRecords<TDoubleIndexRecord, double>(FItems.get(), FNumItems, FelementSize, Numbering,
                                                  [](const TDoubleIndexRecord& r) { return r.Index; });
 }
 
 void TArray::SortiereInteger(bool Numbering) {
+    PruefeSpeicherReihenfolge();
     SortIndexRecords<TIntegerIndexRecord, int32_t>(FItems.get(), FNumItems, FelementSize, Numbering,
                                                    [](const TIntegerIndexRecord& r) { return r.Wert; });
 }
 
 int32_t TArray::SucheInteger(int32_t Key) const {
+    PruefeSpeicherReihenfolge();
     if (FNumItems > 0 && std::size_t(FelementSize) < sizeof(TIntegerIndexRecord))
         throw std::logic_error("TArray: elements too small for index records");
     return Bisect(FNumItems, [&](int32_t pos) {
@@ -172,6 +179,7 @@ int32_t TArray::SucheInteger(int32_t Key) const {
 }
 
 int32_t TArray::SucheDouble(double Key, bool MitToleranz, double Toleranz) const {
+    PruefeSpeicherReihenfolge();
     if (FNumItems > 0 && std::size_t(FelementSize) < sizeof(TDoubleIndexRecord))
         throw std::logic_error("TArray: elements too small for index records");
     return Bisect(FNumItems, [&](int32_t pos) {

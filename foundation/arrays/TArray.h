@@ -74,10 +74,12 @@ public:
     // Non-virtual copies of record Index in the array's own storage order, checked
     // like GetItem and SetItem.
     void LeseItem(void* itemptr, int32_t Index) const {
+        PruefeSpeicherReihenfolge();
         CheckIndex(Index);
         std::memcpy(itemptr, ItemAdresse(Index), std::size_t(FelementSize));
     }
     void SchreibeItem(const void* itemptr, int32_t Index) {
+        PruefeSpeicherReihenfolge();
         CheckIndex(Index);
         std::memcpy(ItemAdresse(Index), itemptr, std::size_t(FelementSize));
     }
@@ -118,6 +120,7 @@ public:
     // virtual insert, so only for arrays that keep nothing beside their records.
     template <class T> void Anhaengen(const T& item) {
         static_assert(std::is_trivially_copyable_v<T>);
+        PruefeSpeicherReihenfolge();
         if (sizeof(T) != std::size_t(FelementSize)) CheckRecordType(sizeof(T));
         if (FNumItems >= FSlots) Grow();
         std::memcpy(FItems.get() + std::size_t(FNumItems) * sizeof(T), &item, sizeof(T));
@@ -140,6 +143,17 @@ public:
     int32_t SucheDouble(double Key, bool MitToleranz, double Toleranz) const;
 
 protected:
+    // For a subclass whose records are in an order of their own, apart from the storage
+    // order (TIDArray: key order): the operations on the storage order (LeseItem,
+    // SchreibeItem, Bereich, AlleSaetze, Anhaengen, the sorts and searches of index
+    // records) then raise std::logic_error rather than hand out or move records
+    // without their order, even when reached through a TArray.
+    void SetEigeneReihenfolge() { FEigeneReihenfolge = true; }
+    void PruefeSpeicherReihenfolge() const {
+        if (FEigeneReihenfolge) RaiseEigeneReihenfolge();
+    }
+    [[noreturn]] static void RaiseEigeneReihenfolge();
+
     // The shared bisection of every search. Vergleich(pos) tells where record pos
     // stands relative to the key sought: < 0 before it, 0 a match, > 0 after it.
     template <class Compare> static int32_t Bisect(int32_t n, Compare Vergleich);
@@ -150,6 +164,7 @@ protected:
     }
     void CheckRecordType(std::size_t size) const;
     void PruefeBereich(std::size_t size, int32_t First, int32_t Last) const {
+        PruefeSpeicherReihenfolge();
         if (size != std::size_t(FelementSize)) CheckRecordType(size);
         if (First <= 0 || Last < First - 1 || Last > FNumItems) RaiseIndexError();
     }
@@ -169,6 +184,7 @@ private:
     int32_t FSlots = 0;
     int32_t FelementSize;
     bool FSafeMode = false;
+    bool FEigeneReihenfolge = false;
     // Raw storage grown with realloc: slots beyond NumItems are never read, and large
     // blocks can then be remapped instead of copied.
     struct FreeStorage {

@@ -22,7 +22,9 @@ int Sign(int c) {
 
 } // namespace
 
-TIDArray::TIDArray(int32_t aElementSize, int32_t aBlockSize) : TArray(aElementSize, aBlockSize) {}
+TIDArray::TIDArray(int32_t aElementSize, int32_t aBlockSize) : TArray(aElementSize, aBlockSize) {
+    SetEigeneReihenfolge();
+}
 
 TIDArray::~TIDArray() = default;
 
@@ -161,12 +163,12 @@ void TIDArray::DeleteItem(int32_t Index) {
 
 void TIDArray::SetItem(const void* itemptr, int32_t Index) {
     CheckIndex(Index);
-    SchreibeItem(itemptr, EntryAt(Index).Slot);
+    std::memcpy(ItemAdresse(EntryAt(Index).Slot), itemptr, std::size_t(ElementSize()));
 }
 
 void TIDArray::GetItem(void* itemptr, int32_t Index) const {
     CheckIndex(Index);
-    LeseItem(itemptr, EntryAt(Index).Slot);
+    std::memcpy(itemptr, ItemAdresse(EntryAt(Index).Slot), std::size_t(ElementSize()));
 }
 
 void TIDArray::InsertAtIndex(const void*, int32_t) {

@@ -1,6 +1,8 @@
 #pragma once
 // TIDArray: records kept in the order of a text key, for the data server's caches.
-// Positions are 1-based in key order; GetItem, SetItem and DeleteItem take them.
+// Positions are 1-based in key order; GetItem, SetItem and DeleteItem take them, and
+// record k is the record of key k. The callers (the caches) add with Insert, find with
+// SucheID and SucheIDBereich, and read, update in place and delete by position.
 //
 // Keys are kept whole, however long, so two keys that share a long prefix stay two
 // keys. Records live in slots that never move on insert; the keys sit in a sorted
@@ -41,6 +43,20 @@ public:
     // A record cannot be placed without its key: these raise std::logic_error.
     void InsertAtIndex(const void* itemptr, int32_t Index) override;
     void Insert(const void* itemptr) override;
+
+    // TArray's access in storage order would hand out a record under another key's
+    // position (the records sit in slots apart from the key order): it is no part of a
+    // TIDArray, and raises std::logic_error when reached through a TArray.
+    void LeseItem(void* itemptr, int32_t Index) const = delete;
+    void SchreibeItem(const void* itemptr, int32_t Index) = delete;
+    template <class T> std::span<const T> Bereich(int32_t First, int32_t Last) const = delete;
+    template <class T> std::span<T> Bereich(int32_t First, int32_t Last) = delete;
+    template <class T> Saetze<T> AlleSaetze() const = delete;
+    template <class T> void Anhaengen(const T& item) = delete;
+    void SortiereDouble(bool Numbering = false) = delete;
+    void SortiereInteger(bool Numbering = false) = delete;
+    int32_t SucheInteger(int32_t Key) const = delete;
+    int32_t SucheDouble(double Key, bool MitToleranz, double Toleranz) const = delete;
 
 private:
     struct Entry {

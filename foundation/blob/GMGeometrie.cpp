@@ -30,17 +30,10 @@ template <class T> void PruefeSatzart(const TArray& Tab) {
 template <class Glied, class Nimm>
 void Collection(GeometryBlobWriter& w, int32_t First, int32_t Last, Glied glied, Nimm nimm) {
     w.WriteType(BlobGeometryType::Collection);
-    const std::size_t anzahlPos = w.Size();
-    w.WriteInt32(0);
-    int32_t anzahl = 0;
-    for (int32_t i = First; i <= Last; ++i) {
-        if (!nimm(i)) continue;
-        const std::size_t pos = w.BeginMember();
-        glied(w, i);
-        w.EndMember(pos);
-        ++anzahl;
-    }
-    w.PatchInt32(anzahlPos, anzahl);
+    MemberList glieder(w);
+    for (int32_t i = First; i <= Last; ++i)
+        if (nimm(i)) glieder.Add([&] { glied(w, i); });
+    glieder.End();
 }
 
 // The last index of the run from Index whose records share Index's UserFlag.
@@ -71,12 +64,6 @@ template <class Schreibe> std::string AlsString(Schreibe schreibe) {
 }
 
 } // namespace
-
-TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse) {
-    if (Zeichengroesse == 2) return {true, false};
-    if (Zeichengroesse == 9) return {true, true};
-    return {false, false};
-}
 
 std::vector<int32_t> LochKette(const TPolyArray& PolyArray, int32_t Index) {
     std::vector<int32_t> kette;
@@ -123,12 +110,15 @@ std::string OrientedPointBlob(double X, double Y, double Z, double Rotation) {
 }
 
 void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3,
-                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y) {
+                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y, double Z,
+                   FremdeZeichengroesse Fremd) {
     w.WriteType(BlobGeometryType::TextPoint);
-    w.WriteXYZ(X, Y, 0.0);
+    w.WriteXYZ(X, Y, Z);
     w.WriteDouble(Rotation);
     w.WriteXYZ(0.0, 0.0, 1.0);
     for (uint8_t f : {Format1, Format2, Format3, Format4}) w.WriteByte(f);
+    if (Fremd == FremdeZeichengroesse::OhneText && !IstBekannteZeichengroesse(Format3))
+        return w.WriteInt32(0);
     const TextZeichenKodierung kodierung = TextKodierungFuer(Format3);
     if (kodierung.Utf16) {
         const std::u16string zeichen = ole::Utf8ToUtf16(Text);
@@ -154,20 +144,18 @@ std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, con
 
 void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                     const TArray& PunktTab) {
-    const int32_t n = Last >= First ? Last - First + 1 : 0;
-    w.WriteInt32(n);
-    if (n == 0) return;
-    w.Reserve(std::size_t(n) * kXYZBytes);
+    if (Last < First) return w.WriteInt32(0);
     if (!PunktArray) {
         PruefeSatzart<TPunktArrayPunkt>(PunktTab);
         const auto punkte = PunktTab.Bereich<TPunktArrayPunkt>(First, Last);
-        w.WriteXYZs(punkte.size(), [&](std::size_t i) { return XYZ{punkte[i].Rechts, punkte[i].Hoch, 0.0}; });
-        return;
+        return PunktListeBlob(w, punkte.size(), [&](std::size_t i) {
+            return XYZ{punkte[i].Rechts, punkte[i].Hoch, 0.0};
+        });
     }
     PruefeSatzart<TPunktTabEintrag>(PunktTab);
     const auto punkte = PunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
     const auto tab = PunktTab.Bereich<TPunktTabEintrag>(First, Last);
-    w.WriteXYZs(tab.size(), [&](std::size_t i) {
+    PunktListeBlob(w, tab.size(), [&](std::size_t i) {
         const TPunktArrayPunkt& p = punkte[tab[i].PunktIndex];
         return XYZ{p.Rechts, p.Hoch, 0.0};
     });
@@ -206,11 +194,16 @@ void ArcBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArr
     const TBogenEintrag bogen = BogenTab.Item<TBogenEintrag>(std::abs(bogenIndex));
     // A ring running along the arc backwards turns the other way round the centre.
     const int richtung = bogenIndex < 0 ? -bogen.Richtung : bogen.Richtung;
+    ArcBlob(w, {anfang.Rechts, anfang.Hoch, 0.0}, {ende.Rechts, ende.Hoch, 0.0},
+            static_cast<double>(richtung), bogen.GreaterThanPi ? bogen.Radius : -bogen.Radius);
+}
+
+void ArcBlob(GeometryBlobWriter& w, const XYZ& Anfang, const XYZ& Ende, double Richtung, double Radius) {
     w.WriteType(BlobGeometryType::Arc);
-    w.WriteXYZ(anfang.Rechts, anfang.Hoch, 0.0);
-    w.WriteXYZ(ende.Rechts, ende.Hoch, 0.0);
-    w.WriteXYZ(0.0, 0.0, static_cast<double>(richtung));
-    w.WriteDouble(bogen.GreaterThanPi ? bogen.Radius : -bogen.Radius);
+    w.WriteXYZ(Anfang);
+    w.WriteXYZ(Ende);
+    w.WriteXYZ(0.0, 0.0, Richtung);
+    w.WriteDouble(Radius);
 }
 
 std::string ArcBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& BogenTab,
@@ -222,23 +215,20 @@ void CompositePolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, co
                           const TArray* BogenTab, const TArray& PunktTab) {
     auto bogenIndex = [&](int32_t k) { return PunktTab.Item<TPunktTabEintrag>(k).BogenIndex; };
     w.WriteType(BlobGeometryType::CompositePolygon);
-    const std::size_t anzahlPos = w.Size();
-    w.WriteInt32(0);
-    int32_t anzahl = 0;
+    MemberList glieder(w);
     for (int32_t k = First; k < Last;) {
         const int32_t b = bogenIndex(k);
         int32_t e = k + 1;
         while (e < Last && bogenIndex(e) == b) ++e;
-        const std::size_t pos = w.BeginMember();
-        if (b != 0 && BogenTab)
-            ArcBlob(w, k, e, PunktArray, *BogenTab, PunktTab);
-        else
-            PolylineBlob(w, k, e, PunktArray, PunktTab);
-        w.EndMember(pos);
-        ++anzahl;
+        glieder.Add([&] {
+            if (b != 0 && BogenTab)
+                ArcBlob(w, k, e, PunktArray, *BogenTab, PunktTab);
+            else
+                PolylineBlob(w, k, e, PunktArray, PunktTab);
+        });
         k = e;
     }
-    w.PatchInt32(anzahlPos, anzahl);
+    glieder.End();
 }
 
 std::string CompositePolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray,
@@ -328,22 +318,13 @@ void PolyZuBlob(GeometryBlobWriter& w, const TPolyArray& PolyArray, int32_t Inde
     // A positive link is the first hole of a chain; anything else leaves the ring alone.
     if (poly.LochIndex <= 0) return RingZuBlob(w, PolyArray, poly);
     w.WriteType(BlobGeometryType::Boundary);
-    std::size_t pos = w.BeginMember();
-    RingZuBlob(w, PolyArray, poly);
-    w.EndMember(pos);
-    pos = w.BeginMember();
-    w.WriteType(BlobGeometryType::Collection);
-    const std::size_t anzahlPos = w.Size();
-    w.WriteInt32(0);
-    int32_t anzahl = 0;
-    FuerLochKette(PolyArray, Index, [&](int32_t loch) {
-        const std::size_t glied = w.BeginMember();
-        RingZuBlob(w, PolyArray, PolyArray.GetPoly(loch));
-        w.EndMember(glied);
-        ++anzahl;
-    });
-    w.PatchInt32(anzahlPos, anzahl);
-    w.EndMember(pos);
+    WriteBoundaryMembers(
+        w, [&] { RingZuBlob(w, PolyArray, poly); },
+        [&](MemberList& loecher) {
+            FuerLochKette(PolyArray, Index, [&](int32_t loch) {
+                loecher.Add([&] { RingZuBlob(w, PolyArray, PolyArray.GetPoly(loch)); });
+            });
+        });
 }
 
 std::string PolyZuBlob(const TPolyArray& PolyArray, int32_t Index) {

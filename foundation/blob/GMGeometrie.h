@@ -22,16 +22,6 @@
 
 namespace qz {
 
-// How a text point's text is stored, by its third format byte (the character size):
-// 2 is UTF-16LE with a byte count, 9 UTF-16LE with a character count, and every
-// other value 8-bit Windows-1252 text with a byte count. The blob reader and
-// TextPointBlob share this rule, so a text survives whatever size byte it carries.
-struct TextZeichenKodierung {
-    bool Utf16 = false;
-    bool LaengeInZeichen = false;
-};
-TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse);
-
 // Raised when the hole links of an area store run in a circle.
 inline constexpr const char* cLochketteFehlerhaft = "Die Lochkette einer Fläche ist fehlerhaft!";
 
@@ -64,11 +54,20 @@ std::string PointBlob(double X, double Y, double Z);
 // Orientation (cos, sin, 0.0) of the rotation, in degrees.
 void OrientedPointBlob(GeometryBlobWriter& w, double X, double Y, double Z, double Rotation);
 std::string OrientedPointBlob(double X, double Y, double Z, double Rotation);
+// The text stored by its character size Format3 (TextKodierungFuer); the origin's Z is
+// 0.0 unless given.
 void TextPointBlob(GeometryBlobWriter& w, uint8_t Format1, uint8_t Format2, uint8_t Format3,
-                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y);
+                   const std::string& Text, uint8_t Format4, double Rotation, double X, double Y,
+                   double Z = 0.0, FremdeZeichengroesse Fremd = FremdeZeichengroesse::Als8Bit);
 std::string TextPointBlob(uint8_t Format1, uint8_t Format2, uint8_t Format3, const std::string& Text,
                           uint8_t Format4, double Rotation, double X, double Y);
 
+// The int32 count n and n vertices of X, Y, Z, Punkt(i) giving vertex i, asked for in
+// turn from 0 on.
+template <class Punkt> void PunktListeBlob(GeometryBlobWriter& w, std::size_t n, Punkt punkt) {
+    w.WriteCount(n);
+    w.WriteXYZs(n, punkt);
+}
 // Vertices First..Last of PunktTab. Without a point store PunktTab holds point
 // records itself.
 void PunktListeBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
@@ -81,6 +80,9 @@ std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktAr
 void PolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                  const TArray& PunktTab);
 std::string PolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab);
+// An arc from Anfang to Ende; Richtung is the normal's k: +1 counter-clockwise, -1
+// clockwise. Radius is positive when the arc sweeps more than a half circle.
+void ArcBlob(GeometryBlobWriter& w, const XYZ& Anfang, const XYZ& Ende, double Richtung, double Radius);
 // The arc that starts at vertex First and ends at vertex Last.
 void ArcBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
              const TArray& BogenTab, const TArray& PunktTab);

@@ -72,6 +72,16 @@ const std::array<uint8_t, 16>& GuidBytesOf(BlobGeometryType type) {
     return kTypBytes.at(static_cast<std::size_t>(type));
 }
 
+TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse) {
+    if (Zeichengroesse == 2) return {true, false};
+    if (Zeichengroesse == 9) return {true, true};
+    return {false, false};
+}
+
+bool IstBekannteZeichengroesse(uint8_t Zeichengroesse) {
+    return Zeichengroesse <= 2 || Zeichengroesse == 9;
+}
+
 GUID GuidFromBytes(const uint8_t* b) {
     GUID g{};
     g.Data1 = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;

@@ -83,6 +83,27 @@ const std::array<uint8_t, 16>& GuidBytesOf(BlobGeometryType type);
 inline constexpr std::size_t kGuidBytes = 16;
 inline constexpr std::size_t kXYZBytes = 24;
 
+// How a text point's text is stored, by its third format byte (the character size):
+// 2 is UTF-16LE with a byte count, 9 UTF-16LE with a character count, 0 and 1 8-bit
+// Windows-1252 text with a byte count.
+//
+// Any other size names no encoding. The blob readers take its text as 8-bit text with a
+// byte count, and blobs built from the stores write it so (FremdeZeichengroesse::Als8Bit),
+// so that a text that came in with a blob goes back out as it came, whatever size byte it
+// carries. The SQL Server reader writes its text points from the side columns of a SQL
+// Server table, which other programs fill as well; it hands GeoMedia a text only in an
+// encoding the size names, and under any other size leaves the text out, with a length
+// of 0 that keeps the blob readable (FremdeZeichengroesse::OhneText).
+struct TextZeichenKodierung {
+    bool Utf16 = false;
+    bool LaengeInZeichen = false;
+};
+TextZeichenKodierung TextKodierungFuer(uint8_t Zeichengroesse);
+// 0, 1, 2 and 9.
+bool IstBekannteZeichengroesse(uint8_t Zeichengroesse);
+// What a text point built from a text carries under a size other than those four.
+enum class FremdeZeichengroesse : uint8_t { Als8Bit, OhneText };
+
 struct XYZ {
     double X = 0.0;
     double Y = 0.0;
@@ -150,8 +171,9 @@ struct OrientedPointBody {
     friend bool operator==(const OrientedPointBody&, const OrientedPointBody&) = default;
 };
 
-// Format byte 3 (index 2) is the character size: 2 for UTF-16LE, 0 or 1 for 8-bit text
-// in the Windows-1252 code page. TextBytes are the text as stored.
+// Format byte 3 (index 2) is the character size (TextKodierungFuer). TextBytes are the
+// text as stored; under size 9 the stored length counts UTF-16 characters, half as many
+// as TextBytes holds.
 struct TextPointBody {
     XYZ Ursprung;
     double Drehung = 0.0;

@@ -120,8 +120,10 @@ TextPointBody ReadTextPoint(GeometryBlobReader& r) {
     t.Drehung = r.ReadDouble();
     t.Normale = r.ReadXYZ();
     for (uint8_t& f : t.Format) f = r.ReadByte();
-    const int32_t laenge = r.ReadCount(1);
-    t.TextBytes = std::string(r.ReadBytes(static_cast<std::size_t>(laenge)));
+    // The length counts UTF-16 characters under a character count, else bytes.
+    const std::size_t einheit = TextKodierungFuer(t.Zeichengroesse()).LaengeInZeichen ? 2 : 1;
+    const int32_t laenge = r.ReadCount(einheit);
+    t.TextBytes = std::string(r.ReadBytes(static_cast<std::size_t>(laenge) * einheit));
     return t;
 }
 

@@ -48,13 +48,14 @@ void GeometryBlobWriter::PatchInt32(std::size_t pos, int32_t value) {
 
 namespace {
 
+void AddGlieder(GeometryBlobWriter& w, MemberList& list, const std::vector<BlobGeometry>& glieder) {
+    for (const BlobGeometry& g : glieder) list.Add([&] { WriteGeometry(w, g); });
+}
+
 void WriteGlieder(GeometryBlobWriter& w, const std::vector<BlobGeometry>& glieder) {
-    w.WriteCount(glieder.size());
-    for (const BlobGeometry& g : glieder) {
-        const std::size_t pos = w.BeginMember();
-        WriteGeometry(w, g);
-        w.EndMember(pos);
-    }
+    MemberList list(w);
+    AddGlieder(w, list, glieder);
+    list.End();
 }
 
 struct BodyWriter {
@@ -69,13 +70,12 @@ struct BodyWriter {
     void operator()(const PolylineBody& b) { Punktliste(b.Punkte); }
     void operator()(const PolygonBody& b) { Punktliste(b.Punkte); }
     void operator()(const BoundaryBody& b) {
-        std::size_t pos = w.BeginMember();
-        if (!b.Aussen.empty()) WriteGeometry(w, b.Aussen.front());
-        w.EndMember(pos);
-        pos = w.BeginMember();
-        w.WriteType(BlobGeometryType::Collection);
-        WriteGlieder(w, b.Loecher);
-        w.EndMember(pos);
+        WriteBoundaryMembers(
+            w,
+            [&] {
+                if (!b.Aussen.empty()) WriteGeometry(w, b.Aussen.front());
+            },
+            [&](MemberList& loecher) { AddGlieder(w, loecher, b.Loecher); });
     }
     void operator()(const CollectionBody& b) { WriteGlieder(w, b.Glieder); }
     void operator()(const RectangleBody& b) {
@@ -94,7 +94,10 @@ struct BodyWriter {
         w.WriteDouble(b.Drehung);
         w.WriteXYZ(b.Normale);
         for (uint8_t f : b.Format) w.WriteByte(f);
-        w.WriteCount(b.TextBytes.size());
+        const bool inZeichen = TextKodierungFuer(b.Zeichengroesse()).LaengeInZeichen;
+        // A character count has no room for half a UTF-16 character.
+        if (inZeichen && b.TextBytes.size() % 2 != 0) throw EGeometryBlob(kBlobUngueltigeAnzahl);
+        w.WriteCount(inZeichen ? b.TextBytes.size() / 2 : b.TextBytes.size());
         w.WriteBytes(b.TextBytes);
     }
     void operator()(const ArcBody& b) {

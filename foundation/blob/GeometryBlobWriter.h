@@ -66,6 +66,10 @@ public:
     void EndMember(std::size_t countPos);
     // Overwrites the int32 at pos, written before (a count known only afterwards).
     void PatchInt32(std::size_t pos, int32_t value);
+    // Drops everything written from size on.
+    void Truncate(std::size_t size) {
+        if (size < bytes_.size()) bytes_.resize(size);
+    }
 
 private:
     template <class U> static U LittleEndian(U v) {
@@ -81,6 +85,45 @@ private:
 
     std::string bytes_;
 };
+
+// The members of a collection, a composite or the holes of a boundary, behind their count
+// (which follows the type GUID): a count placeholder is written at once, each member in
+// place after its byte count, and End sets the count. A member that writes nothing stands
+// for nothing: it is taken back, byte count and all, and not counted.
+class MemberList {
+public:
+    explicit MemberList(GeometryBlobWriter& w) : w_(w), countPos_(w.Size()) { w.WriteInt32(0); }
+    // One member, written by write().
+    template <class Write> void Add(Write&& write) {
+        const std::size_t pos = w_.BeginMember();
+        write();
+        if (w_.Size() == pos + 4) return w_.Truncate(pos);
+        w_.EndMember(pos);
+        ++count_;
+    }
+    void End() { w_.PatchInt32(countPos_, count_); }
+
+private:
+    GeometryBlobWriter& w_;
+    std::size_t countPos_;
+    int32_t count_ = 0;
+};
+
+// The body of a BoundaryGeometry: the exterior member written by exterior() (a member of
+// byte count 0 when it writes nothing), then the member of the holes' GeometryCollection,
+// to which holes(list) adds each hole.
+template <class Exterior, class Holes>
+void WriteBoundaryMembers(GeometryBlobWriter& w, Exterior&& exterior, Holes&& holes) {
+    std::size_t pos = w.BeginMember();
+    exterior();
+    w.EndMember(pos);
+    pos = w.BeginMember();
+    w.WriteType(BlobGeometryType::Collection);
+    MemberList list(w);
+    holes(list);
+    list.End();
+    w.EndMember(pos);
+}
 
 // Appends the whole geometry (type GUID, body and members).
 void WriteGeometry(GeometryBlobWriter& writer, const BlobGeometry& geometry);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 namespace qz {
@@ -136,6 +137,27 @@ private:
     std::string pfad_;
 };
 
+// The code after "EPSG" in a base name; raises EConvertError when there is no integer.
+int32_t CodeAusBasisname(const std::string& basis) {
+    return rtl::StrToInt(std::string_view(basis).substr(std::min<std::size_t>(4, basis.size())));
+}
+
+// The first line of the file's first kPrjLeseGrenze bytes that is not empty (cut where the
+// bytes end); empty when there is none or the file cannot be read.
+std::string ErsteZeile(const std::string& datei) {
+    std::ifstream f(datei, std::ios::binary);
+    std::string bytes(kPrjLeseGrenze, '\0');
+    f.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(f.gcount()));
+    std::size_t anfang = 0;
+    while (anfang < bytes.size()) {
+        const std::size_t ende = std::min(bytes.find_first_of("\r\n", anfang), bytes.size());
+        if (ende > anfang) return rtl::AnsiToUtf8(std::string_view(bytes).substr(anfang, ende - anfang));
+        anfang = ende + 1;
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<TUebersprungeneCSDatei> LadeCSKatalog(std::string_view ordner, dac::DataSet* tabelle,
@@ -150,8 +172,7 @@ std::vector<TUebersprungeneCSDatei> LadeCSKatalog(std::string_view ordner, dac::
         LeseCSGrenzen(rtl::ExtractFilePath(datei) + basis, eintrag);
         // One copied or misnamed file ("EPSG31256 - Kopie.CSF") must not cost the others.
         try {
-            eintrag.Code =
-                rtl::StrToInt(std::string_view(basis).substr(std::min<std::size_t>(4, basis.size())));
+            eintrag.Code = CodeAusBasisname(basis);
         } catch (const EConvertError& e) {
             uebersprungen.push_back({datei, e.Message()});
             continue;
@@ -221,6 +242,40 @@ std::string SucheCSCode(const TArrayWithString& katalog, int32_t code) {
         if (eintrag.Code == code) return eintrag.Name.Get();
     }
     return {};
+}
+
+void SucheCSEpsg(const TArrayWithString& katalog, int32_t code, TKoordinatensystemEintrag& eintrag) {
+    eintrag = TKoordinatensystemEintrag();
+    for (int32_t i = 1; i <= katalog.NumItems(); ++i) {
+        const auto kandidat = katalog.Item<TKoordinatensystemEintrag>(i);
+        if (kandidat.Code == code) {
+            eintrag = kandidat;
+            return;
+        }
+    }
+}
+
+std::vector<TUebersprungeneCSDatei> LadeCSKatalogPrj(std::string_view ordner, TArrayWithString& katalog) {
+    std::vector<std::string> dateien;
+    SucheDateien(ordner, "EPSG", "", dateien, ".PRJ");
+    std::vector<TUebersprungeneCSDatei> uebersprungen;
+    for (const std::string& datei : dateien) {
+        TKoordinatensystemEintrag eintrag;
+        const std::string basis = DateinameOhneEndung(datei);
+        LeseCSGrenzen(rtl::ExtractFilePath(datei) + basis, eintrag);
+        // As for the .CSF files: a copied or misnamed file must not cost the others.
+        try {
+            eintrag.Code = CodeAusBasisname(basis);
+        } catch (const EConvertError& e) {
+            uebersprungen.push_back({datei, e.Message()});
+            continue;
+        }
+        eintrag.Text.Set(datei);
+        const std::string zeile = ErsteZeile(datei);
+        eintrag.Beschreibung.Set(HoleToken(HoleToken(zeile, '[', 1), '"', 1));
+        katalog.Insert(&eintrag, zeile);
+    }
+    return uebersprungen;
 }
 
 } // namespace qz

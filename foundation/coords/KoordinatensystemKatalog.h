@@ -77,4 +77,20 @@ void SucheCSName(const TArrayWithString& katalog, std::string_view name, TKoordi
 // The name of the first entry with that code; empty when none has it.
 std::string SucheCSCode(const TArrayWithString& katalog, int32_t code);
 
+// The first entry with that code, else an empty entry (code -1, default extents), which
+// callers test by its code or take for its extents.
+void SucheCSEpsg(const TArrayWithString& katalog, int32_t code, TKoordinatensystemEintrag& eintrag);
+
+// How much of a .PRJ file is read to find its first line that is not empty.
+constexpr std::size_t kPrjLeseGrenze = 64 * 1024;
+
+// Appends an entry for every EPSG*.PRJ file below `ordner` (found as LadeCSKatalog finds
+// its files): code from the base name after "EPSG", extents from the side file, the file's
+// path as the entry's text field, no name, and as description the quoted name of the
+// projection text's first line that is not empty (PROJCS["X", ... gives X); that line is
+// the entry's string. Only the first kPrjLeseGrenze bytes of a file are read, so a line
+// is cut there; a file that cannot be read gives an empty line. A file whose base name has
+// no integer after "EPSG" is left out and reported in the result, the others load.
+std::vector<TUebersprungeneCSDatei> LadeCSKatalogPrj(std::string_view ordner, TArrayWithString& katalog);
+
 } // namespace qz

@@ -12,11 +12,12 @@ namespace qz {
 
 namespace {
 
-// The next line with something on it; false at the end of the file.
+// The next line that is not empty; false at the end of the file. A line of blanks is a
+// line: it goes to the number conversion, which refuses it.
 bool LeseNichtLeereZeile(TFileStreamLine& reader, std::string& line) {
     while (!reader.GetEof()) {
         line = reader.ReadLn();
-        if (!rtl::Trim(line).empty()) return true;
+        if (!line.empty()) return true;
     }
     return false;
 }

@@ -18,9 +18,10 @@ std::string WorldFileName(std::string_view imagePath);
 // number, lines ending in CR LF. Raises EInOutError when the file cannot be written.
 void SchreibeWorldFile(std::string_view imagePath, std::span<const double, 16> matrix);
 
-// Reads a world file: the six numbers from its first six non-blank lines, m10 and m15
-// 1.0, the other cells 0.0. A file with fewer numbers raises "Fehlerhaftes World-File!";
-// a line that is no number raises EConvertError. When the file does not exist, m0, m1,
+// Reads a world file: the six numbers from its first six non-empty lines (a line of
+// blanks is not empty), m10 and m15 1.0, the other cells 0.0. A file with fewer lines
+// raises "Fehlerhaftes World-File!"; a line that is no number, blanks only included,
+// raises EConvertError. When the file does not exist, m0, m1,
 // m3, m4, m5, m7, m10 and m15 are 1.0 and the rest 0.0.
 void LeseWorldFile(std::string_view worldFilePath, std::span<double, 16> matrix);
 

@@ -10,12 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const int32_t typen[] = {1, 2, 3, 5, 10};
+    namespace T = qz::GDOGeometryType;
+    static const int32_t typen[] = {T::Linear, T::Areal, T::AnySpatial, T::GraphicsText, T::Point};
     const uint8_t schalter = data[0];
     qz::TGPGeometry g;
-    g.GeomType = typen[schalter % 5];
-    g.WriteZ = schalter & 0x10;
-    g.WriteM = schalter & 0x20;
+    g.Spalte.GeomType = typen[schalter % 5];
+    g.Spalte.WriteZ = schalter & 0x10;
+    g.Spalte.WriteM = schalter & 0x20;
     const std::string_view gespeichert(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string blob;
     try {

@@ -21,6 +21,8 @@ constexpr HRESULT DataConversion = MakeHResult(0x800A0D5D); // 3421: a value tha
 constexpr HRESULT ObjectClosed = MakeHResult(0x800A0E78);   // 3704
 constexpr HRESULT ObjectOpen = MakeHResult(0x800A0E79);     // 3705
 constexpr HRESULT Provider = E_FAIL;
+constexpr HRESULT BadInitString =
+    MakeHResult(0x80040E73); // DB_E_BADINITSTRING: a malformed connection string
 } // namespace errc
 
 // One entry of Connection.Errors.

@@ -1,5 +1,6 @@
 #include "platform/ado/Connection.h"
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/JetTypes.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SchemaRowsets.h"
@@ -10,37 +11,17 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
-
 namespace qz::ado {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-// The value of "Data Source" in "key=value;key=value", quotes around a value removed.
-std::string DataSource(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t semi = text.find(';');
-        std::string_view part = text.substr(0, semi);
-        text = semi == std::string_view::npos ? std::string_view() : text.substr(semi + 1);
-        const std::size_t eq = part.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (!rtl::SameText(Trim(part.substr(0, eq)), "data source")) continue;
-        std::string_view value = Trim(part.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        std::string path(value);
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        return path;
-    }
-    return {};
+// The file "Data Source" names, with '\' as '/'.
+std::string DataSource(std::string_view connectionString) {
+    std::string path =
+        ConnectionStringValue(ParseConnectionString(connectionString), "Data Source").value_or("");
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,31 @@ DataSet::~DataSet() {
     for (DataSet* d : details_) d->master_ = nullptr;
 }
 
+#ifndef NDEBUG
+void DataSet::CheckCursor() const {
+    const bool editing = state_ == DataSetState::Edit || state_ == DataSetState::Insert;
+    if (editing) {
+        assert(buffer_.size() == fields_.size() && modified_.size() == fields_.size() &&
+               "an edit buffer without a value per field");
+    } else {
+        assert(buffer_.empty() && modified_.empty() && "an edit buffer outside edit and insert");
+    }
+    if (!Active()) return;
+    const std::size_t n = View().Size();
+    if (n == 0) {
+        assert(bof_ && eof_ && pos_ == 0 && "an empty dataset not at Bof and Eof");
+        assert(state_ != DataSetState::Edit && "editing without a current row");
+    } else {
+        assert(pos_ < n && "the position beyond the rows");
+        assert(store_.Alive(View().At(pos_).id) && "the current row is gone");
+        assert(!(bof_ && eof_) && "Bof and Eof both set over rows");
+        assert((!bof_ || pos_ == 0) && "Bof off the first row");
+        assert((!eof_ || pos_ + 1 == n) && "Eof off the last row");
+    }
+    assert((!streaming_ || (all_.Size() <= 1 && pos_ == 0)) && "a unidirectional dataset holding rows");
+}
+#endif
+
 void DataSet::CheckActive() const {
     if (state_ == DataSetState::Inactive)
         throw Exception("Cannot perform this operation on a closed dataset");
@@ -87,6 +113,7 @@ void DataSet::Open() {
         throw;
     }
     state_ = DataSetState::Browse;
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -101,6 +128,7 @@ void DataSet::Reload() {
         ResetRows();
         throw;
     }
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -139,6 +167,7 @@ void DataSet::Close() {
     InternalClose();
     if (!KeepsRowsWhenClosed()) ResetRows();
     streaming_ = false;
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -147,6 +176,7 @@ void DataSet::Refresh() {
     CheckBrowseMode();
     RebuildVisible();
     if (pos_ >= View().Size()) pos_ = View().Empty() ? 0 : View().Size() - 1;
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -320,6 +350,7 @@ void DataSet::ReplaceCurrentRow(const std::vector<DbValue>& values) {
         if (pos_ >= visible_.Size() && pos_ > 0) pos_ = visible_.Size() - 1;
         if (visible_.Empty()) bof_ = eof_ = true;
     }
+    CheckCursor();
 }
 
 void DataSet::RemoveCurrentRow() {
@@ -331,6 +362,7 @@ void DataSet::RemoveCurrentRow() {
     store_.Kill(id);
     if (pos_ >= View().Size() && pos_ > 0) pos_ = View().Size() - 1;
     bof_ = eof_ = View().Empty();
+    CheckCursor();
 }
 
 void DataSet::CopyRowsFrom(const DataSet& source) {
@@ -373,6 +405,7 @@ void DataSet::First() {
     MoveTo(0);
     bof_ = true;
     eof_ = View().Empty();
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -399,6 +432,7 @@ void DataSet::Next() {
     } else {
         eof_ = true;
     }
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -411,6 +445,7 @@ void DataSet::Prior() {
         --pos_;
     else
         bof_ = true;
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -420,6 +455,7 @@ void DataSet::Last() {
     MoveTo(View().Empty() ? 0 : View().Size() - 1);
     eof_ = true;
     bof_ = View().Empty();
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -457,6 +493,7 @@ void DataSet::Edit() {
     buffer_ = CurrentRowValues();
     modified_.assign(fields_.size(), false);
     state_ = DataSetState::Edit;
+    CheckCursor();
 }
 
 void DataSet::Append() {
@@ -487,6 +524,7 @@ void DataSet::StartInsert(bool atEnd) {
             }
         }
     }
+    CheckCursor();
 }
 
 void DataSet::Post() {
@@ -497,6 +535,7 @@ void DataSet::Post() {
         PostEdit();
     else
         return;
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -533,8 +572,7 @@ void DataSet::PostInsert() {
     modified_.clear();
     if (std::size_t p = View().Find(key); p != RowOrder::npos) pos_ = p;
     if (pos_ >= View().Size()) pos_ = View().Empty() ? 0 : View().Size() - 1;
-    bof_ = false;
-    eof_ = View().Empty();
+    bof_ = eof_ = View().Empty(); // a row the filter hides may leave nothing to show
 }
 
 void DataSet::PostEdit() {
@@ -560,6 +598,7 @@ void DataSet::Cancel() {
     state_ = DataSetState::Browse;
     buffer_.clear();
     modified_.clear();
+    CheckCursor();
 }
 
 void DataSet::Delete() {
@@ -610,6 +649,7 @@ void DataSet::GotoBookmark(std::string_view b) {
     if (!BookmarkValid(b)) throw Exception("Record not found");
     pos_ = View().Find(store_.OrderKey(GetU32(b, 4)));
     bof_ = eof_ = false;
+    CheckCursor();
     NotifyDetails();
 }
 
@@ -702,6 +742,7 @@ bool DataSet::FindKey(const std::vector<DbValue>& values) {
     if (it == keyIndex_.end() || !Visible(it->second)) return false;
     pos_ = View().Find(store_.OrderKey(it->second));
     bof_ = eof_ = false;
+    CheckCursor();
     NotifyDetails();
     return true;
 }

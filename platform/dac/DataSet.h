@@ -31,6 +31,22 @@ struct DataSetOptions {
     bool requiredFields = true;      // Post refuses null in a required field
 };
 
+// The cursor's invariants. Every operation leaves the dataset so; debug builds check them
+// after each move and each change of state (CheckCursor), and callers such as recordsets
+// may rely on them. With n rows visible (through the filter, if one applies):
+//
+//   Inactive       no edit buffer; the rows are gone unless the dataset keeps them closed.
+//   Browse         no edit buffer.
+//   Edit           a current row (the one being edited); a buffer and a modified flag
+//                  per field.
+//   Insert         a buffer and a modified flag per field; the current row, if any, is where
+//                  the new row goes.
+//   n == 0         Bof and Eof both set; position 0; no current row.
+//   n > 0          the position names a live, visible row (the current row); Bof and Eof
+//                  are not both set; Bof only on the first row, Eof only on the last.
+//   unidirectional at most one row held, at position 0.
+//
+// RecNo is the position + 1 (0 when n == 0), or the number of rows streamed so far.
 class DataSet {
 public:
     DataSet();
@@ -142,14 +158,25 @@ protected:
     std::vector<FieldKind> FieldKinds() const;
     void CopyRowsFrom(const DataSet& source); // every visible row of source, by field name
 
+    // Asserts the cursor's invariants (above); compiled out under NDEBUG.
+#ifdef NDEBUG
+    void CheckCursor() const {}
+#else
+    void CheckCursor() const;
+#endif
+    void CheckBrowseMode(); // posts a modified edit, cancels an unmodified one
+
 private:
     friend class Field;
     void SetFieldValue(Field& f, DbValue v);
     std::shared_ptr<ObjectValue> EditObject(Field& f, const std::string& typeName);
-    void CheckBrowseMode();
     void CheckNotStreaming(const char* what) const;
-    const RowOrder& View() const { return filterExpr_ && filtered_ ? visible_ : all_; }
-    RowOrder& View() { return filterExpr_ && filtered_ ? visible_ : all_; }
+    const RowOrder& View() const {
+        return filterExpr_ && filtered_ ? visible_ : all_;
+    }
+    RowOrder& View() {
+        return filterExpr_ && filtered_ ? visible_ : all_;
+    }
     bool Visible(uint32_t id) const;
     bool Passes(uint32_t id) const;
     void RebuildVisible();

@@ -55,6 +55,11 @@ bool Query::Prepared() const {
     return preparedText_ && *preparedText_ == sql_.Text();
 }
 
+void Query::SetUpdatingTable(std::string table) {
+    if (!table.empty()) SplitQualifiedName(table); // refuses a name that is not all parts
+    updatingTable_ = std::move(table);
+}
+
 void Query::MapField(std::string name, FieldKind kind) {
     for (auto& [n, k] : fieldKinds_)
         if (SameText(n, name)) {
@@ -242,7 +247,9 @@ std::optional<std::vector<DbValue>> Query::ReadRowAgain(const std::vector<DbValu
     } else {
         const auto keys = KeyFieldIndexes();
         if (keys.empty()) return std::nullopt; // nothing names the row
-        st.sql = "SELECT * FROM (" + sql_.Text() + ") WHERE ";
+        // The statement as a subquery: what may follow its last token (a comment, a ";")
+        // would swallow the closing parenthesis or end the statement early.
+        st.sql = "SELECT * FROM (" + std::string(StatementBody(sql_.Text())) + ") WHERE ";
         for (std::size_t i = 0; i < params_.Count(); ++i)
             st.params.CreateParam(params_.Items(i).Name()) = params_.Items(i);
         for (std::size_t n = 0; n < keys.size(); ++n) {
@@ -270,6 +277,9 @@ std::optional<std::vector<DbValue>> Query::ReadRowAgain(const std::vector<DbValu
 
 void Query::RefreshRecord() {
     CheckActive();
+    // A pending edit is settled first, as a move settles it: its buffer must not outlive
+    // the row it was taken from.
+    CheckBrowseMode();
     if (!HasCurrentRow()) return;
     auto fresh = ReadRowAgain(CurrentRowValues());
     if (!fresh) return;
@@ -323,9 +333,10 @@ void Query::MasterChanged() {
 // ---- table and stored procedure ----
 
 void Table::SetTableName(std::string name) {
+    std::string select = "SELECT * FROM " + QuoteQualifiedName(name); // refuses a name that does not parse
     tableName_ = std::move(name);
     SQL().Clear();
-    SQL().Add("SELECT * FROM " + QuoteQualifiedName(tableName_));
+    SQL().Add(std::move(select));
     SetUpdatingTable(tableName_);
 }
 

@@ -29,7 +29,8 @@ public:
     void ExecSQL(); // a statement without rows
     int64_t RowsAffected() const { return rowsAffected_; }
 
-    void SetUpdatingTable(std::string table) { updatingTable_ = std::move(table); }
+    // Empty: the table the first field comes from. Throws for a name that does not parse.
+    void SetUpdatingTable(std::string table);
     const std::string& UpdatingTable() const { return updatingTable_; }
     SqlLines& SQLRefresh() { return sqlRefresh_; }
     // A column read as another kind than its store says (for example a geometry as Blob).

@@ -163,6 +163,7 @@ bool SQLiteConnection::InTransaction() const {
 
 void SQLiteConnection::ExecPlain(const std::string& sql) {
     RequireConnected();
+    RequireNoNul(sql);
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : "error";
@@ -205,6 +206,7 @@ FieldKind SQLiteConnection::MapDeclaredType(std::string_view declared, int& size
 
 sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     RequireConnected();
+    RequireNoNul(sql);
     if (auto it = idle_.find(std::string(sql)); it != idle_.end()) {
         sqlite3_stmt* s = it->second;
         idle_.erase(it);
@@ -215,9 +217,9 @@ sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK)
         Fail(sql);
     if (!stmt) Fail(sql, "empty statement");
-    while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' || *tail == ';'))
-        ++tail;
-    if (tail && *tail) {
+    // Blanks, comments and semicolons may follow the statement; another statement may not.
+    const std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
+    if (!StatementBody(sql.substr(used)).empty()) {
         sqlite3_finalize(stmt);
         Fail(sql, "more than one statement");
     }

@@ -1,8 +1,17 @@
 #include "platform/dac/ServerConnection.h"
 
 #include "platform/dac/DeclaredType.h"
+#include "platform/dac/ServerDirectory.h"
 #include "platform/dac/SqlText.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace qz::dac {
 
@@ -10,6 +19,171 @@ namespace {
 
 std::string Key(std::string_view statement) {
     return UpperAscii(NormaliseStatement(statement));
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text inside a quoted run whose opening character is at `open`, a doubled `close`
+// read as one; `end` becomes the position just past the closing character.
+std::string Unquote(std::string_view s, std::size_t open, char close, std::size_t& end) {
+    std::string inner;
+    std::size_t i = open + 1;
+    while (i < s.size()) {
+        if (s[i] == close) {
+            if (i + 1 < s.size() && s[i + 1] == close) {
+                inner += close;
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        inner += s[i++];
+    }
+    end = i;
+    return inner;
+}
+
+// The SQL Server forms the stand-in reads itself: a bracket identifier ("]" doubled inside)
+// becomes SQLite's double-quoted one, and "SELECT TOP n" at the start becomes a LIMIT.
+// String literals, quoted identifiers and comments pass as they are.
+std::string SqliteText(std::string_view sql) {
+    std::string r;
+    r.reserve(sql.size() + 8);
+    const std::size_t n = sql.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        std::size_t end = i + 1;
+        if (c == '\'' || c == '"') {
+            Unquote(sql, i, c, end);
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            end = std::min(sql.find('\n', i), n);
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t close = sql.find("*/", i + 2);
+            end = close == std::string_view::npos ? n : close + 2;
+        } else if (c == '[') {
+            r += QuoteIdentifier(Unquote(sql, i, ']', end));
+            i = end;
+            continue;
+        }
+        r.append(sql.substr(i, end - i));
+        i = end;
+    }
+
+    // SELECT TOP n ... (n digits, optionally in parentheses)
+    std::size_t p = 0;
+    auto skipBlanks = [&] {
+        while (p < r.size() && IsBlank(r[p])) ++p;
+    };
+    auto word = [&](std::string_view w) {
+        if (r.size() - p < w.size() || !SameText(std::string_view(r).substr(p, w.size()), w)) return false;
+        if (p + w.size() < r.size() && !IsBlank(r[p + w.size()]) && r[p + w.size()] != '(') return false;
+        p += w.size();
+        return true;
+    };
+    skipBlanks();
+    if (!word("SELECT")) return r;
+    const std::size_t topStart = p;
+    skipBlanks();
+    if (!word("TOP")) return r;
+    skipBlanks();
+    const bool paren = p < r.size() && r[p] == '(';
+    if (paren) ++p;
+    const std::size_t digits = p;
+    while (p < r.size() && std::isdigit(static_cast<unsigned char>(r[p]))) ++p;
+    const std::string count = r.substr(digits, p - digits);
+    if (count.empty() || (paren && (p >= r.size() || r[p++] != ')'))) return r;
+    std::string rest = r.substr(p);
+    while (!rest.empty() && (IsBlank(rest.back()) || rest.back() == ';')) rest.pop_back();
+    return r.substr(0, topStart) + rest + " LIMIT " + count;
+}
+
+// The parts of a dotted name as SQL Server writes it: [bracketed] ("]" doubled), "quoted"
+// ('"' doubled) or plain. Stops at the first character that ends a name; `end` is there.
+std::vector<std::string> ParseName(std::string_view s, std::size_t& end) {
+    std::vector<std::string> parts;
+    std::size_t i = end;
+    while (i < s.size()) {
+        std::string part;
+        const char c = s[i];
+        if (c == '[' || c == '"') {
+            part = Unquote(s, i, c == '[' ? ']' : '"', i);
+        } else {
+            while (i < s.size() && !IsBlank(s[i]) && s[i] != '.' && s[i] != '(' && s[i] != ';' && s[i] != ',')
+                part += s[i++];
+        }
+        parts.push_back(std::move(part));
+        if (i < s.size() && s[i] == '.') {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    end = i;
+    return parts;
+}
+
+// CREATE PROCEDURE / DROP PROCEDURE (or PROC) and the procedure's schema and name.
+struct ProcedureStatement {
+    bool create = false;
+    std::string schema, name, written;
+};
+
+std::optional<ProcedureStatement> ParseProcedureStatement(std::string_view sql) {
+    std::size_t p = 0;
+    auto blanks = [&] {
+        while (p < sql.size() && IsBlank(sql[p])) ++p;
+    };
+    auto word = [&]() {
+        blanks();
+        const std::size_t start = p;
+        while (p < sql.size() && std::isalpha(static_cast<unsigned char>(sql[p]))) ++p;
+        return UpperAscii(sql.substr(start, p - start));
+    };
+    ProcedureStatement st;
+    const std::string verb = word();
+    if (verb != "CREATE" && verb != "DROP") return std::nullopt;
+    const std::string what = word();
+    if (what != "PROCEDURE" && what != "PROC") return std::nullopt;
+    blanks();
+    std::vector<std::string> parts = ParseName(sql, p);
+    if (parts.empty() || parts.size() > 2 || parts.back().empty()) return std::nullopt;
+    st.create = verb == "CREATE";
+    st.name = parts.back();
+    st.schema = parts.size() == 2 ? parts[0] : "dbo";
+    st.written = parts.size() == 2 ? parts[0] + "." + parts[1] : parts[0];
+    return st;
+}
+
+// The values of one row.
+class RowValues : public RowSink {
+public:
+    void PutNull() override { values.emplace_back(); }
+    void PutInt(int64_t v) override { values.push_back(DbValue::Int(v)); }
+    void PutFloat(double v) override { values.push_back(DbValue::Float(v)); }
+    void PutText(std::string_view v) override { values.push_back(DbValue::Text(std::string(v))); }
+    void PutBytes(std::string_view v) override { values.push_back(DbValue::Bytes(std::string(v))); }
+    void PutObject(std::shared_ptr<ObjectValue> v) override {
+        values.push_back(DbValue::Object(std::move(v)));
+    }
+    std::vector<DbValue> values;
+};
+
+std::vector<std::vector<DbValue>> ReadAll(Cursor& cursor) {
+    std::vector<std::vector<DbValue>> rows;
+    while (cursor.Next()) {
+        RowValues row;
+        cursor.ReadRow(row);
+        rows.push_back(std::move(row.values));
+    }
+    return rows;
+}
+
+std::string TextOf(const DbValue& v) {
+    return v.IsNull() ? std::string() : v.AsText();
 }
 
 // The rows of a scripted answer.
@@ -57,14 +231,259 @@ private:
 
 } // namespace
 
+// The stand-in's own statements are none of the client's: not logged.
+class ServerConnection::Quiet {
+public:
+    explicit Quiet(ServerConnection& c) : c_(c), was_(c.Logging()) { c_.SetLogging(false); }
+    ~Quiet() { c_.SetLogging(was_); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    ServerConnection& c_;
+    bool was_;
+};
+
 ServerConnection::ServerConnection(std::string database) : SQLiteConnection(std::move(database)) {
     SetLogging(true);
 }
 
+ServerConnection::ServerConnection(ServerLogin login) : ServerConnection(std::string()) {
+    SetLogin(std::move(login));
+}
+
+void ServerConnection::SetLogin(ServerLogin login) {
+    if (Connected()) throw Exception("The connection is open");
+    login_ = std::move(login);
+}
+
+std::string ServerConnection::WindowsLogin() {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) return pw->pw_name;
+    const char* user = std::getenv("USER");
+    return user && *user ? user : "unknown";
+}
+
 void ServerConnection::Connect() {
     if (Connected()) return;
+    if (login_) {
+        ConnectByName();
+        return;
+    }
     SQLiteConnection::Connect();
+    // A server never takes a double-quoted name it does not know for a string.
+    sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
+    sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+    storedScripts_ = HasTable("qz_script");
     for (auto& s : schemas_) Attach(s);
+}
+
+void ServerConnection::ConnectByName() {
+    const std::string file = ServerDirectory().DatabaseFile(login_->server, login_->database);
+    SetDatabase(file);
+    SQLiteConnection::Connect();
+    try {
+        sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
+        sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+        CheckLogin();
+        RecordConnect();
+        storedScripts_ = HasTable("qz_script");
+        std::vector<std::string> found = ServerDirectory::Schemas(file);
+        found.insert(found.begin(), "dbo");
+        for (const std::string& schema : found) {
+            bool known = false;
+            for (const auto& s : schemas_) known = known || rtl::AnsiSameText(s, schema);
+            if (!known) schemas_.push_back(schema);
+        }
+        for (auto& s : schemas_) Attach(s);
+    } catch (...) {
+        loginName_.clear();
+        Disconnect();
+        throw;
+    }
+}
+
+void ServerConnection::CheckLogin() {
+    const bool windows = login_->authentication == ServerAuthentication::Windows;
+    const std::string name = windows ? WindowsLogin() : login_->user;
+    bool accepted = false;
+    if (HasTable("qz_login")) {
+        ParamList params;
+        params.CreateParam("n").SetAsString(name);
+        const auto rows =
+            ReadAll(*RunInternal("SELECT kind, password FROM qz_login WHERE name = :n", params));
+        accepted = !rows.empty() && TextOf(rows[0][0]) == (windows ? "windows" : "server") &&
+                   (windows || TextOf(rows[0][1]) == login_->password);
+    }
+    if (!accepted) throw Exception("Login failed for user '" + name + "'.");
+    loginName_ = name;
+}
+
+void ServerConnection::RecordConnect() {
+    {
+        const Quiet quiet(*this);
+        ExecPlain(
+            "CREATE TABLE IF NOT EXISTS qz_connect (id INTEGER PRIMARY KEY, authentication TEXT NOT NULL, "
+            "login TEXT NOT NULL, database_name TEXT NOT NULL, encrypt INTEGER NOT NULL, "
+            "trust_server_certificate INTEGER NOT NULL, provider INTEGER NOT NULL)");
+    }
+    ParamList p;
+    p.CreateParam("a").SetAsString(login_->authentication == ServerAuthentication::Windows ? "Windows"
+                                                                                           : "Server");
+    p.CreateParam("l").SetAsString(loginName_);
+    p.CreateParam("d").SetAsString(login_->database);
+    p.CreateParam("e").SetAsInteger(login_->options.encrypt ? 1 : 0);
+    p.CreateParam("t").SetAsInteger(login_->options.trustServerCertificate ? 1 : 0);
+    p.CreateParam("p").SetAsInteger(login_->options.provider);
+    ReadAll(*RunInternal("INSERT INTO qz_connect (authentication, login, database_name, encrypt, "
+                         "trust_server_certificate, provider) VALUES (:a, :l, :d, :e, :t, :p)",
+                         p));
+}
+
+std::vector<ServerConnectRecord> ServerConnection::ConnectRecords() {
+    std::vector<ServerConnectRecord> records;
+    if (!HasTable("qz_connect")) return records;
+    const auto rows = ReadAll(*RunInternal("SELECT authentication, login, database_name, encrypt, "
+                                           "trust_server_certificate, provider FROM qz_connect ORDER BY id",
+                                           ParamList()));
+    for (const auto& row : rows) {
+        ServerConnectRecord r;
+        r.authentication =
+            TextOf(row[0]) == "Windows" ? ServerAuthentication::Windows : ServerAuthentication::Server;
+        r.login = TextOf(row[1]);
+        r.database = TextOf(row[2]);
+        r.options.encrypt = row[3].AsInt64() != 0;
+        r.options.trustServerCertificate = row[4].AsInt64() != 0;
+        r.options.provider = static_cast<int>(row[5].AsInt64());
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::unique_ptr<Cursor> ServerConnection::RunInternal(const std::string& sql, const ParamList& params) {
+    const Quiet quiet(*this);
+    return ExecuteNative(sql, params);
+}
+
+bool ServerConnection::HasTable(const std::string& table) {
+    ParamList params;
+    params.CreateParam("t").SetAsString(table);
+    return RunInternal("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = :t", params)->Next();
+}
+
+void ServerConnection::StoreLogin(const std::string& name, ServerAuthentication kind,
+                                  const std::string& password) {
+    {
+        const Quiet quiet(*this);
+        ExecPlain(
+            "CREATE TABLE IF NOT EXISTS qz_login (name TEXT PRIMARY KEY COLLATE NOCASE, kind TEXT NOT NULL, "
+            "password TEXT)");
+    }
+    ParamList p;
+    p.CreateParam("n").SetAsString(name);
+    p.CreateParam("k").SetAsString(kind == ServerAuthentication::Windows ? "windows" : "server");
+    p.CreateParam("p").SetAsString(password);
+    ReadAll(*RunInternal("INSERT OR REPLACE INTO qz_login (name, kind, password) VALUES (:n, :k, :p)", p));
+}
+
+void ServerConnection::StoreScript(const std::string& statement, const std::string& answerSql) {
+    {
+        const Quiet quiet(*this);
+        ExecPlain(
+            "CREATE TABLE IF NOT EXISTS qz_script (statement TEXT PRIMARY KEY, answer TEXT, error TEXT)");
+    }
+    ParamList p;
+    p.CreateParam("s").SetAsString(Key(statement));
+    p.CreateParam("a").SetAsString(answerSql);
+    ReadAll(
+        *RunInternal("INSERT OR REPLACE INTO qz_script (statement, answer, error) VALUES (:s, :a, NULL)", p));
+    storedScripts_ = true;
+}
+
+void ServerConnection::StoreScriptError(const std::string& statement, const std::string& message) {
+    StoreScript(statement, {});
+    ParamList p;
+    p.CreateParam("s").SetAsString(Key(statement));
+    p.CreateParam("e").SetAsString(message);
+    ReadAll(*RunInternal("UPDATE qz_script SET answer = NULL, error = :e WHERE statement = :s", p));
+}
+
+std::unique_ptr<Cursor> ServerConnection::StoredAnswer(std::string_view sql, const ParamList& params) {
+    if (!storedScripts_) return nullptr;
+    ParamList key;
+    key.CreateParam("k").SetAsString(Key(sql));
+    const auto rows = ReadAll(*RunInternal("SELECT answer, error FROM qz_script WHERE statement = :k", key));
+    if (rows.empty()) return nullptr;
+    Record(sql, params);
+    if (!rows[0][1].IsNull()) throw Exception(TextOf(rows[0][1]));
+    scriptedRows_.reset();
+    return RunInternal(TextOf(rows[0][0]), params);
+}
+
+std::string ServerConnection::ProcedureText(const std::string& name) {
+    std::size_t end = 0;
+    const std::vector<std::string> parts = ParseName(name, end);
+    if (parts.empty() || !HasTable("qz_procedure")) return {};
+    ParamList p;
+    p.CreateParam("s").SetAsString(parts.size() > 1 ? parts[0] : "dbo");
+    p.CreateParam("n").SetAsString(parts.back());
+    const auto rows =
+        ReadAll(*RunInternal("SELECT definition FROM qz_procedure WHERE schema_name = :s AND name = :n", p));
+    return rows.empty() ? std::string() : TextOf(rows[0][0]);
+}
+
+// A client's CREATE PROCEDURE keeps the text in the database file (the stand-in cannot run
+// its body); DROP PROCEDURE removes it. Both fail as the server does, and both take part in
+// the client's transaction.
+std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sql, const ParamList& params) {
+    const auto st = ParseProcedureStatement(sql);
+    if (!st) return nullptr;
+    Record(sql, params);
+    {
+        const Quiet quiet(*this);
+        ExecPlain("CREATE TABLE IF NOT EXISTS qz_procedure (schema_name TEXT NOT NULL COLLATE NOCASE, name "
+                  "TEXT NOT "
+                  "NULL COLLATE NOCASE, definition TEXT NOT NULL, PRIMARY KEY (schema_name, name))");
+    }
+    ParamList p;
+    p.CreateParam("s").SetAsString(st->schema);
+    p.CreateParam("n").SetAsString(st->name);
+    if (!st->create) {
+        ReadAll(*RunInternal("DELETE FROM qz_procedure WHERE schema_name = :s AND name = :n", p));
+        if (SQLiteConnection::RowsAffected() == 0)
+            throw Exception("Cannot drop the procedure '" + st->written +
+                            "', because it does not exist or you do not have permission.");
+    } else {
+        bool schemaExists = false;
+        for (const auto& row : ReadAll(*RunInternal("SELECT name FROM pragma_database_list", ParamList())))
+            schemaExists = schemaExists || rtl::AnsiSameText(TextOf(row[0]), st->schema);
+        if (!schemaExists)
+            throw Exception("The specified schema name \"" + st->schema +
+                            "\" either does not exist or you do not have permission to use it.");
+        if (!ReadAll(*RunInternal("SELECT 1 FROM qz_procedure WHERE schema_name = :s AND name = :n", p))
+                 .empty())
+            throw Exception("There is already an object named '" + st->name + "' in the database.");
+        p.CreateParam("d").SetAsString(std::string(sql));
+        ReadAll(
+            *RunInternal("INSERT INTO qz_procedure (schema_name, name, definition) VALUES (:s, :n, :d)", p));
+    }
+    scriptedRows_ = 0;
+    return Answer(ScriptedAnswer{});
+}
+
+std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
+    const std::string native = SqliteText(sql);
+    if (native == sql) return ExecuteNative(sql, params);
+    Record(sql, params);
+    const Quiet quiet(*this);
+    try {
+        return ExecuteNative(native, params);
+    } catch (const Exception& e) {
+        // Name the statement as the client wrote it.
+        std::string message = e.what();
+        const std::string tail = " in statement: " + native;
+        if (message.ends_with(tail)) message.replace(message.size() - native.size(), native.size(), sql);
+        throw Exception(message);
+    }
 }
 
 void ServerConnection::AttachSchema(const std::string& name) {
@@ -77,7 +496,7 @@ void ServerConnection::AttachSchema(const std::string& name) {
 void ServerConnection::Attach(const std::string& name) {
     const std::string& db = Database();
     const bool inMemory = db.empty() || db == ":memory:";
-    const std::string file = inMemory ? ":memory:" : db + "." + name;
+    const std::string file = inMemory ? ":memory:" : ServerDirectory::SchemaFile(db, name);
     ParamList params;
     params.CreateParam("file").SetAsString(file);
     const bool wasLogging = Logging();
@@ -118,6 +537,11 @@ FieldKind ServerConnection::MapDeclaredType(std::string_view declared, int& size
         size = 0;
         return FieldKind::Object;
     }
+    // The server's type of object names: nvarchar(128).
+    if (SameText(declared, "SYSNAME")) {
+        size = 128;
+        return FieldKind::String;
+    }
     return SQLiteConnection::MapDeclaredType(declared, size);
 }
 
@@ -128,32 +552,50 @@ std::unique_ptr<Cursor> ServerConnection::Answer(ScriptedAnswer answer) {
 }
 
 std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const ParamList& params) {
-    auto it = statements_.find(Key(sql));
-    if (it == statements_.end()) {
-        scriptedRows_.reset();
-        return ExecuteNative(sql, params);
+    RequireNoNul(sql); // before the scripts: the answer must not depend on text the server drops
+    if (auto it = statements_.find(Key(sql)); it != statements_.end()) {
+        Record(sql, params);
+        return Answer(it->second(params));
     }
-    Record(sql, params);
-    return Answer(it->second(params));
+    if (auto stored = StoredAnswer(sql, params)) return stored;
+    if (auto procedure = ProcedureStatement(sql, params)) return procedure;
+    scriptedRows_.reset();
+    return RunServerSql(sql, params);
 }
 
 void ServerConnection::Prepare(std::string_view sql) {
-    if (!statements_.count(Key(sql))) SQLiteConnection::Prepare(sql);
+    RequireNoNul(sql);
+    if (statements_.count(Key(sql)) || ParseProcedureStatement(sql)) return;
+    if (storedScripts_) {
+        ParamList key;
+        key.CreateParam("k").SetAsString(Key(sql));
+        if (RunInternal("SELECT 1 FROM qz_script WHERE statement = :k", key)->Next()) return;
+    }
+    SQLiteConnection::Prepare(SqliteText(sql));
 }
 
 int64_t ServerConnection::RowsAffected() const {
     return scriptedRows_ ? *scriptedRows_ : SQLiteConnection::RowsAffected();
 }
 
+namespace {
+[[noreturn]] void NoProcedure(std::string_view name, bool keptAsText) {
+    if (keptAsText)
+        throw Exception("Stored procedure '" + std::string(name) +
+                        "' is kept as text only: the stand-in cannot run it; script it to call it");
+    throw Exception("Stored procedure '" + std::string(name) + "' not found");
+}
+} // namespace
+
 std::vector<Param> ServerConnection::DescribeProcedure(std::string_view name) {
     auto it = procedures_.find(UpperAscii(name));
-    if (it == procedures_.end()) throw Exception("Stored procedure '" + std::string(name) + "' not found");
+    if (it == procedures_.end()) NoProcedure(name, Connected() && !ProcedureText(std::string(name)).empty());
     return it->second.declared;
 }
 
 std::unique_ptr<Cursor> ServerConnection::ExecuteProcedure(std::string_view name, ParamList& params) {
     auto it = procedures_.find(UpperAscii(name));
-    if (it == procedures_.end()) throw Exception("Stored procedure '" + std::string(name) + "' not found");
+    if (it == procedures_.end()) NoProcedure(name, Connected() && !ProcedureText(std::string(name)).empty());
     RecordProcedure(name, params);
     return Answer(it->second.body(params));
 }

@@ -5,6 +5,11 @@
 // (catalogue views, @@SPID, sequences, stored procedures with output parameters, spatial
 // methods, object-typed values). A statement that is neither scripted nor valid SQLite
 // fails with an error naming the statement.
+//
+// Opened by server and database name (a ServerLogin), it finds its file through the
+// ServerDirectory, checks the login against the accounts kept in that file and records
+// how it connected there. What must reach a library in another process (accounts, scripted
+// answers, procedures created by a client) lives in the database file itself.
 #include "platform/dac/SQLiteConnection.h"
 
 #include <functional>
@@ -27,6 +32,35 @@ struct ScriptedAnswer {
     std::string error; // when set, running the statement fails with this text
 };
 
+enum class ServerAuthentication { Windows, Server };
+
+// The connection options a client chooses (the data server takes them from its settings).
+struct ServerOptions {
+    bool encrypt = false;
+    bool trustServerCertificate = false;
+    int provider = 0; // 0 automatic, 1 SQL, 2 Native Client, 3 Compact, 4 Direct, 5 MS OLE DB
+    friend bool operator==(const ServerOptions&, const ServerOptions&) = default;
+};
+
+// Who connects where. The password reaches the login check and nothing else: it is never
+// logged, recorded or put into a message.
+struct ServerLogin {
+    std::string server;
+    std::string database;
+    ServerAuthentication authentication = ServerAuthentication::Windows;
+    std::string user; // server authentication; Windows authentication logs in as WindowsLogin()
+    std::string password;
+    ServerOptions options;
+};
+
+// What the stand-in recorded of one connect.
+struct ServerConnectRecord {
+    ServerAuthentication authentication = ServerAuthentication::Windows;
+    std::string login;
+    std::string database;
+    ServerOptions options;
+};
+
 using StatementScript = std::function<ScriptedAnswer(const ParamList& params)>;
 using ProcedureScript = std::function<ScriptedAnswer(ParamList& params)>; // sets output parameters
 
@@ -35,8 +69,19 @@ public:
     // `database`: the file that holds the server's tables (":memory:" for none); attached
     // schemas live beside it ("<file>.<schema>") or in memory.
     explicit ServerConnection(std::string database = ":memory:");
+    // A connection to a server and database of the ServerDirectory (QZ_SERVER_DIR).
+    explicit ServerConnection(ServerLogin login);
 
+    // Connecting by name: the server is found (or the connect fails naming it), the database
+    // file opened, the login checked ("Login failed for user 'x'."), the connect recorded,
+    // and "dbo" and every schema that has a file attached.
     void Connect() override;
+    void SetLogin(ServerLogin login);
+    // The login that connected (the process's user for Windows authentication); empty
+    // before a connect by name.
+    const std::string& LoginName() const { return loginName_; }
+    // The login of Windows authentication: the name of the process's user.
+    static std::string WindowsLogin();
     // A schema for qualified names; attached at once when connected, else at Connect.
     void AttachSchema(const std::string& name);
 
@@ -46,7 +91,20 @@ public:
     void ScriptProcedure(const std::string& name, std::vector<Param> declared, ProcedureScript body);
     // Columns declared with `declaredType` hold values of the object type `typeName`.
     void MapObjectType(const std::string& declaredType, const std::string& typeName);
-    void ClearScripts();
+    void ClearScripts(); // the in-process scripts; those kept in the file stay
+
+    // Kept in the database file (the connection must be open), so every process that opens
+    // it sees them. Accounts: a server login with its password, or a Windows login.
+    void StoreLogin(const std::string& name, ServerAuthentication kind, const std::string& password = {});
+    // A statement answered by `answerSql`, a SQLite statement run in its place with the
+    // statement's parameters (matched as Script matches). In-process scripts come first.
+    void StoreScript(const std::string& statement, const std::string& answerSql);
+    // A statement that fails with `message`.
+    void StoreScriptError(const std::string& statement, const std::string& message);
+    // Every connect made by name to this database, oldest first.
+    std::vector<ServerConnectRecord> ConnectRecords();
+    // The text of a procedure a client created (CREATE PROCEDURE), empty when there is none.
+    std::string ProcedureText(const std::string& name);
 
     std::unique_ptr<Cursor> Execute(std::string_view sql, const ParamList& params) override;
     void Prepare(std::string_view sql) override;
@@ -62,14 +120,26 @@ private:
         std::vector<Param> declared;
         ProcedureScript body;
     };
+    class Quiet;
     void Attach(const std::string& name);
     std::unique_ptr<Cursor> Answer(ScriptedAnswer answer);
+    void ConnectByName();
+    void CheckLogin();
+    void RecordConnect();
+    std::unique_ptr<Cursor> RunInternal(const std::string& sql, const ParamList& params);
+    bool HasTable(const std::string& table);
+    std::unique_ptr<Cursor> StoredAnswer(std::string_view sql, const ParamList& params);
+    std::unique_ptr<Cursor> ProcedureStatement(std::string_view sql, const ParamList& params);
+    std::unique_ptr<Cursor> RunServerSql(std::string_view sql, const ParamList& params);
 
     std::vector<std::string> schemas_;
     std::map<std::string, StatementScript> statements_; // by normalised, upper-cased text
     std::map<std::string, Procedure> procedures_;       // by upper-cased name
     std::map<std::string, std::string> objectTypes_;    // upper-cased declared type -> type name
     std::optional<int64_t> scriptedRows_;
+    std::optional<ServerLogin> login_;
+    std::string loginName_;
+    bool storedScripts_ = false;
 };
 
 } // namespace qz::dac

@@ -1,5 +1,9 @@
 #include "platform/dac/SqlText.h"
 
+#include "platform/rtl/Exception.h"
+
+#include <algorithm>
+
 namespace qz::dac {
 
 void SqlLines::Insert(std::size_t index, std::string line) {
@@ -116,51 +120,51 @@ std::string QuoteIdentifier(std::string_view name) {
     return r;
 }
 
-std::string QuoteQualifiedName(std::string_view name) {
-    std::string r;
+std::vector<std::string> SplitQualifiedName(std::string_view name) {
+    const auto refuse = [&](const char* why) -> void {
+        throw Exception("Invalid name '" + std::string(name) + "': " + why);
+    };
+    std::vector<std::string> parts;
     std::size_t i = 0;
-    while (i <= name.size()) {
-        std::size_t start = i;
+    while (true) {
+        std::string part;
         if (i < name.size() && (name[i] == '"' || name[i] == '[')) {
-            i = SkipQuoted(name, i, name[i] == '"' ? '"' : ']');
-            r.append(name.substr(start, i - start));
-        } else {
-            std::size_t dot = name.find('.', i);
-            std::size_t end = dot == std::string_view::npos ? name.size() : dot;
-            r += QuoteIdentifier(name.substr(i, end - i));
-            i = end;
-        }
-        if (i < name.size() && name[i] == '.') {
-            r += '.';
+            // Inside brackets only a doubled ] is an escape; inside double quotes a doubled ".
+            const char close = name[i] == '"' ? '"' : ']';
             ++i;
-            continue;
+            while (true) {
+                if (i == name.size()) refuse("unterminated quote");
+                if (name[i] == close) {
+                    if (i + 1 < name.size() && name[i + 1] == close) {
+                        part += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                part += name[i++];
+            }
+            if (i < name.size() && name[i] != '.') refuse("text after a quoted part");
+        } else {
+            const std::size_t dot = std::min(name.find('.', i), name.size());
+            part = name.substr(i, dot - i);
+            i = dot;
         }
-        break;
+        if (part.empty()) refuse("empty part");
+        parts.push_back(std::move(part));
+        if (i == name.size()) return parts;
+        ++i; // the dot
     }
-    return r;
 }
 
-std::vector<std::string> SplitQualifiedName(std::string_view name) {
-    std::vector<std::string> parts(1);
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (c == '"' || c == '[') {
-            const char close = c == '"' ? '"' : ']';
-            const std::size_t end = SkipQuoted(name, i, close);
-            const bool closed = end - 1 > i && name[end - 1] == close;
-            std::string_view inner = name.substr(i + 1, closed ? end - i - 2 : std::string_view::npos);
-            for (std::size_t k = 0; k < inner.size(); ++k) {
-                parts.back() += inner[k];
-                if (close == '"' && inner[k] == '"' && k + 1 < inner.size() && inner[k + 1] == '"') ++k;
-            }
-            i = end - 1;
-        } else if (c == '.') {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
+std::string QuoteQualifiedName(std::string_view name) {
+    std::string r;
+    for (const std::string& part : SplitQualifiedName(name)) {
+        if (!r.empty()) r += '.';
+        r += QuoteIdentifier(part);
     }
-    return parts;
+    return r;
 }
 
 std::string NormaliseStatement(std::string_view sql) {
@@ -177,6 +181,37 @@ std::string NormaliseStatement(std::string_view sql) {
     }
     while (!r.empty() && (r.back() == ';' || r.back() == ' ')) r.pop_back();
     return r;
+}
+
+std::string_view StatementBody(std::string_view s) {
+    std::size_t end = 0; // just past the last character that belongs to the statement
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            i = SkipQuoted(s, i, c == '[' ? ']' : c);
+            end = i;
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            const std::size_t e = s.find('\n', i);
+            i = e == std::string_view::npos ? s.size() : e;
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            const std::size_t e = s.find("*/", i + 2);
+            i = e == std::string_view::npos ? s.size() : e + 2;
+        } else {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ';') end = i + 1;
+            ++i;
+        }
+    }
+    return s.substr(0, end);
+}
+
+void RequireNoNul(std::string_view sql) {
+    const std::size_t at = sql.find('\0');
+    if (at == std::string_view::npos) return;
+    std::string shown(sql);
+    for (char& c : shown)
+        if (c == '\0') c = ' ';
+    throw Exception("NUL character at offset " + std::to_string(at) + " in statement: " + shown);
 }
 
 std::vector<std::string> SplitNameList(std::string_view list) {

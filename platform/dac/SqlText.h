@@ -33,12 +33,21 @@ std::vector<std::string> ScanParamNames(std::string_view sql);
 
 // A name in double quotes with inner quotes doubled.
 std::string QuoteIdentifier(std::string_view name);
-// "schema.table" as "schema"."table"; a part already in double quotes or brackets stays.
-std::string QuoteQualifiedName(std::string_view name);
-// The parts of a dotted name without their quotes ("a"".b".c: a".b and c).
+// The parts of a dotted name without their quotes ("a"".b".[c]]d]: a".b and c]d). A part is
+// "..." (a doubled " inside stands for one), [...] (a doubled ] inside stands for one) or
+// bare text up to the next dot. Throws for a name that is not all parts: an unterminated
+// quote, text after a quoted part ("[draft] parcels"), an empty part.
 std::vector<std::string> SplitQualifiedName(std::string_view name);
+// "schema.table" as "schema"."table": every part of SplitQualifiedName quoted.
+std::string QuoteQualifiedName(std::string_view name);
 // Runs of white space as one blank, no leading or trailing blanks, no trailing ";".
 std::string NormaliseStatement(std::string_view sql);
+// The statement without what may follow its last token (blanks, comments, ";"), so that
+// it can be wrapped as a subquery.
+std::string_view StatementBody(std::string_view sql);
+// Throws for SQL holding a NUL character: SQLite would end the text there and silently
+// drop the rest.
+void RequireNoNul(std::string_view sql);
 // ASCII letters compared without regard to case.
 using rtl::SameText;
 std::string UpperAscii(std::string_view s);

@@ -1,6 +1,7 @@
 #include "platform/dac/UpdateSql.h"
 
 #include "platform/dac/SqlText.h"
+#include "platform/rtl/Exception.h"
 
 namespace qz::dac {
 
@@ -75,7 +76,11 @@ void UpdateSql::AppendWhere(GeneratedStatement& st, const std::vector<DbValue>& 
         where += QuoteIdentifier(c.column) + " = :" + p;
         AddParam(st, p, c.kind, v);
     }
-    if (!where.empty()) st.sql += " WHERE " + where;
+    // Without a WHERE the statement would change or delete every row of the table.
+    if (where.empty())
+        throw Exception("Cannot name the row in table " + QuoteQualifiedName(table_) +
+                        ": it has no key field and no column that can be compared");
+    st.sql += " WHERE " + where;
 }
 
 } // namespace qz::dac

@@ -1,7 +1,8 @@
 #pragma once
 // The INSERT, UPDATE and DELETE statements that write a dataset's row back to its table:
 // identifiers quoted, every value a bound parameter. Rows are named by their key columns,
-// or, without keys, by all their comparable columns.
+// or, without keys, by all their comparable columns; an UPDATE or DELETE that cannot name
+// its row is refused.
 #include "platform/dac/Param.h"
 
 #include <string>
@@ -31,7 +32,8 @@ public:
     GeneratedStatement Update(const std::vector<DbValue>& oldRow, const std::vector<DbValue>& row,
                               const std::vector<bool>& changed) const;
     GeneratedStatement Delete(const std::vector<DbValue>& oldRow) const;
-    // " WHERE ..." naming the row by its old values (parameters k1, k2, ...).
+    // " WHERE ..." naming the row by its old values (parameters k1, k2, ...). Throws when
+    // nothing can name it (no key, and only columns that cannot be compared).
     void AppendWhere(GeneratedStatement& st, const std::vector<DbValue>& oldRow) const;
 
 private:

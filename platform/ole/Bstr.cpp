@@ -75,7 +75,7 @@ UINT SysStringByteLen(BSTR bstr) {
 }
 
 UINT SysStringLen(BSTR bstr) {
-    return SysStringByteLen(bstr) / sizeof(OLECHAR);
+    return SysStringByteLen(bstr) / static_cast<UINT>(sizeof(OLECHAR));
 }
 
 namespace qz::ole {

@@ -135,6 +135,10 @@ void WriteAll(int fd, std::string_view text, const std::string& path) {
 // Writes the tree to a fresh file beside the hive and renames it over the hive.
 void Persist(HiveState& state, HiveId id, const std::string& dir, const std::string& path) {
     std::string text = FormatHive(*state.root, Hive::Name(id));
+    // What this process writes, every process must be able to read back.
+    if (static_cast<off_t>(text.size()) > kMaxHiveBytes)
+        throw EHiveWriteError("Registry hive '" + path + "' would grow beyond " +
+                              std::to_string(kMaxHiveBytes >> 20) + " MiB");
     std::string temp = dir + "/." + Hive::Name(id) + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0) throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText());

@@ -229,6 +229,8 @@ std::unique_ptr<RegistryKey> ParseHive(std::string_view text, std::string_view h
             std::string_view path = l.substr(1, l.size() - 2);
             std::string_view hive = path.substr(0, path.find('\\'));
             if (FoldName(hive) != FoldName(hiveName)) Fail(lineNo, "key outside " + std::string(hiveName));
+            if (std::string problem = KeyPathProblem(path.substr(hive.size())); !problem.empty())
+                Fail(lineNo, problem);
             bool created = false;
             current = root->Create(path.substr(hive.size()), created);
         } else if (l.front() == '@' || l.front() == '"') {

@@ -103,6 +103,7 @@ bool TRegistry::OpenKey(std::string_view path, bool canCreate) {
     if (!ValidKeyPath(path)) return false;
     std::string target = Resolve(path);
     std::string inHive = HivePath(root_, target);
+    if (!KeyPathProblem(inHive).empty()) return false; // such a key cannot exist, nor be made
     bool exists = false;
     Hive::Read(HiveOf(root_), [&](const RegistryKey& top) { exists = top.Find(inHive) != nullptr; });
     if (!exists) {
@@ -138,6 +139,7 @@ void TRegistry::CloseKey() {
 bool TRegistry::KeyExists(std::string_view path) const {
     if (!ValidKeyPath(path)) return false;
     std::string inHive = HivePath(root_, Resolve(path));
+    if (!KeyPathProblem(inHive).empty()) return false;
     bool exists = false;
     Hive::Read(HiveOf(root_), [&](const RegistryKey& top) { exists = top.Find(inHive) != nullptr; });
     return exists;
@@ -147,6 +149,7 @@ bool TRegistry::DeleteKey(std::string_view path) {
     std::string target = Resolve(path);
     if (target.empty() || !ValidKeyPath(path)) return false;
     std::string inHive = HivePath(root_, target);
+    if (!KeyPathProblem(inHive).empty()) return false;
     bool removed = false;
     try {
         Hive::Modify(HiveOf(root_), [&](RegistryKey& top) { return removed = top.Remove(inHive); });
@@ -168,6 +171,21 @@ ValueType TRegistry::GetDataType(std::string_view name) const {
         const RegistryKey* key = top.Find(inHive);
         const RegistryValue* value = key ? key->FindValue(name) : nullptr;
         if (value) type = value->type;
+    });
+    return type;
+}
+
+ValueType TRegistry::ReadValue(std::string_view name, std::string& data) const {
+    data.clear();
+    if (!open_) return ValueType::None;
+    ValueType type = ValueType::None;
+    std::string inHive = HivePath(root_, current_);
+    Hive::Read(HiveOf(root_), [&](const RegistryKey& top) {
+        const RegistryKey* key = top.Find(inHive);
+        if (const RegistryValue* value = key ? key->FindValue(name) : nullptr) {
+            type = value->type;
+            data = value->data;
+        }
     });
     return type;
 }

@@ -50,6 +50,9 @@ public:
     // Values of the open key; the default value has the empty name.
     bool ValueExists(std::string_view name) const;
     ValueType GetDataType(std::string_view name) const;
+    // The type and the data of a value from one read of the hive, so that a writer in
+    // between cannot make them disagree; None (and no data) when the value is missing.
+    ValueType ReadValue(std::string_view name, std::string& data) const;
     std::string ReadString(std::string_view name) const; // REG_SZ or REG_EXPAND_SZ, else throws
     void WriteString(std::string_view name, std::string_view value);
     void WriteExpandString(std::string_view name, std::string_view value);

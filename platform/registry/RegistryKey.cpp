@@ -32,6 +32,38 @@ std::vector<std::string_view> SplitKeyPath(std::string_view path) {
     return parts;
 }
 
+namespace {
+
+// The length of UTF-8 text in UTF-16 code units: a character beyond the Basic Multilingual
+// Plane (a four-byte sequence) takes two.
+std::size_t Utf16Length(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+} // namespace
+
+std::string KeyPathProblem(std::string_view path) {
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('\\', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) {
+            if (++depth > kMaxKeyDepth)
+                return "key path deeper than " + std::to_string(kMaxKeyDepth) + " levels";
+            if (Utf16Length(path.substr(start, end - start)) > kMaxKeyNameLength)
+                return "key name longer than " + std::to_string(kMaxKeyNameLength) + " characters";
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 RegistryKey* RegistryKey::Child(std::string_view name) const {
     auto it = children_.find(FoldName(name));
     return it == children_.end() ? nullptr : it->second.get();

@@ -18,6 +18,15 @@ std::string FoldName(std::string_view name);
 // The non-empty components of a '\'-separated key path.
 std::vector<std::string_view> SplitKeyPath(std::string_view path);
 
+// Windows' bounds on keys. They also bound the hive file, which writes every key's full
+// path, and the recursion that writes and frees the tree.
+constexpr std::size_t kMaxKeyDepth = 512;      // keys below the hive's top
+constexpr std::size_t kMaxKeyNameLength = 255; // UTF-16 code units, as Windows counts them
+
+// Why a key path below a hive's top cannot name a key ("" when it can): too deep, or a
+// name too long.
+std::string KeyPathProblem(std::string_view path);
+
 struct RegistryValue {
     std::string name;
     ValueType type = ValueType::String;

@@ -1,43 +1,38 @@
-// The command-line host run on the test library, verb by verb, as a user would.
+// The command-line host run on the test library, verb by verb, as a user would; and its
+// units in this process where a race or a table is easier to reach there.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
+#include <stdexcept>
 
+#include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tools/gmhost/HostError.h"
+#include "tools/gmhost/RegistryListing.h"
 
+namespace qz::gmhost {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 struct HostRun {
     int exitCode;
-    std::string output; // stdout and stderr together
+    std::string out; // standard output
+    std::string err; // standard error
+    std::string both() const { return out + err; }
 };
 
-HostRun RunHost(const std::string& env, const std::string& args) {
-    std::string command = env + " " + std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string LibraryPath() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZE2E_LIBRARY, resolved) ? resolved : QZE2E_LIBRARY;
-}
-
-class GmHostTest : public qz::registry::test::TempRegistry {
+class GmHostTest : public registry::test::TempRegistry {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
@@ -47,7 +42,25 @@ protected:
         ::unsetenv("QZ_LOCALE");
         TempRegistry::TearDown();
     }
+
+    HostRun RunHost(const std::string& env, const std::string& args) const {
+        const std::string errFile = dir_ + "/stderr.txt";
+        const std::string command = env + " " + std::string(QZ_GMHOST) + " " + args + " 2>" + errFile;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return {-1, "popen failed", {}};
+        std::string out;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        const int status = ::pclose(pipe);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
+    }
 };
+
+std::string LibraryPath() {
+    char resolved[PATH_MAX];
+    return ::realpath(QZE2E_LIBRARY, resolved) ? resolved : QZE2E_LIBRARY;
+}
 
 TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
     const std::string lib = LibraryPath();
@@ -59,7 +72,9 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
         std::string env = {};
     } steps[] = {
         {"list " + lib, 0, {lib, "nothing registered"}},
-        {"create QZE2E.Calculator", 1, {"CLSIDFromProgID(QZE2E.Calculator) failed: 0x800401F3"}},
+        {"create QZE2E.Calculator",
+         1,
+         {"gmhost: CLSIDFromProgID(QZE2E.Calculator) failed: CO_E_CLASSSTRING (0x800401F3)"}},
         {"register " + lib, 0, {"registered " + lib}},
         {"list " + lib,
          0,
@@ -74,28 +89,175 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
         {"create QZE2E.Calculator Divide 3 1,5", 0, {"2\n"}},
         {"create QZE2E.Calculator Divide 1 0",
          1,
-         {"QZE2E.Calculator.Divide failed: 0x8000FFFF", "description: Division durch Null",
-          "source: QZE2E.Calculator"}},
-        {"create QZE2E.Calculator Multiply 1 2", 1, {"QZE2E.Calculator.Multiply failed: 0x80020006"}},
-        {"create QZE2E.Calculator Add 1", 1, {"failed: 0x8002000E"}},
+         {"gmhost: QZE2E.Calculator.Divide failed: E_UNEXPECTED (0x8000FFFF)\n",
+          "  description: Division durch Null\n", "  source: QZE2E.Calculator\n"}},
+        {"create QZE2E.Calculator Multiply 1 2",
+         1,
+         {"gmhost: QZE2E.Calculator.Multiply failed: DISP_E_UNKNOWNNAME (0x80020006)"}},
+        {"create QZE2E.Calculator Add 1", 1, {"failed: DISP_E_BADPARAMCOUNT (0x8002000E)"}},
         {"register " + lib,
          0,
-         {"warning: DllRegisterServer of " + lib + ": Eintrag nicht geschrieben (source: QZE2E)",
+         {"gmhost: warning: DllRegisterServer of " + lib + ": Eintrag nicht geschrieben (source: QZE2E)",
           "registered " + lib},
          {},
          "QZE2E_FAIL_STEP=1"},
         {"unregister " + lib, 0, {"unregistered " + lib}},
         {"list " + lib, 0, {"nothing registered"}, {"QZE2E.Calculator"}},
-        {"register " + dir_, 1, {dir_}, {"registered"}},
-        {"frobnicate", 2, {"usage: gmhost"}},
+        {"register " + dir_, 1, {"gmhost: ", dir_}, {"registered"}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.args);
         HostRun run = RunHost(step.env, step.args);
-        EXPECT_EQ(run.exitCode, step.exitCode) << run.output;
-        for (const auto& text : step.shown) EXPECT_THAT(run.output, HasSubstr(text));
-        for (const auto& text : step.notShown) EXPECT_THAT(run.output, Not(HasSubstr(text)));
+        EXPECT_EQ(run.exitCode, step.exitCode) << run.both();
+        for (const auto& text : step.shown) EXPECT_THAT(run.both(), HasSubstr(text));
+        for (const auto& text : step.notShown) EXPECT_THAT(run.both(), Not(HasSubstr(text)));
     }
 }
 
+struct CommandLineCase {
+    const char* name;
+    std::string args;
+    int exitCode;
+    std::string out;    // what standard output starts with ("" for nothing)
+    std::string err;    // what standard error starts with ("" for nothing)
+    bool usage = false; // the usage follows the error
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GmHostCommandLineTest : public GmHostTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+// Help and version on standard output; every error on standard error behind "gmhost: ",
+// with the usage after a wrong command line.
+TEST_P(GmHostCommandLineTest, AnswersAsAUserExpects) {
+    const CommandLineCase& c = GetParam();
+    const HostRun run = RunHost("", c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.both();
+    if (c.out.empty()) {
+        EXPECT_EQ(run.out, "");
+    } else {
+        EXPECT_THAT(run.out, StartsWith(c.out));
+    }
+    if (c.err.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_THAT(run.err, StartsWith(c.err));
+    }
+    if (c.usage) {
+        EXPECT_THAT(run.err, HasSubstr("\nusage: gmhost <command>"));
+    }
+}
+
+const std::string kLibrary = std::string(QZE2E_LIBRARY);
+const std::string kBareName = kLibrary.substr(kLibrary.rfind('/') + 1);
+
+const CommandLineCase kCommandLines[] = {
+    {"Help", "--help", 0, "usage: gmhost <command> <arguments>\n", ""},
+    {"Version", "--version", 0, "gmhost " QZ_VERSION_STRING "\n", ""},
+    {"NoCommand", "", 2, "", "gmhost: no command given\n", true},
+    {"UnknownCommand", "frobnicate", 2, "", "gmhost: unknown command 'frobnicate'\n", true},
+    {"UnknownOption", "--frobnicate", 2, "", "gmhost: unknown option '--frobnicate'\n", true},
+    {"ListWithoutLibrary", "list", 2, "", "gmhost: 'list' takes <library>\n", true},
+    {"ListOfTwoLibraries", "list a b", 2, "", "gmhost: 'list' takes <library>\n", true},
+    {"CsfWithoutCodes", "csf no-such-folder", 2, "", "gmhost: 'csf' takes <folder> <EPSG code>...\n", true},
+    {"ListOfAMissingFile", "list ./no-such-library.so", 1, "",
+     "gmhost: cannot open './no-such-library.so': No such file or directory\n"},
+    {"RegisterByBareName", "register " + kBareName, 2, "",
+     "gmhost: '" + kBareName + "' is no path: name the library as ./" + kBareName + " or by its full path\n"},
+    {"UnregisterByBareName", "unregister " + kBareName, 2, "", "gmhost: '" + kBareName + "' is no path"},
+    {"RegisterAMissingFile", "register ./no-such-library.so", 1, "", "gmhost: "},
+    {"CsfOfNoNumber", "csf no-such-folder x", 1, "", "gmhost: "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GmHostCommandLineTest, ::testing::ValuesIn(kCommandLines),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+struct HResultCase {
+    const char* name;
+    uint32_t code;
+    const char* text;
+};
+
+void PrintTo(const HResultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HResultTextTest : public ::testing::TestWithParam<HResultCase> {};
+
+TEST_P(HResultTextTest, NamesTheCommonOnesAndShowsTheRestInHex) {
+    EXPECT_EQ(HResultText(static_cast<HRESULT>(GetParam().code)), GetParam().text);
+}
+
+const HResultCase kHResults[] = {
+    {"Ok", 0x00000000, "S_OK (0x00000000)"},
+    {"False", 0x00000001, "S_FALSE (0x00000001)"},
+    {"Fail", 0x80004005, "E_FAIL (0x80004005)"},
+    {"Unexpected", 0x8000FFFF, "E_UNEXPECTED (0x8000FFFF)"},
+    {"NotImpl", 0x80004001, "E_NOTIMPL (0x80004001)"},
+    {"NoInterface", 0x80004002, "E_NOINTERFACE (0x80004002)"},
+    {"Pointer", 0x80004003, "E_POINTER (0x80004003)"},
+    {"InvalidArg", 0x80070057, "E_INVALIDARG (0x80070057)"},
+    {"OutOfMemory", 0x8007000E, "E_OUTOFMEMORY (0x8007000E)"},
+    {"AccessDenied", 0x80070005, "E_ACCESSDENIED (0x80070005)"},
+    {"ClassNotAvailable", 0x80040111, "CLASS_E_CLASSNOTAVAILABLE (0x80040111)"},
+    {"ClassNotRegistered", 0x80040154, "REGDB_E_CLASSNOTREG (0x80040154)"},
+    {"ClassString", 0x800401F3, "CO_E_CLASSSTRING (0x800401F3)"},
+    {"DispException", 0x80020009, "DISP_E_EXCEPTION (0x80020009)"},
+    {"DispParamNotFound", 0x80020004, "DISP_E_PARAMNOTFOUND (0x80020004)"},
+    {"DispBufferTooSmall", 0x80020013, "DISP_E_BUFFERTOOSMALL (0x80020013)"},
+    {"SelfRegTypeLib", 0x80040200, "SELFREG_E_TYPELIB (0x80040200)"},
+    {"SelfRegClass", 0x80040201, "SELFREG_E_CLASS (0x80040201)"},
+    {"TypeLibNotRegistered", 0x8002801D, "TYPE_E_LIBNOTREGISTERED (0x8002801D)"},
+    {"TypeCantLoadLibrary", 0x80029C4A, "TYPE_E_CANTLOADLIBRARY (0x80029C4A)"},
+    {"UnknownFailure", 0x8004ABCD, "0x8004ABCD"},
+    {"UnknownSuccess", 0x00000002, "0x00000002"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, HResultTextTest, ::testing::ValuesIn(kHResults),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+// `list` while another program registers and unregisters: a value that changes its kind or
+// goes away between two reads must show as missing, never fail the listing.
+TEST_F(GmHostTest, ListingKeepsUpWithAConcurrentWriter) {
+    const std::string lib = LibraryPath();
+    ASSERT_EQ(RunHost("", "register " + lib).exitCode, 0);
+
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        try {
+            registry::TRegistry reg(registry::HKey::ClassesRoot);
+            if (!reg.OpenKey("\\CLSID\\{0B7E2D51-9A3C-4F6D-8E21-C4A7B9D3E5F1}\\InprocServer32", false))
+                ::_exit(1);
+            for (int i = 0;; ++i) {
+                switch (i % 3) {
+                case 0: reg.WriteInteger("ThreadingModel", 1); break;
+                case 1: reg.DeleteValue("ThreadingModel"); break;
+                default: reg.WriteString("ThreadingModel", "Apartment");
+                }
+            }
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int failures = 0;
+    std::string firstFailure;
+    for (int round = 0; round < 2000; ++round) {
+        try {
+            if (ReadLibraryRegistration(lib).classes.size() != 2)
+                throw std::runtime_error("a class is missing");
+        } catch (const std::exception& e) {
+            if (failures++ == 0) firstFailure = e.what();
+        }
+    }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer stopped early";
+    EXPECT_EQ(failures, 0) << firstFailure;
+}
+
 } // namespace
+} // namespace qz::gmhost

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sys/wait.h>
 
 namespace qz::host {
@@ -82,6 +83,74 @@ TEST(CsfFile, RefusesWhatIsNoValueOfItsColumn) {
             EXPECT_THAT(e.Message(), HasSubstr(c.message)) << c.text;
             EXPECT_THAT(e.Message(), HasSubstr("f.CSF, line ")) << c.text;
         }
+    }
+}
+
+// A byte-order mark opens the file; NaN and infinities are no coordinates.
+struct CsfTextCase {
+    const char* name;
+    std::string text;
+    const char* refusal; // "" when the text reads, with FalseX = 1.5
+};
+
+void PrintTo(const CsfTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const CsfTextCase kCsfTexts[] = {
+    {"Plain", "FalseX=1.5\n", ""},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF"
+     "FalseX=1.5\n",
+     ""},
+    {"ByteOrderMarkAndCrLf",
+     "\xEF\xBB\xBF"
+     "FalseX=1.5\r\nName=x\r\n",
+     ""},
+    {"ByteOrderMarkThenComment", "\xEF\xBB\xBF; EPSG:31256\nFalseX=1.5\n", ""},
+    {"ByteOrderMarkThenBlank", "\xEF\xBB\xBF\nFalseX=1.5\n", ""},
+    {"ByteOrderMarkOnLineTwo",
+     "Name=x\n\xEF\xBB\xBF"
+     "FalseX=1.5\n",
+     "line 2: unknown column"},
+    {"TwoByteOrderMarks",
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "FalseX=1.5\n",
+     "line 1: unknown column"},
+    {"NaN", "FalseX=nan\n", "'nan' is no finite number for FalseX"},
+    {"NaNUpperCase", "FalseX=NAN\n", "'NAN' is no finite number for FalseX"},
+    {"NegativeNaN", "FalseX=-nan\n", "'-nan' is no finite number for FalseX"},
+    {"Infinity", "FalseX=inf\n", "'inf' is no finite number for FalseX"},
+    {"InfinitySpelledOut", "LonOfOrigin=-Infinity\n", "'-Infinity' is no finite number for LonOfOrigin"},
+    {"BeyondDouble", "FalseX=1e999\n", "'1e999' is no value for FalseX"},
+    {"NaNInAnIntegerColumn", "Zone=nan\n", "'nan' is no value for Zone"},
+};
+
+class CsfTextTest : public ::testing::TestWithParam<CsfTextCase> {};
+
+TEST_P(CsfTextTest, ReadsOrRefusesWithTheLine) {
+    const CsfTextCase& c = GetParam();
+    if (!*c.refusal) {
+        EXPECT_EQ(Real(ParseCsf(c.text, "f.CSF"), "FalseX"), 1.5);
+        return;
+    }
+    try {
+        ParseCsf(c.text, "f.CSF");
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("f.CSF, line "));
+        EXPECT_THAT(e.Message(), HasSubstr(c.refusal));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CsfTextTest, ::testing::ValuesIn(kCsfTexts),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+TEST(CsfFile, NoNumberIsWrittenThatCouldNotBeReadBack) {
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        CoordSystemValues values;
+        values[std::size_t(CoordSystemColumnIndex("FalseX"))] = qz::ole::Variant::FromR8(bad);
+        EXPECT_THROW(FormatCsf(values), Exception) << bad;
     }
 }
 

@@ -5,16 +5,13 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Paths.h"
+#include "tools/gmhost/HostError.h"
 
 #include <cstdio>
 
 namespace qz::gmhost {
 
 int RunCsf(const std::string& folder, const std::vector<std::string>& codes) {
-    if (codes.empty()) {
-        std::fprintf(stderr, "usage: gmhost csf <folder> <EPSG code>...\n");
-        return 2;
-    }
     for (const std::string& text : codes) {
         try {
             const int32_t code = rtl::StrToInt(text);
@@ -25,7 +22,7 @@ int RunCsf(const std::string& folder, const std::vector<std::string>& codes) {
                                "EPSG:" + std::to_string(code) + ", from PROJ's EPSG database");
             std::printf("wrote %s\n", path.c_str());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "gmhost csf: %s\n", e.what());
+            PrintError(e.what());
             return 1;
         }
     }

@@ -11,10 +11,13 @@ using registry::HKey;
 using registry::TRegistry;
 
 // A value below HKEY_CLASSES_ROOT, empty when the key or value is missing or no string.
+// Type and text come from one read: another process may register or unregister meanwhile.
 std::string ReadText(const std::string& key, const std::string& name = {}) {
     TRegistry reg(HKey::ClassesRoot);
-    if (!reg.OpenKeyReadOnly("\\" + key) || reg.GetDataType(name) != registry::ValueType::String) return {};
-    return reg.ReadString(name);
+    std::string text;
+    if (!reg.OpenKeyReadOnly("\\" + key) || reg.ReadValue(name, text) != registry::ValueType::String)
+        return {};
+    return text;
 }
 
 std::vector<std::string> SubKeys(const std::string& key) {

@@ -1,13 +1,11 @@
-// gmhost: the command-line host.
-//   gmhost register <library>      runs the library's self-registration
-//   gmhost unregister <library>    removes it again
-//   gmhost list <library>          shows what the registry holds for the library
-//   gmhost create <ProgID> [<member> [args...]]
-//                                  creates a class by ProgID and calls one member by name
-//   gmhost csf <folder> <code>...  writes EPSG<code>.CSF files from PROJ's EPSG database
+// gmhost: the command-line host. `gmhost --help` lists the commands.
 // Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
-#include <algorithm>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,62 +15,130 @@
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/RegistryListing.h"
 #include "tools/gmhost/ServerLibrary.h"
+#include "tools/gmhost/ServersCommand.h"
 
 namespace {
 
 using namespace qz::gmhost;
+using Args = std::vector<std::string>; // the arguments after the command
 
-int Usage() {
-    std::fprintf(stderr, "usage: gmhost register <library>\n"
-                         "       gmhost unregister <library>\n"
-                         "       gmhost list <library>\n"
-                         "       gmhost create <ProgID> [<member> [args...]]\n"
-                         "       gmhost csf <folder> <EPSG code>...\n");
-    return 2;
+constexpr int kWrongCommandLine = 2;
+
+// A library to load must be named by a path: a bare name would be looked for on the
+// system's library path, and a different library of that name would run.
+int RequireLibraryPath(const std::string& library) {
+    if (library.find('/') != std::string::npos) return 0;
+    PrintError("'" + library + "' is no path: name the library as ./" + library + " or by its full path");
+    return kWrongCommandLine;
 }
 
-int RunRegistration(const std::string& path, bool doRegister) {
-    ServerLibrary library(path);
-    if (!library.IsOpen()) {
-        std::fprintf(stderr, "%s\n", library.Error().c_str());
+int RunRegistration(const std::string& library, bool doRegister) {
+    if (int refused = RequireLibraryPath(library)) return refused;
+    ServerLibrary server(library);
+    if (!server.IsOpen()) {
+        PrintError(server.Error());
         return 1;
     }
     const char* what = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
     ClearErrorInfo();
-    HRESULT hr = doRegister ? library.Register()() : library.Unregister()();
+    HRESULT hr = doRegister ? server.Register()() : server.Unregister()();
     if (FAILED(hr)) {
-        ReportFailure(std::string(what) + " of " + library.Path(), hr);
+        ReportFailure(std::string(what) + " of " + server.Path(), hr);
         return 1;
     }
-    ReportWarning(std::string(what) + " of " + library.Path());
-    std::printf("%s %s\n", doRegister ? "registered" : "unregistered", library.Path().c_str());
+    ReportWarning(std::string(what) + " of " + server.Path());
+    std::printf("%s %s\n", doRegister ? "registered" : "unregistered", server.Path().c_str());
     return 0;
+}
+
+int RunList(const std::string& library) {
+    struct stat st {};
+    if (::stat(library.c_str(), &st) != 0) {
+        PrintError("cannot open '" + library + "': " + std::strerror(errno));
+        return 1;
+    }
+    const std::string path = AbsolutePath(library);
+    PrintLibraryRegistration(path, ReadLibraryRegistration(path));
+    return 0;
+}
+
+struct Command {
+    const char* name;
+    const char* arguments; // as the usage shows them
+    const char* what;
+    std::size_t minArgs;
+    std::size_t maxArgs;
+    int (*run)(const Args&);
+};
+
+const Command kCommands[] = {
+    {"register", "<library>", "runs the library's self-registration", 1, 1,
+     [](const Args& a) { return RunRegistration(a[0], true); }},
+    {"unregister", "<library>", "removes the library's registration", 1, 1,
+     [](const Args& a) { return RunRegistration(a[0], false); }},
+    {"list", "<library>", "shows what the registry holds for the library", 1, 1,
+     [](const Args& a) { return RunList(a[0]); }},
+    {"create", "<ProgID> [<member> [<argument>...]]",
+     "creates a class by ProgID and calls one member by name", 1, SIZE_MAX,
+     [](const Args& a) {
+         return RunCreate(a[0], a.size() > 1 ? a[1] : std::string(),
+                          Args(a.begin() + (a.size() > 1 ? 2 : 1), a.end()));
+     }},
+    {"csf", "<folder> <EPSG code>...", "writes EPSG<code>.CSF files from PROJ's EPSG database", 2, SIZE_MAX,
+     [](const Args& a) { return RunCsf(a[0], Args(a.begin() + 1, a.end())); }},
+    {"servers", "", "lists the GeoMedia data-server entries of the registry", 0, 0,
+     [](const Args&) { return RunServers(); }},
+};
+
+void PrintUsage(FILE* out) {
+    std::fprintf(out, "usage: gmhost <command> <arguments>\n"
+                      "       gmhost --help | --version\n\ncommands:\n");
+    for (const Command& c : kCommands) {
+        std::string synopsis = std::string(c.name) + " " + c.arguments;
+        if (synopsis.size() > 30) {
+            std::fprintf(out, "  %s\n  %-30s  %s\n", synopsis.c_str(), "", c.what);
+        } else {
+            std::fprintf(out, "  %-30s  %s\n", synopsis.c_str(), c.what);
+        }
+    }
+    std::fprintf(out,
+                 "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder\n"
+                 "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line.\n");
+}
+
+int WrongCommandLine(const std::string& why) {
+    PrintError(why);
+    PrintUsage(stderr);
+    return kWrongCommandLine;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return Usage();
+    const Args args(argv + 1, argv + argc);
+    if (args.empty()) return WrongCommandLine("no command given");
     const std::string& verb = args[0];
-    try {
-        qz::host::RegisterHostClasses(); // the host's own classes, as the libraries create them
-        if ((verb == "register" || verb == "unregister") && args.size() == 2)
-            return RunRegistration(args[1], verb == "register");
-        if (verb == "list" && args.size() == 2) {
-            std::string path = AbsolutePath(args[1]);
-            PrintLibraryRegistration(path, ReadLibraryRegistration(path));
-            return 0;
-        }
-        if (verb == "csf" && args.size() >= 2)
-            return RunCsf(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-        if (verb == "create" && args.size() >= 2)
-            return RunCreate(args[1], args.size() >= 3 ? args[2] : std::string(),
-                             std::vector<std::string>(
-                                 args.begin() + std::min<std::ptrdiff_t>(3, std::ssize(args)), args.end()));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "gmhost: %s\n", e.what());
-        return 1;
+    if (verb == "--help") {
+        PrintUsage(stdout);
+        return 0;
     }
-    return Usage();
+    if (verb == "--version") {
+        std::printf("gmhost %s\n", QZ_VERSION_STRING);
+        return 0;
+    }
+    if (verb.starts_with("-")) return WrongCommandLine("unknown option '" + verb + "'");
+    for (const Command& c : kCommands) {
+        if (verb != c.name) continue;
+        const Args rest(args.begin() + 1, args.end());
+        if (rest.size() < c.minArgs || rest.size() > c.maxArgs)
+            return WrongCommandLine(std::string("'") + c.name + "' takes " + c.arguments);
+        try {
+            qz::host::RegisterHostClasses(); // the host's own classes, as the libraries create them
+            return c.run(rest);
+        } catch (const std::exception& e) {
+            PrintError(e.what());
+            return 1;
+        }
+    }
+    return WrongCommandLine("unknown command '" + verb + "'");
 }

@@ -5,6 +5,7 @@
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
+#include <optional>
 
 namespace qz {
 
@@ -29,7 +30,7 @@ void TGPGeometry::BereiteVor() {
 
 namespace {
 
-const dac::Field* Spalte(const dac::DataSet* Row, const std::string& name) {
+const dac::Field* Feld(const dac::DataSet* Row, const std::string& name) {
     return Row && !name.empty() ? Row->FindField(name) : nullptr;
 }
 
@@ -45,20 +46,17 @@ template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& 
     const int32_t last = LaufEnde(punkte);
     if (last == 1) return punkt(w, punkte.GetPunkt(1));
     w.WriteType(BlobGeometryType::Collection);
-    w.WriteInt32(last);
-    for (int32_t i = 1; i <= last; ++i) {
-        const std::size_t pos = w.BeginMember();
-        punkt(w, punkte.GetPunkt(i));
-        w.EndMember(pos);
-    }
+    MemberList glieder(w);
+    for (int32_t i = 1; i <= last; ++i) glieder.Add([&] { punkt(w, punkte.GetPunkt(i)); });
+    glieder.End();
 }
 
 } // namespace
 
 void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
-    const dac::Field* text = Spalte(Row, GDO_Text);
-    const dac::Field* rotation = Spalte(Row, GDO_Rotation);
-    const dac::Field* format = Spalte(Row, GDO_Text_Format);
+    const dac::Field* text = Feld(Row, Spalte.GDO_Text);
+    const dac::Field* rotation = Feld(Row, Spalte.GDO_Rotation);
+    const dac::Field* format = Feld(Row, Spalte.GDO_Text_Format);
     const std::string t = text && !text->IsNull() ? text->AsString() : std::string();
     const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
     const uint32_t f = format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
@@ -69,7 +67,7 @@ void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) con
 }
 
 void TGPGeometry::OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
-    const dac::Field* o = Spalte(Row, GDO_Orientation);
+    const dac::Field* o = Feld(Row, Spalte.GDO_Orientation);
     const double orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
     PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
         OrientedPointBlob(g, p.Rechts, p.Hoch, p.Z, orientierung);
@@ -81,40 +79,42 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
     const Stores& s = *FStores;
     const bool punkte = s.PunktArray.ArrayGr() > 0;
     int32_t last = 0;
-    switch (GeomType) {
-    case 1:
+    switch (Spalte.GeomType) {
+    case GDOGeometryType::Linear:
         if (s.PolylineArray.ArrayGr() > 0) PolylineGruppeZuBlob(w, s.PolylineArray, 1, last);
         return;
-    case 2:
+    case GDOGeometryType::Areal:
         if (s.PolyArray.ArrayGr() > 0) PolyGruppeZuBlob(w, s.PolyArray, 1, last);
         return;
-    case 3: {
+    case GDOGeometryType::AnySpatial: {
         const bool orientiert = s.OrientedPointTab.NumItems() > 0;
         const bool linien = s.PolylineArray.ArrayGr() > 0;
         const bool flaechen = s.PolyArray.ArrayGr() > 0;
-        const int32_t anzahl = int32_t(orientiert) + int32_t(linien) + int32_t(flaechen);
         // One kind is written as it is; several become the members of a collection.
-        if (anzahl > 1) {
+        std::optional<MemberList> glieder;
+        if (int(orientiert) + int(linien) + int(flaechen) > 1) {
             w.WriteType(BlobGeometryType::Collection);
-            w.WriteInt32(anzahl);
+            glieder.emplace(w);
         }
         const auto teil = [&](bool da, auto schreibe) {
             if (!da) return;
-            const std::size_t pos = anzahl > 1 ? w.BeginMember() : 0;
-            schreibe();
-            if (anzahl > 1) w.EndMember(pos);
+            if (glieder)
+                glieder->Add(schreibe);
+            else
+                schreibe();
         };
         teil(orientiert, [&] { OrientedPointGruppeZuBlob(w, s.OrientedPointTab, s.PunktArray, 1, last); });
         teil(linien, [&] { PolylineGruppeZuBlob(w, s.PolylineArray, 1, last); });
         teil(flaechen, [&] { PolyGruppeZuBlob(w, s.PolyArray, 1, last); });
+        if (glieder) glieder->End();
         return;
     }
-    case 5:
+    case GDOGeometryType::GraphicsText:
         if (punkte) TextPunkte(w, Row);
         return;
-    case 10:
+    case GDOGeometryType::Point:
         if (!punkte) return;
-        if (!GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
+        if (!Spalte.GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
         PunktGruppeZuBlob(w, s.PunktArray, 1, last);
         return;
     default: return;
@@ -127,7 +127,7 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
         FGPLoader->Attach(*FStores);
         FGPLoader->SetCanLine(true);
-        FGPLoader->SetToleranzBogen(ToleranzBogen);
+        FGPLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     // The writer keeps its storage from value to value: the blob is built without
@@ -152,37 +152,40 @@ void TGPGeometry::WaehleWriter() {
     const bool linien = s.PolylineArray.ArrayGr() > 0;
     const bool flaechen = s.PolyArray.ArrayGr() > 0;
     const bool punkte = s.OrientedPointTab.NumItems() > 0 || s.TextTab.NumItems() > 0;
-    // 1 points, 2 polylines, 3 areas.
-    int art;
-    switch (GeomType) {
-    case 1: art = 2; break;
-    case 2: art = 3; break;
-    case 5:
-    case 10: art = 1; break;
-    case 4: throw Exception(cRasterNichtUnterstuetzt);
-    case 3:
+    Art art;
+    switch (Spalte.GeomType) {
+    case GDOGeometryType::Linear: art = Art::Linien; break;
+    case GDOGeometryType::Areal: art = Art::Flaechen; break;
+    case GDOGeometryType::GraphicsText:
+    case GDOGeometryType::Point: art = Art::Punkte; break;
+    case GDOGeometryType::Coverage: throw Exception(cRasterNichtUnterstuetzt);
+    case GDOGeometryType::AnySpatial:
         if (int(linien) + int(flaechen) + int(punkte) > 1) throw Exception(cGPGemischteGeometrie);
-        art = linien ? 2 : flaechen ? 3 : 1;
+        art = linien ? Art::Linien : flaechen ? Art::Flaechen : Art::Punkte;
         break;
-    default: throw Exception(cGPGeomTypUnbekannt);
+    default: throw Exception(cGeomTypUnbekannt);
     }
     // The stores hold nothing but what this kind writes; anything else would be lost.
-    const bool passt = art == 1 ? !linien && !flaechen : art == 2 ? !flaechen && !punkte : !linien && !punkte;
-    if (!passt) throw Exception(cGPGeometriePasstNicht);
+    const bool passt = art == Art::Punkte   ? !linien && !flaechen
+                       : art == Art::Linien ? !flaechen && !punkte
+                                            : !linien && !punkte;
+    if (!passt) throw Exception(cGeometriePasstNicht);
 
     // One writer per kind, kept with its buffer: values of mixed kinds in a row then
     // cost no new writer and no new buffer each.
-    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[art - 1];
+    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[static_cast<std::size_t>(art)];
     if (!writer) {
-        if (art == 1) writer = std::make_unique<TStrukturToGPPoint>();
-        if (art == 2) writer = std::make_unique<TStrukturToGPPolyline>();
-        if (art == 3) writer = std::make_unique<TStrukturToGPPolygon>();
+        switch (art) {
+        case Art::Punkte: writer = std::make_unique<TStrukturToGPPoint>(); break;
+        case Art::Linien: writer = std::make_unique<TStrukturToGPPolyline>(); break;
+        case Art::Flaechen: writer = std::make_unique<TStrukturToGPPolygon>(); break;
+        }
     }
     FWriter = writer.get();
     TStrukturToGP& w = *FWriter;
-    w.SetSRID(SRID);
-    w.SetWriteZ(WriteZ);
-    w.SetWriteM(WriteM);
+    w.SetSRID(Spalte.SRID);
+    w.SetWriteZ(Spalte.WriteZ);
+    w.SetWriteM(Spalte.WriteM);
     w.SetMulti(rtl::UpperCase(GeometryTypeName).starts_with("MULTI"));
     w.Attach(*FStores);
 }
@@ -193,7 +196,7 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
         return name.empty() ? nullptr : Row.FindField(name);
     };
     // Side values belong to this value only: a polygon keeps no orientation of a point before it.
-    if (dac::Field* f = spalte(GDO_Orientation)) {
+    if (dac::Field* f = spalte(Spalte.GDO_Orientation)) {
         if (s.OrientedPointTab.NumItems() > 0)
             f->SetAsFloat(s.OrientedPointTab.Item<TOrientedPointEintrag>(1).Rotation);
         else
@@ -203,14 +206,16 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     std::string text;
     const bool mitText = s.TextTab.NumItems() > 0;
     if (mitText) s.TextTab.GetItem(&t, text, 1);
-    if (dac::Field* f = spalte(GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
-    if (dac::Field* f = spalte(GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
-    if (dac::Field* f = spalte(GDO_Text_Format))
+    if (dac::Field* f = spalte(Spalte.GDO_Text)) mitText ? f->SetAsString(text) : f->Clear();
+    if (dac::Field* f = spalte(Spalte.GDO_Rotation)) mitText ? f->SetAsFloat(t.Rotation) : f->Clear();
+    if (dac::Field* f = spalte(Spalte.GDO_Text_Format))
         mitText ? f->SetAsInteger(PackeTextFormat(t.Format[0], t.Format[1], t.Format[2], t.Format[3]))
                 : f->Clear();
     const TStrukturToGP& w = *FWriter;
-    const std::pair<const std::string*, double> grenzen[] = {
-        {&GEOM_XMin, w.XminE()}, {&GEOM_YMin, w.YminE()}, {&GEOM_XMax, w.XmaxE()}, {&GEOM_YMax, w.YmaxE()}};
+    const std::pair<const std::string*, double> grenzen[] = {{&Spalte.GEOM_XMin, w.XminE()},
+                                                             {&Spalte.GEOM_YMin, w.YminE()},
+                                                             {&Spalte.GEOM_XMax, w.XmaxE()},
+                                                             {&Spalte.GEOM_YMax, w.YmaxE()}};
     for (const auto& [name, wert] : grenzen) {
         if (name->empty()) continue;
         dac::Field& f = Row.FieldByName(*name);
@@ -227,7 +232,7 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
         FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
         FBlobLoader->Attach(*FStores);
         FBlobLoader->SetCanLine(true);
-        FBlobLoader->SetToleranzBogen(ToleranzBogen);
+        FBlobLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
     WaehleWriter();
@@ -238,8 +243,9 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
 
 std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSet& OutDataSet) {
     if (Geometry.vt == VT_NULL || Geometry.vt == VT_EMPTY) {
-        for (const std::string* name : {&GDO_Orientation, &GDO_Text, &GDO_Rotation, &GDO_Text_Format,
-                                        &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+        for (const std::string* name :
+             {&Spalte.GDO_Orientation, &Spalte.GDO_Text, &Spalte.GDO_Rotation, &Spalte.GDO_Text_Format,
+              &Spalte.GEOM_XMin, &Spalte.GEOM_YMin, &Spalte.GEOM_XMax, &Spalte.GEOM_YMax})
             if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name)) f->Clear();
         return {};
     }

@@ -10,6 +10,7 @@
 // rotation and format. Raster columns are not supported.
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
+#include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "platform/dac/DataSet.h"
@@ -25,9 +26,6 @@ namespace qz {
 inline constexpr const char* cRasterNichtUnterstuetzt = "Raster not supported!";
 inline constexpr const char* cGPGemischteGeometrie =
     "Punkte, Linien und Flächen in einer Geometrie werden in GeoPackage nicht unterstützt!";
-inline constexpr const char* cGPGeometriePasstNicht =
-    "Die Geometrie passt nicht zum Geometrietyp der Spalte!";
-inline constexpr const char* cGPGeomTypUnbekannt = "Geometrietyp der Spalte wird nicht unterstützt!";
 
 class TGPGeometry {
 public:
@@ -51,17 +49,10 @@ public:
     std::string GPZuBlob(std::string_view Stored, const dac::DataSet* Row);
     std::string BlobZuGP(std::string_view Blob, dac::DataSet* Row);
 
-    int32_t SRID = -1;
-    bool WriteZ = false;
-    bool WriteM = false;
-    int32_t GeomType = 3; // GDO: 1 linear, 2 area, 3 any spatial, 4 raster, 5 text, 10 point
-    int32_t Version = 0;
-    double ToleranzBogen = 0.001;
+    GeometrieSpalte Spalte;
     // The column's declared type (gpkg_geometry_columns); MULTI... makes single
     // geometries be written as multi-geometries of one member.
     std::string GeometryTypeName;
-    std::string GDO_Orientation, GDO_Text, GDO_Rotation, GDO_Text_Format, GDO_Raster, GDO_Raster_File;
-    std::string GEOM_Area, GEOM_Length, GEOM_XMin, GEOM_YMin, GEOM_XMax, GEOM_YMax;
     bool DoWorldFile = false;
 
 private:
@@ -76,8 +67,10 @@ private:
     std::unique_ptr<Stores> FStores;
     std::unique_ptr<TBlobLoaderStruktur> FBlobLoader;
     std::unique_ptr<TGPLoaderStruktur> FGPLoader;
-    std::unique_ptr<TStrukturToGP> FGPWriter[3]; // points, polylines, areas
-    TStrukturToGP* FWriter = nullptr;            // the one of the value written last
+    // What a writer writes; its index in FGPWriter.
+    enum class Art : std::size_t { Punkte, Linien, Flaechen };
+    std::unique_ptr<TStrukturToGP> FGPWriter[3];
+    TStrukturToGP* FWriter = nullptr; // the one of the value written last
 };
 
 } // namespace qz

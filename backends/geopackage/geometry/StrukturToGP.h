@@ -18,6 +18,9 @@ namespace qz {
 class TStrukturToGP : public TStrukturToWKB {
 public:
     TStrukturToGP();
+    // Does nothing: the WKB writer's group operations reset the buffer before they write,
+    // and the header is already in it. WriteGeometry starts each geometry afresh itself.
+    void ResetBuf() override {}
     void WriteGeometry(int32_t Index) override;
 
     bool Multi() const { return FMulti; }

@@ -1,22 +1,12 @@
 #include "backends/sqlserver/geometry/BlobPuffer.h"
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
-#include "foundation/blob/GeometryBlob.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <limits>
 
 namespace qz {
-
-namespace {
-
-void LittleEndian(uint8_t* ziel, uint64_t wert, int n) {
-    for (int i = 0; i < n; ++i) ziel[i] = static_cast<uint8_t>(wert >> (8 * i));
-}
-
-} // namespace
 
 int32_t BlobPuffer::Groesse() const {
     return array_ ? static_cast<int32_t>(array_->rgsabound[0].cElements) : 0;
@@ -47,35 +37,8 @@ uint8_t* BlobPuffer::Platz(std::size_t n) {
     return ziel;
 }
 
-void BlobPuffer::Int32(int32_t value) {
-    if (array_) LittleEndian(Platz(4), static_cast<uint32_t>(value), 4);
-}
-
-void BlobPuffer::Double(double value) {
-    if (array_) LittleEndian(Platz(8), std::bit_cast<uint64_t>(value), 8);
-}
-
-void BlobPuffer::Byte(uint8_t value) {
-    if (array_) *Platz(1) = value;
-}
-
-void BlobPuffer::Guid(const GUID& guid) {
-    const std::array<uint8_t, 16> b = GuidBytes(guid);
-    Bytes(b.data(), b.size());
-}
-
 void BlobPuffer::Bytes(const void* data, std::size_t n) {
     if (array_ && n > 0) std::memcpy(Platz(n), data, n);
-}
-
-void BlobPuffer::SetzeInt32(int32_t offset, int32_t value) {
-    if (!array_) return;
-    if (offset < 0 || offset > offset_ - 4) throw ESQLGeometry(kFalscheAnzahl);
-    LittleEndian(static_cast<uint8_t*>(array_->pvData) + offset, static_cast<uint32_t>(value), 4);
-}
-
-void BlobPuffer::Kuerze(int32_t offset) {
-    if (array_ && offset >= 0 && offset < offset_) offset_ = offset;
 }
 
 } // namespace qz

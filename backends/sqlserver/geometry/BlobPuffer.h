@@ -1,9 +1,9 @@
 #pragma once
-// The output of the blob builder: little-endian fields appended to a byte SAFEARRAY
-// (lower bound 0) that the caller has locked. When an append needs more room the array is
-// unlocked, grown by the growth step (or by exactly what is needed, when that is more)
-// and locked again. Without an array every append and patch does nothing, so a parse
-// without a buffer only looks at the value.
+// The output of the blob builder: a byte SAFEARRAY (lower bound 0) that the caller has
+// locked, to which finished blobs are appended. When an append needs more room the array
+// is unlocked, grown by the growth step (or by exactly what is needed, when that is more)
+// and locked again. Without an array every append does nothing, so a parse without a
+// buffer only looks at the value.
 #include "platform/ole/OleTypes.h"
 #include "platform/ole/SafeArray.h"
 
@@ -26,16 +26,7 @@ public:
     // The array's current size in bytes (0 without an array).
     int32_t Groesse() const;
 
-    void Int32(int32_t value);
-    void Double(double value);
-    void Byte(uint8_t value);
-    void Guid(const GUID& guid);
     void Bytes(const void* data, std::size_t n);
-
-    // Overwrites the int32 at an earlier offset (a count or size known only afterwards).
-    void SetzeInt32(int32_t offset, int32_t value);
-    // Drops everything written from `offset` on.
-    void Kuerze(int32_t offset);
 
 private:
     uint8_t* Platz(std::size_t n);

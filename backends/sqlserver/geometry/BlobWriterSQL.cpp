@@ -56,8 +56,9 @@ void TBlobWriterSQL::Leere(dac::Field& GeomField) {
     GeomField.Clear();
     dac::DataSet& ds = GeomField.Owner();
     for (const std::string* name :
-         {&GEOM_Area, &GEOM_Length, &GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax, &GDO_Orientation,
-          &GDO_Text, &GDO_Rotation, &GDO_Text_Format, &GDO_Raster, &GDO_Raster_File})
+         {&Spalte.GEOM_Area, &Spalte.GEOM_Length, &Spalte.GEOM_XMin, &Spalte.GEOM_YMin, &Spalte.GEOM_XMax,
+          &Spalte.GEOM_YMax, &Spalte.GDO_Orientation, &Spalte.GDO_Text, &Spalte.GDO_Rotation,
+          &Spalte.GDO_Text_Format, &Spalte.GDO_Raster, &Spalte.GDO_Raster_File})
         LeereSpalte(ds, *name);
 }
 
@@ -70,27 +71,27 @@ void TBlobWriterSQL::BereiteStoresVor() {
     FLoader = std::make_unique<TBlobLoaderStruktur>();
     FLoader->Attach(*FStores);
     FLoader->SetCanLine(true);
-    FLoader->SetToleranzBogen(ToleranzBogen);
+    FLoader->SetToleranzBogen(Spalte.ToleranzBogen);
 }
 
 void TBlobWriterSQL::WaehleWriter() {
-    if (!FWriter || FWriterTyp != GeomType) {
+    if (!FWriter || FWriterTyp != Spalte.GeomType) {
         std::unique_ptr<TStrukturToSQL> w;
-        switch (GeomType) {
-        case GDOGeomTyp::Linear: w = std::make_unique<TStrukturToSQLPolyline>(); break;
-        case GDOGeomTyp::Areal: w = std::make_unique<TStrukturToSQLPolygon>(); break;
-        case GDOGeomTyp::AnySpatial: w = std::make_unique<TStrukturToSQLAny>(); break;
-        case GDOGeomTyp::Coverage: w = std::make_unique<TStrukturToSQLRaster>(); break;
-        case GDOGeomTyp::GraphicsText: w = std::make_unique<TStrukturToSQLTextPoint>(); break;
-        case GDOGeomTyp::Point: w = std::make_unique<TStrukturToSQLOrientedPoint>(); break;
-        default: throw Exception(kGeomTypeUnbekannt);
+        switch (Spalte.GeomType) {
+        case GDOGeometryType::Linear: w = std::make_unique<TStrukturToSQLPolyline>(); break;
+        case GDOGeometryType::Areal: w = std::make_unique<TStrukturToSQLPolygon>(); break;
+        case GDOGeometryType::AnySpatial: w = std::make_unique<TStrukturToSQLAny>(); break;
+        case GDOGeometryType::Coverage: w = std::make_unique<TStrukturToSQLRaster>(); break;
+        case GDOGeometryType::GraphicsText: w = std::make_unique<TStrukturToSQLTextPoint>(); break;
+        case GDOGeometryType::Point: w = std::make_unique<TStrukturToSQLOrientedPoint>(); break;
+        default: throw Exception(cGeomTypUnbekannt);
         }
-        w->SetSRID(SRID);
-        w->SetBogenAufl(Version == 1);
-        w->SetWriteZ(WriteZ);
-        w->SetWriteM(WriteM);
+        w->SetSRID(Spalte.SRID);
+        w->SetBogenAufl(Spalte.Version == 1);
+        w->SetWriteZ(Spalte.WriteZ);
+        w->SetWriteM(Spalte.WriteM);
         FWriter = std::move(w);
-        FWriterTyp = GeomType;
+        FWriterTyp = Spalte.GeomType;
     }
     FWriter->Attach(*FStores);
 }
@@ -101,7 +102,7 @@ void TBlobWriterSQL::Write(dac::Field& GeomField, const VARIANT& Geometry) {
     if (!ole::VariantToBytes(Geometry, blob)) throw Exception(cKeinByteArray);
 
     BereiteStoresVor();
-    FLoader->SetToleranzBogen(ToleranzBogen);
+    FLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     FLoader->LoadPGeomBuffer(blob, 0, 1);
     if (FStores->TextTab.NumItems() > 1) throw Exception(kTextCollectionNichtUnterstuetzt);
 
@@ -113,44 +114,45 @@ void TBlobWriterSQL::Write(dac::Field& GeomField, const VARIANT& Geometry) {
 
 void TBlobWriterSQL::SchreibeSeitenwerte(dac::DataSet& ds, const std::string& blob) {
     const TStrukturToSQL& w = *FWriter;
-    SetzeZahl(ds, GEOM_Area, w.GeomArea());
-    SetzeZahl(ds, GEOM_Length, w.GeomLength());
-    if (!GEOM_XMin.empty()) {
+    SetzeZahl(ds, Spalte.GEOM_Area, w.GeomArea());
+    SetzeZahl(ds, Spalte.GEOM_Length, w.GeomLength());
+    if (!Spalte.GEOM_XMin.empty()) {
         if (FStores->PunktArray.ArrayGr() == 0) {
-            for (const std::string* name : {&GEOM_XMin, &GEOM_YMin, &GEOM_XMax, &GEOM_YMax})
+            for (const std::string* name :
+                 {&Spalte.GEOM_XMin, &Spalte.GEOM_YMin, &Spalte.GEOM_XMax, &Spalte.GEOM_YMax})
                 LeereSpalte(ds, *name);
         } else {
             double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
             w.GetXYBounds(xmin, ymin, xmax, ymax);
-            SetzeZahl(ds, GEOM_XMin, xmin);
-            SetzeZahl(ds, GEOM_YMin, ymin);
-            SetzeZahl(ds, GEOM_XMax, xmax);
-            SetzeZahl(ds, GEOM_YMax, ymax);
+            SetzeZahl(ds, Spalte.GEOM_XMin, xmin);
+            SetzeZahl(ds, Spalte.GEOM_YMin, ymin);
+            SetzeZahl(ds, Spalte.GEOM_XMax, xmax);
+            SetzeZahl(ds, Spalte.GEOM_YMax, ymax);
         }
     }
-    if (!GDO_Raster.empty()) {
-        ds.FieldByName(GDO_Raster).SetAsBytes(blob);
+    if (!Spalte.GDO_Raster.empty()) {
+        ds.FieldByName(Spalte.GDO_Raster).SetAsBytes(blob);
         if (dac::Field* f = ds.FindField("REGISTRIERT")) f->SetAsInteger(-1);
     }
     // Side values of another kind of geometry do not linger in the row.
     if (w.HatOrientation())
-        SetzeZahl(ds, GDO_Orientation, w.Orientation());
+        SetzeZahl(ds, Spalte.GDO_Orientation, w.Orientation());
     else
-        LeereSpalte(ds, GDO_Orientation);
+        LeereSpalte(ds, Spalte.GDO_Orientation);
     if (w.HatText()) {
-        Setze(ds, GDO_Text, [&](dac::Field& f) { f.SetAsString(w.Text()); });
-        SetzeZahl(ds, GDO_Rotation, w.Rotation());
-        Setze(ds, GDO_Text_Format, [&](dac::Field& f) { f.SetAsInteger(w.Text_Format()); });
+        Setze(ds, Spalte.GDO_Text, [&](dac::Field& f) { f.SetAsString(w.Text()); });
+        SetzeZahl(ds, Spalte.GDO_Rotation, w.Rotation());
+        Setze(ds, Spalte.GDO_Text_Format, [&](dac::Field& f) { f.SetAsInteger(w.Text_Format()); });
     } else {
-        LeereSpalte(ds, GDO_Text);
-        LeereSpalte(ds, GDO_Rotation);
-        LeereSpalte(ds, GDO_Text_Format);
+        LeereSpalte(ds, Spalte.GDO_Text);
+        LeereSpalte(ds, Spalte.GDO_Rotation);
+        LeereSpalte(ds, Spalte.GDO_Text_Format);
     }
     SchreibeRasterDatei(ds);
 }
 
 void TBlobWriterSQL::SchreibeRasterDatei(dac::DataSet& ds) {
-    if (GDO_Raster_File.empty() || FStores->RasterTab.NumItems() == 0) return;
+    if (Spalte.GDO_Raster_File.empty() || FStores->RasterTab.NumItems() == 0) return;
     TRasterEintrag raster;
     std::string datei;
     FStores->RasterTab.GetItem(&raster, datei, 1);
@@ -166,7 +168,7 @@ void TBlobWriterSQL::SchreibeRasterDatei(dac::DataSet& ds) {
     }
     if (!ChangeImagePath_S.empty() && !ChangeImagePath_D.empty())
         datei = ErsetzeText(datei, ChangeImagePath_S, ChangeImagePath_D);
-    ds.FieldByName(GDO_Raster_File).SetAsString(datei);
+    ds.FieldByName(Spalte.GDO_Raster_File).SetAsString(datei);
 }
 
 } // namespace qz

@@ -14,7 +14,7 @@
 // Export_Ostrel/Plaene folder below it when that folder exists. Any other name is
 // stored in the raster file column and nothing is written on disk.
 #include "backends/sqlserver/geometry/SQLWriterStruktur.h"
-#include "foundation/geom/GeometryUtilities.h"
+#include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "platform/dac/Field.h"
 
@@ -26,10 +26,6 @@ namespace qz {
 
 inline constexpr const char* kTextCollectionNichtUnterstuetzt =
     "Collection of TextPointGeometry is not supported!";
-inline constexpr const char* kGeomTypeUnbekannt = "Geometrietyp der Spalte wird nicht unterstützt!";
-
-// GDO geometry types of a column.
-namespace GDOGeomTyp = ::qz::GDOGeometryType;
 
 // Whether the world file and shortcut of this image may be written (see above).
 bool IstErlaubteBilddatei(const std::string& Datei);
@@ -50,14 +46,7 @@ public:
     // The writer of the last value (nullptr before the first).
     const TStrukturToSQL* Writer() const { return FWriter.get(); }
 
-    int32_t SRID = -1;
-    bool WriteZ = false;
-    bool WriteM = false;
-    int32_t GeomType = GDOGeomTyp::AnySpatial;
-    int32_t Version = 1;
-    double ToleranzBogen = 0.001;
-    std::string GDO_Orientation, GDO_Text, GDO_Rotation, GDO_Text_Format, GDO_Raster, GDO_Raster_File;
-    std::string GEOM_Area, GEOM_Length, GEOM_XMin, GEOM_YMin, GEOM_XMax, GEOM_YMax;
+    GeometrieSpalte Spalte;
     bool DoWorldFile = false;
     bool DoExportOstrel = false;
     std::string ChangeImagePath_S, ChangeImagePath_D;

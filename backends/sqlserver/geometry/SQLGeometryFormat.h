@@ -28,6 +28,8 @@ inline constexpr const char* kFalscheSegmentnummer = "wrong segment number";
 inline constexpr const char* kUnvollstaendig = "SQL Server geometry is truncated!";
 inline constexpr const char* kFalscheAnzahl = "SQL Server geometry: count or index out of range!";
 inline constexpr const char* kZuTief = "SQL Server geometry is nested too deeply!";
+inline constexpr const char* kFalscheReihenfolge = "SQL Server geometry: figures or shapes out of order!";
+inline constexpr const char* kZuGross = "SQL Server geometry: blob out of proportion to the value!";
 
 // Header sizes: SRID, version, properties; then a count field.
 inline constexpr uint32_t kKopfBytes = 6;

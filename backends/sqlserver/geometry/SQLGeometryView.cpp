@@ -1,8 +1,10 @@
 #include "backends/sqlserver/geometry/SQLGeometryView.h"
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
+#include "foundation/stores/PunktArray.h"
 
 #include <bit>
+#include <cmath>
 
 namespace qz {
 
@@ -55,6 +57,42 @@ SQLGeometryView::SQLGeometryView(const uint8_t* data, uint32_t size) : data_(dat
         numSegments_ = LeseAnzahl(pos, 1);
         startSegments_ = pos + 4;
     }
+    PruefeReihenfolge();
+}
+
+namespace {
+
+// Shapes that read figures of their own; the others only gather their members.
+bool HatEigeneFiguren(uint8_t typ) {
+    switch (typ) {
+    case ShapeTyp::Point:
+    case ShapeTyp::LineString:
+    case ShapeTyp::Polygon:
+    case ShapeTyp::CircularString:
+    case ShapeTyp::CompoundCurve:
+    case ShapeTyp::CurvePolygon: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void SQLGeometryView::PruefeReihenfolge() const {
+    for (int32_t f = 1; f < numFigures_; ++f)
+        if (FigurErsterPunkt(f) < FigurErsterPunkt(f - 1)) throw ESQLGeometry(kFalscheReihenfolge);
+    // The shape before that has figures, and whether it needs one of its own.
+    int32_t vorherFigur = -1;
+    bool vorherEigene = false;
+    for (int32_t s = 0; s < numShapes_; ++s) {
+        const int32_t parent = ShapeParent(s);
+        if (parent < -1 || parent >= numShapes_) throw ESQLGeometry(kFalscheAnzahl);
+        if (parent >= s) throw ESQLGeometry(kFalscheReihenfolge);
+        const int32_t f = ShapeErsteFigur(s);
+        if (f < 0) continue;
+        if (f < vorherFigur || (f == vorherFigur && vorherEigene)) throw ESQLGeometry(kFalscheReihenfolge);
+        vorherFigur = f;
+        vorherEigene = HatEigeneFiguren(ShapeTyp(s));
+    }
 }
 
 void SQLGeometryView::Pruefe(uint64_t offset, uint64_t n) const {
@@ -87,6 +125,8 @@ XYZ SQLGeometryView::Punkt(int32_t i) const {
     if (i < 0 || i >= numPoints_) throw ESQLGeometry(kFalscheAnzahl);
     const auto k = static_cast<uint64_t>(i);
     XYZ p{LeseDouble(startXY_ + 16 * k), LeseDouble(startXY_ + 16 * k + 8), 0.0};
+    // A point without a place is no point, wherever it comes from; a missing Z or M is NaN.
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) throw ESQLGeometry(cUngueltigeKoordinate);
     if (hasZ_)
         p.Z = LeseDouble(startZ_ + 8 * k);
     else if (hasM_)

@@ -4,6 +4,13 @@
 // every list against the value's size when it is built and every index and offset that the
 // value itself supplies when it is used; nothing is read outside the value.
 //
+// The figure and shape lists must also run forward, which the view checks when it is
+// built: each figure starts at or after the point where the figure before it starts, each
+// shape with figures at or after the figure where the shape before it starts, a shape of
+// its own points (a point, line or polygon) owns at least one figure, and every shape's
+// parent stands before it. So every point belongs to one figure and every figure to one
+// shape, and a reader never reads a part of the value twice.
+//
 // The two compact forms are presented like the general form: a single point is a value of
 // one point, a single line segment one of two points, each with its Z and M lists right
 // behind the X/Y pairs, and neither has figures or shapes.
@@ -16,7 +23,8 @@ namespace qz {
 class SQLGeometryView {
 public:
     // `size` bytes at `data`. Raises ESQLGeometry when the value is too short for its
-    // header or for the lists its counts announce, or when a count is negative.
+    // header or for the lists its counts announce, when a count is negative, or when
+    // the figures or shapes do not run forward.
     SQLGeometryView(const uint8_t* data, uint32_t size);
 
     int32_t SRID() const { return srid_; }
@@ -33,6 +41,8 @@ public:
     int32_t NumSegments() const { return numSegments_; }
 
     // Point i (0 <= i < NumPoints): X, Y and as third coordinate its Z, else its M, else 0.
+    // An X or Y that is NaN or infinite raises ESQLGeometry(cUngueltigeKoordinate); a Z or
+    // M may be NaN.
     XYZ Punkt(int32_t i) const;
 
     // Figure f (0 <= f < NumFigures): its attribute, its first point and its point count
@@ -42,8 +52,9 @@ public:
     int32_t FigurErsterPunkt(int32_t f) const;
     int32_t FigurPunktzahl(int32_t f) const;
 
-    // Shape s (0 <= s < NumShapes): parent index (-1 at the top), first figure (-1 for an
-    // empty shape, else below NumFigures; anything else raises ESQLGeometry), type byte.
+    // Shape s (0 <= s < NumShapes): parent index (-1 at the top, else a shape before s),
+    // first figure (-1 for an empty shape, else below NumFigures; anything else raises
+    // ESQLGeometry), type byte.
     int32_t ShapeParent(int32_t s) const;
     int32_t ShapeErsteFigur(int32_t s) const;
     uint8_t ShapeTyp(int32_t s) const;
@@ -52,6 +63,7 @@ public:
     uint8_t SegmentByte(int32_t k) const;
 
 private:
+    void PruefeReihenfolge() const;
     int32_t LeseInt32(uint64_t offset) const;
     double LeseDouble(uint64_t offset) const;
     uint8_t LeseByte(uint64_t offset) const;

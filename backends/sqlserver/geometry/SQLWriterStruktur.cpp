@@ -359,7 +359,7 @@ void TStrukturToSQLOrientedPoint::WriteGeometry(int32_t Index) {
     Reset();
     if (!FOrientedPointTab || FOrientedPointTab->NumItems() == 0) {
         if (AllesLeer()) return SchreibeLeer(ShapeTyp::Point);
-        throw Exception(kGeometriePasstNicht);
+        throw Exception(cGeometriePasstNicht);
     }
     const std::vector<int32_t> lauf = LaufOrientedPoints(Index);
     if (lauf.size() > 1) {
@@ -376,7 +376,7 @@ void TStrukturToSQLTextPoint::WriteGeometry(int32_t Index) {
     Reset();
     if (!FTextTab || FTextTab->NumItems() == 0) {
         if (AllesLeer()) return SchreibeLeer(ShapeTyp::Point);
-        throw Exception(kGeometriePasstNicht);
+        throw Exception(cGeometriePasstNicht);
     }
     TTextEintrag t;
     FTextTab->GetItem(&t, FText, Index);
@@ -390,7 +390,7 @@ void TStrukturToSQLPolyline::WriteGeometry(int32_t Index) {
     Reset();
     if (!FPolylineArray || FPolylineArray->ArrayGr() == 0) {
         if (AllesLeer()) return SchreibeLeer(ShapeTyp::LineString);
-        throw Exception(kGeometriePasstNicht);
+        throw Exception(cGeometriePasstNicht);
     }
     FPunktTab = &FPolylineArray->PunktTab();
     const std::vector<int32_t> lauf = LaufPolylines(Index);
@@ -405,7 +405,7 @@ void TStrukturToSQLPolygon::WriteGeometry(int32_t Index) {
     Reset();
     if (!FPolyArray || FPolyArray->ArrayGr() == 0) {
         if (AllesLeer()) return SchreibeLeer(ShapeTyp::Polygon);
-        throw Exception(kGeometriePasstNicht);
+        throw Exception(cGeometriePasstNicht);
     }
     const std::vector<int32_t> lauf = LaufPolygone(Index);
     WaehleVersion({}, lauf);
@@ -429,7 +429,7 @@ void TStrukturToSQLAny::WriteGeometry(int32_t Index) {
     const int arten = int(punkte) + int(linien) + int(flaechen);
     if (arten == 0) {
         if (AllesLeer()) return SchreibeLeer(ShapeTyp::GeometryCollection);
-        throw Exception(kGeometriePasstNicht);
+        throw Exception(cGeometriePasstNicht);
     }
     const std::vector<int32_t> op = punkte ? LaufOrientedPoints(Index) : std::vector<int32_t>{};
     const std::vector<int32_t> pl = linien ? LaufPolylines(Index) : std::vector<int32_t>{};

@@ -13,6 +13,7 @@
 // The side values (orientation, text, rotation, text format, HatOrientation, HatText) belong to
 // the value just written: every WriteGeometry starts them afresh.
 #include "backends/sqlserver/geometry/SQLGeometryValidity.h"
+#include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/io/WriterStruktur.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
@@ -23,9 +24,6 @@
 #include <vector>
 
 namespace qz {
-
-// The stores hold something, but nothing the writer's kind can write.
-inline constexpr const char* kGeometriePasstNicht = "Die Geometrie passt nicht zum Geometrietyp der Spalte!";
 
 class TStrukturToSQL : public TWriterStruktur {
 public:

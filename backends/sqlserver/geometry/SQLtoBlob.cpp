@@ -2,13 +2,12 @@
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "backends/sqlserver/geometry/SQLGeometryView.h"
+#include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/util/StrukturHeader.h"
 #include "platform/ole/Bstr.h"
-#include "platform/rtl/CodePage.h"
 
-#include <array>
 #include <cmath>
 
 namespace qz {
@@ -29,18 +28,25 @@ struct Punktart {
     int32_t textFormat = 0;
 };
 
-void SchreibeUtf16(BlobPuffer& aus, std::u16string_view zeichen) {
-    for (char16_t c : zeichen) {
-        aus.Byte(static_cast<uint8_t>(c & 0xFF));
-        aus.Byte(static_cast<uint8_t>(c >> 8));
-    }
+// What a value may grow to as a blob. The view lets every point and figure be read once
+// (a composite curve's joints twice), and the densest values grow about fivefold: a ring
+// without points is 5 bytes in and 24 out. A text point also carries its text, at most
+// two bytes for each of its bytes in UTF-8.
+uint64_t BlobGrenze(const SQLGeometryView& g, uint32_t size, const Punktart& art) {
+    uint64_t grenze = 8 * uint64_t{size} + 256;
+    if (art.text && !art.orientiert)
+        grenze += static_cast<uint64_t>(g.NumPoints()) * 2 * art.textInhalt->size();
+    return grenze;
 }
 
-// One walk over a value: shapes in order, each turned into its blob. Points are read
-// through a cursor that stays inside the figure it was positioned on.
+// One walk over a value: shapes in order, each written by the blob builders. Points are
+// read through a cursor that stays inside the figure it was positioned on. The blob is
+// measured against its bound after every point list and member, so a value that would
+// outgrow it fails before its blob takes much room.
 class Umsetzer {
 public:
-    Umsetzer(const SQLGeometryView& g, BlobPuffer& aus, const Punktart& art) : g_(g), aus_(aus), art_(art) {}
+    Umsetzer(const SQLGeometryView& g, GeometryBlobWriter& w, const Punktart& art, uint64_t grenze)
+        : g_(g), w_(w), art_(art), grenze_(grenze) {}
 
     int32_t TypBits() const { return typBits_; }
 
@@ -77,26 +83,15 @@ private:
 
     uint8_t NaechstesSegment() { return g_.SegmentByte(segment_++); }
 
-    void SchreibePunkt(const XYZ& p) {
-        aus_.Double(p.X);
-        aus_.Double(p.Y);
-        aus_.Double(p.Z);
+    void PruefeGroesse() const {
+        if (w_.Size() > grenze_) throw ESQLGeometry(kZuGross);
     }
 
-    // A member: its int32 byte count, then its blob, `tiefe` levels down. A member that
-    // produced nothing is taken back whole. True when something was written.
-    template <class Inhalt> bool Glied(int tiefe, Inhalt&& inhalt) {
+    // A member of `glieder`, `tiefe` levels down; one that writes nothing is left out.
+    template <class Inhalt> void Glied(MemberList& glieder, int tiefe, Inhalt&& inhalt) {
         if (tiefe > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
-        const int32_t groesseBei = aus_.Offset();
-        aus_.Int32(0);
-        const int32_t anfang = aus_.Offset();
-        inhalt();
-        if (aus_.Offset() == anfang) {
-            aus_.Kuerze(groesseBei);
-            return false;
-        }
-        aus_.SetzeInt32(groesseBei, aus_.Offset() - anfang);
-        return true;
+        glieder.Add(inhalt);
+        PruefeGroesse();
     }
 
     // The first figure of the shape after s that has one, or NumFigures: where the
@@ -141,62 +136,38 @@ private:
         typBits_ |= kBitPunkt;
         const XYZ p = LiesPunkt();
         if (art_.orientiert) {
-            aus_.Guid(OrientedPointGeometryGuid);
-            SchreibePunkt(p);
-            const Vektor richtung = DreheVektor({1.0, 0.0}, Grad(art_.orientation));
-            SchreibePunkt({richtung.dX, richtung.dY, 0.0});
+            OrientedPointBlob(w_, p.X, p.Y, p.Z, art_.orientation);
         } else if (art_.text) {
-            aus_.Guid(TextPointGeometryGuid);
-            SchreibePunkt(p);
-            aus_.Double(art_.rotation);
-            SchreibePunkt({0.0, 0.0, 1.0});
             const auto format = static_cast<uint32_t>(art_.textFormat);
-            for (int i = 0; i < 4; ++i) aus_.Byte(static_cast<uint8_t>(format >> (8 * i)));
-            SchreibeText(static_cast<uint8_t>(format >> 16));
+            const auto byte = [format](int i) { return static_cast<uint8_t>(format >> (8 * i)); };
+            TextPointBlob(w_, byte(0), byte(1), byte(2), *art_.textInhalt, byte(3), art_.rotation, p.X, p.Y,
+                          p.Z, FremdeZeichengroesse::OhneText);
         } else {
-            aus_.Guid(PointGeometryGuid);
-            SchreibePunkt(p);
+            PointBlob(w_, p.X, p.Y, p.Z);
         }
+        PruefeGroesse();
     }
 
-    // The text of a text point as its third format byte says: 8-bit (0, 1) or UTF-16LE
-    // with a byte count (2) or a character count (9). Any other kind carries no text, but
-    // the length field stays, so that the blob can still be read.
-    void SchreibeText(uint8_t art) {
-        const std::string& text = *art_.textInhalt;
-        if (art == 0 || art == 1) {
-            const std::string ansi = rtl::Utf8ToAnsi(text);
-            aus_.Int32(static_cast<int32_t>(ansi.size()));
-            aus_.Bytes(ansi.data(), ansi.size());
-        } else if (art == 2 || art == 9) {
-            const std::u16string zeichen = ole::Utf8ToUtf16(text);
-            aus_.Int32(static_cast<int32_t>(art == 2 ? 2 * zeichen.size() : zeichen.size()));
-            SchreibeUtf16(aus_, zeichen);
-        } else {
-            aus_.Int32(0);
-        }
-    }
-
-    void Punktfolge(const GUID& typ, int32_t anzahl) {
-        aus_.Guid(typ);
-        aus_.Int32(anzahl);
-        for (int32_t i = 0; i < anzahl; ++i) SchreibePunkt(LiesPunkt());
+    void Punktfolge(BlobGeometryType typ, int32_t anzahl) {
+        w_.WriteType(typ);
+        PunktListeBlob(w_, static_cast<std::size_t>(anzahl), [this](std::size_t) { return LiesPunkt(); });
+        PruefeGroesse();
     }
 
     void Linie(uint8_t attribut, int32_t punkte, int tiefe) {
         typBits_ |= kBitLinie;
         if (attribut == FigurAttribut::Zusammengesetzt)
-            Zusammengesetzt(CompositePolylineGeometryGuid, punkte, tiefe);
+            Zusammengesetzt(BlobGeometryType::CompositePolyline, punkte, tiefe);
         else
-            Punktfolge(PolylineGeometryGuid, punkte);
+            Punktfolge(BlobGeometryType::Polyline, punkte);
     }
 
     void Ring(uint8_t attribut, int32_t punkte, int tiefe) {
         typBits_ |= kBitFlaeche;
         if (attribut == FigurAttribut::Zusammengesetzt)
-            Zusammengesetzt(CompositePolygonGeometryGuid, punkte, tiefe);
+            Zusammengesetzt(BlobGeometryType::CompositePolygon, punkte, tiefe);
         else
-            Punktfolge(PolygonGeometryGuid, punkte);
+            Punktfolge(BlobGeometryType::Polygon, punkte);
     }
 
     void RingAusFigur(int32_t f, int tiefe) {
@@ -205,60 +176,52 @@ private:
     }
 
     // Figures f .. f + n - 1: the exterior ring and the holes. Version 1 marks them by
-    // their attributes, version 2 puts the exterior first.
+    // their attributes, version 2 puts the exterior first. A version-1 polygon without
+    // an exterior ring keeps an empty exterior member.
     void PolygonMitLoechern(int32_t f, int32_t n, int tiefe) {
         const bool v2 = g_.IstVersion2();
         int32_t aussen = -1;
         for (int32_t k = f; k < f + n && aussen < 0; ++k)
             if (v2 || g_.FigurAttribut(k) == FigurAttribut::AeussererRing) aussen = k;
-        aus_.Guid(BoundaryGeometryGuid);
-        if (aussen < 0) {
-            if (tiefe + 1 > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
-            aus_.Int32(0);
-        } else {
-            Glied(tiefe + 1, [&] { RingAusFigur(aussen, tiefe + 1); });
-        }
-        Glied(tiefe + 1, [&] {
-            aus_.Guid(GeometryCollectionGuid);
-            const int32_t anzahlBei = aus_.Offset();
-            aus_.Int32(0);
-            int32_t loecher = 0;
-            for (int32_t k = v2 ? f + 1 : f; k < f + n; ++k)
-                if (v2 || g_.FigurAttribut(k) == FigurAttribut::InnererRing)
-                    loecher += Glied(tiefe + 2, [&] { RingAusFigur(k, tiefe + 2); }) ? 1 : 0;
-            aus_.SetzeInt32(anzahlBei, loecher);
-        });
+        if (tiefe + 1 > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
+        w_.WriteType(BlobGeometryType::Boundary);
+        WriteBoundaryMembers(
+            w_,
+            [&] {
+                if (aussen >= 0) RingAusFigur(aussen, tiefe + 1);
+            },
+            [&](MemberList& loecher) {
+                for (int32_t k = v2 ? f + 1 : f; k < f + n; ++k)
+                    if (v2 || g_.FigurAttribut(k) == FigurAttribut::InnererRing)
+                        Glied(loecher, tiefe + 2, [&] { RingAusFigur(k, tiefe + 2); });
+            });
     }
 
     // The members of shape s are the shapes that name it as parent. Shapes come parent
     // first, so they follow s, and the first shape with a parent before s is past them.
     void Sammlung(int32_t s, int tiefe) {
-        aus_.Guid(GeometryCollectionGuid);
-        const int32_t anzahlBei = aus_.Offset();
-        aus_.Int32(0);
-        int32_t glieder = 0;
+        w_.WriteType(BlobGeometryType::Collection);
+        MemberList glieder(w_);
         for (int32_t k = s + 1; k < g_.NumShapes(); ++k) {
             const int32_t parent = g_.ShapeParent(k);
             if (parent < s) break;
-            if (parent == s) glieder += Glied(tiefe + 1, [&] { Shape(k, tiefe + 1); }) ? 1 : 0;
+            if (parent == s) Glied(glieder, tiefe + 1, [&] { Shape(k, tiefe + 1); });
         }
-        aus_.SetzeInt32(anzahlBei, glieder);
+        glieder.End();
     }
 
     // A composite curve over `punkte` points, its pieces told by the segment list: a run
     // of lines becomes one polyline, each arc an arc. A piece starts where the one before
     // ended, as the value stores that point once.
-    void Zusammengesetzt(const GUID& typ, int32_t punkte, int tiefe) {
-        aus_.Guid(typ);
-        const int32_t anzahlBei = aus_.Offset();
-        aus_.Int32(0);
-        int32_t glieder = 0;
+    void Zusammengesetzt(BlobGeometryType typ, int32_t punkte, int tiefe) {
+        w_.WriteType(typ);
+        MemberList glieder(w_);
         imVerbund_ = false;
         int32_t k = 1;
         uint8_t s = k < punkte ? NaechstesSegment() : Segment::Linie;
         while (k < punkte) {
             if (s == Segment::Bogen || s == Segment::ErsterBogen) {
-                Glied(tiefe + 1, [&] { SchreibeBogen(); });
+                Glied(glieder, tiefe + 1, [&] { SchreibeBogen(); });
                 k += 2;
                 if (k < punkte) s = NaechstesSegment();
             } else if (s == Segment::ErsteLinie) {
@@ -268,30 +231,25 @@ private:
                     if (s != Segment::Linie) break;
                     ++j;
                 }
-                Glied(tiefe + 1, [&] { SchreibePolylinie(j - k + 2); });
+                Glied(glieder, tiefe + 1, [&] { SchreibePolylinie(j - k + 2); });
                 k = j + 1;
             } else {
                 throw ESQLGeometry(kFalscheSegmentnummer);
             }
-            ++glieder;
             imVerbund_ = true;
         }
         imVerbund_ = false;
-        aus_.SetzeInt32(anzahlBei, glieder);
+        glieder.End();
     }
 
     XYZ Anfangspunkt() { return imVerbund_ ? letzter_ : LiesPunkt(); }
 
     void SchreibePolylinie(int32_t anzahl) {
-        aus_.Guid(PolylineGeometryGuid);
-        aus_.Int32(anzahl);
-        XYZ p = Anfangspunkt();
-        SchreibePunkt(p);
-        for (int32_t i = 1; i < anzahl; ++i) {
-            p = LiesPunkt();
-            SchreibePunkt(p);
-        }
-        letzter_ = p;
+        w_.WriteType(BlobGeometryType::Polyline);
+        PunktListeBlob(w_, static_cast<std::size_t>(anzahl), [this](std::size_t i) {
+            letzter_ = i == 0 ? Anfangspunkt() : LiesPunkt();
+            return letzter_;
+        });
     }
 
     // The arc through start, middle and end point: its normal tells the sense (-1
@@ -314,16 +272,13 @@ private:
             normale = 1.0;
             if (!LiegtRechts(s, kreis.Mittelpunkt, ende)) radius = std::fabs(radius);
         }
-        aus_.Guid(ArcGeometryGuid);
-        SchreibePunkt(a);
-        SchreibePunkt(e);
-        SchreibePunkt({0.0, 0.0, normale});
-        aus_.Double(radius);
+        ArcBlob(w_, a, e, normale, radius);
     }
 
     const SQLGeometryView& g_;
-    BlobPuffer& aus_;
+    GeometryBlobWriter& w_;
     const Punktart& art_;
+    const uint64_t grenze_;
     int32_t typBits_ = 0;
     int32_t naechster_ = 0;
     int32_t ende_ = 0;
@@ -358,6 +313,11 @@ int32_t TSQLtoBlob::GeomType() const {
     return typ + (hasZ_ ? 1000 : 0) + (hasM_ ? 2000 : 0);
 }
 
+void TSQLtoBlob::Uebergib(int32_t& outOffset) {
+    puffer_.Bytes(blob_.Bytes().data(), blob_.Size());
+    outOffset = puffer_.Offset();
+}
+
 void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32_t size, int32_t& outOffset,
                                  int32_t& maxLength) {
     AmEnde ende{[&] {
@@ -374,7 +334,8 @@ void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32
     hasM_ = g.HasM();
     puffer_.Beginne(outOffset);
     const Punktart art{doOPoint_, doTPoint_, orientation_, &text_, rotation_, textFormat_};
-    Umsetzer umsetzer(g, puffer_, art);
+    blob_.Clear();
+    Umsetzer umsetzer(g, blob_, art, BlobGrenze(g, size, art));
     try {
         umsetzer.Lauf();
     } catch (...) {
@@ -382,27 +343,20 @@ void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32
         throw;
     }
     typBits_ = umsetzer.TypBits();
-    outOffset = puffer_.Offset();
+    Uebergib(outOffset);
 }
 
 void TSQLtoBlob::LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax,
                                 double yMax, int32_t& outOffset, int32_t& maxLength) {
     AmEnde ende{[&] { maxLength = puffer_.Groesse(); }};
-    std::array<double, 16> matrix{};
-    LeseWorldFileZuBild(rasterFileName, matrix);
+    RasterBody raster;
+    LeseWorldFileZuBild(rasterFileName, raster.Matrix);
+    raster.Ecken = {XYZ{xMin, yMin, 0.0}, XYZ{xMax, yMin, 0.0}, XYZ{xMax, yMax, 0.0}, XYZ{xMin, yMax, 0.0}};
+    raster.Dateiname = ole::Utf8ToUtf16(rasterFileName);
     puffer_.Beginne(outOffset);
-    puffer_.Guid(RasterGeometryGuid);
-    for (double m : matrix) puffer_.Double(m);
-    for (const XYZ& ecke :
-         {XYZ{xMin, yMin, 0.0}, XYZ{xMax, yMin, 0.0}, XYZ{xMax, yMax, 0.0}, XYZ{xMin, yMax, 0.0}}) {
-        puffer_.Double(ecke.X);
-        puffer_.Double(ecke.Y);
-        puffer_.Double(ecke.Z);
-    }
-    const std::u16string name = ole::Utf8ToUtf16(rasterFileName);
-    puffer_.Int32(static_cast<int32_t>(name.size()));
-    SchreibeUtf16(puffer_, name);
-    outOffset = puffer_.Offset();
+    blob_.Clear();
+    WriteGeometry(blob_, {raster});
+    Uebergib(outOffset);
 }
 
 } // namespace qz

@@ -1,7 +1,12 @@
 #pragma once
 // TSQLtoBlob turns one SQL Server geometry value into a GeoMedia geometry blob, appended to
-// an output byte array; without an array it only parses, which serves as the type probe
-// of a geometry column (SRID and GeomType of one value).
+// an output byte array; without an array nothing is appended, which serves as the type
+// probe of a geometry column (SRID and GeomType of one value).
+//
+// The blob is written by the blob builders (GMGeometrie) that write every other blob of
+// the system, so a geometry has the same bytes whichever back end it comes from; only a
+// text point whose character size names no encoding carries no text here (see
+// TextKodierungFuer).
 //
 // Shapes become blobs as follows: a point a PointGeometry (or an oriented or text point
 // when asked for), a line string or compound curve a PolylineGeometry, a polygon or curve
@@ -13,6 +18,7 @@
 // The side values (orientation, text, rotation, text format) belong to the next value
 // read: every LoadPGeomBuffer sets them back to 0 and the empty text when it is done.
 #include "backends/sqlserver/geometry/BlobPuffer.h"
+#include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/ole/SafeArray.h"
 
 #include <cstdint>
@@ -37,8 +43,8 @@ public:
 
     // Parses the `size` bytes at `geometry` + `inOffset` and appends the blob at
     // `outOffset`, which then holds the end of what was written; `maxLength` receives the
-    // output array's size. Raises ESQLGeometry for a value it cannot read; the output
-    // array may then hold a partial blob beyond `outOffset`.
+    // output array's size. Raises ESQLGeometry for a value it cannot read, and then
+    // appends nothing.
     virtual void LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32_t size, int32_t& outOffset,
                                  int32_t& maxLength);
     // Appends the RasterGeometry of an image placed by its world file, with the four
@@ -72,7 +78,13 @@ public:
     void ResetSideValues();
 
 private:
+    // Appends the blob built in blob_ to the output array at its offset.
+    void Uebergib(int32_t& outOffset);
+
     BlobPuffer puffer_;
+    // The blob of the value being read, built by the blob builders and then appended to
+    // the output array; it keeps its storage from value to value.
+    GeometryBlobWriter blob_;
     int32_t srid_ = 0;
     bool hasZ_ = false;
     bool hasM_ = false;

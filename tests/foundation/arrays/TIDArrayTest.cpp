@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -190,6 +193,92 @@ TEST(TIDArray, IndexErrorsAndKeylessInserts) {
     EXPECT_THROW(base.InsertAtIndex(&item, 1), std::logic_error);
     EXPECT_EQ(keys.Ids(), (std::vector<std::string>{"A", "B"}));
 }
+
+// TArray's access in storage order: no part of a TIDArray (compile time), and refused when
+// reached through a TArray (run time), since the records sit in slots apart from the keys.
+template <class A>
+concept ReadsInStorageOrder = requires(const A& a, void* p) {
+    a.LeseItem(p, 1);
+};
+template <class A>
+concept WritesInStorageOrder = requires(A& a, const void* p) {
+    a.SchreibeItem(p, 1);
+};
+template <class A>
+concept RunsInStorageOrder = requires(const A& a) {
+    a.template Bereich<CacheRecord>(1, 1);
+};
+template <class A>
+concept ListsInStorageOrder = requires(const A& a) {
+    a.template AlleSaetze<CacheRecord>();
+};
+template <class A>
+concept AppendsWithoutAKey = requires(A& a, const CacheRecord& r) {
+    a.Anhaengen(r);
+};
+template <class A>
+concept SortsIndexRecords = requires(A& a) {
+    a.SortiereInteger();
+};
+
+TEST(TIDArray, StorageOrderAccessIsNoPartOfIt) {
+    EXPECT_TRUE(ReadsInStorageOrder<TArray>);
+    EXPECT_FALSE(ReadsInStorageOrder<TIDArray>);
+    EXPECT_TRUE(WritesInStorageOrder<TArray>);
+    EXPECT_FALSE(WritesInStorageOrder<TIDArray>);
+    EXPECT_TRUE(RunsInStorageOrder<TArray>);
+    EXPECT_FALSE(RunsInStorageOrder<TIDArray>);
+    EXPECT_TRUE(ListsInStorageOrder<TArray>);
+    EXPECT_FALSE(ListsInStorageOrder<TIDArray>);
+    EXPECT_TRUE(AppendsWithoutAKey<TArray>);
+    EXPECT_FALSE(AppendsWithoutAKey<TIDArray>);
+    EXPECT_TRUE(SortsIndexRecords<TArray>);
+    EXPECT_FALSE(SortsIndexRecords<TIDArray>);
+}
+
+struct StorageAccessCase {
+    const char* name;
+    std::function<void(TArray&)> access;
+};
+
+void PrintTo(const StorageAccessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StorageAccessCase kStorageAccess[] = {
+    {"LeseItem",
+     [](TArray& a) {
+         CacheRecord r{};
+         a.LeseItem(&r, 1);
+     }},
+    {"SchreibeItem",
+     [](TArray& a) {
+         const CacheRecord r = MakeItem("Z", 9);
+         a.SchreibeItem(&r, 1);
+     }},
+    {"Bereich", [](TArray& a) { a.Bereich<CacheRecord>(1, a.NumItems()); }},
+    {"BereichReadOnly", [](TArray& a) { std::as_const(a).Bereich<CacheRecord>(1, a.NumItems()); }},
+    {"AlleSaetze", [](TArray& a) { a.AlleSaetze<CacheRecord>(); }},
+    {"Anhaengen", [](TArray& a) { a.Anhaengen(MakeItem("Z", 9)); }},
+    {"SortiereDouble", [](TArray& a) { a.SortiereDouble(true); }},
+    {"SortiereInteger", [](TArray& a) { a.SortiereInteger(); }},
+    {"SucheInteger", [](TArray& a) { a.SucheInteger(1); }},
+    {"SucheDouble", [](TArray& a) { a.SucheDouble(1.0, false, 0.0); }},
+};
+
+class StorageAccessTest : public ::testing::TestWithParam<StorageAccessCase> {};
+
+TEST_P(StorageAccessTest, ThroughATArrayIsRefusedAndChangesNothing) {
+    Keys keys({"C", "A", "B"}); // slots 1, 2, 3 hold C, A, B; the keys order them A, B, C
+    TArray& base = keys;
+    EXPECT_THROW(GetParam().access(base), std::logic_error);
+    EXPECT_EQ(keys.NumItems(), 3);
+    EXPECT_EQ(keys.Ids(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(keys.Item<CacheRecord>(keys.SucheID("C")).value, 1) << "each record stays with its key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, StorageAccessTest, ::testing::ValuesIn(kStorageAccess),
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(TIDArray, ClearEmptiesKeysAndRecords) {
     Keys keys({"A", "B", "C"}, true);

@@ -119,17 +119,43 @@ TEST(GeometryBlob, ArcDirectionAndSweepComeFromNormalAndRadiusSign) {
     EXPECT_TRUE(gross.GegenUhrzeigersinn());
 }
 
+// The length field counts characters under size 9 and bytes under every other size, as
+// the blob loader reads it; the text bytes are kept as stored either way.
 TEST(GeometryBlob, TextPointKeepsFormatBytesAndTextAsStored) {
-    const std::string text = FromHex("47 00 72 00 FC 00 6E 00 AC 20"); // "Grün€" in UTF-16LE
-    const std::string blob =
-        kTextGuid + Pt(7, 8, 0) + F64(30) + Pt(0, 0, 1) + FromHex("01 05 02 00") + I32(10) + text;
-    const BlobGeometry g = DecodeGeometryBlob(blob);
-    const TextPointBody& t = std::get<TextPointBody>(g.Body);
-    EXPECT_EQ(t.Zeichengroesse(), 2);
-    EXPECT_EQ(t.TextBytes, text);
-    EXPECT_EQ(t.TextBytes.size() / t.Zeichengroesse(), 5u);
-    EXPECT_EQ(t.Drehung, 30.0);
-    EXPECT_EQ(EncodeGeometryBlob(g), blob);
+    const std::string utf16 = FromHex("47 00 72 00 FC 00 6E 00 AC 20"); // "Grün€" in UTF-16LE
+    const std::string ansi = FromHex("47 72 FC 6E 80");                 // "Grün€" in Windows-1252
+    struct Fall {
+        const char* name;
+        uint8_t groesse;
+        int32_t laenge;
+        std::string text;
+    };
+    const Fall faelle[] = {
+        {"UTF-16 with a byte count", 2, 10, utf16},
+        {"UTF-16 with a character count", 9, 5, utf16},
+        {"8-bit, size 1", 1, 5, ansi},
+        {"8-bit, size 0", 0, 5, ansi},
+        {"any other size counts bytes", 5, 5, ansi},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const std::string kopf = kTextGuid + Pt(7, 8, 0) + F64(30) + Pt(0, 0, 1) + FromHex("01 05") +
+                                 std::string(1, static_cast<char>(f.groesse)) + FromHex("00");
+        const std::string blob = kopf + I32(f.laenge) + f.text;
+        const BlobGeometry g = DecodeGeometryBlob(blob);
+        const TextPointBody& t = std::get<TextPointBody>(g.Body);
+        EXPECT_EQ(t.Zeichengroesse(), f.groesse);
+        EXPECT_EQ(t.TextBytes, f.text);
+        EXPECT_EQ(t.Drehung, 30.0);
+        EXPECT_EQ(EncodeGeometryBlob(g), blob);
+        // One character or byte more than the blob holds.
+        EXPECT_EQ(Fehlertext(kopf + I32(f.laenge + 1) + f.text), kBlobUnvollstaendig);
+    }
+    // Half a UTF-16 character cannot be counted in characters.
+    TextPointBody halb;
+    halb.Format = {0, 0, 9, 0};
+    halb.TextBytes = "abc";
+    EXPECT_THROW(EncodeGeometryBlob({halb}), EGeometryBlob);
 }
 
 // Everything nested that the format allows, as a byte-exact round trip.

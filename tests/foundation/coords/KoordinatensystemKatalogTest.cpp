@@ -5,6 +5,7 @@
 #include "host/ProjCoordSystem.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "tests/platform/rtl/SettingsGuard.h"
 #include "tests/support/CatalogFixture.h"
 
 #include <gmock/gmock.h>
@@ -207,6 +208,109 @@ TEST(TKurzString, CutsToItsLengthInTheAnsiCodePage) {
     EXPECT_EQ(e.Beschreibung.Get(), "Zone M31 – Österreich") << "the dash is in Windows-1252";
     e.Beschreibung.Set("漢");
     EXPECT_EQ(e.Beschreibung.Get(), "?");
+}
+
+TEST_F(KatalogTest, SucheCSEpsgFindsTheFirstEntryOfACode) {
+    TKoordinatensystemEintrag leer;
+    leer.Code = 31256;
+    leer.RechtsMin = 1;
+    leer.Name.Set("old");
+    SucheCSEpsg(katalog, 31256, leer);
+    EXPECT_EQ(leer.Code, -1) << "empty catalogue";
+    EXPECT_EQ(leer.Name.Get(), "");
+    ExpectDefaultExtents(leer);
+
+    TKoordinatensystemEintrag a, b, c;
+    a.Code = b.Code = 31256;
+    c.Code = 0;
+    a.Name.Set("first");
+    a.RechtsMin = 100;
+    a.Text.Set("a.prj");
+    b.Name.Set("second");
+    c.Name.Set("zero");
+    for (const auto* e : {&c, &a, &b}) katalog.Insert(e, std::string());
+    const struct {
+        const char* name;
+        int32_t code;
+        int32_t expectedCode;
+        const char* expectedName;
+    } cases[] = {{"duplicate code: the first appended", 31256, 31256, "first"},
+                 {"code 0 is a code like any other", 0, 0, "zero"},
+                 {"missing code", 4326, -1, ""},
+                 {"the empty entry's code is no entry", -1, -1, ""}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TKoordinatensystemEintrag e;
+        SucheCSEpsg(katalog, k.code, e);
+        EXPECT_EQ(e.Code, k.expectedCode);
+        EXPECT_EQ(e.Name.Get(), k.expectedName);
+    }
+    TKoordinatensystemEintrag e;
+    SucheCSEpsg(katalog, 31256, e);
+    EXPECT_EQ(e.RechtsMin, 100.0) << "the whole record is copied";
+    EXPECT_EQ(e.Text.Get(), "a.prj");
+}
+
+TEST_F(KatalogTest, LadeCSKatalogPrjReadsCodeExtentsAndFirstLine) {
+    const std::string wkt =
+        R"(PROJCS["MGI / Austria GK East",GEOGCS["MGI",DATUM["Militar_Geographische_Institute"]]])";
+    Put("EPSG31256.prj", "\r\n\n\r" + wkt + "\r\nsecond line\r\n");
+    Put("sub/EPSG31257.PRJ", "PROJCS[\"Zone M31 \xd6sterreich\"]\n"); // Windows-1252 bytes
+    Put("sub/EPSG31257.txt", "XMIN\t-120000,5\r\n");
+    Put("EPSG31258 - Kopie.prj", wkt);
+    Put("sub/EPSG.prj", wkt);
+    Put("EPSG4326.prj", "");
+    Put("EPSG31259.csf", wkt);
+    SettingsGuard settings;
+    rtl::FormatSettings() = rtl::FormatSettingsForLocale("de_AT");
+
+    const auto skipped = LadeCSKatalogPrj(dir_, katalog);
+    ASSERT_EQ(skipped.size(), 2u) << "misnamed files are reported, and the scan goes on past them";
+    std::set<std::string> skippedFiles{skipped[0].Datei, skipped[1].Datei};
+    EXPECT_EQ(skippedFiles, (std::set<std::string>{dir_ + "EPSG31258 - Kopie.prj", dir_ + "sub/EPSG.prj"}));
+    EXPECT_EQ(Codes(), (std::set<int32_t>{31256, 31257, 4326}));
+
+    for (int32_t i = 1; i <= katalog.NumItems(); ++i) {
+        TKoordinatensystemEintrag e;
+        std::string zeile;
+        katalog.GetItem(&e, zeile, i);
+        SCOPED_TRACE(e.Code);
+        EXPECT_EQ(e.Name.Get(), "");
+        switch (e.Code) {
+        case 31256:
+            EXPECT_EQ(zeile, wkt) << "leading empty lines are passed over";
+            EXPECT_EQ(e.Beschreibung.Get(), "MGI / Austria GK East");
+            EXPECT_EQ(e.Text.Get(), dir_ + "EPSG31256.prj");
+            ExpectDefaultExtents(e);
+            break;
+        case 31257:
+            EXPECT_EQ(e.Beschreibung.Get(), "Zone M31 Österreich");
+            EXPECT_EQ(e.RechtsMin, -120000.5);
+            EXPECT_EQ(e.RechtsMax, 999999999.0);
+            EXPECT_EQ(e.HochMin, -999999999.0);
+            EXPECT_EQ(e.HochMax, 999999999.0);
+            break;
+        default:
+            EXPECT_EQ(zeile, "") << "an empty file still gives its entry";
+            EXPECT_EQ(e.Beschreibung.Get(), "");
+        }
+    }
+}
+
+TEST_F(KatalogTest, LadeCSKatalogPrjReadsABoundedFirstLine) {
+    Put("EPSG1.prj", std::string(3 * kPrjLeseGrenze, 'x'));
+    Put("EPSG2.prj", std::string(2 * kPrjLeseGrenze, '\n') + "PROJCS[\"late\"]");
+    LadeCSKatalogPrj(dir_, katalog);
+    ASSERT_EQ(katalog.NumItems(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+        TKoordinatensystemEintrag e;
+        std::string zeile;
+        katalog.GetItem(&e, zeile, i);
+        if (e.Code == 1)
+            EXPECT_EQ(zeile.size(), kPrjLeseGrenze) << "a line without end is cut at the bound";
+        else
+            EXPECT_EQ(zeile, "") << "a first line beyond the bound is not looked for";
+    }
 }
 
 // LadeCSAusPrj goes through a temporary file of its own in TMPDIR.

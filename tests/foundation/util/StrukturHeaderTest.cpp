@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 using namespace qz;
 using Matrix = std::array<double, 16>;
@@ -51,14 +52,43 @@ TEST_F(WorldFile, WrittenAndReadBack) {
     EXPECT_EQ(back, m);
 }
 
-TEST_F(WorldFile, BlankLinesAreSkipped) {
+// Only empty lines are skipped; a line of blanks is a line, and no number.
+struct WorldFileTextCase {
+    const char* name;
+    const char* text;
+    bool reads;
+};
+
+void PrintTo(const WorldFileTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const WorldFileTextCase kWorldFileTexts[] = {
+    {"Plain", "2\n0\n-0.5\n2\n10\n20\n", true},
+    {"EmptyLinesBetween", "\n2\n\n0\n-0.5\n\n\n2\n10\n20\n\n", true},
+    {"EmptyLinesCrLf", "\r\n2\r\n\r\n0\r\n-0.5\r\n2\r\n10\r\n20\r\n", true},
+    {"BlanksAroundANumber", "2\n0\n-0.5\n2\n10\n 20 \n", true},
+    {"NoLastLineBreak", "2\n0\n-0.5\n2\n10\n20", true},
+    {"BlankLine", "2\n \n0\n-0.5\n2\n10\n20\n", false},
+    {"TabLine", "2\n0\n\t\n-0.5\n2\n10\n20\n", false},
+    {"BlankLineCrLf", "2\r\n0\r\n  \r\n-0.5\r\n2\r\n10\r\n20\r\n", false},
+};
+
+class WorldFileTextTest : public WorldFile, public ::testing::WithParamInterface<WorldFileTextCase> {};
+
+TEST_P(WorldFileTextTest, SkipsOnlyEmptyLines) {
     const Matrix expected{2, 0.5, 0, 10, 0, -2, 0, 20, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (const char* text : {"2\n0\n-0.5\n2\n10\n20\n", "\r\n2\r\n\r\n0\r\n  \r\n-0.5\n2\n\n10\n 20 \n\n"}) {
-        Matrix m;
-        LeseWorldFile(Put("a.tfw", text), m);
-        EXPECT_EQ(m, expected) << text;
+    Matrix m;
+    if (GetParam().reads) {
+        LeseWorldFile(Put("a.tfw", GetParam().text), m);
+        EXPECT_EQ(m, expected);
+    } else {
+        EXPECT_THROW(LeseWorldFile(Put("a.tfw", GetParam().text), m), EConvertError);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, WorldFileTextTest, ::testing::ValuesIn(kWorldFileTexts),
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST_F(WorldFile, BadFiles) {
     Matrix m;

@@ -2,12 +2,15 @@
 #include "TempDatabase.h"
 
 #include "platform/ado/AdoError.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/SafeArray.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <ostream>
 
 namespace qz::ado {
 namespace {
@@ -248,6 +251,71 @@ TEST(Connection, KeyAndTableSchemaRowsets) {
     EXPECT_EQ(seen, "FieldLookup:TABLE Pair:TABLE V:VIEW "); // SQLite's own tables stay hidden
     EXPECT_THROW(db.connection->OpenSchema(static_cast<SchemaEnum>(12)), EAdoError);
     EXPECT_THROW(tables->AddNew(), EAdoError);
+}
+
+struct ConnectionStringCase {
+    const char* name;
+    std::string text;
+    std::string dataSource; // the value of Data Source
+    bool malformed = false;
+};
+
+void PrintTo(const ConnectionStringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ConnectionStringCase kConnectionStrings[] = {
+    {"Plain", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\gis\\kataster.mdb", "C:\\gis\\kataster.mdb"},
+    {"BlanksDropped", "  Data Source =  C:\\gis\\a b.mdb  ; User ID=Admin", "C:\\gis\\a b.mdb"},
+    {"DoubleQuotedWithSemicolon", "Data Source=\"C:\\gis\\a;b.mdb\";Persist Security Info=False",
+     "C:\\gis\\a;b.mdb"},
+    {"SingleQuotedWithSemicolon", "Data Source='C:\\gis\\a;b.mdb'", "C:\\gis\\a;b.mdb"},
+    {"QuotedKeepsBlanks", "Data Source=\" a.mdb \"", " a.mdb "},
+    {"QuotedWithEquals", "Data Source=\"x=y.mdb\"", "x=y.mdb"},
+    {"DoubledDoubleQuote", "Data Source=\"C:\\gis\\\"\"Alt\"\";b.mdb\"", "C:\\gis\\\"Alt\";b.mdb"},
+    {"DoubledSingleQuote", "Data Source='C:\\gis\\O''Brien;2.mdb'", "C:\\gis\\O'Brien;2.mdb"},
+    {"OtherQuoteInside", "Data Source='say \"hi\".mdb'", "say \"hi\".mdb"},
+    {"BlanksAroundQuotedValue", "Data Source = \"a;b.mdb\"  ;Mode=Read", "a;b.mdb"},
+    {"LastOneCounts", "Data Source=first.mdb;Data Source=second.mdb", "second.mdb"},
+    {"KeywordLetterCase", "DATA SOURCE=upper.mdb", "upper.mdb"},
+    {"DoubledEqualsInAKeyword", "a==b=1;Data Source=x.mdb", "x.mdb"},
+    {"EmptyParts", ";;Data Source=x.mdb;;", "x.mdb"},
+    {"None", "Provider=Microsoft.Jet.OLEDB.4.0", ""},
+    {"UnterminatedQuote", "Data Source=\"a;b.mdb", "", true},
+    {"TextAfterTheQuote", "Data Source=\"a\"b.mdb", "", true},
+    {"PartWithoutEquals", "Provider=Microsoft.Jet.OLEDB.4.0;kataster.mdb", "", true},
+};
+
+class ConnectionStringTest : public ::testing::TestWithParam<ConnectionStringCase> {};
+
+TEST_P(ConnectionStringTest, QuotedValuesMayHoldSemicolons) {
+    const ConnectionStringCase& c = GetParam();
+    if (c.malformed) {
+        try {
+            ParseConnectionString(c.text);
+            ADD_FAILURE() << "no exception";
+        } catch (const EAdoError& e) {
+            EXPECT_EQ(e.ErrorCode(), errc::BadInitString);
+        }
+        return;
+    }
+    EXPECT_EQ(ConnectionStringValue(ParseConnectionString(c.text), "Data Source").value_or(""), c.dataSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConnectionStringTest, ::testing::ValuesIn(kConnectionStrings),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+TEST(Connection, ADataSourceWithASemicolonOpens) {
+    TempDatabase db;
+    db.Exec("CREATE TABLE t (n INTEGER)");
+    const std::string odd = db.Dir() + "/Gemeinde; Teil 'A'.mdb";
+    std::filesystem::copy_file(db.Path(), odd);
+    auto c = Connection::Create();
+    c->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + odd + "\";Persist Security Info=False");
+    EXPECT_EQ(c->State(), adStateOpen);
+    auto rs = c->Execute("SELECT count(*) FROM t");
+    EXPECT_EQ(rs->Fields().Item(0).Value().lVal, 0);
+    EXPECT_THROW(Connection::Create()->Open("Data Source=\"" + odd), EAdoError);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
 namespace qz::dac {
 namespace {
 
@@ -407,6 +410,121 @@ TEST_F(DataSetTest, SqlLevelExtensionLoadingStaysOff) {
     conn.LoadSpatiaLite();
     EXPECT_EQ(Count("SELECT ST_X(MakePoint(1, 2))"), 1) << "the C API loaded it";
     EXPECT_THROW(Count("SELECT load_extension('mod_spatialite')"), Exception);
+}
+
+// The cursor's flags after a sequence of operations: Bof and Eof both set exactly when no
+// row is visible, Bof only on the first row, Eof only on the last.
+struct CursorCase {
+    const char* name;
+    std::function<void(Query&)> steps;
+    bool bof;
+    bool eof;
+    int64_t recNo;
+    int64_t recordCount;
+};
+
+void PrintTo(const CursorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CursorFlagsTest : public DataSetTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorFlagsTest, FollowTheCursorsRules) {
+    const CursorCase& c = GetParam();
+    auto q = OpenParcels();
+    c.steps(*q);
+    EXPECT_EQ(q->Bof(), c.bof);
+    EXPECT_EQ(q->Eof(), c.eof);
+    EXPECT_EQ(q->RecNo(), c.recNo);
+    EXPECT_EQ(q->RecordCount(), c.recordCount);
+    EXPECT_EQ(q->IsEmpty(), c.bof && c.eof);
+}
+
+void FilterOutEverything(Query& q) {
+    q.SetFilter("name = 'none'");
+    q.SetFiltered(true);
+}
+
+const CursorCase kCursorCases[] = {
+    {"Opened", [](Query&) {}, true, false, 1, 3},
+    {"NextPastTheLast",
+     [](Query& q) {
+         for (int i = 0; i < 5; ++i) q.Next();
+     },
+     false, true, 3, 3},
+    {"PriorBeforeTheFirst",
+     [](Query& q) {
+         q.Last();
+         for (int i = 0; i < 5; ++i) q.Prior();
+     },
+     true, false, 1, 3},
+    {"DeleteEveryRow",
+     [](Query& q) {
+         while (!q.IsEmpty()) q.Delete();
+     },
+     true, true, 0, 0},
+    {"DeleteTheLastRow",
+     [](Query& q) {
+         q.Last();
+         q.Delete();
+     },
+     false, false, 2, 2},
+    {"FilterLeavesNothing", FilterOutEverything, true, true, 0, 0},
+    {"PostARowTheFilterHides",
+     [](Query& q) {
+         FilterOutEverything(q);
+         q.Append();
+         q.FieldByName("id").SetAsInteger(9);
+         q.FieldByName("name").SetAsString("hidden");
+         q.Post();
+     },
+     true, true, 0, 0},
+    {"PostARowTheFilterShows",
+     [](Query& q) {
+         FilterOutEverything(q);
+         q.Append();
+         q.FieldByName("id").SetAsInteger(9);
+         q.FieldByName("name").SetAsString("none");
+         q.Post();
+     },
+     false, false, 1, 1},
+    {"EditARowOutOfTheFilter",
+     [](Query& q) {
+         q.SetFilter("area >= 100");
+         q.SetFiltered(true);
+         q.Last();
+         q.Edit();
+         q.FieldByName("area").SetAsFloat(1.0);
+         q.Post();
+     },
+     false, true, 2, 2}, // on the row that is now last
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, CursorFlagsTest, ::testing::ValuesIn(kCursorCases),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+// RefreshRecord while a row is being edited: the edit is settled first, as any move settles
+// it, so the buffer of a row that is gone can never be written over another row.
+TEST_F(DataSetTest, RefreshRecordWhileEditingNeverWritesAnotherRow) {
+    auto q = OpenParcels();
+    q->Next();
+    q->Edit();
+    q->FieldByName("name").SetAsString("mine");
+    conn.ExecSQL("DELETE FROM parcels WHERE id = 2");
+    EXPECT_THROW(q->RefreshRecord(), Exception) << "the edit cannot be posted: its row is gone";
+    q->Cancel();
+    EXPECT_EQ(Count("SELECT count(*) FROM parcels WHERE name = 'mine'"), 0);
+
+    q->Edit(); // unchanged: cancelled, and the row leaves
+    q->RefreshRecord();
+    EXPECT_EQ(q->State(), DataSetState::Browse);
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(q->FieldByName("id").AsInteger(), 3);
+    q->Edit();
+    q->FieldByName("name").SetAsString("kept");
+    q->Post();
+    EXPECT_EQ(Count("SELECT count(*) FROM parcels WHERE id = 3 AND name = 'kept'"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM parcels WHERE name = 'mine'"), 0);
 }
 
 } // namespace

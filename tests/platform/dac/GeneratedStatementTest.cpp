@@ -1,9 +1,13 @@
 // The statements a Post or Delete sends, for the key configurations a table can have.
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
+#include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace qz::dac {
 namespace {
@@ -124,6 +128,94 @@ TEST(GeneratedStatement, ComputedColumnsAreNotWritten) {
     ASSERT_EQ(conn.Log().size(), 2u);
     EXPECT_EQ(conn.Log()[1].sql, R"(UPDATE "t" SET "n" = :p1 WHERE "id" = :k1)");
 }
+
+// A generated UPDATE or DELETE names its row by the key, else by every column that can be
+// compared. With none (only blobs), one without WHERE would change or delete every row
+// even with strict updating off: it is refused, and the table stays as it was.
+struct NamingCase {
+    const char* name;
+    const char* create;
+    const char* fill; // three rows whose g is x'01', x'02', x'03'
+    const char* keyFields;
+    const char* update; // "" when refused
+    const char* remove; // "" when refused
+};
+
+void PrintTo(const NamingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const NamingCase kNaming[] = {
+    {"KeyAndBlob", "CREATE TABLE t (id INTEGER PRIMARY KEY, g BLOB)",
+     "INSERT INTO t VALUES (1, x'01'), (2, x'02'), (3, x'03')", "",
+     R"(UPDATE "t" SET "g" = :p1 WHERE "id" = :k1)", R"(DELETE FROM "t" WHERE "id" = :k1)"},
+    {"NoKeyNumberAndBlob", "CREATE TABLE t (n INTEGER, g BLOB)",
+     "INSERT INTO t VALUES (1, x'01'), (2, x'02'), (3, x'03')", "",
+     R"(UPDATE "t" SET "g" = :p1 WHERE "n" = :k1)", R"(DELETE FROM "t" WHERE "n" = :k1)"},
+    {"NoKeyBlobOnly", "CREATE TABLE t (g BLOB)", "INSERT INTO t VALUES (x'01'), (x'02'), (x'03')", "", "",
+     ""},
+    {"NoKeyTwoBlobs", "CREATE TABLE t (g BLOB, h BLOB)",
+     "INSERT INTO t VALUES (x'01', x'A1'), (x'02', x'A2'), (x'03', x'A3')", "", "", ""},
+    {"NoKeyGeometryOnly", "CREATE TABLE t (g GEOMETRY)", "INSERT INTO t VALUES (x'01'), (x'02'), (x'03')", "",
+     "", ""},
+    {"KeyFieldsNameABlob", "CREATE TABLE t (g BLOB, h BLOB)",
+     "INSERT INTO t VALUES (x'01', x'A1'), (x'02', x'A2'), (x'03', x'A3')", "h",
+     R"(UPDATE "t" SET "g" = :p1 WHERE "h" = :k1)", R"(DELETE FROM "t" WHERE "h" = :k1)"},
+};
+
+class RowNamingTest : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(RowNamingTest, AnUpdateOrDeleteNamesItsRowOrIsRefused) {
+    const NamingCase& c = GetParam();
+    test::TempFolder dir;
+    SQLiteConnection conn(dir.File("blobs.sqlite"));
+    conn.Connect();
+    conn.ExecSQL(c.create);
+    conn.ExecSQL(c.fill);
+    Query q(conn);
+    q.SQL().Add("SELECT * FROM t");
+    q.SetKeyFields(c.keyFields);
+    q.Options().strictUpdate = false;
+    q.Open();
+    conn.SetLogging(true);
+
+    q.Edit();
+    q.FieldByName("g").SetAsBytes("changed");
+    if (*c.update) {
+        q.Post();
+        ASSERT_EQ(conn.Log().size(), 1u);
+        EXPECT_EQ(conn.Log()[0].sql, c.update);
+    } else {
+        try {
+            q.Post();
+            ADD_FAILURE() << "the UPDATE was sent: " << conn.Log().back().sql;
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message(), ::testing::HasSubstr("Cannot name the row in table \"t\""));
+        }
+        EXPECT_EQ(q.State(), DataSetState::Edit);
+        q.Cancel();
+    }
+    conn.ClearLog();
+    if (*c.remove) {
+        q.Delete();
+        ASSERT_EQ(conn.Log().size(), 1u);
+        EXPECT_EQ(conn.Log()[0].sql, c.remove);
+    } else {
+        EXPECT_THROW(q.Delete(), Exception);
+        EXPECT_TRUE(conn.Log().empty());
+    }
+
+    Query check(conn);
+    check.SQL().Add("SELECT count(*), sum(g = x'02'), sum(g = x'03'), sum(g = 'changed') FROM t");
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsLargeInt(), *c.remove ? 2 : 3);
+    EXPECT_EQ(check.Fields(1).AsLargeInt(), 1) << "the other rows keep their blobs";
+    EXPECT_EQ(check.Fields(2).AsLargeInt(), 1);
+    EXPECT_EQ(check.Fields(3).AsLargeInt(), 0) << "the edited row is deleted, or was never changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixes, RowNamingTest, ::testing::ValuesIn(kNaming),
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 } // namespace
 } // namespace qz::dac

@@ -5,6 +5,10 @@
 #include "platform/dac/SqlCommand.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -193,6 +197,249 @@ TEST_F(ServerConnectionTest, ObjectValuesTravelThroughScriptsAndTables) {
     t.Open();
     EXPECT_EQ(t.FieldByName("GEOM").AsObject()->GetArray("SDO_ORDINATES")->size(), 5u);
     EXPECT_THROW(t.FieldByName("GEOM").ObjectForEdit("MDSYS.SDO_GEOMETRY"), Exception) << "needs edit state";
+}
+
+// A database reached by server and database name, as a client in any process reaches it.
+class ServerByNameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        admin = stand.CreateDatabase("SRV\\INST", "GIS", {"dbo", "gis"});
+        admin->StoreLogin("gis_user", ServerAuthentication::Server, "Geheim!23");
+        admin->StoreLogin("viewer", ServerAuthentication::Server, "");
+        admin->StoreLogin(ServerConnection::WindowsLogin(), ServerAuthentication::Windows);
+        admin->StoreLogin("winonly", ServerAuthentication::Windows);
+        admin->ExecSQL("CREATE TABLE gis.parcels (id INTEGER PRIMARY KEY, name TEXT)");
+        admin->ExecSQL("INSERT INTO gis.parcels VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    }
+    static ServerLogin Login(ServerAuthentication kind, std::string user = {}, std::string password = {}) {
+        ServerLogin login;
+        login.server = "srv\\inst";
+        login.database = "gis";
+        login.authentication = kind;
+        login.user = std::move(user);
+        login.password = std::move(password);
+        return login;
+    }
+
+    qz::test::ServerStandIn stand;
+    std::unique_ptr<ServerConnection> admin;
+};
+
+struct LoginCase {
+    const char* what;
+    ServerAuthentication kind;
+    std::string user, password;
+    std::string failure; // empty: the login is accepted
+};
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ServerLoginTest : public ServerByNameTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(ServerLoginTest, LoginsAreCheckedAgainstTheAccountsOfTheFile) {
+    const LoginCase& c = GetParam();
+    ServerConnection con(Login(c.kind, c.user, c.password));
+    if (c.failure.empty()) {
+        con.Connect();
+        EXPECT_TRUE(con.Connected());
+        EXPECT_EQ(con.LoginName(),
+                  c.kind == ServerAuthentication::Windows ? ServerConnection::WindowsLogin() : c.user);
+        return;
+    }
+    try {
+        con.Connect();
+        FAIL() << "accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), c.failure);
+    }
+    EXPECT_FALSE(con.Connected());
+    EXPECT_TRUE(con.Log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerConnection, ServerLoginTest,
+    ::testing::Values(
+        LoginCase{"serverLogin", ServerAuthentication::Server, "gis_user", "Geheim!23", ""},
+        LoginCase{"loginNameInAnotherCase", ServerAuthentication::Server, "GIS_USER", "Geheim!23", ""},
+        LoginCase{"emptyPasswordOfAnAccountThatHasNone", ServerAuthentication::Server, "viewer", "", ""},
+        LoginCase{"windowsLoginOfTheProcessUser", ServerAuthentication::Windows, "", "", ""},
+        LoginCase{"wrongPassword", ServerAuthentication::Server, "gis_user", "geheim!23",
+                  "Login failed for user 'gis_user'."},
+        LoginCase{"passwordOfAnotherAccount", ServerAuthentication::Server, "viewer", "x",
+                  "Login failed for user 'viewer'."},
+        LoginCase{"unknownLogin", ServerAuthentication::Server, "nobody", "",
+                  "Login failed for user 'nobody'."},
+        LoginCase{"windowsAccountTakesNoServerLogin", ServerAuthentication::Server, "winonly", "",
+                  "Login failed for user 'winonly'."}),
+    [](const auto& c) { return std::string(c.param.what); });
+
+TEST_F(ServerByNameTest, TheConnectIsRecordedWithoutThePassword) {
+    ServerLogin login = Login(ServerAuthentication::Server, "gis_user", "Geheim!23");
+    login.options.encrypt = true;
+    login.options.trustServerCertificate = true;
+    login.options.provider = 4;
+    ServerConnection con(login);
+    con.Connect();
+    con.ExecSQL("SELECT name FROM gis.parcels");
+    ServerConnection windows(Login(ServerAuthentication::Windows));
+    windows.Connect();
+
+    const auto records = admin->ConnectRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].authentication, ServerAuthentication::Server);
+    EXPECT_EQ(records[0].login, "gis_user");
+    EXPECT_EQ(records[0].database, "gis");
+    EXPECT_EQ(records[0].options, login.options);
+    EXPECT_EQ(records[1].authentication, ServerAuthentication::Windows);
+    EXPECT_EQ(records[1].login, ServerConnection::WindowsLogin());
+    EXPECT_EQ(records[1].options, ServerOptions{});
+    for (const auto& entry : con.Log()) {
+        EXPECT_THAT(entry.sql, ::testing::Not(HasSubstr("Geheim")));
+        for (const auto& p : entry.params) EXPECT_THAT(p.second, ::testing::Not(HasSubstr("Geheim")));
+    }
+    ASSERT_EQ(con.Log().size(), 1u) << "the stand-in's own statements are not logged";
+
+    try {
+        ServerConnection wrong(Login(ServerAuthentication::Server, "gis_user", "Geheim!24"));
+        wrong.Connect();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("Geheim")));
+    }
+    EXPECT_EQ(admin->ConnectRecords().size(), 2u) << "a refused login is no connect";
+}
+
+TEST_F(ServerByNameTest, UnknownServerOrDatabaseFailsAtConnect) {
+    ServerLogin login = Login(ServerAuthentication::Windows);
+    login.server = "SRV\\NONE";
+    ServerConnection noServer(login);
+    EXPECT_THAT([&] { noServer.Connect(); },
+                ::testing::ThrowsMessage<Exception>(HasSubstr("SQL Server \"SRV\\NONE\" does not exist")));
+    login = Login(ServerAuthentication::Windows);
+    login.database = "Archiv";
+    ServerConnection noDatabase(login);
+    EXPECT_THAT([&] { noDatabase.Connect(); },
+                ::testing::ThrowsMessage<Exception>(HasSubstr("Cannot open database \"Archiv\"")));
+}
+
+TEST_F(ServerByNameTest, SchemasOfTheDatabaseAreThere) {
+    ServerConnection con(Login(ServerAuthentication::Windows));
+    con.Connect();
+    Query q(con);
+    q.SQL().Add("SELECT COUNT(*) FROM gis.parcels");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+    con.ExecSQL("CREATE TABLE dbo.t (x INT)");
+    admin->ExecSQL("INSERT INTO dbo.t VALUES (1)");
+    EXPECT_EQ(con.ExecSQL("UPDATE dbo.t SET x = 2"), 1) << "dbo is the same file for both";
+}
+
+TEST_F(ServerByNameTest, StoredScriptsReachEveryConnection) {
+    admin->StoreScript("SELECT SERVERPROPERTY('ProductVersion')", "SELECT '15.0.2000.5' AS Version");
+    admin->StoreScript("SELECT default_schema_name FROM sys.database_principals WHERE name = :name",
+                       "SELECT CASE WHEN :name = 'gis_user' THEN 'gis' END");
+    admin->StoreScriptError("SELECT User", "Invalid object name 'User'.");
+    ServerConnection con(Login(ServerAuthentication::Server, "gis_user", "Geheim!23"));
+    con.Connect();
+
+    Query version(con);
+    version.SQL().Add("select serverproperty('ProductVersion')");
+    version.Open();
+    EXPECT_EQ(version.Fields(0).AsString(), "15.0.2000.5") << "matched without regard to case and blanks";
+
+    Query schema(con);
+    schema.SQL().Add("SELECT default_schema_name");
+    schema.SQL().Add("FROM sys.database_principals WHERE name = :name");
+    schema.ParamByName("name").SetAsString("gis_user");
+    schema.Open();
+    EXPECT_EQ(schema.Fields(0).AsString(), "gis") << "the answer takes the statement's parameters";
+    EXPECT_EQ(con.Log().back().sql, schema.SQL().Text());
+    EXPECT_EQ(con.Log().back().params.at(0).second, "gis_user");
+
+    EXPECT_THAT([&] { con.ExecSQL("select USER"); },
+                ::testing::ThrowsMessage<Exception>(::testing::StrEq("Invalid object name 'User'.")));
+    ScriptedAnswer inProcess;
+    inProcess.columns = {{"u"}};
+    inProcess.rows = {{DbValue::Text("dbo")}};
+    con.Script("SELECT User", inProcess);
+    Query user(con);
+    user.SQL().Add("SELECT User");
+    user.Open();
+    EXPECT_EQ(user.Fields(0).AsString(), "dbo") << "an in-process script comes first";
+}
+
+TEST_F(ServerByNameTest, BracketNamesAndTopAreReadAsTheServerReadsThem) {
+    const char* names[] = {"a]b", "x'y", "G; DROP TABLE t--", "Straßen Ä", "[z]"};
+    admin->ExecSQL("CREATE TABLE dbo.t (x INT)");
+    for (const char* name : names) {
+        admin->ExecSQL("CREATE TABLE dbo." + QuoteIdentifier(name) + " (" + QuoteIdentifier(name) + " INT)");
+        admin->ExecSQL("INSERT INTO dbo." + QuoteIdentifier(name) + " VALUES (1), (2), (3)");
+    }
+    ServerConnection con(Login(ServerAuthentication::Windows));
+    con.Connect();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::string bracket = "[";
+        for (const char* c = name; *c; ++c) bracket += *c == ']' ? std::string("]]") : std::string(1, *c);
+        bracket += "]";
+        const std::string sql = "SELECT TOP 2 " + bracket + " FROM [dbo]." + bracket + " WHERE " + bracket +
+                                " > 0 AND 'not [a] name' <> '' ORDER BY " + bracket + " DESC";
+        Query q(con);
+        q.SQL().Add(sql);
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), 2);
+        EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+        EXPECT_EQ(con.Log().back().sql, sql) << "the log holds the statement as sent";
+    }
+    Query top(con);
+    top.SQL().Add("SELECT TOP (1) * FROM [dbo].[x'y];");
+    top.Open();
+    EXPECT_EQ(top.RecordCount(), 1);
+    Query t(con);
+    t.SQL().Add("SELECT * FROM [dbo].[t]");
+    t.Open();
+    EXPECT_EQ(t.FieldCount(), 1u) << "table t is still there";
+
+    try {
+        con.ExecSQL("SELECT [no such column] FROM [dbo].[t]");
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("in statement: SELECT [no such column] FROM [dbo].[t]"));
+    }
+    EXPECT_THROW(con.ExecSQL("SELECT \"no such column\" FROM dbo.t"), Exception)
+        << "an unknown double-quoted name is no string";
+}
+
+TEST_F(ServerByNameTest, CreatedProceduresAreKeptInTheFile) {
+    ServerConnection con(Login(ServerAuthentication::Windows));
+    con.Connect();
+    const std::string first =
+        "CREATE PROCEDURE [gis].[InsertModificationLog]\r\n@Type int\r\nAS\r\nBEGIN\r\nEND";
+    con.ExecSQL(first);
+    EXPECT_EQ(admin->ProcedureText("GIS.insertmodificationlog"), first);
+    EXPECT_THAT([&] { con.ExecSQL(first); },
+                ::testing::ThrowsMessage<Exception>(::testing::StrEq(
+                    "There is already an object named 'InsertModificationLog' in the database.")));
+    EXPECT_THAT(
+        [&] { con.ExecSQL("DROP PROCEDURE dbo.InsertModificationLog"); },
+        ::testing::ThrowsMessage<Exception>(::testing::StrEq(
+            "Cannot drop the procedure 'dbo.InsertModificationLog', because it does not exist or you do "
+            "not have permission.")));
+    EXPECT_THAT(
+        [&] { con.ExecSQL("CREATE PROCEDURE nowhere.P AS BEGIN END"); },
+        ::testing::ThrowsMessage<Exception>(HasSubstr("schema name \"nowhere\" either does not exist")));
+    EXPECT_THAT([&] { con.DescribeProcedure("gis.InsertModificationLog"); },
+                ::testing::ThrowsMessage<Exception>(HasSubstr("kept as text only")));
+
+    // Inside a transaction: rolled back, the old text stays.
+    con.StartTransaction();
+    con.ExecSQL("DROP PROCEDURE [gis].[InsertModificationLog]");
+    con.ExecSQL("CREATE PROCEDURE gis.InsertModificationLog AS BEGIN SELECT 2 END");
+    EXPECT_THAT(con.ProcedureText("gis.InsertModificationLog"), HasSubstr("SELECT 2"));
+    con.Rollback();
+    EXPECT_EQ(con.ProcedureText("gis.InsertModificationLog"), first);
+    EXPECT_EQ(con.Log().size(), 6u) << "every statement of the client is logged";
 }
 
 } // namespace

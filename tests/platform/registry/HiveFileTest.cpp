@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <ostream>
+#include <string_view>
 
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -203,6 +205,101 @@ TEST_F(HiveFileTest, TruncatedHiveNeverYieldsWrongValues) {
             EXPECT_THAT(e.Message(), HasSubstr("is damaged"));
         }
     }
+}
+
+// Keys as deep and names as long as Windows allows, and one step beyond, made through the
+// registry class and found in a hive file.
+struct KeyBoundCase {
+    const char* name;
+    std::size_t depth;    // keys below the hive's top
+    std::string lastName; // the deepest key's name
+    bool accepted;
+};
+
+void PrintTo(const KeyBoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Repeat(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+const KeyBoundCase kKeyBounds[] = {
+    {"Depth100", 100, "k", true},
+    {"Depth512", 512, "k", true},
+    {"Depth513", 513, "k", false},
+    {"Depth5000", 5000, "k", false},
+    {"Depth10000", 10000, "k", false},
+    {"DepthOfAMillion", 1000000, "k", false},
+    {"Name255", 1, std::string(255, 'n'), true},
+    {"Name256", 1, std::string(256, 'n'), false},
+    {"Name255Umlauts", 1, Repeat("\xC3\xA4", 255), true},                // 510 bytes, 255 characters
+    {"Name128OutsideTheBmp", 1, Repeat("\xF0\x9D\x84\x9E", 128), false}, // 256 UTF-16 units
+    {"Name255Deep512", 512, std::string(255, 'n'), true},
+};
+
+// The path below the hive's top: depth - 1 keys "k", then the last name.
+std::string KeyPath(const KeyBoundCase& c) {
+    return Repeat("k\\", c.depth - 1) + c.lastName;
+}
+
+class KeyBoundTest : public TempRegistry, public ::testing::WithParamInterface<KeyBoundCase> {};
+
+TEST_P(KeyBoundTest, AKeyBeyondTheBoundsIsNeverMade) {
+    const KeyBoundCase& c = GetParam();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Before", true));
+    reg.WriteString("v", "1");
+    const std::string before = ReadFile(HiveFile("HKEY_CURRENT_USER"));
+
+    EXPECT_EQ(reg.OpenKey("\\" + KeyPath(c), true), c.accepted);
+    if (!c.accepted) {
+        EXPECT_EQ(ReadFile(HiveFile("HKEY_CURRENT_USER")), before);
+        EXPECT_FALSE(reg.KeyExists("\\" + KeyPath(c)));
+        return;
+    }
+    ReopenFromCopy(); // what was written reads back
+    TRegistry again;
+    EXPECT_TRUE(again.OpenKeyReadOnly("\\" + KeyPath(c)));
+}
+
+TEST_P(KeyBoundTest, AHiveWithAKeyBeyondTheBoundsIsDamaged) {
+    const KeyBoundCase& c = GetParam();
+    const std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Before]\n\"v\"=\"1\"\n\n[HKEY_CURRENT_USER\\" +
+                             KeyPath(c) + "]\n\"w\"=\"2\"\n";
+    WriteFile(HiveFile("HKEY_CURRENT_USER"), text);
+    TRegistry reg;
+    if (c.accepted) {
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + KeyPath(c)));
+        EXPECT_EQ(reg.ReadString("w"), "2");
+        return;
+    }
+    try {
+        reg.KeyExists("\\Before");
+        ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("is damaged (line 6: key "));
+    }
+    EXPECT_THROW(reg.OpenKey("\\New", true), ERegistryException);
+    EXPECT_EQ(ReadFile(HiveFile("HKEY_CURRENT_USER")), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, KeyBoundTest, ::testing::ValuesIn(kKeyBounds),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+TEST_F(HiveFileTest, AWriteThatWouldOutgrowWhatReadersAcceptIsRefused) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\K", true));
+    reg.WriteString("v", "kept");
+    const std::string before = ReadFile(HiveFile("HKEY_CURRENT_USER"));
+
+    EXPECT_THROW(reg.WriteString("big", std::string(std::size_t{64} << 20, 'x')), ERegistryException);
+    EXPECT_EQ(ReadFile(HiveFile("HKEY_CURRENT_USER")), before);
+    EXPECT_FALSE(reg.ValueExists("big"));
+    EXPECT_EQ(reg.ReadString("v"), "kept");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "GPTestHilfe.h"
 
 #include "foundation/io/WKBLoaderStruktur.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/ole/Variant.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 namespace qz {
 namespace {
@@ -38,10 +43,10 @@ const BlobGeometry kLoch = Ring({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}});
 
 TGPGeometry Konverter(int32_t geomType, bool z = false, bool m = false) {
     TGPGeometry g;
-    g.GeomType = geomType;
-    g.WriteZ = z;
-    g.WriteM = m;
-    g.SRID = 4326;
+    g.Spalte.GeomType = geomType;
+    g.Spalte.WriteZ = z;
+    g.Spalte.WriteM = m;
+    g.Spalte.SRID = 4326;
     test::SetzeSpalten(g);
     return g;
 }
@@ -116,7 +121,7 @@ TEST(GPGeometryTest, ReadsEveryHeaderFormAlike) {
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(10);
-        g.GDO_Orientation.clear();
+        g.Spalte.GDO_Orientation.clear();
         EXPECT_EQ(Hex(Blob(g, f.wert)), Hex(EncodeGeometryBlob(Pt(1, 2)))) << f.name;
     }
 }
@@ -208,7 +213,7 @@ TEST(GPGeometryTest, TextAndOrientationTravelInSideColumns) {
     EXPECT_EQ(Hex(Blob(t, gp, &zeile.tabelle)), Hex(EncodeGeometryBlob({text})));
 
     // Without a format column the text is read with the format bytes 0, 0, 2, 0.
-    t.GDO_Text_Format.clear();
+    t.Spalte.GDO_Text_Format.clear();
     const BlobGeometry gelesen = DecodeGeometryBlob(Blob(t, gp, &zeile.tabelle));
     const auto& body = std::get<TextPointBody>(gelesen.Body);
     EXPECT_EQ(body.Format, (std::array<uint8_t, 4>{0, 0, 2, 0}));
@@ -249,8 +254,14 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
         {"any spatial holding one area", 3, "GEOMETRY", kQuadrat, 3, nullptr},
         {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0,
          cGPGemischteGeometrie},
-        {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGPGeometriePasstNicht},
-        {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGPGeometriePasstNicht},
+        {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGeometriePasstNicht},
+        {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGeometriePasstNicht},
+        // A line column would keep the line and lose the area without a word.
+        {"line and area into a line column", 1, "LINESTRING",
+         Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), kQuadrat}), 0, cGeometriePasstNicht},
+        {"text point and line into a text column", 5, "POINT",
+         Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0, cGeometriePasstNicht},
+        {"column kind no writer serves", 7, "GEOMETRY", Pt(1, 1), 0, cGeomTypUnbekannt},
         {"raster column", 4, "POLYGON", kQuadrat, 0, cRasterNichtUnterstuetzt},
         {"single area into MULTIPOLYGON", 2, "MULTIPOLYGON", kQuadrat, 6, nullptr},
         {"single line into MultiLineString", 1, "MultiLineString", Linie({{0, 0, 0}, {1, 1, 0}}), 5, nullptr},
@@ -272,6 +283,67 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
     }
 }
 
+// The WKB writer's group operations begin with ResetBuf. A GeoPackage writer has its header
+// in the buffer by then; a reset through the WKB writer leaves it there, while every
+// WriteGeometry still starts from an empty buffer.
+TEST(GPGeometryTest, GroupWritersKeepTheHeader) {
+    struct Fall {
+        const char* name;
+        std::unique_ptr<TStrukturToGP> writer;
+        BlobGeometry blob;
+        void (TStrukturToWKB::*gruppe)(int32_t);
+    };
+    Fall faelle[] = {
+        {"point", std::make_unique<TStrukturToGPPoint>(), Pt(1, 2), &TStrukturToWKB::WritePunktGeometrie},
+        {"polyline", std::make_unique<TStrukturToGPPolyline>(), Linie({{0, 0, 0}, {1, 1, 0}}),
+         &TStrukturToWKB::WritePolylineGeometrie},
+        {"area", std::make_unique<TStrukturToGPPolygon>(), kQuadrat, &TStrukturToWKB::WritePolyGeometrie},
+    };
+    for (Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TGeometrieSpeicher s;
+        TBlobLoaderStruktur loader;
+        loader.Attach(s);
+        loader.SetCanLine(true);
+        loader.SetToleranzBogen(0.001);
+        loader.LoadPGeomBuffer(EncodeGeometryBlob(f.blob), 0, 1);
+        TStrukturToGP& w = *f.writer;
+        w.Attach(s);
+        w.SetSRID(4326);
+        w.WriteGeometry(1);
+        const std::string erst = w.GetBufAsString();
+        ASSERT_EQ(erst.substr(0, 2), "GP");
+
+        TStrukturToWKB& wkb = w;
+        wkb.ResetBuf();
+        EXPECT_EQ(Hex(w.GetBufAsString()), Hex(erst));
+        (wkb.*f.gruppe)(1);
+        EXPECT_EQ(Hex(w.GetBufAsString().substr(0, erst.size())), Hex(erst));
+
+        w.WriteGeometry(1);
+        EXPECT_EQ(Hex(w.GetBufAsString()), Hex(erst));
+    }
+}
+
+// The fuzz target starts from these inputs: a byte choosing the column (kind, Z, M), then a
+// stored geometry that the converter reads.
+TEST(GPGeometryTest, FuzzSeedsAreReadableValues) {
+    const std::filesystem::path ordner =
+        std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/gpgeometry/corpus/gpgeometry_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(ordner));
+    namespace T = GDOGeometryType;
+    const int32_t typen[] = {T::Linear, T::Areal, T::AnySpatial, T::GraphicsText, T::Point};
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+        SCOPED_TRACE(eintrag.path().filename().string());
+        std::ifstream datei(eintrag.path(), std::ios::binary);
+        const std::string eingabe{std::istreambuf_iterator<char>(datei), {}};
+        ASSERT_FALSE(eingabe.empty());
+        const auto schalter = static_cast<uint8_t>(eingabe[0]);
+        TGPGeometry g = Konverter(typen[schalter % 5], schalter & 0x10, schalter & 0x20);
+        EXPECT_NO_THROW(Blob(g, std::string_view(eingabe).substr(1)));
+    }
+}
+
 TEST(GPGeometryTest, BlobsSurviveAWriteAndARead) {
     const BlobGeometry flaecheMitLoch{BoundaryBody{{kQuadrat}, {kLoch}}};
     struct Fall {
@@ -290,7 +362,7 @@ TEST(GPGeometryTest, BlobsSurviveAWriteAndARead) {
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(f.geomType, true, true);
-        g.GDO_Orientation.clear();
+        g.Spalte.GDO_Orientation.clear();
         const std::string gp = g.BlobZuGP(EncodeGeometryBlob(f.blob), nullptr);
         EXPECT_EQ(Hex(Blob(g, gp)), Hex(EncodeGeometryBlob(f.blob))) << f.name;
     }

@@ -163,7 +163,7 @@ TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
         const std::string gp = db.Frage("SELECT geom FROM t");
         ASSERT_FALSE(gp.empty()) << f.wkt;
         TGPGeometry g;
-        g.GeomType = f.geomType;
+        g.Spalte.GeomType = f.geomType;
         EXPECT_EQ(Hex(g.GPZuBlob(gp, nullptr)), Hex(f.erwartet)) << f.wkt;
     }
 }
@@ -187,9 +187,9 @@ TEST(GPInteropTest, OgrinfoReadsWhatWeWrite) {
         TempOrdner tmp;
         Ogr2ogr(tmp.pfad, {}, f.typ);
         TGPGeometry g;
-        g.GeomType = f.geomType;
-        g.WriteZ = f.z;
-        g.SRID = 31256;
+        g.Spalte.GeomType = f.geomType;
+        g.Spalte.WriteZ = f.z;
+        g.Spalte.SRID = 31256;
         g.GeometryTypeName = f.typ;
         const std::string gp = g.BlobZuGP(EncodeGeometryBlob(f.blob), nullptr);
         const std::string datei = (tmp.pfad / "t.gpkg").string();

@@ -7,6 +7,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/dac/MemoryTable.h"
 #include "tests/support/Hex.h"
+#include "tests/support/Seitenspalten.h"
 
 #include <string>
 
@@ -29,14 +30,7 @@ struct GPZeile {
 };
 
 inline void SetzeSpalten(TGPGeometry& g) {
-    g.GDO_Orientation = "orient";
-    g.GDO_Rotation = "rot";
-    g.GDO_Text = "txt";
-    g.GDO_Text_Format = "fmt";
-    g.GEOM_XMin = "xmin";
-    g.GEOM_YMin = "ymin";
-    g.GEOM_XMax = "xmax";
-    g.GEOM_YMax = "ymax";
+    BenenneSeitenspalten(g.Spalte);
 }
 
 } // namespace qz::test

@@ -10,10 +10,12 @@
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Paths.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
+#include "tests/support/Seitenspalten.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -48,21 +50,12 @@ public:
 TBlobWriterSQL Writer(int32_t geomType, int32_t version = 1, bool z = false, bool m = false,
                       int32_t srid = 0) {
     TBlobWriterSQL w;
-    w.GeomType = geomType;
-    w.Version = version;
-    w.WriteZ = z;
-    w.WriteM = m;
-    w.SRID = srid;
-    w.GEOM_Area = "AREA";
-    w.GEOM_Length = "LEN";
-    w.GEOM_XMin = "XMIN";
-    w.GEOM_YMin = "YMIN";
-    w.GEOM_XMax = "XMAX";
-    w.GEOM_YMax = "YMAX";
-    w.GDO_Orientation = "ORIENT";
-    w.GDO_Rotation = "ROT";
-    w.GDO_Text = "TXT";
-    w.GDO_Text_Format = "FMT";
+    w.Spalte.GeomType = geomType;
+    w.Spalte.Version = version;
+    w.Spalte.WriteZ = z;
+    w.Spalte.WriteM = m;
+    w.Spalte.SRID = srid;
+    test::BenenneSeitenspalten(w.Spalte);
     return w;
 }
 
@@ -99,11 +92,11 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
         std::string erwartet;
     };
     const Fall faelle[] = {
-        {"empty point", T::Sammlung({}), GDOGeomTyp::Point, 1, false, 4326,
+        {"empty point", T::Sammlung({}), GDOGeometryType::Point, 1, false, 4326,
          FromHex("E6100000 01 04 00000000 00000000 01000000 FFFFFFFF FFFFFFFF 01")},
-        {"point with SRID 4326", T::Pt(5, 10), GDOGeomTyp::Point, 1, false, 4326,
+        {"point with SRID 4326", T::Pt(5, 10), GDOGeometryType::Point, 1, false, 4326,
          FromHex("E6100000 01 0C 0000000000001440 0000000000002440")},
-        {"line with Z", T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}}), GDOGeomTyp::Linear, 1, true, 0,
+        {"line with Z", T::Linienzug({{0, 1, 1}, {3, 2, 2}, {4, 5, 3}}), GDOGeometryType::Linear, 1, true, 0,
          FromHex("00000000 01 05 03000000"
                  "0000000000000000 000000000000F03F 0000000000000840 0000000000000040"
                  "0000000000001040 0000000000001440"
@@ -114,7 +107,7 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
          T::Sammlung({T::Pt(4, 0), T::Linienzug({{4, 2, 0}, {5, 3, 0}}),
                       T::Umring(T::Flaeche({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {0, 0, 0}}),
                                 {T::Flaeche({{1, 1, 0}, {1, 2, 0}, {2, 1, 0}, {1, 1, 0}})})}),
-         GDOGeomTyp::AnySpatial, 1, false, 0,
+         GDOGeometryType::AnySpatial, 1, false, 0,
          FromHex("00000000 01 04 0C000000"
                  "0000000000001040 0000000000000000 0000000000001040 0000000000000040"
                  "0000000000001440 0000000000000840 0000000000000000 0000000000000000"
@@ -128,7 +121,7 @@ TEST(BlobWriterSQLTest, WritesThePublishedLayouts) {
         {"curve polygon of version 2",
          T::VerbundFlaeche({T::Linienzug({{0, 0, 0}, {4, 0, 0}}), Kreisbogen({4, 0, 0}, {4, 4, 0}, 1.0, -2.0),
                             T::Linienzug({{4, 4, 0}, {0, 4, 0}, {0, 0, 0}})}),
-         GDOGeomTyp::Areal, 2, false, 0,
+         GDOGeometryType::Areal, 2, false, 0,
          FromHex("00000000 02 00 06000000"
                  "0000000000000000 0000000000000000 0000000000001040 0000000000000000"
                  "0000000000001840 0000000000000040 0000000000001040 0000000000001040"
@@ -152,20 +145,20 @@ TEST(BlobWriterSQLTest, CompactFormsAndMultiShapes) {
         std::string erwartet;
     };
     const Fall faelle[] = {
-        {"two-point line", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeomTyp::Linear, false, false,
+        {"two-point line", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeometryType::Linear, false, false,
          FromHex("00000000 01 14 000000000000F03F 0000000000000040 0000000000000840 0000000000001040")},
-        {"two-point line with M", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeomTyp::Linear, false, true,
+        {"two-point line with M", T::Linienzug({{1, 2, 0}, {3, 4, 0}}), GDOGeometryType::Linear, false, true,
          FromHex("00000000 01 16 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
                  "0000000000000000 0000000000000000")},
-        {"point with Z", T::Pt(1, 2, 3), GDOGeomTyp::Point, true, false,
+        {"point with Z", T::Pt(1, 2, 3), GDOGeometryType::Point, true, false,
          FromHex("00000000 01 0D 000000000000F03F 0000000000000040 0000000000000840")},
-        {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeomTyp::Point, false, false,
+        {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeometryType::Point, false, false,
          FromHex("00000000 01 04 02000000 000000000000F03F 0000000000000040 0000000000000840 0000000000001040"
                  "02000000 01 00000000 01 01000000"
                  "03000000 FFFFFFFF 00000000 04 00000000 00000000 01 00000000 01000000 01")},
         {"multiline",
          T::Sammlung({T::Linienzug({{0, 0, 0}, {1, 0, 0}}), T::Linienzug({{0, 1, 0}, {1, 2, 0}})}),
-         GDOGeomTyp::Linear, false, false,
+         GDOGeometryType::Linear, false, false,
          FromHex("00000000 01 04 04000000 0000000000000000 0000000000000000 000000000000F03F 0000000000000000"
                  "0000000000000000 000000000000F03F 000000000000F03F 0000000000000040"
                  "02000000 01 00000000 01 02000000"
@@ -259,25 +252,25 @@ TEST(BlobWriterSQLTest, EveryAcceptedBlobTypeSurvivesTheReader) {
         BlobGeometry erwartet;
     };
     const Fall faelle[] = {
-        {"point", T::Pt(1, 2, 3), GDOGeomTyp::Point, 1, T::Pt(1, 2, 3)},
-        {"oriented point", orientiert, GDOGeomTyp::Point, 1, orientiert},
-        {"text point", textPunkt, GDOGeomTyp::GraphicsText, 1, textPunkt},
-        {"polyline", T::Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}), GDOGeomTyp::Linear, 1,
+        {"point", T::Pt(1, 2, 3), GDOGeometryType::Point, 1, T::Pt(1, 2, 3)},
+        {"oriented point", orientiert, GDOGeometryType::Point, 1, orientiert},
+        {"text point", textPunkt, GDOGeometryType::GraphicsText, 1, textPunkt},
+        {"polyline", T::Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}), GDOGeometryType::Linear, 1,
          T::Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})},
-        {"line", linie, GDOGeomTyp::Linear, 1, T::Linienzug({{0, 0, 0}, {5, 5, 0}})},
-        {"arc", Kreisbogen({0, 0, 0}, {2, 2, 0}, -1.0, -2.0), GDOGeomTyp::Linear, 2,
+        {"line", linie, GDOGeometryType::Linear, 1, T::Linienzug({{0, 0, 0}, {5, 5, 0}})},
+        {"arc", Kreisbogen({0, 0, 0}, {2, 2, 0}, -1.0, -2.0), GDOGeometryType::Linear, 2,
          T::VerbundLinie({Kreisbogen({0, 0, 0}, {2, 2, 0}, -1.0, -2.0)})},
-        {"composite polyline", kurve, GDOGeomTyp::Linear, 2, kurve},
-        {"polygon", quadrat, GDOGeomTyp::Areal, 1, quadrat},
-        {"boundary", T::Umring(quadrat, {loch}), GDOGeomTyp::Areal, 1, T::Umring(quadrat, {loch})},
-        {"rectangle", rechteck, GDOGeomTyp::Areal, 1,
+        {"composite polyline", kurve, GDOGeometryType::Linear, 2, kurve},
+        {"polygon", quadrat, GDOGeometryType::Areal, 1, quadrat},
+        {"boundary", T::Umring(quadrat, {loch}), GDOGeometryType::Areal, 1, T::Umring(quadrat, {loch})},
+        {"rectangle", rechteck, GDOGeometryType::Areal, 1,
          T::Flaeche({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 0}})},
-        {"composite polygon", kurvenFlaeche, GDOGeomTyp::Areal, 2, kurvenFlaeche},
+        {"composite polygon", kurvenFlaeche, GDOGeometryType::Areal, 2, kurvenFlaeche},
         {"multipolygon", T::Sammlung({quadrat, T::Flaeche({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 0, 0}})}),
-         GDOGeomTyp::Areal, 1,
+         GDOGeometryType::Areal, 1,
          T::Sammlung({quadrat, T::Flaeche({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 0, 0}})})},
-        {"collection", T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})}), GDOGeomTyp::AnySpatial,
-         2, T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})})},
+        {"collection", T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})}),
+         GDOGeometryType::AnySpatial, 2, T::Sammlung({T::Pt(9, 9), kurve, T::Umring(quadrat, {loch})})},
     };
     for (const Fall& f : faelle) {
         Zeile zeile;
@@ -292,7 +285,7 @@ TEST(BlobWriterSQLTest, EveryAcceptedBlobTypeSurvivesTheReader) {
         }
         const ole::Variant v =
             leser.FieldToVariant(zeile.F("GEOMETRY"), f.blob.Type() == BlobGeometryType::OrientedPoint,
-                                 f.geomType == GDOGeomTyp::GraphicsText);
+                                 f.geomType == GDOGeometryType::GraphicsText);
         std::string blob;
         ASSERT_TRUE(ole::VariantToBytes(v, blob)) << f.name;
         ErwarteGleich(blob, EncodeGeometryBlob(f.erwartet), f.name);
@@ -310,23 +303,23 @@ TEST(BlobWriterSQLTest, ValidBitOnlyForWhatGeosFindsValid) {
         bool gueltig;
     };
     const Fall faelle[] = {
-        {"square", T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}), GDOGeomTyp::Areal, 1,
-         true},
-        {"bow tie", T::Flaeche({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0}}), GDOGeomTyp::Areal, 1,
-         false},
+        {"square", T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}),
+         GDOGeometryType::Areal, 1, true},
+        {"bow tie", T::Flaeche({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 4, 0}, {0, 0, 0}}),
+         GDOGeometryType::Areal, 1, false},
         {"hole outside its ring",
          T::Umring(T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}),
                    {T::Flaeche({{5, 5, 0}, {5, 6, 0}, {6, 5, 0}, {5, 5, 0}})}),
-         GDOGeomTyp::Areal, 1, false},
+         GDOGeometryType::Areal, 1, false},
         {"overlapping multipolygon",
          T::Sammlung({T::Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}}),
                       T::Flaeche({{2, 2, 0}, {6, 2, 0}, {6, 6, 0}, {2, 6, 0}, {2, 2, 0}})}),
-         GDOGeomTyp::Areal, 1, false},
-        {"line", T::Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}), GDOGeomTyp::Linear, 1, true},
-        {"line running back over itself", T::Linienzug({{0, 0, 0}, {3, 3, 0}, {2, 2, 0}}), GDOGeomTyp::Linear,
-         1, false},
-        {"curve", Kreisbogen({0, 0, 0}, {4, 0, 0}, -1.0, -2.0), GDOGeomTyp::Linear, 2, false},
-        {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeomTyp::Point, 1, true},
+         GDOGeometryType::Areal, 1, false},
+        {"line", T::Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}), GDOGeometryType::Linear, 1, true},
+        {"line running back over itself", T::Linienzug({{0, 0, 0}, {3, 3, 0}, {2, 2, 0}}),
+         GDOGeometryType::Linear, 1, false},
+        {"curve", Kreisbogen({0, 0, 0}, {4, 0, 0}, -1.0, -2.0), GDOGeometryType::Linear, 2, false},
+        {"multipoint", T::Sammlung({T::Pt(1, 2), T::Pt(3, 4)}), GDOGeometryType::Point, 1, true},
     };
     for (const Fall& f : faelle) {
         const std::string bytes = Schreibe(Writer(f.geomType, f.version), f.blob);
@@ -338,7 +331,7 @@ TEST(BlobWriterSQLTest, ValidBitOnlyForWhatGeosFindsValid) {
 // ---- side columns ----
 
 TEST(BlobWriterSQLTest, SideColumnsBelongToTheValueJustWritten) {
-    TBlobWriterSQL w = Writer(GDOGeomTyp::AnySpatial);
+    TBlobWriterSQL w = Writer(GDOGeometryType::AnySpatial);
     Zeile zeile;
     Schreibe(w, zeile, BlobGeometry{OrientedPointBody{{3, 4, 0}, {0, 1, 0}}});
     EXPECT_NEAR(zeile.F("ORIENT").AsFloat(), 90.0, 1e-9);
@@ -352,7 +345,7 @@ TEST(BlobWriterSQLTest, SideColumnsBelongToTheValueJustWritten) {
     EXPECT_DOUBLE_EQ(zeile.F("XMIN").AsFloat(), 0.0);
     EXPECT_DOUBLE_EQ(zeile.F("YMAX").AsFloat(), 4.0);
 
-    TBlobWriterSQL t = Writer(GDOGeomTyp::GraphicsText);
+    TBlobWriterSQL t = Writer(GDOGeometryType::GraphicsText);
     TextPointBody text;
     text.Ursprung = {1, 1, 0};
     text.Drehung = 45;
@@ -372,9 +365,9 @@ TEST(BlobWriterSQLTest, SideColumnsBelongToTheValueJustWritten) {
 }
 
 TEST(BlobWriterSQLTest, EmptyValueIsTheEmptyShapeOfTheColumn) {
-    const std::pair<int32_t, uint8_t> faelle[] = {{GDOGeomTyp::Point, 1},    {GDOGeomTyp::GraphicsText, 1},
-                                                  {GDOGeomTyp::Linear, 2},   {GDOGeomTyp::Areal, 3},
-                                                  {GDOGeomTyp::Coverage, 3}, {GDOGeomTyp::AnySpatial, 7}};
+    const std::pair<int32_t, uint8_t> faelle[] = {
+        {GDOGeometryType::Point, 1}, {GDOGeometryType::GraphicsText, 1}, {GDOGeometryType::Linear, 2},
+        {GDOGeometryType::Areal, 3}, {GDOGeometryType::Coverage, 3},     {GDOGeometryType::AnySpatial, 7}};
     for (const auto& [geomType, shape] : faelle) {
         Zeile zeile;
         TBlobWriterSQL w = Writer(geomType);
@@ -399,15 +392,15 @@ TEST(BlobWriterSQLTest, RefusedValues) {
         std::string meldung;
     };
     const Fall faelle[] = {
-        {"two texts", Var(T::Sammlung({BlobGeometry{text}, BlobGeometry{text}})), GDOGeomTyp::GraphicsText,
-         kTextCollectionNichtUnterstuetzt},
-        {"point into an area column", Var(T::Pt(1, 1)), GDOGeomTyp::Areal, kGeometriePasstNicht},
-        {"mixed into a point column", Var(T::Linienzug({{0, 0, 0}, {1, 1, 0}})), GDOGeomTyp::Point,
-         kGeometriePasstNicht},
-        {"unknown column type", Var(T::Pt(1, 1)), 6, kGeomTypeUnbekannt},
+        {"two texts", Var(T::Sammlung({BlobGeometry{text}, BlobGeometry{text}})),
+         GDOGeometryType::GraphicsText, kTextCollectionNichtUnterstuetzt},
+        {"point into an area column", Var(T::Pt(1, 1)), GDOGeometryType::Areal, cGeometriePasstNicht},
+        {"mixed into a point column", Var(T::Linienzug({{0, 0, 0}, {1, 1, 0}})), GDOGeometryType::Point,
+         cGeometriePasstNicht},
+        {"unknown column type", Var(T::Pt(1, 1)), 6, cGeomTypUnbekannt},
         {"truncated blob", ole::Variant::FromBytes(abgeschnitten.data(), abgeschnitten.size()),
-         GDOGeomTyp::Linear, kBlobUnvollstaendig},
-        {"not a byte array", ole::Variant::FromI4(5), GDOGeomTyp::Point, cKeinByteArray},
+         GDOGeometryType::Linear, kBlobUnvollstaendig},
+        {"not a byte array", ole::Variant::FromI4(5), GDOGeometryType::Point, cKeinByteArray},
     };
     for (const Fall& f : faelle) {
         Zeile zeile;
@@ -426,9 +419,11 @@ TEST(BlobWriterSQLTest, RefusedValues) {
 class RasterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ordner = std::filesystem::temp_directory_path() /
-                 ("qz_rasterwriter_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A folder of our own, made exclusively: a name known in advance could be taken
+        // (or be a link) before the test gets to it.
+        std::string vorlage = (std::filesystem::temp_directory_path() / "qz_rasterwriter_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(vorlage.data()), nullptr);
+        ordner = vorlage;
         std::filesystem::create_directories(ordner / "Export_Ostrel" / "Plaene");
         std::ofstream(ordner / "plan.tif") << "image";
     }
@@ -443,9 +438,9 @@ protected:
     }
 
     TBlobWriterSQL RasterWriter() {
-        TBlobWriterSQL w = Writer(GDOGeomTyp::Coverage);
-        w.GDO_Raster = "RASTER";
-        w.GDO_Raster_File = "RFILE";
+        TBlobWriterSQL w = Writer(GDOGeometryType::Coverage);
+        w.Spalte.GDO_Raster = "RASTER";
+        w.Spalte.GDO_Raster_File = "RFILE";
         w.DoWorldFile = true;
         w.DoExportOstrel = true;
         return w;

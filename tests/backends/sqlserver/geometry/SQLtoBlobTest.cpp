@@ -4,6 +4,7 @@
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "foundation/blob/GeometryBlobReader.h"
+#include "foundation/stores/PunktArray.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
@@ -12,6 +13,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace qz {
@@ -24,28 +29,8 @@ using test::Shape;
 using test::SqlWert;
 namespace T = test;
 
-// Reads a value into a fresh output array that grows by exactly what is needed.
 std::string Lies(TSQLtoBlob& leser, std::string_view wert) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 0);
-    SafeArrayLock(array);
-    leser.SetGeomBuffer(array);
-    int32_t offset = 0;
-    int32_t groesse = 0;
-    std::string blob;
-    try {
-        leser.LoadPGeomBuffer(wert.data(), 0, static_cast<uint32_t>(wert.size()), offset, groesse);
-        EXPECT_GE(groesse, offset);
-        blob.assign(static_cast<const char*>(array->pvData), static_cast<std::size_t>(offset));
-    } catch (...) {
-        leser.SetGeomBuffer(nullptr);
-        SafeArrayUnlock(array);
-        SafeArrayDestroy(array);
-        throw;
-    }
-    leser.SetGeomBuffer(nullptr);
-    SafeArrayUnlock(array);
-    SafeArrayDestroy(array);
-    return blob;
+    return test::SqlZuBlob(leser, wert);
 }
 
 std::string Lies(std::string_view wert) {
@@ -169,13 +154,9 @@ TEST(SQLtoBlobTest, SinglePointTakesZElseMAsThirdCoordinate) {
         {0x0F, {1, 2, 3, 5}, {1, 2, 3}, 3004},
     };
     for (const Fall& f : faelle) {
-        GeometryBlobWriter w;
-        w.WriteInt32(0);
-        w.WriteByte(1);
-        w.WriteByte(f.eigenschaften);
-        for (double d : f.werte) w.WriteDouble(d);
         TSQLtoBlob leser;
-        EXPECT_EQ(Hex(Lies(leser, w.Bytes())), Blob(T::Pt(f.erwartet.X, f.erwartet.Y, f.erwartet.Z)))
+        EXPECT_EQ(Hex(Lies(leser, T::Kompaktform(f.eigenschaften, f.werte))),
+                  Blob(T::Pt(f.erwartet.X, f.erwartet.Y, f.erwartet.Z)))
             << int(f.eigenschaften);
         EXPECT_EQ(leser.GeomType(), f.geomType);
     }
@@ -194,12 +175,8 @@ TEST(SQLtoBlobTest, SingleSegmentReadsItsZOrMListsBehindThePoints) {
         {0x17, {1, 2, 3, 4, 7, 8, 9, 10}, {{1, 2, 7}, {3, 4, 8}}},
     };
     for (const Fall& f : faelle) {
-        GeometryBlobWriter w;
-        w.WriteInt32(0);
-        w.WriteByte(1);
-        w.WriteByte(f.eigenschaften);
-        for (double d : f.werte) w.WriteDouble(d);
-        EXPECT_EQ(Hex(Lies(w.Bytes())), Blob(T::Linienzug(f.erwartet))) << int(f.eigenschaften);
+        EXPECT_EQ(Hex(Lies(T::Kompaktform(f.eigenschaften, f.werte))), Blob(T::Linienzug(f.erwartet)))
+            << int(f.eigenschaften);
     }
 }
 
@@ -417,6 +394,52 @@ TEST(SQLtoBlobTest, SideValuesServeOneValueOnly) {
     EXPECT_EQ(orientiert.Orientierung, (XYZ{1, 0, 0})); // the failed read used up the orientation
 }
 
+// ---- coordinates ----
+
+// X and Y must be numbers, as in every other geometry the system reads; SQL Server writes
+// an empty point as a shape without figures, never as NaN. A Z or M may be NaN: SQL Server
+// stores a missing Z or M that way.
+TEST(SQLtoBlobTest, PointsNeedFiniteXAndY) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Fall {
+        const char* name;
+        std::string wert;
+        bool gelesen;
+    };
+    const Fall faelle[] = {
+        {"X NaN", T::Kompaktform(0x0C, {nan, 2}), false},
+        {"Y NaN", T::Kompaktform(0x0C, {1, nan}), false},
+        {"X and Y NaN", T::Kompaktform(0x0C, {nan, nan}), false},
+        {"X infinite", T::Kompaktform(0x0C, {inf, 2}), false},
+        {"Y below every number", T::Kompaktform(0x0C, {1, -inf}), false},
+        {"NaN inside a line",
+         SqlWert{.punkte = {{0, 0}, {nan, 1}, {2, 2}}, .figuren = {{1, 0}}, .shapes = {{-1, 0, 2}}}.Bytes(),
+         false},
+        {"NaN in a segment", T::Kompaktform(0x14, {0, 0, 1, nan}), false},
+        {"Z NaN", T::Kompaktform(0x0D, {1, 2, nan}), true},
+        {"M NaN", T::Kompaktform(0x0E, {1, 2, nan}), true},
+        {"Z and M NaN in a line",
+         SqlWert{.punkte = {{0, 0}, {1, 1}},
+                 .z = {nan, 3},
+                 .m = {nan, nan},
+                 .figuren = {{1, 0}},
+                 .shapes = {{-1, 0, 2}}}
+             .Bytes(),
+         true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (f.gelesen) {
+            std::string blob;
+            ASSERT_NO_THROW(blob = Lies(f.wert));
+            EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+        } else {
+            ErwarteFehler(f.wert, cUngueltigeKoordinate);
+        }
+    }
+}
+
 // ---- the type probe ----
 
 TEST(SQLtoBlobTest, ProbeWithoutBufferReadsTypeAndSrid) {
@@ -499,16 +522,6 @@ TEST(SQLtoBlobTest, CountsAndIndexesThatLieAreRefused) {
          kUnvollstaendig},
         {"figure count beyond the value", FromHex("00000000 01 04 00000000 10000000 00000000"),
          kUnvollstaendig},
-        {"figure starts past the points",
-         SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(), kFalscheAnzahl},
-        {"figures run backwards",
-         SqlWert{.punkte = drei, .figuren = {{1, 2}, {1, 1}}, .shapes = {{-1, 0, 5}, {0, 0, 2}, {0, 1, 2}}}
-             .Bytes(),
-         kFalscheAnzahl},
-        {"shape names a missing figure",
-         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, 1, 2}}}.Bytes(), kFalscheAnzahl},
-        {"shape figure below -1",
-         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, -2, 2}}}.Bytes(), kFalscheAnzahl},
         {"composite curve without segments",
          SqlWert{.version = 2, .punkte = drei, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}}.Bytes(),
          kFalscheAnzahl},
@@ -526,6 +539,120 @@ TEST(SQLtoBlobTest, CountsAndIndexesThatLieAreRefused) {
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         ErwarteFehler(f.wert, f.meldung);
+    }
+}
+
+// A shape owns the figures from its own up to the next shape's, a figure the points from
+// its own up to the next figure's. Shapes or figures that reuse or reorder those ranges
+// would have parts of the value read over and over (a value of 232 KB whose 8,000 shapes
+// all start at figure 0 would give a blob of 1.9 GB), so they are refused before
+// anything is written.
+TEST(SQLtoBlobTest, FiguresAndShapesRunForwardWithinTheirLists) {
+    const std::vector<XYZ> drei{{0, 0}, {1, 0}, {2, 0}};
+    SqlWert gross{.punkte = std::vector<XYZ>(10000, XYZ{1, 2}), .figuren = {{2, 0}}};
+    gross.shapes.assign(8000, Shape{-1, 0, 3});
+    struct Fall {
+        const char* name;
+        std::string wert;
+        const char* meldung;
+    };
+    const Fall faelle[] = {
+        {"two polygons on one figure",
+         SqlWert{.punkte = kQuadrat, .figuren = {{2, 0}}, .shapes = {{-1, 0, 3}, {-1, 0, 3}}}.Bytes(),
+         kFalscheReihenfolge},
+        {"8,000 polygons on figure 0", gross.Bytes(), kFalscheReihenfolge},
+        {"members of a multipolygon on one figure",
+         SqlWert{.punkte = kQuadrat, .figuren = {{2, 0}}, .shapes = {{-1, 0, 6}, {0, 0, 3}, {0, 0, 3}}}
+             .Bytes(),
+         kFalscheReihenfolge},
+        {"shapes out of order",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}, {1, 2}}, .shapes = {{-1, 1, 2}, {-1, 0, 2}}}.Bytes(),
+         kFalscheReihenfolge},
+        {"members out of order",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}, {1, 2}}, .shapes = {{-1, 0, 5}, {0, 1, 2}, {0, 0, 2}}}
+             .Bytes(),
+         kFalscheReihenfolge},
+        {"parent after its member",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{1, 0, 2}, {-1, 0, 5}}}.Bytes(),
+         kFalscheReihenfolge},
+        {"figures out of order",
+         SqlWert{.punkte = drei, .figuren = {{1, 2}, {1, 1}}, .shapes = {{-1, 0, 5}, {0, 0, 2}, {0, 1, 2}}}
+             .Bytes(),
+         kFalscheReihenfolge},
+        {"figure starts past the points",
+         SqlWert{.punkte = drei, .figuren = {{1, 4}}, .shapes = {{-1, 0, 2}}}.Bytes(), kFalscheAnzahl},
+        {"shape names a missing figure",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, 1, 2}}}.Bytes(), kFalscheAnzahl},
+        {"shape figure below -1",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-1, -2, 2}}}.Bytes(), kFalscheAnzahl},
+        {"parent beyond the shapes",
+         SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{3, 0, 2}}}.Bytes(), kFalscheAnzahl},
+        {"parent below -1", SqlWert{.punkte = drei, .figuren = {{1, 0}}, .shapes = {{-2, 0, 2}}}.Bytes(),
+         kFalscheAnzahl},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ErwarteFehler(f.wert, f.meldung);
+    }
+}
+
+// What a value may grow to as a blob is bounded by its size (and, for text points, by
+// their text); the densest values that are read legitimately stay within the bound.
+TEST(SQLtoBlobTest, DenseValuesStayWithinTheBlobBound) {
+    // A curve polygon of 1,000 rings without points: 5 bytes each in, 24 out.
+    SqlWert leereRinge{.version = 2, .shapes = {{-1, 0, 10}}};
+    for (int i = 0; i < 1000; ++i) leereRinge.figuren.push_back({1, 0});
+    // A compound curve of lines and arcs taking turns, each sharing its first point.
+    SqlWert kurve{.version = 2, .punkte = {{0, 0}}, .figuren = {{3, 0}}, .shapes = {{-1, 0, 9}}};
+    for (int i = 0; i < 300; ++i) {
+        const double x = 3.0 * i;
+        kurve.punkte.insert(kurve.punkte.end(), {{x + 1, 0}, {x + 2, 1}, {x + 3, 0}});
+        kurve.segmente.insert(kurve.segmente.end(), {2, 3});
+    }
+    // A multipoint of 200 text points, each carrying a text of 5,000 characters.
+    SqlWert punkte{.figuren = {}, .shapes = {{-1, 0, 4}}};
+    for (int i = 0; i < 200; ++i) {
+        punkte.punkte.push_back({double(i), 0});
+        punkte.figuren.push_back({1, i});
+        punkte.shapes.push_back({0, i, 1});
+    }
+    struct Fall {
+        const char* name;
+        std::string wert;
+        bool text;
+    };
+    const Fall faelle[] = {
+        {"rings without points", leereRinge.Bytes(), false},
+        {"lines and arcs in turn", kurve.Bytes(), false},
+        {"text points with a long text", punkte.Bytes(), true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TSQLtoBlob leser;
+        leser.SetDo_TPoint(f.text);
+        leser.SetText(std::string(5000, 'x'));
+        leser.SetText_Format(0x00020000);
+        std::string blob;
+        ASSERT_NO_THROW(blob = Lies(leser, f.wert));
+        EXPECT_GT(blob.size(), 3 * f.wert.size());
+        EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+    }
+}
+
+// The fuzz target starts from these values: each is one the reader takes.
+TEST(SQLtoBlobTest, FuzzSeedsAreReadableValues) {
+    const std::filesystem::path ordner =
+        std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/sqlserver/corpus/sqlserver_geometry_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(ordner));
+    for (const auto& eintrag : std::filesystem::directory_iterator(ordner)) {
+        SCOPED_TRACE(eintrag.path().filename().string());
+        std::ifstream datei(eintrag.path(), std::ios::binary);
+        const std::string wert{std::istreambuf_iterator<char>(datei), {}};
+        std::string blob;
+        EXPECT_NO_THROW(blob = Lies(wert));
+        if (!blob.empty()) {
+            EXPECT_NO_THROW(DecodeGeometryBlob(blob));
+        }
     }
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // Building SQL Server geometry values for the tests: a value described by its lists, laid
-// out in the general form, and hex text for values written out byte by byte.
+// out in the general form, and hex text for values written out byte by byte; and reading
+// one into a blob.
+#include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "platform/ole/SafeArray.h"
 #include "tests/support/Hex.h"
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
@@ -67,6 +72,39 @@ struct SqlWert {
         return w.Bytes();
     }
 };
+
+// A value in a compact form (a single point, properties 0x08, or a single line segment,
+// 0x10, with the Z and M bits as wanted): SRID 0, version 1, then the doubles as given.
+inline std::string Kompaktform(uint8_t eigenschaften, const std::vector<double>& werte) {
+    GeometryBlobWriter w;
+    w.WriteInt32(0);
+    w.WriteByte(1);
+    w.WriteByte(eigenschaften);
+    for (double d : werte) w.WriteDouble(d);
+    return w.Bytes();
+}
+
+// The blob of one value, read into a fresh output array that grows by exactly what is
+// needed; the reader's errors pass through.
+inline std::string SqlZuBlob(TSQLtoBlob& leser, std::string_view wert) {
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, 0);
+    SafeArrayLock(array);
+    leser.SetGeomBuffer(array);
+    struct Freigabe {
+        TSQLtoBlob& leser;
+        SAFEARRAY* array;
+        ~Freigabe() {
+            leser.SetGeomBuffer(nullptr);
+            SafeArrayUnlock(array);
+            SafeArrayDestroy(array);
+        }
+    } freigabe{leser, array};
+    int32_t offset = 0;
+    int32_t groesse = 0;
+    leser.LoadPGeomBuffer(wert.data(), 0, static_cast<uint32_t>(wert.size()), offset, groesse);
+    EXPECT_GE(groesse, offset);
+    return std::string(static_cast<const char*>(array->pvData), static_cast<std::size_t>(offset));
+}
 
 // Blob values to compare with.
 inline BlobGeometry Pt(double x, double y, double z = 0.0) {

@@ -1,0 +1,7 @@
+#include "backends/access/GDatabaseADO.h"
+
+namespace qz {
+
+TGDatabaseADO::TGDatabaseADO() = default;
+
+} // namespace qz

@@ -1,0 +1,10 @@
+#include "backends/oracle/OracleR.h"
+
+namespace qz {
+
+TOracleR::TOracleR() {
+    FName = "QZGDO.OracleR";
+    FTypeName = "QZGDO.OracleR";
+}
+
+} // namespace qz

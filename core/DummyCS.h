@@ -1,0 +1,10 @@
+#pragma once
+// TDummyCS: the temporary metadata database of one database object.
+namespace qz {
+
+class TDummyCS {
+public:
+    virtual ~TDummyCS() = default;
+};
+
+} // namespace qz

@@ -1,0 +1,49 @@
+#pragma once
+// A list of strings as the controls hold them: items of a combo box or radio group, the
+// name=value lines of a value list. Sorted lists keep their order by the locale's
+// comparison without regard to case; searches ignore case as the desktop library's do.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::vcl {
+
+class TStrings {
+public:
+    TStrings() = default;
+    TStrings(std::initializer_list<std::string> items);
+
+    std::size_t Count() const { return items_.size(); }
+    const std::string& operator[](std::size_t i) const { return items_.at(i); }
+    const std::vector<std::string>& Items() const { return items_; }
+    // The position it went to (its sorted place in a sorted list).
+    std::size_t Add(std::string item);
+    void Insert(std::size_t index, std::string item); // refused by a sorted list
+    void Delete(std::size_t index);
+    void Clear();
+    void Assign(std::vector<std::string> items);
+    // The first item equal to `s` without regard to letter case; -1 when there is none.
+    int IndexOf(std::string_view s) const;
+
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool on);
+
+    // name=value lines: the name of line i, the value of the first line with that name
+    // (empty when there is none), and setting it (a new line when there is none).
+    std::string Names(std::size_t i) const;
+    std::string ValueFromIndex(std::size_t i) const;
+    std::string Values(std::string_view name) const;
+    void SetValue(std::string_view name, std::string value);
+    int IndexOfName(std::string_view name) const;
+
+    // Called after every change (the owning control keeps its state in step).
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+    std::vector<std::string> items_;
+    bool sorted_ = false;
+};
+
+} // namespace qz::vcl

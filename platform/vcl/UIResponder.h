@@ -1,0 +1,107 @@
+#pragma once
+// The process-wide user-interface responder: where message boxes, beeps, the default
+// exception display and modal forms go instead of a screen. A test (or gmhost) queues the
+// answers and modal handlers and reads what was shown. It also keeps the one window table
+// (handle to control) and the one focus (the active form) of the process.
+#include "platform/vcl/Controls.h"
+
+#include <deque>
+#include <exception>
+#include <map>
+#include <vector>
+
+namespace qz::vcl {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose
+};
+using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
+
+// The modal result a button gives.
+TModalResult ButtonResult(TMsgDlgBtn button);
+
+// What the user saw: a message box (with its answer), a beep, or a modal form (with the
+// result it closed with).
+struct UIRecord {
+    enum class Kind { Message, Beep, ModalForm };
+    Kind kind = Kind::Message;
+    std::string text;    // the message; the form's caption for a modal form
+    std::string caption; // of the box
+    TMsgDlgType icon = TMsgDlgType::mtCustom;
+    TMsgDlgButtons buttons;
+    TModalResult answer = mrNone;
+    bool fromException = false; // shown by the default exception display
+    unsigned beepType = 0;
+};
+
+using ModalHandler = std::function<void(TCustomForm& form)>;
+
+class UIResponder {
+public:
+    static UIResponder& Instance();
+
+    // Answers and handlers. A box takes the oldest queued answer, else its default button.
+    void QueueAnswer(TModalResult answer);
+    // A modal form takes the oldest queued handler, else the standing one, else none.
+    void QueueModalHandler(ModalHandler handler);
+    void SetModalHandler(ModalHandler handler);
+    std::size_t PendingAnswers() const { return answers_.size(); }
+    std::size_t PendingModalHandlers() const { return handlers_.size(); }
+
+    const std::vector<UIRecord>& Records() const { return records_; }
+    // The message boxes only.
+    std::vector<UIRecord> Messages() const;
+    std::size_t BeepCount() const;
+    // Records, answers, handlers and the title back to the start (the window table stays).
+    void Reset();
+
+    // The caption of boxes without their own (Application.Title).
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+
+    // What the system calls (Dialogs.h wraps these).
+    TModalResult ShowBox(std::string text, std::string caption, TMsgDlgType icon, TMsgDlgButtons buttons,
+                         TMsgDlgBtn defaultButton);
+    void Beep(unsigned type);
+    // The default exception display: an error box with the message (a "." added when it
+    // does not end in one), as the application shows an exception no handler caught.
+    void ShowException(const std::exception& e);
+    ModalHandler NextModalHandler();
+    void RecordModalForm(const std::string& caption, TModalResult result);
+
+    // The window table.
+    HWND RegisterWindow(TWinControl& control);
+    void UnregisterWindow(HWND handle);
+    TWinControl* FindWindow(HWND handle) const;
+    TCustomForm* FindForm(HWND handle) const;
+
+    // The focus of the process: the active form (the one shown last and still visible).
+    TCustomForm* ActiveForm() const { return shown_.empty() ? nullptr : shown_.back(); }
+    void FormShown(TCustomForm& form);
+    void FormHidden(TCustomForm& form);
+
+private:
+    UIResponder() = default;
+    std::vector<UIRecord> records_;
+    std::deque<TModalResult> answers_;
+    std::deque<ModalHandler> handlers_;
+    ModalHandler standing_;
+    std::string title_;
+    std::map<HWND, TWinControl*> windows_;
+    HWND nextHandle_ = 0x10000;
+    std::vector<TCustomForm*> shown_;
+};
+
+} // namespace qz::vcl

@@ -1,0 +1,103 @@
+// The fuzz run finds each target's seeds: every seed file of the tree belongs to the seed
+// folder scripts/fuzz.sh hands one of the declared targets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace qz::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fuzz targets declared under fuzz/.
+std::set<std::string> DeclaredTargets() {
+    std::set<std::string> targets;
+    static const std::regex kDeclared(R"(qz_fuzzer\(([A-Za-z0-9_]+))");
+    for (const auto& entry : fs::directory_iterator(fs::path(QZ_SOURCE_DIR) / "fuzz")) {
+        std::ifstream in(entry.path() / "CMakeLists.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), kDeclared); it != std::sregex_iterator();
+             ++it)
+            targets.insert((*it)[1]);
+    }
+    return targets;
+}
+
+// What the script's seed lookup answers for each target ("" for none).
+std::map<std::string, std::string> SeedFolders(const std::set<std::string>& targets) {
+    std::string command = "cd '" + std::string(QZ_SOURCE_DIR) + "' && bash -c 'source scripts/fuzz.sh";
+    for (const std::string& t : targets) command += " && echo \"" + t + "=$(fuzz_seeds " + t + ")\"";
+    command += "'";
+    std::map<std::string, std::string> folders;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return folders;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::size_t eq = text.find('=');
+        if (eq != std::string::npos) folders[text.substr(0, eq)] = text.substr(eq + 1);
+    }
+    ::pclose(pipe);
+    return folders;
+}
+
+struct SeedCase {
+    const char* name;
+    const char* target;
+    const char* folder; // "" for none
+};
+
+void PrintTo(const SeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const SeedCase kSeeds[] = {
+    {"AFolderPerTarget", "geometry_blob_fuzz", "fuzz/blob/corpus/geometry_blob_fuzz"},
+    {"SeveralTargetsInOneFolder", "wkbloader_fuzz", "fuzz/formats/corpus/wkbloader_fuzz"},
+    {"GeoPackageSeeds", "gpgeometry_fuzz", "fuzz/gpgeometry/corpus/gpgeometry_fuzz"},
+    {"NoSeeds", "worldfile_fuzz", ""},
+    {"NoSuchTarget", "no_such_fuzz", ""},
+};
+
+class FuzzSeedsTest : public ::testing::TestWithParam<SeedCase> {};
+
+TEST_P(FuzzSeedsTest, TheScriptFindsTheSeeds) {
+    const SeedCase& c = GetParam();
+    const auto folders = SeedFolders({c.target});
+    ASSERT_EQ(folders.count(c.target), 1u) << "fuzz_seeds did not answer";
+    EXPECT_EQ(folders.at(c.target), c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzSeedsTest, ::testing::ValuesIn(kSeeds),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
+TEST(FuzzSeeds, EverySeedFileFeedsADeclaredTarget) {
+    std::set<std::string> used;
+    for (const auto& [target, folder] : SeedFolders(DeclaredTargets()))
+        if (!folder.empty()) used.insert(folder);
+    const fs::path root(QZ_SOURCE_DIR);
+    int seeds = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "fuzz")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = entry.path().lexically_relative(root).generic_string();
+        if (relative.find("/corpus/") == std::string::npos) continue;
+        ++seeds;
+        const std::string folder = entry.path().parent_path().lexically_relative(root).generic_string();
+        EXPECT_EQ(used.count(folder), 1u) << relative << " feeds no fuzz target";
+    }
+    EXPECT_GT(seeds, 0);
+}
+
+} // namespace
+} // namespace qz::test
