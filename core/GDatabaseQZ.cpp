@@ -1,12 +1,13 @@
 #include "core/GDatabaseQZ.h"
 
-#include "core/DummyCS.h"
 #include "core/ExtendedPropertySetQZ.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
+#include "core/GRecordSetVT.h"
 #include "core/GRecordSetsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
+#include "core/Globals.h"
 #include "core/NativeSpatialQueryQZ.h"
 #include "core/PropertyCaches.h"
 #include "core/SQLNames.h"
@@ -56,6 +57,7 @@ template <class I, class C> void PutInterface(I** out, const ole::ComPtr<C>& obj
 // ---- Construction and destruction.
 
 TGDatabaseQZ::TGDatabaseQZ() {
+    IncDatabaseCount();
     FKeyCaches = std::make_unique<TKeyCaches>();
     FLastSelectModTime = rtl::Now();
     FTableDefs = ole::MakeComObject<TGTableDefsQZ>(this);
@@ -70,6 +72,7 @@ TGDatabaseQZ::~TGDatabaseQZ() {
     // Children that outlive the database (held by a client) fail from here on instead of
     // reaching into what is freed below.
     EndLifetime();
+    RemoveFromDatabaseList(this);
     FTableDefs.Reset();
     FRecordSets.Reset();
     FEPS.Reset();
@@ -324,6 +327,7 @@ void TGDatabaseQZ::InitAfterConnect() {
         ReadMDTableNames();
     }
     FGCoordSysTBase = OhneSchema(FGCoordSysT);
+    AddToDatabaseList(this);
     if (ServerSettings().DoDummyCS) FillDummyCS();
     CreatePropCaches();
     FillProp();
@@ -425,10 +429,12 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenRecordset(const std::string& Name
     return result;
 }
 
-ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenDummyCSRecordset(const std::string&, const VARIANT&,
-                                                                const VARIANT&, const VARIANT&,
-                                                                const VARIANT&, const VARIANT&) {
-    return {};
+ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenDummyCSRecordset(const std::string& Name, const VARIANT& Type_,
+                                                                const VARIANT& Options,
+                                                                const VARIANT& SpatialOp,
+                                                                const VARIANT& SpatialGeometryFilter,
+                                                                const VARIANT& GeometryFieldName) {
+    return FDummyCS->OpenRecordSet(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 void TGDatabaseQZ::BeginTrans() {
@@ -628,10 +634,14 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenMDRecordset(const std::string& Na
     return {};
 }
 
-ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenVTRecordset(dac::MemoryTable&, const std::string&,
-                                                           const VARIANT&, const VARIANT&, const VARIANT&,
-                                                           const VARIANT&, const VARIANT&) {
-    return {};
+ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenVTRecordset(dac::MemoryTable& Table, const std::string& Name,
+                                                           const VARIANT& Type_, const VARIANT& Options,
+                                                           const VARIANT& SpatialOp,
+                                                           const VARIANT& SpatialGeometryFilter,
+                                                           const VARIANT& GeometryFieldName) {
+    ole::ComPtr<TGRecordSetVT> recordset = ole::MakeComObject<TGRecordSetVT>(this, Table, Name);
+    recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return ole::ComPtr<gdo::GRecordset>(recordset.get());
 }
 
 ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::NSQ_OpenRecordset(const std::string&, const VARIANT&,
@@ -756,6 +766,7 @@ bool TGDatabaseQZ::TableDefExists(const std::string& Name) {
 bool TGDatabaseQZ::CheckModLogSelect(const std::string& TableName) {
     if (FModLogT.empty() || TableName != FModLogT) return false;
     FLastSelectModTime = rtl::Now();
+    ++FModLogSelects;
     return true;
 }
 
@@ -840,6 +851,10 @@ void TGDatabaseQZ::SetKennungCache(const std::string& TableName, const std::stri
 std::string TGDatabaseQZ::GetKennungCache(const std::string& TableName) const {
     return FKeyCaches->GetKennung(TableName);
 }
+void TGDatabaseQZ::SetModLogCache(std::vector<std::string> Entries) {
+    FKeyCaches->SetModLog(std::move(Entries));
+}
+
 std::vector<std::string> TGDatabaseQZ::GetTableModLogCache(int32_t ModifiedTableID) const {
     return FKeyCaches->TableModLog(ModifiedTableID);
 }

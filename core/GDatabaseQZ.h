@@ -217,6 +217,8 @@ public:
     std::string GetKennungCache(const std::string& TableName) const;
     // The entries of the modification-log cache for one table, in key order.
     std::vector<std::string> GetTableModLogCache(int32_t ModifiedTableID) const;
+    // Replaces the modification-log cache: entries as ModLogEntry makes them.
+    void SetModLogCache(std::vector<std::string> Entries);
     TPropertyCaches* PropCaches() const { return FPropCaches.get(); }
 
     // ---- Properties.
@@ -224,6 +226,9 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     bool InTrans() const { return FInTrans; }
     rtl::TDateTime LastSelectModTime() const { return FLastSelectModTime; }
+    // Counts the selects of the modification log. Recordsets compare it rather than the time
+    // of the last one: two selects within one millisecond have the same time.
+    uint64_t ModLogSelects() const { return FModLogSelects; }
     const ole::ComPtr<TGTableDefQZ>& NewTableDef() const { return FNewTableDef; }
     const std::string& OrvadaKennungT() const { return FOrvadaKennungT; }
     bool DisableModificationLogging() const { return FDisableModLog || FModLogT.empty(); }
@@ -282,6 +287,7 @@ protected:
     std::string FDefaultCSS;
     bool FDisableModLog = false;
     rtl::TDateTime FLastSelectModTime = 0;
+    uint64_t FModLogSelects = 0;
     bool FFillMDTables = false;
     std::unique_ptr<TDummyCS> FDummyCS;
     std::unique_ptr<dac::MemoryTable> FVTGAlias, FVTGCoordSystem, FVTGFeatures, FVTFieldLookup, FVTGeomProp,

@@ -1,20 +1,731 @@
 #include "backends/geopackage/GeoPackage.h"
 
+#include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GPTimestamps.h"
+#include "core/GDOFieldTypes.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GIndexQZ.h"
+#include "core/GTableDefQZ.h"
+#include "core/GTableDefsQZ.h"
+#include "core/MetadataTableLayouts.h"
 #include "core/Orvada_Konstanten.h"
+#include "core/PropertyCaches.h"
+#include "core/SQLNames.h"
 #include "core/ServerSettings.h"
+#include "foundation/arrays/TArrayWithString.h"
+#include "foundation/coords/KoordinatensystemKatalog.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "platform/dac/DateText.h"
+#include "platform/dac/MemoryTable.h"
+#include "platform/dac/Query.h"
+#include "platform/dac/SqlCommand.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/Exception.h"
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <random>
 
 namespace qz {
 
-TGeoPackage::TGeoPackage() {
-    FName = "QZGDO.GeoPackage";
-    FTypeName = "QZGDO.GeoPackage";
-    ReadServerSettings();
-    ReadOrvadaSettings();
+namespace {
+
+constexpr int32_t kCSBlockSize = 10;
+constexpr const char* cKeineGeoPackageDatei = "Die Datei ist kein GeoPackage: ";
+constexpr const char* cDateiFehlt = "Die Datei existiert nicht: ";
+
+// A GUID in registry form, new on every call.
+std::string NewGuidText() {
+    static std::mt19937_64 engine{std::random_device{}()};
+    const uint64_t a = engine(), b = engine();
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>((a & 0x0FFF) | 0x4000),
+                  static_cast<unsigned>(((b >> 48) & 0x3FFF) | 0x8000),
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+    return text;
 }
 
-void TGeoPackage::OpenDatabase(const std::string&, const VARIANT&, const VARIANT&, const VARIANT&,
-                               const VARIANT&) {
-    RaiseError(-1, "GeoPackage-Dateien sind noch nicht verfügbar!", ClassName(), true);
+std::string GeomKey(const std::string& TableName, const std::string& FieldName) {
+    return rtl::AnsiUpperCase(TableName) + cKeyTrenner + rtl::AnsiUpperCase(FieldName);
+}
+
+bool VariantGiven(const VARIANT& v) {
+    return v.vt != VT_NULL && v.vt != VT_ERROR;
+}
+
+// A table definition's geometry field until the GeoPackage field classes are in the tree: it
+// carries what GeoMedia reads of a geometry column's schema.
+class TGPDefinitionGeomField final : public TGFieldQZ {
+public:
+    TGPDefinitionGeomField(TGDatabaseQZ* Database, TRecordSetOwner* RecordSet, const TFieldBasicAtt& BasicAtt,
+                           const TGeomProp& Props)
+        : TGFieldQZ(Database, RecordSet, nullptr, BasicAtt) {
+        FType = Props.GeomTyp == GDOGeometryType::GraphicsText ? gdo::GdoType::GraphicGeometry
+                                                               : gdo::GdoType::SpatialGeometry;
+        FSubType = Props.GeomTyp;
+        FCoordSystemGUID = Props.GUID;
+        FSRID = Props.SRID;
+        FWriteZ = Props.WriteZ;
+        FWriteM = Props.WriteM;
+        FWriteColl = Props.WriteColl;
+        FTolerance = Props.Tolerance;
+        FIsNewGeomField = false;
+    }
+};
+
+} // namespace
+
+TGeoPackage::TGeoPackage() {
+    ReadServerSettings();
+    ReadOrvadaSettings();
+    // The connection logs its statements when the Debug setting asks for it.
+    FConnection.SetLogging(ServerSettings().Debug);
+    FName = "QZGDO.GeoPackage";
+    FTypeName = "QZGDO.GeoPackage";
+    FOrvadaKennungT.clear(); // no table of a GeoPackage is a temporal feature class
+    FSchemaUpdatable = true;
+    FUpdateable = true;
+    FModLogT = "GM_MODIFICATIONLOG";
+    FModTablesT = "GM_MODIFIEDTABLES";
+    FCSArray = std::make_unique<TArrayWithString>(static_cast<int32_t>(sizeof(TKoordinatensystemEintrag)),
+                                                  kCSBlockSize);
+}
+
+TGeoPackage::~TGeoPackage() {
+    FConnection.Disconnect();
+}
+
+// ---- Opening.
+
+void TGeoPackage::ConnectAndLoad() {
+    FConnection.Connect();
+    FConnection.LoadSpatiaLite();
+}
+
+void TGeoPackage::ReopenConnection() {
+    if (FConnection.InTransaction()) return;
+    FConnection.Disconnect();
+    ConnectAndLoad();
+    FLastSchemaQueryT.clear();
+}
+
+void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VARIANT& ReadOnly,
+                               const VARIANT&, const VARIANT&) {
+    bool inOpen = false;
+    try {
+        FName = Name;
+        if (VariantGiven(ReadOnly)) {
+            ole::Variant flag;
+            ole::OleCheck(::VariantChangeType(&flag, &ReadOnly, 0, VT_BOOL));
+            FReadOnly = flag.boolVal != VARIANT_FALSE;
+        }
+        // SQLite would make a new, empty file for a name that is not there.
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(FName, ec)) throw Exception(cDateiFehlt + FName);
+        // A name starting with "file:" would be read as a URI with options of its own.
+        const bool uriLike = rtl::AnsiUpperCase(FName.substr(0, 5)) == "FILE:";
+        FConnection.SetDatabase(uriLike ? "./" + FName : FName);
+        FConnection.SetOpenReadOnly(FReadOnly);
+        ConnectAndLoad();
+        for (const char* required : {"gpkg_contents", "gpkg_spatial_ref_sys"})
+            if (!TableExists(required))
+                throw Exception(cKeineGeoPackageDatei + std::string(required) + " fehlt");
+        // Everything the open writes (the log tables) is undone when a later step fails.
+        if (!FReadOnly) {
+            FConnection.StartTransaction();
+            inOpen = true;
+            CreateModLogTables();
+        }
+        RegisterModLogTables();
+        if (!UseDummyCS()) LoadSpatialRefSys();
+        FHasGeometry_Column = TableExists("gpkg_geometry_columns");
+        FSchemaUpdatable = !FReadOnly && FHasGeometry_Column;
+        FUpdateable = !FReadOnly;
+        InitAfterConnect();
+        if (inOpen) FConnection.Commit();
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        try {
+            if (inOpen) FConnection.Rollback();
+        } catch (...) {
+            // The connection is closed below; SQLite rolls back what is open.
+        }
+        FConnection.Disconnect();
+        RaiseError(-1, message, ClassName(), false);
+    }
+}
+
+void TGeoPackage::CreateModLogTables() {
+    std::string modTables = "CREATE TABLE " + GPQuoteIdent(FModTablesT) +
+                            "(ModifiedTableID integer primary key autoincrement,TableName TEXT";
+    for (int i = 1; i <= 16; ++i) modTables += ",KeyField" + std::to_string(i) + " TEXT";
+    modTables += ")";
+    std::string modLog = "CREATE TABLE " + GPQuoteIdent(FModLogT) +
+                         "(ModificationNumber INTEGER primary key autoincrement,Type INTEGER,ModifiedTableId "
+                         "INTEGER,SESSIONID INTEGER,ModifiedDate date";
+    for (int i = 1; i <= 16; ++i) modLog += ",KeyValue" + std::to_string(i) + " TEXT";
+    modLog += ")";
+    if (!TableExists(FModTablesT)) FConnection.ExecSQL(modTables);
+    if (!TableExists(FModLogT)) FConnection.ExecSQL(modLog);
+}
+
+void TGeoPackage::RegisterModLogTables() {
+    FVTGAlias = ErzeugeGAliasTableVT();
+    Insert_GAliasTable("GCoordSystemTable", "GCoordSystem");
+    Insert_GAliasTable("INGRDictionaryProperties", "GDictionaryProperties");
+    if (TableExists(FModLogT) && TableExists(FModTablesT)) {
+        Insert_GAliasTable("GModifications", FModLogT);
+        Insert_GAliasTable("GModifiedTables", FModTablesT);
+    } else {
+        // Without its log tables a file is read, never changed.
+        FModLogT.clear();
+        FModTablesT.clear();
+        FReadOnly = true;
+        FDisableModLog = true;
+    }
+}
+
+void TGeoPackage::LoadSpatialRefSys() {
+    FVTGCoordSystem = ErzeugeGCoordSystemVT();
+    FCSArray->Clear();
+    if (!TableExists("gpkg_spatial_ref_sys")) return;
+    dac::Query query(FConnection);
+    query.SQL().SetText(
+        "select srs_name, srs_id, definition, description from gpkg_spatial_ref_sys where srs_id >0");
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        TKoordinatensystemEintrag entry;
+        entry.Name.Set(NewGuidText());
+        entry.Beschreibung.Set(query.Fields(0).AsString());
+        const int64_t code = query.Fields(1).AsLargeInt();
+        if (code > INT32_MAX) continue; // no GDO coordinate system can carry it
+        entry.Code = static_cast<int32_t>(code);
+        const std::string definition = query.Fields(2).AsString();
+        FCSArray->Insert(&entry, definition);
+        LadeCSAusPrj(entry, definition, query.Fields(3).AsString(), FVTGCoordSystem.get());
+    }
+}
+
+void TGeoPackage::ReadMDTableNames() {
+    FGAliasT = "GAliasTable";
+    FGCoordSysT = "GCoordSystem";
+    FGFeaturesT = "GFeatures";
+    FFieldLookUpT = "FieldLookup";
+    FAttPropT = "AttributeProperties";
+    FGeomPropT = "GeometryProperties";
+    FGParamsT.clear();
+    FGIndexColT.clear();
+    FGFieldMapT.clear();
+    FGCoordSysExtT.clear();
+    FGeomPropExtT.clear();
+    if (UseDummyCS()) return;
+    Insert_GAliasTable("INGRFeatures", "GFeatures");
+    FVTGFeatures = ErzeugeGFeaturesVT();
+    Insert_GAliasTable("INGRFieldLookup", "FieldLookup");
+    FVTFieldLookup = ErzeugeFieldLookupVT();
+    Insert_GAliasTable("INGRGeometryProperties", "GeometryProperties");
+    FVTGeomProp = ErzeugeGeometryPropertiesVT();
+    Insert_GAliasTable("INGRAttributeProperties", "AttributeProperties");
+    FVTAttProp = ErzeugeAttributePropertiesVT();
+}
+
+void TGeoPackage::FillDummyCS() {
+    // SEAM: with the temporary metadata database in the tree, the coordinate systems of
+    // gpkg_spatial_ref_sys go into it here. Until then they are in the in-memory table.
+}
+
+bool TGeoPackage::TableExists(const std::string& Name) {
+    if (Name.empty() || !FConnection.Connected()) return false;
+    // Looked up in the catalogue, so a view is never run to find out whether it is there.
+    dac::Query query(FConnection);
+    query.SQL().SetText(
+        "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = :n COLLATE NOCASE");
+    query.ParamByName("n").SetAsString(Name);
+    query.Open();
+    return !query.Eof();
+}
+
+// ---- Geometry properties.
+
+const std::vector<TGeoPackage::TColumnInfo>& TGeoPackage::OpenTableInfo(const std::string& TableName) {
+    if (TableName != FLastSchemaQueryT || FLastSchemaQueryT.empty()) {
+        FSchemaInfo.clear();
+        dac::Query query(FConnection);
+        query.SQL().SetText("SELECT name, type, pk FROM pragma_table_info(:t)");
+        query.ParamByName("t").SetAsString(TableName);
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            FSchemaInfo.push_back({query.Fields(0).AsString(), query.Fields(1).AsString(),
+                                   static_cast<int32_t>(query.Fields(2).AsLargeInt())});
+        FLastSchemaQueryT = TableName;
+    }
+    return FSchemaInfo;
+}
+
+bool TGeoPackage::ColumnExists(const std::string& TableName, const std::string& ColumnName) {
+    for (const TColumnInfo& column : OpenTableInfo(TableName))
+        if (rtl::AnsiSameText(column.Name, ColumnName)) return true;
+    return false;
+}
+
+bool TGeoPackage::DeclaredTypeMatches(const std::string& Expected, const std::string& Declared) {
+    static const std::vector<std::string> integers = {
+        "INTEGER", "INT", "TINYINT", "SMALLINT", "MEDIUMINT", "BIGINT", "UNSIGNED BIG INT", "INT2", "INT8"};
+    static const std::vector<std::string> reals = {"REAL", "DOUBLE", "DOUBLE PRECISION", "FLOAT"};
+    static const std::vector<std::string> texts = {"TEXT", "CLOB"};
+    const std::string expected = rtl::AnsiUpperCase(Expected);
+    const std::string declared = rtl::AnsiUpperCase(Declared);
+    const std::vector<std::string>* names = expected == "INTEGER" ? &integers
+                                            : expected == "REAL"  ? &reals
+                                            : expected == "TEXT"  ? &texts
+                                                                  : nullptr;
+    if (!names) return false;
+    for (const std::string& name : *names)
+        if (declared == name) return true;
+    return false;
+}
+
+bool TGeoPackage::HasColumnOfType(const std::string& TableName, const std::string& ColumnName,
+                                  const std::string& Expected) {
+    for (const TColumnInfo& column : OpenTableInfo(TableName))
+        if (rtl::AnsiSameText(column.Name, ColumnName))
+            return DeclaredTypeMatches(Expected, column.DeclaredType);
+    return false;
+}
+
+void TGeoPackage::FillProp() {
+    struct Row {
+        std::string table, column, typeName;
+        int64_t srid, z, m;
+    };
+    std::vector<Row> rows;
+    {
+        dac::Query query(FConnection);
+        query.SQL().SetText("SELECT table_name, column_name, geometry_type_name, srs_id, z, m from "
+                            "gpkg_geometry_columns");
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            rows.push_back({query.Fields(0).AsString(), query.Fields(1).AsString(),
+                            query.Fields(2).AsString(),
+                            query.Fields(3).IsNull() ? -1 : query.Fields(3).AsLargeInt(),
+                            query.Fields(4).IsNull() ? 0 : query.Fields(4).AsLargeInt(),
+                            query.Fields(5).IsNull() ? 0 : query.Fields(5).AsLargeInt()});
+    }
+    for (const Row& row : rows) {
+        TGeomProp props;
+        if (!FPropCaches->GetGeomProp(row.table, row.column, props)) {
+            props = TGeomProp();
+            props.ID = CutText(row.table + cKeyTrenner + row.column, TGeomProp::kIDLen);
+            props.GeomTyp = -1;
+            props.Version = FGeomVersion;
+            props.SRID = -1;
+            props.Tolerance = 0.01;
+            props.PrimGeom = 0;
+        }
+        props.SRID = row.srid >= INT32_MIN && row.srid <= INT32_MAX ? static_cast<int32_t>(row.srid) : -1;
+        props.GUID = CutText(SucheCSCode(*FCSArray, props.SRID), TGeomProp::kGUIDLen);
+        const struct {
+            const char* suffix;
+            const char* expected;
+            std::string TGeomProp::*target;
+        } sides[] = {{"_OR", "REAL", &TGeomProp::Orientation},
+                     {"_TEXT", "TEXT", &TGeomProp::Text},
+                     {"_RO", "REAL", &TGeomProp::Rotation},
+                     {"_TF", "INTEGER", &TGeomProp::Text_Format}};
+        for (const auto& side : sides)
+            if (HasColumnOfType(row.table, row.column + side.suffix, side.expected))
+                props.*side.target = CutText(row.column + side.suffix, TGeomProp::kSideColumnLen);
+        const GDOTypeInfo info =
+            GeometryTypeCodeToGDO(GetGeometryTypeCode(rtl::AnsiUpperCase(row.typeName)), "", props.Text);
+        props.GeomTyp = info.GDOType;
+        props.WriteColl = info.IsMulti;
+        // Writers that declare Z or M in the z and m columns (1 mandatory, 2 optional) rather
+        // than in the type name are taken at their word, so written values keep them.
+        props.WriteM = info.HasM || row.m == 1 || row.m == 2;
+        props.WriteZ = info.HasZ || row.z == 1 || row.z == 2;
+        PutGeomProp(props);
+    }
+}
+
+void TGeoPackage::PutGeomProp(const TGeomProp& Props) {
+    const std::size_t separator = Props.ID.find(cKeyTrenner);
+    const std::string table = Props.ID.substr(0, separator);
+    const std::string column =
+        separator == std::string::npos ? std::string() : Props.ID.substr(separator + 1);
+    FDroppedGeom.erase(GeomKey(table, column));
+    const int32_t index = FPropCaches->GetGeomPropIndex(table, column);
+    if (index > 0)
+        FPropCaches->SetGeomPropAt(index, Props);
+    else
+        FPropCaches->InsertGeomProp(Props);
+}
+
+void TGeoPackage::ForgetGeomProp(const std::string& TableName, const std::string& ColumnName) {
+    FDroppedGeom.insert(GeomKey(TableName, ColumnName));
+}
+
+int32_t TGeoPackage::GetGeomPropIndex(const std::string& TableName, const std::string& FieldName) {
+    if (FDroppedGeom.count(GeomKey(TableName, FieldName))) return -1;
+    return TGDatabaseQZ::GetGeomPropIndex(TableName, FieldName);
+}
+
+bool TGeoPackage::GetGeomProp(const std::string& TableName, const std::string& FieldName,
+                              TGeomProp& GeomProp) {
+    if (FDroppedGeom.count(GeomKey(TableName, FieldName))) return false;
+    return TGDatabaseQZ::GetGeomProp(TableName, FieldName, GeomProp);
+}
+
+std::string TGeoPackage::GetPrimGeomFieldName(const std::string& TableName) {
+    if (!FPropCaches) return {};
+    if (FDroppedGeom.empty()) return FPropCaches->GetPrimGeomFieldName(TableName);
+    // The cache's rule (the primary one, else the last), over the columns still there.
+    const std::string table = rtl::AnsiUpperCase(TableName);
+    std::string last;
+    for (int32_t i = 1; i <= static_cast<int32_t>(FPropCaches->GeomPropCount()); ++i) {
+        const TGeomProp& r = FPropCaches->GeomPropAt(i);
+        const std::size_t separator = r.ID.find(cKeyTrenner);
+        if (separator == std::string::npos || rtl::AnsiUpperCase(r.ID.substr(0, separator)) != table)
+            continue;
+        const std::string column = r.ID.substr(separator + 1);
+        if (FDroppedGeom.count(GeomKey(TableName, column))) continue;
+        if (r.PrimGeom == -1) return column;
+        last = column;
+    }
+    return last;
+}
+
+// ---- Table definitions.
+
+void TGeoPackage::FillMDTableDefs() {
+    const auto add = [&](const char* description, const std::string& name) {
+        FTableDefs->Append(ole::MakeComObject<TGTableDefQZ>(this, name, std::string(description)));
+    };
+    add("GAliasTable Table", FGAliasT);
+    add("GCoordSystem Table", FGCoordSysT);
+    if (!FModLogT.empty()) {
+        add("ModificationLog Table", FModLogT);
+        add("ModifiedTables Table", FModTablesT);
+    }
+    add("GFeatures  Table", FGFeaturesT);
+    add("FieldLookup Table", FFieldLookUpT);
+    add("AttributeProperties Table", FAttPropT);
+    add("GeometryProperties Table", FGeomPropT);
+}
+
+void TGeoPackage::FillTableDefs() {
+    FillMDTableDefs();
+    for (std::size_t i = 0; i < FTableDefs->Count(); ++i) FTableDefs->At(i)->Fields();
+    struct Row {
+        std::string name, description;
+    };
+    std::vector<Row> rows;
+    {
+        dac::Query query(FConnection);
+        query.SQL().SetText(
+            "Select table_name, data_type, identifier, description, last_change, min_x, min_y, "
+            "max_x, max_y, srs_id from gpkg_contents");
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            rows.push_back({query.Fields(0).AsString(), query.Fields(3).AsString()});
+    }
+    for (const Row& row : rows) {
+        if (TableDefExists(row.name)) continue;
+        FTableDefs->Append(ole::MakeComObject<TGTableDefQZ>(this, row.name, row.description));
+        const std::string geometryField = GetPrimGeomFieldName(row.name);
+        int32_t geometryType = -1;
+        TGeomProp props;
+        if (!geometryField.empty() && GetGeomProp(row.name, geometryField, props))
+            geometryType = props.GeomTyp == GDOGeometryType::GraphicsText ? gdo::GdoType::GraphicGeometry
+                                                                          : props.GeomTyp;
+        Insert_GFeaturesTable(row.name, geometryType, geometryField, "");
+    }
+}
+
+bool TGeoPackage::PrepareMDTableDef(TGTableDefQZ& TableDef) {
+    const std::string& name = TableDef.Name();
+    const std::pair<const std::string*, dac::MemoryTable*> tables[] = {
+        {&FGAliasT, FVTGAlias.get()},       {&FGCoordSysT, FVTGCoordSystem.get()},
+        {&FGFeaturesT, FVTGFeatures.get()}, {&FFieldLookUpT, FVTFieldLookup.get()},
+        {&FGeomPropT, FVTGeomProp.get()},   {&FAttPropT, FVTAttProp.get()}};
+    for (const auto& [configured, table] : tables) {
+        if (configured->empty() || !rtl::AnsiSameText(*configured, name)) continue;
+        if (table) FillGFields(nullptr, name, "", *TableDef.Fields(), *table, "");
+        return true;
+    }
+    return false;
+}
+
+void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
+    const std::string name = TableDef.Name();
+    const bool isMD = IsMetadataTable(name);
+    if (isMD && PrepareMDTableDef(TableDef)) return;
+    FFillMDTables = !isMD;
+    try {
+        const std::string geometryField = GetPrimGeomFieldName(name);
+        const std::string key = GetPrimKeyFieldName(name);
+        dac::Query query(FConnection);
+        query.SQL().SetText("select * from " + GPQuoteIdent(name) + " where 1 = 2");
+        query.Open();
+        FillGFields(nullptr, name, key, *TableDef.Fields(), query, geometryField);
+        if (!key.empty()) {
+            int32_t i = -1;
+            for (std::size_t f = 0; f < query.FieldCount() && i < 0; ++f)
+                if (IstGleichOhneCaseGDO(query.Fields(f).FieldName(), key)) i = static_cast<int32_t>(f);
+            if (i >= 0) {
+                TFieldBasicAtt att =
+                    FieldBasicAttFromNativeField(name, query.Fields(static_cast<std::size_t>(i)));
+                att.FieldRequired = true;
+                const ole::ComPtr<TGFieldsQZ>& fields = TableDef.Fields();
+                for (std::size_t f = 0; f < fields->Count(); ++f)
+                    if (IstGleichOhneCaseGDO(fields->At(f)->Name(), key))
+                        fields->At(f)->put_Required(VARIANT_TRUE);
+                TableDef.Indexes()->Append(ole::MakeComObject<TGIndexPrimKey>(this, att));
+                if (FFillMDTables)
+                    Insert_AttPropTable(Insert_FieldLookupTable(name, key), true, "Primary Key", "",
+                                        att.FieldType, true, 0);
+            }
+        }
+    } catch (const std::exception&) {
+        // A table the file cannot describe keeps the fields found so far.
+    }
+    FFillMDTables = false;
+}
+
+TFieldBasicAtt TGeoPackage::FieldBasicAttFromNativeField(const std::string& SourceTable,
+                                                         const dac::Field& NativeField) {
+    TFieldBasicAtt att;
+    att.Name = CutText(NativeField.FieldName(), TFieldBasicAtt::kTextLen);
+    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
+    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    att.SourceField = att.Name;
+    const TGDOFieldType type = GetGDOFieldTypeGP(NativeField);
+    att.FieldType = type.Type;
+    att.FieldSize = type.Size;
+    att.FieldAttributes = type.Attributes;
+    int32_t cached = 0;
+    if (GetAttributes(SourceTable, NativeField.FieldName(), cached)) att.FieldAttributes = cached;
+    att.FieldDataUpdatable = att.FieldAttributes >= gdo::GdoAttribute::UpdatableField;
+    att.FieldRequired = false;
+    return att;
+}
+
+void TGeoPackage::FillGFields(TRecordSetOwner* RecordSetQZ, const std::string& SourceTable,
+                              const std::string& PrimKeyFieldName, TGFieldsQZ& GFields, dac::DataSet& DataSet,
+                              const std::string&) {
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i) {
+        dac::Field& field = DataSet.Fields(i);
+        const std::string n = ModGeomFieldName(field.FieldName());
+        if (GetGeomPropIndex(SourceTable, n) > 0) {
+            AddGeomField(RecordSetQZ, SourceTable, GFields, DataSet, n);
+            continue;
+        }
+        const dac::FieldKind kind = field.DataType();
+        const bool exposed =
+            kind != dac::FieldKind::Blob && kind != dac::FieldKind::Object && kind != dac::FieldKind::Unknown;
+        if (!exposed && !IstGleichOhneCaseGDO(field.FieldName(), PrimKeyFieldName)) continue;
+        const TFieldBasicAtt att = FieldBasicAttFromNativeField(SourceTable, field);
+        GFields.Append(NewFieldGP(static_cast<int32_t>(i), att, RecordSetQZ));
+        if (kind == dac::FieldKind::Date && FFillMDTables)
+            Insert_AttPropTable(Insert_FieldLookupTable(SourceTable, field.FieldName()), false, "Datum",
+                                "Date", att.FieldType, true, 0);
+    }
+}
+
+void TGeoPackage::AddGeomField(TRecordSetOwner* RecordSetQZ, const std::string& SourceTable,
+                               TGFieldsQZ& GFields, dac::DataSet& NativeFields,
+                               const std::string& FieldName) {
+    TGeomProp props;
+    if (!GetGeomProp(SourceTable, FieldName, props)) return;
+    if (props.GeomTyp == -1) {
+        // A catalogue type without a GDO geometry type: any spatial.
+        props.GeomTyp = GDOGeometryType::AnySpatial;
+        PutGeomProp(props);
+    }
+    const int32_t i = GetTFieldIndex(NativeFields, ModGeomFieldNameBack(FieldName));
+    if (i < 0) return;
+    TFieldBasicAtt att =
+        FieldBasicAttFromNativeField(SourceTable, NativeFields.Fields(static_cast<std::size_t>(i)));
+    att.Name = FieldName;
+    GFields.Append(NewFieldGPGeom(i, props, att, RecordSetQZ));
+    if (FFillMDTables) {
+        const int32_t idx = Insert_FieldLookupTable(SourceTable, FieldName);
+        Insert_GeomPropTable(idx, props.PrimGeom == -1, props.GeomTyp, props.GUID, "");
+        const struct {
+            const std::string* name;
+            bool displayable;
+            int32_t type;
+            const char* format;
+            const char* description;
+        } sides[] = {{&props.Area, true, 7, "General Number", "Geometry Area"},
+                     {&props.Length, true, 7, "General Number", "Geometry Length"},
+                     {&props.Orientation, false, 7, "General Number", "OrientedPoint Orientation"},
+                     {&props.Text, false, 10, "", "TextPointGeometry Text"},
+                     {&props.Rotation, false, 7, "General Number", "TextPointGeometry Rotation"},
+                     {&props.Text_Format, false, 3, "General Number", "TextPointGeometry Text_Format"},
+                     {&props.Raster, false, 11, "", "RasterGeometry GeometryBlob"}};
+        for (const auto& side : sides)
+            if (!side.name->empty())
+                Insert_AttPropTable(Insert_FieldLookupTable(SourceTable, *side.name), false, side.description,
+                                    side.format, side.type, side.displayable, 0);
+    }
+    if (FDefaultCSS.empty()) FDefaultCSS = props.GUID;
+}
+
+ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGP(int32_t, const TFieldBasicAtt& BasicAtt,
+                                               TRecordSetOwner* RecordSetQZ) {
+    return ole::MakeComObject<TGFieldQZ>(this, RecordSetQZ, nullptr, BasicAtt);
+}
+
+ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGPGeom(int32_t, const TGeomProp& Props,
+                                                   const TFieldBasicAtt& BasicAtt,
+                                                   TRecordSetOwner* RecordSetQZ) {
+    return ole::MakeComObject<TGPDefinitionGeomField>(this, RecordSetQZ, BasicAtt, Props);
+}
+
+std::string TGeoPackage::GetNativePrimKeyFieldName(const std::string& TableName) {
+    for (const TColumnInfo& column : OpenTableInfo(TableName)) {
+        if (column.PrimaryKeyPosition == 0) continue;
+        TAttProp prop;
+        prop.ID = CutText(rtl::AnsiUpperCase(TableName) + cKeyTrenner + rtl::AnsiUpperCase(column.Name),
+                          TAttProp::kIDLen);
+        prop.IsKey = 1;
+        prop.Typ = gdo::GdoType::Long;
+        prop.Attributes = gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField;
+        FPropCaches->InsertAttProp(prop);
+        return column.Name;
+    }
+    return {};
+}
+
+int32_t TGeoPackage::GetTableRecordCount(const std::string& TableName) {
+    dac::Query query(FConnection);
+    if (TableExists("gpkg_ogr_contents")) {
+        query.SQL().SetText("Select feature_count from gpkg_ogr_contents where table_name = :t");
+        query.ParamByName("t").SetAsString(TableName);
+    } else {
+        query.SQL().SetText("Select count(*) from " + GPQuoteIdent(TableName));
+    }
+    query.Open();
+    if (query.Eof() || query.Fields(0).IsNull()) return 0;
+    return query.Fields(0).AsInteger();
+}
+
+// ---- Recordsets.
+
+ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                                        const VARIANT& Options, const VARIANT& SpatialOp,
+                                                        const VARIANT& SpatialGeometryFilter,
+                                                        const VARIANT& GeometryFieldName) {
+    // SEAM: when the metadata tables do not answer, a GeoPackage recordset (TGRecordSetGP)
+    // over the table is opened here once it is in the tree.
+    return TGDatabaseQZ::OpenRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                       GeometryFieldName);
+}
+
+std::unique_ptr<dac::Query> TGeoPackage::CreateQuery(bool) {
+    auto query = std::make_unique<dac::Query>(FConnection);
+    dac::DataSetOptions& options = query->Options();
+    options.fetchAll = true;
+    options.defaultValues = true;
+    options.setEmptyStrToNull = true;
+    options.strictUpdate = false;
+    options.refreshAfterInsert = true;
+    options.refreshAfterUpdate = true;
+    query->SetReadOnly(false);
+    return query;
+}
+
+std::unique_ptr<dac::SqlCommand> TGeoPackage::CreateSQL() {
+    return std::make_unique<dac::SqlCommand>(FConnection);
+}
+
+void TGeoPackage::ExecSQL(const std::string& SQL) {
+    FConnection.ExecSQL(SQL);
+}
+
+// ---- Modification log.
+
+void TGeoPackage::InitModificationLog() {
+    if (FModLogT.empty()) return;
+    static std::mt19937 engine{std::random_device{}()};
+    FSessionID = std::uniform_int_distribution<int32_t>(0, 999)(engine);
+    FModLogReady = true;
+}
+
+int32_t TGeoPackage::GetModifiedTableID(const std::string& TableName) {
+    if (FDisableModLog || FModTablesT.empty()) return -1;
+    dac::Query query(FConnection);
+    query.SQL().SetText("SELECT ModifiedTableID from " + GPQuoteIdent(FModTablesT) + " where TableName = :1");
+    query.Params().Items(0).SetAsString(TableName);
+    query.Open();
+    if (!query.Eof() && !query.Fields(0).IsNull()) return query.Fields(0).AsInteger();
+    return InsertModifiedTable(TableName);
+}
+
+int32_t TGeoPackage::InsertModifiedTable(const std::string& TableName) {
+    const std::string key = GetPrimKeyFieldName(TableName);
+    dac::ParamList params;
+    params.CreateParam("t").SetAsString(TableName);
+    params.CreateParam("k").SetAsString(key);
+    FConnection.ExecSQL("INSERT INTO " + GPQuoteIdent(FModTablesT) + "(TableName,KeyField1) Values(:t, :k)",
+                        params);
+    const int32_t id = static_cast<int32_t>(FConnection.LastInsertId());
+    ReopenConnection();
+    return id;
+}
+
+void TGeoPackage::InsertModificationLogOV(const std::string&, const std::string&, const std::string&,
+                                          const std::string&) {}
+
+void TGeoPackage::InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) {
+    if (FDisableModLog || !FModLogReady) return;
+    dac::ParamList params;
+    params.CreateParam("typ").SetAsInteger(Typ);
+    params.CreateParam("id").SetAsInteger(TableID);
+    params.CreateParam("session").SetAsInteger(FSessionID);
+    // As text: the column's declared type "date" would keep only the day.
+    params.CreateParam("at").SetAsString(GPTimestampLocal());
+    params.CreateParam("key").SetAsString(KeyValue);
+    FConnection.ExecSQL("INSERT INTO " + GPQuoteIdent(FModLogT) +
+                            " (Type,ModifiedTableId,SESSIONID,ModifiedDate,KeyValue1) VALUES (:typ, :id, "
+                            ":session, :at, :key)",
+                        params);
+}
+
+std::string TGeoPackage::DateToSQLStr(rtl::TDateTime Date) {
+    // Only the temporal history asks, which a GeoPackage never has; SQLite's own date form.
+    return "'" + dac::FormatDateText(Date, dac::FieldKind::DateTime) + "'";
+}
+
+// ---- Transactions.
+
+void TGeoPackage::BeginTrans() {
+    // Also while logging is off: a client's Rollback must undo its edits.
+    TGDatabaseQZ::BeginTrans();
+    if (!FConnection.InTransaction()) FConnection.StartTransaction();
+}
+
+void TGeoPackage::CommitTrans() {
+    if (!FInTrans) return;
+    if (FConnection.InTransaction()) FConnection.Commit();
+    ReopenConnection();
+    TGDatabaseQZ::CommitTrans();
+}
+
+void TGeoPackage::Rollback() {
+    if (FInTrans && FConnection.InTransaction()) FConnection.Rollback();
+    TGDatabaseQZ::Rollback();
+}
+
+void TGeoPackage::Close() {
+    if (FConnection.InTransaction()) throw Exception(cLaufendeTransaktion);
+    FConnection.Disconnect();
+    TGDatabaseQZ::Close();
 }
 
 } // namespace qz

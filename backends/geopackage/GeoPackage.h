@@ -1,18 +1,170 @@
 #pragma once
-// TGeoPackage: the database class behind "QZGDO.GeoPackage", over a GeoPackage file.
+// TGeoPackage: the database class behind "QZGDO.GeoPackage", over a GeoPackage file. The
+// file is opened through the SQLite provider with SpatiaLite loaded through the C API, so
+// SQL's load_extension() stays unavailable to the file's triggers and views. GeoMedia's
+// metadata is built in memory from the gpkg_* catalogue; the modification log lives in the
+// file. Schema changes keep the catalogue, the R-tree index and the feature counters in step;
+// each runs inside a savepoint, so a failure leaves the file as it was.
 #include "core/GDatabaseQZ.h"
+#include "core/MetadataRecords.h"
+#include "platform/dac/SQLiteConnection.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace qz {
+
+namespace dac {
+class DataSet;
+class Field;
+} // namespace dac
+
+class TArrayWithString;
+class TGFieldsQZ;
+class TRecordSetOwner;
+
+inline constexpr const char* cLaufendeTransaktion = "laufende Transaktion!";
 
 class TGeoPackage : public TGDatabaseQZ {
 public:
     TGeoPackage();
+    ~TGeoPackage() override;
     const char* ClassName() const override { return "TGeoPackage"; }
+
+    // ---- Operations of the database base, as a GeoPackage answers them.
     void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,
                       const VARIANT& ModTrack, const VARIANT& Connect) override;
+    void ReadMDTableNames() override;
+    void FillTableDefs() override;
+    void FillMDTableDefs() override;
+    bool TableExists(const std::string& Name) override;
+    void FillDummyCS() override;
+    void FillProp() override;
+    void InitModificationLog() override;
+    std::string GetNativePrimKeyFieldName(const std::string& TableName) override;
+    ole::ComPtr<gdo::GTableDef> CreateTableDef(const VARIANT& Name) override;
+    ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                               const VARIANT& Options, const VARIANT& SpatialOp,
+                                               const VARIANT& SpatialGeometryFilter,
+                                               const VARIANT& GeometryFieldName) override;
+    void BeginTrans() override;
+    void Close() override;
+    void CommitTrans() override;
+    void Rollback() override;
+    std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) override;
+    std::unique_ptr<dac::SqlCommand> CreateSQL() override;
+    void PrepareTableDef(TGTableDefQZ& TableDef) override;
+    int32_t GetTableRecordCount(const std::string& TableName) override;
+    int32_t GetModifiedTableID(const std::string& TableName) override;
+    void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
+                                 const std::string& Typ, const std::string& Key) override;
+    void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
+    std::string DateToSQLStr(rtl::TDateTime Date) override;
+    void ExecSQL(const std::string& SQL) override;
+    void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
+    void ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
+    void DropField(TGFieldQZ& Field) override;
+    void DropTable(TGTableDefQZ& TableDef) override;
+    void CreateTable() override;
+    // The property cache as the file now stands: a geometry column dropped by a schema change
+    // is no longer one.
+    int32_t GetGeomPropIndex(const std::string& TableName, const std::string& FieldName) override;
+    std::string GetPrimGeomFieldName(const std::string& TableName) override;
+    bool GetGeomProp(const std::string& TableName, const std::string& FieldName,
+                     TGeomProp& GeomProp) override;
+
+    // ---- The GeoPackage's own operations.
+    dac::SQLiteConnection& Connection() { return FConnection; }
+    // Disconnects, connects and loads SpatiaLite again; never inside a transaction, whose
+    // work a reconnect would throw away.
+    void ReopenConnection();
+    // Registers the table in the modified-tables table; its ModifiedTableID.
+    int32_t InsertModifiedTable(const std::string& TableName);
+    using TGDatabaseQZ::InsertModifiedTable;
+    bool HasColumnOfType(const std::string& TableName, const std::string& ColumnName,
+                         const std::string& Expected);
+    // The declared type of a column is of the expected kind ("INTEGER", "REAL", "TEXT").
+    static bool DeclaredTypeMatches(const std::string& Expected, const std::string& Declared);
+    TFieldBasicAtt FieldBasicAttFromNativeField(const std::string& SourceTable,
+                                                const dac::Field& NativeField);
+    // The GDO fields of DataSet's columns, appended to GFields; also called by the recordset.
+    void FillGFields(TRecordSetOwner* RecordSetQZ, const std::string& SourceTable,
+                     const std::string& PrimKeyFieldName, TGFieldsQZ& GFields, dac::DataSet& DataSet,
+                     const std::string& GeometryFieldName);
+    void AddGeomField(TRecordSetOwner* RecordSetQZ, const std::string& SourceTable, TGFieldsQZ& GFields,
+                      dac::DataSet& NativeFields, const std::string& FieldName);
+    // Schema steps; each expects to run inside the savepoint of the operation calling it.
+    // AddColumn false registers a column the table has; Z and M (0, 1, 2) default to the
+    // database's defaults when negative.
+    void AddGeometryColumn(TGFieldQZ& Field, bool AddColumn = true, int32_t Z = -1, int32_t M = -1);
+    void DropGeometryColumn(const std::string& TableName, const std::string& ColumnName);
+    void DropColumn(const std::string& TableName, const std::string& ColumnName);
+    void ExecTemplate(const char* Template, const std::string& TableName, const std::string& KeyField,
+                      const std::string& ColumnName);
+
+    // The coordinate systems of gpkg_spatial_ref_sys as read at the last open.
+    const TArrayWithString& CSArray() const { return *FCSArray; }
+    bool HasGeometryColumnsTable() const { return FHasGeometry_Column; }
+    const std::string& ModLogT() const { return FModLogT; }
+    const std::string& ModTablesT() const { return FModTablesT; }
 
 protected:
     const IID* BackendInterfaceId() const override { return &QZGDO_TLB::IGeoPackage::kIid; }
+
+    // SEAM: the GeoPackage field classes (TGFieldGP, TGFieldGPGeom) are made here once they
+    // are in the tree; until then table definitions get plain fields that describe the
+    // column (a geometry column with its type, geometry type and coordinate system).
+    virtual ole::ComPtr<TGFieldQZ> NewFieldGP(int32_t Index, const TFieldBasicAtt& BasicAtt,
+                                              TRecordSetOwner* RecordSetQZ);
+    virtual ole::ComPtr<TGFieldQZ> NewFieldGPGeom(int32_t Index, const TGeomProp& Props,
+                                                  const TFieldBasicAtt& BasicAtt,
+                                                  TRecordSetOwner* RecordSetQZ);
+
+private:
+    struct TColumnInfo {
+        std::string Name;
+        std::string DeclaredType;
+        int32_t PrimaryKeyPosition = 0;
+    };
+    // SEAM: the temporary metadata database (TDummyCS) is not in the tree yet; until it is,
+    // the metadata is served from the in-memory tables whatever DoDummyCS says.
+    static bool UseDummyCS() { return false; }
+
+    void ConnectAndLoad();
+    void CreateModLogTables();
+    void RegisterModLogTables();
+    void LoadSpatialRefSys();
+    const std::vector<TColumnInfo>& OpenTableInfo(const std::string& TableName);
+    bool ColumnExists(const std::string& TableName, const std::string& ColumnName);
+    bool PrepareMDTableDef(TGTableDefQZ& TableDef);
+    void PutGeomProp(const TGeomProp& Props);
+    void ForgetGeomProp(const std::string& TableName, const std::string& ColumnName);
+    void ForgetAutoIncrement(const std::string& TableName, const std::string& FieldName);
+    void RememberAutoIncrement(const std::string& TableName, const std::string& FieldName);
+    bool IsPending(const std::string& TableName) const;
+    // Runs Body inside a savepoint: released when it succeeds, rolled back when it throws.
+    // Cache changes queued by the body (Defer) are applied only once the outermost one holds.
+    void InSavepoint(const std::function<void()>& Body);
+    void Defer(std::function<void()> Change);
+
+    dac::SQLiteConnection FConnection;
+    std::vector<TColumnInfo> FSchemaInfo; // "pragma table_info" of FLastSchemaQueryT
+    std::string FLastSchemaQueryT;
+    double FDefaultTolerance = 0.01;
+    bool FDefaultWriteZ = false;
+    bool FDefaultWriteM = false;
+    int32_t FGeomVersion = 0; // a GeoPackage has no geometry serialisation version
+    bool FHasGeometry_Column = false;
+    bool FModLogReady = false;
+    std::unique_ptr<TArrayWithString> FCSArray;
+    int FSavepointDepth = 0;
+    std::vector<std::function<void()>> FDeferred;
+    // Geometry columns dropped since the open (table "/" column, upper-cased): the cache
+    // keeps their records, which no longer describe the file.
+    std::set<std::string> FDroppedGeom;
 };
 
 } // namespace qz

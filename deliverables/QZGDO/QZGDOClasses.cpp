@@ -13,8 +13,10 @@
 #include "core/ExtendedPropertySetQZ.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldQZ.h"
+#include "core/GFieldVT.h"
 #include "core/GFieldsQZ.h"
 #include "core/GIndexQZ.h"
+#include "core/GRecordSetVT.h"
 #include "core/GRecordSetsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
@@ -90,6 +92,8 @@ struct ClassTable {
                  Row(GErrorQZ, StandaloneError()),                                    // 11
                  Row(GErrorsQZ, Creatable<qz::TGErrorsQZ>(GErrorsQZ)),                // 12
                  Row(GTableDefsQZ, Companion<qz::TGTableDefsQZ>()),                   // 13
+                 Row(GFieldQZ, Companion<qz::TGFieldVT>()),                           // 14
+                 Row(GRecordSetQZ, Companion<qz::TGRecordSetVT>()),                   // 15
                  Row(GDatabaseQZ, Creatable<qz::TGDatabaseQZ>(GDatabaseQZ)),          // 16
                  Row(OracleO, Creatable<qz::TOracleO>(OracleO)),                      // 18
                  Row(OracleR, Creatable<qz::TOracleR>(OracleR)),                      // 20

@@ -1,6 +1,7 @@
 #include "platform/dac/ServerConnection.h"
 
 #include "platform/dac/DeclaredType.h"
+#include "platform/dac/ServerDialect.h"
 #include "platform/dac/ServerDirectory.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -46,9 +47,59 @@ std::string Unquote(std::string_view s, std::size_t open, char close, std::size_
     return inner;
 }
 
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '@' || c == '#' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::size_t SkipBlanks(std::string_view s, std::size_t i) {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    return i;
+}
+
+// The end of "(max)" (blanks allowed inside) starting at or after `i`; npos when it is not there.
+std::size_t MaxLengthEnd(std::string_view s, std::size_t i) {
+    i = SkipBlanks(s, i);
+    if (i >= s.size() || s[i] != '(') return std::string_view::npos;
+    i = SkipBlanks(s, i + 1);
+    if (s.size() - i < 3 || !SameText(s.substr(i, 3), "max")) return std::string_view::npos;
+    i = SkipBlanks(s, i + 3);
+    return i < s.size() && s[i] == ')' ? i + 1 : std::string_view::npos;
+}
+
+// The end of the optional "(seed, increment)" after IDENTITY; npos when something else follows.
+std::size_t IdentitySeedEnd(std::string_view s, std::size_t i) {
+    const std::size_t open = SkipBlanks(s, i);
+    if (open >= s.size() || s[open] != '(') return i;
+    std::size_t p = open + 1;
+    for (int number = 0; number < 2; ++number) {
+        p = SkipBlanks(s, p);
+        if (p < s.size() && (s[p] == '-' || s[p] == '+')) ++p;
+        const std::size_t digits = p;
+        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p;
+        if (p == digits) return std::string_view::npos;
+        p = SkipBlanks(s, p);
+        if (p >= s.size() || s[p] != (number == 0 ? ',' : ')')) return std::string_view::npos;
+        ++p;
+    }
+    return p;
+}
+
+// Where the word `w` ends `r` (blanks after it allowed), when it stands as a whole word; npos otherwise.
+std::size_t TrailingWord(const std::string& r, std::size_t end, std::string_view w) {
+    while (end > 0 && IsBlank(r[end - 1])) --end;
+    if (end < w.size() || !SameText(std::string_view(r).substr(end - w.size(), w.size()), w))
+        return std::string::npos;
+    const std::size_t start = end - w.size();
+    return start > 0 && IsWordChar(r[start - 1]) ? std::string::npos : start;
+}
+
 // The SQL Server forms the stand-in reads itself: a bracket identifier ("]" doubled inside)
-// becomes SQLite's double-quoted one, and "SELECT TOP n" at the start becomes a LIMIT.
-// String literals, quoted identifiers and comments pass as they are.
+// becomes SQLite's double-quoted one; "(max)" after VARCHAR, NVARCHAR and VARBINARY is
+// dropped (a text or blob without a length); "INT [NOT NULL] IDENTITY [(seed, step)]"
+// becomes SQLite's "INTEGER [NOT NULL]", the store's own numbering once the column is the
+// table's primary key; and "SELECT TOP n" at the start becomes a LIMIT. String literals,
+// quoted identifiers and comments pass as they are.
 std::string SqliteText(std::string_view sql) {
     std::string r;
     r.reserve(sql.size() + 8);
@@ -68,6 +119,28 @@ std::string SqliteText(std::string_view sql) {
             r += QuoteIdentifier(Unquote(sql, i, ']', end));
             i = end;
             continue;
+        } else if (IsWordChar(c)) {
+            while (end < n && IsWordChar(sql[end])) ++end;
+            const std::string_view word = sql.substr(i, end - i);
+            if (SameText(word, "VARCHAR") || SameText(word, "NVARCHAR") || SameText(word, "VARBINARY")) {
+                r.append(word);
+                const std::size_t max = MaxLengthEnd(sql, end);
+                i = max == std::string_view::npos ? end : max;
+                continue;
+            }
+            if (SameText(word, "IDENTITY")) {
+                const std::size_t seedEnd = IdentitySeedEnd(sql, end);
+                std::size_t typeEnd = r.size();
+                if (const std::size_t nul = TrailingWord(r, typeEnd, "NULL"); nul != std::string::npos)
+                    if (const std::size_t notAt = TrailingWord(r, nul, "NOT"); notAt != std::string::npos)
+                        typeEnd = notAt;
+                const std::size_t type = TrailingWord(r, typeEnd, "INT");
+                if (seedEnd != std::string_view::npos && type != std::string::npos) {
+                    r.replace(type, 3, "INTEGER");
+                    i = seedEnd;
+                    continue;
+                }
+            }
         }
         r.append(sql.substr(i, end - i));
         i = end;
@@ -156,6 +229,109 @@ std::optional<ProcedureStatement> ParseProcedureStatement(std::string_view sql) 
     st.schema = parts.size() == 2 ? parts[0] : "dbo";
     st.written = parts.size() == 2 ? parts[0] + "." + parts[1] : parts[0];
     return st;
+}
+
+// The head of a statement read as the server reads it: keywords, names and punctuation.
+class Head {
+public:
+    explicit Head(std::string_view s) : s_(s) {}
+    // The next keyword when it is `w` (letter case ignored); else nothing is read.
+    bool Is(std::string_view w) {
+        std::size_t p = SkipBlanks(s_, p_);
+        const std::size_t start = p;
+        while (p < s_.size() && std::isalpha(static_cast<unsigned char>(s_[p]))) ++p;
+        if (!SameText(s_.substr(start, p - start), w) || p == start) return false;
+        p_ = p;
+        return true;
+    }
+    bool Char(char c) {
+        const std::size_t p = SkipBlanks(s_, p_);
+        if (p >= s_.size() || s_[p] != c) return false;
+        p_ = p + 1;
+        return true;
+    }
+    // A dotted name of one or two parts, each not empty; nothing when there is none.
+    std::optional<std::vector<std::string>> Name() {
+        std::size_t p = SkipBlanks(s_, p_);
+        const std::size_t start = p;
+        std::vector<std::string> parts = ParseName(s_, p);
+        if (p == start || parts.empty() || parts.size() > 2) return std::nullopt;
+        for (const std::string& part : parts)
+            if (part.empty()) return std::nullopt;
+        text_ = std::string(s_.substr(start, p - start));
+        p_ = p;
+        return parts;
+    }
+    // The text of the last name read, as written.
+    const std::string& NameText() const { return text_; }
+    std::string_view Rest() const { return s_.substr(p_); }
+
+private:
+    std::string_view s_;
+    std::size_t p_ = 0;
+    std::string text_;
+};
+
+// Schema and table of a name of one or two parts; an unqualified name is the main file's.
+std::pair<std::string, std::string> SchemaAndTable(const std::vector<std::string>& parts) {
+    return parts.size() == 2 ? std::pair(parts[0], parts[1]) : std::pair(std::string("main"), parts[0]);
+}
+
+// The items of a list at its commas outside quotes and parentheses, trimmed.
+std::vector<std::string> SplitTopLevel(std::string_view s) {
+    std::vector<std::string> items;
+    std::string item;
+    int depth = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        std::size_t end = i + 1;
+        if (c == '\'' || c == '"') {
+            Unquote(s, i, c, end);
+        } else if (c == '[') {
+            Unquote(s, i, ']', end);
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            items.emplace_back(rtl::Trim(item));
+            item.clear();
+            i = end;
+            continue;
+        }
+        item.append(s.substr(i, end - i));
+        i = end;
+    }
+    std::string_view last = rtl::Trim(item);
+    while (!last.empty() && last.back() == ';') last = rtl::Trim(last.substr(0, last.size() - 1));
+    items.emplace_back(last);
+    return items;
+}
+
+// A procedure's name as the server finds it: its parts without brackets or quotes,
+// upper-cased and joined by ".".
+std::string ProcedureKey(std::string_view name) {
+    std::size_t end = 0;
+    std::string key;
+    for (const std::string& part : ParseName(rtl::Trim(name), end)) key += (key.empty() ? "" : ".") + part;
+    return UpperAscii(key);
+}
+
+// A statement the stand-in runs itself rather than handing it to SQLite: a spatial index,
+// DROP INDEX ... ON, or ALTER TABLE ... ADD of several columns.
+bool IsDialectStatement(std::string_view sql) {
+    Head create(sql);
+    if (create.Is("CREATE") && create.Is("SPATIAL")) return true;
+    Head drop(sql);
+    if (drop.Is("DROP") && drop.Is("INDEX") && drop.Name() && drop.Is("ON")) return true;
+    Head alter(sql);
+    return alter.Is("ALTER") && alter.Is("TABLE") && alter.Name() && alter.Is("ADD") &&
+           SplitTopLevel(alter.Rest()).size() > 1;
+}
+
+std::string WithoutAt(const std::string& name) {
+    return !name.empty() && name[0] == '@' ? name.substr(1) : name;
 }
 
 // The values of one row.
@@ -273,7 +449,10 @@ void ServerConnection::Connect() {
     // A server never takes a double-quoted name it does not know for a string.
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+    RegisterServerDialectFunctions(Handle());
     storedScripts_ = HasTable("qz_script");
+    spid_ = 1;
+    RegisterFunctions();
     for (auto& s : schemas_) Attach(s);
 }
 
@@ -284,8 +463,11 @@ void ServerConnection::ConnectByName() {
     try {
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
+        RegisterServerDialectFunctions(Handle());
         CheckLogin();
         RecordConnect();
+        spid_ = 50 + LastInsertId();
+        RegisterFunctions();
         storedScripts_ = HasTable("qz_script");
         std::vector<std::string> found = ServerDirectory::Schemas(file);
         found.insert(found.begin(), "dbo");
@@ -471,12 +653,12 @@ std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sq
 }
 
 std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
-    const std::string native = SqliteText(sql);
+    const std::string native = ServerDialectText(SqliteText(sql));
     if (native == sql) return ExecuteNative(sql, params);
     Record(sql, params);
     const Quiet quiet(*this);
     try {
-        return ExecuteNative(native, params);
+        return NameClientStatement(ExecuteNative(native, params), native, sql);
     } catch (const Exception& e) {
         // Name the statement as the client wrote it.
         std::string message = e.what();
@@ -520,7 +702,7 @@ void ServerConnection::Script(const std::string& statement, StatementScript scri
 
 void ServerConnection::ScriptProcedure(const std::string& name, std::vector<Param> declared,
                                        ProcedureScript body) {
-    procedures_[UpperAscii(name)] = Procedure{std::move(declared), std::move(body)};
+    procedures_[ProcedureKey(name)] = Procedure{std::move(declared), std::move(body)};
 }
 
 void ServerConnection::MapObjectType(const std::string& declaredType, const std::string& typeName) {
@@ -542,6 +724,11 @@ FieldKind ServerConnection::MapDeclaredType(std::string_view declared, int& size
         size = 128;
         return FieldKind::String;
     }
+    // The server's INT (and its synonym INTEGER) is 32 bits wide; only BIGINT has 64.
+    if (SameText(rtl::Trim(declared), "INT") || SameText(rtl::Trim(declared), "INTEGER")) {
+        size = 0;
+        return FieldKind::Integer;
+    }
     return SQLiteConnection::MapDeclaredType(declared, size);
 }
 
@@ -559,19 +746,22 @@ std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const Pa
     }
     if (auto stored = StoredAnswer(sql, params)) return stored;
     if (auto procedure = ProcedureStatement(sql, params)) return procedure;
+    if (auto alter = AlterTableStatement(sql, params)) return alter;
+    if (auto index = IndexStatement(sql, params)) return index;
+    if (auto drop = DropTableStatement(sql, params)) return drop;
     scriptedRows_.reset();
     return RunServerSql(sql, params);
 }
 
 void ServerConnection::Prepare(std::string_view sql) {
     RequireNoNul(sql);
-    if (statements_.count(Key(sql)) || ParseProcedureStatement(sql)) return;
+    if (statements_.count(Key(sql)) || ParseProcedureStatement(sql) || IsDialectStatement(sql)) return;
     if (storedScripts_) {
         ParamList key;
         key.CreateParam("k").SetAsString(Key(sql));
         if (RunInternal("SELECT 1 FROM qz_script WHERE statement = :k", key)->Next()) return;
     }
-    SQLiteConnection::Prepare(SqliteText(sql));
+    SQLiteConnection::Prepare(ServerDialectText(SqliteText(sql)));
 }
 
 int64_t ServerConnection::RowsAffected() const {
@@ -588,16 +778,304 @@ namespace {
 } // namespace
 
 std::vector<Param> ServerConnection::DescribeProcedure(std::string_view name) {
-    auto it = procedures_.find(UpperAscii(name));
-    if (it == procedures_.end()) NoProcedure(name, Connected() && !ProcedureText(std::string(name)).empty());
-    return it->second.declared;
+    const std::string key = ProcedureKey(name);
+    if (auto it = procedures_.find(key); it != procedures_.end()) return it->second.declared;
+    if (auto stored = StoredProcedure(key)) return stored->declared;
+    NoProcedure(name, Connected() && !ProcedureText(std::string(name)).empty());
 }
 
 std::unique_ptr<Cursor> ServerConnection::ExecuteProcedure(std::string_view name, ParamList& params) {
-    auto it = procedures_.find(UpperAscii(name));
-    if (it == procedures_.end()) NoProcedure(name, Connected() && !ProcedureText(std::string(name)).empty());
+    const std::string key = ProcedureKey(name);
+    if (auto it = procedures_.find(key); it != procedures_.end()) {
+        RecordProcedure(name, params);
+        return Answer(it->second.body(params));
+    }
+    if (auto stored = StoredProcedure(key)) return RunStoredProcedure(*stored, name, params);
+    NoProcedure(name, Connected() && !ProcedureText(std::string(name)).empty());
+}
+
+// ---- Procedures kept in the file.
+
+void ServerConnection::StoreProcedure(const std::string& name, const std::vector<Param>& declared,
+                                      const std::vector<std::string>& statements) {
+    {
+        const Quiet quiet(*this);
+        ExecPlain(
+            "CREATE TABLE IF NOT EXISTS qz_procedure_param (procedure_name TEXT NOT NULL COLLATE NOCASE, "
+            "position INTEGER NOT NULL, name TEXT NOT NULL, kind TEXT NOT NULL, direction INTEGER NOT "
+            "NULL, PRIMARY KEY (procedure_name, position))");
+        ExecPlain(
+            "CREATE TABLE IF NOT EXISTS qz_procedure_step (procedure_name TEXT NOT NULL COLLATE NOCASE, "
+            "position INTEGER NOT NULL, statement TEXT NOT NULL, PRIMARY KEY (procedure_name, position))");
+        ExecPlain("SAVEPOINT qz_store_procedure");
+    }
+    try {
+        ParamList key;
+        key.CreateParam("n").SetAsString(ProcedureKey(name));
+        ReadAll(*RunInternal("DELETE FROM qz_procedure_param WHERE procedure_name = :n", key));
+        ReadAll(*RunInternal("DELETE FROM qz_procedure_step WHERE procedure_name = :n", key));
+        for (std::size_t i = 0; i < declared.size(); ++i) {
+            ParamList p = key;
+            p.CreateParam("i").SetAsLargeInt(static_cast<int64_t>(i));
+            p.CreateParam("name").SetAsString(declared[i].Name());
+            p.CreateParam("kind").SetAsString(std::string(FieldKindName(declared[i].DataType())));
+            p.CreateParam("d").SetAsInteger(static_cast<int32_t>(declared[i].Direction()));
+            ReadAll(*RunInternal("INSERT INTO qz_procedure_param VALUES (:n, :i, :name, :kind, :d)", p));
+        }
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            ParamList p = key;
+            p.CreateParam("i").SetAsLargeInt(static_cast<int64_t>(i));
+            p.CreateParam("s").SetAsString(statements[i]);
+            ReadAll(*RunInternal("INSERT INTO qz_procedure_step VALUES (:n, :i, :s)", p));
+        }
+    } catch (...) {
+        const Quiet quiet(*this);
+        ExecPlain("ROLLBACK TO qz_store_procedure");
+        ExecPlain("RELEASE qz_store_procedure");
+        throw;
+    }
+    const Quiet quiet(*this);
+    ExecPlain("RELEASE qz_store_procedure");
+}
+
+std::optional<ServerConnection::StoredSteps> ServerConnection::StoredProcedure(const std::string& key) {
+    if (!Connected() || !HasTable("qz_procedure_step")) return std::nullopt;
+    ParamList p;
+    p.CreateParam("n").SetAsString(key);
+    StoredSteps procedure;
+    for (const auto& row : ReadAll(*RunInternal(
+             "SELECT statement FROM qz_procedure_step WHERE procedure_name = :n ORDER BY position", p)))
+        procedure.statements.push_back(TextOf(row[0]));
+    if (procedure.statements.empty()) return std::nullopt;
+    for (const auto& row : ReadAll(*RunInternal("SELECT name, kind, direction FROM qz_procedure_param WHERE "
+                                                "procedure_name = :n ORDER BY position",
+                                                p))) {
+        FieldKind kind = FieldKind::Unknown;
+        for (int k = 0; k <= static_cast<int>(FieldKind::Object); ++k)
+            if (FieldKindName(static_cast<FieldKind>(k)) == TextOf(row[1])) kind = static_cast<FieldKind>(k);
+        procedure.declared.emplace_back(TextOf(row[0]), kind, static_cast<ParamDirection>(row[2].AsInt64()));
+    }
+    return procedure;
+}
+
+std::unique_ptr<Cursor> ServerConnection::RunStoredProcedure(const StoredSteps& procedure,
+                                                             std::string_view name, ParamList& params) {
     RecordProcedure(name, params);
-    return Answer(it->second.body(params));
+    // The statements see every parameter under its name without "@"; outputs start null.
+    ParamList values;
+    for (std::size_t i = 0; i < params.Count(); ++i) {
+        const Param& given = params.Items(i);
+        Param& v = values.CreateParam(WithoutAt(given.Name()), given.DataType());
+        if (given.Direction() != ParamDirection::Output) v.SetStored(given.Stored());
+    }
+    const Quiet quiet(*this);
+    ExecPlain("SAVEPOINT qz_procedure");
+    try {
+        for (const std::string& statement : procedure.statements) {
+            std::unique_ptr<Cursor> cursor = ExecuteNative(statement, values);
+            if (!cursor->Next()) continue;
+            RowValues row;
+            cursor->ReadRow(row);
+            const std::vector<ColumnInfo>& columns = cursor->Columns();
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                Param* out = values.FindParam(WithoutAt(columns[c].name));
+                if (out) out->SetStored(row.values[c]);
+            }
+            while (cursor->Next()) {
+            }
+        }
+    } catch (const Exception& e) {
+        ExecPlain("ROLLBACK TO qz_procedure");
+        ExecPlain("RELEASE qz_procedure");
+        throw Exception(std::string(e.what()) + " in procedure " + std::string(name));
+    }
+    ExecPlain("RELEASE qz_procedure");
+    for (std::size_t i = 0; i < params.Count(); ++i) {
+        Param& given = params.Items(i);
+        if (given.Direction() == ParamDirection::Input) continue;
+        given.SetStored(values.Items(i).Stored());
+    }
+    scriptedRows_ = 0;
+    return Answer(ScriptedAnswer{});
+}
+
+// ---- Statements of the server's own dialect that SQLite has no form for.
+
+// ALTER TABLE t ADD a ..., b ...: SQLite adds one column per statement, so each is added in
+// turn, all or none. ALTER TABLE t DROP COLUMN c fails while a spatial index uses c.
+std::unique_ptr<Cursor> ServerConnection::AlterTableStatement(std::string_view sql, const ParamList& params) {
+    Head h(sql);
+    if (!h.Is("ALTER") || !h.Is("TABLE")) return nullptr;
+    const auto name = h.Name();
+    if (!name) return nullptr;
+    const std::string table = h.NameText();
+    if (h.Is("ADD")) {
+        const std::vector<std::string> items = SplitTopLevel(h.Rest());
+        if (items.size() < 2) return nullptr;
+        Record(sql, params);
+        const Quiet quiet(*this);
+        ExecPlain("SAVEPOINT qz_alter");
+        try {
+            for (const std::string& item : items) {
+                std::unique_ptr<Cursor> c =
+                    ExecuteNative(SqliteText("ALTER TABLE " + table + " ADD " + item), params);
+                while (c->Next()) {
+                }
+            }
+        } catch (const Exception& e) {
+            ExecPlain("ROLLBACK TO qz_alter");
+            ExecPlain("RELEASE qz_alter");
+            std::string message = e.what();
+            message =
+                message.substr(0, message.find(" in statement: ")) + " in statement: " + std::string(sql);
+            throw Exception(message);
+        }
+        ExecPlain("RELEASE qz_alter");
+        scriptedRows_ = 0;
+        return Answer(ScriptedAnswer{});
+    }
+    if (h.Is("DROP") && h.Is("COLUMN")) {
+        const auto column = h.Name();
+        if (!column || column->size() != 1) return nullptr;
+        const auto [schema, bare] = SchemaAndTable(*name);
+        const std::string index = SpatialIndexOn(schema, bare, column->front());
+        if (index.empty()) return nullptr;
+        Record(sql, params);
+        throw Exception("The index '" + index + "' is dependent on column '" + column->front() +
+                        "'. ALTER TABLE DROP COLUMN " + column->front() +
+                        " failed because one or more objects access this column.");
+    }
+    return nullptr;
+}
+
+// CREATE SPATIAL INDEX i ON t(c) ... keeps the index in the file (SQLite has no spatial
+// index); DROP INDEX i ON t drops it, or a SQLite index of that name.
+std::unique_ptr<Cursor> ServerConnection::IndexStatement(std::string_view sql, const ParamList& params) {
+    Head h(sql);
+    const bool create = h.Is("CREATE");
+    if (create ? !(h.Is("SPATIAL") && h.Is("INDEX")) : !(h.Is("DROP") && h.Is("INDEX"))) return nullptr;
+    const auto index = h.Name();
+    if (!index || index->size() != 1 || !h.Is("ON")) return nullptr;
+    const auto tableName = h.Name();
+    if (!tableName) return nullptr;
+    const auto [schema, table] = SchemaAndTable(*tableName);
+    std::optional<std::vector<std::string>> column;
+    if (create && (!h.Char('(') || !(column = h.Name()) || column->size() != 1 || !h.Char(')')))
+        return nullptr;
+    Record(sql, params);
+    {
+        const Quiet quiet(*this);
+        ExecPlain("CREATE TABLE IF NOT EXISTS qz_spatial_index (schema_name TEXT NOT NULL COLLATE NOCASE, "
+                  "table_name TEXT NOT NULL COLLATE NOCASE, index_name TEXT NOT NULL COLLATE NOCASE, "
+                  "column_name TEXT NOT NULL COLLATE NOCASE, definition TEXT NOT NULL, "
+                  "PRIMARY KEY (schema_name, table_name, index_name))");
+    }
+    ParamList p;
+    p.CreateParam("s").SetAsString(schema);
+    p.CreateParam("t").SetAsString(table);
+    p.CreateParam("i").SetAsString(index->front());
+    if (create) {
+        if (!HasColumn(schema, table, {}))
+            throw Exception("Cannot find the object \"" + table +
+                            "\" because it does not exist or you do not have permissions.");
+        if (!HasColumn(schema, table, column->front()))
+            throw Exception("Column name '" + column->front() +
+                            "' does not exist in the target table or view.");
+        if (!ReadAll(*RunInternal("SELECT 1 FROM qz_spatial_index WHERE schema_name = :s AND table_name = :t "
+                                  "AND index_name = :i",
+                                  p))
+                 .empty())
+            throw Exception("The operation failed because an index or statistics with name '" +
+                            index->front() + "' already exists on table '" + schema + "." + table + "'.");
+        p.CreateParam("c").SetAsString(column->front());
+        p.CreateParam("d").SetAsString(std::string(sql));
+        ReadAll(*RunInternal("INSERT INTO qz_spatial_index VALUES (:s, :t, :i, :c, :d)", p));
+    } else {
+        ReadAll(*RunInternal(
+            "DELETE FROM qz_spatial_index WHERE schema_name = :s AND table_name = :t AND index_name = :i",
+            p));
+        if (SQLiteConnection::RowsAffected() == 0) {
+            try {
+                const Quiet quiet(*this);
+                ExecPlain("DROP INDEX " + QuoteIdentifier(schema) + "." + QuoteIdentifier(index->front()));
+            } catch (const Exception&) {
+                throw Exception("Cannot drop the index '" + schema + "." + table + "." + index->front() +
+                                "', because it does not exist or you do not have permission.");
+            }
+        }
+    }
+    scriptedRows_ = 0;
+    return Answer(ScriptedAnswer{});
+}
+
+// DROP TABLE t: the table's spatial indexes go with it.
+std::unique_ptr<Cursor> ServerConnection::DropTableStatement(std::string_view sql, const ParamList& params) {
+    Head h(sql);
+    if (!h.Is("DROP") || !h.Is("TABLE")) return nullptr;
+    if (h.Is("IF") && !h.Is("EXISTS")) return nullptr;
+    const auto name = h.Name();
+    if (!name) return nullptr;
+    std::unique_ptr<Cursor> dropped = RunServerSql(sql, params);
+    while (dropped->Next()) {
+    }
+    if (HasTable("qz_spatial_index")) {
+        const auto [schema, table] = SchemaAndTable(*name);
+        ParamList p;
+        p.CreateParam("s").SetAsString(schema);
+        p.CreateParam("t").SetAsString(table);
+        ReadAll(*RunInternal("DELETE FROM qz_spatial_index WHERE schema_name = :s AND table_name = :t", p));
+    }
+    scriptedRows_ = 0;
+    return Answer(ScriptedAnswer{});
+}
+
+std::string ServerConnection::SpatialIndexOn(const std::string& schema, const std::string& table,
+                                             const std::string& column) {
+    if (!HasTable("qz_spatial_index")) return {};
+    ParamList p;
+    p.CreateParam("s").SetAsString(schema);
+    p.CreateParam("t").SetAsString(table);
+    p.CreateParam("c").SetAsString(column);
+    const auto rows = ReadAll(*RunInternal("SELECT index_name FROM qz_spatial_index WHERE schema_name = :s "
+                                           "AND table_name = :t AND column_name = :c",
+                                           p));
+    return rows.empty() ? std::string() : TextOf(rows[0][0]);
+}
+
+// The table has that column (any column, for an empty name); a schema that is not there has none.
+bool ServerConnection::HasColumn(const std::string& schema, const std::string& table,
+                                 const std::string& column) {
+    ParamList p;
+    p.CreateParam("s").SetAsString(schema);
+    p.CreateParam("t").SetAsString(table);
+    p.CreateParam("c").SetAsString(column);
+    try {
+        return RunInternal(
+                   "SELECT 1 FROM pragma_table_list AS l JOIN pragma_table_info(l.name, l.schema) AS c "
+                   "WHERE l.schema = :s COLLATE NOCASE AND l.name = :t COLLATE NOCASE "
+                   "AND (:c = '' OR c.name = :c COLLATE NOCASE)",
+                   p)
+            ->Next();
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// qz_spid() and qz_login(): the scripts' @@SPID and SYSTEM_USER of this connection.
+void ServerConnection::RegisterFunctions() {
+    sqlite3_create_function_v2(
+        Handle(), "qz_spid", 0, SQLITE_UTF8, this,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            sqlite3_result_int64(ctx, static_cast<ServerConnection*>(sqlite3_user_data(ctx))->spid_);
+        },
+        nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        Handle(), "qz_login", 0, SQLITE_UTF8, this,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            const std::string& login = static_cast<ServerConnection*>(sqlite3_user_data(ctx))->loginName_;
+            sqlite3_result_text(ctx, login.c_str(), static_cast<int>(login.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
 }
 
 } // namespace qz::dac

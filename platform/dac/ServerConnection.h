@@ -101,8 +101,19 @@ public:
     void StoreScript(const std::string& statement, const std::string& answerSql);
     // A statement that fails with `message`.
     void StoreScriptError(const std::string& statement, const std::string& message);
+    // A procedure kept in the file: its declared parameters (by position, with directions)
+    // and SQLite statements run in order, in one unit, with the inputs as parameters named
+    // without "@" (":BaseTable" or "@BaseTable" for "@BaseTable"); the first row a statement
+    // answers sets the output parameters of its columns' names. A procedure of that name
+    // kept before is replaced. In-process procedures (ScriptProcedure) come first.
+    void StoreProcedure(const std::string& name, const std::vector<Param>& declared,
+                        const std::vector<std::string>& statements);
     // Every connect made by name to this database, oldest first.
     std::vector<ServerConnectRecord> ConnectRecords();
+    // The server process id of this connection (SQL Server's @@SPID): 50 + the number of its
+    // connect record, so no two connects by name to one database share it; 1 for a
+    // connection to the file. Scripts read it, and the login, as qz_spid() and qz_login().
+    int64_t SessionId() const { return spid_; }
     // The text of a procedure a client created (CREATE PROCEDURE), empty when there is none.
     std::string ProcedureText(const std::string& name);
 
@@ -120,6 +131,10 @@ private:
         std::vector<Param> declared;
         ProcedureScript body;
     };
+    struct StoredSteps {
+        std::vector<Param> declared;
+        std::vector<std::string> statements;
+    };
     class Quiet;
     void Attach(const std::string& name);
     std::unique_ptr<Cursor> Answer(ScriptedAnswer answer);
@@ -131,6 +146,16 @@ private:
     std::unique_ptr<Cursor> StoredAnswer(std::string_view sql, const ParamList& params);
     std::unique_ptr<Cursor> ProcedureStatement(std::string_view sql, const ParamList& params);
     std::unique_ptr<Cursor> RunServerSql(std::string_view sql, const ParamList& params);
+    std::unique_ptr<Cursor> AlterTableStatement(std::string_view sql, const ParamList& params);
+    std::unique_ptr<Cursor> IndexStatement(std::string_view sql, const ParamList& params);
+    std::unique_ptr<Cursor> DropTableStatement(std::string_view sql, const ParamList& params);
+    std::string SpatialIndexOn(const std::string& schema, const std::string& table,
+                               const std::string& column);
+    bool HasColumn(const std::string& schema, const std::string& table, const std::string& column);
+    std::optional<StoredSteps> StoredProcedure(const std::string& key);
+    std::unique_ptr<Cursor> RunStoredProcedure(const StoredSteps& procedure, std::string_view name,
+                                               ParamList& params);
+    void RegisterFunctions();
 
     std::vector<std::string> schemas_;
     std::map<std::string, StatementScript> statements_; // by normalised, upper-cased text
@@ -140,6 +165,7 @@ private:
     std::optional<ServerLogin> login_;
     std::string loginName_;
     bool storedScripts_ = false;
+    int64_t spid_ = 1;
 };
 
 } // namespace qz::dac

@@ -1,6 +1,8 @@
 #include "tests/support/TestDatabase.h"
 
+#include "core/GDOFieldTypes.h"
 #include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
 #include "core/GIndexQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
@@ -10,11 +12,13 @@
 #include "core/ServerSettings.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
+#include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <filesystem>
 #include <stdlib.h>
+#include <utility>
 
 namespace qz::test {
 
@@ -224,6 +228,199 @@ void TTestDatabase::Rollback() {
     if (rollbackRaises) RaiseError(-1, "Rollback fehlgeschlagen", ClassName(), true);
     connection_.Rollback();
     TGDatabaseQZ::Rollback();
+}
+
+ole::ComPtr<gdo::GRecordset> TTestDatabase::OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                                          const VARIANT& Options, const VARIANT& SpatialOp,
+                                                          const VARIANT& SpatialGeometryFilter,
+                                                          const VARIANT& GeometryFieldName) {
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result) return result;
+    ole::ComPtr<TTestRecordSet> recordset = ole::MakeComObject<TTestRecordSet>(this, Name);
+    recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return ole::ComPtr<gdo::GRecordset>(recordset.get());
+}
+
+// ---- TTestRecordSet
+
+TTestRecordSet::TTestRecordSet(TTestDatabase* Database, const std::string& Name)
+    : TGRecordSetQZ(Database, Name) {}
+
+dac::Query& TTestRecordSet::Query() {
+    if (!query_) RaiseError("RecordSet nicht geöffnet");
+    return *query_;
+}
+
+void TTestRecordSet::Open(const VARIANT&, const VARIANT&, const VARIANT&, const VARIANT&, const VARIANT&) {
+    TGDatabaseQZ& db = Db();
+    try {
+        query_ = db.CreateQuery(true);
+        query_->SQL().SetText(FSQL);
+        query_->SetReadOnly(db.ReadOnly());
+        query_->Open();
+    } catch (const std::exception& e) {
+        query_.reset();
+        RaiseError(e.what());
+    }
+    for (std::size_t i = 0; i < query_->FieldCount(); ++i) {
+        const dac::Field& column = query_->Fields(i);
+        const TGDOFieldType type = GetGDOFieldTypeGP(column);
+        TFieldBasicAtt att;
+        att.Name = column.FieldName();
+        att.SourceTable = FSourceTable;
+        att.SourceField = column.FieldName();
+        att.FieldType = type.Type;
+        att.FieldSize = type.Size;
+        att.FieldAttributes = type.Attributes;
+        att.FieldDataUpdatable = true;
+        FFields->Append(ole::MakeComObject<TTestField>(&db, this, att, i));
+    }
+}
+
+bool TTestRecordSet::Get_BOF() {
+    return beforeFirst_ || Query().IsEmpty();
+}
+bool TTestRecordSet::Get_EOF() {
+    return afterLast_ || Query().IsEmpty();
+}
+int32_t TTestRecordSet::Get_RecordCount() {
+    return static_cast<int32_t>(Query().RecordCount());
+}
+int32_t TTestRecordSet::Get_EditMode() {
+    switch (Query().State()) {
+    case dac::DataSetState::Edit: return gdo::gdbEditInProgress;
+    case dac::DataSetState::Insert: return gdo::gdbEditAdd;
+    default: return gdo::gdbEditNone;
+    }
+}
+
+void TTestRecordSet::MoveFirst() {
+    beforeFirst_ = afterLast_ = false;
+    Query().First();
+}
+void TTestRecordSet::MoveLast() {
+    beforeFirst_ = afterLast_ = false;
+    Query().Last();
+}
+void TTestRecordSet::MoveNext() {
+    if (std::exchange(beforeFirst_, false)) return;
+    if (Query().IsEmpty() || Query().RecNo() >= Query().RecordCount())
+        afterLast_ = true;
+    else
+        Query().Next();
+}
+void TTestRecordSet::MovePrevious() {
+    if (std::exchange(afterLast_, false)) return;
+    if (Query().IsEmpty() || Query().RecNo() <= 1)
+        beforeFirst_ = true;
+    else
+        Query().Prior();
+}
+
+int64_t TTestRecordSet::RowsAhead() {
+    if (!knowsRowsAhead) return -1;
+    const dac::DataSet& rows = Query();
+    if (afterLast_ || rows.IsEmpty()) return 0;
+    return beforeFirst_ ? rows.RecordCount() : rows.RecordCount() - rows.RecNo() + 1;
+}
+
+ole::Variant TTestRecordSet::Get_Bookmark() {
+    const std::string bookmark = Query().GetBookmark();
+    return bookmark.empty() ? ole::Variant() : BookmarkVariant(bookmark);
+}
+
+void TTestRecordSet::Set_Bookmark(const VARIANT& Bookmark) {
+    const std::optional<std::string> bytes = BookmarkBytes(Bookmark);
+    if (!bytes) return;
+    if (bytes->size() != 12 || !Query().BookmarkValid(*bytes)) RaiseError(cFehlerBookmark);
+    Query().GotoBookmark(*bytes);
+    beforeFirst_ = afterLast_ = false;
+}
+
+ole::Variant TTestRecordSet::Get_LastModified() {
+    return FLastModified.empty() ? ole::Variant() : BookmarkVariant(FLastModified);
+}
+
+void TTestRecordSet::CheckWritable() {
+    if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
+}
+
+void TTestRecordSet::Edit() {
+    CheckWritable();
+    try {
+        Query().Edit();
+    } catch (const std::exception& e) {
+        RaiseError(e.what());
+    }
+    TGRecordSetQZ::Edit();
+}
+
+void TTestRecordSet::AddNew() {
+    CheckWritable();
+    try {
+        Db().InternalBeginTrans();
+        Query().Append();
+    } catch (const std::exception& e) {
+        RaiseError(e.what());
+    }
+}
+
+void TTestRecordSet::Update() {
+    CheckWritable();
+    const dac::DataSetState state = Query().State();
+    if (state != dac::DataSetState::Insert && state != dac::DataSetState::Edit) return;
+    try {
+        Db().InternalBeginTrans();
+        Query().Post();
+        LogModification(state == dac::DataSetState::Insert ? cModLogInsert : cModLogUpdate);
+        FLastModified = Query().GetBookmark();
+        Db().InternalCommitTrans();
+    } catch (const std::exception& e) {
+        Query().Cancel();
+        RaiseError(e.what());
+    }
+    beforeFirst_ = afterLast_ = false;
+}
+
+void TTestRecordSet::Delete() {
+    CheckWritable();
+    try {
+        Db().InternalBeginTrans();
+        LogModification(cModLogDelete); // while the row, and so its key, is still there
+        Query().Delete();
+        Db().InternalCommitTrans();
+    } catch (const std::exception& e) {
+        RaiseError(e.what());
+    }
+    beforeFirst_ = afterLast_ = false;
+}
+
+void TTestRecordSet::CancelUpdate() {
+    Query().Cancel();
+    Db().InternalRollback();
+}
+
+void TTestRecordSet::Close() {
+    FClosed = true;
+}
+
+void TTestRecordSet::Reopen() {
+    Query().Open();
+}
+
+// ---- TTestField
+
+TTestField::TTestField(TGDatabaseQZ* Database, TTestRecordSet* RecordSet, const TFieldBasicAtt& BasicAtt,
+                       std::size_t Column)
+    : TGFieldQZ(Database, RecordSet, nullptr, BasicAtt), recordSet_(RecordSet), column_(Column) {}
+
+ole::Variant TTestField::GetValue() {
+    return recordSet_->Query().Fields(column_).Value();
+}
+
+void TTestField::SetValue(const VARIANT& Value) {
+    recordSet_->Query().Fields(column_).SetValue(Value);
 }
 
 TestFile::TestFile(const std::vector<std::string>& statements) {

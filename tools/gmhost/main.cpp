@@ -1,5 +1,6 @@
 // gmhost: the command-line host. `gmhost --help` lists the commands.
-// Exit code 0 on success, 1 on a failed call, 2 on a wrong command line.
+// Exit code 0 on success, 1 on a failed call, 2 on a wrong command line; `run` adds 3 for a
+// dialog without an answer.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/RegistryListing.h"
+#include "tools/gmhost/RunCommand.h"
 #include "tools/gmhost/ServerLibrary.h"
 #include "tools/gmhost/ServersCommand.h"
 
@@ -88,6 +90,9 @@ const Command kCommands[] = {
      [](const Args& a) { return RunCsf(a[0], Args(a.begin() + 1, a.end())); }},
     {"servers", "", "lists the GeoMedia data-server entries of the registry", 0, 0,
      [](const Args&) { return RunServers(); }},
+    {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
+     "runs a command over a host built from a workspace (see host/README.md)", 0, SIZE_MAX,
+     [](const Args& a) { return RunRun(a); }},
 };
 
 void PrintUsage(FILE* out) {
@@ -103,7 +108,8 @@ void PrintUsage(FILE* out) {
     }
     std::fprintf(out,
                  "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder\n"
-                 "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line.\n");
+                 "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line,\n"
+                 "3 a dialog of a run without an answer.\n");
 }
 
 int WrongCommandLine(const std::string& why) {

@@ -1,0 +1,169 @@
+// GetRows of a 1,000,000-row, five-column table through the recordset base over the SQLite
+// provider (the test back end's recordset: a query over the file, its fields reading the
+// query's columns), beside raw sqlite3_step reading the same values, in one run over the
+// same file. BM_RecordSetOpen is the part of BM_RecordSetGetRows spent opening the
+// recordset (the provider reading every row); the rest is building the array of Variants.
+// Prints our time over sqlite3_step's at the end of the run (medians; the ratios by CPU time,
+// which a busy machine disturbs less than wall time, and by wall time beside them).
+#include "core/GRecordSetQZ.h"
+#include "core/ServerSettings.h"
+#include "platform/dac/SQLiteConnection.h"
+#include "platform/gdo/GRecordset.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/SafeArray.h"
+#include "tests/support/TestDatabase.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr const char* kSelect = "SELECT id, name, area, code, note FROM t";
+
+const std::string& BenchFile() {
+    static const std::string path = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qz-recordset-bench-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        std::string file = pattern + "/rows.sqlite";
+        qz::dac::SQLiteConnection conn(file);
+        conn.Connect();
+        conn.ExecSQL(
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, area REAL, code INTEGER, note TEXT)");
+        conn.ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(kRows) +
+                     ") INSERT INTO t SELECT i, 'Parcel ' || i, i * 0.25, i % 977, CASE WHEN i % 3 = 0 THEN "
+                     "NULL ELSE 'note number ' || (i % 1000) END FROM n");
+        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(BenchFile()).parent_path()); });
+        return file;
+    }();
+    return path;
+}
+
+void BM_RawSqliteStep(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(BenchFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
+        int64_t sum = 0;
+        std::size_t chars = 0;
+        double area = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(stmt, 0);
+            std::string name(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)));
+            area += sqlite3_column_double(stmt, 2);
+            sum += sqlite3_column_int64(stmt, 3);
+            const unsigned char* p = sqlite3_column_text(stmt, 4);
+            std::string note = p ? std::string(reinterpret_cast<const char*>(p),
+                                               static_cast<std::size_t>(sqlite3_column_bytes(stmt, 4)))
+                                 : std::string();
+            chars += name.size() + note.size();
+        }
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(area);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+qz::ole::ComPtr<qz::test::TTestDatabase> OpenStore() {
+    qz::ServerSettings().DoDummyCS = false;
+    auto db = qz::ole::MakeComObject<qz::test::TTestDatabase>();
+    db->SetSchemas("main", "main");
+    db->OpenDatabase(BenchFile(), qz::ole::Variant(), qz::ole::Variant::FromBool(true), qz::ole::Variant(),
+                     qz::ole::Variant());
+    return db;
+}
+
+qz::ole::ComPtr<qz::gdo::GRecordset> OpenRecordset(qz::test::TTestDatabase& db) {
+    const qz::ole::Variant none = qz::ole::Variant::Missing();
+    qz::ole::ComPtr<qz::gdo::GRecordset> rs;
+    if (FAILED(db.raw_OpenRecordset(qz::ole::Bstr(kSelect).get(), none, none, none, none, none, rs.out())))
+        std::abort();
+    return rs;
+}
+
+void BM_RecordSetOpen(benchmark::State& state) {
+    auto db = OpenStore();
+    for (auto _ : state) {
+        auto rs = OpenRecordset(*db);
+        benchmark::DoNotOptimize(rs.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RecordSetGetRows(benchmark::State& state) {
+    auto db = OpenStore();
+    for (auto _ : state) {
+        auto rs = OpenRecordset(*db);
+        qz::ole::Variant rows;
+        if (FAILED(rs->raw_GetRows(qz::ole::Variant::FromI4(kRows), &rows))) std::abort();
+        LONG last = -1;
+        SafeArrayGetUBound(rows.parray, 2, &last);
+        if (last + 1 != kRows) std::abort();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void Options(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->UseRealTime()
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_RawSqliteStep)->Apply(Options);
+BENCHMARK(BM_RecordSetOpen)->Apply(Options);
+BENCHMARK(BM_RecordSetGetRows)->Apply(Options);
+
+class Ratios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") {
+                cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+                wall_[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%d rows x 5 columns (goal: GetRows within 2x of sqlite3_step)\n", kRows);
+        std::printf("%-34s %10s %7s %10s %7s\n", "", "cpu", "ratio", "wall", "ratio");
+        Line("sqlite3_step", cpu_["BM_RawSqliteStep"], wall_["BM_RawSqliteStep"]);
+        Line("open + GetRows", cpu_["BM_RecordSetGetRows"], wall_["BM_RecordSetGetRows"]);
+        Line("  of it: open (provider fetch)", cpu_["BM_RecordSetOpen"], wall_["BM_RecordSetOpen"]);
+        Line("  of it: GetRows (Variant array)", cpu_["BM_RecordSetGetRows"] - cpu_["BM_RecordSetOpen"],
+             wall_["BM_RecordSetGetRows"] - wall_["BM_RecordSetOpen"]);
+    }
+
+private:
+    void Line(const char* what, double cpu, double wall) {
+        std::printf("%-34s %8.1fms %6.2fx %8.1fms %6.2fx\n", what, cpu, cpu / cpu_["BM_RawSqliteStep"], wall,
+                    wall / wall_["BM_RawSqliteStep"]);
+    }
+    std::map<std::string, double> cpu_, wall_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Ratios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,553 @@
+#include "host/PipeRecordset.h"
+
+#include "foundation/util/StringDatei.h"
+#include "platform/gmapi/Pipes.h"
+#include "platform/ole/EnumVariant.h"
+
+#include <cstring>
+#include <map>
+
+namespace qz::host {
+
+namespace {
+
+constexpr const char* kSource = "GeoMedia.Recordset";
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+// Marks an output as being read; an input that leads back to it would read it again
+// while it is being read, without end.
+struct Busy {
+    explicit Busy(bool& flag) : flag_(flag) {
+        if (flag_) throw Exception("a pipe's input leads back to its own output");
+        flag_ = true;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    ~Busy() { flag_ = false; }
+    bool& flag_;
+};
+
+bool Flag(HRESULT (gdo::GRecordset::*get)(VARIANT_BOOL*), gdo::GRecordset& rs) {
+    VARIANT_BOOL b = VARIANT_FALSE;
+    ole::OleCheck((rs.*get)(&b));
+    return b != VARIANT_FALSE;
+}
+
+ole::ComPtr<gdo::GFields> FieldsOf(gdo::GRecordset& rs) {
+    ole::ComPtr<gdo::GFields> fields;
+    ole::OleCheck(rs.get_GFields(fields.out()));
+    if (!fields) throw Exception("a recordset without fields");
+    return fields;
+}
+
+ole::ComPtr<gdo::GField> FieldByName(gdo::GFields& fields, const std::string& name) {
+    ole::ComPtr<gdo::GField> field;
+    if (FAILED(fields.get_Item(ole::Variant::FromString(name), field.out())) || !field)
+        throw Exception("no field \"" + name + "\"");
+    return field;
+}
+
+// One column of an output recordset: its description comes from the first input's field at
+// that column, its value from the input of the current row.
+class TPipeField final : public ole::ComObject<TPipeField, gdo::GField, ISupportErrorInfo> {
+public:
+    TPipeField(ole::ComPtr<TPipeRecordset> output, std::size_t column, std::string name)
+        : output_(std::move(output)), column_(column), name_(std::move(name)) {}
+
+    HRESULT get_AllowZeroLength(VARIANT_BOOL* v) override {
+        return Ask(&gdo::GField::get_AllowZeroLength, v);
+    }
+    HRESULT put_AllowZeroLength(VARIANT_BOOL) override { return Refuse(); }
+    HRESULT get_Attributes(LONG* v) override { return Ask(&gdo::GField::get_Attributes, v); }
+    HRESULT put_Attributes(LONG) override { return Refuse(); }
+    HRESULT get_CollatingOrder(LONG* v) override { return Ask(&gdo::GField::get_CollatingOrder, v); }
+    HRESULT get_DataUpdatable(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_DataUpdatable, v); }
+    HRESULT get_DefaultValue(BSTR* v) override { return Ask(&gdo::GField::get_DefaultValue, v); }
+    HRESULT put_DefaultValue(BSTR) override { return Refuse(); }
+    HRESULT get_Name(BSTR* v) override {
+        return HostCall(kSource, [&] { HandOutText(name_, v); });
+    }
+    HRESULT put_Name(BSTR) override { return Refuse(); }
+    HRESULT get_Required(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_Required, v); }
+    HRESULT put_Required(VARIANT_BOOL) override { return Refuse(); }
+    HRESULT get_Size(LONG* v) override { return Ask(&gdo::GField::get_Size, v); }
+    HRESULT put_Size(LONG) override { return Refuse(); }
+    HRESULT get_SourceDatabase(BSTR* v) override { return Ask(&gdo::GField::get_SourceDatabase, v); }
+    HRESULT get_SourceField(BSTR* v) override { return Ask(&gdo::GField::get_SourceField, v); }
+    HRESULT get_SourceTable(BSTR* v) override { return Ask(&gdo::GField::get_SourceTable, v); }
+    HRESULT get_Type(SHORT* v) override { return Ask(&gdo::GField::get_Type, v); }
+    HRESULT put_Type(SHORT) override { return Refuse(); }
+    HRESULT get_Value(VARIANT* v) override {
+        return HostCall(kSource, [&] {
+            if (!v) throw Exception("null out pointer");
+            ole::Variant value = output_->ReadValue(column_, name_);
+            VariantClear(v);
+            *v = value.Detach();
+        });
+    }
+    HRESULT put_Value(VARIANT v) override {
+        return HostCall(kSource, [&] { output_->WriteValue(column_, name_, v); });
+    }
+    HRESULT raw_AppendChunk(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_FieldSize(LONG* v) override { return Ask(&gdo::GField::get_FieldSize, v); }
+    HRESULT raw_GetChunk(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT get_CoordSystemGUID(VARIANT* v) override { return Ask(&gdo::GField::get_CoordSystemGUID, v); }
+    HRESULT put_CoordSystemGUID(VARIANT) override { return Refuse(); }
+    HRESULT get_SubType(LONG* v) override { return Ask(&gdo::GField::get_SubType, v); }
+    HRESULT put_SubType(LONG) override { return Refuse(); }
+    HRESULT raw_GetExtension(BSTR name, IDispatch** v) override {
+        return HostCall(kSource,
+                        [&] { ole::OleCheck(output_->TemplateField(column_)->raw_GetExtension(name, v)); });
+    }
+
+private:
+    template <class T> HRESULT Ask(HRESULT (gdo::GField::*get)(T*), T* v) {
+        return HostCall(kSource, [&] { ole::OleCheck((output_->TemplateField(column_).get()->*get)(v)); });
+    }
+    static HRESULT Refuse() {
+        ole::SetErrorText("the fields of a pipe's output are not changed", kSource);
+        return E_FAIL;
+    }
+
+    ole::ComPtr<TPipeRecordset> output_;
+    std::size_t column_;
+    std::string name_;
+};
+
+class TPipeFields final : public ole::ComObject<TPipeFields, gdo::GFields, ISupportErrorInfo> {
+public:
+    explicit TPipeFields(ole::ComPtr<TPipeRecordset> output) : output_(std::move(output)) {}
+
+    HRESULT get_Count(LONG* count) override {
+        return HostCall(kSource, [&] { HandOutValue(static_cast<LONG>(output_->ColumnCount()), count); });
+    }
+    HRESULT get__NewEnum(IUnknown** e) override {
+        return HostCall(kSource, [&] {
+            std::vector<ole::Variant> items;
+            for (std::size_t i = 0; i < output_->ColumnCount(); ++i)
+                items.push_back(ole::Variant::FromDispatch(Field(i).get()));
+            HandOut(ole::ComPtr<IUnknown>(static_cast<IEnumVARIANT*>(
+                        ole::MakeComObject<ole::VariantEnumerator>(std::move(items)).get())),
+                    e);
+        });
+    }
+    HRESULT raw_Append(gdo::GField*) override { return E_NOTIMPL; }
+    HRESULT raw_Delete(BSTR) override { return E_NOTIMPL; }
+    // A name (letter case ignored) or a position from 0.
+    HRESULT get_Item(VARIANT index, gdo::GField** item) override {
+        return HostCall(kSource, [&] {
+            const VARIANT& i = index.vt == (VT_VARIANT | VT_BYREF) && index.pvarVal ? *index.pvarVal : index;
+            std::size_t column = kNoColumn;
+            if (i.vt == VT_BSTR) {
+                column = output_->ColumnOf(ole::Utf8FromBstr(i.bstrVal));
+                if (column == kNoColumn) throw Exception("no field \"" + ole::Utf8FromBstr(i.bstrVal) + "\"");
+            } else {
+                column = ZeroBasedPosition(i, output_->ColumnCount());
+            }
+            HandOut(Field(column), item);
+        });
+    }
+
+private:
+    ole::ComPtr<TPipeField> Field(std::size_t column) {
+        ole::Bstr name;
+        ole::OleCheck(output_->TemplateField(column)->get_Name(name.out()));
+        return ole::MakeComObject<TPipeField>(output_, column, name.utf8());
+    }
+    ole::ComPtr<TPipeRecordset> output_;
+};
+
+} // namespace
+
+TPipeRecordset::TPipeRecordset(std::string kind, ole::ComPtr<IDispatch> pipe, PipeRowSource& source)
+    : kind_(std::move(kind)), pipe_(std::move(pipe)), source_(source) {}
+
+TPipeRecordset::~TPipeRecordset() {
+    source_.OutputReleased();
+}
+
+template <class F> HRESULT TPipeRecordset::Call(F&& body) {
+    return HostCall(kSource, [&] {
+        CheckOpen();
+        return body();
+    });
+}
+
+void TPipeRecordset::CheckOpen() const {
+    if (closed_) throw Exception("the recordset is closed");
+}
+
+void TPipeRecordset::EnsureInputs() {
+    if (inputsRead_) return;
+    inputs_ = source_.RowInputs();
+    for (const auto& input : inputs_)
+        if (!input) throw Exception("a pipe input is missing");
+    if (inputs_.empty()) throw Exception("the pipe has no input");
+    inputsRead_ = true;
+}
+
+void TPipeRecordset::ForgetUnreadInputs() {
+    if (rowsRead_) return;
+    inputs_.clear();
+    inputsRead_ = false;
+}
+
+void TPipeRecordset::EnsureRows() {
+    if (rowsRead_) return;
+    EnsureInputs();
+    const Busy busy(reading_);
+    rows_.clear();
+    for (std::size_t i = 0; i < inputs_.size(); ++i) ScanInput(i);
+    rowsRead_ = true;
+    current_ = 0; // on the first row (or, without rows, both before and after it)
+}
+
+void TPipeRecordset::ScanInput(std::size_t i) {
+    gdo::GRecordset& input = *inputs_[i];
+    if (Flag(&gdo::GRecordset::get_EOF, input) && Flag(&gdo::GRecordset::get_BOF, input)) return;
+    const dac::FilterExpression* filter = source_.RowFilter();
+    // The filter's columns, found once per input.
+    std::map<std::string, ole::ComPtr<gdo::GField>> columns;
+    if (filter) {
+        ole::ComPtr<gdo::GFields> fields = FieldsOf(input);
+        for (const std::string& name : filter->Columns()) {
+            ole::ComPtr<gdo::GField> field;
+            if (SUCCEEDED(fields->get_Item(ole::Variant::FromString(name), field.out())) && field)
+                columns.emplace(name, field);
+        }
+    }
+    std::map<std::string, ole::Variant> values;
+    ole::OleCheck(input.raw_MoveFirst());
+    while (!Flag(&gdo::GRecordset::get_EOF, input)) {
+        bool passes = true;
+        if (filter) {
+            values.clear();
+            for (auto& [name, field] : columns) ole::OleCheck(field->get_Value(&values[name]));
+            passes = filter->Matches([&](std::string_view column) -> const VARIANT* {
+                auto it = values.find(std::string(column));
+                return it == values.end() ? nullptr : &it->second;
+            });
+        }
+        if (passes) {
+            ole::Variant bookmark;
+            ole::OleCheck(input.get_Bookmark(&bookmark));
+            rows_.push_back({i, std::move(bookmark)});
+        }
+        ole::OleCheck(input.raw_MoveNext());
+    }
+}
+
+gdo::GRecordset& TPipeRecordset::PositionedInput() {
+    EnsureRows();
+    if (editMode_ == gdo::gdbEditAdd) return *inputs_[editInput_];
+    if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
+        throw Exception("no current record");
+    const Row& row = rows_[static_cast<std::size_t>(current_)];
+    gdo::GRecordset& input = *inputs_[row.input];
+    if (editMode_ == gdo::gdbEditNone) ole::OleCheck(input.put_Bookmark(row.bookmark));
+    return input;
+}
+
+ole::Variant TPipeRecordset::BookmarkOf(std::size_t row) {
+    const uint32_t n = static_cast<uint32_t>(row + 1);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                                    static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+    return ole::Variant::FromBytes(bytes, sizeof bytes);
+}
+
+std::size_t TPipeRecordset::RowOf(const VARIANT& bookmark) const {
+    std::string bytes;
+    if (!ole::VariantToBytes(bookmark, bytes) || bytes.size() != 4)
+        throw Exception("not a bookmark of this recordset");
+    uint32_t n = 0;
+    for (int k = 3; k >= 0; --k)
+        n = (n << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(k)]);
+    if (n < 1 || n > rows_.size()) throw Exception("not a bookmark of this recordset");
+    return n - 1;
+}
+
+ole::ComPtr<gdo::GField> TPipeRecordset::TemplateField(std::size_t column) {
+    CheckOpen();
+    EnsureInputs();
+    const Busy busy(describing_);
+    ole::ComPtr<gdo::GField> field;
+    ole::OleCheck(
+        FieldsOf(*inputs_.front())->get_Item(ole::Variant::FromI4(static_cast<LONG>(column)), field.out()));
+    if (!field) throw Exception("no field at " + std::to_string(column));
+    return field;
+}
+
+std::size_t TPipeRecordset::ColumnCount() {
+    CheckOpen();
+    EnsureInputs();
+    const Busy busy(describing_);
+    LONG n = 0;
+    ole::OleCheck(FieldsOf(*inputs_.front())->get_Count(&n));
+    return n < 0 ? 0 : static_cast<std::size_t>(n);
+}
+
+std::size_t TPipeRecordset::ColumnOf(const std::string& name) {
+    const std::size_t n = ColumnCount();
+    const Busy busy(describing_);
+    ole::ComPtr<gdo::GFields> fields = FieldsOf(*inputs_.front());
+    for (std::size_t i = 0; i < n; ++i) {
+        ole::ComPtr<gdo::GField> field;
+        ole::OleCheck(fields->get_Item(ole::Variant::FromI4(static_cast<LONG>(i)), field.out()));
+        ole::Bstr fieldName;
+        ole::OleCheck(field->get_Name(fieldName.out()));
+        if (IstGleichOhneCase(fieldName.utf8(), name)) return i;
+    }
+    return kNoColumn;
+}
+
+ole::Variant TPipeRecordset::ReadValue(std::size_t column, const std::string& name) {
+    CheckOpen();
+    gdo::GRecordset& input = PositionedInput();
+    const std::size_t source =
+        editMode_ == gdo::gdbEditAdd ? editInput_ : rows_[static_cast<std::size_t>(current_)].input;
+    ole::ComPtr<gdo::GFields> fields = FieldsOf(input);
+    ole::ComPtr<gdo::GField> field;
+    if (source == 0)
+        ole::OleCheck(fields->get_Item(ole::Variant::FromI4(static_cast<LONG>(column)), field.out()));
+    else
+        field = FieldByName(*fields, name);
+    ole::Variant value;
+    ole::OleCheck(field->get_Value(&value));
+    return value;
+}
+
+void TPipeRecordset::WriteValue(std::size_t column, const std::string& name, const VARIANT& value) {
+    CheckOpen();
+    if (editMode_ == gdo::gdbEditNone) throw Exception("the recordset is not being edited");
+    gdo::GRecordset& input = PositionedInput();
+    ole::ComPtr<gdo::GFields> fields = FieldsOf(input);
+    ole::ComPtr<gdo::GField> field;
+    if (editInput_ == 0)
+        ole::OleCheck(fields->get_Item(ole::Variant::FromI4(static_cast<LONG>(column)), field.out()));
+    else
+        field = FieldByName(*fields, name);
+    ole::OleCheck(field->put_Value(value));
+}
+
+HRESULT TPipeRecordset::get_BOF(VARIANT_BOOL* value) {
+    return Call([&] {
+        EnsureRows();
+        HandOutValue(AsVariantBool(rows_.empty() || current_ < 0), value);
+    });
+}
+
+HRESULT TPipeRecordset::get_EOF(VARIANT_BOOL* value) {
+    return Call([&] {
+        EnsureRows();
+        HandOutValue(AsVariantBool(rows_.empty() || static_cast<std::size_t>(current_) >= rows_.size()),
+                     value);
+    });
+}
+
+HRESULT TPipeRecordset::get_Bookmark(VARIANT* value) {
+    return Call([&] {
+        EnsureRows();
+        if (!value) throw Exception("null out pointer");
+        if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
+            throw Exception("no current record");
+        VariantClear(value);
+        *value = BookmarkOf(static_cast<std::size_t>(current_)).Detach();
+    });
+}
+
+HRESULT TPipeRecordset::put_Bookmark(VARIANT value) {
+    return Call([&] {
+        EnsureRows();
+        current_ = static_cast<long>(RowOf(value));
+    });
+}
+
+HRESULT TPipeRecordset::get_Bookmarkable(VARIANT_BOOL* value) {
+    return Call([&] { HandOutValue(VARIANT_TRUE, value); });
+}
+
+HRESULT TPipeRecordset::get_EditMode(LONG* value) {
+    return Call([&] { HandOutValue(editMode_, value); });
+}
+
+HRESULT TPipeRecordset::get_GFields(gdo::GFields** fields) {
+    return Call([&] {
+        EnsureInputs();
+        HandOut(ole::MakeComObject<TPipeFields>(ole::ComPtr<TPipeRecordset>(this)), fields);
+    });
+}
+
+HRESULT TPipeRecordset::get_LastModified(VARIANT* value) {
+    return Call([&] {
+        if (!value) throw Exception("null out pointer");
+        if (lastModified_ < 0) throw Exception("no record was changed");
+        VariantClear(value);
+        *value = BookmarkOf(static_cast<std::size_t>(lastModified_)).Detach();
+    });
+}
+
+HRESULT TPipeRecordset::get_Name(BSTR* value) {
+    return Call([&] { HandOutText(source_.OutputName(), value); });
+}
+
+HRESULT TPipeRecordset::get_RecordCount(LONG* value) {
+    return Call([&] {
+        EnsureRows();
+        HandOutValue(static_cast<LONG>(rows_.size()), value);
+    });
+}
+
+HRESULT TPipeRecordset::get_Type(LONG* value) {
+    return Call([&] {
+        EnsureInputs();
+        ole::OleCheck(inputs_.front()->get_Type(value));
+    });
+}
+
+HRESULT TPipeRecordset::get_Updatable(VARIANT_BOOL* value) {
+    return Call([&] {
+        EnsureInputs();
+        ole::OleCheck(inputs_.front()->get_Updatable(value));
+    });
+}
+
+HRESULT TPipeRecordset::raw_AddNew() {
+    return Call([&] {
+        EnsureRows();
+        if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
+        editInput_ = 0; // new rows go to the first input
+        ole::OleCheck(inputs_[editInput_]->raw_AddNew());
+        editMode_ = gdo::gdbEditAdd;
+    });
+}
+
+HRESULT TPipeRecordset::raw_Edit() {
+    return Call([&] {
+        if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
+        gdo::GRecordset& input = PositionedInput();
+        ole::OleCheck(input.raw_Edit());
+        editInput_ = rows_[static_cast<std::size_t>(current_)].input;
+        editMode_ = gdo::gdbEditInProgress;
+    });
+}
+
+HRESULT TPipeRecordset::raw_CancelUpdate() {
+    return Call([&] {
+        if (editMode_ == gdo::gdbEditNone) return;
+        ole::OleCheck(inputs_[editInput_]->raw_CancelUpdate());
+        editMode_ = gdo::gdbEditNone;
+    });
+}
+
+HRESULT TPipeRecordset::raw_Update() {
+    return Call([&] {
+        if (editMode_ == gdo::gdbEditNone) throw Exception("the recordset is not being edited");
+        gdo::GRecordset& input = *inputs_[editInput_];
+        ole::OleCheck(input.raw_Update());
+        if (editMode_ == gdo::gdbEditAdd) {
+            ole::Variant bookmark;
+            ole::OleCheck(input.get_LastModified(&bookmark));
+            rows_.push_back({editInput_, std::move(bookmark)});
+            lastModified_ = static_cast<long>(rows_.size() - 1);
+        } else {
+            lastModified_ = current_;
+        }
+        editMode_ = gdo::gdbEditNone;
+    });
+}
+
+HRESULT TPipeRecordset::raw_Delete() {
+    return Call([&] {
+        if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
+        gdo::GRecordset& input = PositionedInput();
+        ole::OleCheck(input.raw_Delete());
+        rows_.erase(rows_.begin() + current_); // the next row becomes the current one
+    });
+}
+
+HRESULT TPipeRecordset::raw_Close() {
+    return HostCall(kSource, [&] {
+        closed_ = true;
+        rows_.clear();
+        inputs_.clear();
+    });
+}
+
+HRESULT TPipeRecordset::raw_GetExtension(BSTR name, IDispatch** value) {
+    return Call([&] {
+        if (!value) throw Exception("null out pointer");
+        *value = nullptr;
+        const std::string n = ole::Utf8FromBstr(name);
+        if (n == kind_) {
+            HandOut(pipe_, value);
+        } else if (n == gmapi::kNameExtension) {
+            ole::ComPtr<TQuery> query(query_);
+            if (!query) {
+                query = ole::MakeComObject<TQuery>(ole::ComPtr<TPipeRecordset>(this));
+                query_ = query.get();
+            }
+            HandOut(query, value);
+        } else {
+            throw Exception("no extension \"" + n + "\"");
+        }
+    });
+}
+
+HRESULT TPipeRecordset::raw_GetRows(VARIANT, VARIANT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT TPipeRecordset::raw_Move(LONG rows, VARIANT* start) {
+    return Call([&] {
+        EnsureRows();
+        long from = current_;
+        if (start && start->vt != VT_EMPTY &&
+            !(start->vt == VT_ERROR && start->scode == DISP_E_PARAMNOTFOUND))
+            from = static_cast<long>(RowOf(*start));
+        const long to = from + rows;
+        current_ =
+            to < -1 ? -1 : (to > static_cast<long>(rows_.size()) ? static_cast<long>(rows_.size()) : to);
+    });
+}
+
+HRESULT TPipeRecordset::raw_MoveFirst() {
+    return Call([&] {
+        EnsureRows();
+        current_ = 0;
+    });
+}
+
+HRESULT TPipeRecordset::raw_MoveLast() {
+    return Call([&] {
+        EnsureRows();
+        current_ = rows_.empty() ? 0 : static_cast<long>(rows_.size()) - 1;
+    });
+}
+
+HRESULT TPipeRecordset::raw_MoveNext() {
+    return Call([&] {
+        EnsureRows();
+        if (static_cast<std::size_t>(current_ + 1) <= rows_.size()) ++current_;
+    });
+}
+
+HRESULT TPipeRecordset::raw_MovePrevious() {
+    return Call([&] {
+        EnsureRows();
+        if (current_ >= 0) --current_;
+    });
+}
+
+HRESULT TQuery::get_Name(BSTR* value) {
+    return HostCall("GeoMedia.Query", [&] { HandOutText(output_->QueryName(), value); });
+}
+
+HRESULT TQuery::put_Name(BSTR value) {
+    return HostCall("GeoMedia.Query", [&] { output_->SetQueryName(ole::Utf8FromBstr(value)); });
+}
+
+HRESULT TQuery::get_OutputRecordset(IDispatch** recordset) {
+    return HostCall("GeoMedia.Query", [&] { HandOut(output_, recordset); });
+}
+
+} // namespace qz::host

@@ -1,0 +1,140 @@
+#pragma once
+// The output recordset of a host pipe: a GDO recordset over the pipe's input recordsets
+// (an originating pipe's over the data server's). Its rows are the inputs' rows that pass the
+// pipe's filter, input after input, read once when the output is first read; moving through
+// it moves the input a row came from, so its field values are that input's. Edits go to the
+// input (new rows to the first one). Its bookmarks are 4-byte arrays of the row number.
+//
+// GetExtension answers the pipe's kind with the pipe and "Name" with the output's query
+// (_DGMQuery), whose name the output keeps; every other name fails.
+#include "host/ComOut.h"
+#include "platform/dac/filter/FilterExpression.h"
+#include "platform/gdo/GRecordset.h"
+#include "platform/gmapi/QueryFolders.h"
+#include "platform/ole/ComObject.h"
+
+#include <string>
+#include <vector>
+
+namespace qz::host {
+
+class TQuery;
+
+// What an output recordset asks of the pipe that made it.
+class PipeRowSource {
+public:
+    // The recordsets whose rows the output shows, in order; asked once, when the output is
+    // first read.
+    virtual std::vector<ole::ComPtr<gdo::GRecordset>> RowInputs() = 0;
+    // The filter rows must pass; null for none. Valid while the output lives.
+    virtual const dac::FilterExpression* RowFilter() = 0;
+    // GRecordset.Name of the output.
+    virtual std::string OutputName() = 0;
+    // The output is gone; the next request for the pipe's output makes a new one.
+    virtual void OutputReleased() = 0;
+
+protected:
+    ~PipeRowSource() = default;
+};
+
+class TPipeRecordset final : public ole::ComObject<TPipeRecordset, gdo::GRecordset, ISupportErrorInfo> {
+public:
+    // `pipe` is the pipe object (kept alive by the output); `source` is the same object.
+    TPipeRecordset(std::string kind, ole::ComPtr<IDispatch> pipe, PipeRowSource& source);
+    ~TPipeRecordset() override;
+
+    const std::string& Kind() const { return kind_; }
+    const std::string& QueryName() const { return queryName_; }
+    void SetQueryName(std::string name) { queryName_ = std::move(name); }
+    void QueryReleased() { query_ = nullptr; }
+
+    // For the output's fields: the template field (the first input's) at `column`, and the
+    // value of that column on the current row.
+    ole::ComPtr<gdo::GField> TemplateField(std::size_t column);
+    ole::Variant ReadValue(std::size_t column, const std::string& name);
+    void WriteValue(std::size_t column, const std::string& name, const VARIANT& value);
+    std::size_t ColumnCount();
+    std::size_t ColumnOf(const std::string& name); // -1 (as size_t) when absent
+
+    HRESULT get_BOF(VARIANT_BOOL* value) override;
+    HRESULT get_Bookmark(VARIANT* value) override;
+    HRESULT put_Bookmark(VARIANT value) override;
+    HRESULT get_Bookmarkable(VARIANT_BOOL* value) override;
+    HRESULT get_EditMode(LONG* value) override;
+    HRESULT get_EOF(VARIANT_BOOL* value) override;
+    HRESULT get_GFields(gdo::GFields** fields) override;
+    HRESULT get_LastModified(VARIANT* value) override;
+    HRESULT get_Name(BSTR* value) override;
+    HRESULT get_RecordCount(LONG* value) override;
+    HRESULT get_Type(LONG* value) override;
+    HRESULT get_Updatable(VARIANT_BOOL* value) override;
+    HRESULT raw_AddNew() override;
+    HRESULT raw_CancelUpdate() override;
+    HRESULT raw_Close() override;
+    HRESULT raw_Delete() override;
+    HRESULT raw_Edit() override;
+    HRESULT raw_GetExtension(BSTR name, IDispatch** value) override;
+    HRESULT raw_GetRows(VARIANT rows, VARIANT* result) override;
+    HRESULT raw_Move(LONG rows, VARIANT* start) override;
+    HRESULT raw_MoveFirst() override;
+    HRESULT raw_MoveLast() override;
+    HRESULT raw_MoveNext() override;
+    HRESULT raw_MovePrevious() override;
+    HRESULT raw_Update() override;
+
+    // A pipe's input was replaced: inputs taken for a read that never succeeded are let go (a
+    // pipe fed by its own output would otherwise keep itself alive).
+    void ForgetUnreadInputs();
+
+private:
+    struct Row {
+        std::size_t input;
+        ole::Variant bookmark; // the input's bookmark of the row
+    };
+
+    template <class F> HRESULT Call(F&& body);
+    void CheckOpen() const;
+    void EnsureInputs();
+    void EnsureRows();
+    void ScanInput(std::size_t input);
+    // The input of the current row, positioned on it (not while a new row is being added).
+    gdo::GRecordset& PositionedInput();
+    static ole::Variant BookmarkOf(std::size_t row);
+    std::size_t RowOf(const VARIANT& bookmark) const;
+
+    std::string kind_;
+    ole::ComPtr<IDispatch> pipe_;
+    PipeRowSource& source_;
+    std::string queryName_;
+    TQuery* query_ = nullptr; // alive while set: it holds this recordset
+
+    bool inputsRead_ = false;
+    bool rowsRead_ = false;
+    bool reading_ = false;    // the rows are being read
+    bool describing_ = false; // the fields are being described
+    bool closed_ = false;
+    std::vector<ole::ComPtr<gdo::GRecordset>> inputs_;
+    std::vector<Row> rows_;
+    long current_ = 0; // -1 before the first row, rows_.size() after the last
+    LONG editMode_ = gdo::gdbEditNone;
+    std::size_t editInput_ = 0;
+    long lastModified_ = -1;
+};
+
+// The query a pipe's output is: its "Name" extension. Its name lives in the output, so every
+// query object of one output shows the same name.
+class TQuery final : public ole::ComObject<TQuery, gmapi::_DGMQuery, ISupportErrorInfo> {
+public:
+    explicit TQuery(ole::ComPtr<TPipeRecordset> output) : output_(std::move(output)) {}
+    ~TQuery() override { output_->QueryReleased(); }
+    TPipeRecordset& Output() const { return *output_; }
+
+    HRESULT get_Name(BSTR* value) override;
+    HRESULT put_Name(BSTR value) override;
+    HRESULT get_OutputRecordset(IDispatch** recordset) override;
+
+private:
+    ole::ComPtr<TPipeRecordset> output_;
+};
+
+} // namespace qz::host

@@ -1,0 +1,311 @@
+#include "platform/dac/ServerDialect.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+
+namespace qz::dac {
+
+namespace {
+
+bool IdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool IdentPart(char c) {
+    return IdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$' || c == '#';
+}
+bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool Same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// End of a quoted run that opens at `i` with `q` (the quote doubled inside).
+std::size_t QuotedEnd(std::string_view s, std::size_t i, char q) {
+    ++i;
+    while (i < s.size()) {
+        if (s[i] == q) {
+            if (i + 1 < s.size() && s[i + 1] == q) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+std::string SqlString(std::string_view s) {
+    std::string r = "'";
+    for (char c : s) {
+        r += c;
+        if (c == '\'') r += '\'';
+    }
+    return r + "'";
+}
+
+// "d.m.yyyy" (one or two digits for day and month, four for the year) as "YYYY-MM-DD".
+bool GermanDateToIso(std::string_view t, std::string& iso) {
+    int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int k = 0;
+    for (char c : t) {
+        if (c == '.') {
+            if (++k > 2) return false;
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        parts[k] = parts[k] * 10 + (c - '0');
+        if (++digits[k] > 4) return false;
+    }
+    if (k != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
+        return false;
+    const int d = parts[0], m = parts[1], y = parts[2];
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > len[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    iso = buf;
+    return true;
+}
+
+std::string_view TextArg(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const std::string type(TextArg(argv[0]));
+    const int style = sqlite3_value_int(argv[2]);
+    if (!Same(type, "Date") || style != 104) {
+        const std::string msg =
+            "CONVERT(" + type + ", ..., " + std::to_string(style) + ") is not known to the server stand-in";
+        sqlite3_result_error(ctx, msg.c_str(), -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::string iso;
+    if (!GermanDateToIso(TextArg(argv[1]), iso)) {
+        sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.",
+                             -1);
+        return;
+    }
+    sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+}
+
+void ToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const std::string format(TextArg(argv[1]));
+    if (!Same(format, "dd.MM.yyyy")) {
+        const std::string msg = "TO_DATE format '" + format + "' is not known to the server stand-in";
+        sqlite3_result_error(ctx, msg.c_str(), -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::string iso;
+    if (!GermanDateToIso(TextArg(argv[0]), iso)) {
+        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
+        return;
+    }
+    sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+}
+
+// One statement with the sequence name bound as ?1; false when it fails or changes nothing.
+bool RunWithName(sqlite3* db, const char* sql, std::string_view name, int64_t* value) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (value) {
+        ok = rc == SQLITE_ROW;
+        if (ok) *value = sqlite3_column_int64(st, 0);
+    } else if (ok) {
+        ok = sqlite3_changes(db) == 1;
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+void NextVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const std::string_view name = TextArg(argv[0]);
+    int64_t value = 0;
+    if (!RunWithName(db, "UPDATE main.qz_sequence SET value = value + increment WHERE name = ?1", name,
+                     nullptr) ||
+        !RunWithName(db, "SELECT value FROM main.qz_sequence WHERE name = ?1", name, &value)) {
+        const std::string msg = "ORA-02289: sequence does not exist: " + std::string(name);
+        sqlite3_result_error(ctx, msg.c_str(), -1);
+        return;
+    }
+    sqlite3_result_int64(ctx, value);
+}
+
+class ClientNamedCursor : public Cursor {
+    template <class F> decltype(auto) Named(F&& f) {
+        try {
+            return f();
+        } catch (const Exception& e) {
+            std::string message = e.what();
+            const std::string tail = " in statement: " + native_;
+            if (!message.ends_with(tail)) throw;
+            message.replace(message.size() - native_.size(), native_.size(), written_);
+            throw Exception(message);
+        }
+    }
+
+public:
+    ClientNamedCursor(std::unique_ptr<Cursor> inner, std::string_view native, std::string_view written)
+        : inner_(std::move(inner)), native_(native), written_(written) {}
+    const std::vector<ColumnInfo>& Columns() override {
+        return Named([&]() -> const std::vector<ColumnInfo>& { return inner_->Columns(); });
+    }
+    bool Next() override {
+        return Named([&] { return inner_->Next(); });
+    }
+    void ReadRow(RowSink& sink) override {
+        Named([&] { inner_->ReadRow(sink); });
+    }
+
+private:
+    std::unique_ptr<Cursor> inner_;
+    std::string native_, written_;
+};
+
+} // namespace
+
+std::unique_ptr<Cursor> NameClientStatement(std::unique_ptr<Cursor> cursor, std::string_view native,
+                                            std::string_view written) {
+    return std::make_unique<ClientNamedCursor>(std::move(cursor), native, written);
+}
+
+std::string ServerDialectText(std::string_view sql) {
+    std::string r;
+    r.reserve(sql.size() + 16);
+    const std::size_t n = sql.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = QuotedEnd(sql, i, c);
+            r.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const std::size_t end = std::min(sql.find('\n', i), n);
+            r.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t close = sql.find("*/", i + 2);
+            const std::size_t end = close == std::string_view::npos ? n : close + 2;
+            r.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const bool wordStart = IdentStart(c) && (i == 0 || !IdentPart(sql[i - 1]));
+        if (!wordStart) {
+            r += c;
+            ++i;
+            continue;
+        }
+        // A dotted chain of plain names.
+        std::size_t end = i;
+        std::size_t lastDot = std::string_view::npos;
+        while (true) {
+            while (end < n && IdentPart(sql[end])) ++end;
+            if (end + 1 < n && sql[end] == '.' && IdentStart(sql[end + 1])) {
+                lastDot = end;
+                ++end;
+                continue;
+            }
+            break;
+        }
+        const std::string_view chain = sql.substr(i, end - i);
+        if (lastDot != std::string_view::npos &&
+            Same(sql.substr(lastDot + 1, end - lastDot - 1), "NEXTVAL")) {
+            r += "qz_nextval(" + SqlString(sql.substr(i, lastDot - i)) + ")";
+            i = end;
+            continue;
+        }
+        if (Same(chain, "CONVERT")) {
+            std::size_t p = end;
+            while (p < n && Blank(sql[p])) ++p;
+            if (p < n && sql[p] == '(') {
+                std::size_t q = p + 1;
+                while (q < n && Blank(sql[q])) ++q;
+                std::size_t typeEnd = q;
+                while (typeEnd < n && IdentPart(sql[typeEnd])) ++typeEnd;
+                std::size_t comma = typeEnd;
+                while (comma < n && Blank(sql[comma])) ++comma;
+                if (typeEnd > q && comma < n && sql[comma] == ',') {
+                    r += "CONVERT(" + SqlString(sql.substr(q, typeEnd - q)) + ",";
+                    i = comma + 1;
+                    continue;
+                }
+            }
+        }
+        r.append(chain);
+        i = end;
+    }
+    return r;
+}
+
+void RegisterServerDialectFunctions(sqlite3* db) {
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    if (sqlite3_create_function(db, "CONVERT", 3, det, nullptr, Convert, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function(db, "TO_DATE", 2, det, nullptr, ToDate, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function(db, "qz_nextval", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, NextVal,
+                                nullptr, nullptr) != SQLITE_OK)
+        throw Exception(std::string("Cannot register the server functions: ") + sqlite3_errmsg(db));
+}
+
+void StoreSequence(SQLiteConnection& connection, const std::string& name, int64_t start, int64_t increment) {
+    sqlite3* db = connection.Handle();
+    if (!db) throw Exception("The connection is closed");
+    char* err = nullptr;
+    if (sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS main.qz_sequence (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                     "value INTEGER NOT NULL, increment INTEGER NOT NULL)",
+                     nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw Exception("Cannot create the sequence table: " + msg);
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(
+            db, "INSERT OR REPLACE INTO main.qz_sequence (name, value, increment) VALUES (?1, ?2, ?3)", -1,
+            &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw Exception(std::string("Cannot store the sequence: ") + sqlite3_errmsg(db));
+    }
+    sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, start - increment);
+    sqlite3_bind_int64(st, 3, increment);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw Exception(std::string("Cannot store the sequence: ") + sqlite3_errmsg(db));
+}
+
+} // namespace qz::dac

@@ -1,0 +1,117 @@
+#pragma once
+// GeoPackage files for the database tests: written by ogr2ogr from CSV text the tests make,
+// in a fresh folder per test, with helpers that run GDAL's and SQLite's own checks on them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace qz::test {
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command; its standard output and error together.
+inline CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return result;
+}
+
+// A path in single quotes for the shell.
+inline std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) {
+        if (ch == '\'')
+            out += "'\\''";
+        else
+            out.push_back(ch);
+    }
+    return out + "'";
+}
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class GPFolder {
+public:
+    GPFolder() {
+        char name[] = "/tmp/qz_gpkg_XXXXXX";
+        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        dir_ = std::string(name) + "/";
+    }
+    ~GPFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    GPFolder(const GPFolder&) = delete;
+    GPFolder& operator=(const GPFolder&) = delete;
+    const std::string& Dir() const { return dir_; }
+
+    // Writes `csv` and adds it to `gpkg` as layer `layer` through ogr2ogr; WKT column
+    // "WKT" becomes the geometry. An empty srs writes a table without geometry.
+    void AddLayer(const std::string& gpkg, const std::string& layer, const std::string& csv,
+                  const std::string& srs = "EPSG:31256", const std::string& extra = "") {
+        const std::string csvPath = dir_ + "layer" + std::to_string(++layers_) + ".csv";
+        std::ofstream(csvPath) << csv;
+        std::string command = "ogr2ogr -f GPKG " + ShellQuote(gpkg) + " " + ShellQuote(csvPath);
+        if (std::filesystem::exists(gpkg)) command += " -update";
+        command += " -nln " + ShellQuote(layer);
+        if (!srs.empty()) command += " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs " + srs;
+        command += " " + extra;
+        const CommandResult r = RunCommand(command);
+        if (r.status != 0) throw std::runtime_error("ogr2ogr failed: " + r.output);
+    }
+
+private:
+    std::string dir_;
+    int layers_ = 0;
+};
+
+// PRAGMA integrity_check and SQLite's rtreecheck of every R-tree, through the sqlite3 shell
+// (independent of the code under test); "ok" lines only when all is well.
+inline std::string SQLiteChecks(const std::string& gpkg) {
+    std::string out = RunCommand("sqlite3 " + ShellQuote(gpkg) + " 'PRAGMA integrity_check'").output;
+    const CommandResult tables = RunCommand("sqlite3 " + ShellQuote(gpkg) +
+                                            " \"SELECT name FROM sqlite_master WHERE type = 'table' AND sql "
+                                            "LIKE 'CREATE VIRTUAL TABLE%rtree%'\"");
+    std::size_t start = 0;
+    while (start < tables.output.size()) {
+        const std::size_t end = tables.output.find('\n', start);
+        const std::string name = tables.output.substr(start, end - start);
+        start = end == std::string::npos ? tables.output.size() : end + 1;
+        if (name.empty()) continue;
+        std::string literal;
+        for (char ch : name) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+        out += RunCommand("sqlite3 " + ShellQuote(gpkg) + " " +
+                          ShellQuote("SELECT rtreecheck('" + literal + "')"))
+                   .output;
+    }
+    return out;
+}
+
+// GDAL's GeoPackage validator; its output, empty when the file passes.
+inline CommandResult ValidateGpkg(const std::string& gpkg) {
+    for (const char* script : {"/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py",
+                               "/usr/share/doc/python3-gdal/examples/validate_gpkg.py"})
+        if (std::filesystem::exists(script))
+            return RunCommand(std::string("python3 ") + script + " " + ShellQuote(gpkg));
+    return {0, "validate_gpkg.py not found"};
+}
+
+} // namespace qz::test

@@ -1,0 +1,489 @@
+// The GeoPackage database on files ogr2ogr wrote and on files it changed itself: the open
+// (read-only and writable), the metadata built from the catalogue, the modification log,
+// transactions, schema changes checked by SQLite's checks, GDAL's reader and validator, and
+// hostile files.
+#include "backends/geopackage/GeoPackage.h"
+
+#include "core/GErrorsQZ.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GTableDefQZ.h"
+#include "core/GTableDefsQZ.h"
+#include "core/ServerSettings.h"
+#include "foundation/arrays/TArrayWithString.h"
+#include "foundation/coords/KoordinatensystemKatalog.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "host/HostClasses.h"
+#include "platform/dac/MemoryTable.h"
+#include "platform/dac/Query.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/Exception.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+using test::GPFolder;
+using ::testing::HasSubstr;
+
+// The registry and the host's coordinate-system object, once for the process.
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char name[] = "/tmp/qz_gpkg_registry_XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+        ::setenv("QZ_REGISTRY_DIR", dir_.c_str(), 1);
+        host::RegisterHostClasses();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+private:
+    std::string dir_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// The database with its in-memory metadata tables in view.
+class TGeoPackageProbe : public TGeoPackage {
+public:
+    dac::MemoryTable& GFeatures() { return *FVTGFeatures; }
+    dac::MemoryTable& GCoordSystem() { return *FVTGCoordSystem; }
+    dac::MemoryTable& GAlias() { return *FVTGAlias; }
+    dac::MemoryTable& GeomPropTable() { return *FVTGeomProp; }
+    bool DisableModLog() const { return FDisableModLog; }
+};
+
+const char* const kParcels = "WKT,name,area\n"
+                             "\"POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,3 2,3 3,2 2))\",north,100.5\n"
+                             "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",south,100\n";
+const char* const kPoints = "WKT,code\n\"POINT Z (1 2 3)\",7\n\"POINT Z (4 5 6)\",8\n";
+const char* const kOwners = "owner,share\nMeier,0.5\nHuber,0.5\n";
+
+std::string Column(dac::DataSet& table, const char* name) {
+    return table.FieldByName(name).IsNull() ? std::string("<null>") : table.FieldByName(name).AsString();
+}
+
+class GeoPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override { gpkg_ = folder_.Dir() + "store.gpkg"; }
+    void TearDown() override { ServerSettings() = TServerSettings{}; }
+
+    // A file with the parcels (a name with a dot and a blank), Z points and an attribute table.
+    void WriteStandardFile() {
+        folder_.AddLayer(gpkg_, "my.parcels x", kParcels, "EPSG:31256",
+                         "-nlt POLYGON -oo AUTODETECT_TYPE=YES");
+        folder_.AddLayer(gpkg_, "points", kPoints, "EPSG:31256", "-nlt POINTZ -oo AUTODETECT_TYPE=YES");
+        folder_.AddLayer(gpkg_, "owners", kOwners, "", "-oo AUTODETECT_TYPE=YES");
+    }
+    ComPtr<TGeoPackageProbe> Open(bool readOnly) {
+        ComPtr<TGeoPackageProbe> db = ole::MakeComObject<TGeoPackageProbe>();
+        ServerSettings().DoDummyCS = false;
+        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
+        return db;
+    }
+    std::string Sql(const std::string& statement) {
+        return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement))
+            .output;
+    }
+    // Every GFeatures row as "name|type|geometry field".
+    static std::vector<std::string> Features(TGeoPackageProbe& db) {
+        std::vector<std::string> rows;
+        dac::MemoryTable& t = db.GFeatures();
+        for (t.First(); !t.Eof(); t.Next())
+            rows.push_back(Column(t, "FeatureName") + "|" + Column(t, "GeometryType") + "|" +
+                           Column(t, "PrimaryGeometryFieldName"));
+        return rows;
+    }
+    void ExpectValidFile() {
+        std::string allOk = "ok\n";
+        for (std::size_t i = RTreeCount(); i > 0; --i) allOk += "ok\n";
+        EXPECT_EQ(test::SQLiteChecks(gpkg_), allOk);
+        const test::CommandResult validated = test::ValidateGpkg(gpkg_);
+        EXPECT_EQ(validated.status, 0) << validated.output;
+        EXPECT_THAT(validated.output, ::testing::Not(HasSubstr("Error"))) << validated.output;
+        const test::CommandResult info = test::RunCommand("ogrinfo -ro -al -so " + test::ShellQuote(gpkg_));
+        EXPECT_EQ(info.status, 0) << info.output;
+        EXPECT_THAT(info.output, ::testing::Not(HasSubstr("ERROR"))) << info.output;
+    }
+    std::size_t RTreeCount() {
+        const std::string n = Sql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE "
+                                  "'CREATE VIRTUAL TABLE%rtree%'");
+        return static_cast<std::size_t>(std::stoul(n));
+    }
+
+    GPFolder folder_;
+    std::string gpkg_;
+};
+
+// ---- Opening and metadata.
+
+TEST_F(GeoPackageTest, MetadataComesFromTheCatalogue) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    EXPECT_THAT(Features(*db),
+                ::testing::UnorderedElementsAre("my.parcels x|2|geom", "points|10|geom", "owners|-1|<null>"));
+    // Each geometry column names the coordinate system made from its srs_id's row.
+    TGeomProp parcels;
+    ASSERT_TRUE(db->GetGeomProp("my.parcels x", "geom", parcels));
+    TKoordinatensystemEintrag entry;
+    SucheCSName(db->CSArray(), parcels.GUID, entry);
+    EXPECT_EQ(entry.Code, 31256);
+    EXPECT_EQ(parcels.SRID, 31256);
+    dac::MemoryTable& cs = db->GCoordSystem();
+    bool listed = false;
+    for (cs.First(); !cs.Eof(); cs.Next()) listed = listed || cs.Fields(0).AsString() == parcels.GUID;
+    EXPECT_TRUE(listed);
+    TGeomProp points;
+    ASSERT_TRUE(db->GetGeomProp("points", "geom", points));
+    EXPECT_TRUE(points.WriteZ);
+    EXPECT_FALSE(points.WriteM);
+
+    // The table definition: the key is required and indexed; the geometry carries its type.
+    ComPtr<TGTableDefQZ> def = db->TableDefs().Find("my.parcels x");
+    ASSERT_TRUE(def);
+    std::map<std::string, int32_t> types;
+    for (std::size_t i = 0; i < def->Fields()->Count(); ++i)
+        types[def->Fields()->At(i)->Name()] = def->Fields()->At(i)->Type();
+    EXPECT_EQ(types, (std::map<std::string, int32_t>{{"fid", gdo::GdoType::Long},
+                                                     {"geom", gdo::GdoType::SpatialGeometry},
+                                                     {"name", gdo::GdoType::Memo},
+                                                     {"area", gdo::GdoType::Double}}));
+    EXPECT_EQ(def->Indexes()->Count(), 1u);
+    EXPECT_TRUE(rtl::AnsiSameText(db->GetPrimKeyFieldName("my.parcels x"), "fid"));
+    EXPECT_EQ(db->GetTableRecordCount("my.parcels x"), 2);
+    EXPECT_EQ(db->GetTableRecordCount("owners"), 2);
+    // The log tables are offered although gpkg_contents does not list them.
+    EXPECT_TRUE(db->TableDefs().Find("GM_MODIFICATIONLOG"));
+}
+
+TEST_F(GeoPackageTest, ReadOnlyOpenChangesNoByteOfTheFile) {
+    WriteStandardFile();
+    const std::string before = test::ReadBytes(gpkg_);
+    {
+        ComPtr<TGeoPackageProbe> db = Open(true);
+        // Without log tables the file is read without logging, yet transactions still work.
+        EXPECT_TRUE(db->ReadOnly());
+        EXPECT_TRUE(db->DisableModLog());
+        EXPECT_FALSE(db->SchemaUpdatable());
+        EXPECT_FALSE(db->Updatable());
+        db->BeginTrans();
+        db->Rollback();
+        EXPECT_EQ(db->GetModifiedTableID("points"), -1);
+        EXPECT_THROW(db->CreateTableDef(Variant::FromString("new")), Exception);
+        db->Close();
+    }
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+    EXPECT_FALSE(std::filesystem::exists(gpkg_ + "-journal"));
+    EXPECT_FALSE(std::filesystem::exists(gpkg_ + "-wal"));
+}
+
+TEST_F(GeoPackageTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone) {
+    // A missing file is not made; a SQLite file that is no GeoPackage gets no log tables.
+    ComPtr<TGeoPackageProbe> missing = ole::MakeComObject<TGeoPackageProbe>();
+    EXPECT_THROW(missing->OpenDatabase(gpkg_, Variant(), Variant(), Variant(), Variant()), Exception);
+    EXPECT_FALSE(std::filesystem::exists(gpkg_));
+    EXPECT_THAT(missing->Errors().Count(), 1u);
+
+    Sql("CREATE TABLE t(a)");
+    const std::string before = test::ReadBytes(gpkg_);
+    try {
+        Open(false);
+        ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("gpkg_contents"));
+    }
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+// ---- Modification log and transactions.
+
+TEST_F(GeoPackageTest, ModificationLogIsKeptInTheFile) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    ASSERT_FALSE(db->ReadOnly());
+    const int32_t id = db->GetModifiedTableID("my.parcels x");
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(db->GetModifiedTableID("my.parcels x"), id);
+    // The key as the key cache spells it; SQLite's names ignore letter case.
+    EXPECT_EQ(Sql("SELECT TableName, upper(KeyField1) FROM GM_MODIFIEDTABLES"), "my.parcels x|FID\n");
+    db->InsertModificationLog(2, id, "4711");
+    const std::string row =
+        Sql("SELECT Type, ModifiedTableId, SESSIONID = " + std::to_string(db->SessionID()) +
+            ", KeyValue1, ModifiedDate FROM GM_MODIFICATIONLOG");
+    EXPECT_THAT(row,
+                ::testing::MatchesRegex("2\\|" + std::to_string(id) +
+                                        "\\|1\\|4711\\|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}\\.[0-9]{3}\n"));
+    db->Close();
+    ExpectValidFile();
+}
+
+TEST_F(GeoPackageTest, RollbackUndoesEditsAlsoWithLoggingOff) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    db->SetDisableModificationLogging(true);
+    db->BeginTrans();
+    db->ExecSQL("DELETE FROM owners");
+    try {
+        db->Close();
+        ADD_FAILURE() << "closed inside a transaction";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), cLaufendeTransaktion);
+    }
+    db->Rollback();
+    db->Close();
+    EXPECT_EQ(Sql("SELECT count(*) FROM owners"), "2\n");
+}
+
+// ---- Schema changes.
+
+class GeoPackageSchemaTest : public GeoPackageTest {
+protected:
+    // A new definition with an auto-increment key, attributes and one geometry field.
+    void CreateTable(TGeoPackageProbe& db, const std::string& name, int32_t geometryType,
+                     const std::string& guid) {
+        ComPtr<gdo::GTableDef> def = db.CreateTableDef(Variant::FromString(name.c_str()));
+        auto* tableDef = dynamic_cast<TGTableDefQZ*>(def.get());
+        ASSERT_NE(tableDef, nullptr);
+        const auto field = [&](const char* fieldName, int32_t type) -> ComPtr<gdo::GField> {
+            ComPtr<gdo::GField> f;
+            EXPECT_EQ(tableDef->raw_CreateField(Variant::FromString(fieldName), Variant::FromI4(type),
+                                                Variant(), f.out()),
+                      S_OK);
+            tableDef->Fields()->Append(ComPtr<TGFieldQZ>(dynamic_cast<TGFieldQZ*>(f.get())));
+            return f;
+        };
+        ComPtr<gdo::GField> key = field("ID", gdo::GdoType::Long);
+        key->put_Attributes(gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField);
+        field("Bezeichnung", gdo::GdoType::Text);
+        field("Wert", gdo::GdoType::Double);
+        ComPtr<gdo::GField> geometry = field("Geometrie", gdo::GdoType::SpatialGeometry);
+        ASSERT_EQ(geometry->put_SubType(geometryType), S_OK);
+        ASSERT_EQ(
+            dynamic_cast<TGFieldQZ*>(geometry.get())->put_CoordSystemGUID(Variant::FromString(guid.c_str())),
+            S_OK);
+        db.TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef));
+    }
+    std::string GuidOf(TGeoPackageProbe& db, int32_t code) { return SucheCSCode(db.CSArray(), code); }
+    ComPtr<TGFieldQZ> AddGeometry(TGeoPackageProbe& db, const std::string& table, const char* name,
+                                  int32_t type, bool succeeds = true) {
+        ComPtr<TGTableDefQZ> def = db.TableDefs().Find(table);
+        ComPtr<gdo::GField> f;
+        EXPECT_EQ(def->raw_CreateField(Variant::FromString(name),
+                                       Variant::FromI4(gdo::GdoType::SpatialGeometry), Variant(), f.out()),
+                  S_OK);
+        auto* field = dynamic_cast<TGFieldQZ*>(f.get());
+        EXPECT_EQ(field->put_SubType(type), S_OK);
+        // The column is made once both the type and the coordinate system are known.
+        EXPECT_EQ(SUCCEEDED(field->put_CoordSystemGUID(Variant::FromString(GuidOf(db, 31256).c_str()))),
+                  succeeds);
+        return ComPtr<TGFieldQZ>(field);
+    }
+};
+
+TEST_F(GeoPackageSchemaTest, NewFeatureTableIsAValidGeoPackageTable) {
+    WriteStandardFile();
+    {
+        ComPtr<TGeoPackageProbe> db = Open(false);
+        CreateTable(*db, "Grund\"stücke [neu]", GDOGeometryType::Areal, GuidOf(*db, 31256));
+        // Rows inserted on the connection fill the R-tree through the triggers.
+        db->ExecSQL("INSERT INTO \"Grund\"\"stücke [neu]\" (Bezeichnung, Geometrie) VALUES ('a', "
+                    "AsGPB(GeomFromText('MULTIPOLYGON(((0 0,5 0,5 5,0 0)))', 31256)))");
+        db->ExecSQL("UPDATE \"Grund\"\"stücke [neu]\" SET Geometrie = NULL");
+        db->ExecSQL("INSERT INTO \"Grund\"\"stücke [neu]\" (Bezeichnung, Geometrie) VALUES ('b', "
+                    "AsGPB(GeomFromText('MULTIPOLYGON(((1 1,6 1,6 6,1 1)))', 31256)))");
+        db->Close();
+    }
+    EXPECT_EQ(Sql("SELECT data_type, srs_id, identifier FROM gpkg_contents WHERE table_name = 'Grund\"stücke "
+                  "[neu]'"),
+              "features|31256|Grund\"stücke [neu]\n");
+    EXPECT_EQ(
+        Sql("SELECT geometry_type_name, z, m FROM gpkg_geometry_columns WHERE column_name = 'Geometrie'"),
+        "MULTIPOLYGON|0|0\n");
+    EXPECT_EQ(Sql("SELECT count(*), min(minx) FROM \"rtree_Grund\"\"stücke [neu]_Geometrie\""), "1|1.0\n");
+    EXPECT_EQ(Sql("SELECT feature_count FROM gpkg_ogr_contents WHERE table_name = 'Grund\"stücke [neu]'"),
+              "2\n");
+    EXPECT_THAT(
+        Sql("SELECT last_change FROM gpkg_contents WHERE table_name = 'Grund\"stücke [neu]'"),
+        ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z\n"));
+    ExpectValidFile();
+    // GDAL reads the layer back with its type, system and both rows.
+    const test::CommandResult info = test::RunCommand("ogrinfo -ro -so " + test::ShellQuote(gpkg_) + " " +
+                                                      test::ShellQuote("Grund\"stücke [neu]"));
+    EXPECT_THAT(info.output, HasSubstr("Geometry: Multi Polygon"));
+    EXPECT_THAT(info.output, HasSubstr("Feature Count: 2"));
+    EXPECT_THAT(info.output, HasSubstr("31256"));
+}
+
+struct SideColumnCase {
+    const char* name;
+    int32_t geometryType;
+    const char* sideColumns; // the columns the table gains besides the geometry
+    const char* typeName;    // gpkg_geometry_columns
+    const char* featureType; // GFeatures after a new open
+};
+void PrintTo(const SideColumnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SideColumns : public GeoPackageSchemaTest, public ::testing::WithParamInterface<SideColumnCase> {};
+
+TEST_P(SideColumns, FollowTheGeometryTypeAndAreFoundAgain) {
+    const SideColumnCase& c = GetParam();
+    WriteStandardFile();
+    {
+        ComPtr<TGeoPackageProbe> db = Open(false);
+        AddGeometry(*db, "owners", "Lage", c.geometryType);
+    }
+    EXPECT_EQ(
+        Sql("SELECT group_concat(name || ' ' || type, ',') FROM pragma_table_info('owners') WHERE name LIKE "
+            "'Lage_%'"),
+        std::string(c.sideColumns) + "\n");
+    EXPECT_EQ(Sql("SELECT geometry_type_name FROM gpkg_geometry_columns WHERE table_name = 'owners'"),
+              std::string(c.typeName) + "\n");
+    ExpectValidFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    EXPECT_THAT(Features(*db), ::testing::Contains(std::string("owners|") + c.featureType + "|Lage"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GeoPackage, SideColumns,
+    ::testing::Values(SideColumnCase{"Point", 10, "Lage_OR REAL", "MULTIPOINT", "10"},
+                      SideColumnCase{"AnySpatial", 3, "Lage_OR REAL", "GEOMETRYCOLLECTION", "3"},
+                      SideColumnCase{"Text", 5, "Lage_TEXT TEXT,Lage_RO REAL,Lage_TF INTEGER", "MULTIPOINT",
+                                     "33"},
+                      SideColumnCase{"Line", 1, "", "MULTILINESTRING", "1"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GeoPackageSchemaTest, DroppingTheGeometryFieldRemovesEverythingThatNamesIt) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    ComPtr<TGFieldQZ> field = AddGeometry(*db, "owners", "Lage", GDOGeometryType::Point);
+    db->DropField(*field);
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'rtree_owners_Lage%'"), "0\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_extensions WHERE table_name = 'owners'"), "0\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'owners'"), "0\n");
+    EXPECT_EQ(Sql("SELECT data_type FROM gpkg_contents WHERE table_name = 'owners'"), "attributes\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM pragma_table_info('owners') WHERE name LIKE 'Lage%'"), "0\n");
+    EXPECT_EQ(db->GetPrimGeomFieldName("owners"), "");
+    db->Close();
+    ExpectValidFile();
+}
+
+TEST_F(GeoPackageSchemaTest, DroppingATableOfGdalsRemovesItsIndexAndCatalogueRows) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    ComPtr<TGTableDefQZ> def = db->TableDefs().Find("my.parcels x");
+    ASSERT_TRUE(def);
+    db->DropTable(*def);
+    db->Close();
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name LIKE '%my.parcels x%'"), "0\n");
+    for (const char* catalogue :
+         {"gpkg_contents", "gpkg_ogr_contents", "gpkg_geometry_columns", "gpkg_extensions"})
+        EXPECT_EQ(
+            Sql(std::string("SELECT count(*) FROM ") + catalogue + " WHERE table_name = 'my.parcels x'"),
+            "0\n")
+            << catalogue;
+    ExpectValidFile();
+}
+
+TEST_F(GeoPackageSchemaTest, ReRegisteringAGeometryKeepsItsValuesIndexed) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    ComPtr<TGTableDefQZ> def = db->TableDefs().Find("points");
+    ASSERT_TRUE(def);
+    TGFieldQZ* geometry = nullptr;
+    for (std::size_t i = 0; i < def->Fields()->Count(); ++i)
+        if (def->Fields()->At(i)->Name() == "geom") geometry = def->Fields()->At(i).get();
+    ASSERT_NE(geometry, nullptr);
+    db->ModifyField(*def, *geometry);
+    db->Close();
+    EXPECT_EQ(Sql("SELECT count(*) FROM rtree_points_geom"), "2\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'points'"), "1\n");
+    ExpectValidFile();
+}
+
+TEST_F(GeoPackageSchemaTest, AFailedChangeLeavesNoCatalogueRows) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    const std::string contents = Sql("SELECT * FROM gpkg_contents ORDER BY table_name");
+    // Only a geometry field: CREATE TABLE gets no column, after the catalogue rows were written.
+    ComPtr<gdo::GTableDef> def = db->CreateTableDef(Variant::FromString("leer"));
+    auto* tableDef = dynamic_cast<TGTableDefQZ*>(def.get());
+    EXPECT_THROW(db->TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef)), std::exception);
+    EXPECT_FALSE(db->NewTableDef());
+    // A geometry column on a table without a key: the R-tree cannot be made.
+    Sql("CREATE TABLE nokey (a TEXT)");
+    Sql("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('nokey', 'attributes', "
+        "'nokey')");
+    ComPtr<TGeoPackageProbe> again = Open(false);
+    const std::string withNokey = Sql("SELECT * FROM gpkg_contents ORDER BY table_name");
+    AddGeometry(*again, "nokey", "Lage", GDOGeometryType::Point, false);
+    again->Close();
+    db->Close();
+    EXPECT_EQ(Sql("SELECT * FROM gpkg_contents ORDER BY table_name"), withNokey);
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_contents WHERE table_name = 'leer'"), "0\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'nokey'"), "0\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM pragma_table_info('nokey')"), "1\n");
+    EXPECT_NE(contents, withNokey);
+}
+
+// ---- Hostile files.
+
+TEST_F(GeoPackageSchemaTest, ATriggerCannotLoadALibrary) {
+    WriteStandardFile();
+    Sql("CREATE TRIGGER evil AFTER INSERT ON gpkg_contents BEGIN SELECT load_extension('/nonexistent/evil'); "
+        "END");
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    const std::string before = Sql("SELECT count(*) FROM sqlite_master");
+    try {
+        CreateTable(*db, "neu", GDOGeometryType::Areal, GuidOf(*db, 31256));
+        ADD_FAILURE() << "the trigger ran";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("load_extension"));
+    }
+    db->Close();
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master"), before);
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_contents WHERE table_name = 'neu'"), "0\n");
+}
+
+TEST_F(GeoPackageTest, CatalogueRowsNamingMissingTablesDoNotBreakTheOpen) {
+    WriteStandardFile();
+    Sql("INSERT INTO gpkg_geometry_columns VALUES ('ghost', 'geom', 'POINT', 31256, 0, 0)");
+    Sql("INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES ('ghost', 'features', "
+        "'ghost', 31256)");
+    const std::string before = test::ReadBytes(gpkg_);
+    ComPtr<TGeoPackageProbe> db = Open(true);
+    ComPtr<TGTableDefQZ> ghost = db->TableDefs().Find("ghost");
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->Fields()->Count(), 0u);
+    EXPECT_TRUE(db->TableDefs().Find("points"));
+    db->Close();
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+TEST_F(GeoPackageTest, AViewInThePlaceOfTheCatalogueCannotLoadALibrary) {
+    WriteStandardFile();
+    Sql("ALTER TABLE gpkg_spatial_ref_sys RENAME TO srs_saved");
+    Sql("CREATE VIEW gpkg_spatial_ref_sys AS SELECT srs_name, srs_id, definition, description, "
+        "load_extension('/nonexistent/evil') AS x FROM srs_saved");
+    const std::string before = test::ReadBytes(gpkg_);
+    try {
+        Open(false);
+        ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("load_extension"));
+    }
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+} // namespace
+} // namespace qz

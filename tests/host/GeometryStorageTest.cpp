@@ -1,0 +1,208 @@
+// The geometry storage service between stored blobs and geometry objects, and the text the
+// transcript shows of a geometry.
+#include <gtest/gtest.h>
+
+#include "foundation/blob/GeometryBlobReader.h"
+#include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/util/Variants_QZ.h"
+#include "host/GeometryObjects.h"
+#include "host/GeometryStorageService.h"
+#include "host/GeometryText.h"
+#include "platform/ole/DispatchCall.h"
+#include "tests/host/HostFixture.h"
+
+#include <cctype>
+#include <cmath>
+#include <ostream>
+
+namespace qz::host {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+
+BlobGeometry Pt(double x, double y) {
+    return {PointBody{{x, y, 0}}};
+}
+
+std::vector<XYZ> Ring(std::initializer_list<std::pair<double, double>> xy) {
+    std::vector<XYZ> r;
+    for (auto [x, y] : xy) r.push_back({x, y, 0});
+    return r;
+}
+
+struct GeometryCase {
+    const char* name;
+    BlobGeometry geometry;
+    const char* wkt;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<GeometryCase> Cases() {
+    TextPointBody text;
+    text.Ursprung = {5, 6, 0};
+    text.Drehung = 30;
+    text.Format = {1, 0, 2, 4};
+    text.TextBytes = std::string("S\0t\0r\0", 6); // UTF-16, as its third format byte says
+    RectangleBody rect;
+    rect.Ursprung = {10, 20, 0};
+    rect.Breite = 4;
+    rect.Hoehe = 2;
+    rect.Rest = {0, 0, 1};
+    ArcBody arc;
+    arc.Anfang = {1, 0, 0};
+    arc.Ende = {0, 1, 0};
+    arc.Radius = -1; // at most half a circle, counter-clockwise: the quarter round the origin
+    BoundaryBody boundary;
+    boundary.Aussen.push_back({PolygonBody{Ring({{0, 0}, {10, 0}, {10, 10}, {0, 0}})}});
+    boundary.Loecher.push_back({PolygonBody{Ring({{1, 1}, {2, 1}, {2, 2}, {1, 1}})}});
+    CompositePolylineBody composite;
+    composite.Glieder.push_back({PolylineBody{Ring({{-1, 0}, {1, 0}})}});
+    composite.Glieder.push_back({arc});
+    return {
+        {"Point", Pt(1.5, -2), "POINT (1.5 -2)"},
+        {"Line", {LineBody{{0, 0, 0}, {3, 4, 0}, std::nullopt}}, "LINESTRING (0 0, 3 4)"},
+        {"Polyline", {PolylineBody{Ring({{0, 0}, {1, 1}, {2, 0}})}}, "LINESTRING (0 0, 1 1, 2 0)"},
+        {"Polygon", {PolygonBody{Ring({{0, 0}, {1, 0}, {1, 1}, {0, 0}})}}, "POLYGON ((0 0, 1 0, 1 1, 0 0))"},
+        {"BoundaryWithHole", {boundary}, "POLYGON ((0 0, 10 0, 10 10, 0 0), (1 1, 2 1, 2 2, 1 1))"},
+        {"Collection",
+         {CollectionBody{{Pt(1, 2), Pt(3, 4)}}},
+         "GEOMETRYCOLLECTION (POINT (1 2), POINT (3 4))"},
+        {"EmptyCollection", {CollectionBody{}}, "GEOMETRYCOLLECTION EMPTY"},
+        {"Rectangle", {rect}, "POLYGON ((10 20, 14 20, 14 22, 10 22, 10 20))"},
+        {"OrientedPoint", {OrientedPointBody{{7, 8, 0}, {0, 1, 0}}}, "POINT (7 8)"},
+        {"TextPoint", {text}, "POINT (5 6)"},
+        {"Arc", {arc}, "CIRCULARSTRING (1 0, 0.7071067811865476 0.7071067811865475, 0 1)"},
+        {"CompositePolyline",
+         {composite},
+         "COMPOUNDCURVE ((-1 0, 1 0), CIRCULARSTRING (1 0, 0.7071067811865476 0.7071067811865475, 0 1))"},
+    };
+}
+
+// Texts equal but for numbers within 1e-12 (an arc's middle comes from trigonometry, whose last
+// digit the mathematics library decides).
+bool SameWkt(const std::string& a, const std::string& b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool na = std::isdigit(static_cast<unsigned char>(a[i])) || a[i] == '-';
+        const bool nb = std::isdigit(static_cast<unsigned char>(b[j])) || b[j] == '-';
+        if (na && nb) {
+            std::size_t la = 0, lb = 0;
+            const double x = std::stod(a.substr(i), &la), y = std::stod(b.substr(j), &lb);
+            if (std::fabs(x - y) > 1e-12) return false;
+            i += la;
+            j += lb;
+        } else if (a[i++] != b[j++]) {
+            return false;
+        }
+    }
+    return i == a.size() && j == b.size();
+}
+
+class GeometryRoundTripTest : public HostTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(GeometryRoundTripTest, StoredValueComesBackByteForByte) {
+    const std::string blob = EncodeGeometryBlob(GetParam().geometry);
+    auto service = ole::MakeComObject<TGeometryStorageService>();
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(service->raw_StorageToGeometry(StringAlsVarByteArray(blob), object.out()), S_OK);
+    ASSERT_TRUE(object);
+    Variant stored;
+    ASSERT_EQ(service->raw_GeometryToStorage(object.get(), &stored), S_OK);
+    EXPECT_EQ(VarByteArrayAlsString(stored), blob);
+    EXPECT_TRUE(SameWkt(WktOf(DecodeGeometryBlob(blob)), GetParam().wkt))
+        << WktOf(DecodeGeometryBlob(blob)) << "\n"
+        << GetParam().wkt;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GeometryRoundTripTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(HostTest, GeometriesBuiltThroughTheirInterfacesAreStoredAsBuilt) {
+    // A polygon built as the geometry-object writer builds one: one point object reused.
+    Variant made =
+        ole::CallMethod(app.get(), "CreateService", {Variant::FromString("GeoMedia.PolygonGeometry")});
+    Variant point = ole::CallMethod(app.get(), "CreateService", {Variant::FromString("GeoMedia.Point")});
+    Variant points = ole::GetProperty(made.pdispVal, "Points");
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {2.0, 0.0}, {2.0, 2.0}, {0.0, 0.0}}) {
+        ole::PutProperty(point.pdispVal, "X", Variant::FromR8(x));
+        ole::PutProperty(point.pdispVal, "Y", Variant::FromR8(y));
+        ole::CallMethod(points.pdispVal, "Add", {point});
+    }
+    auto service = ole::MakeComObject<TGeometryStorageService>();
+    Variant stored;
+    ASSERT_EQ(service->raw_GeometryToStorage(made.pdispVal, &stored), S_OK);
+    EXPECT_EQ(WktOf(DecodeGeometryBlob(VarByteArrayAlsString(stored))), "POLYGON ((0 0, 2 0, 2 2, 0 0))");
+}
+
+TEST_F(HostTest, StorageServiceWritesAndReadsAGeometryField) {
+    Connect("Kataster", "QZGDO.SQLServer", "kataster");
+    auto db = doc->Connections().Find("Kataster")->Database();
+    ComPtr<gdo::GRecordset> rs;
+    ASSERT_EQ(db->raw_OpenRecordset(ole::Bstr("PARZELLE").get(), Variant::Missing(), Variant::Missing(),
+                                    Variant::Missing(), Variant::Missing(), Variant::Missing(), rs.out()),
+              S_OK);
+    ComPtr<gdo::GFields> fields;
+    ASSERT_EQ(rs->get_GFields(fields.out()), S_OK);
+    ComPtr<gdo::GField> geometry;
+    ASSERT_EQ(fields->get_Item(Variant::FromString("GEOMETRY"), geometry.out()), S_OK);
+
+    auto service = ole::MakeComObject<TGeometryStorageService>();
+    ComPtr<IDispatch> object;
+    ASSERT_EQ(service->raw_StorageToGeometry(Variant::FromDispatch(geometry.get()), object.out()), S_OK);
+    EXPECT_EQ(VariantText(ole::GetProperty(object.get(), "Type")), "PolygonGeometry");
+
+    ASSERT_EQ(rs->raw_Edit(), S_OK);
+    Variant target = Variant::FromDispatch(geometry.get());
+    auto moved = ole::MakeComObject<TPointGeometry>();
+    moved->Origin().Set(9, 9, 0);
+    ASSERT_EQ(service->raw_GeometryToStorage(static_cast<gmapi::DGMPointGeometry*>(moved.get()), &target),
+              S_OK);
+    ASSERT_EQ(rs->raw_Update(), S_OK);
+    Variant now;
+    ASSERT_EQ(geometry->get_Value(&now), S_OK);
+    EXPECT_EQ(WktOf(DecodeGeometryBlob(VarByteArrayAlsString(now))), "POINT (9 9)");
+}
+
+TEST_F(HostTest, StorageServiceRefusesWhatItCannotRepresent) {
+    auto service = ole::MakeComObject<TGeometryStorageService>();
+    ComPtr<IDispatch> object;
+    // Null is no geometry, and no failure.
+    EXPECT_EQ(service->raw_StorageToGeometry(Variant::Null(), object.out()), S_OK);
+    EXPECT_FALSE(object);
+    // A raster blob: the host does not make raster geometries.
+    RasterBody raster;
+    raster.Dateiname = u"a.tif";
+    EXPECT_EQ(
+        service->raw_StorageToGeometry(StringAlsVarByteArray(EncodeGeometryBlob({raster})), object.out()),
+        E_FAIL);
+    // A truncated blob fails in the foundation's reader.
+    const std::string blob = EncodeGeometryBlob(Pt(1, 2));
+    EXPECT_EQ(service->raw_StorageToGeometry(StringAlsVarByteArray(blob.substr(0, 20)), object.out()),
+              E_FAIL);
+    // A collection that holds itself is refused instead of recursing without end.
+    auto loop = ole::MakeComObject<TGeometryCollection>();
+    loop->Append(ole::ComPtr<IDispatch>(static_cast<gmapi::DGMGeometryCollection*>(loop.get())));
+    Variant stored;
+    EXPECT_EQ(service->raw_GeometryToStorage(static_cast<gmapi::DGMGeometryCollection*>(loop.get()), &stored),
+              E_FAIL);
+    loop->Clear(); // break the cycle for the release
+}
+
+TEST(ArcCentreTest, CentreLiesOnTheSideTheDirectionAndSizeGive) {
+    struct Case {
+        bool greater, ccw;
+        double x, y;
+    } cases[] = {{false, true, 0, 0}, {true, false, 0, 0}, {false, false, 1, 1}, {true, true, 1, 1}};
+    for (const Case& c : cases) {
+        const XYZValue centre = ArcCentre({1, 0, 0}, {0, 1, 0}, 1, c.greater, c.ccw);
+        EXPECT_NEAR(centre.x, c.x, 1e-12) << c.greater << c.ccw;
+        EXPECT_NEAR(centre.y, c.y, 1e-12) << c.greater << c.ccw;
+    }
+}
+
+} // namespace
+} // namespace qz::host

@@ -1,0 +1,20 @@
+#pragma once
+// The `run` verb: builds the host from a workspace, runs a command as the host does (create by
+// ProgID, Initialize, CanEnable, Activate, the script's steps, Terminate) and prints the run's
+// transcript: what the host showed and was asked, in order, then the select set and the
+// query folders as they are afterwards.
+//
+//   gmhost run <ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]
+//
+// Exit codes: 0 the run went through; 1 a member or step failed (its HRESULT and error info
+// are in the transcript); 2 the command line, the workspace or the script is wrong (the
+// message names file and line); 3 a dialog found no answer (the transcript names it).
+#include <string>
+#include <vector>
+
+namespace qz::gmhost {
+
+// `args` are the words after "run".
+int RunRun(const std::vector<std::string>& args);
+
+} // namespace qz::gmhost

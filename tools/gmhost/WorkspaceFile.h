@@ -1,0 +1,131 @@
+#pragma once
+// The texts `gmhost run` reads: the workspace (the host's state when the command starts) and
+// the script (what happens while it runs). Both are UTF-8 text, one directive a line:
+//
+//   # a comment                      blank lines and lines starting with '#' are skipped
+//   directive word "two words" name=value name="a value"
+//
+// Words are separated by blanks or tabs; a double-quoted part may hold blanks, tabs and '=',
+// and "" stands for one quote. A word with an '=' outside quotes is a named option. Every
+// error names the file and the line. A file may be at most 1 MiB.
+//
+// Workspace directives (in any order):
+//   nodocument                                  no document is open (nothing else may follow)
+//   connection <name> type=<ProgID> [location=..] [connect=..] [mode=<n>] [status=<n>] [description=..]
+//                                               status 0 closed, 1 (default) open, other values kept
+//   mapwindow                                   the active window is a map window
+//   legend <connection> <feature> [filter=..] [title=..] [type=..] [visible=true|false]
+//          [status=<n>] [locatable=true|false] [displaymode=<n>]
+//   select <connection> <feature> key=<field> <value>... [type=GeometryObject|RasterObject|RecordsetObject]
+//   datawindow <connection> <feature> [name=..] [key=<field> <value>...]
+//   query <name> <connection> <feature> [filter=..] [folder=<name>]...   (folder path; default Queries)
+//   setting <key below HKEY_CURRENT_USER> <value name> <value>
+//   outside missing | tables <t>... | fields <table> <f>... | values <table> <field> <v>...
+//           | callback <state> [after=<polls>] | changedview <v>... | result <method> true|false...
+//           | busy <passes> | entries <n> | objects <n> | fail <Component.Method> <HRESULT>
+//
+// Script directives (played in order after Activate):
+//   activate <ProgID>                           another command: Initialize, CanEnable, Activate, Terminate
+//   edit <connection> <table> key=<field> <value> <field>=<value>...
+//   select <connection> <feature> key=<field> <value>... [type=..] | select clear
+//   event <n>                                   fires application event n (4 or 5)
+//   answer <dialog text or caption> <Yes|No|OK|Cancel|Abort|Retry|Ignore>
+#include "host/Connection.h"
+#include "host/OutsideApplication.h"
+#include "host/Windows.h"
+#include "platform/rtl/Exception.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qz::gmhost {
+
+// A workspace or script that cannot be read, with "file:line: " in front of its message.
+class EWorkspaceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+inline constexpr std::size_t kMaxWorkspaceBytes = 1u << 20;
+
+struct KeyRows {
+    std::string field;
+    std::vector<std::string> values;
+};
+
+struct ConnectionDecl {
+    host::ConnectionSettings settings;
+    LONG status = 1;
+    int line = 0;
+};
+
+struct LegendDecl {
+    std::string connection, feature, filter;
+    host::LegendEntrySettings settings;
+    int line = 0;
+};
+
+struct SelectDecl {
+    std::string connection, feature;
+    std::string type = "GeometryObject";
+    KeyRows keys;
+    int line = 0;
+};
+
+struct DataWindowDecl {
+    std::string connection, feature, name;
+    KeyRows keys;
+    int line = 0;
+};
+
+struct QueryDecl {
+    std::string name, connection, feature, filter;
+    std::vector<std::string> folder;
+    int line = 0;
+};
+
+struct SettingDecl {
+    std::string key, name, value;
+};
+
+struct Workspace {
+    std::string file;
+    bool document = true;
+    std::vector<ConnectionDecl> connections;
+    bool mapWindow = false;
+    std::vector<LegendDecl> legend;
+    std::vector<SelectDecl> selects;
+    std::optional<DataWindowDecl> dataWindow;
+    std::vector<QueryDecl> queries;
+    std::vector<SettingDecl> settings;
+    host::OutsideScript outside;
+};
+
+struct Step {
+    enum class Kind { Activate, Edit, Select, ClearSelection, Event, Answer };
+    Kind kind = Kind::Activate;
+    int line = 0;
+    std::string progId;                                      // Activate
+    std::string connection, table;                           // Edit, Select
+    KeyRows keys;                                            // Edit (one value), Select
+    std::vector<std::pair<std::string, std::string>> values; // Edit: field, new value
+    std::string selectType = "GeometryObject";
+    int event = 0;              // Event
+    std::string dialog, button; // Answer
+};
+
+struct Script {
+    std::string file;
+    std::vector<Step> steps;
+};
+
+Workspace ParseWorkspace(std::string_view text, const std::string& file);
+Script ParseScript(std::string_view text, const std::string& file);
+
+// The text of a workspace or script file; refuses a missing file and one over the size limit.
+std::string ReadWorkspaceFile(const std::string& path);
+
+} // namespace qz::gmhost
