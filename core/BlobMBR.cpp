@@ -1,8 +1,7 @@
 #include "core/BlobMBR.h"
 
 #include "foundation/io/BlobLoaderStruktur.h"
-#include "foundation/stores/PolyArray.h"
-#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -22,19 +21,16 @@ SAFEARRAY* ByteArrayOf(const VARIANT& v) {
 
 bool BerechneBlobMBR(const VARIANT& Blob, double& RechtsMin, double& HochMin, double& RechtsMax,
                      double& HochMax) {
-    // Tolerance 0: points are only ever merged when they are the same point, whatever the
-    // unit of the coordinates.
-    TPunktArray punkte(sizeof(TPunktArrayPunkt), 10, 0.0);
-    TPolyArray flaechen(sizeof(TPolyArrayPoly), 10);
-    flaechen.SetPunktArray(&punkte);
+    // The converters' stores: points are kept as stored, never merged, whatever the unit
+    // of the coordinates.
+    TGeometrieSpeicher speicher;
     TBlobLoaderStruktur reader;
-    reader.SetPunktArray(&punkte);
-    reader.SetPolyArray(&flaechen);
-    // Lines are read (and go nowhere, there being no line store), so a line blob has no area
-    // rather than failing.
+    reader.Attach(speicher);
+    // Lines are read into the line store, so a line blob has no area rather than failing.
     reader.SetCanLine(true);
     reader.LoadPSafeArray(ByteArrayOf(Blob), 0);
 
+    const TPolyArray& flaechen = speicher.PolyArray;
     if (flaechen.ArrayGr() < 1) return false;
     TPolyArrayPoly ring = flaechen.GetPoly(1);
     double xMin = ring.RechtsMin, yMin = ring.HochMin, xMax = ring.RechtsMax, yMax = ring.HochMax;

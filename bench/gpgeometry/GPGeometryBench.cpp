@@ -1,8 +1,11 @@
 // 100,000 mixed stored GeoPackage geometries (points, 12-vertex lines, polygons of a
 // 17-vertex ring with a 5-vertex hole, all with Z) converted by our converter to
 // GeoMedia blobs, and to blobs and back, beside SpatiaLite's parse of the same values
-// (gaiaFromGeoPackageGeometryBlob) and write as WKB (gaiaToWkb). Time per vertex.
+// (gaiaFromGeoPackageGeometryBlob) and write as WKB (gaiaToWkb). Time per vertex; at
+// the end the ratio of CPU time (medians of three runs) of our conversion to blobs over
+// SpatiaLite's parse and write.
 #include "backends/geopackage/geometry/GPGeometry.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -11,8 +14,10 @@
 #include <spatialite/geopackage.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,32 +129,16 @@ void BM_OursToBlob(benchmark::State& state) {
 // The share of the stores: the same values read by our loader alone, no blob built.
 void BM_OursIntoStoresOnly(benchmark::State& state) {
     const Daten& d = DieDaten();
-    qz::TArray bogen{sizeof(qz::TBogenEintrag), 5};
-    qz::TArray oriented{sizeof(qz::TOrientedPointEintrag), 5};
-    qz::TPunktArrayohneIndex punkte{sizeof(qz::TPunktArrayPunkt), 5000, 0.0001};
-    qz::TPolylineArray linien{sizeof(qz::TPolylineArrayLinie), 5000};
-    qz::TPolyArray flaechen{sizeof(qz::TPolyArrayPoly), 5000};
-    linien.SetSpatialIndex(false);
-    linien.SetPunktArray(&punkte);
-    linien.SetBogenTab(&bogen);
-    flaechen.SetSpatialIndex(false);
-    flaechen.SetPunktArray(&punkte);
-    flaechen.SetBogenTab(&bogen);
+    qz::TGeometrieSpeicher s;
     qz::TGPLoaderStruktur l;
+    l.Attach(s);
     l.SetCanLine(true);
-    l.SetPunktArray(&punkte);
-    l.SetPolylineArray(&linien);
-    l.SetPolyArray(&flaechen);
-    l.SetBogenTab(&bogen);
-    l.SetOrientedPointTab(&oriented);
     for (auto _ : state)
         for (const std::string& w : d.werte) {
-            flaechen.Clear();
-            linien.Clear();
-            oriented.Clear();
+            s.Clear();
             l.LoadPGeomBuffer(w, 0, 1);
         }
-    benchmark::DoNotOptimize(punkte.ArrayGr());
+    benchmark::DoNotOptimize(s.PunktArray.ArrayGr());
     Pro(state);
 }
 
@@ -184,11 +173,41 @@ void BM_SpatiaLiteGeomFromGPBAsBinary(benchmark::State& state) {
     Pro(state);
 }
 
-BENCHMARK(BM_OursToBlob)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursIntoStoresOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursToBlobAndBack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpatiaLiteGeomFromGPBAsBinary)->Unit(benchmark::kMillisecond);
+void DreiLaeufe(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_OursToBlob)->Apply(DreiLaeufe);
+BENCHMARK(BM_OursIntoStoresOnly)->Apply(DreiLaeufe);
+BENCHMARK(BM_OursToBlobAndBack)->Apply(DreiLaeufe);
+BENCHMARK(BM_SpatiaLiteGeomFromGPBAsBinary)->Apply(DreiLaeufe);
+
+class Verhaeltnisse : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" && !r.error_occurred)
+                zeiten_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double spatialite = zeiten_["BM_SpatiaLiteGeomFromGPBAsBinary"];
+        std::printf("\nCPU time over SpatiaLite's parse and write (medians):\n");
+        for (const char* name : {"BM_OursToBlob", "BM_OursIntoStoresOnly", "BM_OursToBlobAndBack"})
+            std::printf("%-24s %6.2fx\n", name, zeiten_[name] / spatialite);
+    }
+
+private:
+    std::map<std::string, double> zeiten_;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Verhaeltnisse reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -34,7 +34,15 @@ void TArray::CheckRecordType(std::size_t size) const {
 // Grows by at least one block and at least half the current size, so a long run of
 // appends copies each record a bounded number of times.
 void TArray::Grow() {
-    const int32_t slots = FSlots + std::max({FBlockSize, FSlots / 2, int32_t(1)});
+    GrowTo(FSlots + std::max({FBlockSize, FSlots / 2, int32_t(1)}));
+}
+
+void TArray::Reserviere(int32_t Anzahl) {
+    if (Anzahl <= FSlots) return;
+    GrowTo(std::max(Anzahl, FSlots + std::max({FBlockSize, FSlots / 2, int32_t(1)})));
+}
+
+void TArray::GrowTo(int32_t slots) {
     void* grown = std::realloc(FItems.get(), std::size_t(slots) * std::size_t(FelementSize));
     if (grown == nullptr) throw std::bad_alloc();
     FItems.release();

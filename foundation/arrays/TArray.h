@@ -48,6 +48,11 @@ public:
 
     // Empties the array and keeps the storage for the next fill.
     virtual void Clear();
+    // Room for at least Anzahl records in all, made in one step: appending up to that
+    // many neither moves the records nor grows the storage bit by bit. The storage
+    // still grows by at least its usual step, so that many small reservations cost no
+    // more than the appends would.
+    void Reserviere(int32_t Anzahl);
 
     // Index <= 0 does nothing; Index > NumItems appends.
     virtual void InsertAtIndex(const void* itemptr, int32_t Index);
@@ -172,6 +177,7 @@ protected:
 
 private:
     void Grow();
+    void GrowTo(int32_t slots);
 
     int32_t FNumItems = 0;
     int32_t FBlockSize;

@@ -1,6 +1,7 @@
 #include "foundation/formation/Bildung.h"
 
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/index/BoxRaster.h"
 #include "foundation/stores/StrukturEintraege.h"
 
 #include <algorithm>
@@ -297,12 +298,69 @@ void BenenneSeiten(TVektorArray& Netz, const TPolyArray& Polys, int32_t a, int32
     }
 }
 
+// The outer rings of the area store by their boxes, for the search of the area that
+// holds a point while holes are not yet linked. It answers as the store's own search
+// (TPolyArray::Suche without touching holes) would: of the outer rings whose box holds
+// the point strictly and whose point test finds it inside, the one with the smallest
+// area, and of equal areas the one met first in the store's X index, which is ordered
+// by RechtsMax and then by part index. The store's search walks the X index from the
+// point's Rechts to its end, which makes a search cost as much as the parts to the
+// east of the point; the grid hands out only the boxes at the point.
+class FlaechenSuche {
+public:
+    explicit FlaechenSuche(const TPolyArray& Polys) : FPolys(Polys) {}
+
+    int32_t Suche(double Rechts, double Hoch) {
+        if (!FGebaut) Baue();
+        FKandidaten.clear();
+        FTreffer.clear();
+        FRaster.Suche({Rechts, Hoch, Rechts, Hoch}, FKandidaten);
+        for (const int32_t c : FKandidaten) {
+            const TPolyArrayPoly p = FPolys.GetPoly(c);
+            if (p.LochIndex >= 0 && p.RechtsMin < Rechts && Rechts < p.RechtsMax && p.HochMin < Hoch &&
+                Hoch < p.HochMax)
+                FTreffer.push_back({p.Flaeche, p.RechtsMax, c});
+        }
+        std::sort(FTreffer.begin(), FTreffer.end(), [](const Treffer& a, const Treffer& b) {
+            if (a.Flaeche != b.Flaeche) return a.Flaeche < b.Flaeche;
+            if (a.RechtsMax != b.RechtsMax) return a.RechtsMax < b.RechtsMax;
+            return a.Teil < b.Teil;
+        });
+        for (const Treffer& t : FTreffer)
+            if (FPolys.Innerhalb(Rechts, Hoch, 0.0, t.Teil, false) == cInnerhalb) return t.Teil;
+        return -1;
+    }
+
+private:
+    struct Treffer {
+        double Flaeche;
+        double RechtsMax;
+        int32_t Teil;
+    };
+
+    // On the first search: the rings do not change their boxes or kinds while holes
+    // look for their areas.
+    void Baue() {
+        for (int32_t i = 1; i <= FPolys.ArrayGr(); ++i) {
+            const TPolyArrayPoly p = FPolys.GetPoly(i);
+            if (p.LochIndex >= 0) FRaster.Hinzu(i, {p.RechtsMin, p.HochMin, p.RechtsMax, p.HochMax});
+        }
+        FGebaut = true;
+    }
+
+    const TPolyArray& FPolys;
+    TBoxRaster FRaster;
+    bool FGebaut = false;
+    std::vector<int32_t> FKandidaten;
+    std::vector<Treffer> FTreffer;
+};
+
 // The part a hole belongs to: the smallest outer ring that holds a point of the hole
 // strictly inside. The hole's edge midpoints are tried before a vertex because a vertex
 // may lie on the outer ring where the hole touches it; when the usual test points all
 // lie on the outer ring, every further edge midpoint is tried, so the hole is not left
 // without its area.
-int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly& Loch) {
+int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, FlaechenSuche& Suche, const TPolyArrayPoly& Loch) {
     const auto mitte = [&](int32_t k) {
         const Punkt a = PunktVon(Netz, Polys.GetPunktTab(k).PunktIndex);
         const Punkt b = PunktVon(Netz, Polys.GetPunktTab(k + 1).PunktIndex);
@@ -319,17 +377,17 @@ int32_t SucheMutter(TVektorArray& Netz, TPolyArray& Polys, const TPolyArrayPoly&
         }
     }
     Punkt test = mitte(kante);
-    int32_t m = Polys.Suche(test.Rechts, test.Hoch, false);
+    int32_t m = Suche.Suche(test.Rechts, test.Hoch);
     if (m != -1) return m;
     if (Loch.Anfang + 2 <= Loch.Ende) {
         test = PunktVon(Netz, Polys.GetPunktTab(Loch.Anfang + 2).PunktIndex);
-        m = Polys.Suche(test.Rechts, test.Hoch, false);
+        m = Suche.Suche(test.Rechts, test.Hoch);
         if (m != -1) return m;
     }
     for (int32_t k = Loch.Anfang; k <= Loch.Ende - 1 && m == -1; ++k) {
         if (k == kante) continue;
         test = mitte(k);
-        m = Polys.Suche(test.Rechts, test.Hoch, false);
+        m = Suche.Suche(test.Rechts, test.Hoch);
     }
     return m;
 }
@@ -513,10 +571,11 @@ void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchni
         polys.SetzeFlaecheNurObjekt(i);
     }
 
+    FlaechenSuche suche(polys);
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
         TPolyArrayPoly loch = polys.GetPoly(i);
         if (loch.LochIndex != cLetztesLoch || loch.MutterIndex != -1) continue;
-        loch.MutterIndex = SucheMutter(Netz, polys, loch);
+        loch.MutterIndex = SucheMutter(Netz, polys, suche, loch);
         polys.SetItem(loch, i);
     }
     for (int32_t i = 1; i <= polys.ArrayGr(); ++i) {
@@ -530,28 +589,46 @@ void NachbearbeitePolygone(TVektorArray& Netz, bool OpenGIS, bool PruefeAufSchni
     polys.SetIstBereinigt(true);
 }
 
-void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
-                       bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt) {
+void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, const TPolygonOptionen& Optionen) {
     if (!PolyArray) return;
     Netz.SetPolyArray(PolyArray);
     PolyArray->SetSpatialIndex(false);
-    if (ResetFlag) ResetStruktur(Netz);
-    if (BereinigeBogen) BereinigeBogenLaeufe(Netz);
-    BereinigeFliegendeVektoren(Netz, BereinigeFliegende);
+    if (Optionen.ResetFlag) ResetStruktur(Netz);
+    if (Optionen.BereinigeBogen) BereinigeBogenLaeufe(Netz);
+    BereinigeFliegendeVektoren(Netz, Optionen.BereinigeFliegende);
     PolyArray->SetIstBereinigt(false);
     PolyArray->SetFehler(false);
     PolyArray->SetPunktArray(Netz.PunktArray());
     PolyArray->SetBogenTab(&Netz.BogenTab());
     RingVerfolgung(Netz, *PolyArray).VerfolgeAlle();
-    NachbearbeitePolygone(Netz, OpenGIS, PruefeAufSchnittPunkt);
+    NachbearbeitePolygone(Netz, Optionen.OpenGIS, Optionen.PruefeAufSchnittPunkt);
 }
 
-void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
-                  bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt,
-                  bool BereinigeKreuzung) {
-    if (!BereinigeKreuzung) {
-        BildePolygonRinge(Netz, PolyArray, ResetFlag, BereinigeBogen, OpenGIS, BereinigeFliegende,
-                          PruefeAufSchnittPunkt);
+namespace {
+
+// While it lives the network traces into an area store of its own; the network's
+// area store is given back when it ends, also by an exception, so the network is
+// never left with a store that no longer exists.
+class Vorlauf {
+public:
+    explicit Vorlauf(TVektorArray& netz) : netz_(netz), vorher_(netz.PolyArray()) {}
+    ~Vorlauf() { netz_.SetPolyArray(vorher_); }
+    Vorlauf(const Vorlauf&) = delete;
+    Vorlauf& operator=(const Vorlauf&) = delete;
+
+    TPolyArray& Flaechen() { return flaechen_; }
+
+private:
+    TVektorArray& netz_;
+    TPolyArray* vorher_;
+    TPolyArray flaechen_{int32_t(sizeof(TPolyArrayPoly)), 1000};
+};
+
+} // namespace
+
+void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, const TPolygonOptionen& Optionen) {
+    if (!Optionen.BereinigeKreuzung) {
+        BildePolygonRinge(Netz, PolyArray, Optionen);
         return;
     }
     if (!PolyArray) return;
@@ -560,23 +637,31 @@ void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, boo
     // one tracing may leave a bridge with two rings beside it: the tracing is repeated
     // until it drops nothing more.
     for (bool erster = true, entfernt = true; entfernt; erster = false) {
-        TPolyArray vorlauf(int32_t(sizeof(TPolyArrayPoly)), 1000);
-        BildePolygonRinge(Netz, &vorlauf, erster, true, true, erster ? BereinigeFliegende : cFliegendeKetten,
-                          PruefeAufSchnittPunkt);
+        Vorlauf vorlauf(Netz);
+        TPolygonOptionen v = Optionen;
+        v.ResetFlag = erster;
+        v.BereinigeBogen = true;
+        v.OpenGIS = true;
+        v.BereinigeFliegende = erster ? Optionen.BereinigeFliegende : cFliegendeKetten;
+        BildePolygonRinge(Netz, &vorlauf.Flaechen(), v);
         entfernt = false;
         for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
-            TVektorArrayVektor v = Netz.GetVektor(i);
-            if (v.StrukturFlag < 0) continue;
-            const bool trenntNichts = v.Links == v.Rechts || v.Pkt1 == v.Pkt2;
+            TVektorArrayVektor s = Netz.GetVektor(i);
+            if (s.StrukturFlag < 0) continue;
+            const bool trenntNichts = s.Links == s.Rechts || s.Pkt1 == s.Pkt2;
             entfernt = entfernt || trenntNichts;
-            v.StrukturFlag = trenntNichts ? cVektorEntfernt : cBeideSeitenOffen;
-            v.Links = 0;
-            v.Rechts = 0;
-            Netz.SetItem(v, i);
+            s.StrukturFlag = trenntNichts ? cVektorEntfernt : cBeideSeitenOffen;
+            s.Links = 0;
+            s.Rechts = 0;
+            Netz.SetItem(s, i);
         }
-        Netz.SetPolyArray(nullptr);
     }
-    BildePolygonRinge(Netz, PolyArray, false, true, true, cFliegendeKetten, PruefeAufSchnittPunkt);
+    TPolygonOptionen letzter = Optionen;
+    letzter.ResetFlag = false;
+    letzter.BereinigeBogen = true;
+    letzter.OpenGIS = true;
+    letzter.BereinigeFliegende = cFliegendeKetten;
+    BildePolygonRinge(Netz, PolyArray, letzter);
 }
 
 void BereinigeLinksRechts(TVektorArray& Netz) {

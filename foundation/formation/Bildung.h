@@ -28,17 +28,30 @@ inline constexpr int8_t cFliegendeBehalten = 0;
 inline constexpr int8_t cFliegendeEinzeln = 1; // drop segments with a free end
 inline constexpr int8_t cFliegendeKetten = 2;  // drop dangling chains until none is left
 
+// What a formation of areas does beside tracing the rings.
+struct TPolygonOptionen {
+    // Every segment first gets both sides open and no rings (dropped segments come back).
+    bool ResetFlag = false;
+    // Every connected run of sections of one arc gets its own arc record.
+    bool BereinigeBogen = false;
+    // Rings that visit a point twice are split there.
+    bool OpenGIS = false;
+    // cFliegendeBehalten, cFliegendeEinzeln or cFliegendeKetten.
+    int8_t BereinigeFliegende = cFliegendeBehalten;
+    // Rings that cross themselves are marked cRingFehlerhaft.
+    bool PruefeAufSchnittPunkt = false;
+    // A pre-pass first removes the segments that separate nothing (dangles and bridges)
+    // and then the chains left dangling by that. Only BildePolygon looks at it.
+    bool BereinigeKreuzung = false;
+};
+
 // Each ring is numbered as the part it becomes (ring k is part k of an empty store).
-// With BereinigeKreuzung a pre-pass first removes the segments that separate nothing
-// (dangles and bridges) and then the chains left dangling by that; without it this is
-// exactly one BildePolygonRinge.
-void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
-                  bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt,
-                  bool BereinigeKreuzung = false);
+// Without BereinigeKreuzung this is exactly one BildePolygonRinge. The network keeps
+// PolyArray as its area store; whatever happens, it never keeps the pre-pass's own.
+void BildePolygon(TVektorArray& Netz, TPolyArray* PolyArray, const TPolygonOptionen& Optionen);
 // One tracing pass; nothing when PolyArray is null. PolyArray becomes the network's
 // area store and its SpatialIndex is turned off while rings are appended.
-void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, bool ResetFlag, bool BereinigeBogen,
-                       bool OpenGIS, int8_t BereinigeFliegende, bool PruefeAufSchnittPunkt);
+void BildePolygonRinge(TVektorArray& Netz, TPolyArray* PolyArray, const TPolygonOptionen& Optionen);
 // Chains the segments with an open side into polylines; PolylineArray (not null) gets
 // the network's point store and arc table.
 void BildePolyline(TVektorArray& Netz, TPolylineArray& PolylineArray, bool UserFlag, bool LinksRechts,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace qz {
 
@@ -104,7 +105,7 @@ void TBlobLoaderStruktur::ReadBody(BlobGeometryType typ, GeometryBlobReader& r) 
 void TBlobLoaderStruktur::ReadPunktliste(GeometryBlobReader& r) {
     const int32_t n = r.ReadCount(kXYZBytes);
     const char* b = r.ReadBytes(static_cast<std::size_t>(n) * kXYZBytes).data();
-    PunktFolge folge(*this);
+    PunktFolge folge(*this, n);
     for (int32_t i = 0; i < n; ++i, b += kXYZBytes)
         folge.Vertex(LadeDouble(b), LadeDouble(b + 8), LadeDouble(b + 16), 0.0);
 }
@@ -170,7 +171,7 @@ void TBlobLoaderStruktur::ReadRectangle(GeometryBlobReader& r) {
         ursprung,
     };
     BeginPoly();
-    PunktFolge folge(*this);
+    PunktFolge folge(*this, int32_t(std::size(ecken)));
     for (const Punkt& e : ecken) folge.Vertex(e.Rechts, e.Hoch, o.Z, 0.0);
     EndPoly();
 }
@@ -206,7 +207,7 @@ void TBlobLoaderStruktur::ReadRaster(GeometryBlobReader& r) {
 // seventh is taken only when the bytes are there, so both forms read alike.
 void TBlobLoaderStruktur::ReadLine(GeometryBlobReader& r) {
     BeginPolyline();
-    PunktFolge folge(*this);
+    PunktFolge folge(*this, 2);
     const XYZ anfang = r.ReadXYZ();
     const XYZ ende = r.ReadXYZ();
     if (r.Remaining() >= 8) r.Skip(8);

@@ -3,8 +3,10 @@
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/network/VektorArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace qz {
 
@@ -23,6 +25,18 @@ SafeArrayBytes::~SafeArrayBytes() {
 
 TLoaderStruktur::TLoaderStruktur() = default;
 TLoaderStruktur::~TLoaderStruktur() = default;
+
+void TLoaderStruktur::Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorArray) {
+    FPunktArray = &Speicher.PunktArray;
+    FPunkteOhneIndex = dynamic_cast<TPunktArrayohneIndex*>(FPunktArray);
+    FPolyArray = &Speicher.PolyArray;
+    FPolylineArray = &Speicher.PolylineArray;
+    FBogenTab = &Speicher.BogenTab;
+    FTextTab = &Speicher.TextTab;
+    FOrientedPointTab = &Speicher.OrientedPointTab;
+    FRasterTab = &Speicher.RasterTab;
+    FVektorArray = VektorArray;
+}
 
 void TLoaderStruktur::Load() {
     throw EAbstractError();
@@ -45,6 +59,13 @@ int32_t TLoaderStruktur::NimmGefundenenPunkt(int32_t r, double& Rechts, double& 
     Rechts = gefunden.Rechts;
     Hoch = gefunden.Hoch;
     return r;
+}
+
+void TLoaderStruktur::ReserviereVertices(int32_t Anzahl) {
+    if (FPunktArray) FPunktArray->Reserviere(Anzahl);
+    if (FPunktTab)
+        FPunktTab->Reserviere(int32_t(
+            std::min<int64_t>(int64_t(FPunktTab->NumItems()) + Anzahl, std::numeric_limits<int32_t>::max())));
 }
 
 void TLoaderStruktur::InsertSegment(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex) {

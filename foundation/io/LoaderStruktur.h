@@ -5,10 +5,12 @@
 // structure: shared points with use counters, rings with hole chains and a fixed
 // orientation, polylines, segments and densified arcs.
 //
-// The stores and side tables belong to the owner of the loader; any of them may be
-// left unattached, and the operations then skip what would go there.
+// The stores and side tables belong to the owner of the loader, who attaches them as
+// one bundle (and a segment network, when segments are wanted). Before that, and for a
+// network left out, the operations skip what would go there.
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TArrayWithString.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -77,22 +79,19 @@ public:
     virtual void LoadCurrentRecord(int32_t UserFlag);
     virtual void LoadKey(int32_t Key);
 
+    // Every store and side table of Speicher, and VektorArray (may be null: no
+    // segments), which should share Speicher's point store. They must outlive the
+    // loader's use of them.
+    void Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorArray = nullptr);
+
     TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* v) { FPunktArray = v; }
     TVektorArray* VektorArray() const { return FVektorArray; }
-    void SetVektorArray(TVektorArray* v) { FVektorArray = v; }
     TPolyArray* PolyArray() const { return FPolyArray; }
-    void SetPolyArray(TPolyArray* v) { FPolyArray = v; }
     TPolylineArray* PolylineArray() const { return FPolylineArray; }
-    void SetPolylineArray(TPolylineArray* v) { FPolylineArray = v; }
     TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* v) { FBogenTab = v; }
     TArrayWithString* TextTab() const { return FTextTab; }
-    void SetTextTab(TArrayWithString* v) { FTextTab = v; }
     TArray* OrientedPointTab() const { return FOrientedPointTab; }
-    void SetOrientedPointTab(TArray* v) { FOrientedPointTab = v; }
     TArrayWithString* RasterTab() const { return FRasterTab; }
-    void SetRasterTab(TArrayWithString* v) { FRasterTab = v; }
 
     int32_t LetzterPunkt() const { return FLetzterPunkt; }
     int32_t UserFlag() const { return FUserFlag; }
@@ -157,13 +156,16 @@ protected:
                      double Z1, double M1, double Z2, double M2);
 
     // The vertices of a point list as every format reader adds them. Start one per
-    // list, then call Vertex for each point: the first vertex sets the part's box and
-    // gets a vertex record (except where a composite member continues the previous
-    // one), a vertex on the same point as the one before adds nothing, and every step
-    // to a new point gets its vertex record and, with a segment network, its segment.
+    // list of Anzahl points (which makes room for them at once), then call Vertex for
+    // each point: the first vertex sets the part's box and gets a vertex record (except
+    // where a composite member continues the previous one), a vertex on the same point
+    // as the one before adds nothing, and every step to a new point gets its vertex
+    // record and, with a segment network, its segment.
     class PunktFolge {
     public:
-        explicit PunktFolge(TLoaderStruktur& loader) : loader_(loader) {}
+        PunktFolge(TLoaderStruktur& loader, int32_t Anzahl) : loader_(loader) {
+            loader.ReserviereVertices(Anzahl);
+        }
         // The point's index in the point store (positive).
         int32_t Vertex(double Rechts, double Hoch, double Z, double M);
 
@@ -173,6 +175,10 @@ protected:
         bool vorherNeu_ = true;
         bool erster_ = true;
     };
+
+    // Room for Anzahl more points and vertex records of the part being built, made in
+    // one step before a point list is appended.
+    void ReserviereVertices(int32_t Anzahl);
 
     // Inside a composite after its first member: the member's first vertex is the end
     // of the previous member and already has its vertex record.
@@ -187,6 +193,8 @@ protected:
     void ZaehleOderFuegeSegmentEin(int32_t Von, int32_t Nach, int32_t BogenIndex);
 
     TPunktArray* FPunktArray = nullptr;
+    // The point store when it only appends, so that points go in without a virtual call.
+    TPunktArrayohneIndex* FPunkteOhneIndex = nullptr;
     int32_t FLetzterPunkt = -1;
     TVektorArray* FVektorArray = nullptr;
     TPolyArray* FPolyArray = nullptr;
@@ -233,7 +241,7 @@ inline int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double
     punkt.Zaehler = 1;
     punkt.Z = Z;
     punkt.M = M;
-    const int32_t r = FPunktArray->InsertItem(punkt);
+    const int32_t r = FPunkteOhneIndex ? FPunkteOhneIndex->Anhaengen(punkt) : FPunktArray->InsertItem(punkt);
     FLetzterPunkt = r < 0 ? -r : r;
     if (r < 0) return r;
     return NimmGefundenenPunkt(r, Rechts, Hoch);

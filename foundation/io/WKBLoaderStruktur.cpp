@@ -117,7 +117,7 @@ void TWKBLoaderStruktur::ReadPunktliste() {
     const uint8_t* b = Take(static_cast<std::size_t>(n) * groesse);
     const bool tauschen = FChangeByteOrder;
     const std::size_t mPos = FHasZ ? 24 : 16;
-    PunktFolge folge(*this);
+    PunktFolge folge(*this, n);
     for (int32_t i = 0; i < n; ++i, b += groesse) {
         const double z = FHasZ ? LadeDouble(b + 16, tauschen) : 0.0;
         const double m = FHasM ? LadeDouble(b + mPos, tauschen) : cKeinM;

@@ -23,6 +23,15 @@ int32_t PackeTextFormat(uint8_t Byte1, uint8_t Byte2, uint8_t Byte3, uint8_t Byt
 TWriterStruktur::TWriterStruktur() = default;
 TWriterStruktur::~TWriterStruktur() = default;
 
+void TWriterStruktur::Attach(TGeometrieSpeicher& Speicher) {
+    SetPolylineArray(&Speicher.PolylineArray);
+    SetPolyArray(&Speicher.PolyArray);
+    FPunktArray = &Speicher.PunktArray;
+    FOrientedPointTab = &Speicher.OrientedPointTab;
+    FTextTab = &Speicher.TextTab;
+    FRasterTab = &Speicher.RasterTab;
+}
+
 void TWriterStruktur::SetPolyArray(TPolyArray* Value) {
     FPolyArray = Value;
     if (!Value) return;

@@ -4,6 +4,7 @@
 // holds the attached stores, the write options and the results of the last write.
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TArrayWithString.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -23,10 +24,10 @@ public:
     TWriterStruktur(const TWriterStruktur&) = delete;
     TWriterStruktur& operator=(const TWriterStruktur&) = delete;
 
-    // Attach a store; an attached store also brings its vertex table, arc table and
-    // point store.
-    virtual void SetPolyArray(TPolyArray* Value);
-    virtual void SetPolylineArray(TPolylineArray* Value);
+    // Every store and side table of Speicher, which must outlive the writer's use of
+    // them. The vertex and arc tables are the area store's until a write selects the
+    // polyline store's.
+    void Attach(TGeometrieSpeicher& Speicher);
     // Raises EAbstractError here; each format writer provides it.
     virtual void Write(int32_t ArrayIndex, int32_t Key, int32_t Key2);
 
@@ -38,19 +39,13 @@ public:
                              double& YMax) const;
 
     TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* v) { FPunktArray = v; }
     TPolyArray* PolyArray() const { return FPolyArray; }
     TPolylineArray* PolylineArray() const { return FPolylineArray; }
     TArray* OrientedPointTab() const { return FOrientedPointTab; }
-    void SetOrientedPointTab(TArray* v) { FOrientedPointTab = v; }
     TArrayWithString* TextTab() const { return FTextTab; }
-    void SetTextTab(TArrayWithString* v) { FTextTab = v; }
     TArray* PunktTab() const { return FPunktTab; }
-    void SetPunktTab(TArray* v) { FPunktTab = v; }
     TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* v) { FBogenTab = v; }
     TArrayWithString* RasterTab() const { return FRasterTab; }
-    void SetRasterTab(TArrayWithString* v) { FRasterTab = v; }
 
     bool BogenAufl() const { return FBogenAufl; }
     void SetBogenAufl(bool v) { FBogenAufl = v; }
@@ -84,6 +79,11 @@ public:
     void SetSRID(int32_t v) { FSRID = v; }
 
 protected:
+    // Selects a store to write from: it also brings its vertex table, arc table and
+    // point store. Null keeps what was selected before.
+    virtual void SetPolyArray(TPolyArray* Value);
+    virtual void SetPolylineArray(TPolylineArray* Value);
+
     TPunktArray* FPunktArray = nullptr;
     TPolyArray* FPolyArray = nullptr;
     TPolylineArray* FPolylineArray = nullptr;

@@ -1,6 +1,7 @@
 #include "foundation/network/VektorArray.h"
 
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/index/BoxRaster.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -12,26 +13,8 @@ namespace qz {
 
 namespace {
 
-struct Box {
-    double RechtsMin;
-    double HochMin;
-    double RechtsMax;
-    double HochMax;
-};
-
-bool operator!=(const Box& a, const Box& b) {
-    return a.RechtsMin != b.RechtsMin || a.HochMin != b.HochMin || a.RechtsMax != b.RechtsMax ||
-           a.HochMax != b.HochMax;
-}
-
-Box BoxVon(const TVektorArrayVektor& v) {
+TBox BoxVon(const TVektorArrayVektor& v) {
     return {v.RechtsMin, v.HochMin, v.RechtsMax, v.HochMax};
-}
-
-// Closed comparisons: boxes that only touch meet.
-bool Trifft(const Box& b, const Box& w) {
-    return b.RechtsMin <= w.RechtsMax && b.RechtsMax >= w.RechtsMin && b.HochMin <= w.HochMax &&
-           b.HochMax >= w.HochMin;
 }
 
 Punkt Ort(const TPunktArrayPunkt& p) {
@@ -84,191 +67,6 @@ private:
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// The range-search grid.
-//
-// A single X-sorted index must scan every segment whose RechtsMin lies within the
-// longest segment's X extent of the window, which makes one long segment or
-// north-south data quadratic. The grid has levels of square cells whose size is a
-// power of two; a segment lives in one cell of the finest level whose cells are at
-// least as large as its box, the cell holding its box's lower-left corner. A window
-// then needs, per level, only the cells from one cell left of and below its own
-// lower-left corner up to its upper-right corner; a level holding fewer segments than
-// that many cells is scanned as a list instead. The answer is exactly the set of
-// segments whose box meets the window; the caller puts it in range-search order.
-// ---------------------------------------------------------------------------
-
-class TVektorArray::Raster {
-public:
-    void Leere() {
-        slots_.assign(kStartSlots, Slot{});
-        belegt_ = 0;
-        eintraege_.assign(1, Eintrag{});
-        for (int32_t s : aktiv_) stufen_[std::size_t(s)].clear();
-        aktiv_.clear();
-    }
-
-    Raster() {
-        stufen_.resize(kRiesig + 1);
-        Leere();
-    }
-
-    void Hinzu(int32_t index, const Box& b) {
-        if (std::size_t(index) >= eintraege_.size()) eintraege_.resize(std::size_t(index) + 1);
-        Eintrag& e = eintraege_[std::size_t(index)];
-        e.box = b;
-        e.stufe = StufeVon(b);
-        std::vector<int32_t>& stufe = stufen_[std::size_t(e.stufe)];
-        if (stufe.empty()) aktiv_.insert(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe), e.stufe);
-        e.stufenPos = int32_t(stufe.size());
-        stufe.push_back(index);
-        if (e.stufe == kRiesig) return;
-        const double zelle = std::ldexp(1.0, e.stufe - kStufeNull);
-        Slot& s = Finde(e.stufe, Zellnummer(b.RechtsMin / zelle), Zellnummer(b.HochMin / zelle));
-        e.naechster = s.kopf;
-        s.kopf = index;
-    }
-
-    void Entferne(int32_t index) {
-        Eintrag& e = eintraege_[std::size_t(index)];
-        std::vector<int32_t>& stufe = stufen_[std::size_t(e.stufe)];
-        const int32_t letzter = stufe.back();
-        stufe[std::size_t(e.stufenPos)] = letzter;
-        eintraege_[std::size_t(letzter)].stufenPos = e.stufenPos;
-        stufe.pop_back();
-        if (stufe.empty()) aktiv_.erase(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe));
-        if (e.stufe == kRiesig) return;
-        const double zelle = std::ldexp(1.0, e.stufe - kStufeNull);
-        Slot& s = Finde(e.stufe, Zellnummer(e.box.RechtsMin / zelle), Zellnummer(e.box.HochMin / zelle));
-        int32_t* link = &s.kopf;
-        while (*link != index) link = &eintraege_[std::size_t(*link)].naechster;
-        *link = e.naechster;
-    }
-
-    const Box& BoxVon(int32_t index) const { return eintraege_[std::size_t(index)].box; }
-
-    // Appends every segment whose box meets the window w.
-    void Suche(const Box& w, std::vector<int32_t>& ergebnis) const {
-        for (int32_t stufe : aktiv_) {
-            const std::vector<int32_t>& mitglieder = stufen_[std::size_t(stufe)];
-            bool alsListe = stufe == kRiesig;
-            int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
-            if (!alsListe) {
-                const double zelle = std::ldexp(1.0, stufe - kStufeNull);
-                cx0 = Zellnummer(w.RechtsMin / zelle) - 1;
-                cx1 = Zellnummer(w.RechtsMax / zelle);
-                cy0 = Zellnummer(w.HochMin / zelle) - 1;
-                cy1 = Zellnummer(w.HochMax / zelle);
-                const double zellen = (double(cx1) - double(cx0) + 1.0) * (double(cy1) - double(cy0) + 1.0);
-                alsListe = !(zellen <= double(mitglieder.size()));
-            }
-            if (alsListe) {
-                for (int32_t i : mitglieder)
-                    if (Trifft(BoxVon(i), w)) ergebnis.push_back(i);
-                continue;
-            }
-            for (int64_t cx = cx0; cx <= cx1; ++cx)
-                for (int64_t cy = cy0; cy <= cy1; ++cy) {
-                    const Slot* s = Lies(stufe, cx, cy);
-                    for (int32_t i = s ? s->kopf : 0; i != 0; i = eintraege_[std::size_t(i)].naechster)
-                        if (Trifft(BoxVon(i), w)) ergebnis.push_back(i);
-                }
-        }
-    }
-
-private:
-    // Level l has cells of size 2^(l - kStufeNull); the last level holds boxes too
-    // large for any cell and is always scanned as a list.
-    static constexpr int32_t kStufeNull = 64;
-    static constexpr int32_t kRiesig = kStufeNull + 1000;
-    static constexpr std::size_t kStartSlots = 256;
-
-    struct Eintrag {
-        Box box{};
-        int32_t naechster = 0;
-        int32_t stufe = 0;
-        int32_t stufenPos = 0;
-    };
-    struct Slot {
-        int64_t cx = 0;
-        int64_t cy = 0;
-        int32_t stufe = -1; // -1: free
-        int32_t kopf = 0;
-    };
-
-    static int32_t StufeVon(const Box& b) {
-        // Boxes stored by hand may be inverted or hold NaN; they go to the list.
-        const double dx = b.RechtsMax - b.RechtsMin;
-        const double dy = b.HochMax - b.HochMin;
-        if (!(dx >= 0.0 && dy >= 0.0)) return kRiesig;
-        // A hair of margin so that rounding in the extent never leaves a box larger
-        // than its cell.
-        const double ausdehnung = std::max(dx, dy) * (1.0 + 0x1p-40);
-        if (!(ausdehnung < 0x1p990)) return kRiesig;
-        if (!(ausdehnung > 0x1p-63)) return kStufeNull - 63;
-        int exponent = 0;
-        std::frexp(ausdehnung, &exponent); // 2^exponent > ausdehnung
-        return exponent + kStufeNull;
-    }
-
-    // Clamped so that far-out coordinates share the outermost cells instead of
-    // overflowing; the mapping stays monotonic, so no segment is missed.
-    static int64_t Zellnummer(double v) {
-        constexpr double kGrenze = 4.0e18;
-        return int64_t(std::clamp(std::floor(v), -kGrenze, kGrenze));
-    }
-
-    static std::size_t Hash(int32_t stufe, int64_t cx, int64_t cy) {
-        uint64_t h = uint64_t(cx) * 0x9E3779B97F4A7C15ull ^
-                     (uint64_t(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-        h ^= static_cast<uint64_t>(stufe) * uint64_t{0x165667B19E3779F9};
-        return std::size_t(h ^ (h >> 29));
-    }
-
-    const Slot* Lies(int32_t stufe, int64_t cx, int64_t cy) const {
-        const std::size_t maske = slots_.size() - 1;
-        for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
-            const Slot& s = slots_[i];
-            if (s.stufe < 0) return nullptr;
-            if (s.stufe == stufe && s.cx == cx && s.cy == cy) return &s;
-        }
-    }
-
-    Slot& Finde(int32_t stufe, int64_t cx, int64_t cy) {
-        if (2 * (belegt_ + 1) > slots_.size()) Wachse();
-        const std::size_t maske = slots_.size() - 1;
-        for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
-            Slot& s = slots_[i];
-            if (s.stufe == stufe && s.cx == cx && s.cy == cy) return s;
-            if (s.stufe < 0) {
-                s = Slot{cx, cy, stufe, 0};
-                ++belegt_;
-                return s;
-            }
-        }
-    }
-
-    void Wachse() {
-        std::vector<Slot> alt(slots_.size() * 2);
-        alt.swap(slots_);
-        const std::size_t maske = slots_.size() - 1;
-        for (const Slot& s : alt) {
-            if (s.stufe < 0) continue;
-            std::size_t i = Hash(s.stufe, s.cx, s.cy) & maske;
-            while (slots_[i].stufe >= 0) i = (i + 1) & maske;
-            slots_[i] = s;
-        }
-    }
-
-    std::vector<Slot> slots_;
-    std::size_t belegt_ = 0;
-    std::vector<Eintrag> eintraege_;
-    std::vector<std::vector<int32_t>> stufen_;
-    std::vector<int32_t> aktiv_; // levels holding segments, ascending
-};
-
-// ---------------------------------------------------------------------------
-
 int32_t AnzahlBogenZwischenpunkte(double Sweep, double Schritt) {
     if (!(Sweep > 0.0)) return 0;
     const double n = Sweep / Schritt;
@@ -282,7 +80,7 @@ TVektorArray::TVektorArray(int32_t /*ElementSize*/, int32_t BlockSize, double Sn
       FSnapToleranz(0.0) {
     SetSnapToleranz(SnapToleranz);
     if (KannSchneiden) {
-        FRaster = std::make_unique<Raster>();
+        FRaster = std::make_unique<TBoxRaster>();
         FKannSchneiden = true;
     }
 }
@@ -490,7 +288,7 @@ void TVektorArray::SucheBereich(double RechtsMin, double RechtsMax, double HochM
     FSuHochMax = HochMax;
     FSuBereichOffen = true;
     FRaster->Suche({RechtsMin, HochMin, RechtsMax, HochMax}, FBereichErgebnis);
-    const Raster& raster = *FRaster;
+    const TBoxRaster& raster = *FRaster;
     std::sort(FBereichErgebnis.begin(), FBereichErgebnis.end(), [&](int32_t a, int32_t b) {
         const double ra = raster.BoxVon(a).RechtsMin;
         const double rb = raster.BoxVon(b).RechtsMin;
@@ -509,7 +307,7 @@ void TVektorArray::SetzeMBR() {
 
 void TVektorArray::ErzeugeMaxIndex() {
     if (FKannSchneiden) return;
-    auto raster = std::make_unique<Raster>();
+    auto raster = std::make_unique<TBoxRaster>();
     for (int32_t i = 1; i <= FArrayGr; ++i) raster->Hinzu(i, BoxVon(GetVektor(i)));
     FRaster = std::move(raster);
     FBereichErgebnis.clear();

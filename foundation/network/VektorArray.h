@@ -24,6 +24,7 @@
 
 namespace qz {
 
+class TBoxRaster;
 class TPolyArray;
 
 // Raised when a segment's box is wanted but no point store is attached.
@@ -106,7 +107,9 @@ public:
     bool DidSnap() const { return FDidSnap; }
     void SetDidSnap(bool DidSnap) { FDidSnap = DidSnap; }
 
-    TVektorArrayVektor GetVektor(int32_t Index) const { return FDatenArray.Item<TVektorArrayVektor>(Index); }
+    TVektorArrayVektor GetVektor(int32_t Index) const {
+        return FDatenArray.Bereich<TVektorArrayVektor>(Index, Index)[0];
+    }
     // Store a record as it is and keep every index current. Pkt1 and Pkt2 must be
     // point indexes (1.., and within the point store when one is attached).
     void InsertItem(const TVektorArrayVektor& Vektor);
@@ -183,7 +186,6 @@ protected:
     bool NurSchneiden = false;
 
 private:
-    class Raster;
     struct Kette {
         int32_t Kopf = 0;
         int32_t Ende = 0;
@@ -215,7 +217,7 @@ private:
     std::vector<int32_t> FNaechster1;
     std::vector<int32_t> FNaechster2;
     TArray FBogenTab;
-    std::unique_ptr<Raster> FRaster; // exists while cutting is enabled
+    std::unique_ptr<TBoxRaster> FRaster; // exists while cutting is enabled
     double FSnapToleranz;
     TPunktArray* FPunktArray = nullptr;
     TPolyArray* FPolyArray = nullptr;

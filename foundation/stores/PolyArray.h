@@ -86,8 +86,12 @@ public:
     bool SpatialIndex() const { return FSpatialIndex; }
     void SetSpatialIndex(bool v) { FSpatialIndex = v; }
 
-    TPolyArrayPoly GetPoly(int32_t Index) const { return FDatenArray.Item<TPolyArrayPoly>(Index); }
-    TPunktTabEintrag GetPunktTab(int32_t Index) const { return FPunktTab.Item<TPunktTabEintrag>(Index); }
+    TPolyArrayPoly GetPoly(int32_t Index) const {
+        return FDatenArray.Bereich<TPolyArrayPoly>(Index, Index)[0];
+    }
+    TPunktTabEintrag GetPunktTab(int32_t Index) const {
+        return FPunktTab.Bereich<TPunktTabEintrag>(Index, Index)[0];
+    }
     void InsertItem(const TPolyArrayPoly& Poly);
     // Ignored outside 1..ArrayGr; the X index is not touched (see BuildSpatialIndex).
     void SetItem(const TPolyArrayPoly& Poly, int32_t Index);

@@ -51,8 +51,12 @@ public:
     bool SpatialIndex() const { return FSpatialIndex; }
     void SetSpatialIndex(bool v) { FSpatialIndex = v; }
 
-    TPolylineArrayLinie GetLinie(int32_t Index) const { return FDatenArray.Item<TPolylineArrayLinie>(Index); }
-    TPunktTabEintrag GetPunktTab(int32_t Index) const { return FPunktTab.Item<TPunktTabEintrag>(Index); }
+    TPolylineArrayLinie GetLinie(int32_t Index) const {
+        return FDatenArray.Bereich<TPolylineArrayLinie>(Index, Index)[0];
+    }
+    TPunktTabEintrag GetPunktTab(int32_t Index) const {
+        return FPunktTab.Bereich<TPunktTabEintrag>(Index, Index)[0];
+    }
     void InsertItem(const TPolylineArrayLinie& Linie);
     // Ignored outside 1..ArrayGr; the X index is not touched (see BuildSpatialIndex).
     void SetItem(const TPolylineArrayLinie& Linie, int32_t Index);

@@ -13,6 +13,8 @@
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TStrukturArray.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,6 +55,8 @@ public:
     virtual int32_t InsertItem(const TPunktArrayPunkt& Punkt);
     // InsertItem of a point with UserFlag -1, StrukturBits -1, Zaehler 0, Z and M 0.
     int32_t InsertRechtsHoch(double Rechts, double Hoch);
+    // Room for Weitere more points, made in one step before they are inserted.
+    void Reserviere(int32_t Weitere);
 
     // The index of the stored point the position snaps to, or minus the position at
     // which it would enter the X index. Sets DidSnap on a snap at a distance above 0.
@@ -61,7 +65,9 @@ public:
     // X-index order.
     void SucheBereich(double RechtsMin, double HochMin, double RechtsMax, double HochMax);
 
-    TPunktArrayPunkt GetPunkt(int32_t Index) const { return FDatenArray.Item<TPunktArrayPunkt>(Index); }
+    TPunktArrayPunkt GetPunkt(int32_t Index) const {
+        return FDatenArray.Bereich<TPunktArrayPunkt>(Index, Index)[0];
+    }
     // Replaces point Index; the X index follows, the bounding box is extended.
     void SetItem(const TPunktArrayPunkt& Punkt, int32_t Index);
     // Removes point Index; later points move down one index, and the X index with them.
@@ -110,10 +116,24 @@ private:
 };
 
 // Appends every point; no snapping, no index.
-class TPunktArrayohneIndex : public TPunktArray {
+class TPunktArrayohneIndex final : public TPunktArray {
 public:
     TPunktArrayohneIndex(int32_t ElementSize, int32_t BlockSize, double Toleranz);
-    int32_t InsertItem(const TPunktArrayPunkt& Punkt) override;
+    int32_t InsertItem(const TPunktArrayPunkt& Punkt) override { return Anhaengen(Punkt); }
+    // InsertItem without the virtual call, for a loader that knows the store's kind:
+    // it runs once per vertex loaded.
+    int32_t Anhaengen(const TPunktArrayPunkt& Punkt) {
+        // The test inline, the raise out of line.
+        if (!std::isfinite(Punkt.Rechts) || !std::isfinite(Punkt.Hoch)) [[unlikely]]
+            PruefeKoordinaten(Punkt);
+        if (FArrayGr == 0) LeereBoundingBox();
+        FRechtsMin = std::min(FRechtsMin, Punkt.Rechts);
+        FHochMin = std::min(FHochMin, Punkt.Hoch);
+        FRechtsMax = std::max(FRechtsMax, Punkt.Rechts);
+        FHochMax = std::max(FHochMax, Punkt.Hoch);
+        FDatenArray.Anhaengen(Punkt);
+        return -++FArrayGr;
+    }
 };
 
 } // namespace qz

@@ -4,6 +4,7 @@
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/network/VektorArray.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -21,29 +22,17 @@ struct Stores {
     // Without the snapping index: arcs of absurd radii densify into thousands of
     // points spread over astronomic coordinates, where the index is slow enough to
     // time out without finding anything in this code.
-    qz::TPunktArrayohneIndex punkte{48, 100, 0.001};
+    qz::TGeometrieSpeicher speicher;
+    qz::TPunktArray& punkte = speicher.PunktArray;
     qz::TVektorArray vektoren{64, 100, 0.001, false};
-    qz::TPolyArray flaechen{64, 5};
-    qz::TPolylineArray linien{64, 5};
-    qz::TArray boegen{sizeof(qz::TBogenEintrag), 5};
-    qz::TArray orientedPoints{sizeof(qz::TOrientedPointEintrag), 5};
-    qz::TArrayWithString texte{sizeof(qz::TTextEintrag), 5};
-    qz::TArrayWithString raster{sizeof(qz::TRasterEintrag), 5};
+    qz::TPolyArray& flaechen = speicher.PolyArray;
+    qz::TPolylineArray& linien = speicher.PolylineArray;
+    qz::TArray& orientedPoints = speicher.OrientedPointTab;
+    qz::TArrayWithString& texte = speicher.TextTab;
 
     void Attach(qz::TBlobLoaderStruktur& l, uint8_t schalter) {
-        flaechen.SetPunktArray(&punkte);
-        flaechen.SetBogenTab(&boegen);
-        linien.SetPunktArray(&punkte);
-        linien.SetBogenTab(&boegen);
         vektoren.SetPunktArray(&punkte);
-        l.SetPunktArray(&punkte);
-        l.SetPolyArray(&flaechen);
-        l.SetPolylineArray(&linien);
-        l.SetBogenTab(&boegen);
-        l.SetOrientedPointTab(&orientedPoints);
-        l.SetTextTab(&texte);
-        l.SetRasterTab(&raster);
-        l.SetVektorArray(schalter & 4 ? &vektoren : nullptr);
+        l.Attach(speicher, schalter & 4 ? &vektoren : nullptr);
         l.SetCanLine(schalter & 1);
         l.SetCanHole(schalter & 2);
     }

@@ -3,6 +3,7 @@
 // the stores must read back.
 #include "foundation/io/WKBLoaderStruktur.h"
 #include "foundation/io/WKBWriterStruktur.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -17,18 +18,14 @@
 namespace {
 
 struct Stores {
-    qz::TPunktArray punkte{48, 100, 0.001};
-    qz::TPolyArray flaechen{64, 5};
-    qz::TPolylineArray linien{64, 5};
-    qz::TArray orientedPoints{sizeof(qz::TOrientedPointEintrag), 5};
+    qz::TGeometrieSpeicher speicher{0.001};
+    qz::TPunktArray& punkte = speicher.PunktArray;
+    qz::TPolyArray& flaechen = speicher.PolyArray;
+    qz::TPolylineArray& linien = speicher.PolylineArray;
+    qz::TArray& orientedPoints = speicher.OrientedPointTab;
 
     explicit Stores(qz::TWKBLoaderStruktur& l, bool canHole) {
-        flaechen.SetPunktArray(&punkte);
-        linien.SetPunktArray(&punkte);
-        l.SetPunktArray(&punkte);
-        l.SetPolyArray(&flaechen);
-        l.SetPolylineArray(&linien);
-        l.SetOrientedPointTab(&orientedPoints);
+        l.Attach(speicher);
         l.SetCanHole(canHole);
     }
 };
@@ -47,9 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     qz::TStrukturToWKB writer;
-    writer.SetPunktArray(&s.punkte);
-    writer.SetPolylineArray(&s.linien);
-    writer.SetPolyArray(&s.flaechen);
+    writer.Attach(s.speicher);
     writer.SetWriteZ(schalter & 2);
     writer.SetWriteM(schalter & 4);
     auto zurueck = [&](auto schreibe, int32_t anzahl) {

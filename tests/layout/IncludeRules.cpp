@@ -108,12 +108,7 @@ std::string Resolve(const fs::path& root, const std::string& includingFile, cons
 } // namespace
 
 const std::vector<IncludeException>& KnownExceptions() {
-    static const std::vector<IncludeException> known{
-        {"foundation/stores/GeometrieSpeicher.h", "foundation/io/LoaderStruktur.h",
-         "wires the stores to a loader and a writer: it belongs in foundation/io"},
-        {"foundation/stores/GeometrieSpeicher.h", "foundation/io/WriterStruktur.h",
-         "wires the stores to a loader and a writer: it belongs in foundation/io"},
-    };
+    static const std::vector<IncludeException> known{};
     return known;
 }
 

@@ -125,7 +125,9 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
     BereiteVor();
     if (!FGPLoader) {
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
-        FStores->HaengeAn(*FGPLoader, Spalte.ToleranzBogen);
+        FGPLoader->Attach(*FStores);
+        FGPLoader->SetCanLine(true);
+        FGPLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     // The writer keeps its storage from value to value: the blob is built without
@@ -185,7 +187,7 @@ void TGPGeometry::WaehleWriter() {
     w.SetWriteZ(Spalte.WriteZ);
     w.SetWriteM(Spalte.WriteM);
     w.SetMulti(rtl::UpperCase(GeometryTypeName).starts_with("MULTI"));
-    FStores->HaengeAn(w);
+    w.Attach(*FStores);
 }
 
 void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
@@ -228,7 +230,9 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
     BereiteVor();
     if (!FBlobLoader) {
         FBlobLoader = std::make_unique<TBlobLoaderStruktur>();
-        FStores->HaengeAn(*FBlobLoader, Spalte.ToleranzBogen);
+        FBlobLoader->Attach(*FStores);
+        FBlobLoader->SetCanLine(true);
+        FBlobLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
     WaehleWriter();

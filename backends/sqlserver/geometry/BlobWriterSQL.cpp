@@ -69,7 +69,9 @@ void TBlobWriterSQL::BereiteStoresVor() {
     }
     FStores = std::make_unique<Stores>();
     FLoader = std::make_unique<TBlobLoaderStruktur>();
-    FStores->HaengeAn(*FLoader, Spalte.ToleranzBogen);
+    FLoader->Attach(*FStores);
+    FLoader->SetCanLine(true);
+    FLoader->SetToleranzBogen(Spalte.ToleranzBogen);
 }
 
 void TBlobWriterSQL::WaehleWriter() {
@@ -91,7 +93,7 @@ void TBlobWriterSQL::WaehleWriter() {
         FWriter = std::move(w);
         FWriterTyp = Spalte.GeomType;
     }
-    FStores->HaengeAn(*FWriter);
+    FWriter->Attach(*FStores);
 }
 
 void TBlobWriterSQL::Write(dac::Field& GeomField, const VARIANT& Geometry) {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,23 @@ TEST(TArray, ClearKeepsWorkingFromIndexOne) {
     const int32_t seven = 7;
     array.Insert(&seven);
     EXPECT_EQ(Contents(array), (std::vector<int32_t>{7}));
+}
+
+// Reserving room keeps every record, before and after appends, whether it grows the
+// storage or asks for less than is there.
+TEST(TArray, ReservingRoomKeepsTheRecords) {
+    TArray leer(sizeof(int32_t), 4);
+    leer.Reserviere(3);
+    EXPECT_EQ(leer.NumItems(), 0);
+    auto owner = Filled({1, 2, 3});
+    TArray& array = *owner;
+    for (const int32_t anzahl : {1000, 10, 0, -5, 5000}) {
+        array.Reserviere(anzahl);
+        for (int32_t i = array.NumItems() + 1; i <= std::max(anzahl, 3) - 1; ++i) array.Insert(&i);
+        for (int32_t i = 1; i <= array.NumItems(); ++i)
+            ASSERT_EQ(array.Item<int32_t>(i), i) << "reserving " << anzahl;
+    }
+    EXPECT_EQ(array.NumItems(), 4999);
 }
 
 TEST(TArray, BlockSizeBelowOneStillGrows) {

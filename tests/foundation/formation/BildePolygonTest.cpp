@@ -1,6 +1,8 @@
 // Areas traced from small drawn networks.
 #include "tests/foundation/formation/BildungNetz.h"
 
+#include "platform/rtl/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -64,7 +66,12 @@ TEST_P(BildePolygonFall, FlaechenLoecherUndCodes) {
     const Fall& f = GetParam();
     BildungNetz n(0.001, f.KannSchneiden);
     Zeichne(n, f.Zeichnung, f.KannSchneiden ? cArtLinieZuPunkt : cArtVerschmelzen);
-    BildePolygon(n.netz, &n.polys, true, false, f.OpenGIS, f.Fliegende, f.Schnitt, f.Kreuzung);
+    BildePolygon(n.netz, &n.polys,
+                 {.ResetFlag = true,
+                  .OpenGIS = f.OpenGIS,
+                  .BereinigeFliegende = f.Fliegende,
+                  .PruefeAufSchnittPunkt = f.Schnitt,
+                  .BereinigeKreuzung = f.Kreuzung});
 
     EXPECT_EQ(int(n.Flaechen().size()), f.Flaechen);
     EXPECT_EQ(n.LoecherMitFlaeche(), f.LoecherMitFlaeche);
@@ -292,9 +299,40 @@ TEST(BildePolygon, LochMitTestpunktenAufDerSchaleBekommtSeineFlaeche) {
 TEST(BildePolygon, OhneFlaechenspeicherGeschiehtNichts) {
     BildungNetz n;
     n.Linie({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
-    BildePolygon(n.netz, nullptr, true, true, true, cFliegendeKetten, true, true);
+    BildePolygon(n.netz, nullptr,
+                 {.ResetFlag = true,
+                  .BereinigeBogen = true,
+                  .OpenGIS = true,
+                  .BereinigeFliegende = cFliegendeKetten,
+                  .PruefeAufSchnittPunkt = true,
+                  .BereinigeKreuzung = true});
     EXPECT_EQ(n.netz.PolyArray(), nullptr);
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i) EXPECT_EQ(n.netz.GetVektor(i).Links, 0);
+}
+
+// A point that segments name is gone, so tracing raises in the middle of the pre-pass.
+// The network must be left with the area store it had before, not with the pre-pass's
+// own, and work on once the point is back.
+TEST(BildePolygon, AbbruchImVorlaufLaesstDasNetzBenutzbar) {
+    BildungNetz n;
+    Zeichne(n, InselMitSteg, cArtLinieZuPunkt);
+    TPolyArray frueher(64, 10);
+    n.netz.SetPolyArray(&frueher);
+    const TPunktArrayPunkt letzter = n.punkte.GetPunkt(n.punkte.ArrayGr());
+    n.punkte.DeleteItem(n.punkte.ArrayGr());
+
+    const TPolygonOptionen optionen{.ResetFlag = true, .OpenGIS = true, .BereinigeKreuzung = true};
+    EXPECT_THROW(BildePolygon(n.netz, &n.polys, optionen), Exception);
+    EXPECT_EQ(n.netz.PolyArray(), &frueher);
+    BereinigeLinksRechts(n.netz);
+
+    const int32_t zurueck = n.punkte.InsertRechtsHoch(letzter.Rechts, letzter.Hoch);
+    ASSERT_EQ(-zurueck, n.punkte.ArrayGr());
+    BildePolygon(n.netz, &n.polys, optionen);
+    EXPECT_EQ(n.netz.PolyArray(), &n.polys);
+    EXPECT_EQ(n.Flaechen().size(), 2u);
+    EXPECT_EQ(n.LoecherMitFlaeche(), 1);
+    EXPECT_TRUE(n.Codes().empty());
 }
 
 TEST(BildePolygon, BogenlaeufeBekommenJeEinenBogen) {
@@ -304,7 +342,9 @@ TEST(BildePolygon, BogenlaeufeBekommenJeEinenBogen) {
     n.Linie({{10, 0}, {0, 0}});
     n.Linie({{5, -1}, {5, 5}, {5, 8}});
     ASSERT_EQ(n.netz.BogenTab().NumItems(), 1);
-    BildePolygon(n.netz, &n.polys, true, true, true, cFliegendeKetten, false, false);
+    BildePolygon(
+        n.netz, &n.polys,
+        {.ResetFlag = true, .BereinigeBogen = true, .OpenGIS = true, .BereinigeFliegende = cFliegendeKetten});
 
     std::set<int32_t> boegen;
     for (int32_t i = 1; i <= n.netz.ArrayGr(); ++i)

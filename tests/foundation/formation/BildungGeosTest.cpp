@@ -168,7 +168,11 @@ TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken) {
         const GeosErgebnis geos = Polygonisiere(n);
 
         // Everything that separates nothing removed first: the faces GEOS forms.
-        BildePolygon(n.netz, &n.polys, true, false, true, cFliegendeKetten, false, true);
+        BildePolygon(n.netz, &n.polys,
+                     {.ResetFlag = true,
+                      .OpenGIS = true,
+                      .BereinigeFliegende = cFliegendeKetten,
+                      .BereinigeKreuzung = true});
         EXPECT_TRUE(n.Codes().empty());
         EXPECT_EQ(int(n.Flaechen().size()), geos.Polygone);
         EXPECT_EQ(n.LoecherMitFlaeche(), geos.Loecher);
@@ -177,12 +181,13 @@ TEST_P(BildungGegenGeos, GleicheFlaechenLoecherUndFehlermarken) {
 
         // Without clean-up the faulty rings carry the marks where GEOS finds the faults.
         TPolyArray roh(64, 100);
-        BildePolygon(n.netz, &roh, true, false, true, cFliegendeBehalten, false, false);
+        BildePolygon(n.netz, &roh, {.ResetFlag = true, .OpenGIS = true});
         EXPECT_EQ(HatCode(roh, cRingSackgasse), geos.Fliegende);
         EXPECT_EQ(roh.Fehler(), geos.Fliegende || geos.Schnittkanten);
 
         TPolyArray ohneFliegende(64, 100);
-        BildePolygon(n.netz, &ohneFliegende, true, false, true, cFliegendeKetten, false, false);
+        BildePolygon(n.netz, &ohneFliegende,
+                     {.ResetFlag = true, .OpenGIS = true, .BereinigeFliegende = cFliegendeKetten});
         EXPECT_EQ(HatCode(ohneFliegende, cRingFehlerhaft), geos.Schnittkanten);
     }
 }
@@ -208,7 +213,7 @@ TEST(BildungGegenGeos, SichSelbstKreuzendeRingeWerdenMarkiert) {
             }
         }
         const GeosErgebnis geos = Polygonisiere(n);
-        BildePolygon(n.netz, &n.polys, true, false, true, cFliegendeBehalten, true, false);
+        BildePolygon(n.netz, &n.polys, {.ResetFlag = true, .OpenGIS = true, .PruefeAufSchnittPunkt = true});
         EXPECT_EQ(HatCode(n.polys, cRingFehlerhaft), geos.UngueltigeRinge);
         EXPECT_EQ(n.polys.Fehler(), geos.UngueltigeRinge);
         EXPECT_EQ(int(n.Flaechen().size()), geos.Polygone);

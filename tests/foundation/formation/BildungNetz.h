@@ -26,7 +26,12 @@ struct BildungNetz {
 
     void Polygon(bool OpenGIS = true, int8_t Fliegende = cFliegendeBehalten, bool Schnitt = false,
                  bool Kreuzung = false) {
-        BildePolygon(netz, &polys, true, false, OpenGIS, Fliegende, Schnitt, Kreuzung);
+        BildePolygon(netz, &polys,
+                     {.ResetFlag = true,
+                      .OpenGIS = OpenGIS,
+                      .BereinigeFliegende = Fliegende,
+                      .PruefeAufSchnittPunkt = Schnitt,
+                      .BereinigeKreuzung = Kreuzung});
     }
 
     TPolyArrayPoly Poly(int32_t i) const { return polys.GetPoly(i); }

@@ -20,7 +20,7 @@ struct Geladen {
     TestStores s{0.001};
     TBlobLoaderStruktur loader;
     explicit Geladen(bool canLine = true, bool canHole = true) {
-        s.Attach(loader, true);
+        loader.Attach(s.Speicher, &s.Vektoren);
         loader.SetCanLine(canLine);
         loader.SetCanHole(canHole);
     }

@@ -50,7 +50,7 @@ std::string StoresZuBlob(const TestStores& s) {
 std::string RundReise(const std::string& blob) {
     TestStores s(0.001);
     TBlobLoaderStruktur loader;
-    s.Attach(loader, true);
+    loader.Attach(s.Speicher, &s.Vektoren);
     loader.SetCanLine(true);
     loader.LoadPGeomBuffer(blob, 0, 1);
     return StoresZuBlob(s);

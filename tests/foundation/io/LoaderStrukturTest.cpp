@@ -19,7 +19,7 @@ public:
     void Ring(std::initializer_list<Punkt> punkte, bool loch = false) {
         FlagWiederherstellen h(FIsHole, loch);
         BeginPoly();
-        PunktFolge folge(*this);
+        PunktFolge folge(*this, int32_t(punkte.size()));
         for (const Punkt& p : punkte) folge.Vertex(p.Rechts, p.Hoch, 0.0, 0.0);
         EndPoly();
     }
@@ -31,7 +31,7 @@ public:
 TEST(LoaderStruktur, RingsSharingAnEdgeShareItsPointsAndItsSegment) {
     TestStores s(0.01);
     RingLoader loader;
-    s.Attach(loader, true);
+    loader.Attach(s.Speicher, &s.Vektoren);
     loader.Ring({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
     // The second ring's copy of the shared edge is off by less than the tolerance.
     loader.Ring({{10.004, 0}, {10, 10.003}, {20, 10}, {20, 0}, {10.004, 0}});
@@ -60,7 +60,7 @@ TEST(LoaderStruktur, RingsSharingAnEdgeShareItsPointsAndItsSegment) {
 TEST(LoaderStruktur, HolesChainToTheirOuterRingAndReduceItsArea) {
     TestStores s;
     RingLoader loader;
-    s.Attach(loader);
+    loader.Attach(s.Speicher);
     loader.Ring({{500, 500}, {500, 510}, {510, 510}, {510, 500}, {500, 500}}); // unrelated part 1
     loader.Ring({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}});             // outer ring 2
     loader.Ring({{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}}, true);     // hole 3
@@ -103,7 +103,7 @@ TEST(LoaderStruktur, RingOrientationFollowsCheckDrehungAndCheckHole) {
         SCOPED_TRACE(f.name);
         TestStores s;
         RingLoader loader;
-        s.Attach(loader);
+        loader.Attach(s.Speicher);
         loader.Ring({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}});
         loader.SetCheckHole(f.checkHole);
         loader.SetCheckDrehung(f.checkDrehung);
@@ -136,7 +136,7 @@ TEST(LoaderStruktur, DegenerateArcsGetNoArcRecordAndNoVerticesInBetween) {
         SCOPED_TRACE(f.name);
         TestStores s(1e-6);
         RingLoader loader;
-        s.Attach(loader);
+        loader.Attach(s.Speicher);
         loader.Bogen({f.radius, f.p1.Rechts, f.p1.Hoch + f.radius, false, 7, 1}, f.p1, f.p2);
         EXPECT_EQ(s.Boegen.NumItems(), 0);
         ASSERT_EQ(s.Linien.ArrayGr(), 1);
@@ -152,7 +152,7 @@ TEST(LoaderStruktur, ArcIsDensifiedWithinHalfTheTolerance) {
         SCOPED_TRACE(int(richtung));
         TestStores s(0.0001);
         RingLoader loader;
-        s.Attach(loader);
+        loader.Attach(s.Speicher);
         // A spare byte that is not 0 is cleared on the way in.
         loader.Bogen({10.0, 0.0, 0.0, false, 9, richtung}, {10, 0}, {-10, 0});
         ASSERT_EQ(s.Boegen.NumItems(), 1);
@@ -181,7 +181,7 @@ TEST(LoaderStruktur, ArcIsDensifiedWithinHalfTheTolerance) {
 TEST(LoaderStruktur, HugeArcRadiusIsDensifiedInBoundedSteps) {
     TestStores s;
     RingLoader loader;
-    s.Attach(loader);
+    loader.Attach(s.Speicher);
     loader.Bogen({1e12, 0.0, 0.0, false, 0, 1}, {1e12, 0}, {-1e12, 0});
     const TPolylineArrayLinie l = s.Linien.GetLinie(1);
     EXPECT_LE(l.Ende - l.Anfang + 1, cMaxBogenAbschnitte + 1);
@@ -196,7 +196,7 @@ TEST(LoaderStruktur, SnappedPointsAreMarkedOnlyBeyondTheLimit) {
         SCOPED_TRACE(f.dx);
         TestStores s(0.01);
         RingLoader loader;
-        s.Attach(loader);
+        loader.Attach(s.Speicher);
         loader.SetCheckPunktSnap(true);
         double x = 1.0, y = 2.0;
         EXPECT_EQ(loader.InsertPunkt(x, y, 0.0, 0.0), -1);
@@ -216,7 +216,7 @@ TEST(LoaderStruktur, PointsCarryTheLoadersUserFlagAndNoStoreMeansNoIndex) {
     RingLoader loader;
     double x = 3.0, y = 4.0;
     EXPECT_EQ(loader.InsertPunkt(x, y, 1.0, 2.0), -1);
-    s.Attach(loader);
+    loader.Attach(s.Speicher);
     loader.SetUserFlag(42);
     EXPECT_EQ(loader.InsertPunkt(x, y, 1.0, 2.0), -1);
     const TPunktArrayPunkt p = s.Punkte.GetPunkt(1);

@@ -1,12 +1,13 @@
 #pragma once
-// One full set of stores and side tables, attached to a loader or writer the way the
-// back ends attach theirs.
+// One full set of stores and side tables with a segment network, for the tests of the
+// loaders, the writers and the blob builders.
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TArrayWithString.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/LoaderStruktur.h"
 #include "foundation/io/WriterStruktur.h"
 #include "foundation/network/VektorArray.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -18,44 +19,16 @@
 
 namespace qz::test {
 
+// Stores whose points snap within the tolerance, under short names, and a segment
+// network over them that a loader is given when segments are wanted:
+// loader.Attach(s.Speicher, &s.Vektoren).
 struct TestStores {
-    explicit TestStores(double toleranz = 0.01)
-        : Punkte(48, 100, toleranz), Vektoren(64, 100, toleranz, false), Flaechen(64, 5), Linien(64, 5),
-          Boegen(sizeof(TBogenEintrag), 5), OrientedPoints(sizeof(TOrientedPointEintrag), 5),
-          Texte(sizeof(TTextEintrag), 5), Raster(sizeof(TRasterEintrag), 5) {
-        Flaechen.SetPunktArray(&Punkte);
-        Flaechen.SetBogenTab(&Boegen);
-        Linien.SetPunktArray(&Punkte);
-        Linien.SetBogenTab(&Boegen);
+    explicit TestStores(double toleranz = 0.01) : Speicher(toleranz), Vektoren(64, 100, toleranz, false) {
         Vektoren.SetPunktArray(&Punkte);
     }
 
-    void Attach(TLoaderStruktur& loader, bool mitVektoren = false) {
-        loader.SetPunktArray(&Punkte);
-        loader.SetPolyArray(&Flaechen);
-        loader.SetPolylineArray(&Linien);
-        loader.SetBogenTab(&Boegen);
-        loader.SetOrientedPointTab(&OrientedPoints);
-        loader.SetTextTab(&Texte);
-        loader.SetRasterTab(&Raster);
-        loader.SetVektorArray(mitVektoren ? &Vektoren : nullptr);
-    }
-
-    void Attach(TWriterStruktur& writer) {
-        writer.SetPunktArray(&Punkte);
-        writer.SetPolylineArray(&Linien);
-        writer.SetPolyArray(&Flaechen);
-        writer.SetOrientedPointTab(&OrientedPoints);
-        writer.SetTextTab(&Texte);
-        writer.SetRasterTab(&Raster);
-    }
-
     void Clear() {
-        Flaechen.Clear(); // also the points and arcs
-        Linien.Clear();
-        OrientedPoints.Clear();
-        Texte.Clear();
-        Raster.Clear();
+        Speicher.Clear();
         Vektoren.Clear();
     }
 
@@ -120,14 +93,15 @@ struct TestStores {
         return Ring(Linien.PunktTab(), l.Anfang, l.Ende);
     }
 
-    TPunktArray Punkte;
+    TGeometrieSpeicher Speicher;
+    TPunktArray& Punkte = Speicher.PunktArray;
+    TPolyArray& Flaechen = Speicher.PolyArray;
+    TPolylineArray& Linien = Speicher.PolylineArray;
+    TArray& Boegen = Speicher.BogenTab;
+    TArray& OrientedPoints = Speicher.OrientedPointTab;
+    TArrayWithString& Texte = Speicher.TextTab;
+    TArrayWithString& Raster = Speicher.RasterTab;
     TVektorArray Vektoren;
-    TPolyArray Flaechen;
-    TPolylineArray Linien;
-    TArray Boegen;
-    TArray OrientedPoints;
-    TArrayWithString Texte;
-    TArrayWithString Raster;
 };
 
 } // namespace qz::test

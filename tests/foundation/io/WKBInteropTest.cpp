@@ -115,7 +115,7 @@ const Fall kFaelle[] = {
 GeometrieForm Gelesen(const std::string& wkb, TWKBLoaderStruktur* geladen = nullptr) {
     TestStores s(1e-9);
     TWKBLoaderStruktur loader;
-    s.Attach(loader);
+    loader.Attach(s.Speicher);
     loader.LoadPGeomBuffer(wkb, 0, 1);
     if (geladen) {
         geladen->SetHasSRID(loader.HasSRID());
@@ -128,10 +128,10 @@ GeometrieForm Gelesen(const std::string& wkb, TWKBLoaderStruktur* geladen = null
 std::string Zurueckgeschrieben(const std::string& wkb, const Fall& f) {
     TestStores s(1e-9);
     TWKBLoaderStruktur loader;
-    s.Attach(loader);
+    loader.Attach(s.Speicher);
     loader.LoadPGeomBuffer(wkb, 0, 1);
     TStrukturToWKB w;
-    s.Attach(w);
+    w.Attach(s.Speicher);
     w.SetWriteZ(f.z);
     w.SetWriteM(f.m);
     if (s.Flaechen.ArrayGr() > 0)

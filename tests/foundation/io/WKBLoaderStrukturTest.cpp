@@ -19,7 +19,7 @@ struct Geladen {
     TestStores s{1e-9};
     TWKBLoaderStruktur loader;
     explicit Geladen(bool canHole = true) {
-        s.Attach(loader);
+        loader.Attach(s.Speicher);
         loader.SetCanHole(canHole);
     }
     void Lade(const std::string& wkb, int32_t userFlag = 1) { loader.LoadPGeomBuffer(wkb, 0, userFlag); }

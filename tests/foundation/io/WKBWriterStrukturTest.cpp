@@ -18,7 +18,7 @@ using test::wkb::Wkb;
 struct Writer {
     TestStores s;
     TStrukturToWKB w;
-    Writer() { s.Attach(w); }
+    Writer() { w.Attach(s.Speicher); }
     std::string Buf() const { return w.GetBufAsString(); }
 };
 

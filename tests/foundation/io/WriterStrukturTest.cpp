@@ -15,10 +15,14 @@ using test::TestStores;
 
 class ErgebnisWriter : public TWriterStruktur {
 public:
+    using TWriterStruktur::SetPolyArray;
+    using TWriterStruktur::SetPolylineArray;
     void SetErgebnis(double flaeche, double laenge) {
         FGeomArea = flaeche;
         FGeomLength = laenge;
     }
+    // As a writer that keeps no point store.
+    void OhnePunktArray() { FPunktArray = nullptr; }
 };
 
 TEST(WriterStruktur, BoundsComeFromTheFirstAttachedStore) {
@@ -31,28 +35,34 @@ TEST(WriterStruktur, BoundsComeFromTheFirstAttachedStore) {
     w.GetXYBounds(x1, y1, x2, y2);
     EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{7.0, 7.0, 7.0, 7.0}));
 
-    // The polyline store alone: its box.
-    w.SetPolylineArray(&s.Linien);
-    w.SetPunktArray(nullptr);
-    w.GetXYBounds(x1, y1, x2, y2);
-    EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{-1.0, 2.0, 5.0, 9.0}));
-
     // With the point store attached, the point store's box wins.
-    w.SetPunktArray(&s.Punkte);
+    w.Attach(s.Speicher);
     w.GetXYBounds(x1, y1, x2, y2);
     EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{-1.0, 2.0, 100.0, 100.0}));
 
+    w.SetPolylineArray(&s.Linien);
     w.GetXYBoundsPunktTab(l.Anfang + 1, l.Ende, x1, y1, x2, y2);
     EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{-1.0, 2.0, 3.0, 9.0}));
+
+    // Without it, the polyline store's box.
+    w.OhnePunktArray();
+    w.GetXYBounds(x1, y1, x2, y2);
+    EXPECT_EQ((std::array{x1, y1, x2, y2}), (std::array{-1.0, 2.0, 5.0, 9.0}));
 }
 
-TEST(WriterStruktur, AttachingAStoreBringsItsTablesAndNullKeepsThem) {
+TEST(WriterStruktur, AttachBringsEveryTableAndTheAreaStoresVertices) {
     TestStores s;
-    TWriterStruktur w;
-    w.SetPolyArray(&s.Flaechen);
+    ErgebnisWriter w;
+    w.Attach(s.Speicher);
+    EXPECT_EQ(w.PunktArray(), &s.Punkte);
+    EXPECT_EQ(w.PolyArray(), &s.Flaechen);
+    EXPECT_EQ(w.PolylineArray(), &s.Linien);
     EXPECT_EQ(w.PunktTab(), &s.Flaechen.PunktTab());
     EXPECT_EQ(w.BogenTab(), &s.Boegen);
-    EXPECT_EQ(w.PunktArray(), &s.Punkte);
+    EXPECT_EQ(w.OrientedPointTab(), &s.OrientedPoints);
+    EXPECT_EQ(w.TextTab(), &s.Texte);
+    EXPECT_EQ(w.RasterTab(), &s.Raster);
+    // Selecting a store brings its vertex table; selecting none keeps it.
     w.SetPolylineArray(&s.Linien);
     EXPECT_EQ(w.PunktTab(), &s.Linien.PunktTab());
     w.SetPolyArray(nullptr);

@@ -303,10 +303,12 @@ TEST(GPGeometryTest, GroupWritersKeepTheHeader) {
         SCOPED_TRACE(f.name);
         TGeometrieSpeicher s;
         TBlobLoaderStruktur loader;
-        s.HaengeAn(loader, 0.001);
+        loader.Attach(s);
+        loader.SetCanLine(true);
+        loader.SetToleranzBogen(0.001);
         loader.LoadPGeomBuffer(EncodeGeometryBlob(f.blob), 0, 1);
         TStrukturToGP& w = *f.writer;
-        s.HaengeAn(w);
+        w.Attach(s);
         w.SetSRID(4326);
         w.WriteGeometry(1);
         const std::string erst = w.GetBufAsString();

@@ -7,6 +7,7 @@
 
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -50,29 +51,14 @@ public:
 // Stores that one GeoPackage value is read into and written from, without a blob in
 // between, so M values are kept.
 struct Stores {
-    TArray bogen{sizeof(TBogenEintrag), 5};
-    TArray oriented{sizeof(TOrientedPointEintrag), 5};
-    TArrayWithString texte{sizeof(TTextEintrag), 5};
-    TPunktArrayohneIndex punkte{sizeof(TPunktArrayPunkt), 5000, 0.0001};
-    TPolylineArray linien{sizeof(TPolylineArrayLinie), 5000};
-    TPolyArray flaechen{sizeof(TPolyArrayPoly), 5000};
-
-    Stores() {
-        linien.SetPunktArray(&punkte);
-        linien.SetBogenTab(&bogen);
-        flaechen.SetPunktArray(&punkte);
-        flaechen.SetBogenTab(&bogen);
-    }
+    TGeometrieSpeicher speicher;
+    TPolylineArray& linien = speicher.PolylineArray;
+    TPolyArray& flaechen = speicher.PolyArray;
 
     std::string Durch(const std::string& gp, bool z, bool m, bool multi) {
         TGPLoaderStruktur l;
+        l.Attach(speicher);
         l.SetCanLine(true);
-        l.SetPunktArray(&punkte);
-        l.SetPolylineArray(&linien);
-        l.SetPolyArray(&flaechen);
-        l.SetBogenTab(&bogen);
-        l.SetOrientedPointTab(&oriented);
-        l.SetTextTab(&texte);
         l.LoadPGeomBuffer(gp, 0, 1);
         std::unique_ptr<TStrukturToGP> w;
         if (flaechen.ArrayGr() > 0)
@@ -85,9 +71,7 @@ struct Stores {
         w->SetWriteZ(z);
         w->SetWriteM(m);
         w->SetMulti(multi);
-        w->SetPunktArray(&punkte);
-        w->SetPolylineArray(&linien);
-        w->SetPolyArray(&flaechen);
+        w->Attach(speicher);
         w->WriteGeometry(1);
         return w->GetBufAsString();
     }
