@@ -76,12 +76,16 @@ void TBlobWriterSpatial::LiesBlob(const VARIANT& GeometryBlob, dac::DataSet* Dat
     } else {
         FStores = std::make_unique<Stores>();
         FLoader = std::make_unique<TBlobLoaderStruktur>();
-        FStores->HaengeAn(*FLoader, FLoader->ToleranzBogen());
+        FLoader->Attach(*FStores);
+        // Holes and lines included; exteriors checked for their turning direction.
+        FLoader->SetCanHole(true);
+        FLoader->SetCanLine(true);
+        FLoader->SetCheckDrehung(true);
     }
     // Every part gets UserFlag 1, so the parts of a kind are written as one value.
     FLoader->LoadPGeomBuffer(FBlobBytes, 0, 1);
     if (!FWriter || FWriterTyp != GeomType) CreateWriter(DataSet);
-    FStores->HaengeAn(*FWriter);
+    FWriter->Attach(*FStores);
     // The stores keep exteriors clockwise; the writer turns them back where it checks.
     TPolyArray& flaechen = FStores->PolyArray;
     for (int32_t i = 1; i <= flaechen.ArrayGr(); ++i) {

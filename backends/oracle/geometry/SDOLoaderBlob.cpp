@@ -6,6 +6,7 @@
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/network/VektorArray.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PunktArray.h"
 
@@ -330,19 +331,13 @@ private:
     // The geometry in the stores with its segments, the window against it: a corner not
     // outside one of its areas, or an edge of the window snapping to or crossing it.
     bool Exakt() const {
-        TPunktArray punkte(sizeof(TPunktArrayPunkt), 100, 0.01);
+        TGeometrieSpeicher speicher(0.01);
         TVektorArray vektoren(sizeof(TVektorArrayVektor), 100, 0.01, false);
-        TPolyArray flaechen(sizeof(TPolyArrayPoly), 5);
-        TArray boegen(sizeof(TBogenEintrag), 5);
-        vektoren.SetPunktArray(&punkte);
-        flaechen.SetPunktArray(&punkte);
-        flaechen.SetBogenTab(&boegen);
+        vektoren.SetPunktArray(&speicher.PunktArray);
         TBlobLoaderStruktur loader;
-        loader.SetPunktArray(&punkte);
-        loader.SetVektorArray(&vektoren);
-        loader.SetPolyArray(&flaechen);
-        loader.SetBogenTab(&boegen);
+        loader.Attach(speicher, &vektoren);
         loader.SetCanLine(true);
+        TPolyArray& flaechen = speicher.PolyArray;
         try {
             loader.LoadPGeomBuffer(w_.Bytes(), 0, 1);
         } catch (const Exception&) {
@@ -360,7 +355,7 @@ private:
         vektoren.SetDidSnap(false);
         int32_t p[4];
         for (int i = 0; i < 4; ++i) {
-            const int32_t r = punkte.InsertRechtsHoch(ecken[i].Rechts, ecken[i].Hoch);
+            const int32_t r = speicher.PunktArray.InsertRechtsHoch(ecken[i].Rechts, ecken[i].Hoch);
             if (r > 0) return true; // on a point of the geometry
             p[i] = -r;
         }

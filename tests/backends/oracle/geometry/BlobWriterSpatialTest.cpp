@@ -2,6 +2,7 @@
 // through the reader for every blob type it produces, values that are refused with the row
 // left as it was, the SRID lookup, the own UPDATEs and the side columns.
 #include "backends/oracle/geometry/BlobWriterSpatial.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
@@ -466,10 +467,16 @@ TEST_F(MitServer, TheStructureWriterFillsTheRowsGeometryField) {
     q.SQL().Add("SELECT * FROM PARCELS");
     q.Open();
     q.Edit();
+    // The same line in stores of the test's own, as the writer holds it.
+    TGeometrieSpeicher speicher;
+    TBlobLoaderStruktur loader;
+    loader.Attach(speicher);
+    loader.SetCanLine(true);
+    loader.LoadPGeomBuffer(b::Polyline({{0, 0}, {3, 4}}), 0, 1);
     TStrukturToSpatialPolyline s;
     s.SetSRID(0);
     s.SetGeomFieldName("GEOMETRY");
-    s.SetPolylineArray(const_cast<TPolylineArray*>(w.Writer()->PolylineArray()));
+    s.Attach(speicher);
     s.SetQuery(&q);
     s.Write(1, 0, 0);
     q.Post();
