@@ -2,20 +2,24 @@
 
 #include "backends/geopackage/GeoPackage.h"
 #include "backends/geopackage/geometry/GPGeometry.h"
-#include "core/GDOFieldTypes.h"
 #include "core/GRecordSetDAC.h"
 #include "core/ServerSettings.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/rtl/AnsiStrings.h"
 
 namespace qz {
 
 namespace {
 
 bool Selects(dac::DataSet& DataSet, const std::string& Name) {
-    return !Name.empty() && GetTFieldIndex(DataSet, Name) >= 0;
+    // SQLite's names ignore letter case.
+    const std::string wanted = rtl::AnsiUpperCase(Name);
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (rtl::AnsiUpperCase(DataSet.Fields(i).FieldName()) == wanted) return true;
+    return false;
 }
 
 // The column's declared type in the catalogue: MULTI... makes single geometries be stored

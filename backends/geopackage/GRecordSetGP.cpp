@@ -43,6 +43,14 @@ TGeoPackage& GP(TGDatabaseQZ& Database) {
     return *gp;
 }
 
+// SQLite's names ignore letter case, and the key cache spells them its own way.
+int32_t ColumnIndex(dac::DataSet& DataSet, const std::string& Name) {
+    const std::string wanted = rtl::AnsiUpperCase(Name);
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (rtl::AnsiUpperCase(DataSet.Fields(i).FieldName()) == wanted) return static_cast<int32_t>(i);
+    return -1;
+}
+
 } // namespace
 
 TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
@@ -107,6 +115,12 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         else
             FGeomFieldName.clear();
 
+        // An ordering stays at the end, behind any condition added here.
+        std::string order;
+        if (const std::size_t o = rtl::AnsiUpperCase(FTableSQL).rfind(" ORDER BY "); o != std::string::npos) {
+            order = FTableSQL.substr(o);
+            FTableSQL.erase(o);
+        }
         std::string where;
         if (const std::size_t w = FTableSQL.find(" WHERE "); w != std::string::npos) {
             where = FTableSQL.substr(w + 7);
@@ -122,7 +136,7 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
             where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
         }
         if (!where.empty()) where = " WHERE " + where;
-        FSQL = "SELECT " + FFieldSQL + " FROM " + FTableSQL + where;
+        FSQL = "SELECT " + FFieldSQL + " FROM " + FTableSQL + where + order;
         OpenQuery(sel, where);
     } catch (const std::exception& e) {
         Db().RaiseError(-1, e.what(), ClassName(), false);
@@ -151,7 +165,7 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
     if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
     if (!FGeomFieldName.empty()) q.MapField(FGeomFieldName, dac::FieldKind::Blob);
     q.Open();
-    FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : GetTFieldIndex(q, FKeyFieldName);
+    FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
     FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
     if (!wasReadOnly && q.ReadOnly()) q.SetReadOnly(false);
     GP(Db()).FillGFields(this, FSourceTable, FKeyFieldName, *FFields, q, FGeomFieldName);
@@ -197,7 +211,7 @@ void TGRecordSetGP::Set_Bookmark(const VARIANT& Bookmark) {
     if (FCache != 0) return;
 
     if (FQueryKeyFieldIndex < 0 && !FKeyFieldName.empty())
-        FQueryKeyFieldIndex = GetTFieldIndex(q, FKeyFieldName);
+        FQueryKeyFieldIndex = ColumnIndex(q, FKeyFieldName);
     if (FModTableID < 0) FModTableID = db.GetModifiedTableID(FSourceTable);
     if (FLastSelectMod < db.ModLogSelects()) {
         FLastSelectMod = db.ModLogSelects();

@@ -195,6 +195,143 @@ TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
     EXPECT_EQ(LogRows(), expectedLog);
 }
 
+const char* const kParcels = "WKT,name\n"
+                             "\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",a\n"
+                             "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",b\n"
+                             "\"POLYGON((40 0,50 0,50 10,40 10,40 0))\",c\n";
+
+int32_t BookmarkKey(const Variant& bookmark) {
+    std::string bytes;
+    EXPECT_TRUE(ole::VariantToBytes(bookmark, bytes));
+    EXPECT_EQ(bytes.size(), 4u);
+    int32_t key = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        key = static_cast<int32_t>((static_cast<uint32_t>(key) << 8) | static_cast<uint8_t>(bytes[i]));
+    return key;
+}
+
+// An edit, an insert and a delete: the file as GDAL reads it, the log rows by type and key,
+// LastModified naming the row written and empty after a delete.
+TEST_F(GRecordSetGPTest, EditInsertDeleteWriteTheFileAndTheirLogRows) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels");
+    EXPECT_EQ(rs->Get_LastModified().vt, VT_EMPTY);
+    const Variant third = [&] {
+        rs->MoveLast();
+        return Field(*rs, "geom").GetValue();
+    }();
+    rs->MoveFirst();
+    rs->Edit();
+    Field(*rs, "name").SetValue(Variant::FromString("changed"));
+    rs->Update();
+    EXPECT_EQ(BookmarkKey(rs->Get_LastModified()), 1);
+
+    rs->AddNew();
+    Field(*rs, "name").SetValue(Variant::FromString("added"));
+    Field(*rs, "geom").SetValue(third);
+    rs->Update();
+    EXPECT_EQ(BookmarkKey(rs->Get_LastModified()), 4);
+
+    const Variant second = [&] {
+        rs->MoveFirst();
+        rs->MoveNext();
+        return rs->Get_Bookmark();
+    }();
+    EXPECT_EQ(BookmarkKey(second), 2);
+    rs->Set_Bookmark(second);
+    rs->Delete();
+    EXPECT_EQ(rs->Get_LastModified().vt, VT_EMPTY);
+    rs->Close();
+    db->Close();
+
+    EXPECT_EQ(LogRows(), "2|1\n1|4\n3|2\n");
+    const std::string csv = Csv("parcels");
+    EXPECT_THAT(csv, ::testing::HasSubstr("\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\",changed\n"));
+    EXPECT_THAT(csv, ::testing::HasSubstr("\"POLYGON ((40 0,50 0,50 10,40 10,40 0))\",added\n"));
+    EXPECT_THAT(csv, ::testing::Not(::testing::HasSubstr(",b\n")));
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+}
+
+// Empty or Null stores NULL; an empty stored geometry reads as Empty.
+TEST_F(GRecordSetGPTest, EmptyAndNullGeometriesBothWays) {
+    folder_.AddLayer(gpkg_, "parcels", "WKT,name\n\"POLYGON EMPTY\",e\n\"POLYGON((0 0,1 0,1 1,0 0))\",f\n",
+                     "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels");
+    EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_EMPTY);
+    rs->MoveNext();
+    for (const Variant& nothing : {Variant(), Variant::Null()}) {
+        rs->Edit();
+        Field(*rs, "geom").SetValue(nothing);
+        rs->Update();
+        EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_NULL);
+    }
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(Sql("SELECT fid FROM parcels WHERE geom IS NULL"), "2\n");
+}
+
+// Keys beyond 32 bits are refused, never cut; a bookmark of a row that is gone is an error.
+TEST_F(GRecordSetGPTest, BookmarksNameRowsByKeyOrFail) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    db->ExecSQL("INSERT INTO parcels (fid, name) VALUES (5000000000, 'big')");
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels ORDER BY fid");
+    const Variant first = rs->Get_Bookmark();
+    EXPECT_EQ(BookmarkKey(first), 1);
+    rs->MoveLast();
+    EXPECT_EQ(Text(Field(*rs, "fid").GetValue()), "5000000000");
+    EXPECT_THROW(rs->Get_Bookmark(), Exception);
+    rs->Set_Bookmark(first);
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "a");
+    const std::string missing("\x63\0\0\0", 4); // key 99
+    EXPECT_THROW(rs->Set_Bookmark(ole::Variant::FromBytes(missing.data(), missing.size())), Exception);
+    EXPECT_THROW(rs->Set_Bookmark(Variant::FromI4(1)), Exception);
+    rs->Set_Bookmark(first); // the failed searches left the recordset usable
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "a");
+}
+
+// The rows of a bbox filter are exactly those GDAL's spatial filter returns: a line whose
+// envelope meets the box but which does not is left out; a WHERE of the request is kept and
+// the geometry field knows the whole condition.
+TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
+    folder_.AddLayer(gpkg_, "roads",
+                     "WKT,name\n"
+                     "\"LINESTRING(0 0,100 50)\",diagonal\n"
+                     "\"LINESTRING(12 0,12 30)\",crossing\n"
+                     "\"LINESTRING(200 200,300 300)\",far\n"
+                     "\"LINESTRING(15 25,16 26)\",inside\n",
+                     "EPSG:31256", "-nlt LINESTRING");
+    folder_.AddLayer(gpkg_, "boxes", "WKT,id\n\"POLYGON((10 20,20 20,20 40,10 40,10 20))\",1\n", "EPSG:31256",
+                     "-nlt POLYGON");
+    const test::CommandResult gdal =
+        test::RunCommand("ogrinfo -ro -q -spat 10 20 20 40 " + test::ShellQuote(gpkg_) +
+                         " roads | grep -o 'name (String) = .*'");
+    ComPtr<TGeoPackage> db = Open(true);
+    const Variant box = [&] {
+        ComPtr<TGRecordSetGP> boxes = OpenRs(*db, "SELECT * FROM boxes");
+        return Field(*boxes, "geom").GetValue();
+    }();
+    struct Request {
+        const char* sql;
+        std::string expected;
+    };
+    std::string gdalNames;
+    std::istringstream lines(gdal.output);
+    for (std::string line; std::getline(lines, line);) gdalNames += line.substr(line.rfind(' ') + 1) + ",";
+    EXPECT_EQ(gdalNames, "crossing,inside,");
+    for (const Request& request :
+         {Request{"SELECT * FROM roads ORDER BY fid", gdalNames},
+          Request{"SELECT * FROM roads WHERE name <> 'inside' ORDER BY fid", "crossing,"}}) {
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request.sql, Variant::FromI4(3), box);
+        std::string names;
+        for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+        EXPECT_EQ(names, request.expected) << request.sql;
+        EXPECT_THAT(Field(*rs, "geom").SQLWhere(), ::testing::StartsWith(" WHERE ")) << request.sql;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, GRecordSetGPLayerTest, ::testing::ValuesIn(kLayers),
                          [](const auto& p) { return std::string(p.param.name); });
 
