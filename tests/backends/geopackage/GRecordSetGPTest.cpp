@@ -32,6 +32,8 @@ struct LayerCase {
     const char* name;
     const char* csv;
     const char* ogrOptions;
+    // GDAL's CSV after the write-back where it differs from before.
+    const char* afterWriteBack = nullptr;
 };
 
 void PrintTo(const LayerCase& c, std::ostream* os) {
@@ -52,6 +54,9 @@ const LayerCase kLayers[] = {
      "-nlt LINESTRING -oo AUTODETECT_TYPE=YES"},
     {"points_z", "WKT,code\n\"POINT Z (1 2 3)\",7\n\"POINT Z (4 5 6)\",8\n",
      "-nlt POINTZ -oo AUTODETECT_TYPE=YES"},
+    {"points_m", "WKT,code\n\"POINT M (1 2 4)\",1\n", "-nlt POINTM -oo AUTODETECT_TYPE=YES",
+     // A GeoMedia blob carries no measure: the column keeps its M, the value is 0.
+     "WKT,code\n\"POINT M (1 2 0)\",\"1\"\n"},
     {"multipolygons",
      "WKT,name\n\"POLYGON((0 0,1 0,1 1,0 0))\",single\n"
      "\"MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))\",two\n",
@@ -191,7 +196,7 @@ TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
     EXPECT_EQ(rs->Get_RecordCount(), rows);
     rs->Close();
     db->Close();
-    EXPECT_EQ(Csv(c.name), before);
+    EXPECT_EQ(Csv(c.name), c.afterWriteBack ? std::string(c.afterWriteBack) : before);
     EXPECT_EQ(LogRows(), expectedLog);
 }
 
