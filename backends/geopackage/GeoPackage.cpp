@@ -1,7 +1,10 @@
 #include "backends/geopackage/GeoPackage.h"
 
+#include "backends/geopackage/GFieldGP.h"
+#include "backends/geopackage/GFieldGPGeom.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTimestamps.h"
+#include "backends/geopackage/GRecordSetGP.h"
 #include "core/GDOFieldTypes.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
@@ -60,24 +63,6 @@ bool VariantGiven(const VARIANT& v) {
 
 // A table definition's geometry field until the GeoPackage field classes are in the tree: it
 // carries what GeoMedia reads of a geometry column's schema.
-class TGPDefinitionGeomField final : public TGFieldQZ {
-public:
-    TGPDefinitionGeomField(TGDatabaseQZ* Database, TRecordSetOwner* RecordSet, const TFieldBasicAtt& BasicAtt,
-                           const TGeomProp& Props)
-        : TGFieldQZ(Database, RecordSet, nullptr, BasicAtt) {
-        FType = Props.GeomTyp == GDOGeometryType::GraphicsText ? gdo::GdoType::GraphicGeometry
-                                                               : gdo::GdoType::SpatialGeometry;
-        FSubType = Props.GeomTyp;
-        FCoordSystemGUID = Props.GUID;
-        FSRID = Props.SRID;
-        FWriteZ = Props.WriteZ;
-        FWriteM = Props.WriteM;
-        FWriteColl = Props.WriteColl;
-        FTolerance = Props.Tolerance;
-        FIsNewGeomField = false;
-    }
-};
-
 } // namespace
 
 TGeoPackage::TGeoPackage() {
@@ -576,15 +561,15 @@ void TGeoPackage::AddGeomField(TRecordSetOwner* RecordSetQZ, const std::string& 
     if (FDefaultCSS.empty()) FDefaultCSS = props.GUID;
 }
 
-ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGP(int32_t, const TFieldBasicAtt& BasicAtt,
+ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGP(int32_t Index, const TFieldBasicAtt& BasicAtt,
                                                TRecordSetOwner* RecordSetQZ) {
-    return ole::MakeComObject<TGFieldQZ>(this, RecordSetQZ, nullptr, BasicAtt);
+    return ole::MakeComObject<TGFieldGP>(this, Index, BasicAtt, nullptr, RecordSetQZ);
 }
 
-ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGPGeom(int32_t, const TGeomProp& Props,
+ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGPGeom(int32_t Index, const TGeomProp& Props,
                                                    const TFieldBasicAtt& BasicAtt,
                                                    TRecordSetOwner* RecordSetQZ) {
-    return ole::MakeComObject<TGPDefinitionGeomField>(this, RecordSetQZ, BasicAtt, Props);
+    return ole::MakeComObject<TGFieldGPGeom>(this, Index, Props, BasicAtt, nullptr, RecordSetQZ);
 }
 
 std::string TGeoPackage::GetNativePrimKeyFieldName(const std::string& TableName) {
@@ -621,10 +606,12 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
                                                         const VARIANT& Options, const VARIANT& SpatialOp,
                                                         const VARIANT& SpatialGeometryFilter,
                                                         const VARIANT& GeometryFieldName) {
-    // SEAM: when the metadata tables do not answer, a GeoPackage recordset (TGRecordSetGP)
-    // over the table is opened here once it is in the tree.
-    return TGDatabaseQZ::OpenRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
-                                       GeometryFieldName);
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result) return result;
+    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, Name);
+    recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return recordset;
 }
 
 std::unique_ptr<dac::Query> TGeoPackage::CreateQuery(bool) {

@@ -114,9 +114,7 @@ public:
 protected:
     const IID* BackendInterfaceId() const override { return &QZGDO_TLB::IGeoPackage::kIid; }
 
-    // SEAM: the GeoPackage field classes (TGFieldGP, TGFieldGPGeom) are made here once they
-    // are in the tree; until then table definitions get plain fields that describe the
-    // column (a geometry column with its type, geometry type and coordinate system).
+    // The GeoPackage field classes; a table definition's fields have no recordset.
     virtual ole::ComPtr<TGFieldQZ> NewFieldGP(int32_t Index, const TFieldBasicAtt& BasicAtt,
                                               TRecordSetOwner* RecordSetQZ);
     virtual ole::ComPtr<TGFieldQZ> NewFieldGPGeom(int32_t Index, const TGeomProp& Props,

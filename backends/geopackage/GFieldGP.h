@@ -1,0 +1,46 @@
+#pragma once
+// TGFieldGP: an attribute column of a GeoPackage recordset, read and written straight
+// through the recordset's query. A table definition's field of the same kind has no
+// recordset and answers no value.
+#include "core/GFieldQZ.h"
+
+#include <cstdint>
+
+namespace qz {
+
+namespace dac {
+class Field;
+} // namespace dac
+
+class TGRecordSetDAC;
+
+class TGFieldGP : public TGFieldQZ {
+public:
+    // GPFieldIndex: the column's 0-based position in the recordset's query.
+    TGFieldGP(TGDatabaseQZ* Database, int32_t GPFieldIndex, const TFieldBasicAtt& BasicAtt,
+              TGTableDefQZ* TableDef, TRecordSetOwner* RecordSet);
+
+    // Null for a null column; else by the GDO type: Boolean, byte, 16-bit integer, currency,
+    // single and text as those Variant types, any other type the column's own Variant.
+    ole::Variant GetValue() override;
+    // A failure is kept as the recordset's edit error, so that the next Update fails with
+    // it; the call itself succeeds. A field that is not updatable ignores the value.
+    void SetValue(const VARIANT& Value) override;
+    ole::Variant GetChunk(int32_t Offset, int32_t Bytes) override;
+    void AppendChunk(const VARIANT& Data) override;
+    const char* ClassName() const override { return "TGFieldGP"; }
+
+    int32_t GPFieldIndex() const { return FGPFieldIndex; }
+
+protected:
+    // The recordset over a query; null for a table definition's field.
+    TGRecordSetDAC* GPRecordSet() const;
+    // The query's column; null when there is none.
+    dac::Field* Column() const;
+    // Through the database's error routine, the data server's own transaction rolled back.
+    [[noreturn]] void Report(const std::string& Description) const;
+
+    int32_t FGPFieldIndex;
+};
+
+} // namespace qz

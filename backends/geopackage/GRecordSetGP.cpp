@@ -1,0 +1,242 @@
+#include "backends/geopackage/GRecordSetGP.h"
+
+#include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GeoPackage.h"
+#include "core/BlobMBR.h"
+#include "core/BookmarkCacheDAC.h"
+#include "core/GDOFieldTypes.h"
+#include "core/GDatabaseQZ.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/PropertyCaches.h"
+#include "core/SQLNames.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "foundation/util/StringDatei.h"
+#include "foundation/util/Variants_QZ.h"
+#include "platform/dac/Query.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
+
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+// A coordinate as SQL text, exact to the last bit of the double.
+std::string Number(double Value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", Value);
+    return buffer;
+}
+
+std::string StringOf(const VARIANT& Value) {
+    const VARIANT& v = HoleVarDaten(Value);
+    return v.vt == VT_BSTR ? ole::Utf8FromBstr(v.bstrVal) : std::string();
+}
+
+TGeoPackage& GP(TGDatabaseQZ& Database) {
+    auto* gp = dynamic_cast<TGeoPackage*>(&Database);
+    if (!gp) throw Exception("TGRecordSetGP braucht eine GeoPackage-Datenbank");
+    return *gp;
+}
+
+// SQLite's names ignore letter case, and the key cache spells them its own way.
+int32_t ColumnIndex(dac::DataSet& DataSet, const std::string& Name) {
+    const std::string wanted = rtl::AnsiUpperCase(Name);
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (rtl::AnsiUpperCase(DataSet.Fields(i).FieldName()) == wanted) return static_cast<int32_t>(i);
+    return -1;
+}
+
+} // namespace
+
+TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
+    : TGRecordSetDAC(Database, Name) {
+    FLastModRecNo = -1;
+}
+
+std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Table,
+                                            const std::string& Column, const std::string& KeyField,
+                                            int32_t Operator, int32_t SRID, double XMin, double YMin,
+                                            double XMax, double YMax) {
+    const std::string column = GPQuoteIdent(Column);
+    std::string condition;
+    if (HasRTree) {
+        // The R-tree holds each envelope rounded outwards, so it only narrows the rows.
+        condition = (KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField)) +
+                    " IN (SELECT id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
+                    " WHERE minx <= " + Number(XMax) + " AND maxx >= " + Number(XMin) +
+                    " AND miny <= " + Number(YMax) + " AND maxy >= " + Number(YMin) + ") AND ";
+    }
+    const std::string box = "BuildMbr(" + Number(XMin) + ", " + Number(YMin) + ", " + Number(XMax) + ", " +
+                            Number(YMax) + ", " + std::to_string(SRID) + ")";
+    // An empty geometry has no envelope and relates to nothing.
+    const std::string geometry = "SetSRID(GeomFromGPB(" + column + "), " + std::to_string(SRID) + ")";
+    const char* relation = Operator == 1 ? "ST_Within(" : Operator == 3 ? "ST_Intersects(" : "MbrIntersects(";
+    return condition + column + " IS NOT NULL AND " + relation + geometry + ", " + box + ") = 1";
+}
+
+bool TGRecordSetGP::HasRTree(const std::string& Table, const std::string& Column) {
+    dac::Query q(GP(Db()).Connection());
+    q.SQL().SetText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)");
+    q.ParamByName("n").SetAsString("rtree_" + Table + "_" + Column);
+    q.Open();
+    return !q.Eof();
+}
+
+void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialOp,
+                         const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
+    try {
+        TGDatabaseQZ& db = Db();
+        if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
+            FSQL = ErsetzeText(FSQL, FSourceTable, quoted);
+        FSQL = ErsetzeText(FSQL, "DATE '", " '");
+        FQuery = db.CreateQuery(true);
+        FQuery->SetReadOnly(db.ReadOnly());
+        FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
+        const std::string requested = StringOf(GeometryFieldName);
+        FGeomFieldName = requested.empty() ? std::string() : db.ModGeomFieldName(requested);
+        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
+
+        const std::size_t select = FSQL.find("SELECT ");
+        const std::size_t from = FSQL.find(" FROM");
+        if (select == std::string::npos || from == std::string::npos || from < select)
+            throw Exception("Ungültige Abfrage: " + FSQL);
+        FFieldSQL = std::string(rtl::Trim(std::string_view(FSQL).substr(select + 7, from - select - 7)));
+        FTableSQL = FSQL.substr(from + 5);
+
+        const bool sel = !FGeomFieldName.empty() &&
+                         (FFieldSQL == "*" || FFieldSQL.find(FGeomFieldName) != std::string::npos);
+        if (sel)
+            AddSideColumns();
+        else
+            FGeomFieldName.clear();
+
+        // An ordering stays at the end, behind any condition added here.
+        std::string order;
+        if (const std::size_t o = rtl::AnsiUpperCase(FTableSQL).rfind(" ORDER BY "); o != std::string::npos) {
+            order = FTableSQL.substr(o);
+            FTableSQL.erase(o);
+        }
+        std::string where;
+        if (const std::size_t w = FTableSQL.find(" WHERE "); w != std::string::npos) {
+            where = FTableSQL.substr(w + 7);
+            FTableSQL = FTableSQL.substr(0, w + 1);
+        }
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
+            BerechneBlobMBR(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            const std::string condition =
+                SpatialCondition(HasRTree(FSourceTable, FGeomFieldName), FSourceTable, FGeomFieldName,
+                                 FKeyFieldName, VarAlsInteger(SpatialOp), srid, xmin, ymin, xmax, ymax);
+            where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
+        }
+        if (!where.empty()) where = " WHERE " + where;
+        FSQL = "SELECT " + FFieldSQL + " FROM " + FTableSQL + where + order;
+        OpenQuery(sel, where);
+    } catch (const std::exception& e) {
+        Db().RaiseError(-1, e.what(), ClassName(), false);
+    }
+}
+
+void TGRecordSetGP::AddSideColumns() {
+    if (FFieldSQL == "*") return;
+    TGeomProp props;
+    if (!Db().GetGeomProp(FSourceTable, FGeomFieldName, props)) return;
+    if (props.GeomTyp != GDOGeometryType::Point && props.GeomTyp != GDOGeometryType::AnySpatial &&
+        props.GeomTyp != GDOGeometryType::GraphicsText && props.GeomTyp != GDOGeometryType::Coverage)
+        return;
+    std::string list = FGeomFieldName;
+    for (const std::string* side :
+         {&props.Orientation, &props.Text, &props.Rotation, &props.Text_Format, &props.Raster})
+        if (!side->empty()) list += "," + *side;
+    FFieldSQL = ErsetzeText(FFieldSQL, FGeomFieldName, list);
+}
+
+void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
+    dac::Query& q = *FQuery;
+    q.SQL().SetText(FSQL);
+    const bool wasReadOnly = q.ReadOnly();
+    if (!FSourceTable.empty()) q.SetUpdatingTable(FSourceTable);
+    if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
+    if (!FGeomFieldName.empty()) q.MapField(FGeomFieldName, dac::FieldKind::Blob);
+    q.Open();
+    FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
+    FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
+    if (!wasReadOnly && q.ReadOnly()) q.SetReadOnly(false);
+    GP(Db()).FillGFields(this, FSourceTable, FKeyFieldName, *FFields, q, FGeomFieldName);
+    if (Sel) {
+        FGeomField = FFields->IndexOfName(FGeomFieldName);
+        if (FGeomField >= 0 && !Where.empty())
+            FFields->At(static_cast<std::size_t>(FGeomField))->SetSQLWhere(Where);
+    }
+    if (FIsModLogSelect) FillModLogCache();
+}
+
+ole::Variant TGRecordSetGP::KeyBookmark(int64_t Key) {
+    if (Key < INT32_MIN || Key > INT32_MAX) Db().RaiseError(-1, cGPKeyZuGross, ClassName(), true);
+    return BookmarkVariant(GeoMediaBookmark(static_cast<int32_t>(Key)));
+}
+
+ole::Variant TGRecordSetGP::Get_Bookmark() {
+    return KeyBookmark(KeyValue());
+}
+
+ole::Variant TGRecordSetGP::Get_LastModified() {
+    if (FLastModRecNo < 0) return ole::Variant();
+    return KeyBookmark(FLastModKey);
+}
+
+void TGRecordSetGP::Set_Bookmark(const VARIANT& Bookmark) {
+    TGDatabaseQZ& db = Db();
+    const std::optional<std::string> bytes = BookmarkBytes(Bookmark);
+    if (!bytes) db.RaiseError(-1, cGPBookmarkFehlt, ClassName(), true);
+    int32_t key = 0;
+    try {
+        key = GeoMediaBookmarkRecNo(*bytes);
+    } catch (const std::exception& e) {
+        db.RaiseError(-1, e.what(), ClassName(), true);
+    }
+    if (!FQuery || !FQuery->Active()) RaiseError(cRecordSetGeschlossen);
+    dac::Query& q = *FQuery;
+    // A bookmark of a row no longer there must not leave the recordset on another row as
+    // though it had been found.
+    if (!q.FindKey(std::vector<ole::Variant>{ole::Variant::FromI8(key)}))
+        db.RaiseError(-1, cBookmarkVeraltet, ClassName(), true);
+    FBeforeFirst = false;
+    if (FCache != 0) return;
+
+    if (FQueryKeyFieldIndex < 0 && !FKeyFieldName.empty())
+        FQueryKeyFieldIndex = ColumnIndex(q, FKeyFieldName);
+    if (FModTableID < 0) FModTableID = db.GetModifiedTableID(FSourceTable);
+    if (FLastSelectMod < db.ModLogSelects()) {
+        FLastSelectMod = db.ModLogSelects();
+        FModLogCache.clear();
+        for (std::string& entry : db.GetTableModLogCache(FModTableID))
+            FModLogCache.insert(rtl::AnsiUpperCase(entry));
+    }
+    if (FModLogCache.empty() || FQueryKeyFieldIndex < 0 || q.IsEmpty()) return;
+    const dac::Field& field = q.Fields(static_cast<std::size_t>(FQueryKeyFieldIndex));
+    const auto it = FModLogCache.find(rtl::AnsiUpperCase(ModLogEntry(FModTableID, field.AsString())));
+    if (it == FModLogCache.end()) return;
+    FModLogCache.erase(it);
+    RefreshAfterPost();
+    if (FGeomField >= 0) FFields->At(static_cast<std::size_t>(FGeomField))->ClearCache();
+}
+
+void TGRecordSetGP::RefreshAfterPost() {
+    if (!Db().DisableModificationLogging() && FQuery) FQuery->Refresh();
+}
+
+void TGRecordSetGP::SetLastModRecNo() {
+    FLastModKey = KeyValue();
+    FLastModRecNo = 0;
+}
+
+void TGRecordSetGP::CheckTransactionEdit() {}
+
+} // namespace qz

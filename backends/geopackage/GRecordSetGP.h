@@ -1,0 +1,50 @@
+#pragma once
+// TGRecordSetGP: the recordset of a GeoPackage over a query of the SQLite connection. It
+// builds its query from GeoMedia's request (side columns of a named geometry column, the
+// spatial filter as an R-tree prefilter with SpatiaLite's exact test), names rows by their
+// integer key instead of a bookmark cache, re-reads the whole query after a write and
+// never demands a client transaction. Moving and editing are the base's.
+#include "core/GRecordSetDAC.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qz {
+
+// A bookmark holds 32 bits; a key beyond them cannot be named and is refused, never cut.
+inline constexpr const char* cGPKeyZuGross =
+    "Der Schlüssel des Datensatzes passt nicht in ein GeoMedia-Bookmark!";
+inline constexpr const char* cGPBookmarkFehlt = "Fehler beim Empfang des GeoMedia-Bookmarks!";
+
+class TGRecordSetGP : public TGRecordSetDAC {
+public:
+    TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name);
+    const char* ClassName() const override { return "TGRecordSetGP"; }
+
+    ole::Variant Get_Bookmark() override;
+    ole::Variant Get_LastModified() override;
+    void Set_Bookmark(const VARIANT& Bookmark) override;
+    void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
+              const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
+    void RefreshAfterPost() override;
+    void SetLastModRecNo() override;
+    void CheckTransactionEdit() override;
+
+    // The SQL condition keeping the rows of Table whose geometry Column relates to the
+    // rectangle as Operator says (1 within, 3 intersects, any other the envelope overlaps):
+    // the R-tree narrows the rows when the table has one, SpatiaLite decides.
+    static std::string SpatialCondition(bool HasRTree, const std::string& Table, const std::string& Column,
+                                        const std::string& KeyField, int32_t Operator, int32_t SRID,
+                                        double XMin, double YMin, double XMax, double YMax);
+
+private:
+    void AddSideColumns();
+    void OpenQuery(bool Sel, const std::string& Where);
+    bool HasRTree(const std::string& Table, const std::string& Column);
+    // The key as a bookmark; refused when it does not fit.
+    ole::Variant KeyBookmark(int64_t Key);
+
+    int64_t FLastModKey = 0;
+};
+
+} // namespace qz

@@ -1,0 +1,344 @@
+// The GeoPackage recordset and its fields on files ogr2ogr wrote: every record read
+// against GDAL's CSV of the same layer, geometries written back and read again by GDAL,
+// inserts and deletes with their modification-log rows, bookmarks by key, and the bbox
+// filter against GDAL's spatial filter.
+#include "backends/geopackage/GRecordSetGP.h"
+
+#include "backends/geopackage/GFieldGPGeom.h"
+#include "backends/geopackage/GeoPackage.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GRecordSetQZ.h"
+#include "core/ServerSettings.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/Exception.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+using test::GPFolder;
+
+struct LayerCase {
+    const char* name;
+    const char* csv;
+    const char* ogrOptions;
+    // GDAL's CSV after the write-back where it differs from before.
+    const char* afterWriteBack = nullptr;
+};
+
+void PrintTo(const LayerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Rings as the standard orders them (exterior counter-clockwise, holes clockwise): the
+// writer stores them so. No commas inside attribute values: the CSV of GDAL is split by plain commas after
+// the WKT.
+const LayerCase kLayers[] = {
+    {"polygons_with_holes",
+     "WKT,name,area,n\n"
+     "\"POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,3 3,3 2,2 2))\",north,100.5,3\n"
+     "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",,100,\n"
+     ",nogeom,1.25,7\n",
+     "-nlt POLYGON -oo AUTODETECT_TYPE=YES"},
+    {"lines", "WKT,name\n\"LINESTRING(0 0,5 5,10 0)\",a\n\"LINESTRING(1 1,2 2)\",b\n",
+     "-nlt LINESTRING -oo AUTODETECT_TYPE=YES"},
+    {"points_z", "WKT,code\n\"POINT Z (1 2 3)\",7\n\"POINT Z (4 5 6)\",8\n",
+     "-nlt POINTZ -oo AUTODETECT_TYPE=YES"},
+    {"points_m", "WKT,code\n\"POINT M (1 2 4)\",1\n", "-nlt POINTM -oo AUTODETECT_TYPE=YES",
+     // A GeoMedia blob carries no measure: the column keeps its M, the value is 0.
+     "WKT,code\n\"POINT M (1 2 0)\",\"1\"\n"},
+    {"multipolygons",
+     "WKT,name\n\"POLYGON((0 0,1 0,1 1,0 0))\",single\n"
+     "\"MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))\",two\n",
+     "-nlt MULTIPOLYGON -oo AUTODETECT_TYPE=YES"},
+};
+
+// One line of GDAL's CSV: the WKT (first, maybe quoted), then the fields.
+std::vector<std::string> SplitCsvLine(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t pos = 0;
+    if (!line.empty() && line[0] == '"') {
+        const std::size_t end = line.find('"', 1);
+        cells.push_back(line.substr(1, end - 1));
+        pos = end + 2;
+    } else {
+        const std::size_t end = line.find(',');
+        cells.push_back(line.substr(0, end));
+        pos = end == std::string::npos ? line.size() : end + 1;
+    }
+    while (pos <= line.size()) {
+        const std::size_t end = std::min(line.find(',', pos), line.size());
+        std::string cell = line.substr(pos, end - pos);
+        if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+            cell = cell.substr(1, cell.size() - 2);
+        cells.push_back(cell);
+        pos = end + 1;
+    }
+    return cells;
+}
+
+std::string Text(const Variant& v) {
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY) return "";
+    if (v.vt == VT_R8 || v.vt == VT_R4) { // not through the locale's decimal comma
+        std::ostringstream out;
+        out.precision(17);
+        out << (v.vt == VT_R8 ? v.dblVal : static_cast<double>(v.fltVal));
+        return out.str();
+    }
+    Variant s;
+    if (FAILED(VariantChangeType(&s, &v, 0, VT_BSTR))) return "<?>";
+    return ole::Utf8FromBstr(s.bstrVal);
+}
+
+bool SameCell(const std::string& ours, const std::string& gdal) {
+    if (ours == gdal) return true;
+    try {
+        std::size_t a = 0, b = 0;
+        const double x = std::stod(ours, &a), y = std::stod(gdal, &b);
+        return a == ours.size() && b == gdal.size() && x == y;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+class GRecordSetGPTest : public ::testing::Test {
+protected:
+    void SetUp() override { gpkg_ = folder_.Dir() + "rs.gpkg"; }
+    void TearDown() override { ServerSettings() = TServerSettings{}; }
+
+    ComPtr<TGeoPackage> Open(bool readOnly = false) {
+        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+        ServerSettings().DoDummyCS = false;
+        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
+        return db;
+    }
+    static ComPtr<TGRecordSetGP> OpenRs(TGeoPackage& db, const std::string& sql,
+                                        const VARIANT& op = Variant(), const VARIANT& filter = Variant()) {
+        ComPtr<gdo::GRecordset> rs = db.OpenRecordset(sql, Variant(), Variant(), op, filter, Variant());
+        auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
+        if (!gp) throw std::runtime_error("not a GeoPackage recordset");
+        return ComPtr<TGRecordSetGP>(gp);
+    }
+    static TGFieldQZ& Field(TGRecordSetGP& rs, const std::string& name) {
+        const int32_t i = rs.Fields()->IndexOfName(name);
+        if (i < 0) throw std::runtime_error("no field " + name);
+        return *rs.Fields()->At(static_cast<std::size_t>(i));
+    }
+    std::string Csv(const std::string& layer) {
+        const test::CommandResult r =
+            test::RunCommand("ogr2ogr -f CSV /vsistdout/ " + test::ShellQuote(gpkg_) + " " +
+                             test::ShellQuote(layer) + " -lco GEOMETRY=AS_WKT");
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    }
+    std::string Sql(const std::string& statement) {
+        return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement))
+            .output;
+    }
+    // Type|key of every modification-log row, in order.
+    std::string LogRows() {
+        return Sql("SELECT Type || '|' || KeyValue1 FROM GM_MODIFICATIONLOG ORDER BY rowid");
+    }
+
+    GPFolder folder_;
+    std::string gpkg_;
+};
+
+class GRecordSetGPLayerTest : public GRecordSetGPTest, public ::testing::WithParamInterface<LayerCase> {};
+
+// Every record through GDO equals GDAL's reading; each geometry written back unchanged
+// leaves GDAL reading the same file, and logs one update per row.
+TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
+    const LayerCase& c = GetParam();
+    folder_.AddLayer(gpkg_, c.name, c.csv, "EPSG:31256", c.ogrOptions);
+    const std::string before = Csv(c.name);
+    std::istringstream lines(before);
+    std::string header;
+    std::getline(lines, header);
+    const std::vector<std::string> names = SplitCsvLine(header);
+
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, std::string("SELECT * FROM ") + c.name);
+    const std::string geom = db->GetPrimGeomFieldName(c.name);
+    ASSERT_FALSE(geom.empty());
+    int rows = 0;
+    std::string expectedLog;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        ASSERT_FALSE(rs->Get_EOF()) << line;
+        const std::vector<std::string> cells = SplitCsvLine(line);
+        ASSERT_EQ(cells.size(), names.size()) << line;
+        for (std::size_t i = 1; i < names.size(); ++i)
+            EXPECT_TRUE(SameCell(Text(Field(*rs, names[i]).GetValue()), cells[i]))
+                << names[i] << ": " << Text(Field(*rs, names[i]).GetValue()) << " vs " << cells[i];
+        const Variant value = Field(*rs, geom).GetValue();
+        if (cells[0].empty()) {
+            EXPECT_EQ(value.vt, VT_NULL);
+        } else {
+            EXPECT_EQ(value.vt, VT_ARRAY | VT_UI1) << cells[0];
+            rs->Edit();
+            Field(*rs, geom).SetValue(value);
+            rs->Update();
+            expectedLog += "2|" + Text(Field(*rs, "fid").GetValue()) + "\n";
+        }
+        rs->MoveNext();
+    }
+    EXPECT_TRUE(rs->Get_EOF());
+    EXPECT_EQ(rs->Get_RecordCount(), rows);
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(Csv(c.name), c.afterWriteBack ? std::string(c.afterWriteBack) : before);
+    EXPECT_EQ(LogRows(), expectedLog);
+}
+
+const char* const kParcels = "WKT,name\n"
+                             "\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",a\n"
+                             "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",b\n"
+                             "\"POLYGON((40 0,50 0,50 10,40 10,40 0))\",c\n";
+
+int32_t BookmarkKey(const Variant& bookmark) {
+    std::string bytes;
+    EXPECT_TRUE(ole::VariantToBytes(bookmark, bytes));
+    EXPECT_EQ(bytes.size(), 4u);
+    int32_t key = 0;
+    for (std::size_t i = bytes.size(); i-- > 0;)
+        key = static_cast<int32_t>((static_cast<uint32_t>(key) << 8) | static_cast<uint8_t>(bytes[i]));
+    return key;
+}
+
+// An edit, an insert and a delete: the file as GDAL reads it, the log rows by type and key,
+// LastModified naming the row written and empty after a delete.
+TEST_F(GRecordSetGPTest, EditInsertDeleteWriteTheFileAndTheirLogRows) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels");
+    EXPECT_EQ(rs->Get_LastModified().vt, VT_EMPTY);
+    const Variant third = [&] {
+        rs->MoveLast();
+        return Field(*rs, "geom").GetValue();
+    }();
+    rs->MoveFirst();
+    rs->Edit();
+    Field(*rs, "name").SetValue(Variant::FromString("changed"));
+    rs->Update();
+    EXPECT_EQ(BookmarkKey(rs->Get_LastModified()), 1);
+
+    rs->AddNew();
+    Field(*rs, "name").SetValue(Variant::FromString("added"));
+    Field(*rs, "geom").SetValue(third);
+    rs->Update();
+    EXPECT_EQ(BookmarkKey(rs->Get_LastModified()), 4);
+
+    const Variant second = [&] {
+        rs->MoveFirst();
+        rs->MoveNext();
+        return rs->Get_Bookmark();
+    }();
+    EXPECT_EQ(BookmarkKey(second), 2);
+    rs->Set_Bookmark(second);
+    rs->Delete();
+    EXPECT_EQ(rs->Get_LastModified().vt, VT_EMPTY);
+    rs->Close();
+    db->Close();
+
+    EXPECT_EQ(LogRows(), "2|1\n1|4\n3|2\n");
+    const std::string csv = Csv("parcels");
+    EXPECT_THAT(csv, ::testing::HasSubstr("\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\",changed\n"));
+    EXPECT_THAT(csv, ::testing::HasSubstr("\"POLYGON ((40 0,50 0,50 10,40 10,40 0))\",added\n"));
+    EXPECT_THAT(csv, ::testing::Not(::testing::HasSubstr(",b\n")));
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+}
+
+// Empty or Null stores NULL; an empty stored geometry reads as Empty.
+TEST_F(GRecordSetGPTest, EmptyAndNullGeometriesBothWays) {
+    folder_.AddLayer(gpkg_, "parcels", "WKT,name\n\"POLYGON EMPTY\",e\n\"POLYGON((0 0,1 0,1 1,0 0))\",f\n",
+                     "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels");
+    EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_EMPTY);
+    rs->MoveNext();
+    for (const Variant& nothing : {Variant(), Variant::Null()}) {
+        rs->Edit();
+        Field(*rs, "geom").SetValue(nothing);
+        rs->Update();
+        EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_NULL);
+    }
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(Sql("SELECT fid FROM parcels WHERE geom IS NULL"), "2\n");
+}
+
+// Keys beyond 32 bits are refused, never cut; a bookmark of a row that is gone is an error.
+TEST_F(GRecordSetGPTest, BookmarksNameRowsByKeyOrFail) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    db->ExecSQL("INSERT INTO parcels (fid, name) VALUES (5000000000, 'big')");
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels ORDER BY fid");
+    const Variant first = rs->Get_Bookmark();
+    EXPECT_EQ(BookmarkKey(first), 1);
+    rs->MoveLast();
+    EXPECT_EQ(Text(Field(*rs, "fid").GetValue()), "5000000000");
+    EXPECT_THROW(rs->Get_Bookmark(), Exception);
+    rs->Set_Bookmark(first);
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "a");
+    const std::string missing("\x63\0\0\0", 4); // key 99
+    EXPECT_THROW(rs->Set_Bookmark(ole::Variant::FromBytes(missing.data(), missing.size())), Exception);
+    EXPECT_THROW(rs->Set_Bookmark(Variant::FromI4(1)), Exception);
+    rs->Set_Bookmark(first); // the failed searches left the recordset usable
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "a");
+}
+
+// The rows of a bbox filter are exactly those GDAL's spatial filter returns: a line whose
+// envelope meets the box but which does not is left out; a WHERE of the request is kept and
+// the geometry field knows the whole condition.
+TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
+    folder_.AddLayer(gpkg_, "roads",
+                     "WKT,name\n"
+                     "\"LINESTRING(0 0,100 50)\",diagonal\n"
+                     "\"LINESTRING(12 0,12 30)\",crossing\n"
+                     "\"LINESTRING(200 200,300 300)\",far\n"
+                     "\"LINESTRING(15 25,16 26)\",inside\n",
+                     "EPSG:31256", "-nlt LINESTRING");
+    folder_.AddLayer(gpkg_, "boxes", "WKT,id\n\"POLYGON((10 20,20 20,20 40,10 40,10 20))\",1\n", "EPSG:31256",
+                     "-nlt POLYGON");
+    const test::CommandResult gdal =
+        test::RunCommand("ogrinfo -ro -q -spat 10 20 20 40 " + test::ShellQuote(gpkg_) +
+                         " roads | grep -o 'name (String) = .*'");
+    ComPtr<TGeoPackage> db = Open(true);
+    const Variant box = [&] {
+        ComPtr<TGRecordSetGP> boxes = OpenRs(*db, "SELECT * FROM boxes");
+        return Field(*boxes, "geom").GetValue();
+    }();
+    struct Request {
+        const char* sql;
+        std::string expected;
+    };
+    std::string gdalNames;
+    std::istringstream lines(gdal.output);
+    for (std::string line; std::getline(lines, line);) gdalNames += line.substr(line.rfind(' ') + 1) + ",";
+    EXPECT_EQ(gdalNames, "crossing,inside,");
+    for (const Request& request :
+         {Request{"SELECT * FROM roads ORDER BY fid", gdalNames},
+          Request{"SELECT * FROM roads WHERE name <> 'inside' ORDER BY fid", "crossing,"}}) {
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request.sql, Variant::FromI4(3), box);
+        std::string names;
+        for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+        EXPECT_EQ(names, request.expected) << request.sql;
+        EXPECT_THAT(Field(*rs, "geom").SQLWhere(), ::testing::StartsWith(" WHERE ")) << request.sql;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, GRecordSetGPLayerTest, ::testing::ValuesIn(kLayers),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace qz
