@@ -90,6 +90,12 @@ public:
     void DropField(TGFieldQZ& Field) override;
     void DropTable(TGTableDefQZ& TableDef) override;
     void CreateTable() override;
+    // The core's in-memory and temporary metadata tables first; any other name is a table or
+    // query of the server, opened by a TGRecordSetMS.
+    ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                               const VARIANT& Options, const VARIANT& SpatialOp,
+                                               const VARIANT& SpatialGeometryFilter,
+                                               const VARIANT& GeometryFieldName) override;
 
     // ---- What the recordsets and fields of this back end use.
     dac::Connection& Connection() const;
