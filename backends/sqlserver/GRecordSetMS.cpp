@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <exception>
+#include <vector>
 
 namespace qz {
 
@@ -170,6 +171,74 @@ void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         }
         InitOrvadaEdit(FFieldSQL, condition);
         OpenDACQuery(geometry, condition);
+    } catch (const std::exception& e) {
+        db.RaiseError(-1, e.what(), ClassName(), false);
+    }
+}
+
+std::string SpatialRelation(const std::string& Operator) {
+    static const char* const kMethods[] = {"STIntersects", "STWithin",   "STContains",
+                                           "STCrosses",    "STDisjoint", "STEquals",
+                                           "STOverlaps",   "STTouches",  "Filter"};
+    static const char* const kRests[] = {"", "=1", "=0", "= 1", "= 0"};
+    const std::size_t bar = Operator.find('|');
+    const std::string method = Operator.substr(0, bar);
+    const std::string rest = bar == std::string::npos ? std::string() : Operator.substr(bar + 1);
+    for (const char* m : kMethods)
+        if (method == m)
+            for (const char* r : kRests)
+                if (rest == r) return "." + method + "(B.{G})" + rest;
+    throw Exception(cUnbekannterOperator + Operator);
+}
+
+void TGRecordSetMS::Open_NSQ(const std::string& TableName, const VARIANT& Filter,
+                             const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                             const VARIANT&, const std::string& CriteriaTableName,
+                             const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                             const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                             const VARIANT&, const VARIANT&) {
+    TSQLServer& db = MSDb();
+    try {
+        CreateDACQuery();
+        // Both tables as bracket identifiers, qualified with the working schema as the server sees it.
+        const std::string t = db.ServerTable(TableName).Quoted();
+        const std::string c = db.ServerTable(CriteriaTableName).Quoted();
+        FKeyFieldName = db.GetPrimKeyFieldName(TableName);
+        FFieldSQL = "*";
+        FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
+        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(TableName);
+        std::string g =
+            VarIstString(CriteriaGeometryFieldName) ? VarAlsText(CriteriaGeometryFieldName) : std::string();
+        if (g.empty()) g = db.GetPrimGeomFieldName(CriteriaTableName);
+        const std::string qg = TSQLServer::QuoteName(g);
+
+        const std::string criteriaFilter =
+            VarIstString(CriteriaFilter) ? VarAlsText(CriteriaFilter) : std::string();
+        FSQL = "SELECT A.* FROM " + t + " A, " +
+               (criteriaFilter.empty() ? c + " B "
+                                       : "(SELECT " + qg + " FROM " + c + " WHERE " + criteriaFilter + ") B");
+        std::vector<std::string> conditions;
+        if (VarIstString(SpatialQueryOperator)) {
+            if (const std::string op = VarAlsText(SpatialQueryOperator); !op.empty())
+                conditions.push_back(" A." + TSQLServer::QuoteName(FGeomFieldName) +
+                                     ErsetzeText(SpatialRelation(op), "{G}", qg));
+        }
+        if (VarIstString(Filter)) {
+            if (const std::string f = VarAlsText(Filter); !f.empty()) conditions.push_back("(" + f + ")");
+        }
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
+            BerechneBlobMBR(SpatialFilterGeometry, x0, y0, x1, y1)) {
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            conditions.push_back("(" +
+                                 BuildSpatialFilter(FGeomFieldName, VarAlsInteger(SpatialFilterOperator),
+                                                    srid, x0, y0, x1, y1) +
+                                 ")");
+        }
+        std::string joined;
+        for (const std::string& cond : conditions) joined += (joined.empty() ? "" : " AND ") + cond;
+        FSQL += " WHERE " + joined;
+        OpenDACQuery(true, std::string());
     } catch (const std::exception& e) {
         db.RaiseError(-1, e.what(), ClassName(), false);
     }

@@ -18,6 +18,10 @@ class TSQLServer;
 // The condition of a rectangle filter on Field: Op 1 STWithin, 3 STIntersects, any other
 // Filter; the rectangle closed counter-clockwise from its lower left corner; coordinates
 // with up to 15 significant digits and "." whatever the locale; a negative SRID as 0.
+// The spatial methods a two-table query may name, with what may follow them ("=1").
+inline constexpr const char* cUnbekannterOperator = "Unknown spatial operator: ";
+std::string SpatialRelation(const std::string& Operator);
+
 std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRID, double XMin, double YMin,
                                double XMax, double YMax);
 
@@ -28,6 +32,14 @@ public:
 
     void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
               const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
+    // A two-table spatial query: the rows of TableName whose geometry stands in the relation
+    // SpatialQueryOperator ("STIntersects|=1") to a geometry of CriteriaTableName.
+    void Open_NSQ(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
+                  const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
+                  const std::string& CriteriaTableName, const VARIANT& CriteriaFilter,
+                  const VARIANT& CriteriaGeometryFieldName, const VARIANT& SpatialFilterOperator,
+                  const VARIANT& SpatialFilterGeometry, const VARIANT& Type_,
+                  const VARIANT& Options) override;
     // A geometry written but cancelled is no longer what the record reads.
     void CancelUpdate() override;
 

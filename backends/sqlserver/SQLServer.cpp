@@ -750,6 +750,20 @@ ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, 
     return ole::ComPtr<gdo::GRecordset>(rs.get());
 }
 
+ole::ComPtr<gdo::GRecordset>
+TSQLServer::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter,
+                              const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                              const VARIANT& Distance, const std::string& CriteriaTableName,
+                              const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                              const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                              const VARIANT& Type_, const VARIANT& Options) {
+    ole::ComPtr<TGRecordSetMS> rs = ole::MakeComObject<TGRecordSetMS>(this, TableName);
+    rs->Open_NSQ(TableName, Filter, GeometryFieldName, SpatialQueryOperator, Distance, CriteriaTableName,
+                 CriteriaFilter, CriteriaGeometryFieldName, SpatialFilterOperator, SpatialFilterGeometry,
+                 Type_, Options);
+    return ole::ComPtr<gdo::GRecordset>(rs.get());
+}
+
 TFieldBasicAtt TSQLServer::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                         const dac::Field& NativeField) {
     TFieldBasicAtt att;

@@ -204,6 +204,69 @@ TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
     for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("DROP"), std::string::npos) << s;
 }
 
+TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
+    const std::string golden =
+        "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1";
+    // The stand-in does not evaluate the relation: the statement is what is checked here.
+    try {
+        (void)db_->NSQ_OpenRecordset("PTS", Variant(), Variant(), Variant::FromString("STIntersects|=1"),
+                                     Variant(), "PARCELS", Variant(), Variant(), Variant(), Variant(),
+                                     Variant(), Variant());
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(LogHolds(*db_, golden));
+}
+
+struct OperatorCase {
+    const char* name;
+    const char* op;
+    const char* relation; // empty: refused
+};
+void PrintTo(const OperatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpatialRelationTest : public ::testing::TestWithParam<OperatorCase> {};
+
+TEST_P(SpatialRelationTest, KnownMethodsPassAndAnythingElseIsRefused) {
+    const OperatorCase& c = GetParam();
+    if (*c.relation) {
+        EXPECT_EQ(SpatialRelation(c.op), c.relation);
+    } else {
+        try {
+            SpatialRelation(c.op);
+            ADD_FAILURE() << "accepted " << c.op;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(cUnbekannterOperator) + c.op);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpatialRelationTest,
+    ::testing::Values(OperatorCase{"intersects", "STIntersects|=1", ".STIntersects(B.{G})=1"},
+                      OperatorCase{"within without rest", "STWithin", ".STWithin(B.{G})"},
+                      OperatorCase{"filter", "Filter|= 0", ".Filter(B.{G})= 0"},
+                      OperatorCase{"unknown method", "STBuffer|=1", ""},
+                      OperatorCase{"pasted condition", "STIntersects(B.GEOM)=1 OR 1=1 --|", ""},
+                      OperatorCase{"pasted rest", "STIntersects|=1; DROP TABLE x; --", ""},
+                      OperatorCase{"letter case", "stintersects|=1", ""}),
+    [](const ::testing::TestParamInfo<OperatorCase>& param) {
+        std::string n = param.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(RecordSetMSTest, TwoTableQueryWithAnUnknownRelationSendsNothing) {
+    db_->Connection().ClearLog();
+    EXPECT_ANY_THROW(db_->NSQ_OpenRecordset(
+        "PTS", Variant(), Variant(), Variant::FromString("STIntersects(B.GEOM)=1 OR 1=1 --|"), Variant(),
+        "PARCELS", Variant(), Variant(), Variant(), Variant(), Variant(), Variant()));
+    for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("OR 1=1"), std::string::npos) << s;
+    EXPECT_NE(db_->Errors().Count(), 0u);
+}
+
 struct FilterCase {
     const char* name;
     int32_t op;
