@@ -204,6 +204,20 @@ TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
     for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("DROP"), std::string::npos) << s;
 }
 
+TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
+    const Variant area = StringAlsVarByteArray(
+        EncodeGeometryBlob({PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}}));
+    // The stand-in does not evaluate the method: the statement is what is checked here.
+    try {
+        (void)db_->OpenRecordset("SELECT * FROM PTS WHERE NAME = 'it''s'", Variant(), Variant(),
+                                 Variant::FromI4(3), area, Variant());
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(LogHolds(*db_,
+                         "SELECT * FROM  PTS  WHERE (NAME = 'it''s') AND ([GEOM].STIntersects(geometry::"
+                         "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE')"));
+}
+
 TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
     const std::string golden =
         "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1";
