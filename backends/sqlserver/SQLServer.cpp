@@ -1,6 +1,7 @@
 #include "backends/sqlserver/SQLServer.h"
 
 #include "backends/sqlserver/ConnectInfoSQLServer.h"
+#include "backends/sqlserver/GRecordSetMS.h"
 #include "backends/sqlserver/SQLServerCatalog.h"
 #include "backends/sqlserver/SQLServerProvider.h"
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
@@ -735,6 +736,32 @@ void TSQLServer::PrepareTableDef(TGTableDefQZ& TableDef) {
         const int32_t id = Insert_FieldLookupTable(name, keyColumn->FieldName());
         Insert_AttPropTable(id, true, "Primary Key", "", keyAtt.FieldType, true, 0);
     }
+}
+
+ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                                       const VARIANT& Options, const VARIANT& SpatialOp,
+                                                       const VARIANT& SpatialGeometryFilter,
+                                                       const VARIANT& GeometryFieldName) {
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result) return result;
+    ole::ComPtr<TGRecordSetMS> rs = ole::MakeComObject<TGRecordSetMS>(this, Name);
+    rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return ole::ComPtr<gdo::GRecordset>(rs.get());
+}
+
+ole::ComPtr<gdo::GRecordset>
+TSQLServer::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter,
+                              const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                              const VARIANT& Distance, const std::string& CriteriaTableName,
+                              const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                              const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                              const VARIANT& Type_, const VARIANT& Options) {
+    ole::ComPtr<TGRecordSetMS> rs = ole::MakeComObject<TGRecordSetMS>(this, TableName);
+    rs->Open_NSQ(TableName, Filter, GeometryFieldName, SpatialQueryOperator, Distance, CriteriaTableName,
+                 CriteriaFilter, CriteriaGeometryFieldName, SpatialFilterOperator, SpatialFilterGeometry,
+                 Type_, Options);
+    return ole::ComPtr<gdo::GRecordset>(rs.get());
 }
 
 TFieldBasicAtt TSQLServer::FieldBasicAttFromNativeField(const std::string& SourceTable,

@@ -90,6 +90,20 @@ public:
     void DropField(TGFieldQZ& Field) override;
     void DropTable(TGTableDefQZ& TableDef) override;
     void CreateTable() override;
+    // The core's in-memory and temporary metadata tables first; any other name is a table or
+    // query of the server, opened by a TGRecordSetMS.
+    ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                               const VARIANT& Options, const VARIANT& SpatialOp,
+                                               const VARIANT& SpatialGeometryFilter,
+                                               const VARIANT& GeometryFieldName) override;
+    // The native spatial query's two-table request, opened by a TGRecordSetMS.
+    ole::ComPtr<gdo::GRecordset>
+    NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
+                      const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
+                      const std::string& CriteriaTableName, const VARIANT& CriteriaFilter,
+                      const VARIANT& CriteriaGeometryFieldName, const VARIANT& SpatialFilterOperator,
+                      const VARIANT& SpatialFilterGeometry, const VARIANT& Type_,
+                      const VARIANT& Options) override;
 
     // ---- What the recordsets and fields of this back end use.
     dac::Connection& Connection() const;

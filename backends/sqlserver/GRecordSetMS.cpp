@@ -1,0 +1,278 @@
+#include "backends/sqlserver/GRecordSetMS.h"
+
+#include "backends/sqlserver/GFieldMS.h"
+#include "backends/sqlserver/GFieldSQLGeom.h"
+#include "backends/sqlserver/SQLServer.h"
+#include "core/BlobMBR.h"
+#include "core/GDOFieldTypes.h"
+#include "core/GFieldsQZ.h"
+#include "core/GdoArguments.h"
+#include "core/SQLNames.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "foundation/util/StringDatei.h"
+#include "foundation/util/Variants_QZ.h"
+#include "platform/dac/Query.h"
+#include "platform/rtl/AnsiStrings.h"
+
+#include <charconv>
+#include <exception>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+std::string Number(double value) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    return std::string(text, r.ptr);
+}
+
+// The fields of a recordset: they read and write its rows.
+class TRecordSetFieldMaker final : public TSQLServerFieldMaker {
+public:
+    TRecordSetFieldMaker(TSQLServer& Database, TGRecordSetMS& RecordSet) : db_(Database), rs_(RecordSet) {}
+    ole::ComPtr<TGFieldQZ> AttributeField(const TFieldBasicAtt& BasicAtt, int32_t ColumnIndex) override {
+        return ole::MakeComObject<TGFieldMS>(&db_, ColumnIndex, BasicAtt, &rs_);
+    }
+    ole::ComPtr<TGFieldQZ> GeometryField(const TFieldBasicAtt& BasicAtt, int32_t ColumnIndex,
+                                         const TGeomProp& GeomProp) override {
+        return ole::MakeComObject<TGFieldSQLGeom>(&db_, ColumnIndex, GeomProp, BasicAtt, &rs_);
+    }
+
+private:
+    TSQLServer& db_;
+    TGRecordSetMS& rs_;
+};
+
+// Position of Word in Text, letter case ignored; npos when absent.
+std::size_t FindText(const std::string& Text, const std::string& Word) {
+    return rtl::AnsiUpperCase(Text).find(rtl::AnsiUpperCase(Word));
+}
+
+bool IsPlainIdentifier(const std::string& Name) {
+    if (Name.empty() || (Name[0] >= '0' && Name[0] <= '9')) return false;
+    for (char c : Name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRID, double XMin, double YMin,
+                               double XMax, double YMax) {
+    const std::string x0 = Number(XMin), y0 = Number(YMin), x1 = Number(XMax), y1 = Number(YMax);
+    const char* method = Op == 1 ? ".STWithin" : Op == 3 ? ".STIntersects" : ".Filter";
+    return TSQLServer::QuoteName(Field) + method + "(geometry::STPolyFromText('POLYGON ((" + x0 + " " + y0 +
+           "," + x1 + " " + y0 + "," + x1 + " " + y1 + "," + x0 + " " + y1 + "," + x0 + " " + y0 + "))'," +
+           std::to_string(SRID < 0 ? 0 : SRID) + "))='TRUE'";
+}
+
+TGRecordSetMS::TGRecordSetMS(TSQLServer* Database, const std::string& Name)
+    : TGRecordSetDAC(Database, Name) {}
+
+TSQLServer& TGRecordSetMS::MSDb() const {
+    return static_cast<TSQLServer&>(Db());
+}
+
+void TGRecordSetMS::CreateDACQuery() {
+    FQuery = Db().CreateQuery(true);
+    FQuery->SetReadOnly(Db().ReadOnly());
+    FBkmCache = std::make_unique<TBookmarkCacheDAC>(*FQuery);
+}
+
+void TGRecordSetMS::ExpandGeomFieldList() {
+    if (FFieldSQL == "*") return;
+    TGeomProp prop;
+    if (!Db().GetGeomProp(FSourceTable, FGeomFieldName, prop)) return;
+    namespace G = GDOGeometryType;
+    if (prop.GeomTyp != G::Point && prop.GeomTyp != G::AnySpatial && prop.GeomTyp != G::GraphicsText &&
+        prop.GeomTyp != G::Coverage)
+        return;
+    std::string list = FGeomFieldName;
+    for (const std::string* side :
+         {&prop.Orientation, &prop.Text, &prop.Rotation, &prop.Text_Format, &prop.Raster})
+        if (!side->empty()) list += "," + *side;
+    if (list == FGeomFieldName) return;
+    // Whole names only: GEOM inside GEOM_L or [X.GEOM] is another column.
+    std::string out;
+    const std::string& s = FFieldSQL;
+    const auto isName = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '.' || c == '[' || c == ']' || c == '"' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (!isName(s[i])) {
+            out += s[i++];
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.size() && isName(s[j])) ++j;
+        const std::string word = s.substr(i, j - i);
+        out += rtl::AnsiSameText(word, FGeomFieldName) ? list : word;
+        i = j;
+    }
+    FFieldSQL = out;
+}
+
+void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialOp,
+                         const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
+    TSQLServer& db = MSDb();
+    try {
+        const std::string quoted = QuoteSchema(FSourceTable);
+        if (quoted != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
+        FSQL = ErsetzeText(FSQL, "DATE '", " '");
+        CreateDACQuery();
+        FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
+        FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
+        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
+
+        const std::size_t from = FindText(FSQL, " FROM");
+        if (from == std::string::npos) throw Exception("No FROM in: " + FSQL);
+        const std::size_t select = FindText(FSQL, "SELECT ");
+        const std::size_t listStart = select == std::string::npos ? 0 : select + 7;
+        FFieldSQL = listStart <= from ? std::string(rtl::Trim(FSQL.substr(listStart, from - listStart)))
+                                      : std::string();
+        FTableSQL = FSQL.substr(from + 5);
+
+        const bool geometry = !FGeomFieldName.empty() &&
+                              (FFieldSQL == "*" || FindText(FFieldSQL, FGeomFieldName) != std::string::npos);
+        if (geometry)
+            ExpandGeomFieldList();
+        else
+            FGeomFieldName.clear();
+
+        std::string condition;
+        if (const std::size_t where = FindText(FTableSQL, " WHERE "); where != std::string::npos) {
+            condition = FTableSQL.substr(where + 7);
+            FTableSQL.resize(where + 1);
+        }
+        if (geometry) {
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
+                BerechneBlobMBR(SpatialGeometryFilter, x0, y0, x1, y1)) {
+                const std::string filter =
+                    "(" + BuildSpatialFilter(FGeomFieldName, VarAlsInteger(SpatialOp), srid, x0, y0, x1, y1) +
+                    ")";
+                condition = condition.empty() ? filter : "(" + condition + ") AND " + filter;
+            }
+        }
+        if (!condition.empty()) condition = " WHERE " + condition;
+        FSQL = "SELECT " + FFieldSQL + " FROM " + FTableSQL + condition;
+        // The refresh parameter takes its value from the field of its name, so only a key
+        // that is a plain identifier can name it; any other key is re-read by the dataset's
+        // key fields.
+        if (IsPlainIdentifier(FKeyFieldName)) {
+            FQuery->SQLRefresh().SetText("SELECT " + FFieldSQL + " FROM " + FTableSQL + " WHERE " +
+                                         TSQLServer::QuoteName(FKeyFieldName) + "= :" + FKeyFieldName);
+        }
+        InitOrvadaEdit(FFieldSQL, condition);
+        OpenDACQuery(geometry, condition);
+    } catch (const std::exception& e) {
+        db.RaiseError(-1, e.what(), ClassName(), false);
+    }
+}
+
+std::string SpatialRelation(const std::string& Operator) {
+    static const char* const kMethods[] = {"STIntersects", "STWithin",   "STContains",
+                                           "STCrosses",    "STDisjoint", "STEquals",
+                                           "STOverlaps",   "STTouches",  "Filter"};
+    static const char* const kRests[] = {"", "=1", "=0", "= 1", "= 0"};
+    const std::size_t bar = Operator.find('|');
+    const std::string method = Operator.substr(0, bar);
+    const std::string rest = bar == std::string::npos ? std::string() : Operator.substr(bar + 1);
+    for (const char* m : kMethods)
+        if (method == m)
+            for (const char* r : kRests)
+                if (rest == r) return "." + method + "(B.{G})" + rest;
+    throw Exception(cUnbekannterOperator + Operator);
+}
+
+void TGRecordSetMS::Open_NSQ(const std::string& TableName, const VARIANT& Filter,
+                             const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                             const VARIANT&, const std::string& CriteriaTableName,
+                             const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                             const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                             const VARIANT&, const VARIANT&) {
+    TSQLServer& db = MSDb();
+    try {
+        CreateDACQuery();
+        // Both tables as bracket identifiers, qualified with the working schema as the server sees it.
+        const std::string t = db.ServerTable(TableName).Quoted();
+        const std::string c = db.ServerTable(CriteriaTableName).Quoted();
+        FKeyFieldName = db.GetPrimKeyFieldName(TableName);
+        FFieldSQL = "*";
+        FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
+        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(TableName);
+        std::string g =
+            VarIstString(CriteriaGeometryFieldName) ? VarAlsText(CriteriaGeometryFieldName) : std::string();
+        if (g.empty()) g = db.GetPrimGeomFieldName(CriteriaTableName);
+        const std::string qg = TSQLServer::QuoteName(g);
+
+        const std::string criteriaFilter =
+            VarIstString(CriteriaFilter) ? VarAlsText(CriteriaFilter) : std::string();
+        FSQL = "SELECT A.* FROM " + t + " A, " +
+               (criteriaFilter.empty() ? c + " B "
+                                       : "(SELECT " + qg + " FROM " + c + " WHERE " + criteriaFilter + ") B");
+        std::vector<std::string> conditions;
+        if (VarIstString(SpatialQueryOperator)) {
+            if (const std::string op = VarAlsText(SpatialQueryOperator); !op.empty())
+                conditions.push_back(" A." + TSQLServer::QuoteName(FGeomFieldName) +
+                                     ErsetzeText(SpatialRelation(op), "{G}", qg));
+        }
+        if (VarIstString(Filter)) {
+            if (const std::string f = VarAlsText(Filter); !f.empty()) conditions.push_back("(" + f + ")");
+        }
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
+            BerechneBlobMBR(SpatialFilterGeometry, x0, y0, x1, y1)) {
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            conditions.push_back("(" +
+                                 BuildSpatialFilter(FGeomFieldName, VarAlsInteger(SpatialFilterOperator),
+                                                    srid, x0, y0, x1, y1) +
+                                 ")");
+        }
+        std::string joined;
+        for (const std::string& cond : conditions) joined += (joined.empty() ? "" : " AND ") + cond;
+        FSQL += " WHERE " + joined;
+        OpenDACQuery(true, std::string());
+    } catch (const std::exception& e) {
+        db.RaiseError(-1, e.what(), ClassName(), false);
+    }
+}
+
+void TGRecordSetMS::OpenDACQuery(bool Geometry, const std::string& Condition) {
+    TSQLServer& db = MSDb();
+    FQuery->SQL().SetText(FSQL);
+    const bool wasReadOnly = FQuery->ReadOnly();
+    if (!FSourceTable.empty() && FSourceTable.front() != '(') {
+        FQuery->SetUpdatingTable(db.ServerTable(FSourceTable).Quoted());
+        if (!FKeyFieldName.empty()) FQuery->SetKeyFields(FKeyFieldName);
+    }
+    FQuery->Open();
+    FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : GetTFieldIndex(*FQuery, FKeyFieldName);
+    FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
+    if (FMaxRecNo == 0) FQuery->Next();
+    if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);
+    TRecordSetFieldMaker maker(db, *this);
+    db.FillGFields(maker, FSourceTable, FKeyFieldName, *FFields, *FQuery);
+    if (Geometry) {
+        FGeomField = GetGFieldIndex(FFields.get(), FGeomFieldName);
+        // The field objects carry the column names upper-cased.
+        if (FGeomField < 0) FGeomField = GetGFieldIndex(FFields.get(), rtl::AnsiUpperCase(FGeomFieldName));
+        if (!Condition.empty() && FGeomField >= 0)
+            FFields->At(static_cast<std::size_t>(FGeomField))->SetSQLWhere(Condition);
+    }
+    if (FIsModLogSelect) FillModLogCache();
+}
+
+void TGRecordSetMS::CancelUpdate() {
+    for (std::size_t i = 0; i < FFields->Count(); ++i)
+        if (auto* geom = dynamic_cast<TGFieldSQLGeom*>(FFields->At(i).get())) geom->CancelLastGeom();
+    TGRecordSetDAC::CancelUpdate();
+}
+
+} // namespace qz

@@ -1,0 +1,321 @@
+// The SQL Server recordset and its fields over the stand-in: the statements it sends, the
+// values and geometries it reads, its edits with their log rows, and hostile names and values.
+#include "backends/sqlserver/GFieldMS.h"
+#include "backends/sqlserver/GFieldSQLGeom.h"
+#include "backends/sqlserver/GRecordSetMS.h"
+#include "core/GErrorsQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GRecordSetDAC.h"
+#include "core/GdoArguments.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/blob/GeometryBlobReader.h"
+#include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "foundation/util/Variants_QZ.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
+#include "tests/backends/sqlserver/database/SQLServerFixture.h"
+#include "tests/support/Hex.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+
+// Point (1 2) and point (3 4), SRID 31256, as the server serialises them.
+const std::string kPoint12 = "18 7A 00 00 01 0C 000000000000F03F 0000000000000040";
+const std::string kPoint34 = "18 7A 00 00 01 0C 0000000000000840 0000000000001040";
+
+class RecordSetMSTest : public SQLServerFixture {
+protected:
+    void SetUp() override {
+        SQLServerFixture::SetUp();
+        Standard();
+        admin_->ExecSQL("CREATE TABLE dbo.PTS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(MAX), "
+                        "GEOM geometry, GEOM_OR FLOAT, GEOM_L FLOAT)");
+        admin_->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
+                        "GEOMETRY_TYPE, SRID, QGIS_PKEY, TOLERANCE, VERSION, GDO_ORIENTATION) VALUES ('dbo', "
+                        "'PTS', 'GEOM', 'POINT', 31256, 'ID', 0.001, 1, 'GEOM_OR')");
+        admin_->ExecSQL("INSERT INTO dbo.PTS (NAME, GEOM, GEOM_OR, GEOM_L) VALUES ('first', X'" +
+                        Compact(kPoint12) + "', 0, 1.5), ('it''s', X'" + Compact(kPoint34) + "', 90, 2.5)");
+        db_ = Open();
+        db_->Connection().ClearLog();
+    }
+    void TearDown() override {
+        db_.Reset();
+        SQLServerFixture::TearDown();
+    }
+    static std::string Compact(const std::string& hex) {
+        std::string out;
+        for (char c : hex)
+            if (c != ' ') out += c;
+        return out;
+    }
+    ComPtr<TGRecordSetDAC> OpenRs(const std::string& name, const VARIANT& geometryField = Variant()) {
+        ComPtr<gdo::GRecordset> rs =
+            db_->OpenRecordset(name, Variant(), Variant(), Variant(), Variant(), geometryField);
+        return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
+    }
+    static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
+        const int32_t at = rs.Fields()->IndexOfName(name);
+        EXPECT_GE(at, 0) << name;
+        return *rs.Fields()->At(static_cast<std::size_t>(at < 0 ? 0 : at));
+    }
+    static std::vector<std::string> Names(TGRecordSetDAC& rs) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < rs.Fields()->Count(); ++i) names.push_back(rs.Fields()->At(i)->Name());
+        return names;
+    }
+    std::vector<std::string> Selects() {
+        std::vector<std::string> out;
+        for (const std::string& s : Log(*db_))
+            if (s.find(" FROM  PTS") != std::string::npos) out.push_back(s);
+        return out;
+    }
+
+    ComPtr<TSQLServerProbe> db_;
+};
+
+// The point a geometry field's value holds.
+XYZ PointOf(const Variant& value) {
+    const BlobGeometry g = DecodeGeometryBlob(VarByteArrayAlsString(value));
+    if (const auto* o = std::get_if<OrientedPointBody>(&g.Body)) return o->Ort;
+    if (const auto* p = std::get_if<PointBody>(&g.Body)) return p->Ort;
+    ADD_FAILURE() << "no point";
+    return {};
+}
+
+TEST_F(RecordSetMSTest, TableReadsAttributesAndGeometriesThroughOneSelect) {
+    auto rs = OpenRs("PTS");
+    EXPECT_EQ(Selects(), (std::vector<std::string>{"SELECT * FROM  PTS"}));
+    EXPECT_EQ(Names(*rs), (std::vector<std::string>{"ID", "NAME", "GEOM", "GEOM_OR", "GEOM_L"}));
+    EXPECT_EQ(rs->Get_RecordCount(), 2);
+    EXPECT_EQ(rs->GeomFieldName(), "GEOM");
+    EXPECT_STREQ(Field(*rs, "GEOM").ClassName(), "TGFieldSQLGeom");
+    EXPECT_EQ(Field(*rs, "GEOM").Type(), gdo::GdoType::SpatialGeometry);
+    EXPECT_EQ(Field(*rs, "GEOM").SubType(), GDOGeometryType::Point);
+    EXPECT_STREQ(Field(*rs, "NAME").ClassName(), "TGFieldMS");
+
+    EXPECT_EQ(VarAlsText(Field(*rs, "NAME").GetValue()), "first");
+    const Variant first = Field(*rs, "GEOM").GetValue();
+    EXPECT_EQ(PointOf(first).X, 1.0);
+    EXPECT_EQ(PointOf(first).Y, 2.0);
+    rs->MoveNext();
+    EXPECT_EQ(VarAlsText(Field(*rs, "NAME").GetValue()), "it's");
+    const BlobGeometry second = DecodeGeometryBlob(VarByteArrayAlsString(Field(*rs, "GEOM").GetValue()));
+    const auto* oriented = std::get_if<OrientedPointBody>(&second.Body);
+    ASSERT_NE(oriented, nullptr) << "the orientation column makes an oriented point";
+    EXPECT_EQ(oriented->Ort.X, 3.0);
+    EXPECT_EQ(oriented->Ort.Y, 4.0);
+    EXPECT_NEAR(oriented->Orientierung.Y, 1.0, 1e-12);
+}
+
+TEST_F(RecordSetMSTest, SelectListGainsTheSideColumnsOfItsGeometryByWholeName) {
+    auto rs = OpenRs("SELECT ID, GEOM_L, GEOM FROM PTS WHERE ID = 2");
+    EXPECT_EQ(Selects(),
+              (std::vector<std::string>{"SELECT ID, GEOM_L, GEOM,GEOM_OR FROM  PTS  WHERE ID = 2"}));
+    EXPECT_EQ(Names(*rs), (std::vector<std::string>{"ID", "GEOM_L", "GEOM", "GEOM_OR"}));
+    EXPECT_EQ(rs->Get_RecordCount(), 1);
+    EXPECT_EQ(PointOf(Field(*rs, "GEOM").GetValue()).X, 3.0);
+    EXPECT_EQ(Field(*rs, "GEOM").SQLWhere(), " WHERE ID = 2");
+}
+
+TEST_F(RecordSetMSTest, SelectWithoutTheGeometryOpensWithout) {
+    auto rs = OpenRs("SELECT ID, NAME FROM PTS");
+    EXPECT_EQ(Names(*rs), (std::vector<std::string>{"ID", "NAME"}));
+    EXPECT_EQ(rs->GeomFieldName(), "");
+}
+
+TEST_F(RecordSetMSTest, ChunksAreRefused) {
+    auto rs = OpenRs("PTS");
+    Variant data;
+    EXPECT_NE(Field(*rs, "NAME").raw_GetChunk(0, 10, &data), S_OK);
+    EXPECT_EQ(db_->Errors().Count(), 1);
+    EXPECT_NE(Field(*rs, "NAME").raw_AppendChunk(Variant::FromString("x")), S_OK);
+}
+
+TEST_F(RecordSetMSTest, EditInsertAndDeleteReachTheTableAndTheLog) {
+    auto rs = OpenRs("PTS");
+    rs->MoveNext();
+    rs->Edit();
+    Field(*rs, "NAME").SetValue(Variant::FromString("renamed"));
+    rs->Update();
+    EXPECT_EQ(rs->LastEditError(), "");
+    EXPECT_EQ(Ask("SELECT NAME FROM dbo.PTS WHERE ID = 2"), "renamed");
+
+    rs->AddNew();
+    const std::string blob = EncodeGeometryBlob({PointBody{{5, 6, 0}}});
+    Field(*rs, "NAME").SetValue(Variant::FromString("new"));
+    Field(*rs, "GEOM").SetValue(StringAlsVarByteArray(blob));
+    rs->Update();
+    EXPECT_EQ(rs->LastEditError(), "");
+    EXPECT_EQ(Ask("SELECT count(*) FROM dbo.PTS WHERE NAME = 'new' AND GEOM IS NOT NULL"), "1");
+
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(Ask("SELECT count(*) FROM dbo.PTS WHERE ID = 1"), "0");
+    EXPECT_EQ(Ask("SELECT group_concat(Type || ':' || KeyValue1, ',') FROM (SELECT Type, KeyValue1 FROM "
+                  "dbo.GM_MODIFICATIONLOG ORDER BY ModificationNumber)"),
+              "2:2,1:3,3:1");
+}
+
+TEST_F(RecordSetMSTest, WrittenGeometryReadsBackAsWrittenUntilCancelled) {
+    auto rs = OpenRs("PTS");
+    rs->Edit();
+    const Variant written = StringAlsVarByteArray(EncodeGeometryBlob({PointBody{{7, 8, 0}}}));
+    Field(*rs, "GEOM").SetValue(written);
+    EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOM").GetValue()), VarByteArrayAlsString(written));
+    rs->CancelUpdate();
+    EXPECT_EQ(PointOf(Field(*rs, "GEOM").GetValue()).X, 1.0);
+}
+
+TEST_F(RecordSetMSTest, FailedGeometryWriteIsNoErrorButLeavesItsReason) {
+    auto rs = OpenRs("PTS");
+    rs->Edit();
+    EXPECT_EQ(Field(*rs, "GEOM").put_Value(StringAlsVarByteArray("not a blob")), S_OK);
+    EXPECT_NE(rs->LastEditError(), "");
+    EXPECT_EQ(PointOf(Field(*rs, "GEOM").GetValue()).X, 1.0);
+}
+
+TEST_F(RecordSetMSTest, QuotesAndLongValuesArriveWhole) {
+    auto rs = OpenRs("PTS");
+    rs->Edit();
+    const std::string value = "O'Brien'); DROP TABLE dbo.PTS; --" + std::string(10000, 'x');
+    Field(*rs, "NAME").SetValue(Variant::FromString(value));
+    rs->Update();
+    EXPECT_EQ(Ask("SELECT NAME FROM dbo.PTS WHERE ID = 1"), value);
+}
+
+TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
+    admin_->ExecSQL("CREATE TABLE dbo.x (a INT)");
+    ComPtr<gdo::GRecordset> rs;
+    const HRESULT hr = db_->raw_OpenRecordset(ole::Bstr("a]; DROP TABLE x; --").get(), Variant(), Variant(),
+                                              Variant(), Variant(), Variant(), rs.out());
+    EXPECT_NE(hr, S_OK);
+    EXPECT_EQ(rs.get(), nullptr);
+    EXPECT_EQ(Ask("SELECT count(*) FROM dbo.x"), "0");
+    for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("DROP"), std::string::npos) << s;
+}
+
+TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
+    const Variant area = StringAlsVarByteArray(
+        EncodeGeometryBlob({PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}}));
+    // The stand-in does not evaluate the method: the statement is what is checked here.
+    try {
+        (void)db_->OpenRecordset("SELECT * FROM PTS WHERE NAME = 'it''s'", Variant(), Variant(),
+                                 Variant::FromI4(3), area, Variant());
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(LogHolds(*db_,
+                         "SELECT * FROM  PTS  WHERE (NAME = 'it''s') AND ([GEOM].STIntersects(geometry::"
+                         "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE')"));
+}
+
+TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
+    const std::string golden =
+        "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1";
+    // The stand-in does not evaluate the relation: the statement is what is checked here.
+    try {
+        (void)db_->NSQ_OpenRecordset("PTS", Variant(), Variant(), Variant::FromString("STIntersects|=1"),
+                                     Variant(), "PARCELS", Variant(), Variant(), Variant(), Variant(),
+                                     Variant(), Variant());
+    } catch (const std::exception&) {
+    }
+    EXPECT_TRUE(LogHolds(*db_, golden));
+}
+
+struct OperatorCase {
+    const char* name;
+    const char* op;
+    const char* relation; // empty: refused
+};
+void PrintTo(const OperatorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpatialRelationTest : public ::testing::TestWithParam<OperatorCase> {};
+
+TEST_P(SpatialRelationTest, KnownMethodsPassAndAnythingElseIsRefused) {
+    const OperatorCase& c = GetParam();
+    if (*c.relation) {
+        EXPECT_EQ(SpatialRelation(c.op), c.relation);
+    } else {
+        try {
+            SpatialRelation(c.op);
+            ADD_FAILURE() << "accepted " << c.op;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(cUnbekannterOperator) + c.op);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpatialRelationTest,
+    ::testing::Values(OperatorCase{"intersects", "STIntersects|=1", ".STIntersects(B.{G})=1"},
+                      OperatorCase{"within without rest", "STWithin", ".STWithin(B.{G})"},
+                      OperatorCase{"filter", "Filter|= 0", ".Filter(B.{G})= 0"},
+                      OperatorCase{"unknown method", "STBuffer|=1", ""},
+                      OperatorCase{"pasted condition", "STIntersects(B.GEOM)=1 OR 1=1 --|", ""},
+                      OperatorCase{"pasted rest", "STIntersects|=1; DROP TABLE x; --", ""},
+                      OperatorCase{"letter case", "stintersects|=1", ""}),
+    [](const ::testing::TestParamInfo<OperatorCase>& param) {
+        std::string n = param.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST_F(RecordSetMSTest, TwoTableQueryWithAnUnknownRelationSendsNothing) {
+    db_->Connection().ClearLog();
+    EXPECT_ANY_THROW(db_->NSQ_OpenRecordset(
+        "PTS", Variant(), Variant(), Variant::FromString("STIntersects(B.GEOM)=1 OR 1=1 --|"), Variant(),
+        "PARCELS", Variant(), Variant(), Variant(), Variant(), Variant(), Variant()));
+    for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("OR 1=1"), std::string::npos) << s;
+    EXPECT_NE(db_->Errors().Count(), 0u);
+}
+
+struct FilterCase {
+    const char* name;
+    int32_t op;
+    int32_t srid;
+    double x0, y0, x1, y1;
+    const char* expected;
+};
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpatialFilterTextTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(SpatialFilterTextTest, IsTheKnownMethodOverTheClosedRectangle) {
+    const FilterCase& c = GetParam();
+    EXPECT_EQ(BuildSpatialFilter("GEOM", c.op, c.srid, c.x0, c.y0, c.x1, c.y1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpatialFilterTextTest,
+    ::testing::Values(
+        FilterCase{
+            "within", 1, 31256, 1, 2, 3, 4,
+            "[GEOM].STWithin(geometry::STPolyFromText('POLYGON ((1 2,3 2,3 4,1 4,1 2))',31256))='TRUE'"},
+        FilterCase{"intersects", 3, 4326, -0.5, 1.25, 123456.789012345678, 2,
+                   "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((-0.5 1.25,123456.789012346 "
+                   "1.25,123456.789012346 2,-0.5 2,-0.5 1.25))',4326))='TRUE'"},
+        FilterCase{"other operator filters", 2, -1, 0, 0, 1, 1,
+                   "[GEOM].Filter(geometry::STPolyFromText('POLYGON ((0 0,1 0,1 1,0 1,0 0))',0))='TRUE'"}),
+    [](const ::testing::TestParamInfo<FilterCase>& param) {
+        std::string n = param.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+} // namespace
+} // namespace qz::test
