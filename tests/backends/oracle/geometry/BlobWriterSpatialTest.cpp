@@ -2,12 +2,12 @@
 // through the reader for every blob type it produces, values that are refused with the row
 // left as it was, the SRID lookup, the own UPDATEs and the side columns.
 #include "backends/oracle/geometry/BlobWriterSpatial.h"
-#include "foundation/stores/GeometrieSpeicher.h"
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/ServerConnection.h"
