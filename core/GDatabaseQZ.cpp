@@ -8,6 +8,7 @@
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/Globals.h"
+#include "core/MetadataTableLayouts.h"
 #include "core/NativeSpatialQueryQZ.h"
 #include "core/PropertyCaches.h"
 #include "core/SQLNames.h"
@@ -250,6 +251,21 @@ void TGDatabaseQZ::Insert_GFeaturesTable(const std::string& FeatureName, int32_t
         t.FieldByName("PrimaryGeometryFieldName").SetAsString(PrimaryGeometryFieldName);
     if (!FeatureDescription.empty()) t.FieldByName("FeatureDescription").SetAsString(FeatureDescription);
     t.Post();
+}
+
+void TGDatabaseQZ::RegisterGAliases(bool LogTablesExist) {
+    FVTGAlias = ErzeugeGAliasTableVT();
+    Insert_GAliasTable("GCoordSystemTable", "GCoordSystem");
+    Insert_GAliasTable("INGRDictionaryProperties", "GDictionaryProperties");
+    if (LogTablesExist) {
+        Insert_GAliasTable("GModifications", FModLogT);
+        Insert_GAliasTable("GModifiedTables", FModTablesT);
+        return;
+    }
+    FModLogT.clear();
+    FModTablesT.clear();
+    FReadOnly = true;
+    FDisableModLog = true;
 }
 
 int32_t TGDatabaseQZ::Insert_FieldLookupTable(const std::string& FeatureName, const std::string& FieldName) {

@@ -253,6 +253,10 @@ public:
     virtual const char* ClassName() const { return "TGDatabaseQZ"; }
 
 protected:
+    // The alias rows of the metadata and modification-log tables, into a fresh alias table.
+    // A store without both log tables (LogTablesExist false) is read, never changed: no log
+    // names, read-only, logging off.
+    void RegisterGAliases(bool LogTablesExist);
     // The ProgID of the coclass, the source of COM error info.
     std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
     // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those

@@ -160,19 +160,8 @@ void TGeoPackage::CreateModLogTables() {
 }
 
 void TGeoPackage::RegisterModLogTables() {
-    FVTGAlias = ErzeugeGAliasTableVT();
-    Insert_GAliasTable("GCoordSystemTable", "GCoordSystem");
-    Insert_GAliasTable("INGRDictionaryProperties", "GDictionaryProperties");
-    if (TableExists(FModLogT) && TableExists(FModTablesT)) {
-        Insert_GAliasTable("GModifications", FModLogT);
-        Insert_GAliasTable("GModifiedTables", FModTablesT);
-    } else {
-        // Without its log tables a file is read, never changed.
-        FModLogT.clear();
-        FModTablesT.clear();
-        FReadOnly = true;
-        FDisableModLog = true;
-    }
+    // Without its log tables a file is read, never changed.
+    RegisterGAliases(TableExists(FModLogT) && TableExists(FModTablesT));
 }
 
 void TGeoPackage::LoadSpatialRefSys() {

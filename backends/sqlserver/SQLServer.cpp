@@ -386,21 +386,10 @@ std::string TSQLServer::LogSchema() const {
 }
 
 void TSQLServer::InitModLogTables() {
-    FVTGAlias = ErzeugeGAliasTableVT();
-    Insert_GAliasTable("GCoordSystemTable", "GCoordSystem");
-    Insert_GAliasTable("INGRDictionaryProperties", "GDictionaryProperties");
     FModLogT = LogSchema() + ".GM_MODIFICATIONLOG";
     FModTablesT = LogSchema() + ".GM_MODIFIEDTABLES";
-    if (TableExistsAt({LogSchema(), "GM_MODIFICATIONLOG"}) &&
-        TableExistsAt({LogSchema(), "GM_MODIFIEDTABLES"})) {
-        Insert_GAliasTable("GModifications", FModLogT);
-        Insert_GAliasTable("GModifiedTables", FModTablesT);
-    } else {
-        FModLogT.clear();
-        FModTablesT.clear();
-        FReadOnly = true;
-        FDisableModLog = true;
-    }
+    RegisterGAliases(TableExistsAt({LogSchema(), "GM_MODIFICATIONLOG"}) &&
+                     TableExistsAt({LogSchema(), "GM_MODIFIEDTABLES"}));
 }
 
 void TSQLServer::FillCSCatalog() {
