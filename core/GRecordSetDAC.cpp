@@ -7,6 +7,7 @@
 #include "core/OrvadaEditGDO.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/PropertyCaches.h"
+#include "platform/dac/Connection.h"
 #include "platform/dac/Query.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -26,6 +27,37 @@ bool IsEditView(const std::string& kind) {
 bool IsDatabaseKeptView(const std::string& kind) {
     return kind == "Orvada_EditViewDB" || kind == "EditViewDB";
 }
+
+// One edit step's writes, all or nothing. The data server's own transaction is rolled back
+// whole when a step fails; inside the client's transaction only this undoes the statements
+// the failed step had already sent, which the client would otherwise commit with its own
+// work (a main row without its object, live rows removed without their object closed).
+class StepSavepoint {
+public:
+    explicit StepSavepoint(dac::Connection& Connection) : connection_(&Connection) {
+        connection_->Savepoint(kName);
+    }
+    ~StepSavepoint() {
+        if (!connection_) return;
+        try {
+            connection_->RollbackToSavepoint(kName);
+            connection_->ReleaseSavepoint(kName);
+        } catch (...) {
+            // The step's own failure is what the caller hears; a broken connection fails
+            // the transaction anyway.
+        }
+    }
+    StepSavepoint(const StepSavepoint&) = delete;
+    StepSavepoint& operator=(const StepSavepoint&) = delete;
+    void Release() {
+        connection_->ReleaseSavepoint(kName);
+        connection_ = nullptr;
+    }
+
+private:
+    static constexpr const char* kName = "qz_recordset_step";
+    dac::Connection* connection_;
+};
 
 int32_t PositionOf(const dac::DataSet& ds, const std::string& name) {
     const auto& defs = ds.FieldDefs().All();
@@ -135,13 +167,19 @@ ole::Variant TGRecordSetDAC::Get_LastModified() {
     return BookmarkVariant(GeoMediaBookmark(FLastModRecNo));
 }
 
+void TGRecordSetDAC::LeaveEditRow() {
+    if (FOrvadaEdit && FOrvadaEdit->State() == 1) FOrvadaEdit->SetInactive();
+}
+
 void TGRecordSetDAC::MoveFirst() {
+    LeaveEditRow();
     Q().First();
     FBeforeFirst = false;
     FRecNo = 1;
 }
 
 void TGRecordSetDAC::MoveLast() {
+    LeaveEditRow();
     Q().Last();
     FBeforeFirst = false;
     FRecNo = FMaxRecNo + FInsertZaehler;
@@ -150,6 +188,7 @@ void TGRecordSetDAC::MoveLast() {
 void TGRecordSetDAC::MoveNext() {
     dac::Query& q = Q();
     if (q.Eof()) return;
+    LeaveEditRow();
     if (FBeforeFirst) {
         // Back from before the first row: the query never left it.
         FBeforeFirst = false;
@@ -162,6 +201,7 @@ void TGRecordSetDAC::MoveNext() {
 void TGRecordSetDAC::MovePrevious() {
     dac::Query& q = Q();
     if (Get_BOF()) return;
+    LeaveEditRow();
     if (q.Eof() && !q.IsEmpty()) {
         // From behind the last row back onto it: the query stayed there when it set EOF.
         q.GotoBookmark(q.GetBookmark());
@@ -175,6 +215,7 @@ void TGRecordSetDAC::MovePrevious() {
 }
 
 void TGRecordSetDAC::Reopen() {
+    LeaveEditRow();
     FRecNo = 0;
     FBeforeFirst = false;
     if (!Q().Active()) Q().Open();
@@ -277,12 +318,14 @@ void TGRecordSetDAC::AddNew() {
     EditStep(
         [&] {
             Db().InternalBeginTrans();
+            StepSavepoint step(Q().GetConnection());
             if (FOrvadaEdit) {
                 FOrvadaEdit->SetSourceQuery(FQuery.get());
                 FOrvadaEdit->Append();
             } else {
                 Q().Append();
             }
+            step.Release();
         },
         [] {});
     FLastEditError.clear();
@@ -309,6 +352,7 @@ void TGRecordSetDAC::Update() {
     EditStep(
         [&] {
             db.InternalBeginTrans();
+            StepSavepoint step(Q().GetConnection());
             TGFieldQZ* geom = GeomField();
             if (state == dac::DataSetState::Insert) {
                 if (FOrvadaEdit) {
@@ -342,6 +386,7 @@ void TGRecordSetDAC::Update() {
                 RefreshAfterPost();
                 if (!FIsEditViewDB) LogModification(cModLogUpdate);
             }
+            step.Release();
             FDidEdits = true;
             db.SetPropUncommited(true);
             db.InternalCommitTrans();
@@ -366,6 +411,7 @@ void TGRecordSetDAC::Delete() {
     EditStep(
         [&] {
             db.InternalBeginTrans();
+            StepSavepoint step(Q().GetConnection());
             if (FOrvadaEdit) {
                 FOrvadaEdit->SetSourceQuery(FQuery.get());
                 FOrvadaEdit->Delete();
@@ -375,6 +421,7 @@ void TGRecordSetDAC::Delete() {
                 Q().Delete();
                 RefreshAfterPost();
             }
+            step.Release();
             FDidEdits = true;
             db.SetPropUncommited(true);
             FLastEditError.clear();

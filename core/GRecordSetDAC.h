@@ -120,6 +120,10 @@ protected:
 private:
     dac::Query& Q() const;
     TGFieldQZ* GeomField() const;
+    // Before a move: the edit object stops browsing its row (one beyond the dataset, or the
+    // one an insert just wrote), so the fields show the dataset's row again and an Edit
+    // starts on that row, not on the one left.
+    void LeaveEditRow();
 };
 
 } // namespace qz

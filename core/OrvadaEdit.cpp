@@ -672,7 +672,6 @@ void TOrvadaEdit::CloseOpenRows(const std::string& Table, const std::string& D) 
 }
 
 void TOrvadaEdit::PostAppend() {
-    FHauptPending = false; // from here on the main row has dependants, or the view was used
     dac::Query* fresh = FQueryAtt ? FQueryAtt.get() : FQueryGeom.get();
     FHauptIDAlt.clear();
     if (fresh) {
@@ -708,6 +707,9 @@ void TOrvadaEdit::PostAppend() {
     if (!FName_Adr.empty() && copyOld) CopyAdr();
     if (FQueryView && Editing(*FQueryView)) FQueryView->Post();
     InsertModificationLogOV("1");
+    // Only now does the main row belong to a written object: a post that fails before
+    // here leaves it to Cancel, as an Append that is never posted does.
+    FHauptPending = false;
 }
 
 std::string TOrvadaEdit::BuildCopySQL(const std::string& Table) {

@@ -4,6 +4,7 @@
 // before committing it). Invariants every case must keep are checked on top.
 #include "core/OrvadaEdit.h"
 #include "tests/core/orvadaedit/OrvadaEnv.h"
+#include "tests/core/orvadaedit/OrvadaInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,6 @@ std::string ReadFile(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// What no edit may break: SYSBIS_DATUM goes with BIS_DATUM, no dependent row without its
-// main row, no main row without its attribute row.
-void CheckInvariants(OrvadaServer& s) {
-    for (const char* t : {"GEBAEUDE", "GEBAEUDE_ATT", "GEBAEUDE_GEOM", "GEBAEUDE_GEOM2", "GEBAEUDE_EIG"})
-        EXPECT_EQ(0, s.Count("SELECT count(*) FROM " + s.T(t) + " WHERE SYSBIS_DATUM IS NOT BIS_DATUM")) << t;
-    for (const char* t : {"GEBAEUDE_ATT", "GEBAEUDE_GEOM", "GEBAEUDE_GEOM2", "GEBAEUDE_EIG", "GEBAEUDE_ADR"})
-        EXPECT_EQ(0, s.Count("SELECT count(*) FROM " + s.T(t) + " WHERE GEBAEUDE NOT IN (SELECT ID FROM " +
-                             s.T("GEBAEUDE") + ")"))
-            << "orphan rows in " << t;
-    EXPECT_EQ(0, s.Count("SELECT count(*) FROM " + s.T("GEBAEUDE") +
-                         " WHERE ID NOT IN (SELECT GEBAEUDE FROM " + s.T("GEBAEUDE_ATT") + ")"))
-        << "orphan main rows";
 }
 
 std::string Text(OrvadaServer& s, const std::string& sql) {

@@ -32,7 +32,7 @@ struct OrvadaEnv {
         server.Conn().SetLogging(was);
         edit = std::make_unique<TOrvadaEditGDO>(db.get(), nullptr, server.T(view), source.get(), "GDO_GID",
                                                 server.Kennung(view), server.C());
-        server.Conn().ClearLog();
+        server.ClearLog();
     }
     // The recordset's dataset on the row of attribute row `attId`.
     void At(int64_t attId) {

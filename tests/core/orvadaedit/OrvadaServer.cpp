@@ -14,12 +14,6 @@ namespace qz::test {
 
 namespace {
 
-std::string Replace(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
-        s.replace(p, from.size(), to);
-    return s;
-}
-
 std::string Shown(const std::string& v) {
     if (v.size() <= 80) return v;
     return v.substr(0, 20) + "...(" + std::to_string(v.size()) + " bytes)";
@@ -47,6 +41,12 @@ private:
 
 } // namespace
 
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
 std::string DialectName(OvDialect d) {
     return d == OvDialect::SqlServer ? "SqlServer" : "Oracle";
 }
@@ -60,6 +60,7 @@ OrvadaServer::OrvadaServer(OvDialect dialect)
     conn_.SetLogging(false);
     Load(dialect == OvDialect::SqlServer ? "sqlserver.sql" : "oracle.sql");
     Load("data.sql");
+    Load("views.sql");
     if (dialect == OvDialect::Oracle)
         for (const char* seq : kSequences) dac::StoreSequence(conn_, schema_ + "." + seq, 1000);
     ScriptProcedures();
@@ -78,7 +79,7 @@ void OrvadaServer::Load(const std::string& file) {
         if (line.rfind("--", 0) == 0 || line.empty()) continue;
         statement += line + "\n";
         if (line.back() == ';') {
-            conn_.ExecSQL(Replace(Replace(statement, "@S", schema_), "@C", configSchema_));
+            conn_.ExecSQL(ReplaceAll(ReplaceAll(statement, "@S", schema_), "@C", configSchema_));
             statement.clear();
         }
     }
@@ -95,6 +96,14 @@ int64_t OrvadaServer::Count(const std::string& sql) {
     q.SQL().Add(sql);
     q.Open();
     return q.Fields(0).AsLargeInt();
+}
+
+std::string OrvadaServer::Text(const std::string& sql) {
+    LoggingOff off(conn_);
+    dac::Query q(conn_);
+    q.SQL().Add(sql);
+    q.Open();
+    return q.IsEmpty() || q.Fields(0).IsNull() ? "NULL" : q.Fields(0).AsString();
 }
 
 std::string OrvadaServer::Kennung(const std::string& view) {
@@ -188,11 +197,24 @@ void OrvadaServer::ScriptProcedures() {
 
 std::string OrvadaServer::LogText() const {
     std::ostringstream o;
-    for (const auto& st : conn_.Log()) {
-        o << st.sql << "\n";
-        for (const auto& [name, value] : st.params) o << "    :" << name << " = " << Shown(value) << "\n";
+    auto mark = marks_.begin();
+    const auto& log = conn_.Log();
+    for (std::size_t i = 0; i <= log.size(); ++i) {
+        for (; mark != marks_.end() && mark->first == i; ++mark) o << "-- " << mark->second << "\n";
+        if (i == log.size()) break;
+        o << log[i].sql << "\n";
+        for (const auto& [name, value] : log[i].params) o << "    :" << name << " = " << Shown(value) << "\n";
     }
     return o.str();
+}
+
+void OrvadaServer::ClearLog() {
+    conn_.ClearLog();
+    marks_.clear();
+}
+
+void OrvadaServer::Mark(const std::string& step) {
+    if (conn_.Logging()) marks_.emplace_back(conn_.Log().size(), step);
 }
 
 std::string OrvadaServer::Rows() {
@@ -239,8 +261,54 @@ TOrvadaTestDatabase::~TOrvadaTestDatabase() = default;
 void TOrvadaTestDatabase::Attach(OrvadaServer& server) {
     server_ = &server;
     FSchema = FDefaultSchema = server.S();
-    FIsOrvada = true;
     FOrvadaKennungT = server.C() + ".Orvada_Kennung";
+    FReadOnly = false;
+    FUpdateable = true;
+    InitAfterConnect();
+}
+
+void TOrvadaTestDatabase::ReadMDTableNames() {
+    FModLogT = FSchema + ".GM_MODIFICATIONLOG";
+    FModTablesT = FSchema + ".GM_MODIFIEDTABLES";
+}
+
+void TOrvadaTestDatabase::FillTableDefs() {
+    FillMDTableDefs();
+}
+
+int32_t TOrvadaTestDatabase::GetModifiedTableID(const std::string& TableName) {
+    dac::Query q(server_->Conn());
+    q.SQL().Add("SELECT ModifiedTableID FROM " + FModTablesT + " WHERE TableName = :t");
+    q.ParamByName("t").SetAsString(TableName);
+    q.Open();
+    return q.IsEmpty() ? -1 : q.Fields(0).AsInteger();
+}
+
+void TOrvadaTestDatabase::InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) {
+    dac::ParamList p;
+    p.CreateParam("t").SetAsInteger(Typ);
+    p.CreateParam("i").SetAsInteger(TableID);
+    p.CreateParam("k").SetAsString(KeyValue);
+    server_->Conn().ExecSQL(
+        "INSERT INTO " + FModLogT + " (Type, ModifiedTableId, KeyValue1) VALUES (:t, :i, :k)", p);
+}
+
+void TOrvadaTestDatabase::BeginTrans() {
+    TGDatabaseQZ::BeginTrans();
+    server_->Conn().StartTransaction();
+    server_->Mark("BEGIN TRANSACTION");
+}
+
+void TOrvadaTestDatabase::CommitTrans() {
+    server_->Conn().Commit();
+    server_->Mark("COMMIT");
+    TGDatabaseQZ::CommitTrans();
+}
+
+void TOrvadaTestDatabase::Rollback() {
+    server_->Conn().Rollback();
+    server_->Mark("ROLLBACK");
+    TGDatabaseQZ::Rollback();
 }
 
 // The SQL Server back end's query options.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::dac {
@@ -21,6 +22,8 @@ namespace qz::test {
 
 enum class OvDialect { SqlServer, Oracle };
 std::string DialectName(OvDialect d);
+// Every occurrence of `from` in s replaced by `to` (the fixtures' schema placeholders).
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to);
 
 // What the edit-context procedure answers.
 struct OvContext {
@@ -46,13 +49,18 @@ public:
     OvContext context;
 
     // The statement log since the last ClearLog, one statement per line and its
-    // parameters indented below it (long values shortened).
+    // parameters indented below it (long values shortened); the transaction steps marked
+    // with Mark stand between the statements where they happened.
     std::string LogText() const;
+    void ClearLog();
+    void Mark(const std::string& step);
     // Every row of the temporal tables and the modification log, in key order.
     std::string Rows();
     // Runs a statement of the test's own (not logged).
     void Quiet(const std::string& sql);
     int64_t Count(const std::string& sql);
+    // The first column of the first row as text; "NULL" for none (not logged).
+    std::string Text(const std::string& sql);
 
 private:
     void Load(const std::string& file);
@@ -63,14 +71,31 @@ private:
     OvDialect dialect_;
     std::string schema_, configSchema_;
     dac::ServerConnection conn_;
+    std::vector<std::pair<std::size_t, std::string>> marks_; // position in the log, step
 };
 
+// Connects as the back ends do: the names of the store's tables, then the base's sequence
+// after a connection, which finds the identifier table (and so IsOrvada) itself.
 class TOrvadaTestDatabase : public TGDatabaseQZ {
 public:
     TOrvadaTestDatabase();
     ~TOrvadaTestDatabase() override;
     void Attach(OrvadaServer& server);
     const char* ClassName() const override { return "TOrvadaTestDatabase"; }
+
+    void ReadMDTableNames() override;
+    void FillProp() override {}
+    void FillTableDefs() override;
+    void InitModificationLog() override {}
+    void InsertModifiedTable() override {}
+    // The view's entry of the modified-tables table; -1 while it has none (only the
+    // temporal product's log procedure makes entries).
+    int32_t GetModifiedTableID(const std::string& TableName) override;
+    void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
+    // The store's transactions, marked in the statement log.
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void Rollback() override;
 
     std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) override;
     std::unique_ptr<dac::SqlCommand> CreateSQL() override;

@@ -1,0 +1,24 @@
+#pragma once
+// What no temporal edit may break, whichever road it takes: SYSBIS_DATUM goes with
+// BIS_DATUM, no dependent row without its main row, no main row without its attribute row.
+#include "tests/core/orvadaedit/OrvadaServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qz::test {
+
+inline void CheckInvariants(OrvadaServer& s) {
+    for (const char* t : {"GEBAEUDE", "GEBAEUDE_ATT", "GEBAEUDE_GEOM", "GEBAEUDE_GEOM2", "GEBAEUDE_EIG"})
+        EXPECT_EQ(0, s.Count("SELECT count(*) FROM " + s.T(t) + " WHERE SYSBIS_DATUM IS NOT BIS_DATUM")) << t;
+    for (const char* t : {"GEBAEUDE_ATT", "GEBAEUDE_GEOM", "GEBAEUDE_GEOM2", "GEBAEUDE_EIG", "GEBAEUDE_ADR"})
+        EXPECT_EQ(0, s.Count("SELECT count(*) FROM " + s.T(t) + " WHERE GEBAEUDE NOT IN (SELECT ID FROM " +
+                             s.T("GEBAEUDE") + ")"))
+            << "orphan rows in " << t;
+    EXPECT_EQ(0, s.Count("SELECT count(*) FROM " + s.T("GEBAEUDE") +
+                         " WHERE ID NOT IN (SELECT GEBAEUDE FROM " + s.T("GEBAEUDE_ATT") + ")"))
+        << "orphan main rows";
+}
+
+} // namespace qz::test
