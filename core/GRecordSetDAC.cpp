@@ -330,6 +330,7 @@ void TGRecordSetDAC::AddNew() {
         [] {});
     FLastEditError.clear();
     FBeforeFirst = false;
+    FInsertFromRecNo = FRecNo;
     ++FInsertZaehler;
     FRecNo = FMaxRecNo + FInsertZaehler;
 }
@@ -341,6 +342,11 @@ void TGRecordSetDAC::CancelUpdate() {
         FQuery->Cancel();
     Db().InternalRollback();
     FLastEditError.clear();
+    if (FInsertFromRecNo >= 0) {
+        --FInsertZaehler;
+        FRecNo = FInsertFromRecNo;
+        FInsertFromRecNo = -1;
+    }
 }
 
 void TGRecordSetDAC::Update() {
@@ -387,6 +393,7 @@ void TGRecordSetDAC::Update() {
                 if (!FIsEditViewDB) LogModification(cModLogUpdate);
             }
             step.Release();
+            if (state == dac::DataSetState::Insert) FInsertFromRecNo = -1;
             FDidEdits = true;
             db.SetPropUncommited(true);
             db.InternalCommitTrans();

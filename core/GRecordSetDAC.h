@@ -108,6 +108,10 @@ protected:
     int32_t FRecNo = 1;
     int32_t FMaxRecNo = -1;
     int32_t FInsertZaehler = 0;
+    // The record number current before the AddNew whose row is not written yet, -1 when
+    // none is pending: CancelUpdate gives back the number it took, so no number is left
+    // naming no row (or, handed out as a bookmark, another one).
+    int32_t FInsertFromRecNo = -1;
     int32_t FLastModRecNo = 0;
     bool FDidEdits = false;
     std::set<std::string> FModLogCache; // upper-cased; this table's entries still to be re-read

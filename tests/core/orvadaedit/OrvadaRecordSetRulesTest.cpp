@@ -113,6 +113,27 @@ TEST_P(OrvadaRecordSetRules, InsertedRowsKeepTheirNumbersAndCanBeEditedAndDelete
     CheckInvariants(e.server);
 }
 
+TEST_P(OrvadaRecordSetRules, ACancelledInsertLeavesNoNumberForAnotherRow) {
+    RecordSetEnv e(GetParam(), "V_GEBAEUDE");
+    e.At(20);
+    ASSERT_TRUE(e.Ok(e.rs->raw_AddNew())) << e.error;
+    e.Put("NAME", Variant::FromString("verworfen"));
+    ASSERT_EQ(e.rs->raw_CancelUpdate(), S_OK);
+    EXPECT_EQ(e.rs->RecNo(), 2);
+    const Variant mark = [&] {
+        Variant b;
+        EXPECT_EQ(e.rs->get_Bookmark(&b), S_OK) << TakeError();
+        return b;
+    }();
+    const Variant added = InsertNamed(e, "Neubau");
+    EXPECT_EQ(e.rs->RecNo(), e.rs->MaxRecNo() + 1);
+    Go(e, mark);
+    EXPECT_EQ(e.rs->RecNo(), 2);
+    EXPECT_EQ(e.Number("GDO_GID"), 101);
+    Go(e, added);
+    EXPECT_EQ(Text(e.Get("NAME")), "Neubau");
+}
+
 TEST_P(OrvadaRecordSetRules, AnInsertIntoAnEmptyViewBecomesRecordOne) {
     RecordSetEnv e(GetParam(), "V_GEBAEUDE", [](OrvadaServer& s) {
         s.Quiet("UPDATE " + s.T("GEBAEUDE_GEOM") + " SET BIS_DATUM = '2024-02-01', SYSBIS_DATUM = '2024-02-01'");

@@ -207,6 +207,36 @@ TEST_F(RecordSetDACTest, BookmarksNameRowsAcrossInsertsAndDeletes) {
     EXPECT_EQ(Number(*rs, "ParcelID"), 7);
 }
 
+TEST_F(RecordSetDACTest, ACancelledInsertGivesBackItsRecordNumber) {
+    ComPtr<TDACTestRecordSet> rs = OpenDAC("SELECT * FROM Parcels ORDER BY ParcelID");
+    ASSERT_EQ(rs->raw_MoveLast(), S_OK);
+    ASSERT_EQ(rs->raw_AddNew(), S_OK);
+    EXPECT_EQ(rs->RecNo(), 4);
+    ASSERT_EQ(rs->raw_CancelUpdate(), S_OK);
+    EXPECT_EQ(rs->RecNo(), 3); // back on the row it left, under that row's number
+    EXPECT_EQ(BookmarkNumber(Bookmark(*rs)), 3);
+
+    // The next insert takes the number again; the last row is the one it wrote.
+    ASSERT_EQ(rs->raw_AddNew(), S_OK);
+    Put(*rs, "ParcelID", Variant::FromI4(7));
+    Put(*rs, "name", Variant::FromString("new"));
+    ASSERT_EQ(rs->raw_Update(), S_OK) << LastError().description;
+    EXPECT_EQ(BookmarkNumber(rs->Get_LastModified()), 4);
+    ASSERT_EQ(rs->raw_MoveLast(), S_OK);
+    EXPECT_EQ(rs->RecNo(), 4);
+    EXPECT_EQ(Number(*rs, "ParcelID"), 7);
+
+    // So does an insert whose post failed and was cancelled.
+    ASSERT_EQ(rs->raw_AddNew(), S_OK);
+    Put(*rs, "ParcelID", Variant::FromI4(8)); // name stays NULL: the insert fails
+    EXPECT_NE(rs->raw_Update(), S_OK);
+    ASSERT_EQ(rs->raw_CancelUpdate(), S_OK);
+    EXPECT_EQ(rs->RecNo(), 4);
+    ASSERT_EQ(rs->raw_MoveLast(), S_OK);
+    EXPECT_EQ(rs->RecNo(), 4);
+    EXPECT_EQ(Number(*rs, "ParcelID"), 7);
+}
+
 TEST_F(RecordSetDACTest, BookmarksThatNameNoRowAreRefused) {
     ComPtr<TDACTestRecordSet> rs = OpenDAC("SELECT * FROM Parcels ORDER BY ParcelID");
     const Variant first = Bookmark(*rs);
