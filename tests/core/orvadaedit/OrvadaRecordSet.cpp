@@ -25,8 +25,8 @@ void TOrvadaTestRecordSet::Open(const VARIANT&, const VARIANT&, const VARIANT&, 
         FQuery->SQL().SetText(FSQL);
         FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
         FQuery->SetKeyFields(FKeyFieldName);
-        FQuery->SQLRefresh().SetText("SELECT * FROM " + FSourceTable + " WHERE " + FKeyFieldName + " = :" +
-                                     FKeyFieldName);
+        FQuery->SQLRefresh().SetText("SELECT * FROM " + FSourceTable + " WHERE " + FKeyFieldName +
+                                     " = :" + FKeyFieldName);
         FGeomFieldName = "GEOMETRIE";
         FFieldSQL = "*";
         FBkmCache = std::make_unique<TBookmarkCacheDAC>(*FQuery);

@@ -59,9 +59,11 @@ TEST_P(OrvadaRecordSetRules, MovesAfterAnInsertShowAndEditTheRowsOfTheDataset) {
     EXPECT_EQ(Text(e.Get("NAME")), "Schule");
     e.EditAtt("NAME", Variant::FromString("Schule Neu"));
     EXPECT_EQ(e.error, "");
-    EXPECT_EQ("Schule Neu", e.server.Text("SELECT NAME FROM " + e.server.T("GEBAEUDE_ATT") + " WHERE ID = 20"));
-    EXPECT_EQ("Neubau", e.server.Text("SELECT NAME FROM " + e.server.T("GEBAEUDE_ATT") +
-                                      " WHERE ID = (SELECT max(ID) FROM " + e.server.T("GEBAEUDE_ATT") + ")"));
+    EXPECT_EQ("Schule Neu",
+              e.server.Text("SELECT NAME FROM " + e.server.T("GEBAEUDE_ATT") + " WHERE ID = 20"));
+    EXPECT_EQ("Neubau",
+              e.server.Text("SELECT NAME FROM " + e.server.T("GEBAEUDE_ATT") +
+                            " WHERE ID = (SELECT max(ID) FROM " + e.server.T("GEBAEUDE_ATT") + ")"));
 
     // The same after the new row was reached again by its bookmark.
     Go(e, added);
@@ -94,8 +96,9 @@ TEST_P(OrvadaRecordSetRules, InsertedRowsKeepTheirNumbersAndCanBeEditedAndDelete
     ASSERT_EQ(e.error, "");
     EXPECT_EQ(Text(e.Get("NAME")), "Erster Neu");
     const std::string att = e.server.T("GEBAEUDE_ATT");
-    EXPECT_EQ(1, e.server.Count("SELECT count(*) FROM " + att +
-                                " WHERE NAME = 'Erster' AND BIS_DATUM = '2024-03-04' AND SYSBIS_DATUM = '2024-03-04'"));
+    EXPECT_EQ(1, e.server.Count(
+                     "SELECT count(*) FROM " + att +
+                     " WHERE NAME = 'Erster' AND BIS_DATUM = '2024-03-04' AND SYSBIS_DATUM = '2024-03-04'"));
     EXPECT_EQ(1, e.server.Count("SELECT count(*) FROM " + att +
                                 " WHERE NAME = 'Erster Neu' AND VON_DATUM = '2024-03-05' AND KENNUNG = 'A'"));
     Go(e, second);
@@ -103,8 +106,7 @@ TEST_P(OrvadaRecordSetRules, InsertedRowsKeepTheirNumbersAndCanBeEditedAndDelete
 
     // The second new row deleted on the day it began: all of its object goes.
     e.SetContext(Day(2024, 3, 1));
-    const std::string object =
-        e.server.Text("SELECT GEBAEUDE FROM " + att + " WHERE NAME = 'Zweiter'");
+    const std::string object = e.server.Text("SELECT GEBAEUDE FROM " + att + " WHERE NAME = 'Zweiter'");
     ASSERT_TRUE(e.Ok(e.rs->raw_Delete())) << e.error;
     EXPECT_EQ(0, e.server.Count("SELECT count(*) FROM " + e.server.T("GEBAEUDE") + " WHERE ID = " + object));
     EXPECT_EQ(0, e.server.Count("SELECT count(*) FROM " + att + " WHERE GEBAEUDE = " + object));
@@ -136,7 +138,8 @@ TEST_P(OrvadaRecordSetRules, ACancelledInsertLeavesNoNumberForAnotherRow) {
 
 TEST_P(OrvadaRecordSetRules, AnInsertIntoAnEmptyViewBecomesRecordOne) {
     RecordSetEnv e(GetParam(), "V_GEBAEUDE", [](OrvadaServer& s) {
-        s.Quiet("UPDATE " + s.T("GEBAEUDE_GEOM") + " SET BIS_DATUM = '2024-02-01', SYSBIS_DATUM = '2024-02-01'");
+        s.Quiet("UPDATE " + s.T("GEBAEUDE_GEOM") +
+                " SET BIS_DATUM = '2024-02-01', SYSBIS_DATUM = '2024-02-01'");
     });
     ASSERT_EQ(e.rs->MaxRecNo(), 0);
     EXPECT_TRUE(e.rs->Get_EOF());
@@ -182,7 +185,8 @@ TEST_P(OrvadaRecordSetMidway, LeavesNothingBehindInsideTheClientsTransaction) {
 
 const MidwayFailure kMidway[] = {
     {"InsertFailsAtTheGeometryRow",
-     "CREATE TRIGGER @S.no_geom BEFORE INSERT ON GEBAEUDE_GEOM BEGIN SELECT RAISE(ABORT, 'geometry refused'); END",
+     "CREATE TRIGGER @S.no_geom BEFORE INSERT ON GEBAEUDE_GEOM BEGIN SELECT RAISE(ABORT, 'geometry "
+     "refused'); END",
      [](RecordSetEnv& e) {
          e.At(10);
          e.Ok(e.rs->raw_AddNew());
@@ -190,7 +194,8 @@ const MidwayFailure kMidway[] = {
          e.Ok(e.rs->raw_Update());
      }},
     {"EditFailsAtTheLogEntry",
-     "CREATE TRIGGER @S.no_log BEFORE INSERT ON GM_MODIFICATIONLOG BEGIN SELECT RAISE(ABORT, 'log refused'); END",
+     "CREATE TRIGGER @S.no_log BEFORE INSERT ON GM_MODIFICATIONLOG BEGIN SELECT RAISE(ABORT, 'log refused'); "
+     "END",
      [](RecordSetEnv& e) {
          e.At(10);
          e.SetContext(Day(2024, 3, 5));
