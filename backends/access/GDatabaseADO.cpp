@@ -382,6 +382,8 @@ int32_t TGDatabaseADO::GetModifiedTableID(const std::string& TableName) {
 }
 
 int32_t TGDatabaseADO::InsertModifiedTable(const std::string& TableName) {
+    // The one write outside a recordset: a read-only open must not reach it either.
+    if (FReadOnly) throw Exception(cDatenbankReadOnly);
     const std::string key = GetPrimKeyFieldName(TableName);
     ExecuteBound(FConADO,
                  FormatSQL("INSERT INTO " + Quoted(FModTablesT) + "(TableName,KeyField1) Values(?,?)", false),

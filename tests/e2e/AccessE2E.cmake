@@ -3,7 +3,7 @@
 find_package(SQLite3 REQUIRED)
 qz_gtest(access_e2e_test
   SOURCES AccessE2ETest.cpp ../platform/registry/RegistryTestSupport.cpp ../fixtures/access/AccessWarehouse.cpp
-  LIBS qz_qzgdo_tlb qz_ado qz_blob qzplatform SQLite::SQLite3)
+  LIBS qz_qzgdo_tlb qz_host qz_ado qz_blob qzplatform SQLite::SQLite3)
 if(TARGET access_e2e_test)
   add_dependencies(access_e2e_test QZGDO QZGDO_DummyCS gmhost)
   target_compile_definitions(access_e2e_test PRIVATE

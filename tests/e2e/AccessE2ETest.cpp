@@ -2,6 +2,7 @@
 // creates it, on the warehouse fixture: the open, the feature classes, the rows with their
 // blobs as stored, changes with their log rows, a read-only open that leaves the file as it
 // was, and hostile files and names that fail with a clear error and write nothing.
+#include "host/AccessDataServer.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
@@ -86,16 +87,16 @@ protected:
         ASSERT_NE(::mkdtemp(name), nullptr);
         folder_ = name;
         // The temporary metadata database goes into the test's folder.
-        if (const char* temp = std::getenv("TEMP")) oldTemp_ = temp;
-        ::setenv("TEMP", folder_.c_str(), 1);
+        if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;
+        ::setenv("TMPDIR", folder_.c_str(), 1);
         path_ = folder_ + "/kataster.mdb";
         qz::test::BuildAccessWarehouse(path_);
     }
     void TearDown() override {
         if (oldTemp_)
-            ::setenv("TEMP", oldTemp_->c_str(), 1);
+            ::setenv("TMPDIR", oldTemp_->c_str(), 1);
         else
-            ::unsetenv("TEMP");
+            ::unsetenv("TMPDIR");
         std::filesystem::remove_all(folder_);
         TempRegistry::TearDown();
     }
@@ -233,6 +234,32 @@ TEST_F(AccessE2ETest, ReadOnlyOpenWritesNothing) {
         EXPECT_EQ(db->raw_Close(), S_OK);
     }
     EXPECT_EQ(FileBytes(path_), before);
+}
+
+// With the host's own Access data server at hand, the coordinate systems are served from
+// the temporary metadata database, filled from the warehouse's GCoordSystem rows.
+TEST_F(AccessE2ETest, CoordinateSystemsComeThroughTheTemporaryMetadataDatabase) {
+    qz::host::RegisterAccessDataServer();
+    const std::string before = FileBytes(path_);
+    {
+        ComPtr<qz::gdo::GDatabase> db = Create();
+        ASSERT_EQ(OpenDatabase(*db, path_, false), S_OK) << LastError();
+        HRESULT hr = S_OK;
+        ComPtr<qz::gdo::GRecordset> rs = OpenRecordset(*db, "GCoordSystem", hr);
+        ASSERT_EQ(hr, S_OK) << LastError();
+        ASSERT_EQ(rs->raw_MoveFirst(), S_OK);
+        EXPECT_EQ(Text(Value(*rs, "CSGUID")), qz::test::kWarehouseCSGUID);
+        EXPECT_EQ(Text(Value(*rs, "Name")), "MGI / Austria GK East");
+        // The temporary database is a file of its own in the temporary folder, not the warehouse.
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+            files += entry.is_regular_file();
+        EXPECT_EQ(files, 2u);
+    }
+    EXPECT_EQ(FileBytes(path_), before);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
 }
 
 struct HostilePath {

@@ -3,10 +3,12 @@
 // two written together or not at all, the read-only open, and names that try to escape.
 #include "backends/access/Access.h"
 #include "backends/access/GRecordSetADO.h"
+#include "core/GErrorsQZ.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GdoArguments.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/ole/Bstr.h"
 #include "tests/backends/access/AccessTestSupport.h"
 #include "tests/support/Hex.h"
 
@@ -275,6 +277,15 @@ TEST_F(AccessRecordSetTest, EdgesOfTheCursor) {
     EXPECT_EQ(VarAlsInteger(F(*rs, "ID").GetValue()), 3);
 }
 
+TEST_F(AccessRecordSetTest, AMemoIsReadInChunksFromWhereTheLastOneStopped) {
+    Open();
+    ole::ComPtr<TGRecordSetADO> rs = Rs(test::kPointTable);
+    Goto(*rs, 2);
+    TGFieldQZ& memo = F(*rs, "Bemerkung");
+    EXPECT_EQ(VarAlsText(memo.GetChunk(0, 6)), "Punkt ");
+    EXPECT_EQ(VarAlsText(memo.GetChunk(0, 100)), "GP-2");
+}
+
 struct NameCase {
     const char* name;
     std::string table;
@@ -290,6 +301,13 @@ TEST_P(AccessNameTest, ANameThatIsNoTableFailsAndWritesNothing) {
     const std::string before = FileBytes(path_);
     const std::string error = ErrorOf([&] { Rs(GetParam().table); });
     EXPECT_THAT(error, HasSubstr("no such table"));
+    // The provider's own error stays readable through the error collection.
+    db_->GErrors();
+    ASSERT_EQ(db_->Errors().Count(), 1u);
+    BSTR description = nullptr;
+    db_->Errors().At(0)->get_Description(&description);
+    EXPECT_THAT(ole::Utf8FromBstr(description), HasSubstr("no such table"));
+    SysFreeString(description);
     EXPECT_THAT(Column("SELECT count(*) FROM Grenzpunkte"), ElementsAre("3"));
     EXPECT_EQ(FileBytes(path_), before);
 }

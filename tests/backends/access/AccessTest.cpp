@@ -182,6 +182,7 @@ TEST_F(AccessTest, ReadOnlyOpenWritesNothingAndPreparesNoLog) {
     EXPECT_FALSE(db.Updatable());
     EXPECT_EQ(db.GetTableRecordCount(test::kPointTable), 3);
     EXPECT_THAT(ErrorOf([&] { db.InsertModificationLog(1, 1, "1"); }), HasSubstr("Read-Only"));
+    EXPECT_THAT(ErrorOf([&] { db.GetModifiedTableID(test::kPointTable); }), HasSubstr("Read-Only"));
     db.Close();
     EXPECT_EQ(FileBytes(path_), before);
 }
