@@ -173,7 +173,21 @@ TEST_F(AccessE2ETest, OpensListsReadsAndLogsEveryChange) {
                                                 std::string(qz::test::kHostileTable),
                                                 std::string(qz::test::kKeylessTable)}));
 
+    // The metadata a client reads to find the feature classes, through GDO as well.
     HRESULT hr = S_OK;
+    ComPtr<qz::gdo::GRecordset> alias = OpenRecordset(*db, "GAliasTable", hr);
+    ASSERT_EQ(hr, S_OK) << LastError();
+    std::vector<std::string> aliases;
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (alias->raw_MoveFirst(), alias->get_EOF(&eof); !eof; alias->raw_MoveNext(), alias->get_EOF(&eof))
+        aliases.push_back(Text(Value(*alias, "TableType")) + "=" + Text(Value(*alias, "TableName")));
+    EXPECT_THAT(aliases, ::testing::Contains("INGRFeatures=GFeatures"));
+    ComPtr<qz::gdo::GTableDef> points;
+    ASSERT_EQ(defs->get_Item(Variant::FromString(qz::test::kPointTable), points.out()), S_OK);
+    LONG records = 0;
+    EXPECT_EQ(points->get_RecordCount(&records), S_OK);
+    EXPECT_EQ(records, 3);
+
     ComPtr<qz::gdo::GRecordset> rs = OpenRecordset(*db, qz::test::kPointTable, hr);
     ASSERT_EQ(hr, S_OK) << LastError();
     // Every blob as the fixture stored it.
