@@ -124,6 +124,19 @@ TEST_F(AccessTest, AWarehouseWithoutAliasEntryOrAliasTableStillOpens) {
     EXPECT_EQ(db.TableDefs().Count(), 0u);
 }
 
+TEST_F(AccessTest, AnAliasRowNamingAStatementIsTakenAsANameAndChangesNothing) {
+    {
+        test::SQLite file(path_, false);
+        file.Frage("UPDATE GAliasTable SET TableName = 'GFeatures\";DROP TABLE Grenzpunkte;--' "
+                   "WHERE TableType = 'INGRFeatures'");
+    }
+    const std::string before = FileBytes(path_);
+    EXPECT_THAT(ErrorOf([&] { Open(); }), HasSubstr("no such table"));
+    db_.Reset();
+    EXPECT_EQ(FileBytes(path_), before);
+    EXPECT_THAT(Column("SELECT count(*) FROM Grenzpunkte"), ::testing::ElementsAre("3"));
+}
+
 // ---- Hostile files.
 
 struct HostileFile {
