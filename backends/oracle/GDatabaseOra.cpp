@@ -1,5 +1,6 @@
 #include "backends/oracle/GDatabaseOra.h"
 
+#include "backends/oracle/OracleSpatialRelate.h"
 #include "core/GErrorsQZ.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/SQLNames.h"
@@ -58,6 +59,7 @@ TOraConnectInfo ReadOraConnectString(const std::string& Connect) {
 
 TGDatabaseOra::TGDatabaseOra() {
     ReadServerSettings();
+    InstallOracleSpatialRelate();
 }
 
 TGDatabaseOra::~TGDatabaseOra() = default;
