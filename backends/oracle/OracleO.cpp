@@ -9,6 +9,9 @@
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace qz {
 
@@ -92,6 +95,74 @@ int32_t TOracleO::SRIDFromEPSGText(std::string_view Text) {
     }
     if (digits == 0 || (p < upper.size() && std::isdigit(static_cast<unsigned char>(upper[p])))) return -1;
     return static_cast<int32_t>(value);
+}
+
+std::string TOracleO::GeomIndexName(const std::string& Table, const std::string& Column) {
+    const std::string name = "GIDX_" + Table + "_" + Column;
+    if (name.size() <= dac::kOracleNameLimit) return name;
+    uint32_t hash = 2166136261u; // FNV-1a: two long names that share their start still differ
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%08X", hash);
+    return name.substr(0, dac::kOracleNameLimit - 9) + suffix;
+}
+
+std::string TOracleO::SQLNumber(double Value) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, Value);
+    if (ec != std::errc() || !std::isfinite(Value)) throw Exception("Ungültige Zahl für SQL");
+    return std::string(text, end);
+}
+
+void TOracleO::RegisterGeomColumn(const std::string& Table, const std::string& Column, int32_t SRID,
+                                  const std::vector<TDimElement>& Dims) {
+    std::unique_ptr<dac::SqlCommand> insert = NewSQL();
+    insert->SQL().Add("insert into USER_SDO_GEOM_METADATA(TABLE_NAME, COLUMN_NAME, DIMINFO, SRID)");
+    insert->SQL().Add("VALUES");
+    insert->SQL().Add("(");
+    insert->SQL().Add(":TableName,");
+    insert->SQL().Add(":ColumnName,");
+    insert->SQL().Add("MDSYS.SDO_DIM_ARRAY(");
+    for (std::size_t i = 0; i < Dims.size(); ++i)
+        insert->SQL().Add(std::string(i ? "," : "") + "SDO_DIM_ELEMENT('" + Dims[i].Name + "', " +
+                          SQLNumber(Dims[i].Min) + ", " + SQLNumber(Dims[i].Max) + ", " +
+                          SQLNumber(Dims[i].Tolerance) + ")");
+    insert->SQL().Add("),");
+    insert->SQL().Add(":SRID");
+    insert->SQL().Add(")");
+    insert->Params().ParamByName("TableName").SetAsString(Table);
+    insert->Params().ParamByName("ColumnName").SetAsString(Column);
+    if (SRID >= 1) {
+        insert->Params().ParamByName("SRID").SetAsInteger(SRID);
+    } else {
+        insert->Params().ParamByName("SRID").Clear();
+    }
+    insert->Execute();
+    std::unique_ptr<dac::SqlCommand> index = NewSQL();
+    index->SQL().Add("Create Index " + OraName(GeomIndexName(Table, Column)));
+    index->SQL().Add("on " + OraName(Table) + "(" + OraName(Column) + ")");
+    index->SQL().Add("IndexType is MDSYS.SPATIAL_INDEX");
+    index->Execute();
+}
+
+void TOracleO::UnregisterGeomColumn(const std::string& Table, const std::string& Column) {
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText("Select a.Index_Name from All_Indexes a, All_Ind_Columns b where a.Owner = :Owner and "
+                     "b.Index_Owner = :Owner and a.Index_Name = b.Index_Name and a.Index_Type = 'DOMAIN' and "
+                     "b.Table_Name = :TableName and b.Column_Name = :ColumnName");
+    q->ParamByName("Owner").SetAsString(FDefaultSchema);
+    q->ParamByName("TableName").SetAsString(Table);
+    q->ParamByName("ColumnName").SetAsString(Column);
+    q->Open();
+    std::vector<std::string> indexes;
+    for (; !q->Eof(); q->Next()) indexes.push_back(q->Fields(0).AsString());
+    for (const std::string& index : indexes) ExecSQL("drop Index " + OraName(index));
+    std::unique_ptr<dac::SqlCommand> remove = NewSQL();
+    remove->SQL().Add(
+        "delete from USER_SDO_GEOM_METADATA where TABLE_NAME = :TableName AND COLUMN_NAME = :ColumnName");
+    remove->Params().ParamByName("TableName").SetAsString(Table);
+    remove->Params().ParamByName("ColumnName").SetAsString(Column);
+    remove->Execute();
 }
 
 } // namespace qz

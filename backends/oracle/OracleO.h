@@ -3,6 +3,8 @@
 // connecting, key values drawn from sequences and the coordinate-system numbers.
 #include "backends/oracle/GDatabaseOra.h"
 
+#include <vector>
+
 namespace qz {
 
 class TOracleO : public TGDatabaseOra {
@@ -25,6 +27,23 @@ public:
     static int32_t SRIDFromEPSGText(std::string_view Text);
     // "SEQ_" + table + "_" + field, cut to Oracle's 30 characters.
     static std::string KeySequenceName(const std::string& Table, const std::string& Field);
+    // One dimension of a geometry column's DIMINFO.
+    struct TDimElement {
+        std::string Name; // "X", "Y", "Z", "M"
+        double Min = 0, Max = 0, Tolerance = 0;
+    };
+    // The spatial index of one geometry column: "GIDX_" + table + "_" + column, and when that
+    // is over 30 characters its first 21 and "_" and eight hex digits of a hash of the whole.
+    static std::string GeomIndexName(const std::string& Table, const std::string& Column);
+    // A number as SQL text: '.' as decimal point, the shortest text that reads back the same.
+    static std::string SQLNumber(double Value);
+    // Registers a geometry column of the user's table in USER_SDO_GEOM_METADATA (names and
+    // SRID bound, SRID NULL below 1) and creates its spatial index.
+    void RegisterGeomColumn(const std::string& Table, const std::string& Column, int32_t SRID,
+                            const std::vector<TDimElement>& Dims);
+    // Drops the spatial index the catalogue shows on that column and the metadata row; both
+    // may be missing already.
+    void UnregisterGeomColumn(const std::string& Table, const std::string& Column);
     bool HasKennung() const { return FHasKennung; }
     void SetHasKennung(bool Value) { FHasKennung = Value; }
 

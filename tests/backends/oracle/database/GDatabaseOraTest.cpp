@@ -15,11 +15,14 @@
 #include "platform/ole/Variant.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qz {
 namespace {
@@ -311,6 +314,60 @@ TEST_F(OracleFixture, AFailedConnectNamesTheCauseButNeverThePassword) {
         EXPECT_THAT(message, HasSubstr(c.error)) << c.what;
         EXPECT_THAT(message, Not(HasSubstr(kPassword))) << c.what;
     }
+}
+
+TEST_F(OracleFixture, GeometryColumnsRegisterWithExactBoundsAndAnIndexEach) {
+    gis_->ExecSQL("CREATE TABLE A_TABLE_NAME_OF_28_CHARACTER (ID NUMBER(10) PRIMARY KEY, GEOM1 "
+                  "MDSYS.SDO_GEOMETRY, GEOM2 MDSYS.SDO_GEOMETRY)");
+    auto db = Open();
+    rtl::FormatSettings().DecimalSeparator = ','; // the process's number format plays no part
+    db->Session().ClearLog();
+    const std::vector<TOracleO::TDimElement> dims = {{"X", -999999999, 999999999, 0.1 + 0.2},
+                                                     {"Y", -1e-300, 1.5e300, 0.000005}};
+    db->RegisterGeomColumn("A_TABLE_NAME_OF_28_CHARACTER", "GEOM1", 31256, dims);
+    db->RegisterGeomColumn("A_TABLE_NAME_OF_28_CHARACTER", "GEOM2", 0, dims);
+    const std::vector<std::string> log = Log(*db);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0],
+              "insert into USER_SDO_GEOM_METADATA(TABLE_NAME, COLUMN_NAME, DIMINFO, SRID)\nVALUES\n(\n"
+              ":TableName,\n:ColumnName,\nMDSYS.SDO_DIM_ARRAY(\nSDO_DIM_ELEMENT('X', -999999999, 999999999, "
+              "0.30000000000000004)\n,SDO_DIM_ELEMENT('Y', -1e-300, 1.5e+300, 5e-06)\n),\n:SRID\n) "
+              "|TableName=A_TABLE_NAME_OF_28_CHARACTER |ColumnName=GEOM1 |SRID=31256");
+    EXPECT_THAT(log[2], HasSubstr("|SRID=NULL"));
+    const std::string index1 = TOracleO::GeomIndexName("A_TABLE_NAME_OF_28_CHARACTER", "GEOM1");
+    const std::string index2 = TOracleO::GeomIndexName("A_TABLE_NAME_OF_28_CHARACTER", "GEOM2");
+    EXPECT_LE(index1.size(), 30u);
+    EXPECT_NE(index1, index2);
+    EXPECT_EQ(log[1], "Create Index " + index1 +
+                          "\non A_TABLE_NAME_OF_28_CHARACTER(GEOM1)\nIndexType is "
+                          "MDSYS.SPATIAL_INDEX");
+    EXPECT_EQ(TOracleO::GeomIndexName("PARCELS", "GEOMETRY"), "GIDX_PARCELS_GEOMETRY");
+
+    // The rows left in the user's metadata, read back as numbers.
+    dac::Query q(*gis_);
+    q.SQL().SetText("SELECT COLUMN_NAME, SRID, DIMINFO FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = "
+                    "'A_TABLE_NAME_OF_28_CHARACTER' ORDER BY COLUMN_NAME");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(1).AsInteger(), 31256);
+    const auto items = dac::ObjectArrayItems(*q.Fields(2).AsObject());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Get("SDO_TOLERANCE")->AsDouble(), 0.1 + 0.2);
+    EXPECT_EQ(items[1]->Get("SDO_UB")->AsDouble(), 1.5e300);
+    q.Next();
+    EXPECT_TRUE(q.Fields(1).IsNull());
+
+    // Unregistering one column drops that column's index only, and again finds nothing to drop.
+    db->UnregisterGeomColumn("A_TABLE_NAME_OF_28_CHARACTER", "GEOM1");
+    db->UnregisterGeomColumn("A_TABLE_NAME_OF_28_CHARACTER", "GEOM1");
+    q.Close();
+    q.SQL().SetText("SELECT INDEX_NAME FROM ALL_INDEXES WHERE INDEX_TYPE = 'DOMAIN'");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsString(), index2);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_THROW(TOracleO::SQLNumber(std::nan("")), Exception);
 }
 
 struct ConnectCase {
