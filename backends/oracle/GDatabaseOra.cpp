@@ -1,16 +1,360 @@
 #include "backends/oracle/GDatabaseOra.h"
 
+#include "backends/oracle/OracleSpatialRelate.h"
+#include "core/GErrorsQZ.h"
+#include "core/Orvada_Konstanten.h"
+#include "core/SQLNames.h"
 #include "core/ServerSettings.h"
+#include "foundation/util/StringDatei.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+
+#include <cctype>
+#include <cstdio>
 
 namespace qz {
 
-TGDatabaseOra::TGDatabaseOra() {
-    ReadServerSettings();
+namespace {
+
+constexpr std::size_t kConnectLimit = 2000;
+constexpr std::size_t kLineLimit = 2000;
+constexpr std::size_t kSplitFrom = 1000;
+// Attempts of InsertModifiedTable when another connection takes the same number first.
+constexpr int kModifiedTableAttempts = 10;
+
+// The "@"-separated field `index` of `text` (empty when missing).
+std::string Field(std::string_view text, int index) {
+    std::size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        const std::size_t at = text.find('@', start);
+        if (at == std::string_view::npos) return {};
+        start = at + 1;
+    }
+    return std::string(text.substr(start, text.find('@', start) - start));
 }
 
-void TGDatabaseOra::OpenDatabase(const std::string&, const VARIANT&, const VARIANT&, const VARIANT&,
-                                 const VARIANT&) {
-    RaiseError(-1, "Oracle-Verbindungen sind noch nicht verfügbar!", ClassName(), true);
+bool IsPlainOraName(std::string_view name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#') return false;
+    return true;
+}
+
+} // namespace
+
+TOraConnectInfo ReadOraConnectString(const std::string& Connect) {
+    TOraConnectInfo info;
+    const std::size_t slash = Connect.find('/');
+    // Without "/" the whole text is the user, and the fields are read from the whole text too.
+    info.User = slash == std::string::npos ? Connect : Connect.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? Connect : Connect.substr(slash + 1);
+    if (rest.size() > kConnectLimit) throw Exception(cOraVerbindungZuLang);
+    info.Password = Field(rest, 0);
+    info.Host = Field(rest, 1);
+    info.Schema = rtl::AnsiUpperCase(Field(rest, 2));
+    if (info.User.empty() || info.Host.empty()) throw Exception(cOraVerbindungUnvollstaendig);
+    return info;
+}
+
+TGDatabaseOra::TGDatabaseOra() {
+    ReadServerSettings();
+    InstallOracleSpatialRelate();
+}
+
+TGDatabaseOra::~TGDatabaseOra() = default;
+
+dac::OracleConnection& TGDatabaseOra::Session() const {
+    if (!FSession) throw Exception("Nicht verbunden!");
+    return *FSession;
+}
+
+std::string TGDatabaseOra::Clean(const std::string& Message) const {
+    return FPassword.empty() ? Message : ErsetzeText(Message, FPassword, "***");
+}
+
+void TGDatabaseOra::ConnectSession(const std::string& Connect) {
+    const TOraConnectInfo info = ReadOraConnectString(Connect);
+    FUser = info.User;
+    FPassword = info.Password;
+    FHost = info.Host;
+    FSchema = info.Schema;
+    FSession = std::make_unique<dac::OracleConnection>(dac::OracleLogin{FHost, FUser, FPassword});
+    FSession->Connect();
+}
+
+std::unique_ptr<dac::Query> TGDatabaseOra::NewQuery() {
+    auto q = std::make_unique<dac::Query>(Session());
+    q->Options().fetchAll = true;
+    return q;
+}
+
+std::unique_ptr<dac::Query> TGDatabaseOra::CreateQuery(bool FetchAll) {
+    auto q = std::make_unique<dac::Query>(Session());
+    dac::DataSetOptions& o = q->Options();
+    o.fetchAll = FetchAll;
+    o.requiredFields = false;
+    o.defaultValues = true;
+    return q;
+}
+
+std::unique_ptr<dac::SqlCommand> TGDatabaseOra::NewSQL() {
+    return std::make_unique<dac::SqlCommand>(Session());
+}
+
+std::unique_ptr<dac::SqlCommand> TGDatabaseOra::CreateSQL() {
+    return NewSQL();
+}
+
+void TGDatabaseOra::ExecSQL(const std::string& SQL) {
+    Session().ExecSQL(SQL);
+}
+
+std::string TGDatabaseOra::OraName(std::string_view Name) {
+    if (IsPlainOraName(Name)) return std::string(Name);
+    std::string quoted = "\"";
+    for (char c : Name) {
+        quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+std::string TGDatabaseOra::CheckTableName(const std::string& TableName) {
+    const std::vector<std::string> parts = SplitTableName(rtl::Trim(TableName));
+    std::string name;
+    for (const std::string& part : parts) name += (name.empty() ? "" : ".") + OraName(part);
+    if (!FSchema.empty() && FSchema != FDefaultSchema && parts.size() == 1)
+        name = OraName(FSchema) + "." + name;
+    return name;
+}
+
+std::pair<std::string, std::string> TGDatabaseOra::OwnerAndTable(const std::string& TableName) const {
+    const std::vector<std::string> parts = SplitTableName(rtl::Trim(TableName));
+    if (parts.size() >= 2) return {parts[0], parts[1]};
+    return {FSchema, parts.empty() ? std::string() : parts[0]};
+}
+
+// ---- Metadata-table names.
+
+void TGDatabaseOra::ReadMDTableNames() {
+    try {
+        std::unique_ptr<dac::Query> q = NewQuery();
+        q->SQL().SetText(FormatSQL("Select TableType, TableName from " + CheckTableName(FGAliasT), false));
+        q->Open();
+        const std::pair<const char*, std::string*> targets[] = {
+            {"INGRFEATURES", &FGFeaturesT},
+            {"INGRFIELDLOOKUP", &FFieldLookUpT},
+            {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
+            {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
+            {"GCOORDSYSTEMTABLE", &FGCoordSysT},
+            {"GMODIFICATIONS", &FModLogT},
+            {"GMODIFIEDTABLES", &FModTablesT},
+            {"GPARAMETERS", &FGParamsT},
+            {"GORACLEINDEXCOLUMS", &FGIndexColT},
+            {"GORACLEFIELDMAPPING", &FGFieldMapT},
+            {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
+            {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
+        };
+        for (; !q->Eof(); q->Next()) {
+            const std::string type = rtl::AnsiUpperCase(q->Fields(0).AsString());
+            for (const auto& [name, field] : targets)
+                if (type == name) *field = q->Fields(1).AsString();
+        }
+    } catch (const std::exception&) {
+        // No alias table here: the core tries GDOSYS's.
+        FGAliasT.clear();
+    }
+}
+
+// ---- Primary keys from the catalogue.
+
+std::string TGDatabaseOra::CatalogKey(const std::string& Owner, const std::string& Table) {
+    static constexpr const char* kLookups[] = {
+        "Select b.column_name from all_constraints a, all_cons_columns b where a.owner = :Owner and "
+        "b.owner = :Owner and a.constraint_name = b.constraint_name and a.constraint_type = 'P' and "
+        "a.table_name = :TableName",
+        "Select b.column_name from all_indexes a, all_ind_columns b where a.owner = :Owner and "
+        "b.index_owner = :Owner and a.index_name = b.index_name and a.uniqueness = 'UNIQUE' and "
+        "a.table_name = :TableName",
+    };
+    for (const char* sql : kLookups) {
+        std::unique_ptr<dac::Query> q = NewQuery();
+        q->SQL().SetText(sql);
+        q->ParamByName("Owner").SetAsString(Owner);
+        q->ParamByName("TableName").SetAsString(Table);
+        q->Open();
+        if (!q->Eof()) return q->Fields(0).AsString();
+    }
+    return {};
+}
+
+std::string TGDatabaseOra::GetNativePrimKeyFieldName(const std::string& TableName) {
+    const auto [owner, table] = OwnerAndTable(TableName);
+    return CatalogKey(owner, table);
+}
+
+int32_t TGDatabaseOra::GetTableRecordCount(const std::string& TableName) {
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText(FormatSQL("Select count(*) from " + CheckTableName(TableName), false));
+    q->Open();
+    return q->Eof() ? 0 : q->Fields(0).AsInteger();
+}
+
+// ---- Modification log.
+
+void TGDatabaseOra::InitModificationLog() {
+    if (FModLogT.empty()) return;
+    FInsertMod = NewQuery();
+    FInsertMod->SQL().SetText("Select UserEnv('SessionID') from dual");
+    FInsertMod->Open();
+    if (!FInsertMod->Eof()) FSessionID = FInsertMod->Fields(0).AsInteger();
+    FInsertMod->Close();
+    FInsertMod->SQL().SetText(
+        FormatSQL("SELECT MAX(ModificationNumber) FROM " + CheckTableName(FModLogT), false));
+    FInsertMod->Open();
+    const int64_t highest =
+        FInsertMod->Eof() || FInsertMod->Fields(0).IsNull() ? 0 : FInsertMod->Fields(0).AsLargeInt();
+    FInsertMod->Close();
+    FInsertMod->SQL().SetText(
+        FormatSQL("SELECT ModificationNumber,Type,ModifiedTableID,SESSIONID,ModifiedDate,KeyValue1,KeyValue2,"
+                  "KeyValue3,KeyValue4,KeyValue5,KeyValue6,KeyValue7,KeyValue8 FROM " +
+                      CheckTableName(FModLogT) + " WHERE ModificationNumber > :Highest",
+                  false));
+    FInsertMod->ParamByName("Highest").SetAsLargeInt(highest);
+    FInsertMod->SetUpdatingTable(CheckTableName(FModLogT));
+    FInsertMod->SetKeyFields("ModificationNumber");
+}
+
+int32_t TGDatabaseOra::GetModifiedTableID(const std::string& TableName) {
+    if (FDisableModLog) return -1;
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText(FormatSQL(
+        "SELECT ModifiedTableID from " + CheckTableName(FModTablesT) + " where TableName = :1", false));
+    q->ParamByName("1").SetAsString(TableName);
+    q->Open();
+    if (!q->Eof()) return q->Fields(0).AsInteger();
+    return InsertModifiedTable(TableName);
+}
+
+int32_t TGDatabaseOra::InsertModifiedTable(const std::string& TableName) {
+    const std::string key = GetPrimKeyFieldName(TableName);
+    const std::string table = CheckTableName(FModTablesT);
+    for (int attempt = 1;; ++attempt) {
+        std::unique_ptr<dac::Query> q = NewQuery();
+        q->SQL().SetText(FormatSQL("Select max(ModifiedTableID) from " + table, false));
+        q->Open();
+        const int32_t id = q->Eof() || q->Fields(0).IsNull() ? 1 : q->Fields(0).AsInteger() + 1;
+        q->Close();
+        std::unique_ptr<dac::SqlCommand> insert = NewSQL();
+        insert->SQL().Add(FormatSQL("INSERT INTO " + table + "(ModifiedTableID,TableName,KeyField1)", false));
+        insert->SQL().Add("Values(:ModifiedTableID, :TableName, :KeyField1)");
+        insert->Params().ParamByName("ModifiedTableID").SetAsInteger(id);
+        insert->Params().ParamByName("TableName").SetAsString(TableName);
+        insert->Params().ParamByName("KeyField1").SetAsString(key);
+        try {
+            insert->Execute();
+            return id;
+        } catch (const std::exception&) {
+            // Another connection took the number between the two statements: read again.
+            q->SQL().SetText(
+                FormatSQL("SELECT ModifiedTableID from " + table + " where ModifiedTableID = :1", false));
+            q->ParamByName("1").SetAsInteger(id);
+            q->Open();
+            if (q->Eof() || attempt >= kModifiedTableAttempts) throw;
+        }
+    }
+}
+
+void TGDatabaseOra::InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) {
+    if (FDisableModLog || FModLogT.empty() || !FInsertMod) return;
+    if (FModLogSequece.empty()) throw Exception(cOraKeineLogSequenz);
+    if (!FSEQMod) {
+        FSEQMod = NewQuery();
+        FSEQMod->SQL().SetText("SELECT " + CheckTableName(FModLogSequece) + ".NEXTVAL FROM DUAL");
+    }
+    if (!FInsertMod->Active()) FInsertMod->Open();
+    FInsertMod->Append();
+    try {
+        FSEQMod->Open();
+        FInsertMod->FieldByName("ModificationNumber").SetAsLargeInt(FSEQMod->Fields(0).AsLargeInt());
+        FSEQMod->Close();
+        FInsertMod->FieldByName("Type").SetAsInteger(Typ);
+        FInsertMod->FieldByName("ModifiedTableID").SetAsInteger(TableID);
+        FInsertMod->FieldByName("SESSIONID").SetAsInteger(FSessionID);
+        FInsertMod->FieldByName("ModifiedDate").SetAsDateTime(rtl::Now());
+        FInsertMod->FieldByName("KeyValue1").SetAsString(KeyValue);
+        FInsertMod->Post();
+    } catch (...) {
+        if (FSEQMod->Active()) FSEQMod->Close();
+        FInsertMod->Cancel();
+        throw;
+    }
+}
+
+// ---- Dates and long statements.
+
+std::string TGDatabaseOra::DateToSQLStr(rtl::TDateTime Date) {
+    int year = 0, month = 0, day = 0;
+    rtl::DecodeDate(Date, year, month, day);
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", year, month, day);
+    return std::string("TO_DATE('") + iso + "','YYYY-MM-DD')";
+}
+
+void TGDatabaseOra::CheckSQL(dac::SqlLines& SQL) {
+    for (std::size_t i = SQL.Count(); i-- > 0;) {
+        const std::string line = SQL[i];
+        if (line.size() <= kLineLimit) continue;
+        // The first comma from position 1,000 (1-based) on, outside '...' and "...".
+        std::size_t comma = std::string::npos;
+        char quote = 0;
+        for (std::size_t k = 0; k < line.size() && k < kLineLimit; ++k) {
+            const char c = line[k];
+            if (quote) {
+                if (c == quote) quote = 0; // a doubled quote closes and opens again
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == ',' && k + 1 >= kSplitFrom) {
+                comma = k;
+                break;
+            }
+        }
+        if (comma == std::string::npos) continue; // nothing to split at: the line stays whole
+        SQL[i] = line.substr(0, comma + 1);
+        SQL.Insert(i + 1, line.substr(comma + 1));
+        i += 2; // the rest is visited next
+    }
+}
+
+// ---- Transactions.
+
+void TGDatabaseOra::BeginTrans() {
+    if (OrvadaSettings().cOV_TRANSACTIONEDIT && !FTransactionEdit) return;
+    FTransactionEdit = false;
+    TGDatabaseQZ::BeginTrans();
+    Session().StartTransaction();
+}
+
+void TGDatabaseOra::CommitTrans() {
+    if (OrvadaSettings().cOV_TRANSACTIONEDIT && !FTransactionEdit) return;
+    FTransactionEdit = false;
+    if (FInTrans) Session().Commit();
+    TGDatabaseQZ::CommitTrans();
+}
+
+void TGDatabaseOra::Rollback() {
+    if (OrvadaSettings().cOV_TRANSACTIONEDIT && !FTransactionEdit) return;
+    FTransactionEdit = false;
+    if (FInTrans) Session().Rollback();
+    TGDatabaseQZ::Rollback();
+}
+
+void TGDatabaseOra::Close() {
+    FInsertMod.reset();
+    FSEQMod.reset();
+    if (FSession) FSession->Disconnect();
+    TGDatabaseQZ::Close();
 }
 
 } // namespace qz

@@ -1,15 +1,95 @@
 #pragma once
-// TGDatabaseOra: the base of the Oracle database classes.
+// TGDatabaseOra: the base of the Oracle database classes. It owns the Oracle session (the
+// server stand-in in its Oracle role), makes the queries and commands of every Oracle class,
+// reads the metadata-table names from the GAliasTable, writes the modification log, finds
+// primary keys in the Oracle catalogue and drives the transactions.
+//
+// Values reach statements only as bound parameters; a name that is not a plain Oracle
+// identifier is double-quoted (OraName). The password reaches the login check only.
 #include "core/GDatabaseQZ.h"
+#include "platform/dac/OracleConnection.h"
+#include "platform/dac/Query.h"
+#include "platform/dac/SqlCommand.h"
+#include "platform/dac/SqlText.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace qz {
+
+inline constexpr const char* cOraVerbindungUnvollstaendig =
+    "Die Oracle-Verbindungszeichenfolge braucht Benutzer und Server!";
+inline constexpr const char* cOraVerbindungZuLang = "Die Oracle-Verbindungszeichenfolge ist zu lang!";
+inline constexpr const char* cOraKeineLogSequenz = "Die Sequenz des Änderungsprotokolls ist nicht bekannt!";
+
+// The connect string user/password@host@schema (the relational form ignores the schema).
+struct TOraConnectInfo {
+    std::string User;
+    std::string Password;
+    std::string Host;
+    std::string Schema; // upper-cased; empty: the user's own
+};
+// The text after the first "/" may hold 2,000 characters; a longer one, or one without user
+// or host, is refused (cOraVerbindungZuLang, cOraVerbindungUnvollstaendig) rather than cut.
+// A "/" in the password is kept; the password cannot hold "@".
+TOraConnectInfo ReadOraConnectString(const std::string& Connect);
 
 class TGDatabaseOra : public TGDatabaseQZ {
 public:
     TGDatabaseOra();
+    ~TGDatabaseOra() override;
     const char* ClassName() const override { return "TGDatabaseOra"; }
-    void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,
-                      const VARIANT& ModTrack, const VARIANT& Connect) override;
+
+    void ReadMDTableNames() override;
+    void InitModificationLog() override;
+    std::string GetNativePrimKeyFieldName(const std::string& TableName) override;
+    void BeginTrans() override;
+    void Close() override;
+    void CommitTrans() override;
+    void Rollback() override;
+    std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) override;
+    std::unique_ptr<dac::SqlCommand> CreateSQL() override;
+    int32_t GetTableRecordCount(const std::string& TableName) override;
+    int32_t GetModifiedTableID(const std::string& TableName) override;
+    void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
+    // TO_DATE('2024-09-19','YYYY-MM-DD'), whatever the process's date format.
+    std::string DateToSQLStr(rtl::TDateTime Date) override;
+    void ExecSQL(const std::string& SQL) override;
+    // A table name as Oracle SQL: each part through OraName; a bare name of another working
+    // schema than the user's is qualified with it.
+    std::string CheckTableName(const std::string& TableName) override;
+
+    // ---- What the Oracle classes, recordsets and fields use.
+    dac::OracleConnection& Session() const;
+    std::unique_ptr<dac::Query> NewQuery();
+    std::unique_ptr<dac::SqlCommand> NewSQL();
+    // Splits lines over 2,000 characters at the first comma from position 1,000 on that
+    // stands outside literals and quoted names; a line without one stays whole.
+    static void CheckSQL(dac::SqlLines& SQL);
+    // A plain identifier (a letter, then letters, digits, "_", "$", "#") as it is; any other
+    // name double-quoted with inner quotes doubled, its case kept.
+    static std::string OraName(std::string_view Name);
+    // InsertModifiedTable of the Part: a new row of the modified-tables table for TableName.
+    using TGDatabaseQZ::InsertModifiedTable;
+    int32_t InsertModifiedTable(const std::string& TableName);
+    const std::string& ModLogSequence() const { return FModLogSequece; }
+    void SetModLogSequence(std::string Value) { FModLogSequece = std::move(Value); }
+
+protected:
+    // Splits the connect string into FUser, FPassword, FHost, FSchema and connects the session.
+    void ConnectSession(const std::string& Connect);
+    // A message without the password.
+    std::string Clean(const std::string& Message) const;
+    // The primary-key lookups of the catalogue: a primary-key constraint, then a unique index.
+    std::string CatalogKey(const std::string& Owner, const std::string& Table);
+    std::pair<std::string, std::string> OwnerAndTable(const std::string& TableName) const;
+
+    std::unique_ptr<dac::OracleConnection> FSession;
+    std::unique_ptr<dac::Query> FInsertMod;
+    std::unique_ptr<dac::Query> FSEQMod;
+    std::string FHost;
+    std::string FModLogSequece;
 };
 
 } // namespace qz

@@ -470,7 +470,7 @@ void ServerConnection::ConnectByName() {
         RegisterFunctions();
         storedScripts_ = HasTable("qz_script");
         std::vector<std::string> found = ServerDirectory::Schemas(file);
-        found.insert(found.begin(), "dbo");
+        found.insert(found.begin(), DefaultSchema());
         for (const std::string& schema : found) {
             bool known = false;
             for (const auto& s : schemas_) known = known || rtl::AnsiSameText(s, schema);
@@ -653,7 +653,7 @@ std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sq
 }
 
 std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
-    const std::string native = ServerDialectText(SqliteText(sql));
+    const std::string native = NativeText(sql);
     if (native == sql) return ExecuteNative(sql, params);
     Record(sql, params);
     const Quiet quiet(*this);
@@ -761,7 +761,11 @@ void ServerConnection::Prepare(std::string_view sql) {
         key.CreateParam("k").SetAsString(Key(sql));
         if (RunInternal("SELECT 1 FROM qz_script WHERE statement = :k", key)->Next()) return;
     }
-    SQLiteConnection::Prepare(ServerDialectText(SqliteText(sql)));
+    SQLiteConnection::Prepare(NativeText(sql));
+}
+
+std::string ServerConnection::NativeText(std::string_view sql) const {
+    return ServerDialectText(SqliteText(sql));
 }
 
 int64_t ServerConnection::RowsAffected() const {

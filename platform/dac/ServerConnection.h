@@ -125,6 +125,10 @@ public:
 
 protected:
     FieldKind MapDeclaredType(std::string_view declared, int& size) const override;
+    // The SQLite text a client statement runs as (a dialect adds its own forms first).
+    virtual std::string NativeText(std::string_view sql) const;
+    // The schema a connect by name always attaches, first.
+    virtual std::string DefaultSchema() const { return "dbo"; }
 
 private:
     struct Procedure {
