@@ -243,7 +243,7 @@ bool DateByPattern(std::string_view text, std::string_view pattern, std::string&
     static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > len[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-    char buf[16];
+    char buf[40]; // room for any int the compiler cannot bound
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
     iso = buf;
     return true;
