@@ -6,6 +6,7 @@
 
 #include "commands/support/CommandFrame.h"
 #include "commands/support/GMUtilities.h"
+#include "commands/support/PumpMessages.h"
 #include "platform/comserver/ComClass.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
@@ -244,6 +245,7 @@ private:
             while (state == 0) {
                 ole::OleCheck(app.raw_Idle()); // fails once the host stops waiting
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                PumpMessages();
                 ole::OleCheck(callback->GetState(&state));
             }
             ole::OleCheck(
