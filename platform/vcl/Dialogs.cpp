@@ -67,6 +67,13 @@ TModalResult MessageBox(const std::string& text, const std::string& caption, uns
     return UIResponder::Instance().ShowBox(text, caption, icon, buttons, defaultButton);
 }
 
+bool TColorDialog::Execute() {
+    const std::optional<TColor> chosen = UIResponder::Instance().ShowColorDialog(Color);
+    if (!chosen) return false;
+    Color = *chosen;
+    return true;
+}
+
 void MessageBeep(unsigned type) {
     UIResponder::Instance().Beep(type);
 }

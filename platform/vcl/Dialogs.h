@@ -22,6 +22,18 @@ constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB
                    MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200;
 TModalResult MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
+// The standard colour dialog, answered by the UI responder. Execute shows it preset with
+// Color; when the user confirms, Color is the colour chosen and Execute returns true.
+enum class TColorDialogOption { cdFullOpen, cdPreventFullOpen, cdShowHelp, cdSolidColor, cdAnyColor };
+using TColorDialogOptions = std::vector<TColorDialogOption>;
+
+class TColorDialog {
+public:
+    TColor Color = clBlack;
+    TColorDialogOptions Options;
+    bool Execute();
+};
+
 // The system's sound of a kind (0 the default beep, or an MB_ICON value).
 void MessageBeep(unsigned type);
 

@@ -57,6 +57,7 @@ void UIResponder::Reset() {
     records_.clear();
     answers_.clear();
     handlers_.clear();
+    colors_.clear();
     standing_ = nullptr;
     title_.clear();
 }
@@ -113,6 +114,25 @@ void UIResponder::RecordModalForm(const std::string& caption, TModalResult resul
     rec.text = caption;
     rec.answer = result;
     records_.push_back(std::move(rec));
+}
+
+void UIResponder::QueueColorAnswer(std::optional<TColor> color) {
+    colors_.push_back(color);
+}
+
+std::optional<TColor> UIResponder::ShowColorDialog(TColor preset) {
+    std::optional<TColor> chosen;
+    if (!colors_.empty()) {
+        chosen = colors_.front();
+        colors_.pop_front();
+    }
+    UIRecord rec;
+    rec.kind = UIRecord::Kind::ColorDialog;
+    rec.answer = chosen ? mrOk : mrCancel;
+    rec.presetColor = preset;
+    rec.chosenColor = chosen.value_or(preset);
+    records_.push_back(std::move(rec));
+    return chosen;
 }
 
 HWND UIResponder::RegisterWindow(TWinControl& control) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace qz::vcl {
@@ -32,10 +33,10 @@ using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
 // The modal result a button gives.
 TModalResult ButtonResult(TMsgDlgBtn button);
 
-// What the user saw: a message box (with its answer), a beep, or a modal form (with the
-// result it closed with).
+// What the user saw: a message box (with its answer), a beep, a modal form (with the
+// result it closed with), or the colour dialog (preset colour, result, colour chosen).
 struct UIRecord {
-    enum class Kind { Message, Beep, ModalForm };
+    enum class Kind { Message, Beep, ModalForm, ColorDialog };
     Kind kind = Kind::Message;
     std::string text;    // the message; the form's caption for a modal form
     std::string caption; // of the box
@@ -44,6 +45,8 @@ struct UIRecord {
     TModalResult answer = mrNone;
     bool fromException = false; // shown by the default exception display
     unsigned beepType = 0;
+    TColor presetColor = 0; // colour dialog: the colour it opened with
+    TColor chosenColor = 0; // colour dialog: the colour confirmed (the preset when cancelled)
 };
 
 using ModalHandler = std::function<void(TCustomForm& form)>;
@@ -59,6 +62,10 @@ public:
     void SetModalHandler(ModalHandler handler);
     std::size_t PendingAnswers() const { return answers_.size(); }
     std::size_t PendingModalHandlers() const { return handlers_.size(); }
+    // The colour dialog takes the oldest queued answer: a colour confirms it, none (nullopt)
+    // cancels it; without a queued answer the user cancels.
+    void QueueColorAnswer(std::optional<TColor> color);
+    std::size_t PendingColorAnswers() const { return colors_.size(); }
 
     const std::vector<UIRecord>& Records() const { return records_; }
     // The message boxes only.
@@ -80,6 +87,8 @@ public:
     void ShowException(const std::exception& e);
     ModalHandler NextModalHandler();
     void RecordModalForm(const std::string& caption, TModalResult result);
+    // The colour dialog opened with `preset`: the colour confirmed, or nullopt when cancelled.
+    std::optional<TColor> ShowColorDialog(TColor preset);
 
     // The window table.
     HWND RegisterWindow(TWinControl& control);
@@ -97,6 +106,7 @@ private:
     std::vector<UIRecord> records_;
     std::deque<TModalResult> answers_;
     std::deque<ModalHandler> handlers_;
+    std::deque<std::optional<TColor>> colors_;
     ModalHandler standing_;
     std::string title_;
     std::map<HWND, TWinControl*> windows_;

@@ -12,4 +12,6 @@ list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ComCtrls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ValEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FormDriver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Application.cpp
 )

@@ -123,6 +123,39 @@ TEST_F(GmHostRunTest, ProbeRunPrintsTheTranscriptOfWhatTheRoutinesReturn) {
               "      Parzellen (GRENZE)\n");
 }
 
+TEST_F(GmHostRunTest, AConnectionThatDoesNotReopenIsNamedAndTheOthersAreReloaded) {
+    const HostRun run = Run(
+        "QZE2ECommands.Probe",
+        "connection A type=QZGDO.SQLServer location=kataster?a\n"
+        "connection B type=QZGDO.OracleO location=kataster?reopen=fail connect=\"amt/geheim@h@S\" status=2 "
+        "description=\"Beschreibung B\"\n"
+        "connection C type=QZGDO.SQLServer location=kataster?c\n"
+        "setting SOFTWARE\\QZE2E\\Probe Reconnect True\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string failure =
+        "connection B does not open: Verbindung zu kataster?reopen=fail fehlgeschlagen";
+    EXPECT_THAT(run.output, HasSubstr("status: lade Metadaten für A...\n"
+                                      "connection A: disconnect (33)\n"
+                                      "connection A: connect (32)\n"
+                                      "connection A: reload metadata (36)\n"
+                                      "status: lade Metadaten für Beschreibung B...\n"
+                                      "connection B: disconnect (33)\n"
+                                      "connection B: connect (32) failed: " +
+                                      failure +
+                                      "\n"
+                                      // one failing connection leaves the next one reloaded
+                                      "status: lade Metadaten für C...\n"
+                                      "connection C: disconnect (33)\n"
+                                      "connection C: connect (32)\n"
+                                      "connection C: reload metadata (36)\n"
+                                      "status cleared\n"
+                                      "run command 40059 (46)\n"
+                                      "document refresh (29)\n"
+                                      "status: reconnect failures: B: " +
+                                      failure + "\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
+}
+
 TEST_F(GmHostRunTest, TheBundledSampleRunsAsTheReadmeShows) {
     const std::string samples = QZ_SAMPLES_DIR "/gmhost/";
     const HostRun run = RunHost("run QZE2ECommands.Probe --workspace " + samples + "workspace.txt --script " +

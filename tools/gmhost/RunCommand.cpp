@@ -1,5 +1,6 @@
 #include "tools/gmhost/RunCommand.h"
 
+#include "host/AccessDataServer.h"
 #include "host/Application.h"
 #include "host/HostClasses.h"
 #include "host/OutsideApplication.h"
@@ -89,6 +90,16 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::string
     return a;
 }
 
+// The host's own Access data server, as its setup installs it, unless a data server is
+// registered under its ProgID already (a test's stand-in): that one keeps the name.
+void RegisterHostAccessDataServer() {
+    registry::TRegistry reg(registry::HKey::ClassesRoot);
+    if (reg.OpenKeyReadOnly(std::string("\\") + host::kAccessProgId + "\\CLSID") && reg.ValueExists("") &&
+        reg.ReadString("") != ole::GuidToString(host::CLSID_AccessGDatabase))
+        return;
+    host::RegisterAccessDataServer();
+}
+
 // The host of one run.
 class Run {
 public:
@@ -98,6 +109,7 @@ public:
     int Go() {
         host::RegisterHostClasses();
         host::WriteHostProgIds();
+        RegisterHostAccessDataServer();
         host::InstallOutsideApplication(ws_.outside, journal_);
         app_->SetWaitLimit(args_.waitLimit);
         PrepareDialogs();

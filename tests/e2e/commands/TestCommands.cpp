@@ -6,7 +6,10 @@
 
 #include "commands/support/CommandFrame.h"
 #include "commands/support/GMUtilities.h"
+#include "commands/support/PumpMessages.h"
 #include "platform/comserver/ComClass.h"
+#include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GField.h"
 #include "platform/gmapi/Document.h"
 #include "platform/ole/Activation.h"
 #include "platform/orvadaapi/OV_Callback_TLB.h"
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 namespace qz::e2e {
 
@@ -70,6 +74,35 @@ private:
 
     void Report(const std::string& text) { ole::OleCheck(App().raw_SetStatusText(ole::Bstr(text).get(), 1)); }
 
+    // "connection.table.field=value": the first row's field changed inside a transaction of
+    // the connection's database that stays open, as while the user edits.
+    void PendingEdit(gmapi::DGMApplication* app, const std::string& entry) {
+        const std::size_t dot1 = entry.find('.'), dot2 = entry.find('.', dot1 + 1), eq = entry.find('=');
+        ole::ComPtr<gmapi::DGMConnection> c;
+        if (!OpenConnectionByName(app, entry.substr(0, dot1), c)) {
+            Report("pending " + entry + ": no connection");
+            return;
+        }
+        ole::ComPtr<IDispatch> database;
+        ole::OleCheck(c->get_Database(database.out()));
+        auto db = database.As<gdo::GDatabase>();
+        ole::OleCheck(db->raw_BeginTrans());
+        const ole::Variant missing = ole::Variant::Missing();
+        ole::ComPtr<gdo::GRecordset> rs;
+        ole::OleCheck(db->raw_OpenRecordset(ole::Bstr(entry.substr(dot1 + 1, dot2 - dot1 - 1)).get(), missing,
+                                            missing, missing, missing, missing, rs.out()));
+        ole::OleCheck(rs->raw_MoveFirst());
+        ole::OleCheck(rs->raw_Edit());
+        ole::ComPtr<gdo::GFields> fields;
+        ole::OleCheck(rs->get_GFields(fields.out()));
+        ole::ComPtr<gdo::GField> field;
+        ole::OleCheck(
+            fields->get_Item(ole::Variant::FromString(entry.substr(dot2 + 1, eq - dot2 - 1)), field.out()));
+        ole::OleCheck(field->put_Value(ole::Variant::FromString(entry.substr(eq + 1))));
+        ole::OleCheck(rs->raw_Update());
+        Report("pending " + entry);
+    }
+
     void ActivateCommand() override {
         gmapi::DGMApplication* app = &App();
         TGMComboItems connections;
@@ -116,6 +149,62 @@ private:
             Report("feature classes " + connection + ": " + Joined(features.items));
         }
 
+        if (Setting("Combos") == "True") {
+            for (const auto& [what, dataServer, writable] :
+                 {std::tuple{"data server", true, false}, std::tuple{"data server writable", true, true}}) {
+                TGMComboItems combo;
+                FillConnectionCombo(app, false, dataServer, writable, combo);
+                Report(std::string("connections ") + what + ": " + Joined(combo.items) + " (text " +
+                       combo.text + ")");
+            }
+        }
+
+        for (const std::string& entry : List(Setting("Fields"))) {
+            const std::size_t dot = entry.find('.');
+            TGMComboItems chosen, feature;
+            chosen.items = {entry.substr(0, dot)};
+            chosen.text = chosen.items[0];
+            if (chosen.text == cQueries) chosen.items.push_back("Andere");
+            feature.items = {entry.substr(dot + 1)};
+            feature.text = feature.items[0];
+            for (const bool geometry : {false, true}) {
+                TGMComboItems fields;
+                FillFieldCombo(app, chosen, feature, geometry, fields);
+                Report("fields " + entry + (geometry ? " with geometry: " : ": ") + Joined(fields.items) +
+                       (fields.enabled ? "" : " (disabled)"));
+            }
+        }
+
+        for (const std::string& entry : List(Setting("Pipes"))) {
+            const std::size_t dot = entry.find('.');
+            std::string geometry;
+            ole::ComPtr<gdo::GRecordset> rs;
+            try {
+                OpenFeatureClassPipe(app, entry.substr(0, dot), entry.substr(dot + 1), "", true, geometry,
+                                     rs);
+            } catch (const std::exception& e) {
+                Report("pipe " + entry + ": failed: " + e.what());
+                continue;
+            }
+            if (!rs) {
+                Report("pipe " + entry + ": none");
+                continue;
+            }
+            LONG rows = 0;
+            VARIANT_BOOL eof = VARIANT_FALSE;
+            ole::OleCheck(rs->raw_MoveFirst());
+            for (ole::OleCheck(rs->get_EOF(&eof)); !eof; ole::OleCheck(rs->get_EOF(&eof))) {
+                ++rows;
+                ole::OleCheck(rs->raw_MoveNext());
+            }
+            std::string firstGeometry;
+            const int code = GetGeometryFieldInfo(rs.get(), firstGeometry);
+            ole::ComPtr<gmapi::OriginatingPipe> origin;
+            WalkPipeChain(rs.get(), nullptr, origin);
+            Report("pipe " + entry + ": geometry field " + geometry + ", type code " + std::to_string(code) +
+                   ", " + std::to_string(rows) + " row(s), origin " + (origin ? "found" : "missing"));
+        }
+
         TGMComboItems queriesChosen, queries;
         queriesChosen.items = {cQueries};
         queriesChosen.text = cQueries;
@@ -125,6 +214,8 @@ private:
             ole::ComPtr<gmapi::_DGMQuery> query;
             Report("query " + name + ": " + (FindQueryByName(app, name, query) ? "found" : "missing"));
         }
+
+        for (const std::string& entry : List(Setting("Pending"))) PendingEdit(app, entry);
 
         switch (AnyConnectionUncommited(app)) {
         case TUncommitedAntwort::KeineAenderungen: Report("uncommited: no changes"); break;
@@ -154,6 +245,7 @@ private:
             while (state == 0) {
                 ole::OleCheck(app.raw_Idle()); // fails once the host stops waiting
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                PumpMessages();
                 ole::OleCheck(callback->GetState(&state));
             }
             ole::OleCheck(

@@ -92,8 +92,12 @@ constexpr TestCommandClass kMap{"Map", MakeGuid("{9B0D4E62-1C7A-4F35-8E29-6A3D5C
 
 // The probe's settings: what it looks up, below HKEY_CURRENT_USER.
 constexpr const char* kProbeKey = "\\SOFTWARE\\QZE2E\\Probe";
-// Its values: "Enabled" ("False" disables), "Features" (connection.feature;...), "Queries" (names
-// joined by ';'), "Reconnect" ("True" reloads the data server's connections).
+// Its values: "Enabled" ("False" disables), "Features" (connection.feature;...: key field and
+// feature classes), "Combos" ("True": the data server's connections, all and writable),
+// "Fields" (connection.feature;... or Queries.<query>: the field combo without and with
+// geometry), "Pipes" (connection.feature;...: the feature class through an originating pipe),
+// "Pending" (connection.table.field=value;...: an edit left in an open transaction),
+// "Queries" (names joined by ';'), "Reconnect" ("True" reloads the data server's connections).
 
 // The message the difference command's Activate fails with.
 constexpr const char* kDifferenceFailure = "Abbruch im Test: Ä bleibt Ä";

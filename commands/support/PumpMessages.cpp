@@ -1,0 +1,13 @@
+#include "commands/support/PumpMessages.h"
+
+#include "platform/vcl/Application.h"
+
+namespace qz {
+
+void PumpMessages() {
+    vcl::TApplication& application = vcl::Application();
+    while (application.ProcessMessage()) {
+    }
+}
+
+} // namespace qz
