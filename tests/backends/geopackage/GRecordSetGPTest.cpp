@@ -61,7 +61,58 @@ const LayerCase kLayers[] = {
      "WKT,name\n\"POLYGON((0 0,1 0,1 1,0 0))\",single\n"
      "\"MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))\",two\n",
      "-nlt MULTIPOLYGON -oo AUTODETECT_TYPE=YES"},
+    // Heights of every kind of geometry survive a value read and written back; a measure
+    // cannot (the GeoMedia blob has none), so it comes back as 0 in a column that keeps M.
+    {"points_zm", "WKT,code\n\"POINT ZM (1 2 3 4)\",1\n", "-nlt POINTZM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"POINT ZM (1 2 3 0)\",\"1\"\n"},
+    {"lines_z", "WKT,code\n\"LINESTRING Z (1 2 3,5 6 7,9 0 -1.5)\",1\n",
+     "-nlt LINESTRINGZ -oo AUTODETECT_TYPE=YES"},
+    {"lines_m", "WKT,code\n\"LINESTRING M (1 2 3,5 6 7)\",1\n", "-nlt LINESTRINGM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"LINESTRING M (1 2 0,5 6 0)\",\"1\"\n"},
+    {"lines_zm", "WKT,code\n\"LINESTRING ZM (1 2 3 4,5 6 7 8)\",1\n",
+     "-nlt LINESTRINGZM -oo AUTODETECT_TYPE=YES", "WKT,code\n\"LINESTRING ZM (1 2 3 0,5 6 7 0)\",\"1\"\n"},
+    {"polygons_z_with_holes",
+     "WKT,code\n\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1),(2 2 5,3 3 6,3 2 7,2 2 5))\",1\n",
+     "-nlt POLYGONZ -oo AUTODETECT_TYPE=YES"},
+    {"polygons_m", "WKT,code\n\"POLYGON M ((0 0 1,10 0 2,10 10 3,0 0 1))\",1\n",
+     "-nlt POLYGONM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"POLYGON M ((0 0 0,10 0 0,10 10 0,0 0 0))\",\"1\"\n"},
+    {"polygons_zm_with_holes",
+     "WKT,code\n\"POLYGON ZM ((0 0 1 9,10 0 2 9,10 10 3 9,0 10 4 9,0 0 1 9),(2 2 5 9,3 3 6 9,3 2 7 9,2 2 5 "
+     "9))\",1\n",
+     "-nlt POLYGONZM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"POLYGON ZM ((0 0 1 0,10 0 2 0,10 10 3 0,0 10 4 0,0 0 1 0),(2 2 5 0,3 3 6 0,3 2 7 0,2 2 5 "
+     "0))\",\"1\"\n"},
+    {"multipoints_z", "WKT,code\n\"MULTIPOINT Z ((1 2 3),(4 5 6))\",1\n",
+     "-nlt MULTIPOINTZ -oo AUTODETECT_TYPE=YES"},
+    {"multilines_z", "WKT,code\n\"MULTILINESTRING Z ((1 2 3,5 6 7),(0 0 1,1 1 2))\",1\n",
+     "-nlt MULTILINESTRINGZ -oo AUTODETECT_TYPE=YES"},
+    {"multipolygons_z_with_holes",
+     "WKT,code\n\"MULTIPOLYGON Z (((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1),(2 2 5,3 3 6,3 2 7,2 2 5)),((20 0 "
+     "1,30 "
+     "0 1,30 10 1,20 0 1)))\",1\n",
+     "-nlt MULTIPOLYGONZ -oo AUTODETECT_TYPE=YES"},
+    {"multilines_zm", "WKT,code\n\"MULTILINESTRING ZM ((1 2 3 4,5 6 7 8))\",1\n",
+     "-nlt MULTILINESTRINGZM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"MULTILINESTRING ZM ((1 2 3 0,5 6 7 0))\",\"1\"\n"},
 };
+
+// The WKB of each stored geometry, without the GeoPackage header (whose envelope writers
+// may choose), one hex line per row in key order.
+std::string WkbPerRow(const std::string& hexLines) {
+    std::string out;
+    std::istringstream in(hexLines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() >= 8) {
+            const int flags = std::stoi(line.substr(6, 2), nullptr, 16);
+            static const std::size_t kEnvelopeDoubles[] = {0, 4, 6, 6, 8, 8, 8, 8};
+            const std::size_t header = 8 + 8 * kEnvelopeDoubles[(flags >> 1) & 7];
+            line = line.substr(std::min(2 * header, line.size()));
+        }
+        out += line + "\n";
+    }
+    return out;
+}
 
 // One line of GDAL's CSV: the WKT (first, maybe quoted), then the fields.
 std::vector<std::string> SplitCsvLine(const std::string& line) {
@@ -162,6 +213,8 @@ TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
     const LayerCase& c = GetParam();
     folder_.AddLayer(gpkg_, c.name, c.csv, "EPSG:31256", c.ogrOptions);
     const std::string before = Csv(c.name);
+    const std::string wkbBefore =
+        WkbPerRow(Sql(std::string("SELECT hex(geom) FROM ") + c.name + " ORDER BY fid"));
     std::istringstream lines(before);
     std::string header;
     std::getline(lines, header);
@@ -197,7 +250,12 @@ TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
     rs->Close();
     db->Close();
     EXPECT_EQ(Csv(c.name), c.afterWriteBack ? std::string(c.afterWriteBack) : before);
+    if (!c.afterWriteBack) {
+        EXPECT_EQ(WkbPerRow(Sql(std::string("SELECT hex(geom) FROM ") + c.name + " ORDER BY fid")),
+                  wkbBefore);
+    }
     EXPECT_EQ(LogRows(), expectedLog);
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
 }
 
 const char* const kParcels = "WKT,name\n"
