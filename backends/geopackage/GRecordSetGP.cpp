@@ -17,6 +17,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -49,6 +50,14 @@ int32_t ColumnIndex(dac::DataSet& DataSet, const std::string& Name) {
     for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
         if (rtl::AnsiUpperCase(DataSet.Fields(i).FieldName()) == wanted) return static_cast<int32_t>(i);
     return -1;
+}
+
+// A name that can stand as a parameter name (":name") as it is.
+bool IsPlainIdentifier(const std::string& Name) {
+    if (Name.empty() || std::isdigit(static_cast<unsigned char>(Name[0]))) return false;
+    for (char ch : Name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return false;
+    return true;
 }
 
 } // namespace
@@ -164,6 +173,11 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
     if (!FSourceTable.empty()) q.SetUpdatingTable(FSourceTable);
     if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
     if (!FGeomFieldName.empty()) q.MapField(FGeomFieldName, dac::FieldKind::Blob);
+    // A row written is read again from the table by its key alone, so that a row the
+    // request's condition leaves out stays the current row with its stored values.
+    if (!FSourceTable.empty() && IsPlainIdentifier(FKeyFieldName))
+        q.SQLRefresh().SetText("SELECT " + FFieldSQL + " FROM " + GPQuoteIdent(FSourceTable) + " WHERE " +
+                               GPQuoteIdent(FKeyFieldName) + " = :" + FKeyFieldName);
     q.Open();
     FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
     FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
@@ -228,8 +242,11 @@ void TGRecordSetGP::Set_Bookmark(const VARIANT& Bookmark) {
     if (FGeomField >= 0) FFields->At(static_cast<std::size_t>(FGeomField))->ClearCache();
 }
 
+// Only the row just written is read again, by its key: running the whole query again
+// after each write would make a series of inserts cost the square of their number.
 void TGRecordSetGP::RefreshAfterPost() {
-    if (!Db().DisableModificationLogging() && FQuery) FQuery->Refresh();
+    if (Db().DisableModificationLogging() || !FQuery || !FQuery->Active() || FQuery->IsEmpty()) return;
+    FQuery->RefreshRecord();
 }
 
 void TGRecordSetGP::SetLastModRecNo() {

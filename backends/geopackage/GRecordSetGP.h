@@ -2,7 +2,7 @@
 // TGRecordSetGP: the recordset of a GeoPackage over a query of the SQLite connection. It
 // builds its query from GeoMedia's request (side columns of a named geometry column, the
 // spatial filter as an R-tree prefilter with SpatiaLite's exact test), names rows by their
-// integer key instead of a bookmark cache, re-reads the whole query after a write and
+// integer key instead of a bookmark cache, re-reads the row it wrote by its key and
 // never demands a client transaction. Moving and editing are the base's.
 #include "core/GRecordSetDAC.h"
 

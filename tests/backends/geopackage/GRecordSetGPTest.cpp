@@ -11,6 +11,7 @@
 #include "core/GRecordSetQZ.h"
 #include "core/ServerSettings.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
@@ -314,6 +315,40 @@ TEST_F(GRecordSetGPTest, EditInsertDeleteWriteTheFileAndTheirLogRows) {
     EXPECT_THAT(csv, ::testing::HasSubstr("\"POLYGON ((40 0,50 0,50 10,40 10,40 0))\",added\n"));
     EXPECT_THAT(csv, ::testing::Not(::testing::HasSubstr(",b\n")));
     EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+}
+
+// After each write the recordset shows the row as stored (a trigger's change included),
+// also when the request's condition leaves it out, and keeps every other row; the log
+// names each row written.
+TEST_F(GRecordSetGPTest, WrittenRowsShowTheirStoredValues) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    Sql("CREATE TRIGGER shout AFTER INSERT ON parcels BEGIN UPDATE parcels SET name = upper(name) WHERE fid "
+        "= "
+        "NEW.fid; END");
+    Sql("CREATE TRIGGER stamp AFTER UPDATE OF name ON parcels BEGIN UPDATE parcels SET name = name || '!' "
+        "WHERE fid = NEW.fid; END");
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels WHERE name NOT LIKE 'zz%' ORDER BY fid");
+    for (const char* name : {"added", "zz", "more"}) {
+        rs->AddNew();
+        Field(*rs, "name").SetValue(Variant::FromString(name));
+        rs->Update();
+        // The insert trigger's update sets off the other trigger as well.
+        EXPECT_EQ(Text(Field(*rs, "name").GetValue()), rtl::AnsiUpperCase(name) + "!") << name;
+    }
+    EXPECT_EQ(Text(Field(*rs, "fid").GetValue()), "6");
+    rs->MoveFirst();
+    rs->Edit();
+    Field(*rs, "name").SetValue(Variant::FromString("x"));
+    rs->Update();
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "x!");
+    EXPECT_EQ(Text(Field(*rs, "fid").GetValue()), "1");
+    std::string names;
+    for (rs->MoveFirst(); !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+    EXPECT_EQ(names, "x!,b,c,ADDED!,ZZ!,MORE!,");
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(LogRows(), "1|4\n1|5\n1|6\n2|1\n");
 }
 
 // Empty or Null stores NULL; an empty stored geometry reads as Empty.
