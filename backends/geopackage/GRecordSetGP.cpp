@@ -17,6 +17,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -70,12 +71,13 @@ TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
 std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Table,
                                             const std::string& Column, const std::string& KeyField,
                                             int32_t Operator, int32_t SRID, double XMin, double YMin,
-                                            double XMax, double YMax) {
-    const std::string column = GPQuoteIdent(Column);
+                                            double XMax, double YMax, const std::string& Alias) {
+    const std::string prefix = Alias.empty() ? std::string() : Alias + ".";
+    const std::string column = prefix + GPQuoteIdent(Column);
     std::string condition;
     if (HasRTree) {
         // The R-tree holds each envelope rounded outwards, so it only narrows the rows.
-        condition = (KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField)) +
+        condition = prefix + (KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField)) +
                     " IN (SELECT id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
                     " WHERE minx <= " + Number(XMax) + " AND maxx >= " + Number(XMin) +
                     " AND miny <= " + Number(YMax) + " AND maxy >= " + Number(YMin) + ") AND ";
@@ -86,6 +88,74 @@ std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Ta
     const std::string geometry = "SetSRID(GeomFromGPB(" + column + "), " + std::to_string(SRID) + ")";
     const char* relation = Operator == 1 ? "ST_Within(" : Operator == 3 ? "ST_Intersects(" : "MbrIntersects(";
     return condition + column + " IS NOT NULL AND " + relation + geometry + ", " + box + ") = 1";
+}
+
+std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const std::string& Column,
+                                           const std::string& CriteriaColumn) {
+    static const std::pair<const char*, const char*> kRelations[] = {
+        {"STIntersects", "ST_Intersects"}, {"STWithin", "ST_Within"},     {"STContains", "ST_Contains"},
+        {"STCrosses", "ST_Crosses"},       {"STDisjoint", "ST_Disjoint"}, {"STEquals", "ST_Equals"},
+        {"STOverlaps", "ST_Overlaps"},     {"STTouches", "ST_Touches"},   {"Filter", "MbrIntersects"}};
+    const std::size_t bar = Operator.find('|');
+    const std::string relation = Operator.substr(0, bar);
+    std::string comparison = bar == std::string::npos ? std::string() : Operator.substr(bar + 1);
+    comparison.erase(std::remove(comparison.begin(), comparison.end(), ' '), comparison.end());
+    // SpatiaLite answers 1, 0, or -1 for a value it cannot read: only a plain yes or no counts.
+    const char* value = comparison.empty() || comparison == "=1" ? "1" : comparison == "=0" ? "0" : nullptr;
+    for (const auto& [name, function] : kRelations)
+        if (relation == name && value)
+            return std::string(function) + "(GeomFromGPB(A." + GPQuoteIdent(Column) + "), GeomFromGPB(B." +
+                   GPQuoteIdent(CriteriaColumn) + ")) = " + value;
+    throw Exception(cGPUnbekannterOperator + Operator);
+}
+
+void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter,
+                             const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                             const VARIANT&, const std::string& CriteriaTableName,
+                             const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                             const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                             const VARIANT&, const VARIANT&) {
+    try {
+        TGDatabaseQZ& db = Db();
+        FQuery = db.CreateQuery(true);
+        FQuery->SetReadOnly(db.ReadOnly());
+        const std::string t = GPQuoteIdent(TableName);
+        const std::string ct = GPQuoteIdent(CriteriaTableName);
+        FKeyFieldName = db.GetPrimKeyFieldName(TableName);
+        FFieldSQL = "*";
+        FGeomFieldName = StringOf(GeometryFieldName);
+        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(TableName);
+        std::string cg = StringOf(CriteriaGeometryFieldName);
+        if (cg.empty()) cg = db.GetPrimGeomFieldName(CriteriaTableName);
+
+        const std::string criteriaFilter = StringOf(CriteriaFilter);
+        FSQL = "SELECT A.* FROM " + t + " A, " +
+               (criteriaFilter.empty()
+                    ? ct + " B "
+                    : "(SELECT " + GPQuoteIdent(cg) + " FROM " + ct + " WHERE " + criteriaFilter + ") B");
+        std::string condition;
+        const auto add = [&condition](const std::string& part) {
+            condition += (condition.empty() ? "" : " AND ") + part;
+        };
+        if (const std::string op = StringOf(SpatialQueryOperator); !op.empty())
+            add(SpatialRelation(op, FGeomFieldName, cg));
+        if (const std::string filter = StringOf(Filter); !filter.empty()) add("(" + filter + ")");
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
+            BerechneBlobMBR(SpatialFilterGeometry, xmin, ymin, xmax, ymax)) {
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            add("(" +
+                SpatialCondition(HasRTree(TableName, FGeomFieldName), TableName, FGeomFieldName,
+                                 FKeyFieldName, VarAlsInteger(SpatialFilterOperator), srid, xmin, ymin, xmax,
+                                 ymax, "A") +
+                ")");
+        }
+        // Without any condition every pair of rows is kept, as the request asks.
+        if (!condition.empty()) FSQL += " WHERE " + condition;
+        OpenQuery(true, std::string());
+    } catch (const std::exception& e) {
+        Db().RaiseError(-1, e.what(), ClassName(), false);
+    }
 }
 
 bool TGRecordSetGP::HasRTree(const std::string& Table, const std::string& Column) {

@@ -603,6 +603,20 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     return recordset;
 }
 
+ole::ComPtr<gdo::GRecordset>
+TGeoPackage::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter,
+                               const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                               const VARIANT& Distance, const std::string& CriteriaTableName,
+                               const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                               const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                               const VARIANT& Type_, const VARIANT& Options) {
+    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, TableName);
+    recordset->Open_NSQ(TableName, Filter, GeometryFieldName, SpatialQueryOperator, Distance,
+                        CriteriaTableName, CriteriaFilter, CriteriaGeometryFieldName, SpatialFilterOperator,
+                        SpatialFilterGeometry, Type_, Options);
+    return recordset;
+}
+
 std::unique_ptr<dac::Query> TGeoPackage::CreateQuery(bool) {
     auto query = std::make_unique<dac::Query>(FConnection);
     dac::DataSetOptions& options = query->Options();

@@ -430,6 +430,98 @@ TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
     }
 }
 
+struct NativeQueryCase {
+    const char* name;
+    const char* op;             // SpatialQueryOperator, "" for none
+    const char* filter;         // Filter on the points, "" for none
+    const char* criteriaFilter; // on the parcels, "" for all of them
+    bool boxOfParcelA;          // a spatial filter (intersects) with the envelope of parcel a
+    const char* codes;          // the points' codes found, in order
+};
+
+void PrintTo(const NativeQueryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Point 4 lies on parcel a's edge: it touches a but is not within it.
+const NativeQueryCase kNativeQueries[] = {
+    {"within", "STWithin|=1", "", "name = 'a'", false, "1,"},
+    {"intersects_blank", "STIntersects|= 1", "", "name = 'a'", false, "1,4,"},
+    {"disjoint", "STDisjoint|=1", "", "name = 'a'", false, "2,3,"},
+    {"no_comparison_all_parcels", "STIntersects", "", "", false, "1,2,4,"},
+    {"not_within", "STWithin|=0", "", "name = 'a'", false, "2,3,4,"},
+    {"touches", "STTouches|=1", "", "", false, "4,"},
+    {"envelope_filter", "Filter|=1", "", "name = 'b'", false, "2,"},
+    {"attribute_filter_only", "", "code > 2", "name = 'a'", false, "3,4,"},
+    {"no_condition_at_all", "", "", "name = 'a'", false, "1,2,3,4,"},
+    {"with_spatial_filter", "STIntersects|=1", "", "", true, "1,4,"},
+};
+
+class GRecordSetGPNativeQueryTest : public GRecordSetGPTest,
+                                    public ::testing::WithParamInterface<NativeQueryCase> {};
+
+Variant TextOrEmpty(const char* text) {
+    return *text ? Variant::FromString(text) : Variant();
+}
+
+// The native spatial query keeps the points that relate to the chosen parcels as the
+// operator says; conditions that are not given add nothing, and the rows are editable.
+TEST_P(GRecordSetGPNativeQueryTest, KeepsThePointsRelatedToTheParcels) {
+    const NativeQueryCase& c = GetParam();
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    folder_.AddLayer(gpkg_, "spots",
+                     "WKT,code\n\"POINT(5 5)\",1\n\"POINT(25 5)\",2\n\"POINT(50 50)\",3\n\"POINT(10 5)\",4\n",
+                     "EPSG:31256", "-nlt POINT -oo AUTODETECT_TYPE=YES");
+    ComPtr<TGeoPackage> db = Open();
+    Variant box;
+    if (c.boxOfParcelA) {
+        ComPtr<TGRecordSetGP> parcels = OpenRs(*db, "SELECT * FROM parcels WHERE name = 'a'");
+        box = Field(*parcels, "geom").GetValue();
+    }
+    ComPtr<gdo::GRecordset> found =
+        db->NSQ_OpenRecordset("spots", TextOrEmpty(c.filter), Variant::FromString("geom"), TextOrEmpty(c.op),
+                              Variant(), "parcels", TextOrEmpty(c.criteriaFilter), Variant(),
+                              c.boxOfParcelA ? Variant::FromI4(3) : Variant(), box, Variant(), Variant());
+    auto* rs = dynamic_cast<TGRecordSetGP*>(found.get());
+    ASSERT_TRUE(rs);
+    std::vector<std::string> codes;
+    for (; !rs->Get_EOF(); rs->MoveNext()) codes.push_back(Text(Field(*rs, "code").GetValue()));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::string joined;
+    for (const std::string& code : codes) joined += code + ",";
+    EXPECT_EQ(joined, c.codes);
+    if (!codes.empty()) {
+        rs->MoveFirst();
+        rs->Edit();
+        Field(*rs, "code").SetValue(Variant::FromI4(99));
+        rs->Update();
+        EXPECT_EQ(Text(Field(*rs, "code").GetValue()), "99");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, GRecordSetGPNativeQueryTest, ::testing::ValuesIn(kNativeQueries),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Only known relations and comparisons reach SQLite; anything else is refused before.
+TEST_F(GRecordSetGPTest, NativeQueryRefusesUnknownOperators) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    const std::string before = Sql("SELECT count(*) FROM parcels");
+    for (const char* op :
+         {"STIntersects|=1); DROP TABLE parcels; --", "ST_Buffer|=1", "STWithin|>0", "load_extension|=1"}) {
+        try {
+            db->NSQ_OpenRecordset("parcels", Variant(), Variant(), Variant::FromString(op), Variant(),
+                                  "parcels", Variant(), Variant(), Variant(), Variant(), Variant(),
+                                  Variant());
+            ADD_FAILURE() << op << " was accepted";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("Unknown spatial operator")) << op;
+        }
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM parcels"), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layers, GRecordSetGPLayerTest, ::testing::ValuesIn(kLayers),
                          [](const auto& p) { return std::string(p.param.name); });
 
