@@ -61,6 +61,20 @@ bool IsPlainIdentifier(const std::string& Name) {
     return true;
 }
 
+// The name a statement gave in quotes ("...", [...] or `...`), as the catalogue has it.
+std::string Unquoted(const std::string& Name) {
+    if (Name.size() < 2) return Name;
+    const char open = Name.front();
+    const char close = open == '[' ? ']' : open;
+    if ((open != '"' && open != '[' && open != '`') || Name.back() != close) return Name;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < Name.size(); ++i) {
+        out.push_back(Name[i]);
+        if (Name[i] == close && Name[i + 1] == close && i + 2 < Name.size()) ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
@@ -170,6 +184,8 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
                          const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
     try {
         TGDatabaseQZ& db = Db();
+        // A table the statement names in quotes is looked up, updated and logged by its name.
+        FSourceTable = Unquoted(FSourceTable);
         if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
             FSQL = ErsetzeText(FSQL, FSourceTable, quoted);
         FSQL = ErsetzeText(FSQL, "DATE '", " '");
@@ -240,7 +256,7 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
     dac::Query& q = *FQuery;
     q.SQL().SetText(FSQL);
     const bool wasReadOnly = q.ReadOnly();
-    if (!FSourceTable.empty()) q.SetUpdatingTable(FSourceTable);
+    if (!FSourceTable.empty()) q.SetUpdatingTable(GPQuoteIdent(FSourceTable));
     if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
     if (!FGeomFieldName.empty()) q.MapField(FGeomFieldName, dac::FieldKind::Blob);
     // A row written is read again from the table by its key alone, so that a row the

@@ -595,10 +595,14 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
                                                         const VARIANT& Options, const VARIANT& SpatialOp,
                                                         const VARIANT& SpatialGeometryFilter,
                                                         const VARIANT& GeometryFieldName) {
+    // A table whose name is no plain word (a blank, a dot) is asked for by name all the same;
+    // the statement names it quoted, so that SQLite neither splits it nor reads a schema.
+    std::string request = Name;
+    if (!IstEinfacherName(Name) && TableExists(Name)) request = "SELECT * FROM " + GPQuoteIdent(Name);
     ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+        request, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     if (result) return result;
-    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, Name);
+    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, request);
     recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     return recordset;
 }

@@ -351,6 +351,43 @@ TEST_F(GRecordSetGPTest, WrittenRowsShowTheirStoredValues) {
     EXPECT_EQ(LogRows(), "1|4\n1|5\n1|6\n2|1\n");
 }
 
+// A layer whose name holds a dot and a blank is read and edited whether it is opened by
+// its name or by a statement naming it quoted, as GDO clients do; the log names its rows.
+TEST_F(GRecordSetGPTest, ALayerNameWithADotAndABlankReadsAndEdits) {
+    const std::string layer = "my.parcels x";
+    folder_.AddLayer(gpkg_, layer, kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    ASSERT_EQ(db->GetPrimGeomFieldName(layer), "geom");
+    const std::string requests[] = {layer, "SELECT * FROM \"my.parcels x\"",
+                                    "SELECT * FROM \"my.parcels x\" WHERE name <> 'zz' ORDER BY fid"};
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request);
+        std::string names;
+        for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+        EXPECT_EQ(names, "a,b,c,");
+        rs->MoveFirst();
+        const Variant square = Field(*rs, "geom").GetValue();
+        ASSERT_EQ(square.vt, VT_ARRAY | VT_UI1);
+        rs->Edit();
+        Field(*rs, "name").SetValue(Variant::FromString("a"));
+        Field(*rs, "geom").SetValue(square);
+        rs->Update();
+        rs->AddNew();
+        Field(*rs, "name").SetValue(Variant::FromString("zz"));
+        rs->Update();
+        EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "zz");
+        rs->Delete();
+    }
+    db->Close();
+    EXPECT_EQ(LogRows(), "2|1\n1|4\n3|4\n2|1\n1|5\n3|5\n2|1\n1|6\n3|6\n");
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM \"my.parcels x\""), "a,b,c\n");
+    EXPECT_EQ(Sql("SELECT TableName FROM GM_MODIFIEDTABLES"), "my.parcels x\n");
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+    const test::CommandResult validated = test::ValidateGpkg(gpkg_);
+    EXPECT_EQ(validated.status, 0) << validated.output;
+}
+
 // Empty or Null stores NULL; an empty stored geometry reads as Empty.
 TEST_F(GRecordSetGPTest, EmptyAndNullGeometriesBothWays) {
     folder_.AddLayer(gpkg_, "parcels", "WKT,name\n\"POLYGON EMPTY\",e\n\"POLYGON((0 0,1 0,1 1,0 0))\",f\n",
