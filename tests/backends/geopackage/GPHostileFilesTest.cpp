@@ -6,6 +6,7 @@
 #include "backends/geopackage/GeoPackage.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
+#include "core/GTableDefsQZ.h"
 #include "core/ServerSettings.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
@@ -13,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -214,6 +216,36 @@ TEST_P(GPLyingHeaderTest, IsRefusedOrReadAsItsBytesHoldAndChangesNothing) {
     rs->Close();
     db->Close();
     EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+// The fuzz target's seeds are GeoPackages the data server reads whole: the fuzzer starts
+// from files that reach every reading path, not from ones refused at the door.
+TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
+    const std::filesystem::path folder = std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/gpkg/corpus/gpkg_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        test::GPFolder copy;
+        const std::string gpkg = copy.Dir() + "seed.gpkg";
+        std::filesystem::copy_file(entry.path(), gpkg);
+        ServerSettings().DoDummyCS = false;
+        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+        db->OpenDatabase(gpkg, Variant(), Variant::FromBool(true), Variant(), Variant());
+        int values = 0;
+        for (const char* name : {"parcels", "my.parcels x", "roads", "spots", "labels", "owners"}) {
+            if (!db->TableDefs().Find(name)) continue;
+            ComPtr<gdo::GRecordset> opened =
+                db->OpenRecordset(name, Variant(), Variant(), Variant(), Variant(), Variant());
+            auto* rs = dynamic_cast<TGRecordSetGP*>(opened.get());
+            ASSERT_TRUE(rs) << name;
+            for (; !rs->Get_EOF(); rs->MoveNext())
+                for (std::size_t f = 0; f < rs->Fields()->Count(); ++f, ++values)
+                    EXPECT_NO_THROW(rs->Fields()->At(f)->GetValue()) << name << " field " << f;
+        }
+        EXPECT_GT(values, 0);
+        db->Close();
+        ServerSettings() = TServerSettings{};
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, GPLyingHeaderTest, ::testing::ValuesIn(kLyingHeaders),
