@@ -8,6 +8,7 @@
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/ServerSettings.h"
+#include "host/HostClasses.h"
 #include "platform/ole/Variant.h"
 
 #include <cstdint>
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char dir[] = "/tmp/qz_gpkg_fuzz_XXXXXX";
     if (!::mkdtemp(dir)) std::abort();
     ::setenv("QZ_REGISTRY_DIR", dir, 1);
+    qz::host::RegisterHostClasses(); // the coordinate-system object the catalogue is read through
     g_path = std::string(dir) + "/input.gpkg";
     return 0;
 }
