@@ -87,21 +87,34 @@ std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Ta
                                             int32_t Operator, int32_t SRID, double XMin, double YMin,
                                             double XMax, double YMax, const std::string& Alias) {
     const std::string prefix = Alias.empty() ? std::string() : Alias + ".";
-    const std::string column = prefix + GPQuoteIdent(Column);
-    std::string condition;
-    if (HasRTree) {
-        // The R-tree holds each envelope rounded outwards, so it only narrows the rows.
-        condition = prefix + (KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField)) +
-                    " IN (SELECT id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
-                    " WHERE minx <= " + Number(XMax) + " AND maxx >= " + Number(XMin) +
-                    " AND miny <= " + Number(YMax) + " AND maxy >= " + Number(YMin) + ") AND ";
-    }
+    const std::string key = KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField);
     const std::string box = "BuildMbr(" + Number(XMin) + ", " + Number(YMin) + ", " + Number(XMax) + ", " +
                             Number(YMax) + ", " + std::to_string(SRID) + ")";
-    // An empty geometry has no envelope and relates to nothing.
-    const std::string geometry = "SetSRID(GeomFromGPB(" + column + "), " + std::to_string(SRID) + ")";
     const char* relation = Operator == 1 ? "ST_Within(" : Operator == 3 ? "ST_Intersects(" : "MbrIntersects(";
-    return condition + column + " IS NOT NULL AND " + relation + geometry + ", " + box + ") = 1";
+    const auto test = [&](const std::string& value) {
+        // An empty geometry has no envelope and relates to nothing.
+        return std::string(relation) + "SetSRID(GeomFromGPB(" + value + "), " + std::to_string(SRID) + "), " +
+               box + ") = 1";
+    };
+    if (!HasRTree) {
+        const std::string column = prefix + GPQuoteIdent(Column);
+        return column + " IS NOT NULL AND " + test(column);
+    }
+    // The R-tree holds each envelope rounded outwards, so it narrows the rows; and a row
+    // whose envelope there lies inside the rectangle has a geometry that meets it, so for
+    // "intersects" and the envelope test it needs no exact test. "Within" is always asked
+    // of SpatiaLite: a geometry lying on the rectangle's edge is not within it. The rows
+    // left are decided on their geometry, fetched by key.
+    std::string inside;
+    if (Operator != 1)
+        inside = "(qz_r.minx >= " + Number(XMin) + " AND qz_r.maxx <= " + Number(XMax) +
+                 " AND qz_r.miny >= " + Number(YMin) + " AND qz_r.maxy <= " + Number(YMax) + ") OR ";
+    return prefix + key + " IN (SELECT qz_r.id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
+           " AS qz_r WHERE qz_r.minx <= " + Number(XMax) + " AND qz_r.maxx >= " + Number(XMin) +
+           " AND qz_r.miny <= " + Number(YMax) + " AND qz_r.maxy >= " + Number(YMin) + " AND (" + inside +
+           test("(SELECT qz_g." + GPQuoteIdent(Column) + " FROM " + GPQuoteIdent(Table) +
+                " AS qz_g WHERE qz_g." + key + " = qz_r.id)") +
+           "))";
 }
 
 std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const std::string& Column,
@@ -324,13 +337,19 @@ void TGRecordSetGP::Set_Bookmark(const VARIANT& Bookmark) {
     const auto it = FModLogCache.find(rtl::AnsiUpperCase(ModLogEntry(FModTableID, field.AsString())));
     if (it == FModLogCache.end()) return;
     FModLogCache.erase(it);
-    RefreshAfterPost();
+    ReadCurrentRowAgain();
     if (FGeomField >= 0) FFields->At(static_cast<std::size_t>(FGeomField))->ClearCache();
 }
 
 // Only the row just written is read again, by its key: running the whole query again
-// after each write would make a series of inserts cost the square of their number.
+// after each write would make a series of inserts cost the square of their number. A query
+// that reads each row it writes again itself (CreateQuery's) has done so already.
 void TGRecordSetGP::RefreshAfterPost() {
+    if (FQuery && FQuery->Options().refreshAfterInsert && FQuery->Options().refreshAfterUpdate) return;
+    ReadCurrentRowAgain();
+}
+
+void TGRecordSetGP::ReadCurrentRowAgain() {
     if (Db().DisableModificationLogging() || !FQuery || !FQuery->Active() || FQuery->IsEmpty()) return;
     FQuery->RefreshRecord();
 }

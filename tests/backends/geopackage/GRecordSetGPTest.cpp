@@ -436,7 +436,8 @@ TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
                      "\"LINESTRING(0 0,100 50)\",diagonal\n"
                      "\"LINESTRING(12 0,12 30)\",crossing\n"
                      "\"LINESTRING(200 200,300 300)\",far\n"
-                     "\"LINESTRING(15 25,16 26)\",inside\n",
+                     "\"LINESTRING(15 25,16 26)\",inside\n"
+                     "\"LINESTRING(10 20,10 40)\",edge\n",
                      "EPSG:31256", "-nlt LINESTRING");
     folder_.AddLayer(gpkg_, "boxes", "WKT,id\n\"POLYGON((10 20,20 20,20 40,10 40,10 20))\",1\n", "EPSG:31256",
                      "-nlt POLYGON");
@@ -451,15 +452,20 @@ TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
     struct Request {
         const char* sql;
         std::string expected;
+        int32_t op = 3;
     };
     std::string gdalNames;
     std::istringstream lines(gdal.output);
     for (std::string line; std::getline(lines, line);) gdalNames += line.substr(line.rfind(' ') + 1) + ",";
-    EXPECT_EQ(gdalNames, "crossing,inside,");
+    EXPECT_EQ(gdalNames, "crossing,inside,edge,");
+    // A line on the box's edge meets the box but is not within it.
     for (const Request& request :
          {Request{"SELECT * FROM roads ORDER BY fid", gdalNames},
-          Request{"SELECT * FROM roads WHERE name <> 'inside' ORDER BY fid", "crossing,"}}) {
-        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request.sql, Variant::FromI4(3), box);
+          Request{"SELECT * FROM roads WHERE name <> 'inside' ORDER BY fid", "crossing,edge,"},
+          Request{"SELECT * FROM roads ORDER BY fid", "inside,", 1},
+          Request{"SELECT * FROM roads ORDER BY fid", "diagonal,crossing,inside,edge,", 2}}) {
+        SCOPED_TRACE(request.op);
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request.sql, Variant::FromI4(request.op), box);
         std::string names;
         for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
         EXPECT_EQ(names, request.expected) << request.sql;
