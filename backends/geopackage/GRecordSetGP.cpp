@@ -17,6 +17,8 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -51,6 +53,28 @@ int32_t ColumnIndex(dac::DataSet& DataSet, const std::string& Name) {
     return -1;
 }
 
+// A name that can stand as a parameter name (":name") as it is.
+bool IsPlainIdentifier(const std::string& Name) {
+    if (Name.empty() || std::isdigit(static_cast<unsigned char>(Name[0]))) return false;
+    for (char ch : Name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return false;
+    return true;
+}
+
+// The name a statement gave in quotes ("...", [...] or `...`), as the catalogue has it.
+std::string Unquoted(const std::string& Name) {
+    if (Name.size() < 2) return Name;
+    const char open = Name.front();
+    const char close = open == '[' ? ']' : open;
+    if ((open != '"' && open != '[' && open != '`') || Name.back() != close) return Name;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < Name.size(); ++i) {
+        out.push_back(Name[i]);
+        if (Name[i] == close && Name[i + 1] == close && i + 2 < Name.size()) ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
@@ -61,22 +85,104 @@ TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
 std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Table,
                                             const std::string& Column, const std::string& KeyField,
                                             int32_t Operator, int32_t SRID, double XMin, double YMin,
-                                            double XMax, double YMax) {
-    const std::string column = GPQuoteIdent(Column);
-    std::string condition;
-    if (HasRTree) {
-        // The R-tree holds each envelope rounded outwards, so it only narrows the rows.
-        condition = (KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField)) +
-                    " IN (SELECT id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
-                    " WHERE minx <= " + Number(XMax) + " AND maxx >= " + Number(XMin) +
-                    " AND miny <= " + Number(YMax) + " AND maxy >= " + Number(YMin) + ") AND ";
-    }
+                                            double XMax, double YMax, const std::string& Alias) {
+    const std::string prefix = Alias.empty() ? std::string() : Alias + ".";
+    const std::string key = KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField);
     const std::string box = "BuildMbr(" + Number(XMin) + ", " + Number(YMin) + ", " + Number(XMax) + ", " +
                             Number(YMax) + ", " + std::to_string(SRID) + ")";
-    // An empty geometry has no envelope and relates to nothing.
-    const std::string geometry = "SetSRID(GeomFromGPB(" + column + "), " + std::to_string(SRID) + ")";
     const char* relation = Operator == 1 ? "ST_Within(" : Operator == 3 ? "ST_Intersects(" : "MbrIntersects(";
-    return condition + column + " IS NOT NULL AND " + relation + geometry + ", " + box + ") = 1";
+    const auto test = [&](const std::string& value) {
+        // An empty geometry has no envelope and relates to nothing.
+        return std::string(relation) + "SetSRID(GeomFromGPB(" + value + "), " + std::to_string(SRID) + "), " +
+               box + ") = 1";
+    };
+    if (!HasRTree) {
+        const std::string column = prefix + GPQuoteIdent(Column);
+        return column + " IS NOT NULL AND " + test(column);
+    }
+    // The R-tree holds each envelope rounded outwards, so it narrows the rows; and a row
+    // whose envelope there lies inside the rectangle has a geometry that meets it, so for
+    // "intersects" and the envelope test it needs no exact test. "Within" is always asked
+    // of SpatiaLite: a geometry lying on the rectangle's edge is not within it. The rows
+    // left are decided on their geometry, fetched by key.
+    std::string inside;
+    if (Operator != 1)
+        inside = "(qz_r.minx >= " + Number(XMin) + " AND qz_r.maxx <= " + Number(XMax) +
+                 " AND qz_r.miny >= " + Number(YMin) + " AND qz_r.maxy <= " + Number(YMax) + ") OR ";
+    return prefix + key + " IN (SELECT qz_r.id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
+           " AS qz_r WHERE qz_r.minx <= " + Number(XMax) + " AND qz_r.maxx >= " + Number(XMin) +
+           " AND qz_r.miny <= " + Number(YMax) + " AND qz_r.maxy >= " + Number(YMin) + " AND (" + inside +
+           test("(SELECT qz_g." + GPQuoteIdent(Column) + " FROM " + GPQuoteIdent(Table) +
+                " AS qz_g WHERE qz_g." + key + " = qz_r.id)") +
+           "))";
+}
+
+std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const std::string& Column,
+                                           const std::string& CriteriaColumn) {
+    static const std::pair<const char*, const char*> kRelations[] = {
+        {"STIntersects", "ST_Intersects"}, {"STWithin", "ST_Within"},     {"STContains", "ST_Contains"},
+        {"STCrosses", "ST_Crosses"},       {"STDisjoint", "ST_Disjoint"}, {"STEquals", "ST_Equals"},
+        {"STOverlaps", "ST_Overlaps"},     {"STTouches", "ST_Touches"},   {"Filter", "MbrIntersects"}};
+    const std::size_t bar = Operator.find('|');
+    const std::string relation = Operator.substr(0, bar);
+    std::string comparison = bar == std::string::npos ? std::string() : Operator.substr(bar + 1);
+    comparison.erase(std::remove(comparison.begin(), comparison.end(), ' '), comparison.end());
+    // SpatiaLite answers 1, 0, or -1 for a value it cannot read: only a plain yes or no counts.
+    const char* value = comparison.empty() || comparison == "=1" ? "1" : comparison == "=0" ? "0" : nullptr;
+    for (const auto& [name, function] : kRelations)
+        if (relation == name && value)
+            return std::string(function) + "(GeomFromGPB(A." + GPQuoteIdent(Column) + "), GeomFromGPB(B." +
+                   GPQuoteIdent(CriteriaColumn) + ")) = " + value;
+    throw Exception(cGPUnbekannterOperator + Operator);
+}
+
+void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter,
+                             const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                             const VARIANT&, const std::string& CriteriaTableName,
+                             const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                             const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                             const VARIANT&, const VARIANT&) {
+    try {
+        TGDatabaseQZ& db = Db();
+        FQuery = db.CreateQuery(true);
+        FQuery->SetReadOnly(db.ReadOnly());
+        const std::string t = GPQuoteIdent(TableName);
+        const std::string ct = GPQuoteIdent(CriteriaTableName);
+        FKeyFieldName = db.GetPrimKeyFieldName(TableName);
+        FFieldSQL = "*";
+        FGeomFieldName = StringOf(GeometryFieldName);
+        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(TableName);
+        std::string cg = StringOf(CriteriaGeometryFieldName);
+        if (cg.empty()) cg = db.GetPrimGeomFieldName(CriteriaTableName);
+
+        const std::string criteriaFilter = StringOf(CriteriaFilter);
+        FSQL = "SELECT A.* FROM " + t + " A, " +
+               (criteriaFilter.empty()
+                    ? ct + " B "
+                    : "(SELECT " + GPQuoteIdent(cg) + " FROM " + ct + " WHERE " + criteriaFilter + ") B");
+        std::string condition;
+        const auto add = [&condition](const std::string& part) {
+            condition += (condition.empty() ? "" : " AND ") + part;
+        };
+        if (const std::string op = StringOf(SpatialQueryOperator); !op.empty())
+            add(SpatialRelation(op, FGeomFieldName, cg));
+        if (const std::string filter = StringOf(Filter); !filter.empty()) add("(" + filter + ")");
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
+            BerechneBlobMBR(SpatialFilterGeometry, xmin, ymin, xmax, ymax)) {
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            add("(" +
+                SpatialCondition(HasRTree(TableName, FGeomFieldName), TableName, FGeomFieldName,
+                                 FKeyFieldName, VarAlsInteger(SpatialFilterOperator), srid, xmin, ymin, xmax,
+                                 ymax, "A") +
+                ")");
+        }
+        // Without any condition every pair of rows is kept, as the request asks.
+        if (!condition.empty()) FSQL += " WHERE " + condition;
+        OpenQuery(true, std::string());
+    } catch (const std::exception& e) {
+        Db().RaiseError(-1, e.what(), ClassName(), false);
+    }
 }
 
 bool TGRecordSetGP::HasRTree(const std::string& Table, const std::string& Column) {
@@ -91,6 +197,8 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
                          const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
     try {
         TGDatabaseQZ& db = Db();
+        // A table the statement names in quotes is looked up, updated and logged by its name.
+        FSourceTable = Unquoted(FSourceTable);
         if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
             FSQL = ErsetzeText(FSQL, FSourceTable, quoted);
         FSQL = ErsetzeText(FSQL, "DATE '", " '");
@@ -161,9 +269,14 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
     dac::Query& q = *FQuery;
     q.SQL().SetText(FSQL);
     const bool wasReadOnly = q.ReadOnly();
-    if (!FSourceTable.empty()) q.SetUpdatingTable(FSourceTable);
+    if (!FSourceTable.empty()) q.SetUpdatingTable(GPQuoteIdent(FSourceTable));
     if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
     if (!FGeomFieldName.empty()) q.MapField(FGeomFieldName, dac::FieldKind::Blob);
+    // A row written is read again from the table by its key alone, so that a row the
+    // request's condition leaves out stays the current row with its stored values.
+    if (!FSourceTable.empty() && IsPlainIdentifier(FKeyFieldName))
+        q.SQLRefresh().SetText("SELECT " + FFieldSQL + " FROM " + GPQuoteIdent(FSourceTable) + " WHERE " +
+                               GPQuoteIdent(FKeyFieldName) + " = :" + FKeyFieldName);
     q.Open();
     FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
     FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
@@ -224,12 +337,21 @@ void TGRecordSetGP::Set_Bookmark(const VARIANT& Bookmark) {
     const auto it = FModLogCache.find(rtl::AnsiUpperCase(ModLogEntry(FModTableID, field.AsString())));
     if (it == FModLogCache.end()) return;
     FModLogCache.erase(it);
-    RefreshAfterPost();
+    ReadCurrentRowAgain();
     if (FGeomField >= 0) FFields->At(static_cast<std::size_t>(FGeomField))->ClearCache();
 }
 
+// Only the row just written is read again, by its key: running the whole query again
+// after each write would make a series of inserts cost the square of their number. A query
+// that reads each row it writes again itself (CreateQuery's) has done so already.
 void TGRecordSetGP::RefreshAfterPost() {
-    if (!Db().DisableModificationLogging() && FQuery) FQuery->Refresh();
+    if (FQuery && FQuery->Options().refreshAfterInsert && FQuery->Options().refreshAfterUpdate) return;
+    ReadCurrentRowAgain();
+}
+
+void TGRecordSetGP::ReadCurrentRowAgain() {
+    if (Db().DisableModificationLogging() || !FQuery || !FQuery->Active() || FQuery->IsEmpty()) return;
+    FQuery->RefreshRecord();
 }
 
 void TGRecordSetGP::SetLastModRecNo() {

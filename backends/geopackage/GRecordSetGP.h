@@ -2,7 +2,7 @@
 // TGRecordSetGP: the recordset of a GeoPackage over a query of the SQLite connection. It
 // builds its query from GeoMedia's request (side columns of a named geometry column, the
 // spatial filter as an R-tree prefilter with SpatiaLite's exact test), names rows by their
-// integer key instead of a bookmark cache, re-reads the whole query after a write and
+// integer key instead of a bookmark cache, re-reads the row it wrote by its key and
 // never demands a client transaction. Moving and editing are the base's.
 #include "core/GRecordSetDAC.h"
 
@@ -15,6 +15,7 @@ namespace qz {
 inline constexpr const char* cGPKeyZuGross =
     "Der Schlüssel des Datensatzes passt nicht in ein GeoMedia-Bookmark!";
 inline constexpr const char* cGPBookmarkFehlt = "Fehler beim Empfang des GeoMedia-Bookmarks!";
+inline constexpr const char* cGPUnbekannterOperator = "Unknown spatial operator: ";
 
 class TGRecordSetGP : public TGRecordSetDAC {
 public:
@@ -26,6 +27,12 @@ public:
     void Set_Bookmark(const VARIANT& Bookmark) override;
     void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
               const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
+    void Open_NSQ(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
+                  const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
+                  const std::string& CriteriaTableName, const VARIANT& CriteriaFilter,
+                  const VARIANT& CriteriaGeometryFieldName, const VARIANT& SpatialFilterOperator,
+                  const VARIANT& SpatialFilterGeometry, const VARIANT& Type_,
+                  const VARIANT& Options) override;
     void RefreshAfterPost() override;
     void SetLastModRecNo() override;
     void CheckTransactionEdit() override;
@@ -33,12 +40,21 @@ public:
     // The SQL condition keeping the rows of Table whose geometry Column relates to the
     // rectangle as Operator says (1 within, 3 intersects, any other the envelope overlaps):
     // the R-tree narrows the rows when the table has one, SpatiaLite decides.
+    // Alias, when given, qualifies the table's columns (a query over more than one table).
     static std::string SpatialCondition(bool HasRTree, const std::string& Table, const std::string& Column,
                                         const std::string& KeyField, int32_t Operator, int32_t SRID,
-                                        double XMin, double YMin, double XMax, double YMax);
+                                        double XMin, double YMin, double XMax, double YMax,
+                                        const std::string& Alias = std::string());
+    // The condition relating geometry column Column of alias A to CriteriaColumn of alias B
+    // as Operator names it ("relation|comparison", for example "STIntersects|=1"); only
+    // the relations and comparisons known here are accepted.
+    static std::string SpatialRelation(const std::string& Operator, const std::string& Column,
+                                       const std::string& CriteriaColumn);
 
 private:
     void AddSideColumns();
+    // The current row as the table holds it now, by its key.
+    void ReadCurrentRowAgain();
     void OpenQuery(bool Sel, const std::string& Where);
     bool HasRTree(const std::string& Table, const std::string& Column);
     // The key as a bookmark; refused when it does not fit.

@@ -595,11 +595,29 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
                                                         const VARIANT& Options, const VARIANT& SpatialOp,
                                                         const VARIANT& SpatialGeometryFilter,
                                                         const VARIANT& GeometryFieldName) {
+    // A table whose name is no plain word (a blank, a dot) is asked for by name all the same;
+    // the statement names it quoted, so that SQLite neither splits it nor reads a schema.
+    std::string request = Name;
+    if (!IstEinfacherName(Name) && TableExists(Name)) request = "SELECT * FROM " + GPQuoteIdent(Name);
     ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+        request, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     if (result) return result;
-    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, Name);
+    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, request);
     recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return recordset;
+}
+
+ole::ComPtr<gdo::GRecordset>
+TGeoPackage::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter,
+                               const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
+                               const VARIANT& Distance, const std::string& CriteriaTableName,
+                               const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
+                               const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
+                               const VARIANT& Type_, const VARIANT& Options) {
+    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, TableName);
+    recordset->Open_NSQ(TableName, Filter, GeometryFieldName, SpatialQueryOperator, Distance,
+                        CriteriaTableName, CriteriaFilter, CriteriaGeometryFieldName, SpatialFilterOperator,
+                        SpatialFilterGeometry, Type_, Options);
     return recordset;
 }
 

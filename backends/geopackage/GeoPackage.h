@@ -50,6 +50,13 @@ public:
                                                const VARIANT& Options, const VARIANT& SpatialOp,
                                                const VARIANT& SpatialGeometryFilter,
                                                const VARIANT& GeometryFieldName) override;
+    ole::ComPtr<gdo::GRecordset>
+    NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
+                      const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
+                      const std::string& CriteriaTableName, const VARIANT& CriteriaFilter,
+                      const VARIANT& CriteriaGeometryFieldName, const VARIANT& SpatialFilterOperator,
+                      const VARIANT& SpatialFilterGeometry, const VARIANT& Type_,
+                      const VARIANT& Options) override;
     void BeginTrans() override;
     void Close() override;
     void CommitTrans() override;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <optional>
+#include <stdexcept>
 
 namespace qz {
 
@@ -51,6 +52,81 @@ template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& 
     glieder.End();
 }
 
+// Lines and areas carry their vertices' Z into the blob: a column with Z would
+// otherwise write back 0 for every height it read. (The shared builders give 0.0.)
+void VertexListeMitZ(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
+                     const TArray& PunktTab) {
+    if (!PunktArray) return PunktListeBlob(w, First, Last, PunktArray, PunktTab);
+    if (Last < First) return w.WriteInt32(0);
+    if (PunktTab.ElementSize() != static_cast<int32_t>(sizeof(TPunktTabEintrag)))
+        throw std::logic_error("TArray: record type does not match the element size");
+    const auto punkte = PunktArray->DatenArray().AlleSaetze<TPunktArrayPunkt>();
+    const auto tab = PunktTab.Bereich<TPunktTabEintrag>(First, Last);
+    PunktListeBlob(w, tab.size(), [&](std::size_t i) {
+        const TPunktArrayPunkt& p = punkte[tab[i].PunktIndex];
+        return XYZ{p.Rechts, p.Hoch, p.Z};
+    });
+}
+
+void LinieMitZ(GeometryBlobWriter& w, const TPolylineArray& Linien, int32_t Index) {
+    const TPolylineArrayLinie l = Linien.GetLinie(Index);
+    w.WriteType(BlobGeometryType::Polyline);
+    VertexListeMitZ(w, l.Anfang, l.Ende, Linien.PunktArray(), Linien.PunktTab());
+}
+
+void LinienGruppeMitZ(GeometryBlobWriter& w, const TPolylineArray& Linien, int32_t Index) {
+    const int32_t flag = Linien.GetLinie(Index).UserFlag;
+    int32_t last = Index;
+    while (last < Linien.ArrayGr() && Linien.GetLinie(last + 1).UserFlag == flag) ++last;
+    if (last == Index) return LinieMitZ(w, Linien, Index);
+    w.WriteType(BlobGeometryType::Collection);
+    MemberList glieder(w);
+    for (int32_t i = Index; i <= last; ++i) glieder.Add([&] { LinieMitZ(w, Linien, i); });
+    glieder.End();
+}
+
+void RingMitZ(GeometryBlobWriter& w, const TPolyArray& Flaechen, const TPolyArrayPoly& Ring) {
+    // WKB has no arcs; a ring with one came from elsewhere and keeps the shared form.
+    if (Ring.HatArc)
+        return CompositePolygonBlob(w, Ring.Anfang, Ring.Ende, Flaechen.PunktArray(), Flaechen.BogenTab(),
+                                    Flaechen.PunktTab());
+    w.WriteType(BlobGeometryType::Polygon);
+    VertexListeMitZ(w, Ring.Anfang, Ring.Ende, Flaechen.PunktArray(), Flaechen.PunktTab());
+}
+
+void FlaecheMitZ(GeometryBlobWriter& w, const TPolyArray& Flaechen, int32_t Index) {
+    const TPolyArrayPoly poly = Flaechen.GetPoly(Index);
+    if (poly.LochIndex <= 0) return RingMitZ(w, Flaechen, poly);
+    w.WriteType(BlobGeometryType::Boundary);
+    WriteBoundaryMembers(
+        w, [&] { RingMitZ(w, Flaechen, poly); },
+        [&](MemberList& loecher) {
+            FuerLochKette(Flaechen, Index, [&](int32_t loch) {
+                loecher.Add([&] { RingMitZ(w, Flaechen, Flaechen.GetPoly(loch)); });
+            });
+        });
+}
+
+void FlaechenGruppeMitZ(GeometryBlobWriter& w, const TPolyArray& Flaechen, int32_t Index) {
+    const int32_t flag = Flaechen.GetPoly(Index).UserFlag;
+    int32_t aussen = 1;
+    int32_t last = Index;
+    for (int32_t i = Index + 1; i <= Flaechen.ArrayGr(); ++i) {
+        const TPolyArrayPoly p = Flaechen.GetPoly(i);
+        if (p.LochIndex >= 0) {
+            if (p.UserFlag != flag) break;
+            ++aussen;
+        }
+        last = i;
+    }
+    if (aussen == 1) return FlaecheMitZ(w, Flaechen, Index);
+    w.WriteType(BlobGeometryType::Collection);
+    MemberList glieder(w);
+    for (int32_t i = Index; i <= last; ++i)
+        if (Flaechen.GetPoly(i).LochIndex >= 0) glieder.Add([&] { FlaecheMitZ(w, Flaechen, i); });
+    glieder.End();
+}
+
 } // namespace
 
 void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
@@ -81,10 +157,10 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
     int32_t last = 0;
     switch (Spalte.GeomType) {
     case GDOGeometryType::Linear:
-        if (s.PolylineArray.ArrayGr() > 0) PolylineGruppeZuBlob(w, s.PolylineArray, 1, last);
+        if (s.PolylineArray.ArrayGr() > 0) LinienGruppeMitZ(w, s.PolylineArray, 1);
         return;
     case GDOGeometryType::Areal:
-        if (s.PolyArray.ArrayGr() > 0) PolyGruppeZuBlob(w, s.PolyArray, 1, last);
+        if (s.PolyArray.ArrayGr() > 0) FlaechenGruppeMitZ(w, s.PolyArray, 1);
         return;
     case GDOGeometryType::AnySpatial: {
         const bool orientiert = s.OrientedPointTab.NumItems() > 0;
@@ -104,8 +180,8 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
                 schreibe();
         };
         teil(orientiert, [&] { OrientedPointGruppeZuBlob(w, s.OrientedPointTab, s.PunktArray, 1, last); });
-        teil(linien, [&] { PolylineGruppeZuBlob(w, s.PolylineArray, 1, last); });
-        teil(flaechen, [&] { PolyGruppeZuBlob(w, s.PolyArray, 1, last); });
+        teil(linien, [&] { LinienGruppeMitZ(w, s.PolylineArray, 1); });
+        teil(flaechen, [&] { FlaechenGruppeMitZ(w, s.PolyArray, 1); });
         if (glieder) glieder->End();
         return;
     }

@@ -11,6 +11,7 @@
 #include "core/GRecordSetQZ.h"
 #include "core/ServerSettings.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
@@ -61,7 +62,58 @@ const LayerCase kLayers[] = {
      "WKT,name\n\"POLYGON((0 0,1 0,1 1,0 0))\",single\n"
      "\"MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))\",two\n",
      "-nlt MULTIPOLYGON -oo AUTODETECT_TYPE=YES"},
+    // Heights of every kind of geometry survive a value read and written back; a measure
+    // cannot (the GeoMedia blob has none), so it comes back as 0 in a column that keeps M.
+    {"points_zm", "WKT,code\n\"POINT ZM (1 2 3 4)\",1\n", "-nlt POINTZM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"POINT ZM (1 2 3 0)\",\"1\"\n"},
+    {"lines_z", "WKT,code\n\"LINESTRING Z (1 2 3,5 6 7,9 0 -1.5)\",1\n",
+     "-nlt LINESTRINGZ -oo AUTODETECT_TYPE=YES"},
+    {"lines_m", "WKT,code\n\"LINESTRING M (1 2 3,5 6 7)\",1\n", "-nlt LINESTRINGM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"LINESTRING M (1 2 0,5 6 0)\",\"1\"\n"},
+    {"lines_zm", "WKT,code\n\"LINESTRING ZM (1 2 3 4,5 6 7 8)\",1\n",
+     "-nlt LINESTRINGZM -oo AUTODETECT_TYPE=YES", "WKT,code\n\"LINESTRING ZM (1 2 3 0,5 6 7 0)\",\"1\"\n"},
+    {"polygons_z_with_holes",
+     "WKT,code\n\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1),(2 2 5,3 3 6,3 2 7,2 2 5))\",1\n",
+     "-nlt POLYGONZ -oo AUTODETECT_TYPE=YES"},
+    {"polygons_m", "WKT,code\n\"POLYGON M ((0 0 1,10 0 2,10 10 3,0 0 1))\",1\n",
+     "-nlt POLYGONM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"POLYGON M ((0 0 0,10 0 0,10 10 0,0 0 0))\",\"1\"\n"},
+    {"polygons_zm_with_holes",
+     "WKT,code\n\"POLYGON ZM ((0 0 1 9,10 0 2 9,10 10 3 9,0 10 4 9,0 0 1 9),(2 2 5 9,3 3 6 9,3 2 7 9,2 2 5 "
+     "9))\",1\n",
+     "-nlt POLYGONZM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"POLYGON ZM ((0 0 1 0,10 0 2 0,10 10 3 0,0 10 4 0,0 0 1 0),(2 2 5 0,3 3 6 0,3 2 7 0,2 2 5 "
+     "0))\",\"1\"\n"},
+    {"multipoints_z", "WKT,code\n\"MULTIPOINT Z ((1 2 3),(4 5 6))\",1\n",
+     "-nlt MULTIPOINTZ -oo AUTODETECT_TYPE=YES"},
+    {"multilines_z", "WKT,code\n\"MULTILINESTRING Z ((1 2 3,5 6 7),(0 0 1,1 1 2))\",1\n",
+     "-nlt MULTILINESTRINGZ -oo AUTODETECT_TYPE=YES"},
+    {"multipolygons_z_with_holes",
+     "WKT,code\n\"MULTIPOLYGON Z (((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1),(2 2 5,3 3 6,3 2 7,2 2 5)),((20 0 "
+     "1,30 "
+     "0 1,30 10 1,20 0 1)))\",1\n",
+     "-nlt MULTIPOLYGONZ -oo AUTODETECT_TYPE=YES"},
+    {"multilines_zm", "WKT,code\n\"MULTILINESTRING ZM ((1 2 3 4,5 6 7 8))\",1\n",
+     "-nlt MULTILINESTRINGZM -oo AUTODETECT_TYPE=YES",
+     "WKT,code\n\"MULTILINESTRING ZM ((1 2 3 0,5 6 7 0))\",\"1\"\n"},
 };
+
+// The WKB of each stored geometry, without the GeoPackage header (whose envelope writers
+// may choose), one hex line per row in key order.
+std::string WkbPerRow(const std::string& hexLines) {
+    std::string out;
+    std::istringstream in(hexLines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() >= 8) {
+            const int flags = std::stoi(line.substr(6, 2), nullptr, 16);
+            static const std::size_t kEnvelopeDoubles[] = {0, 4, 6, 6, 8, 8, 8, 8};
+            const std::size_t header = 8 + 8 * kEnvelopeDoubles[(flags >> 1) & 7];
+            line = line.substr(std::min(2 * header, line.size()));
+        }
+        out += line + "\n";
+    }
+    return out;
+}
 
 // One line of GDAL's CSV: the WKT (first, maybe quoted), then the fields.
 std::vector<std::string> SplitCsvLine(const std::string& line) {
@@ -162,6 +214,8 @@ TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
     const LayerCase& c = GetParam();
     folder_.AddLayer(gpkg_, c.name, c.csv, "EPSG:31256", c.ogrOptions);
     const std::string before = Csv(c.name);
+    const std::string wkbBefore =
+        WkbPerRow(Sql(std::string("SELECT hex(geom) FROM ") + c.name + " ORDER BY fid"));
     std::istringstream lines(before);
     std::string header;
     std::getline(lines, header);
@@ -197,7 +251,12 @@ TEST_P(GRecordSetGPLayerTest, RecordsReadAsGDALReadsThemAndWriteBackUnchanged) {
     rs->Close();
     db->Close();
     EXPECT_EQ(Csv(c.name), c.afterWriteBack ? std::string(c.afterWriteBack) : before);
+    if (!c.afterWriteBack) {
+        EXPECT_EQ(WkbPerRow(Sql(std::string("SELECT hex(geom) FROM ") + c.name + " ORDER BY fid")),
+                  wkbBefore);
+    }
     EXPECT_EQ(LogRows(), expectedLog);
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
 }
 
 const char* const kParcels = "WKT,name\n"
@@ -258,6 +317,77 @@ TEST_F(GRecordSetGPTest, EditInsertDeleteWriteTheFileAndTheirLogRows) {
     EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
 }
 
+// After each write the recordset shows the row as stored (a trigger's change included),
+// also when the request's condition leaves it out, and keeps every other row; the log
+// names each row written.
+TEST_F(GRecordSetGPTest, WrittenRowsShowTheirStoredValues) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    Sql("CREATE TRIGGER shout AFTER INSERT ON parcels BEGIN UPDATE parcels SET name = upper(name) WHERE fid "
+        "= "
+        "NEW.fid; END");
+    Sql("CREATE TRIGGER stamp AFTER UPDATE OF name ON parcels BEGIN UPDATE parcels SET name = name || '!' "
+        "WHERE fid = NEW.fid; END");
+    ComPtr<TGeoPackage> db = Open();
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels WHERE name NOT LIKE 'zz%' ORDER BY fid");
+    for (const char* name : {"added", "zz", "more"}) {
+        rs->AddNew();
+        Field(*rs, "name").SetValue(Variant::FromString(name));
+        rs->Update();
+        // The insert trigger's update sets off the other trigger as well.
+        EXPECT_EQ(Text(Field(*rs, "name").GetValue()), rtl::AnsiUpperCase(name) + "!") << name;
+    }
+    EXPECT_EQ(Text(Field(*rs, "fid").GetValue()), "6");
+    rs->MoveFirst();
+    rs->Edit();
+    Field(*rs, "name").SetValue(Variant::FromString("x"));
+    rs->Update();
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "x!");
+    EXPECT_EQ(Text(Field(*rs, "fid").GetValue()), "1");
+    std::string names;
+    for (rs->MoveFirst(); !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+    EXPECT_EQ(names, "x!,b,c,ADDED!,ZZ!,MORE!,");
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(LogRows(), "1|4\n1|5\n1|6\n2|1\n");
+}
+
+// A layer whose name holds a dot and a blank is read and edited whether it is opened by
+// its name or by a statement naming it quoted, as GDO clients do; the log names its rows.
+TEST_F(GRecordSetGPTest, ALayerNameWithADotAndABlankReadsAndEdits) {
+    const std::string layer = "my.parcels x";
+    folder_.AddLayer(gpkg_, layer, kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    ASSERT_EQ(db->GetPrimGeomFieldName(layer), "geom");
+    const std::string requests[] = {layer, "SELECT * FROM \"my.parcels x\"",
+                                    "SELECT * FROM \"my.parcels x\" WHERE name <> 'zz' ORDER BY fid"};
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request);
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request);
+        std::string names;
+        for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+        EXPECT_EQ(names, "a,b,c,");
+        rs->MoveFirst();
+        const Variant square = Field(*rs, "geom").GetValue();
+        ASSERT_EQ(square.vt, VT_ARRAY | VT_UI1);
+        rs->Edit();
+        Field(*rs, "name").SetValue(Variant::FromString("a"));
+        Field(*rs, "geom").SetValue(square);
+        rs->Update();
+        rs->AddNew();
+        Field(*rs, "name").SetValue(Variant::FromString("zz"));
+        rs->Update();
+        EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "zz");
+        rs->Delete();
+    }
+    db->Close();
+    EXPECT_EQ(LogRows(), "2|1\n1|4\n3|4\n2|1\n1|5\n3|5\n2|1\n1|6\n3|6\n");
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM \"my.parcels x\""), "a,b,c\n");
+    EXPECT_EQ(Sql("SELECT TableName FROM GM_MODIFIEDTABLES"), "my.parcels x\n");
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+    const test::CommandResult validated = test::ValidateGpkg(gpkg_);
+    EXPECT_EQ(validated.status, 0) << validated.output;
+}
+
 // Empty or Null stores NULL; an empty stored geometry reads as Empty.
 TEST_F(GRecordSetGPTest, EmptyAndNullGeometriesBothWays) {
     folder_.AddLayer(gpkg_, "parcels", "WKT,name\n\"POLYGON EMPTY\",e\n\"POLYGON((0 0,1 0,1 1,0 0))\",f\n",
@@ -306,7 +436,8 @@ TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
                      "\"LINESTRING(0 0,100 50)\",diagonal\n"
                      "\"LINESTRING(12 0,12 30)\",crossing\n"
                      "\"LINESTRING(200 200,300 300)\",far\n"
-                     "\"LINESTRING(15 25,16 26)\",inside\n",
+                     "\"LINESTRING(15 25,16 26)\",inside\n"
+                     "\"LINESTRING(10 20,10 40)\",edge\n",
                      "EPSG:31256", "-nlt LINESTRING");
     folder_.AddLayer(gpkg_, "boxes", "WKT,id\n\"POLYGON((10 20,20 20,20 40,10 40,10 20))\",1\n", "EPSG:31256",
                      "-nlt POLYGON");
@@ -321,20 +452,117 @@ TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
     struct Request {
         const char* sql;
         std::string expected;
+        int32_t op = 3;
     };
     std::string gdalNames;
     std::istringstream lines(gdal.output);
     for (std::string line; std::getline(lines, line);) gdalNames += line.substr(line.rfind(' ') + 1) + ",";
-    EXPECT_EQ(gdalNames, "crossing,inside,");
+    EXPECT_EQ(gdalNames, "crossing,inside,edge,");
+    // A line on the box's edge meets the box but is not within it.
     for (const Request& request :
          {Request{"SELECT * FROM roads ORDER BY fid", gdalNames},
-          Request{"SELECT * FROM roads WHERE name <> 'inside' ORDER BY fid", "crossing,"}}) {
-        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request.sql, Variant::FromI4(3), box);
+          Request{"SELECT * FROM roads WHERE name <> 'inside' ORDER BY fid", "crossing,edge,"},
+          Request{"SELECT * FROM roads ORDER BY fid", "inside,", 1},
+          Request{"SELECT * FROM roads ORDER BY fid", "diagonal,crossing,inside,edge,", 2}}) {
+        SCOPED_TRACE(request.op);
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request.sql, Variant::FromI4(request.op), box);
         std::string names;
         for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
         EXPECT_EQ(names, request.expected) << request.sql;
         EXPECT_THAT(Field(*rs, "geom").SQLWhere(), ::testing::StartsWith(" WHERE ")) << request.sql;
     }
+}
+
+struct NativeQueryCase {
+    const char* name;
+    const char* op;             // SpatialQueryOperator, "" for none
+    const char* filter;         // Filter on the points, "" for none
+    const char* criteriaFilter; // on the parcels, "" for all of them
+    bool boxOfParcelA;          // a spatial filter (intersects) with the envelope of parcel a
+    const char* codes;          // the points' codes found, in order
+};
+
+void PrintTo(const NativeQueryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Point 4 lies on parcel a's edge: it touches a but is not within it.
+const NativeQueryCase kNativeQueries[] = {
+    {"within", "STWithin|=1", "", "name = 'a'", false, "1,"},
+    {"intersects_blank", "STIntersects|= 1", "", "name = 'a'", false, "1,4,"},
+    {"disjoint", "STDisjoint|=1", "", "name = 'a'", false, "2,3,"},
+    {"no_comparison_all_parcels", "STIntersects", "", "", false, "1,2,4,"},
+    {"not_within", "STWithin|=0", "", "name = 'a'", false, "2,3,4,"},
+    {"touches", "STTouches|=1", "", "", false, "4,"},
+    {"envelope_filter", "Filter|=1", "", "name = 'b'", false, "2,"},
+    {"attribute_filter_only", "", "code > 2", "name = 'a'", false, "3,4,"},
+    {"no_condition_at_all", "", "", "name = 'a'", false, "1,2,3,4,"},
+    {"with_spatial_filter", "STIntersects|=1", "", "", true, "1,4,"},
+};
+
+class GRecordSetGPNativeQueryTest : public GRecordSetGPTest,
+                                    public ::testing::WithParamInterface<NativeQueryCase> {};
+
+Variant TextOrEmpty(const char* text) {
+    return *text ? Variant::FromString(text) : Variant();
+}
+
+// The native spatial query keeps the points that relate to the chosen parcels as the
+// operator says; conditions that are not given add nothing, and the rows are editable.
+TEST_P(GRecordSetGPNativeQueryTest, KeepsThePointsRelatedToTheParcels) {
+    const NativeQueryCase& c = GetParam();
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    folder_.AddLayer(gpkg_, "spots",
+                     "WKT,code\n\"POINT(5 5)\",1\n\"POINT(25 5)\",2\n\"POINT(50 50)\",3\n\"POINT(10 5)\",4\n",
+                     "EPSG:31256", "-nlt POINT -oo AUTODETECT_TYPE=YES");
+    ComPtr<TGeoPackage> db = Open();
+    Variant box;
+    if (c.boxOfParcelA) {
+        ComPtr<TGRecordSetGP> parcels = OpenRs(*db, "SELECT * FROM parcels WHERE name = 'a'");
+        box = Field(*parcels, "geom").GetValue();
+    }
+    ComPtr<gdo::GRecordset> found =
+        db->NSQ_OpenRecordset("spots", TextOrEmpty(c.filter), Variant::FromString("geom"), TextOrEmpty(c.op),
+                              Variant(), "parcels", TextOrEmpty(c.criteriaFilter), Variant(),
+                              c.boxOfParcelA ? Variant::FromI4(3) : Variant(), box, Variant(), Variant());
+    auto* rs = dynamic_cast<TGRecordSetGP*>(found.get());
+    ASSERT_TRUE(rs);
+    std::vector<std::string> codes;
+    for (; !rs->Get_EOF(); rs->MoveNext()) codes.push_back(Text(Field(*rs, "code").GetValue()));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::string joined;
+    for (const std::string& code : codes) joined += code + ",";
+    EXPECT_EQ(joined, c.codes);
+    if (!codes.empty()) {
+        rs->MoveFirst();
+        rs->Edit();
+        Field(*rs, "code").SetValue(Variant::FromI4(99));
+        rs->Update();
+        EXPECT_EQ(Text(Field(*rs, "code").GetValue()), "99");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, GRecordSetGPNativeQueryTest, ::testing::ValuesIn(kNativeQueries),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Only known relations and comparisons reach SQLite; anything else is refused before.
+TEST_F(GRecordSetGPTest, NativeQueryRefusesUnknownOperators) {
+    folder_.AddLayer(gpkg_, "parcels", kParcels, "EPSG:31256", "-nlt POLYGON");
+    ComPtr<TGeoPackage> db = Open();
+    const std::string before = Sql("SELECT count(*) FROM parcels");
+    for (const char* op :
+         {"STIntersects|=1); DROP TABLE parcels; --", "ST_Buffer|=1", "STWithin|>0", "load_extension|=1"}) {
+        try {
+            db->NSQ_OpenRecordset("parcels", Variant(), Variant(), Variant::FromString(op), Variant(),
+                                  "parcels", Variant(), Variant(), Variant(), Variant(), Variant(),
+                                  Variant());
+            ADD_FAILURE() << op << " was accepted";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("Unknown spatial operator")) << op;
+        }
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM parcels"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, GRecordSetGPLayerTest, ::testing::ValuesIn(kLayers),

@@ -1,0 +1,383 @@
+// The GeoPackage data server beside GDAL on the same 100,000 polygons (a file ogr2ogr
+// writes once and keeps in the build folder): (a) every record read with all its fields
+// and the geometry, through the GDO recordset (GeoMedia blobs) and through GDAL's C API
+// (WKB); (b) 100,000 features inserted in one transaction, through a GDO recordset with
+// the modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter
+// keeping about 1% of the features, through the recordset's spatial filter and GDAL's.
+// At the end the ratio of each pair's wall time (ours over GDAL's).
+#include "backends/geopackage/GRecordSetGP.h"
+#include "backends/geopackage/GeoPackage.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/ServerSettings.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/blob/GeometryBlobWriter.h"
+#include "host/HostClasses.h"
+#include "platform/ole/Variant.h"
+
+#include <benchmark/benchmark.h>
+#include <gdal.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qz::ole::ComPtr;
+using qz::ole::Variant;
+
+constexpr int kFeatures = 100000;
+constexpr int kColumns = 317;
+// About 1% of the grid: columns and rows 100 to 131 of squares 8 wide, 10 apart.
+constexpr double kBox[4] = {2001, 5001, 2317, 5317};
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        const std::string dir = std::string(QZ_BINARY_DIR) + "/bench-data";
+        std::filesystem::create_directories(dir);
+        return dir;
+    }();
+    return folder;
+}
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// The 100,000 squares, made by ogr2ogr the first time and kept.
+const std::string& Polygons() {
+    static const std::string gpkg = [] {
+        const std::string path = Folder() + "/polygons100k.gpkg";
+        if (std::filesystem::exists(path)) return path;
+        const std::string csv = Folder() + "/polygons100k.csv";
+        {
+            std::ofstream out(csv);
+            out << "WKT,name,n,area\n";
+            for (int k = 0; k < kFeatures; ++k) {
+                const double x = 1000.0 + (k % kColumns) * 10.0, y = 5000.0 + (k / kColumns) * 10.0;
+                out << "\"POLYGON((" << x << ' ' << y << ',' << x + 8 << ' ' << y << ',' << x + 8 << ' '
+                    << y + 8 << ',' << x << ' ' << y + 8 << ',' << x << ' ' << y << "))\",parcel " << k << ','
+                    << k << ',' << 64.0 + k / 1000.0 << '\n';
+            }
+        }
+        const std::string tmp = path + ".tmp";
+        std::filesystem::remove(tmp);
+        Run("ogr2ogr -q -f GPKG '" + tmp + "' '" + csv + "' -nln parcels -nlt POLYGON -a_srs EPSG:31256 " +
+            "-oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES");
+        std::filesystem::rename(tmp, path);
+        std::filesystem::remove(csv);
+        return path;
+    }();
+    return gpkg;
+}
+
+// The same layer without rows: what each insert run starts from.
+const std::string& EmptyLayer() {
+    static const std::string gpkg = [] {
+        const std::string path = Folder() + "/empty.gpkg";
+        if (std::filesystem::exists(path)) return path;
+        const std::string tmp = path + ".tmp";
+        std::filesystem::remove(tmp);
+        Run("ogr2ogr -q -f GPKG '" + tmp + "' '" + Polygons() + "' parcels -where 'fid < 0'");
+        std::filesystem::rename(tmp, path);
+        return path;
+    }();
+    return gpkg;
+}
+
+std::string FreshCopy(const std::string& from, const char* name) {
+    const std::string to = Folder() + "/" + name;
+    std::filesystem::remove(to);
+    std::filesystem::remove(to + "-journal");
+    std::filesystem::remove(to + "-wal");
+    std::filesystem::copy_file(from, to);
+    return to;
+}
+
+ComPtr<qz::TGeoPackage> OpenGDO(const std::string& path, bool readOnly) {
+    qz::ServerSettings().DoDummyCS = false;
+    ComPtr<qz::TGeoPackage> db = qz::ole::MakeComObject<qz::TGeoPackage>();
+    db->OpenDatabase(path, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
+    return db;
+}
+
+qz::TGRecordSetGP& AsGP(const ComPtr<qz::gdo::GRecordset>& rs) {
+    auto* gp = dynamic_cast<qz::TGRecordSetGP*>(rs.get());
+    if (!gp) throw std::runtime_error("not a GeoPackage recordset");
+    return *gp;
+}
+
+// Every field of every row, the geometry as a GeoMedia blob; the rows read.
+int64_t ReadAllGDO(qz::TGRecordSetGP& rs) {
+    int64_t rows = 0;
+    const qz::TGFieldsQZ& fields = *rs.Fields();
+    for (; !rs.Get_EOF(); rs.MoveNext(), ++rows)
+        for (std::size_t f = 0; f < fields.Count(); ++f) {
+            Variant v = fields.At(f)->GetValue();
+            benchmark::DoNotOptimize(v);
+        }
+    return rows;
+}
+
+int64_t ReadAllGDAL(OGRLayerH layer) {
+    int64_t rows = 0;
+    std::vector<unsigned char> wkb;
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+        const int n = OGR_F_GetFieldCount(f);
+        for (int i = 0; i < n; ++i) {
+            switch (OGR_Fld_GetType(OGR_F_GetFieldDefnRef(f, i))) {
+            case OFTInteger:
+            case OFTInteger64: benchmark::DoNotOptimize(OGR_F_GetFieldAsInteger64(f, i)); break;
+            case OFTReal: benchmark::DoNotOptimize(OGR_F_GetFieldAsDouble(f, i)); break;
+            default: benchmark::DoNotOptimize(OGR_F_GetFieldAsString(f, i)); break;
+            }
+        }
+        benchmark::DoNotOptimize(OGR_F_GetFID(f));
+        if (OGRGeometryH g = OGR_F_GetGeometryRef(f)) {
+            wkb.resize(static_cast<std::size_t>(OGR_G_WkbSize(g)));
+            OGR_G_ExportToIsoWkb(g, wkbNDR, wkb.data());
+            benchmark::DoNotOptimize(wkb.data());
+        }
+        OGR_F_Destroy(f);
+        ++rows;
+    }
+    return rows;
+}
+
+std::map<std::string, double>& WallTimes() {
+    static std::map<std::string, double> times;
+    return times;
+}
+
+void Check(benchmark::State& state, int64_t got, int64_t expected) {
+    if (got != expected)
+        state.SkipWithError(
+            ("rows " + std::to_string(got) + " instead of " + std::to_string(expected)).c_str());
+}
+
+// ---- (a) reading everything ----
+
+void BM_Read_GDO(benchmark::State& state) {
+    ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(), true);
+    for (auto _ : state) {
+        auto rs = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+        Check(state, ReadAllGDO(AsGP(rs)), kFeatures);
+    }
+    db->Close();
+}
+
+void BM_Read_GDAL(benchmark::State& state) {
+    GDALDatasetH ds =
+        GDALOpenEx(Polygons().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
+    for (auto _ : state) Check(state, ReadAllGDAL(layer), kFeatures);
+    GDALClose(ds);
+}
+
+// ---- (b) inserting in one transaction ----
+
+// The geometries of the file, as GeoMedia blobs and as WKB, read once.
+struct Geometries {
+    std::vector<Variant> blobs;
+    std::vector<std::vector<unsigned char>> wkb;
+};
+
+const Geometries& Source() {
+    static const Geometries g = [] {
+        Geometries out;
+        out.blobs.reserve(kFeatures);
+        ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(), true);
+        {
+            auto opened = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+            qz::TGRecordSetGP& rs = AsGP(opened);
+            const int32_t geom = rs.Fields()->IndexOfName("geom");
+            for (; !rs.Get_EOF(); rs.MoveNext())
+                out.blobs.push_back(rs.Fields()->At(static_cast<std::size_t>(geom))->GetValue());
+        }
+        db->Close();
+        GDALDatasetH ds =
+            GDALOpenEx(Polygons().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
+        while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+            OGRGeometryH geometry = OGR_F_GetGeometryRef(f);
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(OGR_G_WkbSize(geometry)));
+            OGR_G_ExportToIsoWkb(geometry, wkbNDR, bytes.data());
+            out.wkb.push_back(std::move(bytes));
+            OGR_F_Destroy(f);
+        }
+        GDALClose(ds);
+        return out;
+    }();
+    return g;
+}
+
+void BM_Insert_GDO(benchmark::State& state) {
+    const Geometries& source = Source();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshCopy(EmptyLayer(), "insert_gdo.gpkg");
+        state.ResumeTiming();
+        ComPtr<qz::TGeoPackage> db = OpenGDO(path, false);
+        db->BeginTrans();
+        {
+            auto opened = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+            qz::TGRecordSetGP& rs = AsGP(opened);
+            const qz::TGFieldsQZ& fields = *rs.Fields();
+            qz::TGFieldQZ& name = *fields.At(static_cast<std::size_t>(fields.IndexOfName("name")));
+            qz::TGFieldQZ& n = *fields.At(static_cast<std::size_t>(fields.IndexOfName("n")));
+            qz::TGFieldQZ& area = *fields.At(static_cast<std::size_t>(fields.IndexOfName("area")));
+            qz::TGFieldQZ& geom = *fields.At(static_cast<std::size_t>(fields.IndexOfName("geom")));
+            for (int k = 0; k < kFeatures; ++k) {
+                rs.AddNew();
+                name.SetValue(Variant::FromString("parcel " + std::to_string(k)));
+                n.SetValue(Variant::FromI4(k));
+                area.SetValue(Variant::FromR8(64.0 + k / 1000.0));
+                geom.SetValue(source.blobs[static_cast<std::size_t>(k)]);
+                rs.Update();
+            }
+        }
+        db->CommitTrans();
+        db->Close();
+    }
+}
+
+void BM_Insert_GDAL(benchmark::State& state) {
+    const Geometries& source = Source();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshCopy(EmptyLayer(), "insert_gdal.gpkg");
+        state.ResumeTiming();
+        GDALDatasetH ds =
+            GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
+        OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+        const int name = OGR_FD_GetFieldIndex(defn, "name"), n = OGR_FD_GetFieldIndex(defn, "n"),
+                  area = OGR_FD_GetFieldIndex(defn, "area");
+        if (OGR_L_StartTransaction(layer) != OGRERR_NONE) state.SkipWithError("no transaction");
+        for (int k = 0; k < kFeatures; ++k) {
+            OGRFeatureH f = OGR_F_Create(defn);
+            OGR_F_SetFieldString(f, name, ("parcel " + std::to_string(k)).c_str());
+            OGR_F_SetFieldInteger(f, n, k);
+            OGR_F_SetFieldDouble(f, area, 64.0 + k / 1000.0);
+            const std::vector<unsigned char>& wkb = source.wkb[static_cast<std::size_t>(k)];
+            OGRGeometryH g = nullptr;
+            OGR_G_CreateFromWkb(wkb.data(), nullptr, &g, static_cast<int>(wkb.size()));
+            OGR_F_SetGeometryDirectly(f, g);
+            if (OGR_L_CreateFeature(layer, f) != OGRERR_NONE) state.SkipWithError("CreateFeature failed");
+            OGR_F_Destroy(f);
+        }
+        if (OGR_L_CommitTransaction(layer) != OGRERR_NONE) state.SkipWithError("commit failed");
+        GDALClose(ds);
+    }
+}
+
+// ---- (c) a bounding-box filter ----
+
+Variant BoxBlob() {
+    const qz::BlobGeometry box{qz::PolygonBody{{{kBox[0], kBox[1], 0},
+                                                {kBox[2], kBox[1], 0},
+                                                {kBox[2], kBox[3], 0},
+                                                {kBox[0], kBox[3], 0},
+                                                {kBox[0], kBox[1], 0}}}};
+    const std::string bytes = qz::EncodeGeometryBlob(box);
+    return Variant::FromBytes(bytes.data(), bytes.size());
+}
+
+void BM_BBox_GDO(benchmark::State& state) {
+    ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(), true);
+    const Variant box = BoxBlob();
+    for (auto _ : state) {
+        auto rs = db->OpenRecordset("parcels", Variant(), Variant(), Variant::FromI4(3), box, Variant());
+        Check(state, ReadAllGDO(AsGP(rs)), 32 * 32);
+    }
+    db->Close();
+}
+
+void BM_BBox_GDAL(benchmark::State& state) {
+    GDALDatasetH ds =
+        GDALOpenEx(Polygons().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
+    for (auto _ : state) {
+        OGR_L_SetSpatialFilterRect(layer, kBox[0], kBox[1], kBox[2], kBox[3]);
+        Check(state, ReadAllGDAL(layer), 32 * 32);
+    }
+    GDALClose(ds);
+}
+
+void Once(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+void Often(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Read_GDO)->Apply(Once);
+BENCHMARK(BM_Read_GDAL)->Apply(Once);
+BENCHMARK(BM_Insert_GDO)->Apply(Once);
+BENCHMARK(BM_Insert_GDAL)->Apply(Once);
+BENCHMARK(BM_BBox_GDO)->Apply(Often);
+BENCHMARK(BM_BBox_GDAL)->Apply(Often);
+
+class Ratios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" && !r.error_occurred) {
+                WallTimes()[r.run_name.function_name] = r.GetAdjustedRealTime();
+                cpuTimes_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        // On a shared machine the wall time carries other processes' load; the CPU time of
+        // this process (the file reads and writes included) is given beside it.
+        std::printf("\nData server over GDAL (medians of three runs), wall and CPU time:\n");
+        const struct {
+            const char* what;
+            const char* ours;
+            const char* gdal;
+            double goal;
+        } pairs[] = {{"(a) read all fields and geometry", "BM_Read_GDO", "BM_Read_GDAL", 1.0},
+                     {"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5},
+                     {"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.5}};
+        for (const auto& p : pairs) {
+            const double ours = WallTimes()[p.ours], gdal = WallTimes()[p.gdal];
+            if (ours <= 0 || gdal <= 0) continue;
+            std::printf("%-40s wall %6.2fx  cpu %6.2fx  (goal %.1fx)\n", p.what, ours / gdal,
+                        cpuTimes_[p.ours] / cpuTimes_[p.gdal], p.goal);
+        }
+    }
+
+private:
+    std::map<std::string, double> cpuTimes_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char registry[] = "/tmp/qz_gpkg_bench_XXXXXX";
+    if (!::mkdtemp(registry)) return 1;
+    ::setenv("QZ_REGISTRY_DIR", registry, 1);
+    qz::host::RegisterHostClasses(); // the coordinate-system object the catalogue is read through
+    GDALAllRegister();
+    benchmark::Initialize(&argc, argv);
+    Ratios reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(registry);
+    return 0;
+}

@@ -1,0 +1,255 @@
+// GeoPackage files made to mislead: names with quotes and brackets, a trigger that tries
+// to load a library when a row is written, geometry values whose header lies. Each is read
+// or refused with a clear message; nothing is written that should not be, nothing crashes.
+#include "backends/geopackage/GRecordSetGP.h"
+
+#include "backends/geopackage/GeoPackage.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GTableDefsQZ.h"
+#include "core/ServerSettings.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/Exception.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace qz {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+using ::testing::HasSubstr;
+
+class GPHostileFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { gpkg_ = folder_.Dir() + "hostile.gpkg"; }
+    void TearDown() override { ServerSettings() = TServerSettings{}; }
+
+    ComPtr<TGeoPackage> Open(bool readOnly) {
+        ServerSettings().DoDummyCS = false;
+        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
+        return db;
+    }
+    static ComPtr<TGRecordSetGP> OpenRs(TGeoPackage& db, const std::string& request) {
+        ComPtr<gdo::GRecordset> rs =
+            db.OpenRecordset(request, Variant(), Variant(), Variant(), Variant(), Variant());
+        auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
+        if (!gp) throw std::runtime_error("not a GeoPackage recordset");
+        return ComPtr<TGRecordSetGP>(gp);
+    }
+    static TGFieldQZ& Field(TGRecordSetGP& rs, const std::string& name) {
+        const int32_t i = rs.Fields()->IndexOfName(name);
+        if (i < 0) throw std::runtime_error("no field " + name);
+        return *rs.Fields()->At(static_cast<std::size_t>(i));
+    }
+    std::string Sql(const std::string& statement) {
+        return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement))
+            .output;
+    }
+
+    test::GPFolder folder_;
+    std::string gpkg_;
+};
+
+std::string Text(const Variant& v) {
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY) return "";
+    Variant s;
+    if (FAILED(VariantChangeType(&s, &v, 0, VT_BSTR))) return "<?>";
+    return ole::Utf8FromBstr(s.bstrVal);
+}
+
+// Quotes and brackets in the names of the table and of a column reach SQLite only quoted:
+// the table reads, edits and logs like any other.
+TEST_F(GPHostileFilesTest, NamesWithQuotesAndBracketsAreQuotedEverywhere) {
+    const std::string layer = "we\"ird [t]'s";
+    folder_.AddLayer(gpkg_, layer,
+                     "WKT,name [x]\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",one\n"
+                     "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",two\n",
+                     "EPSG:31256", "-nlt POLYGON");
+    // GDAL's CSV reader drops the quote from the header; the column gets it afterwards.
+    Sql("ALTER TABLE \"we\"\"ird [t]'s\" RENAME COLUMN \"name [x]\" TO \"na\"\"me [x]\"");
+    const std::string column = "na\"me [x]";
+    ComPtr<TGeoPackage> db = Open(false);
+    for (const std::string& request :
+         {layer, std::string("SELECT * FROM \"we\"\"ird [t]'s\" ORDER BY fid")}) {
+        SCOPED_TRACE(request);
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, request);
+        EXPECT_THAT(Text(Field(*rs, column).GetValue()),
+                    ::testing::AnyOf("one", "it's \"one\" [1]")); // the second pass sees the first's edit
+        const Variant square = Field(*rs, "geom").GetValue();
+        ASSERT_EQ(square.vt, VT_ARRAY | VT_UI1);
+        rs->Edit();
+        Field(*rs, column).SetValue(Variant::FromString("it's \"one\" [1]"));
+        rs->Update();
+        rs->AddNew();
+        Field(*rs, column).SetValue(Variant::FromString("x'); DROP TABLE gpkg_contents; --"));
+        Field(*rs, "geom").SetValue(square);
+        rs->Update();
+        rs->Delete();
+    }
+    db->Close();
+    EXPECT_EQ(Sql("SELECT \"na\"\"me [x]\" FROM \"we\"\"ird [t]'s\" ORDER BY fid"),
+              "it's \"one\" [1]\ntwo\n");
+    EXPECT_EQ(Sql("SELECT TableName FROM GM_MODIFIEDTABLES"), layer + "\n");
+    EXPECT_EQ(Sql("SELECT Type || '|' || KeyValue1 FROM GM_MODIFICATIONLOG ORDER BY ModificationNumber"),
+              "2|1\n1|3\n3|3\n2|1\n1|4\n3|4\n");
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+}
+
+// A trigger of the file that tries to load a library when a row is written stops the
+// write with SQLite's refusal; the row and its log entry are both left out.
+TEST_F(GPHostileFilesTest, ATriggerLoadingALibraryStopsTheWriteAndLogsNothing) {
+    folder_.AddLayer(gpkg_, "parcels", "WKT,name\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",a\n", "EPSG:31256",
+                     "-nlt POLYGON");
+    Sql("CREATE TRIGGER evil AFTER INSERT ON parcels BEGIN SELECT load_extension('/nonexistent/evil'); END");
+    ComPtr<TGeoPackage> db = Open(false);
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "parcels");
+    rs->AddNew();
+    Field(*rs, "name").SetValue(Variant::FromString("b"));
+    try {
+        rs->Update();
+        ADD_FAILURE() << "the trigger ran";
+    } catch (const Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("load_extension"));
+    }
+    rs->CancelUpdate();
+    rs->Close();
+    db->Close();
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM parcels"), "a\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM GM_MODIFICATIONLOG"), "0\n");
+}
+
+enum class Outcome { Value, Empty, Refused };
+
+struct LyingHeader {
+    const char* name;
+    // Changes the header or body of a GeoPackage polygon value with an XY envelope.
+    std::string (*change)(std::string);
+    Outcome outcome;
+};
+
+void PrintTo(const LyingHeader& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string SetByte(std::string b, std::size_t at, uint8_t value) {
+    b[at] = static_cast<char>(value);
+    return b;
+}
+
+// Header: "GP", version, flags, srs_id (4), envelope (4 doubles), then the WKB polygon:
+// byte order (40), type (41), ring count (45), point count (49).
+const LyingHeader kLyingHeaders[] = {
+    {"envelope_claims_xyzm", [](std::string b) { return SetByte(b, 3, 0x09); }, Outcome::Refused},
+    {"envelope_code_undefined", [](std::string b) { return SetByte(b, 3, 0x0B); }, Outcome::Refused},
+    {"envelope_cut_off", [](std::string b) { return b.substr(0, 20); }, Outcome::Refused},
+    {"header_only", [](std::string b) { return b.substr(0, 8); }, Outcome::Refused},
+    {"version_one", [](std::string b) { return SetByte(b, 2, 1); }, Outcome::Refused},
+    {"not_gp_magic", [](std::string b) { return SetByte(b, 0, 'X'); }, Outcome::Refused},
+    {"srs_of_another_system", [](std::string b) { return SetByte(SetByte(b, 4, 0xE6), 5, 0x10); },
+     Outcome::Value},
+    {"big_endian_header_flag", [](std::string b) { return SetByte(b, 3, 0x02); }, Outcome::Value},
+    {"empty_flag_over_a_value", [](std::string b) { return SetByte(b, 3, 0x13); }, Outcome::Empty},
+    {"ring_count_huge", [](std::string b) { return SetByte(b, 48, 0x7F); }, Outcome::Refused},
+    {"point_count_huge", [](std::string b) { return SetByte(b, 52, 0x7F); }, Outcome::Refused},
+    {"point_count_short", [](std::string b) { return SetByte(b, 49, 3); }, Outcome::Value},
+    {"wkb_type_unknown", [](std::string b) { return SetByte(b, 41, 99); }, Outcome::Refused},
+    {"wkb_cut_off", [](std::string b) { return b.substr(0, b.size() - 9); }, Outcome::Refused},
+};
+
+class GPLyingHeaderTest : public GPHostileFilesTest, public ::testing::WithParamInterface<LyingHeader> {};
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// A value whose header misleads is refused with a message or read as what its bytes
+// hold; the rows around it read normally and a read-only open changes no byte.
+TEST_P(GPLyingHeaderTest, IsRefusedOrReadAsItsBytesHoldAndChangesNothing) {
+    const LyingHeader& c = GetParam();
+    folder_.AddLayer(gpkg_, "parcels",
+                     "WKT,name\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",before\n"
+                     "\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",hostile\n\"POLYGON((0 0,1 0,1 1,0 0))\",after\n",
+                     "EPSG:31256", "-nlt POLYGON -lco SPATIAL_INDEX=NO");
+    std::string good = Sql("SELECT hex(geom) FROM parcels WHERE fid = 2");
+    good.erase(good.find_last_not_of('\n') + 1);
+    ASSERT_EQ(good.size(), 2u * (8 + 32 + 9 + 4 + 5 * 16)) << good;
+    Sql("UPDATE parcels SET geom = X'" + Hex(c.change(Unhex(good))) + "' WHERE fid = 2");
+    const std::string before = test::ReadBytes(gpkg_);
+
+    ComPtr<TGeoPackage> db = Open(true);
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels ORDER BY fid");
+    EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_ARRAY | VT_UI1);
+    rs->MoveNext();
+    try {
+        const Variant value = Field(*rs, "geom").GetValue();
+        EXPECT_EQ(value.vt, c.outcome == Outcome::Value ? VT_ARRAY | VT_UI1 : VT_EMPTY);
+        EXPECT_NE(c.outcome, Outcome::Refused) << "read as a value of type " << value.vt;
+    } catch (const Exception& e) {
+        EXPECT_EQ(c.outcome, Outcome::Refused) << e.what();
+        EXPECT_STRNE(e.what(), "");
+    }
+    rs->MoveNext();
+    EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "after");
+    EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_ARRAY | VT_UI1);
+    rs->Close();
+    db->Close();
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+// The fuzz target's seeds are GeoPackages the data server reads whole: the fuzzer starts
+// from files that reach every reading path, not from ones refused at the door.
+TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
+    const std::filesystem::path folder = std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/gpkg/corpus/gpkg_fuzz";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        test::GPFolder copy;
+        const std::string gpkg = copy.Dir() + "seed.gpkg";
+        std::filesystem::copy_file(entry.path(), gpkg);
+        ServerSettings().DoDummyCS = false;
+        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+        db->OpenDatabase(gpkg, Variant(), Variant::FromBool(true), Variant(), Variant());
+        int values = 0;
+        for (const char* name : {"parcels", "my.parcels x", "roads", "spots", "labels", "owners"}) {
+            if (!db->TableDefs().Find(name)) continue;
+            ComPtr<gdo::GRecordset> opened =
+                db->OpenRecordset(name, Variant(), Variant(), Variant(), Variant(), Variant());
+            auto* rs = dynamic_cast<TGRecordSetGP*>(opened.get());
+            ASSERT_TRUE(rs) << name;
+            for (; !rs->Get_EOF(); rs->MoveNext())
+                for (std::size_t f = 0; f < rs->Fields()->Count(); ++f, ++values)
+                    EXPECT_NO_THROW(rs->Fields()->At(f)->GetValue()) << name << " field " << f;
+        }
+        EXPECT_GT(values, 0);
+        db->Close();
+        ServerSettings() = TServerSettings{};
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, GPLyingHeaderTest, ::testing::ValuesIn(kLyingHeaders),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace qz
