@@ -50,13 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         AliasCase{"SeveralEntriesOnALine", "A=(D=(H=x)) B = (D=(H=y))C=(D)", {"A", "B", "C"}},
         AliasCase{"CommentedEntryIsNoEntry", "# OLD = (D=(H=x))\nNEW = (D=(H=y))", {"NEW"}},
         AliasCase{"CommentInsideTheDescription", "A = (D = # a ) in a comment\n (H = x))\nB=(D)", {"A", "B"}},
-        AliasCase{"DeepNesting", "A = " + std::string(5000, '(') + std::string(5000, ')') + " B=(x)", {"A", "B"}},
+        AliasCase{
+            "DeepNesting", "A = " + std::string(5000, '(') + std::string(5000, ')') + " B=(x)", {"A", "B"}},
         AliasCase{"IncludedFileIsNotAnAlias", "IFILE = /etc/oracle/more.ora\nA = (D)", {"A"}},
         AliasCase{"UnclosedDescriptionIsNotListed", "A = (D)\nB = (D = (H = x)", {"A"}},
         AliasCase{"StrayClosingParenthesis", ") A = (D)", {"A"}},
         AliasCase{"NameWithoutEqualsIsNoEntry", "A (D)\nB = (D)", {"B"}},
-        AliasCase{"RepeatedAliasOnce", "A = (D)\nA = (E)", {"A"}},
-        AliasCase{"Empty", "", {}}),
+        AliasCase{"RepeatedAliasOnce", "A = (D)\nA = (E)", {"A"}}, AliasCase{"Empty", "", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 class TnsNamesFileTest : public ::testing::Test {
