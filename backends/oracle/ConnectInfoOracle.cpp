@@ -39,7 +39,8 @@ std::string ConnectInfoOracleFault(const TConnectInfoOracle& Info) {
     for (const auto& [name, value] : fields)
         if (value->find('@') != std::string::npos) return NotAllowed('@', name);
     // The readers take only so many characters (UTF-16 units) after the first "/".
-    if (ole::Utf8ToUtf16(Rest(Info)).size() > kOracleRestLength) return "Password, Host and Schema are too long!";
+    if (ole::Utf8ToUtf16(Rest(Info)).size() > kOracleRestLength)
+        return "Password, Host and Schema are too long!";
     return {};
 }
 

@@ -33,10 +33,16 @@ TEST_P(ReadConnectInfoOracleTest, SplitsAtTheFirstSlashThenAtEachAt) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadConnectInfoOracleTest,
     ::testing::Values(
-        ReadCase{"AllFour", "gis/pw@orcl@KATASTER", {"gis", "pw", "orcl", "KATASTER"}, {"gis", "pw", "orcl", ""}},
+        ReadCase{
+            "AllFour", "gis/pw@orcl@KATASTER", {"gis", "pw", "orcl", "KATASTER"}, {"gis", "pw", "orcl", ""}},
         ReadCase{"NoSchema", "gis/pw@orcl", {"gis", "pw", "orcl", ""}, {"gis", "pw", "orcl", ""}},
-        ReadCase{"SlashInPasswordIsKept", "gis/a/b@orcl@S", {"gis", "a/b", "orcl", "S"}, {"gis", "a/b", "orcl", ""}},
-        ReadCase{"ServiceInHost", "gis/pw@db:1521/orcl@S", {"gis", "pw", "db:1521/orcl", "S"},
+        ReadCase{"SlashInPasswordIsKept",
+                 "gis/a/b@orcl@S",
+                 {"gis", "a/b", "orcl", "S"},
+                 {"gis", "a/b", "orcl", ""}},
+        ReadCase{"ServiceInHost",
+                 "gis/pw@db:1521/orcl@S",
+                 {"gis", "pw", "db:1521/orcl", "S"},
                  {"gis", "pw", "db:1521/orcl", ""}},
         ReadCase{"NoUserNoPassword", "/@orcl@", {"", "", "orcl", ""}, {"", "", "orcl", ""}},
         ReadCase{"NoSlash", "gis", {"gis", "gis", "", ""}, {"gis", "gis", "", ""}}),
@@ -69,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     Values, ConnectInfoOracleFaultTest,
     ::testing::Values(FaultCase{"SlashInUser", {"g/s", "pw", "orcl", ""}, "'/' is not allowed in User!"},
                       FaultCase{"AtInUser", {"g@s", "pw", "orcl", ""}, "'@' is not allowed in User!"},
-                      FaultCase{"AtInPassword", {"gis", "p@w", "orcl", ""}, "'@' is not allowed in Password!"},
+                      FaultCase{
+                          "AtInPassword", {"gis", "p@w", "orcl", ""}, "'@' is not allowed in Password!"},
                       FaultCase{"AtInHost", {"gis", "pw", "or@cl", ""}, "'@' is not allowed in Host!"},
                       FaultCase{"AtInSchema", {"gis", "pw", "orcl", "S@"}, "'@' is not allowed in Schema!"},
                       FaultCase{"SlashInPasswordAndHostIsFine", {"gis", "a/b", "db:1521/orcl", ""}, ""},
@@ -87,8 +94,8 @@ TEST(ConnectInfoOracleTest, WritesTheConnectStringAndALocationWithoutPassword) {
 }
 
 std::string Generated(std::mt19937& rng) {
-    static const char* const pieces[] = {" ",   "/", ";",  "=", "'", "\"", "{", "}", "\\", "ä",
-                                         "Ö",   "ß", "x",  ":", "|", "",   "  ", "€", "db:1521/orcl"};
+    static const char* const pieces[] = {" ", "/", ";", "=", "'", "\"", "{",  "}", "\\",          "ä",
+                                         "Ö", "ß", "x", ":", "|", "",   "  ", "€", "db:1521/orcl"};
     std::uniform_int_distribution<std::size_t> count(0, 6), pick(0, std::size(pieces) - 1);
     std::string s;
     for (std::size_t n = count(rng); n > 0; --n) s += pieces[pick(rng)];

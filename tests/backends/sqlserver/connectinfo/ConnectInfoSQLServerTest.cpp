@@ -31,7 +31,8 @@ TEST_P(ReadConnectInfoSQLServerTest, TakesTheFieldsByNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadConnectInfoSQLServerTest,
     ::testing::Values(
-        ReadCase{"SevenFields", "srv\\inst@amt@pw@kataster@gis@0,001@X Y Z",
+        ReadCase{"SevenFields",
+                 "srv\\inst@amt@pw@kataster@gis@0,001@X Y Z",
                  {"srv\\inst", "amt", "pw", "kataster", "gis", "0,001", "X Y Z"}},
         ReadCase{"WindowsAuthenticationAsThePageWritesIt", "srv@@@db@@@", {"srv", "", "", "db", "", "", ""}},
         ReadCase{"MissingFieldsAreEmpty", "srv@u", {"srv", "u", "", "", "", "", ""}},
@@ -69,11 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"AtInServer", {"s@rv", "", "", "db", "", "", ""}, "'@' is not allowed in Server!"},
         FaultCase{"BarInServer", {"a|b", "", "", "db", "", "", ""}, "'|' is not allowed in Server!"},
         FaultCase{"AtInUser", {"srv", "u@x", "pw", "db", "", "", ""}, "'@' is not allowed in User!"},
-        FaultCase{"AtInPassword", {"srv", "u", "Ge@heim", "db", "", "", ""}, "'@' is not allowed in Password!"},
+        FaultCase{
+            "AtInPassword", {"srv", "u", "Ge@heim", "db", "", "", ""}, "'@' is not allowed in Password!"},
         FaultCase{"AtInDatabase", {"srv", "", "", "d@b", "", "", ""}, "'@' is not allowed in Database!"},
         FaultCase{"AtInSchema", {"srv", "", "", "db", "g@s", "", ""}, "'@' is not allowed in Schema!"},
-        FaultCase{"AtInTolerance", {"srv", "", "", "db", "", "0@1", ""}, "'@' is not allowed in ArcTolerance!"},
-        FaultCase{"FirstFaultingFieldWins", {"srv", "u@", "p@", "db", "", "", ""}, "'@' is not allowed in User!"},
+        FaultCase{
+            "AtInTolerance", {"srv", "", "", "db", "", "0@1", ""}, "'@' is not allowed in ArcTolerance!"},
+        FaultCase{
+            "FirstFaultingFieldWins", {"srv", "u@", "p@", "db", "", "", ""}, "'@' is not allowed in User!"},
         FaultCase{"BarElsewhereIsFine", {"srv", "u|", "p|w", "d|b", "", "", ""}, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -85,8 +89,8 @@ TEST(ConnectInfoSQLServerTest, LocationLeavesThePasswordOut) {
 
 // Texts built from the pieces a key=value connect string or a shell would read as syntax.
 std::string Generated(std::mt19937& rng) {
-    static const char* const pieces[] = {" ", "/", ";", "=", "'", "\"", "{", "}", "\\", "ä", "Ö", "ß",
-                                         "x", "Server=evil", "|", "", "  ", "a;b=c", "€"};
+    static const char* const pieces[] = {" ", "/", ";", "=",           "'", "\"", "{",  "}",     "\\", "ä",
+                                         "Ö", "ß", "x", "Server=evil", "|", "",   "  ", "a;b=c", "€"};
     std::uniform_int_distribution<std::size_t> count(0, 6), pick(0, std::size(pieces) - 1);
     std::string s;
     for (std::size_t n = count(rng); n > 0; --n) s += pieces[pick(rng)];
