@@ -11,6 +11,10 @@ namespace {
 
 constexpr char kTrenner = '@';
 
+std::string NotAllowed(char separator, const char* field) {
+    return std::string("'") + separator + "' is not allowed in " + field + "!";
+}
+
 } // namespace
 
 TConnectInfoSQLServer ReadConnectInfoSQLServer(std::string_view Text) {
@@ -25,15 +29,24 @@ TConnectInfoSQLServer ReadConnectInfoSQLServer(std::string_view Text) {
     return info;
 }
 
-std::string WriteConnectInfoSQLServer(const TConnectInfoSQLServer& Info) {
+std::string ConnectInfoSQLServerFault(const TConnectInfoSQLServer& Info) {
     const std::pair<const char*, const std::string*> fields[] = {
         {"Server", &Info.Server},      {"User", &Info.User},     {"Password", &Info.Password},
-        {"Database", &Info.Database},  {"Schema", &Info.Schema}, {"Tolerance", &Info.Tolerance},
+        {"Database", &Info.Database},  {"Schema", &Info.Schema}, {"ArcTolerance", &Info.Tolerance},
         {"Dimension", &Info.Dimension}};
-    std::string text;
     for (const auto& [name, value] : fields) {
-        if (value->find(kTrenner) != std::string::npos)
-            throw EConvertError(std::string("Das Feld ") + name + " darf kein \"@\" enthalten!");
+        if (value->find(kTrenner) != std::string::npos) return NotAllowed(kTrenner, name);
+        if (value == &Info.Server && value->find(cServerListSeparator) != std::string::npos)
+            return NotAllowed(cServerListSeparator, name);
+    }
+    return {};
+}
+
+std::string WriteConnectInfoSQLServer(const TConnectInfoSQLServer& Info) {
+    if (std::string fault = ConnectInfoSQLServerFault(Info); !fault.empty()) throw EConvertError(fault);
+    std::string text;
+    for (const std::string* value : {&Info.Server, &Info.User, &Info.Password, &Info.Database, &Info.Schema,
+                                     &Info.Tolerance, &Info.Dimension}) {
         text += *value;
         text += kTrenner;
     }

@@ -13,6 +13,8 @@ namespace qz {
 // The schema field's two markers: the login's default schema, and every schema.
 inline constexpr const char* cSchemaDefault = "DEFAULT";
 inline constexpr const char* cSchemaAll = "ALL";
+// Joins the server names of the connection page's history; a server cannot hold it.
+inline constexpr char cServerListSeparator = '|';
 
 struct TConnectInfoSQLServer {
     std::string Server;
@@ -26,8 +28,12 @@ struct TConnectInfoSQLServer {
 };
 
 TConnectInfoSQLServer ReadConnectInfoSQLServer(std::string_view Text);
-// The seven fields joined by "@". A field holding "@" cannot be written (it would end the
-// field early and shift the ones after it): EConvertError naming the field, never its text.
+// Why the fields cannot be written so that they read back the same: "'@' is not allowed in
+// Server!" for the first field holding the field separator, or "'|' is not allowed in
+// Server!" for a server holding the history separator. Empty when they can. The message
+// names the field, never its text (it may be the password).
+std::string ConnectInfoSQLServerFault(const TConnectInfoSQLServer& Info);
+// The seven fields joined by "@"; EConvertError with the fault's message when there is one.
 std::string WriteConnectInfoSQLServer(const TConnectInfoSQLServer& Info);
 // server "@" user "@" database "@" schema: the location GeoMedia shows; no password.
 std::string LocationSQLServer(const TConnectInfoSQLServer& Info);
