@@ -1,0 +1,10 @@
+# The main job (gmhost info and read) over GeoPackage files that ogr2ogr writes from the
+# fixtures, compared with what GDAL reads.
+find_package(SQLite3 REQUIRED)
+qz_gtest(mainjob_test SOURCES MainJobTest.cpp LIBS SQLite::SQLite3)
+if(TARGET mainjob_test)
+  add_dependencies(mainjob_test QZGDO gmhost)
+  target_compile_definitions(mainjob_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>")
+endif()
