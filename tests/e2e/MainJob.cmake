@@ -3,8 +3,9 @@
 find_package(SQLite3 REQUIRED)
 qz_gtest(mainjob_test SOURCES MainJobTest.cpp LIBS SQLite::SQLite3)
 if(TARGET mainjob_test)
-  add_dependencies(mainjob_test QZGDO gmhost)
+  add_dependencies(mainjob_test QZGDO gmhost demo-edit)
   target_compile_definitions(mainjob_test PRIVATE
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
-    QZ_GMHOST="$<TARGET_FILE:gmhost>")
+    QZ_GMHOST="$<TARGET_FILE:gmhost>"
+    QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>")
 endif()

@@ -186,6 +186,7 @@ TEST_P(MainJobCsv, ReadAsCsvEqualsWhatGdalWrites) {
 
 const CsvCase kCsvCases[] = {
     {"points", "points", "points", "POINT", {}, {}},
+    {"texts_quoted_where_gdal_quotes_them", "texts", "texts", "POINT", {}, {}},
     {"lines", "lines", "lines", "LINESTRING", {}, {}},
     {"polygons_with_holes", "polygons", "polygons", "POLYGON", {}, {}},
     {"multipolygons", "multipolygons", "multipolygons", "MULTIPOLYGON", {}, {}},
@@ -362,7 +363,8 @@ TEST_F(MainJob, InfoListsEveryFeatureClassWithGeometryCoordinateSystemKeyCountAn
     EXPECT_NE(polygonBlock.find("Record count: 3"), std::string::npos) << polygonBlock;
     EXPECT_NE(polygonBlock.find("parcel: Memo"), std::string::npos) << polygonBlock;
     EXPECT_NE(polygonBlock.find("area: Long"), std::string::npos) << polygonBlock;
-    EXPECT_NE(polygonBlock.find("SRID 31256"), std::string::npos) << polygonBlock;
+    EXPECT_NE(polygonBlock.find("Coordinate system: MGI / Austria GK East, SRID 31256\n"), std::string::npos)
+        << polygonBlock;
     EXPECT_NE(pointBlock.find("Geometry: Point Z (field geom)"), std::string::npos) << pointBlock;
     EXPECT_NE(pointBlock.find("Record count: 2"), std::string::npos) << pointBlock;
 }
@@ -377,6 +379,55 @@ TEST_F(MainJob, ReadAsTextShowsEveryFieldAndTheGeometryPerRecord) {
         << r.out;
     EXPECT_NE(r.out.find("  geom = POINT (1050 340075)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("3 record(s)\n"), std::string::npos) << r.out;
+}
+
+// ---- The demo's edit.
+
+TEST_F(MainJob, TheDemoEditIsLoggedAndGdalReadsWhatItWrote) {
+    const std::string file = dir_ + "/demo.gpkg";
+    fs::remove(file);
+    const std::string samples = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/";
+    for (const char* layer : {"parcels", "survey_points"}) {
+        std::vector<std::string> args = {"ogr2ogr",
+                                         "-f",
+                                         "GPKG",
+                                         file,
+                                         samples + layer + ".csv",
+                                         "-nln",
+                                         layer,
+                                         "-nlt",
+                                         std::string(layer) == "parcels" ? "POLYGON" : "POINT25D",
+                                         "-a_srs",
+                                         "EPSG:31256",
+                                         "-oo",
+                                         "GEOM_POSSIBLE_NAMES=WKT",
+                                         "-oo",
+                                         "KEEP_GEOM_COLUMNS=NO",
+                                         "-lco",
+                                         "GEOMETRY_NAME=geom"};
+        if (fs::exists(file)) args.push_back("-update");
+        ASSERT_EQ(Run(args).exitCode, 0);
+    }
+    const Result edit = Run({QZ_DEMO_EDIT, file});
+    ASSERT_EQ(edit.exitCode, 0) << edit.out << edit.err;
+    // One log row per edit, in the order made: two updates, then the insert.
+    const std::size_t parcel = edit.out.find("2 update  parcels         2\n");
+    const std::size_t moved = edit.out.find("2 update  survey_points   4\n");
+    const std::size_t added = edit.out.find("1 insert  survey_points   5\n");
+    EXPECT_NE(parcel, std::string::npos) << edit.out;
+    EXPECT_NE(moved, std::string::npos) << edit.out;
+    EXPECT_NE(added, std::string::npos) << edit.out;
+    EXPECT_TRUE(parcel < moved && moved < added) << edit.out;
+
+    const Result points =
+        Run({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_WKT", "/vsistdout/", file, "survey_points"});
+    EXPECT_NE(points.out.find("\"POINT Z (1320.5 340000.25 178.95)\",GP-4,"), std::string::npos)
+        << points.out;
+    EXPECT_NE(points.out.find("\"POINT Z (1260 340050 180.5)\",GP-5,2024/03/13,0.01"), std::string::npos)
+        << points.out;
+    const Result parcels =
+        Run({"ogr2ogr", "-f", "CSV", "/vsistdout/", file, "parcels", "-where", "parcel_no = '101/2'"});
+    EXPECT_NE(parcels.out.find(",Wohngebiet"), std::string::npos) << parcels.out;
 }
 
 } // namespace

@@ -47,6 +47,7 @@ std::string AliasedTable(gdo::GDatabase& db, const std::string& type) {
     return {};
 }
 
+// The coordinate system's name and SRID; its GUID is made anew at every open and left out.
 std::string CoordinateSystemText(gdo::GDatabase& db, gdo::GField& field) {
     ole::Variant guid;
     CheckGdo(field.get_CoordSystemGUID(&guid), "GField.CoordSystemGUID");
@@ -58,7 +59,6 @@ std::string CoordinateSystemText(gdo::GDatabase& db, gdo::GField& field) {
         if (!table.empty())
             for (const auto& row : MetadataRows(db, table))
                 if (row.count("CSGUID") && row.at("CSGUID") == id && row.count("Name")) text = row.at("Name");
-        text += (text.empty() ? "" : " ") + id;
     }
     if (srid.vt == VT_I4 && srid.lVal > 0)
         text += (text.empty() ? "" : ", ") + ("SRID " + std::to_string(srid.lVal));
