@@ -9,3 +9,6 @@ if(TARGET mainjob_test)
     QZ_GMHOST="$<TARGET_FILE:gmhost>"
     QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>")
 endif()
+
+# The geometry text of the main job on blobs made here.
+qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)

@@ -191,9 +191,11 @@ const CsvCase kCsvCases[] = {
     {"polygons_with_holes", "polygons", "polygons", "POLYGON", {}, {}},
     {"multipolygons", "multipolygons", "multipolygons", "MULTIPOLYGON", {}, {}},
     {"points_z", "points_z", "points_z", "POINT25D", {}, {}},
-    // The data server's geometry blob of an area holds Z as 0 for every vertex.
+    // The data server's geometry blob of a line or an area holds Z as 0 for every vertex
+    // (points keep theirs); mainjob_wkt_test shows the path after the blob keeps Z.
+    {"DISABLED_lines_z", "lines_z", "lines_z", "LINESTRING25D", {}, {}},
     {"DISABLED_polygons_z", "polygons_z", "polygons_z", "POLYGON25D", {}, {}},
-    // The data server's geometry blob holds no M: every M is read as 0.
+    // The data server's geometry blob holds no M: every M is read as 0 (GDAL reads 10, 20).
     {"DISABLED_lines_m", "lines_m", "lines_m", "LINESTRINGM", {}, {}},
     {"DISABLED_points_zm", "points_zm", "points_zm", "POINTZM", {}, {}},
     {"empty_and_null_geometries", "empty_null", "empty_null", "POINT", {}, {}},
