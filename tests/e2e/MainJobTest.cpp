@@ -156,6 +156,7 @@ struct CsvCase {
     const char* geometryType;            // ogr2ogr -nlt
     std::vector<std::string> gmhostArgs; // filter options for gmhost
     std::vector<std::string> ogrArgs;    // the same filter for ogr2ogr
+    const char* gmhostClass = nullptr;   // the class as gmhost is told it, when not the layer's name
 };
 
 void PrintTo(const CsvCase& c, std::ostream* os) {
@@ -176,7 +177,8 @@ TEST_P(MainJobCsv, ReadAsCsvEqualsWhatGdalWrites) {
     const Result oracle = Run(ogr);
     ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
 
-    std::vector<std::string> read = {QZ_GMHOST, "read", file, c.layer, "--format", "csv"};
+    std::vector<std::string> read = {QZ_GMHOST,  "read", file, c.gmhostClass ? c.gmhostClass : c.layer,
+                                     "--format", "csv"};
     read.insert(read.end(), c.gmhostArgs.begin(), c.gmhostArgs.end());
     const Result r = Run(read);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -210,6 +212,7 @@ const CsvCase kCsvCases[] = {
     {"DISABLED_name_with_dot_and_blank", "polygons", "my.parcels x", "POLYGON", {}, {}},
     {"DISABLED_name_with_dot", "polygons", "my.parcels", "POLYGON", {}, {}},
     {"single_column_with_null", "types", "codes", "", {}, {}},
+    {"class_named_in_other_letter_case", "points", "points", "POINT", {}, {}, "Points"},
     {"attribute_filter",
      "points",
      "points",
@@ -249,6 +252,7 @@ protected:
         const std::string file = dir_ + "/" + kind + ".case";
         if (kind == "missing") return dir_ + "/no-such-file.gpkg";
         if (kind == "layer") return LayerFile("points", "points", "POINT");
+        if (kind == "types") return TypesFile();
         if (fs::exists(file)) return file;
         if (kind == "text") std::ofstream(file) << "parcel,owner\n1,Huber\n";
         if (kind == "empty") std::ofstream(file).flush();
@@ -286,6 +290,11 @@ const ErrorCase kErrorCases[] = {
      1,
      "no_such_column"},
     {"filter_that_is_no_sql", {"read", "FILE", "points", "--where", "height >"}, "layer", 1, "gmhost: "},
+    {"bbox_on_a_table_without_geometry",
+     {"read", "FILE", "codes", "--bbox", "0", "0", "1", "1"},
+     "types",
+     1,
+     "the feature class 'codes' has no geometry"},
     {"read_without_class", {"read", "FILE"}, "layer", 2, "takes a file and a feature class"},
     {"unknown_format",
      {"read", "FILE", "points", "--format", "xml"},

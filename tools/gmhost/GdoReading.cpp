@@ -6,6 +6,7 @@
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/GeoPackageConnection.h"
 
 namespace qz::gmhost {
@@ -101,7 +102,8 @@ ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
     return value;
 }
 
-ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name) {
+ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name,
+                                         std::string* foundName) {
     ole::ComPtr<gdo::GTableDefs> defs;
     CheckGdo(db.get_GTableDefs(defs.out()), "GTableDefs");
     LONG count = 0;
@@ -112,7 +114,10 @@ ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& 
         CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
         BSTR b = nullptr;
         CheckGdo(def->get_Name(&b), "GTableDef.Name");
-        if (TakeBstr(b) == name) return def;
+        const std::string defName = TakeBstr(b);
+        if (!rtl::AnsiSameText(defName, name)) continue;
+        if (foundName) *foundName = defName;
+        return def;
     }
     return {};
 }

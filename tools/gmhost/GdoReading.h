@@ -57,8 +57,11 @@ std::string TextValue(const VARIANT& value); // a text of a metadata row; "" for
 // The extended property of a field; Empty when the data server has no such property.
 ole::Variant FieldProperty(gdo::GField& field, const std::string& name);
 
-// The table definition of a feature class; null when the database has none of that name.
-ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name);
+// The table definition of a feature class, its name matched without regard to letter case
+// as SQLite matches table names; null when the database has none of that name. FoundName
+// receives the definition's own spelling.
+ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name,
+                                         std::string* foundName = nullptr);
 
 // The name of the key field: the primary index's first field, "" when there is none.
 std::string KeyFieldName(gdo::GTableDef& tableDef);

@@ -104,11 +104,12 @@ int RunRead(const std::vector<std::string>& args) {
     const ReadOptions& o = *parsed;
     try {
         ole::ComPtr<gdo::GDatabase> db = OpenGeoPackage(o.file, true);
-        ole::ComPtr<gdo::GTableDef> def = FindTableDef(*db, o.featureClass);
+        std::string className;
+        ole::ComPtr<gdo::GTableDef> def = FindTableDef(*db, o.featureClass, &className);
         if (!def) throw MainJobError("'" + o.file + "' has no feature class '" + o.featureClass + "'");
         const std::string key = KeyFieldName(*def);
 
-        std::string source = "SELECT * FROM " + SqlName(o.featureClass);
+        std::string source = "SELECT * FROM " + SqlName(className);
         if (!o.where.empty()) source += " WHERE " + o.where;
         ole::ComPtr<gdo::GRecordset> rs;
         if (o.bbox) {
@@ -118,7 +119,7 @@ int RunRead(const std::vector<std::string>& args) {
             for (const FieldInfo& f : ReadFields(*defFields))
                 if (IsGeometry(f) && geometryField.empty()) geometryField = f.name;
             if (geometryField.empty())
-                throw MainJobError("--bbox: the feature class '" + o.featureClass + "' has no geometry");
+                throw MainJobError("--bbox: the feature class '" + className + "' has no geometry");
             const std::vector<double>& b = *o.bbox;
             rs = OpenRecordset(*db, source, ole::Variant::FromI4(kSpatialIntersects),
                                RectangleBlob(b[0], b[1], b[2], b[3]), geometryField);
