@@ -253,6 +253,13 @@ protected:
         if (kind == "missing") return dir_ + "/no-such-file.gpkg";
         if (kind == "layer") return LayerFile("points", "points", "POINT");
         if (kind == "types") return TypesFile();
+        if (kind == "badblob" && !fs::exists(file)) {
+            // A header that promises an envelope and a WKB the value does not hold; GDAL's
+            // own functions serve the layer's triggers.
+            fs::copy_file(LayerFile("polygons", "polygons", "POLYGON"), file);
+            Run({"ogrinfo", file, "-sql",
+                 "UPDATE polygons SET geom = x'47500003317A0000FFFF' WHERE fid = 2"});
+        }
         if (fs::exists(file)) return file;
         if (kind == "text") std::ofstream(file) << "parcel,owner\n1,Huber\n";
         if (kind == "empty") std::ofstream(file).flush();
@@ -275,6 +282,7 @@ TEST_P(MainJobErrors, FailsWithAClearMessageAndItsExitCode) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("Segmentation"), std::string::npos);
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
 }
 
 const ErrorCase kErrorCases[] = {
@@ -295,6 +303,11 @@ const ErrorCase kErrorCases[] = {
      "types",
      1,
      "the feature class 'codes' has no geometry"},
+    {"geometry_blob_with_a_lying_header",
+     {"read", "FILE", "polygons", "--format", "csv"},
+     "badblob",
+     1,
+     "gmhost: record 2: "},
     {"read_without_class", {"read", "FILE"}, "layer", 2, "takes a file and a feature class"},
     {"unknown_format",
      {"read", "FILE", "points", "--format", "xml"},

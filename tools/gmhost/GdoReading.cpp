@@ -102,6 +102,11 @@ ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
     return value;
 }
 
+bool FieldFlag(gdo::GField& field, const std::string& name) {
+    const ole::Variant value = FieldProperty(field, name);
+    return value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
+}
+
 ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name,
                                          std::string* foundName) {
     ole::ComPtr<gdo::GTableDefs> defs;

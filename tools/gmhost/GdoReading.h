@@ -56,6 +56,8 @@ std::string TextValue(const VARIANT& value); // a text of a metadata row; "" for
 
 // The extended property of a field; Empty when the data server has no such property.
 ole::Variant FieldProperty(gdo::GField& field, const std::string& name);
+// A true/false extended property of a field; false when the data server has none.
+bool FieldFlag(gdo::GField& field, const std::string& name);
 
 // The table definition of a feature class, its name matched without regard to letter case
 // as SQLite matches table names; null when the database has none of that name. FoundName

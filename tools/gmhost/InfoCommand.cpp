@@ -83,11 +83,9 @@ void PrintFeatureClass(gdo::GDatabase& db, const FeatureClass& fc) {
         if (!geometry && (f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry))
             geometry = &f;
     if (geometry) {
-        const ole::Variant z = FieldProperty(*geometry->field, "WRITEZ");
-        const ole::Variant m = FieldProperty(*geometry->field, "WRITEM");
         std::string dims;
-        if (z.vt == VT_BOOL && z.boolVal != VARIANT_FALSE) dims += " Z";
-        if (m.vt == VT_BOOL && m.boolVal != VARIANT_FALSE) dims += " M";
+        if (FieldFlag(*geometry->field, "WRITEZ")) dims += " Z";
+        if (FieldFlag(*geometry->field, "WRITEM")) dims += " M";
         std::printf("Geometry: %s%s (field %s)\n", GeometryTypeName(geometry->subType).c_str(), dims.c_str(),
                     geometry->name.c_str());
         std::printf("Coordinate system: %s\n", CoordinateSystemText(db, *geometry->field).c_str());

@@ -144,8 +144,9 @@ int RunRead(const std::vector<std::string>& args) {
         GeometryShape shape;
         if (geometry) {
             shape.gdoType = geometry->subType;
-            shape.z = FieldProperty(*geometry->field, "WRITEZ").boolVal != VARIANT_FALSE;
-            shape.m = FieldProperty(*geometry->field, "WRITEM").boolVal != VARIANT_FALSE;
+            // The column's Z and M as the data server read them from gpkg_geometry_columns.
+            shape.z = FieldFlag(*geometry->field, "WRITEZ");
+            shape.m = FieldFlag(*geometry->field, "WRITEM");
         }
 
         GeometryWkt wkt;
@@ -159,8 +160,7 @@ int RunRead(const std::vector<std::string>& args) {
             Write(line + (oneColumn ? ",\n" : "\n"));
         }
         long record = 0;
-        ForEachRow(*rs, [&] {
-            ++record;
+        const auto writeRecord = [&] {
             if (o.csv) {
                 line.clear();
                 if (geometry) {
@@ -189,6 +189,14 @@ int RunRead(const std::vector<std::string>& args) {
                     "  " + geometry->name + " = " + (v.vt == VT_NULL ? "(null)" : wkt.Text(v, shape)) + "\n";
             }
             Write(line);
+        };
+        ForEachRow(*rs, [&] {
+            ++record;
+            try {
+                writeRecord();
+            } catch (const std::exception& e) {
+                throw MainJobError("record " + std::to_string(record) + ": " + e.what());
+            }
         });
         if (!o.csv) Write(std::to_string(record) + " record(s)\n");
         return 0;
