@@ -163,10 +163,12 @@ void PrintTo(const CsvCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class MainJobCsv : public MainJob, public ::testing::WithParamInterface<CsvCase> {};
+class MainJobCsv : public MainJob, public ::testing::WithParamInterface<CsvCase> {
+protected:
+    void ExpectCsvAsGdalWrites(const CsvCase& c);
+};
 
-TEST_P(MainJobCsv, ReadAsCsvEqualsWhatGdalWrites) {
-    const CsvCase& c = GetParam();
+void MainJobCsv::ExpectCsvAsGdalWrites(const CsvCase& c) {
     const std::string file =
         std::string(c.fixture) == "types" ? TypesFile() : LayerFile(c.fixture, c.layer, c.geometryType);
     const std::string expectedFile = dir_ + "/" + c.name + ".csv";
@@ -186,6 +188,17 @@ TEST_P(MainJobCsv, ReadAsCsvEqualsWhatGdalWrites) {
     ExpectSameLines(ReadAll(expectedFile), r.out);
 }
 
+TEST_P(MainJobCsv, ReadAsCsvEqualsWhatGdalWrites) {
+    ExpectCsvAsGdalWrites(GetParam());
+}
+
+// Cases the data server does not read as GDAL does yet; each says why.
+class MainJobCsvDataServer : public MainJobCsv {};
+
+TEST_P(MainJobCsvDataServer, DISABLED_ReadAsCsvEqualsWhatGdalWrites) {
+    ExpectCsvAsGdalWrites(GetParam());
+}
+
 const CsvCase kCsvCases[] = {
     {"points", "points", "points", "POINT", {}, {}},
     {"texts_quoted_where_gdal_quotes_them", "texts", "texts", "POINT", {}, {}},
@@ -193,24 +206,9 @@ const CsvCase kCsvCases[] = {
     {"polygons_with_holes", "polygons", "polygons", "POLYGON", {}, {}},
     {"multipolygons", "multipolygons", "multipolygons", "MULTIPOLYGON", {}, {}},
     {"points_z", "points_z", "points_z", "POINT25D", {}, {}},
-    // The data server's geometry blob of a line or an area holds Z as 0 for every vertex
-    // (points keep theirs); mainjob_wkt_test shows the path after the blob keeps Z.
-    {"DISABLED_lines_z", "lines_z", "lines_z", "LINESTRING25D", {}, {}},
-    {"DISABLED_polygons_z", "polygons_z", "polygons_z", "POLYGON25D", {}, {}},
-    // The data server's geometry blob holds no M: every M is read as 0 (GDAL reads 10, 20).
-    {"DISABLED_lines_m", "lines_m", "lines_m", "LINESTRINGM", {}, {}},
-    {"DISABLED_points_zm", "points_zm", "points_zm", "POINTZM", {}, {}},
     {"empty_and_null_geometries", "empty_null", "empty_null", "POINT", {}, {}},
     {"every_attribute_type_gdo_has", "types", "types", "", {}, {}},
-    // The data server reads FLOAT, which GeoPackage defines as 4-byte, as an 8-byte Double.
-    {"DISABLED_float_column", "types", "types_float", "", {}, {}},
-    // The data server hands out no field for a BLOB column.
-    {"DISABLED_blob_column", "types", "types_blob", "", {}, {}},
     {"integers_beyond_32_bits", "integer64", "integer64", "", {}, {}},
-    // The data server keeps the quotes of a quoted table name in a request and then finds
-    // no key for it ("Kein Primärschlüssel!"); unquoted, the blank ends the name.
-    {"DISABLED_name_with_dot_and_blank", "polygons", "my.parcels x", "POLYGON", {}, {}},
-    {"DISABLED_name_with_dot", "polygons", "my.parcels", "POLYGON", {}, {}},
     {"single_column_with_null", "types", "codes", "", {}, {}},
     {"class_named_in_other_letter_case", "points", "points", "POINT", {}, {}, "Points"},
     {"attribute_filter",
@@ -227,6 +225,28 @@ const CsvCase kCsvCases[] = {
      {"-spat", "1150", "340000", "1500", "340030"}},
 };
 
+const CsvCase kDataServerCases[] = {
+    // The data server's geometry blob of a line or an area holds Z as 0 for every vertex
+    // (points keep theirs); mainjob_wkt_test shows the path after the blob keeps Z.
+    {"lines_z", "lines_z", "lines_z", "LINESTRING25D", {}, {}},
+    {"polygons_z", "polygons_z", "polygons_z", "POLYGON25D", {}, {}},
+    // The data server's geometry blob holds no M: every M is read as 0 (GDAL reads 10, 20).
+    {"lines_m", "lines_m", "lines_m", "LINESTRINGM", {}, {}},
+    {"points_zm", "points_zm", "points_zm", "POINTZM", {}, {}},
+    // The data server reads FLOAT, which GeoPackage defines as 4-byte, as an 8-byte Double.
+    {"float_column", "types", "types_float", "", {}, {}},
+    // The data server hands out no field for a BLOB column.
+    {"blob_column", "types", "types_blob", "", {}, {}},
+    // The data server keeps the quotes of a quoted table name in a request and then finds
+    // no key for it ("Kein Primärschlüssel!"); unquoted, the blank ends the name.
+    {"name_with_dot_and_blank", "polygons", "my.parcels x", "POLYGON", {}, {}},
+    {"name_with_dot", "polygons", "my.parcels", "POLYGON", {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DataServer, MainJobCsvDataServer, ::testing::ValuesIn(kDataServerCases),
+                         [](const ::testing::TestParamInfo<CsvCase>& p) {
+                             return std::string(p.param.name);
+                         });
 INSTANTIATE_TEST_SUITE_P(Layers, MainJobCsv, ::testing::ValuesIn(kCsvCases),
                          [](const ::testing::TestParamInfo<CsvCase>& p) {
                              return std::string(p.param.name);
