@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The main job: register the seven libraries into a fresh registry under the
-# build folder and show what the host sees.
+# The main job: register the seven libraries into a fresh registry under the build folder
+# and show what the host sees; then build the sample GeoPackage from the text in
+# samples/geopackage with ogr2ogr, list and read it through the data server, edit it
+# through a GDO recordset and show the modification-log rows the edit wrote.
 set -euo pipefail
 build=${1:-build}
-if [ ! -x "$build/tools/gmhost/gmhost" ]; then
+gmhost="$build/tools/gmhost/gmhost"
+if [ ! -x "$gmhost" ]; then
   echo "gmhost is not built yet" >&2
   exit 1
 fi
@@ -11,8 +14,41 @@ export QZ_REGISTRY_DIR="$build/demo-registry"
 rm -rf "$QZ_REGISTRY_DIR"
 mkdir -p "$QZ_REGISTRY_DIR"
 for lib in "$build"/deliverables/*/*.so; do
-  "$build/tools/gmhost/gmhost" register "$lib"
+  "$gmhost" register "$lib"
 done
 for lib in "$build"/deliverables/*/*.so; do
-  "$build/tools/gmhost/gmhost" list "$lib"
+  "$gmhost" list "$lib"
 done
+
+samples="$(cd "$(dirname "$0")/.." && pwd)/samples/geopackage"
+gpkg="$build/demo.gpkg"
+rm -f "$gpkg"
+for layer in parcels buildings paths survey_points owners; do
+  case $layer in
+    parcels) type=(-nlt POLYGON) ;;
+    buildings) type=(-nlt POLYGON25D) ;;
+    paths) type=(-nlt LINESTRING) ;;
+    survey_points) type=(-nlt POINT25D) ;;
+    owners) type=() ;;
+  esac
+  update=()
+  [ -e "$gpkg" ] && update=(-update)
+  ogr2ogr -f GPKG "${update[@]}" "$gpkg" "$samples/$layer.csv" -nln "$layer" "${type[@]}" -a_srs EPSG:31256 \
+    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom
+done
+
+echo
+echo "== gmhost info $gpkg"
+"$gmhost" info "$gpkg"
+for layer in parcels buildings paths survey_points owners; do
+  echo
+  echo "== gmhost read $gpkg $layer"
+  "$gmhost" read "$gpkg" "$layer"
+done
+
+echo
+echo "== demo-edit $gpkg"
+"$build/samples/demo-edit/demo-edit" "$gpkg"
+echo
+echo "== after the edit: gmhost read $gpkg survey_points --format csv"
+"$gmhost" read "$gpkg" survey_points --format csv

@@ -14,6 +14,8 @@
 #include "tools/gmhost/CreateCommand.h"
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
+#include "tools/gmhost/InfoCommand.h"
+#include "tools/gmhost/ReadCommand.h"
 #include "tools/gmhost/RegistryListing.h"
 #include "tools/gmhost/RunCommand.h"
 #include "tools/gmhost/ServerLibrary.h"
@@ -93,6 +95,12 @@ const Command kCommands[] = {
     {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
      "runs a command over a host built from a workspace (see host/README.md)", 0, SIZE_MAX,
      [](const Args& a) { return RunRun(a); }},
+    {"info", "<file.gpkg>", "lists the feature classes of a GeoPackage read through GDO", 1, 1,
+     [](const Args& a) { return RunInfo(a[0]); }},
+    {"read",
+     "<file.gpkg> <class> [--where <filter>] [--bbox <xmin> <ymin> <xmax> <ymax>] [--format text|csv]",
+     "prints every record of a feature class read through GDO", 0, SIZE_MAX,
+     [](const Args& a) { return RunRead(a); }},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,0 +1,14 @@
+# The main job (gmhost info and read) over GeoPackage files that ogr2ogr writes from the
+# fixtures, compared with what GDAL reads.
+find_package(SQLite3 REQUIRED)
+qz_gtest(mainjob_test SOURCES MainJobTest.cpp LIBS SQLite::SQLite3)
+if(TARGET mainjob_test)
+  add_dependencies(mainjob_test QZGDO gmhost demo-edit)
+  target_compile_definitions(mainjob_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>"
+    QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>")
+endif()
+
+# The geometry text of the main job on blobs made here.
+qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)

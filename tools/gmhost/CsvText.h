@@ -1,0 +1,34 @@
+#pragma once
+// Values written as GDAL's CSV driver writes them (GEOMETRY=AS_WKT, default options), so
+// that `gmhost read --format csv` and `ogr2ogr -f CSV` can be compared line by line:
+// integers in quotes, reals with 15 significant digits (8 for single precision), dates as
+// 2024/01/02, date-times as 2024/01/02 03:04:05[.123]+00, binary values in upper-case hex,
+// texts quoted when they hold a separator, a quote or a line break, or read as a number.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ole/Variant.h"
+
+namespace qz::gmhost {
+
+enum class ValueKind { Integer, Real, Single, Text, Date, DateTime, Binary };
+
+// The kind GDAL reads a GDO field type as.
+ValueKind KindOfGdoType(int32_t gdoType);
+
+// The value as plain text (no quoting); "" for Null.
+std::string PlainValue(const VARIANT& value, ValueKind kind);
+
+// The value as one CSV cell, quoted where GDAL quotes it; "" for Null.
+std::string CsvCell(const VARIANT& value, ValueKind kind);
+
+// A text as a CSV cell: quoted (quotes doubled) when it holds , ; " tab or a line break,
+// or when NumericAmbiguity is on and it reads as a number.
+std::string CsvQuote(std::string_view text, bool numericAmbiguity);
+
+// A real as GDAL formats it.
+std::string FormatReal(double value);
+std::string FormatSingle(float value);
+
+} // namespace qz::gmhost

@@ -1,0 +1,184 @@
+#include "tools/gmhost/GdoReading.h"
+
+#include <cctype>
+
+#include "foundation/geom/GeometryUtilities.h"
+#include "platform/gdo/ExtendedPropertySet.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "tools/gmhost/GeoPackageConnection.h"
+
+namespace qz::gmhost {
+
+void CheckGdo(HRESULT hr, const std::string& what) {
+    if (FAILED(hr)) throw MainJobError(what + ": " + GdoErrorText(hr));
+}
+
+namespace {
+
+std::string TakeBstr(BSTR b) {
+    std::string out = ole::Utf8FromBstr(b);
+    SysFreeString(b);
+    return out;
+}
+
+} // namespace
+
+std::vector<FieldInfo> ReadFields(gdo::GFields& fields) {
+    LONG count = 0;
+    CheckGdo(fields.get_Count(&count), "GFields.Count");
+    std::vector<FieldInfo> out;
+    for (LONG i = 0; i < count; ++i) {
+        FieldInfo info;
+        CheckGdo(fields.get_Item(ole::Variant::FromI4(i), info.field.out()), "GFields.Item");
+        gdo::GField& f = *info.field;
+        BSTR name = nullptr;
+        CheckGdo(f.get_Name(&name), "GField.Name");
+        info.name = TakeBstr(name);
+        SHORT type = 0;
+        CheckGdo(f.get_Type(&type), "GField.Type");
+        info.type = type;
+        LONG value = 0;
+        CheckGdo(f.get_Size(&value), "GField.Size");
+        info.size = value;
+        CheckGdo(f.get_Attributes(&value), "GField.Attributes");
+        info.attributes = value;
+        if (type == gdo::GdoType::SpatialGeometry || type == gdo::GdoType::GraphicGeometry) {
+            CheckGdo(f.get_SubType(&value), "GField.SubType");
+            info.subType = value;
+        }
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+std::string SqlName(const std::string& name) {
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char c : name) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+    if (plain) return name;
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+ole::ComPtr<gdo::GRecordset> OpenRecordset(gdo::GDatabase& db, const std::string& source,
+                                           const ole::Variant& spatialOp, const ole::Variant& filterBlob,
+                                           const std::string& geometryField) {
+    const ole::Variant missing = ole::Variant::Missing();
+    const ole::Variant geometry = geometryField.empty() ? missing : ole::Variant::FromString(geometryField);
+    ole::ComPtr<gdo::GRecordset> rs;
+    CheckGdo(db.raw_OpenRecordset(ole::Bstr(source).get(), missing, missing, spatialOp, filterBlob, geometry,
+                                  rs.out()),
+             "OpenRecordset");
+    if (!rs) throw MainJobError("OpenRecordset gave no recordset");
+    return rs;
+}
+
+ole::Variant FieldValue(gdo::GField& field) {
+    ole::Variant value;
+    CheckGdo(field.get_Value(&value), "GField.Value");
+    return value;
+}
+
+std::string TextValue(const VARIANT& value) {
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY) return {};
+    ole::Variant text;
+    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) return {};
+    return ole::Utf8FromBstr(text.bstrVal);
+}
+
+ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
+    ole::ComPtr<IDispatch> extension;
+    if (FAILED(field.raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out())) || !extension)
+        return {};
+    ole::ComPtr<gdo::ExtendedPropertySet> properties;
+    if (FAILED(extension->QueryInterface(gdo::ExtendedPropertySet::kIid, properties.outVoid()))) return {};
+    ole::Variant value;
+    if (FAILED(properties->raw_GetPropertyValue(ole::Bstr(name).get(), &value))) return {};
+    return value;
+}
+
+bool FieldFlag(gdo::GField& field, const std::string& name) {
+    const ole::Variant value = FieldProperty(field, name);
+    return value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
+}
+
+ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name,
+                                         std::string* foundName) {
+    ole::ComPtr<gdo::GTableDefs> defs;
+    CheckGdo(db.get_GTableDefs(defs.out()), "GTableDefs");
+    LONG count = 0;
+    CheckGdo(defs->get_Count(&count), "GTableDefs.Count");
+    // Looked for by position: Item by an unknown name is an error the data server reports.
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GTableDef> def;
+        CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
+        BSTR b = nullptr;
+        CheckGdo(def->get_Name(&b), "GTableDef.Name");
+        const std::string defName = TakeBstr(b);
+        if (!rtl::AnsiSameText(defName, name)) continue;
+        if (foundName) *foundName = defName;
+        return def;
+    }
+    return {};
+}
+
+std::string KeyFieldName(gdo::GTableDef& tableDef) {
+    ole::ComPtr<gdo::GIndexes> indexes;
+    if (FAILED(tableDef.get_GIndexes(indexes.out())) || !indexes) return {};
+    LONG count = 0;
+    CheckGdo(indexes->get_Count(&count), "GIndexes.Count");
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GIndex> index;
+        CheckGdo(indexes->get_Item(ole::Variant::FromI4(i), index.out()), "GIndexes.Item");
+        VARIANT_BOOL primary = VARIANT_FALSE;
+        CheckGdo(index->get_Primary(&primary), "GIndex.Primary");
+        if (primary == VARIANT_FALSE) continue;
+        ole::ComPtr<gdo::GFields> fields;
+        CheckGdo(index->get_GFields(fields.out()), "GIndex.GFields");
+        const std::vector<FieldInfo> keys = ReadFields(*fields);
+        std::string names;
+        for (const FieldInfo& key : keys) names += (names.empty() ? "" : ", ") + key.name;
+        return names;
+    }
+    return {};
+}
+
+std::string GdoTypeName(int32_t type) {
+    using namespace gdo::GdoType;
+    switch (type) {
+    case Boolean: return "Boolean";
+    case Byte: return "Byte";
+    case Integer: return "Integer";
+    case Long: return "Long";
+    case Currency: return "Currency";
+    case Single: return "Single";
+    case Double: return "Double";
+    case Date: return "Date";
+    case Text: return "Text";
+    case LongBinary: return "LongBinary";
+    case Memo: return "Memo";
+    case Guid: return "Guid";
+    case SpatialGeometry: return "SpatialGeometry";
+    case GraphicGeometry: return "GraphicGeometry";
+    default: return "type " + std::to_string(type);
+    }
+}
+
+std::string GeometryTypeName(int32_t gdoGeometryType) {
+    switch (gdoGeometryType) {
+    case GDOGeometryType::Linear: return "Linear";
+    case GDOGeometryType::Areal: return "Areal";
+    case GDOGeometryType::AnySpatial: return "AnySpatial";
+    case GDOGeometryType::Coverage: return "Coverage";
+    case GDOGeometryType::GraphicsText: return "GraphicsText";
+    case GDOGeometryType::Point: return "Point";
+    default: return "None";
+    }
+}
+
+} // namespace qz::gmhost
