@@ -192,7 +192,7 @@ TEST_P(MainJobCsv, ReadAsCsvEqualsWhatGdalWrites) {
     ExpectCsvAsGdalWrites(GetParam());
 }
 
-// Cases the data server does not read as GDAL does yet; each says why.
+// Cases the data server does not read as GDAL does; each says why.
 class MainJobCsvDataServer : public MainJobCsv {};
 
 TEST_P(MainJobCsvDataServer, DISABLED_ReadAsCsvEqualsWhatGdalWrites) {
@@ -206,6 +206,10 @@ const CsvCase kCsvCases[] = {
     {"polygons_with_holes", "polygons", "polygons", "POLYGON", {}, {}},
     {"multipolygons", "multipolygons", "multipolygons", "MULTIPOLYGON", {}, {}},
     {"points_z", "points_z", "points_z", "POINT25D", {}, {}},
+    {"lines_z", "lines_z", "lines_z", "LINESTRING25D", {}, {}},
+    {"polygons_z", "polygons_z", "polygons_z", "POLYGON25D", {}, {}},
+    {"name_with_dot_and_blank", "polygons", "my.parcels x", "POLYGON", {}, {}},
+    {"name_with_dot", "polygons", "my.parcels", "POLYGON", {}, {}},
     {"empty_and_null_geometries", "empty_null", "empty_null", "POINT", {}, {}},
     {"every_attribute_type_gdo_has", "types", "types", "", {}, {}},
     {"integers_beyond_32_bits", "integer64", "integer64", "", {}, {}},
@@ -226,10 +230,6 @@ const CsvCase kCsvCases[] = {
 };
 
 const CsvCase kDataServerCases[] = {
-    // The data server's geometry blob of a line or an area holds Z as 0 for every vertex
-    // (points keep theirs); mainjob_wkt_test shows the path after the blob keeps Z.
-    {"lines_z", "lines_z", "lines_z", "LINESTRING25D", {}, {}},
-    {"polygons_z", "polygons_z", "polygons_z", "POLYGON25D", {}, {}},
     // The data server's geometry blob holds no M: every M is read as 0 (GDAL reads 10, 20).
     {"lines_m", "lines_m", "lines_m", "LINESTRINGM", {}, {}},
     {"points_zm", "points_zm", "points_zm", "POINTZM", {}, {}},
@@ -237,10 +237,6 @@ const CsvCase kDataServerCases[] = {
     {"float_column", "types", "types_float", "", {}, {}},
     // The data server hands out no field for a BLOB column.
     {"blob_column", "types", "types_blob", "", {}, {}},
-    // The data server keeps the quotes of a quoted table name in a request and then finds
-    // no key for it ("Kein Primärschlüssel!"); unquoted, the blank ends the name.
-    {"name_with_dot_and_blank", "polygons", "my.parcels x", "POLYGON", {}, {}},
-    {"name_with_dot", "polygons", "my.parcels", "POLYGON", {}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(DataServer, MainJobCsvDataServer, ::testing::ValuesIn(kDataServerCases),
