@@ -11,8 +11,8 @@
 #include "host/HostClasses.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/DateTime.h"
+#include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
-#include "tools/gmhost/GeoPackageConnection.h"
 #include "tools/gmhost/HostError.h"
 
 namespace {
@@ -93,7 +93,7 @@ void PrintLog(gdo::GDatabase& db) {
 }
 
 int Edit(const std::string& file) {
-    ole::ComPtr<gdo::GDatabase> db = OpenGeoPackage(file, false);
+    ole::ComPtr<gdo::GDatabase> db = OpenDataFile(file, false);
     CheckGdo(db->raw_BeginTrans(), "BeginTrans");
 
     ole::ComPtr<gdo::GRecordset> parcels = OpenRecordset(*db, "parcels");

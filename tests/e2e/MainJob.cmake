@@ -3,11 +3,12 @@
 find_package(SQLite3 REQUIRED)
 qz_gtest(mainjob_test SOURCES MainJobTest.cpp LIBS SQLite::SQLite3)
 if(TARGET mainjob_test)
-  add_dependencies(mainjob_test QZGDO gmhost demo-edit)
+  add_dependencies(mainjob_test QZGDO gmhost demo-edit access_sample)
   target_compile_definitions(mainjob_test PRIVATE
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>"
-    QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>")
+    QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>"
+    QZ_ACCESS_SAMPLE="${PROJECT_BINARY_DIR}/samples/access/kataster.mdb")
 endif()
 
 # The geometry text of the main job on blobs made here.

@@ -378,6 +378,31 @@ TEST_F(MainJob, InfoAndReadChangeNoByteOfTheFile) {
     for (const char* side : {"-wal", "-journal", "-shm"}) EXPECT_FALSE(fs::exists(file + side)) << side;
 }
 
+// An Access warehouse is opened through its own registry entry, chosen by the extension, and
+// read by the same verbs without a byte changed.
+TEST_F(MainJob, TheAccessSampleIsReadThroughItsOwnEntryAndKeptUnchanged) {
+    const std::string file = dir_ + "/kataster.mdb";
+    fs::copy_file(QZ_ACCESS_SAMPLE, file, fs::copy_options::overwrite_existing);
+    const std::string before = Run({"sha256sum", file}).out.substr(0, 64);
+    const Result info = Run({QZ_GMHOST, "info", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Data server: QZGDO.Access"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Feature class: Grenzpunkte"), std::string::npos) << info.out;
+    const Result csv = Run({QZ_GMHOST, "read", file, "Grenzpunkte", "--format", "csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out, "WKT,Nummer,Hoehe\n"
+                       "\"POINT (15230.5 339810.25)\",\"1203\",182.5\n"
+                       "\"POINT (15242.0 339822.75)\",\"1204\",183.25\n"
+                       "\"POINT (15260.125 339801.0)\",\"1205\",181\n");
+    EXPECT_EQ(Run({"sha256sum", file}).out.substr(0, 64), before);
+    const std::string text = dir_ + "/notes.mdb";
+    std::ofstream(text) << "no database\n";
+    const Result notAWarehouse = Run({QZ_GMHOST, "info", text});
+    EXPECT_EQ(notAWarehouse.exitCode, 1);
+    EXPECT_NE(notAWarehouse.err.find("is not opened as an Access warehouse"), std::string::npos)
+        << notAWarehouse.err;
+}
+
 // ---- info.
 
 TEST_F(MainJob, InfoListsEveryFeatureClassWithGeometryCoordinateSystemKeyCountAndFields) {

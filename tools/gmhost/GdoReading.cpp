@@ -7,7 +7,7 @@
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
-#include "tools/gmhost/GeoPackageConnection.h"
+#include "tools/gmhost/DataFileConnection.h"
 
 namespace qz::gmhost {
 

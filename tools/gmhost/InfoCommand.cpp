@@ -6,8 +6,8 @@
 
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
+#include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
-#include "tools/gmhost/GeoPackageConnection.h"
 #include "tools/gmhost/HostError.h"
 
 namespace qz::gmhost {
@@ -107,7 +107,7 @@ void PrintFeatureClass(gdo::GDatabase& db, const FeatureClass& fc) {
 
 int RunInfo(const std::string& file) {
     try {
-        ole::ComPtr<gdo::GDatabase> db = OpenGeoPackage(file, true);
+        ole::ComPtr<gdo::GDatabase> db = OpenDataFile(file, true);
         const std::string featuresTable = AliasedTable(*db, "INGRFeatures");
         if (featuresTable.empty()) throw MainJobError("the data server names no feature metadata table");
         std::vector<FeatureClass> classes;
@@ -118,7 +118,7 @@ int RunInfo(const std::string& file) {
             if (!fc.name.empty()) classes.push_back(fc);
         }
         std::printf("File: %s\nData server: %s\nFeature classes: %zu\n", file.c_str(),
-                    GeoPackageDatabaseClass().c_str(), classes.size());
+                    DataServerForFile(file).databaseClass.c_str(), classes.size());
         for (const FeatureClass& fc : classes) PrintFeatureClass(*db, fc);
         return 0;
     } catch (const std::exception& e) {

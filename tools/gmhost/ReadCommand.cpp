@@ -7,8 +7,8 @@
 
 #include "platform/gdo/GdoTypes.h"
 #include "tools/gmhost/CsvText.h"
+#include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
-#include "tools/gmhost/GeoPackageConnection.h"
 #include "tools/gmhost/GeometryWkt.h"
 #include "tools/gmhost/HostError.h"
 
@@ -103,7 +103,7 @@ int RunRead(const std::vector<std::string>& args) {
     }
     const ReadOptions& o = *parsed;
     try {
-        ole::ComPtr<gdo::GDatabase> db = OpenGeoPackage(o.file, true);
+        ole::ComPtr<gdo::GDatabase> db = OpenDataFile(o.file, true);
         std::string className;
         ole::ComPtr<gdo::GTableDef> def = FindTableDef(*db, o.featureClass, &className);
         if (!def) throw MainJobError("'" + o.file + "' has no feature class '" + o.featureClass + "'");

@@ -1,0 +1,88 @@
+#include "tools/gmhost/DataFileConnection.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/ole/Activation.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/Variant.h"
+#include "tools/gmhost/HostError.h"
+#include "tools/gmhost/ServersCommand.h"
+
+namespace qz::gmhost {
+
+namespace {
+
+constexpr const char* kGeoPackageEntry = "QZ GeoPackage";
+
+// The file data servers the main job opens, by extension; anything else is taken for a
+// GeoPackage, whose data server then says whether it is one.
+struct FileEntry {
+    const char* extension;
+    const char* entry;
+    const char* kind;
+};
+constexpr FileEntry kFileEntries[] = {
+    {"gpkg", kGeoPackageEntry, "a GeoPackage"},
+    {"mdb", "QZ Access", "an Access warehouse"},
+};
+
+std::string LowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+} // namespace
+
+std::string GdoErrorText(HRESULT hr) {
+    ole::ErrorText text;
+    if (ole::TakeErrorText(text) && !text.description.empty()) return text.description;
+    return HResultText(hr);
+}
+
+FileDataServer DataServerForFile(const std::string& path) {
+    const FileEntry* chosen = &kFileEntries[0];
+    const std::string ext = LowerExtension(path);
+    for (const FileEntry& e : kFileEntries)
+        if (ext == e.extension) chosen = &e;
+    for (const DataServerListing& server : ReadDataServers()) {
+        if (server.key != chosen->entry) continue;
+        for (const DataServerItem& item : server.items)
+            if (item.name == "DatabaseClass" && !item.value.empty())
+                return {chosen->entry, item.value, chosen->kind};
+    }
+    throw MainJobError(std::string("no data server \"") + chosen->entry +
+                       "\" is registered (register QZGDO.so with gmhost register)");
+}
+
+ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly) {
+    // The data server refuses a missing file too, but the host names the cause in its own words.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw MainJobError("cannot open '" + path + "': " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw MainJobError("cannot open '" + path + "': not a file");
+
+    const FileDataServer server = DataServerForFile(path);
+    const std::string& progId = server.databaseClass;
+    ole::ComPtr<gdo::GDatabase> database;
+    ClearErrorInfo();
+    HRESULT hr = ole::CreateObject(progId, database);
+    if (FAILED(hr))
+        throw MainJobError("the data server " + progId + " cannot be created: " + GdoErrorText(hr));
+    const ole::Variant missing = ole::Variant::Missing();
+    hr = database->raw_OpenDatabase(ole::Bstr(path).get(), missing, ole::Variant::FromBool(readOnly), missing,
+                                    missing);
+    if (FAILED(hr))
+        throw MainJobError("'" + path + "' is not opened as " + server.kind + ": " + GdoErrorText(hr));
+    return database;
+}
+
+} // namespace qz::gmhost
