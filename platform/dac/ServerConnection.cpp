@@ -3,6 +3,7 @@
 #include "platform/dac/DeclaredType.h"
 #include "platform/dac/ServerDialect.h"
 #include "platform/dac/ServerDirectory.h"
+#include "platform/dac/SpatialFunctions.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -450,6 +451,7 @@ void ServerConnection::Connect() {
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
     RegisterServerDialectFunctions(Handle());
+    RegisterSpatialFunctions(Handle());
     storedScripts_ = HasTable("qz_script");
     spid_ = 1;
     RegisterFunctions();
@@ -464,6 +466,7 @@ void ServerConnection::ConnectByName() {
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
         RegisterServerDialectFunctions(Handle());
+        RegisterSpatialFunctions(Handle());
         CheckLogin();
         RecordConnect();
         spid_ = 50 + LastInsertId();
@@ -653,7 +656,7 @@ std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sq
 }
 
 std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
-    const std::string native = ServerDialectText(SqliteText(sql));
+    const std::string native = ServerSpatialText(ServerDialectText(SqliteText(sql)));
     if (native == sql) return ExecuteNative(sql, params);
     Record(sql, params);
     const Quiet quiet(*this);
@@ -761,7 +764,7 @@ void ServerConnection::Prepare(std::string_view sql) {
         key.CreateParam("k").SetAsString(Key(sql));
         if (RunInternal("SELECT 1 FROM qz_script WHERE statement = :k", key)->Next()) return;
     }
-    SQLiteConnection::Prepare(ServerDialectText(SqliteText(sql)));
+    SQLiteConnection::Prepare(ServerSpatialText(ServerDialectText(SqliteText(sql))));
 }
 
 int64_t ServerConnection::RowsAffected() const {

@@ -63,6 +63,11 @@ protected:
             db_->OpenRecordset(name, Variant(), Variant(), Variant(), Variant(), geometryField);
         return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
     }
+    ComPtr<TGRecordSetDAC> OpenRsFiltered(const std::string& name, int32_t op, const VARIANT& filter) {
+        ComPtr<gdo::GRecordset> rs =
+            db_->OpenRecordset(name, Variant(), Variant(), Variant::FromI4(op), filter, Variant());
+        return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
+    }
     static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
         const int32_t at = rs.Fields()->IndexOfName(name);
         EXPECT_GE(at, 0) << name;
@@ -207,16 +212,78 @@ TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
 TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
     const Variant area = StringAlsVarByteArray(
         EncodeGeometryBlob({PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}}));
-    // The stand-in does not evaluate the method: the statement is what is checked here.
-    try {
-        (void)db_->OpenRecordset("SELECT * FROM PTS WHERE NAME = 'it''s'", Variant(), Variant(),
-                                 Variant::FromI4(3), area, Variant());
-    } catch (const std::exception&) {
-    }
+    auto rs = OpenRsFiltered("SELECT * FROM PTS WHERE NAME = 'it''s'", 3, area);
     EXPECT_TRUE(LogHolds(*db_,
                          "SELECT * FROM  PTS  WHERE (NAME = 'it''s') AND ([GEOM].STIntersects(geometry::"
                          "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE')"));
+    EXPECT_EQ(rs->Get_RecordCount(), 1);
 }
+
+// A spatial filter by each kind of filter geometry: the condition sent, and the rows the
+// stand-in answers by evaluating it on the stored points (1 2) (ID 1) and (3 4) (ID 2).
+struct FilterGeometryCase {
+    const char* name;
+    BlobGeometry filter;
+    int32_t op;
+    const char* condition;
+    std::vector<int32_t> ids;
+};
+void PrintTo(const FilterGeometryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FilterGeometryTest : public RecordSetMSTest,
+                           public ::testing::WithParamInterface<FilterGeometryCase> {};
+
+TEST_P(FilterGeometryTest, SendsItsRectangleAndAnswersTheRowsInTheRelation) {
+    const FilterGeometryCase& c = GetParam();
+    auto rs = OpenRsFiltered("PTS", c.op, StringAlsVarByteArray(EncodeGeometryBlob(c.filter)));
+    EXPECT_TRUE(LogHolds(*db_, std::string("SELECT * FROM  PTS WHERE (") + c.condition + ")"))
+        << testing::PrintToString(Log(*db_));
+    std::vector<int32_t> ids;
+    for (; !rs->Get_EOF(); rs->MoveNext()) ids.push_back(VarAlsInteger(Field(*rs, "ID").GetValue()));
+    EXPECT_EQ(ids, c.ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterGeometryTest,
+    ::testing::Values(
+        FilterGeometryCase{"AreaAroundBoth",
+                           {PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}},
+                           3,
+                           "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 "
+                           "0))',31256))='TRUE'",
+                           {1, 2}},
+        FilterGeometryCase{
+            "AreaWithinAroundOne",
+            {PolygonBody{{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 0, 0}}}},
+            1,
+            "[GEOM].STWithin(geometry::STPolyFromText('POLYGON ((0 0,2 0,2 3,0 3,0 0))',31256))"
+            "='TRUE'",
+            {1}},
+        FilterGeometryCase{"PointOnOne",
+                           {PointBody{{3, 4, 0}}},
+                           3,
+                           "[GEOM].STIntersects(geometry::STPointFromText('POINT (3 4)',31256))='TRUE'",
+                           {2}},
+        FilterGeometryCase{"PointBesideBoth",
+                           {PointBody{{5, 5, 0}}},
+                           2,
+                           "[GEOM].Filter(geometry::STPointFromText('POINT (5 5)',31256))='TRUE'",
+                           {}},
+        FilterGeometryCase{"DiagonalLineSendsItsRectangle",
+                           {PolylineBody{{{0, 0, 0}, {2, 3, 0}}}},
+                           3,
+                           "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((0 0,2 0,2 3,0 3,0 "
+                           "0))',31256))='TRUE'",
+                           {1}},
+        FilterGeometryCase{
+            "VerticalLineThroughOne",
+            {LineBody{{3, 0, 0}, {3, 10, 0}, std::nullopt}},
+            3,
+            "[GEOM].STIntersects(geometry::STLineFromText('LINESTRING (3 0,3 10)',31256))='TRUE'",
+            {2}}),
+    [](const ::testing::TestParamInfo<FilterGeometryCase>& param) { return std::string(param.param.name); });
 
 TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
     const std::string golden =
@@ -309,7 +376,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((-0.5 1.25,123456.789012346 "
                    "1.25,123456.789012346 2,-0.5 2,-0.5 1.25))',4326))='TRUE'"},
         FilterCase{"other operator filters", 2, -1, 0, 0, 1, 1,
-                   "[GEOM].Filter(geometry::STPolyFromText('POLYGON ((0 0,1 0,1 1,0 1,0 0))',0))='TRUE'"}),
+                   "[GEOM].Filter(geometry::STPolyFromText('POLYGON ((0 0,1 0,1 1,0 1,0 0))',0))='TRUE'"},
+        FilterCase{"point", 3, 31256, 1.5, 2, 1.5, 2,
+                   "[GEOM].STIntersects(geometry::STPointFromText('POINT (1.5 2)',31256))='TRUE'"},
+        FilterCase{"horizontal line", 1, 31256, 1, 2, 7, 2,
+                   "[GEOM].STWithin(geometry::STLineFromText('LINESTRING (1 2,7 2)',31256))='TRUE'"}),
     [](const ::testing::TestParamInfo<FilterCase>& param) {
         std::string n = param.param.name;
         for (char& ch : n)
