@@ -3,6 +3,7 @@
 #include "backends/sqlserver/GFieldMS.h"
 #include "backends/sqlserver/GFieldSQLGeom.h"
 #include "backends/sqlserver/GRecordSetMS.h"
+#include "core/BlobMBR.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GRecordSetDAC.h"
@@ -297,6 +298,62 @@ TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
     }
     EXPECT_TRUE(LogHolds(*db_, golden));
 }
+
+// The rectangle a filter geometry covers, whatever its kind.
+struct FilterRectangleCase {
+    const char* name;
+    BlobGeometry filter;
+    bool known;
+    double x0, y0, x1, y1;
+};
+void PrintTo(const FilterRectangleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FilterRectangleTest : public ::testing::TestWithParam<FilterRectangleCase> {};
+
+TEST_P(FilterRectangleTest, CoversEveryCoordinate) {
+    const FilterRectangleCase& c = GetParam();
+    double x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_EQ(BerechneFilterMBR(StringAlsVarByteArray(EncodeGeometryBlob(c.filter)), x0, y0, x1, y1),
+              c.known);
+    if (!c.known) {
+        EXPECT_EQ(x0, -1.0) << "untouched";
+        return;
+    }
+    EXPECT_DOUBLE_EQ(x0, c.x0);
+    EXPECT_DOUBLE_EQ(y0, c.y0);
+    EXPECT_DOUBLE_EQ(x1, c.x1);
+    EXPECT_DOUBLE_EQ(y1, c.y1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterRectangleTest,
+    ::testing::Values(
+        FilterRectangleCase{"Point", {PointBody{{5, 6, 0}}}, true, 5, 6, 5, 6},
+        FilterRectangleCase{"OrientedPoint", {OrientedPointBody{{-2, 3, 0}, {1, 0, 0}}}, true, -2, 3, -2, 3},
+        FilterRectangleCase{"Line", {LineBody{{4, 9, 0}, {1, 2, 0}, std::nullopt}}, true, 1, 2, 4, 9},
+        FilterRectangleCase{
+            "Polyline", {PolylineBody{{{0, 5, 0}, {3, -1, 0}, {7, 2, 0}}}}, true, 0, -1, 7, 5},
+        FilterRectangleCase{
+            "Polygon", {PolygonBody{{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}}}, true, 0, 0, 4, 3},
+        FilterRectangleCase{"AreaAndFarLine",
+                            {CollectionBody{{{PolygonBody{{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}}},
+                                             {PolylineBody{{{10, 10, 0}, {12, 20, 0}}}}}}},
+                            true,
+                            0,
+                            0,
+                            12,
+                            20},
+        FilterRectangleCase{"PointsOnly",
+                            {CollectionBody{{{PointBody{{1, 8, 0}}}, {PointBody{{-3, 2, 0}}}}}},
+                            true,
+                            -3,
+                            2,
+                            1,
+                            8},
+        FilterRectangleCase{"EmptyCollection", {CollectionBody{}}, false, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<FilterRectangleCase>& i) { return std::string(i.param.name); });
 
 struct OperatorCase {
     const char* name;
