@@ -61,7 +61,7 @@ bool IsPlainIdentifier(const std::string& Name) {
 } // namespace
 
 std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRID, double XMin, double YMin,
-                               double XMax, double YMax) {
+                               double XMax, double YMax, const std::string& Alias) {
     const std::string x0 = Number(XMin), y0 = Number(YMin), x1 = Number(XMax), y1 = Number(YMax);
     const char* method = Op == 1 ? ".STWithin" : Op == 3 ? ".STIntersects" : ".Filter";
     // The rectangle of a point or of a straight horizontal or vertical line has no area; as a
@@ -74,8 +74,8 @@ std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRI
     else
         shape = "geometry::STPolyFromText('POLYGON ((" + x0 + " " + y0 + "," + x1 + " " + y0 + "," + x1 +
                 " " + y1 + "," + x0 + " " + y1 + "," + x0 + " " + y0 + "))',";
-    return TSQLServer::QuoteName(Field) + method + "(" + shape + std::to_string(SRID < 0 ? 0 : SRID) +
-           "))='TRUE'";
+    return (Alias.empty() ? std::string() : Alias + ".") + TSQLServer::QuoteName(Field) + method + "(" +
+           shape + std::to_string(SRID < 0 ? 0 : SRID) + "))='TRUE'";
 }
 
 TGRecordSetMS::TGRecordSetMS(TSQLServer* Database, const std::string& Name)
@@ -241,7 +241,7 @@ void TGRecordSetMS::Open_NSQ(const std::string& TableName, const VARIANT& Filter
             const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
             conditions.push_back("(" +
                                  BuildSpatialFilter(FGeomFieldName, VarAlsInteger(SpatialFilterOperator),
-                                                    srid, x0, y0, x1, y1) +
+                                                    srid, x0, y0, x1, y1, "A") +
                                  ")");
         }
         std::string joined;

@@ -24,8 +24,9 @@ class TSQLServer;
 inline constexpr const char* cUnbekannterOperator = "Unknown spatial operator: ";
 std::string SpatialRelation(const std::string& Operator);
 
+// With an Alias, the field is that table's ("A.[GEOM]"), as a query of two tables needs.
 std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRID, double XMin, double YMin,
-                               double XMax, double YMax);
+                               double XMax, double YMax, const std::string& Alias = {});
 
 class TGRecordSetMS : public TGRecordSetDAC {
 public:

@@ -286,17 +286,52 @@ INSTANTIATE_TEST_SUITE_P(
             {2}}),
     [](const ::testing::TestParamInfo<FilterGeometryCase>& param) { return std::string(param.param.name); });
 
-TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
-    const std::string golden =
-        "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1";
-    // The stand-in does not evaluate the relation: the statement is what is checked here.
-    try {
-        (void)db_->NSQ_OpenRecordset("PTS", Variant(), Variant(), Variant::FromString("STIntersects|=1"),
-                                     Variant(), "PARCELS", Variant(), Variant(), Variant(), Variant(),
-                                     Variant(), Variant());
-    } catch (const std::exception&) {
-    }
-    EXPECT_TRUE(LogHolds(*db_, golden));
+// A square of one ring, SRID 31256, in the server's serialisation.
+std::string SquareValue(double x0, double y0, double x1, double y1) {
+    std::string v;
+    const auto put = [&v](const void* p, std::size_t n) { v.append(static_cast<const char*>(p), n); };
+    const int32_t srid = 31256, points = 5, one = 1, zero = 0, top = -1;
+    put(&srid, 4);
+    v += "\x01\x04";
+    put(&points, 4);
+    const double xy[] = {x0, y0, x1, y0, x1, y1, x0, y1, x0, y0};
+    put(xy, sizeof xy);
+    put(&one, 4);
+    v += '\x02';
+    put(&zero, 4);
+    put(&one, 4);
+    put(&top, 4);
+    put(&zero, 4);
+    v += '\x03';
+    return v;
+}
+
+TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelationAndAnswersItsRows) {
+    admin_->ExecSQL("INSERT INTO dbo.PARCELS (NAME, GEOM) VALUES ('around (3 4)', X'" +
+                    Hex(SquareValue(2, 3, 5, 5)) + "')");
+    auto rs =
+        db_->NSQ_OpenRecordset("PTS", Variant(), Variant(), Variant::FromString("STIntersects|=1"), Variant(),
+                               "PARCELS", Variant(), Variant(), Variant(), Variant(), Variant(), Variant());
+    EXPECT_TRUE(LogHolds(
+        *db_, "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1"));
+    LONG count = -1;
+    rs->get_RecordCount(&count);
+    EXPECT_EQ(count, 1);
+
+    // With a filter text and a filter geometry besides: the rectangle of a point misses (3 4).
+    // Both tables have GEOM: the filter names the first table's.
+    db_->Connection().ClearLog();
+    auto none = db_->NSQ_OpenRecordset(
+        "PTS", Variant::FromString("A.NAME = 'it''s'"), Variant(), Variant::FromString("STIntersects|=1"),
+        Variant(), "PARCELS", Variant(), Variant(), Variant::FromI4(3),
+        StringAlsVarByteArray(EncodeGeometryBlob({PointBody{{1, 2, 0}}})), Variant(), Variant());
+    EXPECT_TRUE(LogHolds(*db_,
+                         "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  "
+                         "A.[GEOM].STIntersects(B.[GEOM])=1 AND (A.NAME = 'it''s') AND "
+                         "(A.[GEOM].STIntersects(geometry::STPointFromText('POINT (1 2)',31256))='TRUE')"))
+        << testing::PrintToString(Log(*db_));
+    none->get_RecordCount(&count);
+    EXPECT_EQ(count, 0);
 }
 
 // The rectangle a filter geometry covers, whatever its kind.
