@@ -13,4 +13,11 @@ namespace qz {
 bool BerechneBlobMBR(const VARIANT& Blob, double& RechtsMin, double& HochMin, double& RechtsMax,
                      double& HochMax);
 
+// The rectangle a spatial filter geometry covers: around its points, lines (arcs with
+// their bulge) and rings alike, so a point gives a rectangle of no extent and a line its
+// extent. False, with the outputs untouched, for a blob without coordinates (an empty
+// collection); raises as BerechneBlobMBR.
+bool BerechneFilterMBR(const VARIANT& Blob, double& RechtsMin, double& HochMin, double& RechtsMax,
+                       double& HochMax);
+
 } // namespace qz

@@ -61,12 +61,21 @@ bool IsPlainIdentifier(const std::string& Name) {
 } // namespace
 
 std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRID, double XMin, double YMin,
-                               double XMax, double YMax) {
+                               double XMax, double YMax, const std::string& Alias) {
     const std::string x0 = Number(XMin), y0 = Number(YMin), x1 = Number(XMax), y1 = Number(YMax);
     const char* method = Op == 1 ? ".STWithin" : Op == 3 ? ".STIntersects" : ".Filter";
-    return TSQLServer::QuoteName(Field) + method + "(geometry::STPolyFromText('POLYGON ((" + x0 + " " + y0 +
-           "," + x1 + " " + y0 + "," + x1 + " " + y1 + "," + x0 + " " + y1 + "," + x0 + " " + y0 + "))'," +
-           std::to_string(SRID < 0 ? 0 : SRID) + "))='TRUE'";
+    // The rectangle of a point or of a straight horizontal or vertical line has no area; as a
+    // polygon it would be invalid, which the server's methods refuse. It is sent as what it is.
+    std::string shape;
+    if (x0 == x1 && y0 == y1)
+        shape = "geometry::STPointFromText('POINT (" + x0 + " " + y0 + ")',";
+    else if (x0 == x1 || y0 == y1)
+        shape = "geometry::STLineFromText('LINESTRING (" + x0 + " " + y0 + "," + x1 + " " + y1 + ")',";
+    else
+        shape = "geometry::STPolyFromText('POLYGON ((" + x0 + " " + y0 + "," + x1 + " " + y0 + "," + x1 +
+                " " + y1 + "," + x0 + " " + y1 + "," + x0 + " " + y0 + "))',";
+    return (Alias.empty() ? std::string() : Alias + ".") + TSQLServer::QuoteName(Field) + method + "(" +
+           shape + std::to_string(SRID < 0 ? 0 : SRID) + "))='TRUE'";
 }
 
 TGRecordSetMS::TGRecordSetMS(TSQLServer* Database, const std::string& Name)
@@ -153,7 +162,7 @@ void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
             const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
             if (VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
-                BerechneBlobMBR(SpatialGeometryFilter, x0, y0, x1, y1)) {
+                BerechneFilterMBR(SpatialGeometryFilter, x0, y0, x1, y1)) {
                 const std::string filter =
                     "(" + BuildSpatialFilter(FGeomFieldName, VarAlsInteger(SpatialOp), srid, x0, y0, x1, y1) +
                     ")";
@@ -228,11 +237,11 @@ void TGRecordSetMS::Open_NSQ(const std::string& TableName, const VARIANT& Filter
         }
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
-            BerechneBlobMBR(SpatialFilterGeometry, x0, y0, x1, y1)) {
+            BerechneFilterMBR(SpatialFilterGeometry, x0, y0, x1, y1)) {
             const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
             conditions.push_back("(" +
                                  BuildSpatialFilter(FGeomFieldName, VarAlsInteger(SpatialFilterOperator),
-                                                    srid, x0, y0, x1, y1) +
+                                                    srid, x0, y0, x1, y1, "A") +
                                  ")");
         }
         std::string joined;

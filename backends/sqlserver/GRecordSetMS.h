@@ -17,13 +17,16 @@ class TSQLServer;
 
 // The condition of a rectangle filter on Field: Op 1 STWithin, 3 STIntersects, any other
 // Filter; the rectangle closed counter-clockwise from its lower left corner; coordinates
-// with up to 15 significant digits and "." whatever the locale; a negative SRID as 0.
+// with up to 15 significant digits and "." whatever the locale; a negative SRID as 0. A
+// rectangle without area (of a point or a straight axis-parallel line) is sent as that
+// point or line, since the server refuses an invalid polygon.
 // The spatial methods a two-table query may name, with what may follow them ("=1").
 inline constexpr const char* cUnbekannterOperator = "Unknown spatial operator: ";
 std::string SpatialRelation(const std::string& Operator);
 
+// With an Alias, the field is that table's ("A.[GEOM]"), as a query of two tables needs.
 std::string BuildSpatialFilter(const std::string& Field, int32_t Op, int32_t SRID, double XMin, double YMin,
-                               double XMax, double YMax);
+                               double XMax, double YMax, const std::string& Alias = {});
 
 class TGRecordSetMS : public TGRecordSetDAC {
 public:

@@ -14,6 +14,7 @@
 #include "core/GTableDefsQZ.h"
 #include "core/GdoArguments.h"
 #include "core/MetadataTableLayouts.h"
+#include "core/OrvadaEdit.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/PropertyCaches.h"
 #include "core/SQLNames.h"
@@ -973,11 +974,9 @@ void TSQLServer::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_
 }
 
 std::string TSQLServer::DateToSQLStr(rtl::TDateTime Date) {
-    int year = 0, month = 0, day = 0;
-    rtl::DecodeDate(Date, year, month, day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", day, month, year);
-    return std::string("CONVERT(Date,'") + text + "', 104)";
+    // Style 104 reads dd.mm.yyyy: built from a fixed format, not the process's date
+    // settings; a date no server date holds is refused rather than sent mangled.
+    return "CONVERT(Date,'" + OVDateText(Date) + "', 104)";
 }
 
 // ---- Transactions.

@@ -1,12 +1,25 @@
 #include "backends/sqlserver/SQLServerProvider.h"
 
+#include "backends/sqlserver/geometry/SQLGeometryWkb.h"
+#include "platform/dac/SpatialFunctions.h"
+#include "platform/rtl/Exception.h"
+
+#include <limits>
+
 namespace qz {
 
 namespace {
 
+// The stand-in evaluates the spatial methods on the stored values through this codec.
+std::string ReadStoredGeometry(std::span<const uint8_t> value, int32_t& srid) {
+    if (value.size() > std::numeric_limits<uint32_t>::max()) throw Exception("geometry value too large");
+    return SQLGeometryAlsWkb(value.data(), static_cast<uint32_t>(value.size()), srid);
+}
+
 class TStandInProvider final : public TSQLServerProvider {
 public:
     std::unique_ptr<dac::Connection> NewConnection(const dac::ServerLogin& Login) override {
+        dac::SetStoredGeometryReader(&ReadStoredGeometry);
         auto connection = std::make_unique<dac::ServerConnection>(Login);
         // The stand-in keeps a statement log of its own; the database decides whether to keep one.
         connection->SetLogging(false);

@@ -145,6 +145,11 @@ std::string Field::AsBytes() const {
     return AsString();
 }
 
+std::string_view Field::BytesView() const {
+    const CellView v = ds_->CurrentView(index_);
+    return v.type == DbValue::Type::Bytes || v.type == DbValue::Type::Text ? v.s : std::string_view();
+}
+
 std::shared_ptr<ObjectValue> Field::ObjectForEdit(const std::string& typeName) {
     return ds_->EditObject(*this, typeName);
 }

@@ -70,6 +70,8 @@ public:
     bool AsBoolean() const;
     std::string AsString() const; // dates in ISO form, numbers with '.'
     std::string AsBytes() const;  // blob bytes (text fields: their UTF-8)
+    // The same bytes in place, without a copy: valid until the row or the dataset changes.
+    std::string_view BytesView() const;
     // The object of the current row, to read. To change it in place, ask for ObjectForEdit.
     std::shared_ptr<const ObjectValue> AsObject() const;
     // The field's object in the row being edited, changed in place and written by Post

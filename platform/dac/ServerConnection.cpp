@@ -3,6 +3,7 @@
 #include "platform/dac/DeclaredType.h"
 #include "platform/dac/ServerDialect.h"
 #include "platform/dac/ServerDirectory.h"
+#include "platform/dac/SpatialFunctions.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -450,6 +451,7 @@ void ServerConnection::Connect() {
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
     sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
     RegisterServerDialectFunctions(Handle());
+    RegisterSpatialFunctions(Handle());
     storedScripts_ = HasTable("qz_script");
     spid_ = 1;
     RegisterFunctions();
@@ -464,6 +466,7 @@ void ServerConnection::ConnectByName() {
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
         sqlite3_db_config(Handle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
         RegisterServerDialectFunctions(Handle());
+        RegisterSpatialFunctions(Handle());
         CheckLogin();
         RecordConnect();
         spid_ = 50 + LastInsertId();
@@ -765,7 +768,7 @@ void ServerConnection::Prepare(std::string_view sql) {
 }
 
 std::string ServerConnection::NativeText(std::string_view sql) const {
-    return ServerDialectText(SqliteText(sql));
+    return ServerSpatialText(ServerDialectText(SqliteText(sql)));
 }
 
 int64_t ServerConnection::RowsAffected() const {

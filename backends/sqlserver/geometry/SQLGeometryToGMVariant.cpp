@@ -38,7 +38,8 @@ ole::Variant TSQLGeometryToGMVariant::FieldToVariant(const dac::Field& geomField
     sqlToBlob_.SetDo_TPoint(doTPoint);
     return Erzeuge([&](int32_t& outOffset) {
         if (geomField.IsNull()) return;
-        const std::string bytes = geomField.AsBytes();
+        // Read in place: a copy of every value would be the larger part of the work.
+        const std::string_view bytes = geomField.BytesView();
         if (bytes.empty()) return;
         sqlToBlob_.LoadPGeomBuffer(bytes.data(), 0, static_cast<uint32_t>(bytes.size()), outOffset,
                                    maxLength_);

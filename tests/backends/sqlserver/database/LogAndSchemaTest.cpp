@@ -75,6 +75,9 @@ TEST_F(LogTest, DatesForStyle104AreWrittenDayMonthYearWhateverTheLocale) {
     Standard();
     auto db = Open();
     EXPECT_EQ(db->DateToSQLStr(rtl::EncodeDate(2024, 3, 7)), "CONVERT(Date,'07.03.2024', 104)");
+    EXPECT_EQ(db->DateToSQLStr(rtl::EncodeDate(1, 1, 1)), "CONVERT(Date,'01.01.0001', 104)");
+    // A day count outside the server's years is refused, not written with a fifth digit.
+    EXPECT_ANY_THROW(db->DateToSQLStr(rtl::EncodeDate(9999, 12, 31) + 1.0));
 }
 
 class BindTokenTest : public SQLServerFixture {

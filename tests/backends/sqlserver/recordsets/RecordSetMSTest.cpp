@@ -3,6 +3,7 @@
 #include "backends/sqlserver/GFieldMS.h"
 #include "backends/sqlserver/GFieldSQLGeom.h"
 #include "backends/sqlserver/GRecordSetMS.h"
+#include "core/BlobMBR.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GRecordSetDAC.h"
@@ -61,6 +62,11 @@ protected:
     ComPtr<TGRecordSetDAC> OpenRs(const std::string& name, const VARIANT& geometryField = Variant()) {
         ComPtr<gdo::GRecordset> rs =
             db_->OpenRecordset(name, Variant(), Variant(), Variant(), Variant(), geometryField);
+        return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
+    }
+    ComPtr<TGRecordSetDAC> OpenRsFiltered(const std::string& name, int32_t op, const VARIANT& filter) {
+        ComPtr<gdo::GRecordset> rs =
+            db_->OpenRecordset(name, Variant(), Variant(), Variant::FromI4(op), filter, Variant());
         return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
     }
     static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
@@ -207,29 +213,182 @@ TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
 TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
     const Variant area = StringAlsVarByteArray(
         EncodeGeometryBlob({PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}}));
-    // The stand-in does not evaluate the method: the statement is what is checked here.
-    try {
-        (void)db_->OpenRecordset("SELECT * FROM PTS WHERE NAME = 'it''s'", Variant(), Variant(),
-                                 Variant::FromI4(3), area, Variant());
-    } catch (const std::exception&) {
-    }
+    auto rs = OpenRsFiltered("SELECT * FROM PTS WHERE NAME = 'it''s'", 3, area);
     EXPECT_TRUE(LogHolds(*db_,
                          "SELECT * FROM  PTS  WHERE (NAME = 'it''s') AND ([GEOM].STIntersects(geometry::"
                          "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE')"));
+    EXPECT_EQ(rs->Get_RecordCount(), 1);
 }
 
-TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelation) {
-    const std::string golden =
-        "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1";
-    // The stand-in does not evaluate the relation: the statement is what is checked here.
-    try {
-        (void)db_->NSQ_OpenRecordset("PTS", Variant(), Variant(), Variant::FromString("STIntersects|=1"),
-                                     Variant(), "PARCELS", Variant(), Variant(), Variant(), Variant(),
-                                     Variant(), Variant());
-    } catch (const std::exception&) {
-    }
-    EXPECT_TRUE(LogHolds(*db_, golden));
+// A spatial filter by each kind of filter geometry: the condition sent, and the rows the
+// stand-in answers by evaluating it on the stored points (1 2) (ID 1) and (3 4) (ID 2).
+struct FilterGeometryCase {
+    const char* name;
+    BlobGeometry filter;
+    int32_t op;
+    const char* condition;
+    std::vector<int32_t> ids;
+};
+void PrintTo(const FilterGeometryCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class FilterGeometryTest : public RecordSetMSTest,
+                           public ::testing::WithParamInterface<FilterGeometryCase> {};
+
+TEST_P(FilterGeometryTest, SendsItsRectangleAndAnswersTheRowsInTheRelation) {
+    const FilterGeometryCase& c = GetParam();
+    auto rs = OpenRsFiltered("PTS", c.op, StringAlsVarByteArray(EncodeGeometryBlob(c.filter)));
+    EXPECT_TRUE(LogHolds(*db_, std::string("SELECT * FROM  PTS WHERE (") + c.condition + ")"))
+        << testing::PrintToString(Log(*db_));
+    std::vector<int32_t> ids;
+    for (; !rs->Get_EOF(); rs->MoveNext()) ids.push_back(VarAlsInteger(Field(*rs, "ID").GetValue()));
+    EXPECT_EQ(ids, c.ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterGeometryTest,
+    ::testing::Values(
+        FilterGeometryCase{"AreaAroundBoth",
+                           {PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}},
+                           3,
+                           "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 "
+                           "0))',31256))='TRUE'",
+                           {1, 2}},
+        FilterGeometryCase{
+            "AreaWithinAroundOne",
+            {PolygonBody{{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 0, 0}}}},
+            1,
+            "[GEOM].STWithin(geometry::STPolyFromText('POLYGON ((0 0,2 0,2 3,0 3,0 0))',31256))"
+            "='TRUE'",
+            {1}},
+        FilterGeometryCase{"PointOnOne",
+                           {PointBody{{3, 4, 0}}},
+                           3,
+                           "[GEOM].STIntersects(geometry::STPointFromText('POINT (3 4)',31256))='TRUE'",
+                           {2}},
+        FilterGeometryCase{"PointBesideBoth",
+                           {PointBody{{5, 5, 0}}},
+                           2,
+                           "[GEOM].Filter(geometry::STPointFromText('POINT (5 5)',31256))='TRUE'",
+                           {}},
+        FilterGeometryCase{"DiagonalLineSendsItsRectangle",
+                           {PolylineBody{{{0, 0, 0}, {2, 3, 0}}}},
+                           3,
+                           "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((0 0,2 0,2 3,0 3,0 "
+                           "0))',31256))='TRUE'",
+                           {1}},
+        FilterGeometryCase{
+            "VerticalLineThroughOne",
+            {LineBody{{3, 0, 0}, {3, 10, 0}, std::nullopt}},
+            3,
+            "[GEOM].STIntersects(geometry::STLineFromText('LINESTRING (3 0,3 10)',31256))='TRUE'",
+            {2}}),
+    [](const ::testing::TestParamInfo<FilterGeometryCase>& param) { return std::string(param.param.name); });
+
+// A square of one ring, SRID 31256, in the server's serialisation.
+std::string SquareValue(double x0, double y0, double x1, double y1) {
+    std::string v;
+    const auto put = [&v](const void* p, std::size_t n) { v.append(static_cast<const char*>(p), n); };
+    const int32_t srid = 31256, points = 5, one = 1, zero = 0, top = -1;
+    put(&srid, 4);
+    v += "\x01\x04";
+    put(&points, 4);
+    const double xy[] = {x0, y0, x1, y0, x1, y1, x0, y1, x0, y0};
+    put(xy, sizeof xy);
+    put(&one, 4);
+    v += '\x02';
+    put(&zero, 4);
+    put(&one, 4);
+    put(&top, 4);
+    put(&zero, 4);
+    v += '\x03';
+    return v;
+}
+
+TEST_F(RecordSetMSTest, TwoTableQueryNamesOnlyAKnownRelationAndAnswersItsRows) {
+    admin_->ExecSQL("INSERT INTO dbo.PARCELS (NAME, GEOM) VALUES ('around (3 4)', X'" +
+                    Hex(SquareValue(2, 3, 5, 5)) + "')");
+    auto rs =
+        db_->NSQ_OpenRecordset("PTS", Variant(), Variant(), Variant::FromString("STIntersects|=1"), Variant(),
+                               "PARCELS", Variant(), Variant(), Variant(), Variant(), Variant(), Variant());
+    EXPECT_TRUE(LogHolds(
+        *db_, "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  A.[GEOM].STIntersects(B.[GEOM])=1"));
+    LONG count = -1;
+    rs->get_RecordCount(&count);
+    EXPECT_EQ(count, 1);
+
+    // With a filter text and a filter geometry besides: the rectangle of a point misses (3 4).
+    // Both tables have GEOM: the filter names the first table's.
+    db_->Connection().ClearLog();
+    auto none = db_->NSQ_OpenRecordset(
+        "PTS", Variant::FromString("A.NAME = 'it''s'"), Variant(), Variant::FromString("STIntersects|=1"),
+        Variant(), "PARCELS", Variant(), Variant(), Variant::FromI4(3),
+        StringAlsVarByteArray(EncodeGeometryBlob({PointBody{{1, 2, 0}}})), Variant(), Variant());
+    EXPECT_TRUE(LogHolds(*db_,
+                         "SELECT A.* FROM [dbo].[PTS] A, [dbo].[PARCELS] B  WHERE  "
+                         "A.[GEOM].STIntersects(B.[GEOM])=1 AND (A.NAME = 'it''s') AND "
+                         "(A.[GEOM].STIntersects(geometry::STPointFromText('POINT (1 2)',31256))='TRUE')"))
+        << testing::PrintToString(Log(*db_));
+    none->get_RecordCount(&count);
+    EXPECT_EQ(count, 0);
+}
+
+// The rectangle a filter geometry covers, whatever its kind.
+struct FilterRectangleCase {
+    const char* name;
+    BlobGeometry filter;
+    bool known;
+    double x0, y0, x1, y1;
+};
+void PrintTo(const FilterRectangleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FilterRectangleTest : public ::testing::TestWithParam<FilterRectangleCase> {};
+
+TEST_P(FilterRectangleTest, CoversEveryCoordinate) {
+    const FilterRectangleCase& c = GetParam();
+    double x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    ASSERT_EQ(BerechneFilterMBR(StringAlsVarByteArray(EncodeGeometryBlob(c.filter)), x0, y0, x1, y1),
+              c.known);
+    if (!c.known) {
+        EXPECT_EQ(x0, -1.0) << "untouched";
+        return;
+    }
+    EXPECT_DOUBLE_EQ(x0, c.x0);
+    EXPECT_DOUBLE_EQ(y0, c.y0);
+    EXPECT_DOUBLE_EQ(x1, c.x1);
+    EXPECT_DOUBLE_EQ(y1, c.y1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterRectangleTest,
+    ::testing::Values(
+        FilterRectangleCase{"Point", {PointBody{{5, 6, 0}}}, true, 5, 6, 5, 6},
+        FilterRectangleCase{"OrientedPoint", {OrientedPointBody{{-2, 3, 0}, {1, 0, 0}}}, true, -2, 3, -2, 3},
+        FilterRectangleCase{"Line", {LineBody{{4, 9, 0}, {1, 2, 0}, std::nullopt}}, true, 1, 2, 4, 9},
+        FilterRectangleCase{
+            "Polyline", {PolylineBody{{{0, 5, 0}, {3, -1, 0}, {7, 2, 0}}}}, true, 0, -1, 7, 5},
+        FilterRectangleCase{
+            "Polygon", {PolygonBody{{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}}}, true, 0, 0, 4, 3},
+        FilterRectangleCase{"AreaAndFarLine",
+                            {CollectionBody{{{PolygonBody{{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 0, 0}}}},
+                                             {PolylineBody{{{10, 10, 0}, {12, 20, 0}}}}}}},
+                            true,
+                            0,
+                            0,
+                            12,
+                            20},
+        FilterRectangleCase{"PointsOnly",
+                            {CollectionBody{{{PointBody{{1, 8, 0}}}, {PointBody{{-3, 2, 0}}}}}},
+                            true,
+                            -3,
+                            2,
+                            1,
+                            8},
+        FilterRectangleCase{"EmptyCollection", {CollectionBody{}}, false, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<FilterRectangleCase>& i) { return std::string(i.param.name); });
 
 struct OperatorCase {
     const char* name;
@@ -309,7 +468,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "[GEOM].STIntersects(geometry::STPolyFromText('POLYGON ((-0.5 1.25,123456.789012346 "
                    "1.25,123456.789012346 2,-0.5 2,-0.5 1.25))',4326))='TRUE'"},
         FilterCase{"other operator filters", 2, -1, 0, 0, 1, 1,
-                   "[GEOM].Filter(geometry::STPolyFromText('POLYGON ((0 0,1 0,1 1,0 1,0 0))',0))='TRUE'"}),
+                   "[GEOM].Filter(geometry::STPolyFromText('POLYGON ((0 0,1 0,1 1,0 1,0 0))',0))='TRUE'"},
+        FilterCase{"point", 3, 31256, 1.5, 2, 1.5, 2,
+                   "[GEOM].STIntersects(geometry::STPointFromText('POINT (1.5 2)',31256))='TRUE'"},
+        FilterCase{"horizontal line", 1, 31256, 1, 2, 7, 2,
+                   "[GEOM].STWithin(geometry::STLineFromText('LINESTRING (1 2,7 2)',31256))='TRUE'"}),
     [](const ::testing::TestParamInfo<FilterCase>& param) {
         std::string n = param.param.name;
         for (char& ch : n)

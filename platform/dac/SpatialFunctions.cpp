@@ -1,0 +1,379 @@
+#include "platform/dac/SpatialFunctions.h"
+
+#include "platform/dac/SqlText.h"
+
+#include <geos_c.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace qz::dac {
+
+namespace {
+
+std::atomic<StoredGeometryReader> gReader{nullptr};
+
+// ---- The statement text.
+
+struct Method {
+    const char* written;
+    const char* function;
+};
+
+const Method kMethods[] = {
+    {"STIntersects", "qz_st_intersects"}, {"STWithin", "qz_st_within"},     {"STContains", "qz_st_contains"},
+    {"STCrosses", "qz_st_crosses"},       {"STDisjoint", "qz_st_disjoint"}, {"STEquals", "qz_st_equals"},
+    {"STOverlaps", "qz_st_overlaps"},     {"STTouches", "qz_st_touches"},   {"Filter", "qz_st_filter"},
+};
+
+const char* const kFromText[] = {"STGeomFromText", "STPolyFromText", "STLineFromText", "STPointFromText"};
+
+bool IsWord(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '@' || c == '#' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::size_t SkipBlanks(std::string_view s, std::size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    return i;
+}
+
+// End of the quoted text starting at i (quote character q, doubled inside).
+std::size_t QuotedEnd(std::string_view s, std::size_t i, char q) {
+    for (std::size_t j = i + 1; j < s.size(); ++j)
+        if (s[j] == q) {
+            if (j + 1 < s.size() && s[j + 1] == q) {
+                ++j;
+                continue;
+            }
+            return j + 1;
+        }
+    return s.size();
+}
+
+// Where the column name that ends `out` starts: dotted parts, each "..." or a bare word;
+// npos when `out` ends in no name.
+std::size_t OperandStart(const std::string& out) {
+    std::size_t start = out.size();
+    for (;;) {
+        std::size_t p = start;
+        if (p > 0 && out[p - 1] == '"') {
+            // Back to the opening quote; a doubled quote is part of the name.
+            std::size_t j = p - 1;
+            for (;;) {
+                if (j == 0) return std::string::npos;
+                --j;
+                if (out[j] != '"') continue;
+                if (j > 0 && out[j - 1] == '"') {
+                    --j;
+                    continue;
+                }
+                break;
+            }
+            p = j;
+        } else {
+            while (p > 0 && IsWord(out[p - 1])) --p;
+            if (p == start || (out[p] >= '0' && out[p] <= '9')) return std::string::npos;
+        }
+        start = p;
+        if (start > 0 && out[start - 1] == '.')
+            --start;
+        else
+            return start;
+    }
+}
+
+// "name(" at i, letter case ignored: the position behind "(" , else npos.
+std::size_t CallAt(std::string_view s, std::size_t i, std::string_view name) {
+    if (s.size() - i < name.size() || !SameText(s.substr(i, name.size()), name))
+        return std::string_view::npos;
+    const std::size_t j = SkipBlanks(s, i + name.size());
+    if (i + name.size() < s.size() && IsWord(s[i + name.size()])) return std::string_view::npos;
+    return j < s.size() && s[j] == '(' ? j + 1 : std::string_view::npos;
+}
+
+// ---- The functions.
+
+GEOSContextHandle_t Context() {
+    struct Holder {
+        GEOSContextHandle_t h = GEOS_init_r();
+        ~Holder() { GEOS_finish_r(h); }
+    };
+    thread_local Holder holder;
+    return holder.h;
+}
+
+// A value made from text carries this mark before its SRID and WKB; no stored value of
+// the server's serialisation starts so (its fifth byte, the version, is 1 or 2).
+constexpr char kMark[] = "QZWKB";
+constexpr std::size_t kMarkBytes = 5;
+
+struct Geometry {
+    GEOSGeometry* g = nullptr;
+    const GEOSPreparedGeometry* prepared = nullptr;
+    int32_t srid = 0;
+    Geometry() = default;
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
+    ~Geometry() {
+        if (prepared) GEOSPreparedGeom_destroy_r(Context(), prepared);
+        if (g) GEOSGeom_destroy_r(Context(), g);
+    }
+    const GEOSPreparedGeometry* Prepared() {
+        if (!prepared) prepared = GEOSPrepare_r(Context(), g);
+        if (!prepared) throw std::runtime_error("GEOS cannot prepare the geometry");
+        return prepared;
+    }
+};
+
+std::unique_ptr<Geometry> FromWkb(const uint8_t* wkb, std::size_t size, int32_t srid) {
+    auto geometry = std::make_unique<Geometry>();
+    geometry->srid = srid;
+    GEOSWKBReader* reader = GEOSWKBReader_create_r(Context());
+    geometry->g = GEOSWKBReader_read_r(Context(), reader, wkb, size);
+    GEOSWKBReader_destroy_r(Context(), reader);
+    if (!geometry->g) throw std::runtime_error("the geometry value cannot be read");
+    return geometry;
+}
+
+// Null for SQL NULL.
+std::unique_ptr<Geometry> Decode(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) return nullptr;
+    if (sqlite3_value_type(v) != SQLITE_BLOB)
+        throw std::runtime_error("a spatial method needs a geometry value");
+    const auto* data = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+    const auto size = static_cast<std::size_t>(sqlite3_value_bytes(v));
+    if (size >= kMarkBytes + 4 && std::memcmp(data, kMark, kMarkBytes) == 0) {
+        int32_t srid = 0;
+        std::memcpy(&srid, data + kMarkBytes, 4);
+        return FromWkb(data + kMarkBytes + 4, size - kMarkBytes - 4, srid);
+    }
+    const StoredGeometryReader reader = gReader.load();
+    if (!reader) throw std::runtime_error("no reader for stored geometry values is installed");
+    int32_t srid = 0;
+    const std::string wkb = reader(std::span<const uint8_t>(data, size), srid);
+    return FromWkb(reinterpret_cast<const uint8_t*>(wkb.data()), wkb.size(), srid);
+}
+
+void Fail(sqlite3_context* ctx, const char* what) {
+    sqlite3_result_error(ctx, what, -1);
+}
+
+// geometry::STGeomFromText(wkt, srid)
+void FromText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* wkt = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int64_t srid = sqlite3_value_int64(argv[1]);
+    if (srid < 0 || srid > 999999) return Fail(ctx, "The SRID of a geometry must lie between 0 and 999999");
+    GEOSContextHandle_t c = Context();
+    GEOSWKTReader* reader = GEOSWKTReader_create_r(c);
+    GEOSGeometry* g = GEOSWKTReader_read_r(c, reader, wkt ? wkt : "");
+    GEOSWKTReader_destroy_r(c, reader);
+    if (!g) return Fail(ctx, "The well-known text of a geometry is not valid");
+    GEOSWKBWriter* writer = GEOSWKBWriter_create_r(c);
+    GEOSWKBWriter_setByteOrder_r(c, writer, GEOS_WKB_NDR);
+    std::size_t size = 0;
+    unsigned char* wkb = GEOSWKBWriter_write_r(c, writer, g, &size);
+    GEOSWKBWriter_destroy_r(c, writer);
+    GEOSGeom_destroy_r(c, g);
+    if (!wkb) return Fail(ctx, "GEOS cannot write the geometry");
+    std::string value(kMark, kMarkBytes);
+    const auto s = static_cast<int32_t>(srid);
+    value.append(reinterpret_cast<const char*>(&s), 4);
+    value.append(reinterpret_cast<const char*>(wkb), size);
+    GEOSFree_r(c, wkb);
+    sqlite3_result_blob64(ctx, value.data(), value.size(), SQLITE_TRANSIENT);
+}
+
+enum class Op { Intersects, Within, Contains, Crosses, Disjoint, Equals, Overlaps, Touches, Filter };
+
+char Evaluate(Op op, Geometry& a, Geometry& b) {
+    GEOSContextHandle_t c = Context();
+    switch (op) {
+    case Op::Intersects: return GEOSPreparedIntersects_r(c, b.Prepared(), a.g);
+    case Op::Within: return GEOSPreparedContains_r(c, b.Prepared(), a.g);
+    case Op::Contains: return GEOSPreparedWithin_r(c, b.Prepared(), a.g);
+    case Op::Crosses: return GEOSCrosses_r(c, a.g, b.g);
+    case Op::Disjoint: return GEOSDisjoint_r(c, a.g, b.g);
+    case Op::Equals: return GEOSEquals_r(c, a.g, b.g);
+    case Op::Overlaps: return GEOSOverlaps_r(c, a.g, b.g);
+    case Op::Touches: return GEOSTouches_r(c, a.g, b.g);
+    case Op::Filter: {
+        double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+        if (GEOSGeom_getExtent_r(c, a.g, &ax0, &ay0, &ax1, &ay1) != 1 ||
+            GEOSGeom_getExtent_r(c, b.g, &bx0, &by0, &bx1, &by1) != 1)
+            return 0; // an empty geometry lies in no rectangle
+        return ax0 <= bx1 && bx0 <= ax1 && ay0 <= by1 && by0 <= ay1;
+    }
+    }
+    return 2;
+}
+
+void Answer(sqlite3_context* ctx, Geometry* a, Geometry* b, Op op) {
+    if (!a || !b || a->srid != b->srid) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char r = Evaluate(op, *a, *b);
+    if (r == 2) throw std::runtime_error("GEOS cannot evaluate the spatial method");
+    sqlite3_result_int(ctx, r);
+}
+
+template <Op op> void Predicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    try {
+        const std::unique_ptr<Geometry> a = Decode(argv[0]);
+        // The argument is mostly the same value for every row: read (and prepare) it once.
+        auto* b = static_cast<Geometry*>(sqlite3_get_auxdata(ctx, 1));
+        std::unique_ptr<Geometry> fresh;
+        if (!b) {
+            fresh = Decode(argv[1]);
+            b = fresh.get();
+        }
+        Answer(ctx, a.get(), b, op);
+        // Last: SQLite may free it at once (a value that changes from row to row).
+        if (fresh)
+            sqlite3_set_auxdata(ctx, 1, fresh.release(), [](void* p) { delete static_cast<Geometry*>(p); });
+    } catch (const std::exception& e) {
+        Fail(ctx, e.what());
+    }
+}
+
+struct Registration {
+    const char* name;
+    void (*function)(sqlite3_context*, int, sqlite3_value**);
+};
+
+} // namespace
+
+void SetStoredGeometryReader(StoredGeometryReader reader) {
+    gReader.store(reader);
+}
+
+std::string ServerSpatialText(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size() + 32);
+    // Paren depths at which a rewritten method call closes.
+    std::vector<int> calls;
+    int depth = 0;
+    bool afterCall = false;
+    const std::size_t n = sql.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = sql[i];
+        if (afterCall) {
+            afterCall = false;
+            // "... ) = 'TRUE'": the method's bit compared with the server's text for it.
+            const std::size_t eq = SkipBlanks(sql, i);
+            if (eq < n && sql[eq] == '=') {
+                const std::size_t k = SkipBlanks(sql, eq + 1);
+                const char* bit = nullptr;
+                std::size_t len = 0;
+                if (n - k >= 6 && SameText(sql.substr(k, 6), "'TRUE'")) {
+                    bit = "1";
+                    len = 6;
+                } else if (n - k >= 7 && SameText(sql.substr(k, 7), "'FALSE'")) {
+                    bit = "0";
+                    len = 7;
+                }
+                if (bit) {
+                    out += " = ";
+                    out += bit;
+                    i = k + len;
+                    continue;
+                }
+            }
+        }
+        if (c == '\'' || c == '"' || c == '[') {
+            const std::size_t end = QuotedEnd(sql, i, c == '[' ? ']' : c);
+            out.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const std::size_t end = std::min(sql.find('\n', i), n);
+            out.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t close = sql.find("*/", i + 2);
+            const std::size_t end = close == std::string_view::npos ? n : close + 2;
+            out.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '(') ++depth;
+        if (c == ')') {
+            if (!calls.empty() && calls.back() == depth) {
+                calls.pop_back();
+                afterCall = true;
+            }
+            --depth;
+        }
+        if (c == '.') {
+            bool done = false;
+            for (const Method& m : kMethods) {
+                const std::size_t open = CallAt(sql, i + 1, m.written);
+                if (open == std::string_view::npos) continue;
+                const std::size_t start = OperandStart(out);
+                if (start == std::string::npos) break;
+                const std::string operand = out.substr(start);
+                out.resize(start);
+                out += m.function;
+                out += "(" + operand + ", ";
+                ++depth;
+                calls.push_back(depth);
+                i = open;
+                done = true;
+                break;
+            }
+            if (done) continue;
+        }
+        if (IsWord(c) && (i == 0 || !IsWord(sql[i - 1]))) {
+            std::size_t end = i;
+            while (end < n && IsWord(sql[end])) ++end;
+            if (SameText(sql.substr(i, end - i), "geometry") && n - end > 2 && sql.substr(end, 2) == "::") {
+                bool done = false;
+                for (const char* f : kFromText) {
+                    const std::size_t open = CallAt(sql, end + 2, f);
+                    if (open == std::string_view::npos) continue;
+                    out += "qz_geometry_fromtext(";
+                    ++depth;
+                    i = open;
+                    done = true;
+                    break;
+                }
+                if (done) continue;
+            }
+            out.append(sql.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+void RegisterSpatialFunctions(sqlite3* db) {
+    static const Registration kFunctions[] = {
+        {"qz_st_intersects", &Predicate<Op::Intersects>}, {"qz_st_within", &Predicate<Op::Within>},
+        {"qz_st_contains", &Predicate<Op::Contains>},     {"qz_st_crosses", &Predicate<Op::Crosses>},
+        {"qz_st_disjoint", &Predicate<Op::Disjoint>},     {"qz_st_equals", &Predicate<Op::Equals>},
+        {"qz_st_overlaps", &Predicate<Op::Overlaps>},     {"qz_st_touches", &Predicate<Op::Touches>},
+        {"qz_st_filter", &Predicate<Op::Filter>},         {"qz_geometry_fromtext", &FromText},
+    };
+    for (const Registration& r : kFunctions)
+        sqlite3_create_function_v2(db, r.name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, r.function,
+                                   nullptr, nullptr, nullptr);
+}
+
+} // namespace qz::dac
