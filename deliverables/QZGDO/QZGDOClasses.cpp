@@ -8,6 +8,7 @@
 #include "backends/oracle/OracleMDSYS.h"
 #include "backends/oracle/OracleO.h"
 #include "backends/oracle/OracleR.h"
+#include "backends/sqlserver/LiteralConversionQZ.h"
 #include "backends/sqlserver/SQLServer.h"
 #include "core/EnumQZ.h"
 #include "core/ExtendedPropertySetQZ.h"
@@ -76,32 +77,33 @@ struct ClassTable {
         using namespace QZGDO_TLB;
         auto& module = qz::comserver::ComModule::Instance();
         for (ClassInfo& info : std::vector<ClassInfo>{
-                 Row(EnumQZ, Companion<qz::TEnumQZ>()),                               // 1
-                 Row(GFieldsQZ, Companion<qz::TGFieldsQZ>()),                         // 2
-                 Row(GRecordSetsQZ, Companion<qz::TGRecordSetsQZ>()),                 // 3
-                 Row(NotificationQZ, Companion<qz::TNotificationQZ>()),               // 4
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGDatabase>()),          // 5
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGTableDefQZ>()),        // 5
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGRecordSetQZ>()),       // 5
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGFieldQZ>()),           // 5
-                 Row(GFieldQZ, Companion<qz::TGFieldQZ>()),                           // 6
-                 Row(GIndexesQZ, Companion<qz::TGIndexesQZ>()),                       // 7
-                 Row(GIndexQZ, Companion<qz::TGIndexQZ>()),                           // 8
-                 Row(GTableDefQZ, Companion<qz::TGTableDefQZ>()),                     // 9
-                 Row(NativeSpatialQueryQZ, Companion<qz::TNativeSpatialQueryQZ>()),   // 10
-                 Row(GErrorQZ, StandaloneError()),                                    // 11
-                 Row(GErrorsQZ, Creatable<qz::TGErrorsQZ>(GErrorsQZ)),                // 12
-                 Row(GTableDefsQZ, Companion<qz::TGTableDefsQZ>()),                   // 13
-                 Row(GFieldQZ, Companion<qz::TGFieldVT>()),                           // 14
-                 Row(GRecordSetQZ, Companion<qz::TGRecordSetVT>()),                   // 15
-                 Row(GDatabaseQZ, Creatable<qz::TGDatabaseQZ>(GDatabaseQZ)),          // 16
-                 Row(OracleO, Creatable<qz::TOracleO>(OracleO)),                      // 18
-                 Row(OracleR, Creatable<qz::TOracleR>(OracleR)),                      // 20
-                 Row(GDatabaseQZ, Creatable<qz::TGDatabaseADO>(GDatabaseQZ)),         // 22
-                 Row(Access, Creatable<qz::TAccess>(Access), ThreadingModel::Single), // 24
-                 Row(SQLServer, Creatable<qz::TSQLServer>(SQLServer)),                // 29
-                 Row(OracleMDSYS, Creatable<qz::TOracleMDSYS>(OracleMDSYS)),          // 30
-                 Row(GeoPackage, Creatable<qz::TGeoPackage>(GeoPackage)),             // 33
+                 Row(EnumQZ, Companion<qz::TEnumQZ>()),                                              // 1
+                 Row(GFieldsQZ, Companion<qz::TGFieldsQZ>()),                                        // 2
+                 Row(GRecordSetsQZ, Companion<qz::TGRecordSetsQZ>()),                                // 3
+                 Row(NotificationQZ, Companion<qz::TNotificationQZ>()),                              // 4
+                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGDatabase>()),                         // 5
+                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGTableDefQZ>()),                       // 5
+                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGRecordSetQZ>()),                      // 5
+                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGFieldQZ>()),                          // 5
+                 Row(GFieldQZ, Companion<qz::TGFieldQZ>()),                                          // 6
+                 Row(GIndexesQZ, Companion<qz::TGIndexesQZ>()),                                      // 7
+                 Row(GIndexQZ, Companion<qz::TGIndexQZ>()),                                          // 8
+                 Row(GTableDefQZ, Companion<qz::TGTableDefQZ>()),                                    // 9
+                 Row(NativeSpatialQueryQZ, Companion<qz::TNativeSpatialQueryQZ>()),                  // 10
+                 Row(GErrorQZ, StandaloneError()),                                                   // 11
+                 Row(GErrorsQZ, Creatable<qz::TGErrorsQZ>(GErrorsQZ)),                               // 12
+                 Row(GTableDefsQZ, Companion<qz::TGTableDefsQZ>()),                                  // 13
+                 Row(GFieldQZ, Companion<qz::TGFieldVT>()),                                          // 14
+                 Row(GRecordSetQZ, Companion<qz::TGRecordSetVT>()),                                  // 15
+                 Row(GDatabaseQZ, Creatable<qz::TGDatabaseQZ>(GDatabaseQZ)),                         // 16
+                 Row(OracleO, Creatable<qz::TOracleO>(OracleO)),                                     // 18
+                 Row(OracleR, Creatable<qz::TOracleR>(OracleR)),                                     // 20
+                 Row(GDatabaseQZ, Creatable<qz::TGDatabaseADO>(GDatabaseQZ)),                        // 22
+                 Row(Access, Creatable<qz::TAccess>(Access), ThreadingModel::Single),                // 24
+                 Row(LiteralConversionQZ, Creatable<qz::TLiteralConversionQZ>(LiteralConversionQZ)), // 27
+                 Row(SQLServer, Creatable<qz::TSQLServer>(SQLServer)),                               // 29
+                 Row(OracleMDSYS, Creatable<qz::TOracleMDSYS>(OracleMDSYS)),                         // 30
+                 Row(GeoPackage, Creatable<qz::TGeoPackage>(GeoPackage)),                            // 33
              })
             module.AddClass(std::move(info));
     }

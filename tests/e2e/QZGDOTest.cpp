@@ -1,6 +1,7 @@
 // The built data-server library registered into a fresh registry and driven as the host
 // drives it: its data-server entries as gmhost lists them, its database classes created by
 // ProgID, their members called by name, and unregistration leaving nothing behind.
+#include "platform/gdo/LiteralConversion.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
@@ -250,6 +251,18 @@ TEST_F(QZGDOTest, CompanionClassesCreatedAloneFailWithAnError) {
         ASSERT_TRUE(qz::ole::TakeErrorText(error));
         EXPECT_EQ(error.description, "Dieses Objekt wird nur vom Dataserver erzeugt!");
     }
+}
+
+// Clients create the literal conversion by its ProgID; the plain class converts nothing.
+TEST_F(QZGDOTest, TheLiteralConversionIsCreatedByProgIdAndConvertsNothing) {
+    Register();
+    qz::ole::ComPtr<QZGDO_TLB::ILiteralConversionQZ> conversion;
+    ASSERT_EQ(qz::ole::CreateObject("QZGDO.LiteralConversionQZ", conversion), S_OK);
+    const auto literal = conversion.As<qz::gdo::LiteralConversion>();
+    ASSERT_TRUE(literal);
+    BSTR text = nullptr;
+    ASSERT_EQ(literal->raw_ValueToLiteral(qz::ole::Variant::FromI4(7), &text), S_OK);
+    EXPECT_EQ(qz::ole::Bstr::Attach(text).utf8(), "");
 }
 
 } // namespace
