@@ -88,6 +88,7 @@ void Query::ExecSQL() {
 }
 
 void Query::InternalOpen() {
+    defaults_.clear();
     SyncParams();
     if (MasterSource()) FillParamsFromMaster();
     auto cursor = OpenCursor();
@@ -223,7 +224,14 @@ DbValue Query::DefaultValueFor(const Field& field) {
     const std::string table =
         (d.originSchema.empty() ? std::string() : QuoteIdentifier(d.originSchema) + ".") +
         QuoteIdentifier(d.originTable);
-    return conn_->ColumnDefault(table, d.originColumn);
+    // No identifier holds a NUL, so the pair cannot collide with another.
+    std::string key = table;
+    key.push_back('\0');
+    key += d.originColumn;
+    if (const auto it = defaults_.find(key); it != defaults_.end()) return it->second;
+    DbValue value = conn_->ColumnDefault(table, d.originColumn);
+    defaults_.emplace(std::move(key), value);
+    return value;
 }
 
 // ---- reading rows again ----

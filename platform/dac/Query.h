@@ -9,6 +9,7 @@
 #include "platform/dac/UpdateSql.h"
 
 #include <optional>
+#include <unordered_map>
 
 namespace qz::dac {
 
@@ -53,6 +54,9 @@ protected:
 
     ParamList params_;
     std::optional<std::string> preparedText_;
+    // Column defaults as of the open, like the field definitions: asking the store for them
+    // on every new row made a series of inserts pay a catalogue read per field and row.
+    std::unordered_map<std::string, DbValue> defaults_;
 
 private:
     UpdateSql Generator() const;
