@@ -1,5 +1,6 @@
 #include "platform/dac/ServerDialect.h"
 
+#include "platform/dac/DialectChars.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
@@ -11,22 +12,10 @@ namespace qz::dac {
 
 namespace {
 
-bool IdentStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool IdentPart(char c) {
-    return IdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$' || c == '#';
-}
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-bool Same(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+using dialect::Blank;
+using dialect::IdentPart;
+using dialect::IdentStart;
+using dialect::Same;
 
 // End of a quoted run that opens at `i` with `q` (the quote doubled inside).
 std::size_t QuotedEnd(std::string_view s, std::size_t i, char q) {
