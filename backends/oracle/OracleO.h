@@ -16,6 +16,33 @@ public:
     // user/password@host[@schema]. Every failure is reported without the password.
     void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,
                       const VARIANT& ModTrack, const VARIANT& Connect) override;
+    // The key attributes (with the sequences the field mapping names) and the geometry
+    // records of the metadata tables; the schema is bound, never pasted.
+    void FillProp() override;
+    // The metadata tables' definitions, and the sequences of their key columns.
+    void FillMDTableDefs() override;
+    // One definition per row of the feature table.
+    void FillTableDefs() override;
+    // A new temporary metadata database filled from the coordinate-system table.
+    void FillDummyCS() override;
+    ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                               const VARIANT& Options, const VARIANT& SpatialOp,
+                                               const VARIANT& SpatialGeometryFilter,
+                                               const VARIANT& GeometryFieldName) override;
+    // A TGFieldOraObjectGeom of SourceField, its record completed first.
+    void AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                      const std::string& SourceField, const std::string& FieldName,
+                      const std::string& KeyFieldName, dac::DataSet& NativeFields, TGFieldsQZ& GFields,
+                      TGTableDefQZ* TableDef) override;
+    // The geometry record of the column with SRID, Z and M from the spatial metadata and the
+    // area and length columns the table has (Columns, else the table's own columns); done
+    // once per column (SRID -1 marks a record not completed yet).
+    void CompleteGeomProp(const std::string& SourceTable, const std::string& SourceField,
+                          const dac::DataSet* Columns = nullptr);
+    // SRID (0 without a row), Z and M of a column from USER_SDO_GEOM_METADATA, or, for
+    // another working schema, from MDSYS.SDO_GEOM_METADATA_TABLE of that owner.
+    void ReadSDOMetadata(const std::string& Table, const std::string& Column, int32_t& SRID, bool& WriteZ,
+                         bool& WriteM);
     // The sequence of the key's attribute record, else (in a temporal store) the temporal
     // product's SEQ_<table>_<field> (at most 30 characters); empty when there is none.
     std::string SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName) override;
@@ -54,6 +81,7 @@ protected:
 
 private:
     std::unique_ptr<dac::Query> FSelectSEQ;
+    std::unique_ptr<dac::Query> FSelectMDSYS;
 };
 
 } // namespace qz
