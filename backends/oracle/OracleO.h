@@ -71,6 +71,26 @@ public:
     // Drops the spatial index the catalogue shows on that column and the metadata row; both
     // may be missing already.
     void UnregisterGeomColumn(const std::string& Table, const std::string& Column);
+    // ---- Schema changes (OracleOSchema.cpp). Names are quoted where they are not plain,
+    // values bound; built names stay within Oracle's 30 characters.
+    ole::ComPtr<gdo::GTableDef> CreateTableDef(const VARIANT& Name) override;
+    void CreateTable() override;
+    void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
+    void ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
+    void DropField(TGFieldQZ& Field) override;
+    // DROP TABLE first; only when the table is gone are its metadata rows, sequences and
+    // geometry registrations removed, so a failed drop leaves the store as it was.
+    void DropTable(TGTableDefQZ& TableDef) override;
+    // A GPARAMETERS value; empty without the table or the key.
+    std::string GetGParameter(const std::string& Key);
+    // The SRID of a coordinate system: the extension table's, else the number after "EPSG"
+    // in its name or description, else GPARAMETERS' SRID, else 0.
+    int32_t GetSRIDOfCoordSystem(const std::string& CSGUID);
+    // X, Y and, by CreateZValues (default on) and CreateMValues (default off), Z and M, with
+    // their bounds from GPARAMETERS and the extension table.
+    std::vector<TDimElement> GetDimBounds(const std::string& CSGUID);
+    // The "PK_" constraint name of a table, within 30 characters.
+    static std::string PrimaryKeyName(const std::string& Table);
     bool HasKennung() const { return FHasKennung; }
     void SetHasKennung(bool Value) { FHasKennung = Value; }
 
@@ -80,6 +100,18 @@ protected:
     bool FHasKennung = false;
 
 private:
+    struct TFieldFacts;
+    static TFieldFacts Facts(TGFieldQZ& Field);
+    void CheckDDLAllowed();
+    void CheckNotOrvada(const std::string& Table);
+    void RegisterGeomField(const TFieldFacts& Field);
+    void UnregisterGeomField(const TFieldFacts& Field);
+    void CreateKeySequence(const TFieldFacts& Field);
+    void DropKeySequence(const TFieldFacts& Field);
+    void TryExecSQL(dac::SqlCommand& Command);
+
+    bool FAddFieldFlag = false;
+    std::unique_ptr<dac::Query> FSelectParam;
     std::unique_ptr<dac::Query> FSelectSEQ;
     std::unique_ptr<dac::Query> FSelectMDSYS;
 };

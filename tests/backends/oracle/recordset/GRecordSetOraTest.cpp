@@ -7,8 +7,11 @@
 #include "core/BlobMBR.h"
 #include "core/GFieldsQZ.h"
 #include "core/GRecordSetDAC.h"
+#include "core/GTableDefQZ.h"
+#include "core/GTableDefsQZ.h"
 #include "core/GdoArguments.h"
 #include "core/Orvada_Konstanten.h"
+#include "core/PropertyCaches.h"
 #include "core/ServerSettings.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
@@ -136,6 +139,42 @@ std::vector<XYZ> Ring(const Variant& value) {
 Variant SquareBlob(double x, double y, double side) {
     return StringAlsVarByteArray(
         b::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
+}
+
+TEST_F(OraRecordSetTest, ConnectingReadsTheMetadataWithTheSchemaBound) {
+    const std::vector<std::string> log = Log();
+    const auto from = std::find_if(log.begin(), log.end(), [](const std::string& s) {
+        return s.rfind("SELECT FeatureName,FieldName,IsKeyField", 0) == 0;
+    });
+    ASSERT_NE(from, log.end());
+    EXPECT_THAT(
+        std::vector<std::string>(from, log.end()),
+        ElementsAre(
+            "SELECT FeatureName,FieldName,IsKeyField,FieldType,Sequence_Owner,Sequence_Name FROM "
+            "GFIELDLOOKUP a "
+            "INNER JOIN ATTRIBUTEPROPERTIES b on (a.IndexID = b.IndexID) LEFT OUTER JOIN GORACLEFIELDMAPPING "
+            "c on "
+            "((a.FeatureName = (c.owner||'.'||c.Table_Name) and a.FieldName = c.Column_Name) or (c.owner = "
+            ":Schema and a.FeatureName = c.Table_Name and a.FieldName = c.Column_Name)) |Schema=GIS",
+            "SELECT FeatureName,FieldName,GeometryType,GCoordSystemGUID,PrimaryGeometryFlag FROM "
+            "GFIELDLOOKUP "
+            "INNER JOIN GEOMETRYPROPERTIES ON GFIELDLOOKUP.IndexID = GEOMETRYPROPERTIES.IndexID",
+            "SELECT SEQUENCE_OWNER, SEQUENCE_NAME FROM GORACLEFIELDMAPPING\nWHERE OWNER = :Owner AND "
+            "TABLE_NAME = "
+            ":TableName AND COLUMN_NAME = :ColumnName |Owner=GIS |TableName=GFIELDLOOKUP |ColumnName=INDEXID",
+            "SELECT SEQUENCE_OWNER, SEQUENCE_NAME FROM GORACLEFIELDMAPPING\nWHERE OWNER = :Owner AND "
+            "TABLE_NAME = "
+            ":TableName AND COLUMN_NAME = :ColumnName |Owner=GIS |TableName=GMODIFICATIONLOG "
+            "|ColumnName=MODIFICATIONNUMBER",
+            "SELECT * from GFEATURES", "Select UserEnv('SessionID') from dual",
+            "SELECT MAX(ModificationNumber) FROM GMODIFICATIONLOG"));
+    EXPECT_EQ(db_->TableDefs().Find("PARCELS")->Description(), "Grundstücke");
+    EXPECT_EQ(db_->ModLogSequence(), "GIS.MODLOG_SEQ");
+    EXPECT_EQ(db_->DefaultCSS(), test::kOraCSGUID);
+    TAttProp key;
+    ASSERT_TRUE(db_->GetAttProp("PARCELS", "ID", key));
+    EXPECT_EQ(key.Attributes, 17);
+    EXPECT_EQ(key.Sequence, "GIS.SEQ_PARCELS_ID");
 }
 
 TEST_F(OraRecordSetTest, ReadsEveryRowWithItsGeometryFromOneCacheFill) {
