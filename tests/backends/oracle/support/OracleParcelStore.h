@@ -24,6 +24,38 @@ struct OraWindow {
 };
 inline constexpr OraWindow kWindow{12, 12, 28, 28};
 
+struct OraParcel {
+    int id;
+    const char* name;
+    const char* ordinates; // nullptr: no geometry
+    double area, length;
+};
+inline constexpr OraParcel kOraParcels[] = {
+    {1, "Eins", "0,0, 10,0, 10,10, 0,10, 0,0", 100, 40},
+    {2, "Zwei", "20,0, 30,0, 30,10, 20,10, 20,0", 100, 40},
+    {3, "Drei", "0,20, 10,20, 0,30, 0,20", 50, 34.142135623730951},
+    {4, "Vier", nullptr, 0, 0},
+    {5, "Fünf", "14,14, 18,14, 18,18, 14,18, 14,14", 16, 16},
+    {6, "Sechs", "20,40, 40,20, 40,40, 20,40", 200, 68.284271247461902},
+    {7, "Sieben", "26,10, 32,10, 32,16, 26,16, 26,10", 36, 24},
+};
+
+// A parcel's geometry as WKT ("" for none), for an independent check.
+inline std::string OraParcelWkt(const OraParcel& p) {
+    if (!p.ordinates) return {};
+    std::string wkt = "POLYGON ((";
+    bool x = true;
+    for (const char* c = p.ordinates; *c; ++c) {
+        if (*c == ',') {
+            wkt += x ? " " : ",";
+            x = !x;
+        } else if (*c != ' ' || !x) {
+            if (*c != ' ') wkt += *c;
+        }
+    }
+    return wkt + "))";
+}
+
 inline std::string OraPolygon(const std::string& ordinates) {
     return "MDSYS.SDO_GEOMETRY(2003, 31256, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(1,1003,1), "
            "MDSYS.SDO_ORDINATE_ARRAY(" +
@@ -88,21 +120,7 @@ inline void BuildParcelStore(dac::OracleConnection& gis) {
         "INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES ('PARCELS', "
         "'GEOMETRY', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', -1000000, 1000000, 0.0005), "
         "MDSYS.SDO_DIM_ELEMENT('Y', -1000000, 1000000, 0.0005)), 31256)");
-    const struct {
-        int id;
-        const char* name;
-        const char* ordinates; // nullptr: no geometry
-        double area, length;
-    } parcels[] = {
-        {1, "Eins", "0,0, 10,0, 10,10, 0,10, 0,0", 100, 40},
-        {2, "Zwei", "20,0, 30,0, 30,10, 20,10, 20,0", 100, 40},
-        {3, "Drei", "0,20, 10,20, 0,30, 0,20", 50, 34.142135623730951},
-        {4, "Vier", nullptr, 0, 0},
-        {5, "Fünf", "14,14, 18,14, 18,18, 14,18, 14,14", 16, 16},
-        {6, "Sechs", "20,40, 40,20, 40,40, 20,40", 200, 68.284271247461902},
-        {7, "Sieben", "26,10, 32,10, 32,16, 26,16, 26,10", 36, 24},
-    };
-    for (const auto& p : parcels) {
+    for (const OraParcel& p : kOraParcels) {
         const std::string geometry = p.ordinates ? OraPolygon(p.ordinates) : std::string("NULL");
         const std::string side =
             p.ordinates ? std::to_string(p.area) + ", " + std::to_string(p.length) : "NULL, NULL";
