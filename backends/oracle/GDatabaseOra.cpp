@@ -337,6 +337,14 @@ void TGDatabaseOra::CheckSQL(dac::SqlLines& SQL) {
 
 // ---- Field objects.
 
+int32_t TGDatabaseOra::ColumnIndex(dac::DataSet& DataSet, const std::string& Name) {
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (DataSet.Fields(i).FieldName() == Name) return static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (rtl::AnsiSameText(DataSet.Fields(i).FieldName(), Name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
 TFieldBasicAtt TGDatabaseOra::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                            const dac::Field& NativeField,
                                                            dac::FieldKind NativeDataType) {

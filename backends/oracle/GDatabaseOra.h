@@ -92,6 +92,9 @@ public:
     // Splits lines over 2,000 characters at the first comma from position 1,000 on that
     // stands outside literals and quoted names; a line without one stays whole.
     static void CheckSQL(dac::SqlLines& SQL);
+    // The position of a column in DataSet, its name compared without regard to letter case
+    // (Oracle's plain names are); -1 when there is none.
+    static int32_t ColumnIndex(dac::DataSet& DataSet, const std::string& Name);
     // A plain identifier (a letter, then letters, digits, "_", "$", "#") as it is; any other
     // name double-quoted with inner quotes doubled, its case kept.
     static std::string OraName(std::string_view Name);

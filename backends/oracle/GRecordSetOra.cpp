@@ -188,7 +188,7 @@ void TGRecordSetOraO::Open(const VARIANT& Type_, const VARIANT& Options, const V
         InitOrvadaEdit(selectList, condition);
         const bool wasReadOnly = FQuery->ReadOnly();
         FQuery->Open();
-        FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : GetTFieldIndex(*FQuery, FKeyFieldName);
+        FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : TGDatabaseOra::ColumnIndex(*FQuery, FKeyFieldName);
         FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
         if (FMaxRecNo == 0) FQuery->Next();
         if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);

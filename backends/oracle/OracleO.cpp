@@ -79,7 +79,9 @@ void TOracleO::FillProp() {
     for (; !q->Eof(); q->Next()) {
         if (q->Fields(2).IsNull() || q->Fields(2).AsInteger() == 0) continue;
         TAttProp prop;
-        prop.ID = CutText(q->Fields(0).AsString() + cKeyTrenner + q->Fields(1).AsString(), TAttProp::kIDLen);
+        // The cache finds a field of a table by the upper-cased names.
+        prop.ID = CutText(rtl::AnsiUpperCase(q->Fields(0).AsString() + cKeyTrenner + q->Fields(1).AsString()),
+                          TAttProp::kIDLen);
         prop.IsKey = q->Fields(2).AsInteger();
         prop.Typ = q->Fields(3).IsNull() ? 0 : q->Fields(3).AsInteger();
         if (!q->Fields(5).IsNull() && !q->Fields(5).AsString().empty()) {
@@ -131,7 +133,7 @@ void TOracleO::FillMDTableDefs() {
         q->Open();
         if (!q->Eof()) {
             TAttProp prop;
-            prop.ID = CutText(*table + cKeyTrenner + column, TAttProp::kIDLen);
+            prop.ID = CutText(rtl::AnsiUpperCase(*table + cKeyTrenner + column), TAttProp::kIDLen);
             prop.IsKey = -1;
             prop.Typ = 4;
             prop.Attributes = 17;
@@ -265,8 +267,8 @@ void TOracleO::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& Source
     att.FieldAttributes = 2;
     att.FieldDataUpdatable = true;
     att.FieldRequired = false;
-    const int32_t key = KeyFieldName.empty() ? -1 : GetTFieldIndex(NativeFields, KeyFieldName);
-    const int32_t column = GetTFieldIndex(NativeFields, SourceField);
+    const int32_t key = KeyFieldName.empty() ? -1 : ColumnIndex(NativeFields, KeyFieldName);
+    const int32_t column = ColumnIndex(NativeFields, SourceField);
     GFields.Append(
         ole::MakeComObject<TGFieldOraObjectGeom>(this, key, column, prop, att, RecordSet, TableDef));
 }

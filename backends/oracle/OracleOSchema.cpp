@@ -220,7 +220,9 @@ void TOracleO::UnregisterGeomField(const TFieldFacts& Field) {
 }
 
 void TOracleO::CreateKeySequence(const TFieldFacts& Field) {
-    const std::string name = KeySequenceName(TableOnly(Field.Table), Field.Column);
+    // Oracle keeps a plain name in upper case; the mapping row names it as the catalogue does.
+    std::string name = KeySequenceName(TableOnly(Field.Table), Field.Column);
+    if (IstEinfacherOracleName(name)) name = rtl::AnsiUpperCase(name);
     std::unique_ptr<dac::SqlCommand> create = NewSQL();
     for (const std::string& line :
          {"CREATE SEQUENCE " + OraName(name), std::string("START WITH 1"), std::string("INCREMENT BY 1"),
@@ -242,7 +244,8 @@ void TOracleO::CreateKeySequence(const TFieldFacts& Field) {
         map->Execute();
     }
     TAttProp prop;
-    prop.ID = CutText(Field.Table + cKeyTrenner + Field.Column, TAttProp::kIDLen);
+    // The cache finds a field of a table by the upper-cased names.
+    prop.ID = CutText(rtl::AnsiUpperCase(Field.Table + cKeyTrenner + Field.Column), TAttProp::kIDLen);
     prop.IsKey = -1;
     prop.Typ = 4;
     prop.Attributes = 16;

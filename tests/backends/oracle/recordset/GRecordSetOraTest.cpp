@@ -3,6 +3,7 @@
 // their single UPDATE and log rows, Null geometry, cancelled and failed edits.
 #include "backends/oracle/GRecordSetOra.h"
 #include "backends/oracle/GFieldOra.h"
+#include "backends/oracle/OracleMDSYS.h"
 #include "backends/oracle/OracleO.h"
 #include "core/BlobMBR.h"
 #include "core/GFieldsQZ.h"
@@ -348,6 +349,24 @@ TEST_F(OraRecordSetTest, AFailedUpdateLeavesTheRowAndForgetsTheValueSet) {
     EXPECT_EQ(StoredNumber(1, "GEOMETRY_A"), 100.0);
     EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOMETRY").GetValue()), stored);
     EXPECT_EQ(LogRows(), 0);
+}
+
+TEST_F(OraRecordSetTest, ANewRowWithoutAKeyIsRefusedNotStoredWithoutItsGeometry) {
+    // The MDSYS server numbers no keys: a new row's key is the client's to give.
+    ComPtr<TOracleMDSYS> mdsys = ole::MakeComObject<TOracleMDSYS>();
+    mdsys->OpenDatabase("GIS", Variant(), Variant(), Variant(),
+                        Variant::FromString(std::string("gis/") + test::kOraPassword + "@" + test::kOraHost));
+    ComPtr<gdo::GRecordset> opened =
+        mdsys->OpenRecordset("PARCELS", Variant(), Variant(), Variant(), Variant(), Variant());
+    auto* rs = static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(opened.get()));
+    rs->AddNew();
+    Field(*rs, "NAME").SetValue(Variant::FromString("ohne Schlüssel"));
+    Field(*rs, "GEOMETRY").SetValue(SquareBlob(0, 0, 1));
+    EXPECT_THROW(rs->Update(), std::exception);
+    dac::Query q(*gis_);
+    q.SQL().SetText("SELECT COUNT(*) FROM PARCELS");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 7) << "the row went back with its geometry";
 }
 
 TEST_F(OraRecordSetTest, AKeyBeyond32BitsIsRefusedNotReadAsAnotherRow) {
