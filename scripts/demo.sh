@@ -52,3 +52,4 @@ echo "== demo-edit $gpkg"
 echo
 echo "== after the edit: gmhost read $gpkg survey_points --format csv"
 "$gmhost" read "$gpkg" survey_points --format csv
+echo; echo "== gmhost oracle-store $gpkg demo-ora"; QZ_SERVER_DIR="$build/demo-servers" "$gmhost" oracle-store "$gpkg" demo-ora --srid 31256 --replace

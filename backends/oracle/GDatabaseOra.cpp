@@ -1,11 +1,19 @@
 #include "backends/oracle/GDatabaseOra.h"
 
+#include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/OracleSpatialRelate.h"
+#include "core/GDOFieldTypes.h"
 #include "core/GErrorsQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GIndexQZ.h"
+#include "core/GRecordSetDAC.h"
+#include "core/GTableDefQZ.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/SQLNames.h"
 #include "core/ServerSettings.h"
 #include "foundation/util/StringDatei.h"
+#include "platform/dac/Field.h"
+#include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -325,6 +333,93 @@ void TGDatabaseOra::CheckSQL(dac::SqlLines& SQL) {
         SQL.Insert(i + 1, line.substr(comma + 1));
         i += 2; // the rest is visited next
     }
+}
+
+// ---- Field objects.
+
+int32_t TGDatabaseOra::ColumnIndex(dac::DataSet& DataSet, const std::string& Name) {
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (DataSet.Fields(i).FieldName() == Name) return static_cast<int32_t>(i);
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
+        if (rtl::AnsiSameText(DataSet.Fields(i).FieldName(), Name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+TFieldBasicAtt TGDatabaseOra::FieldBasicAttFromNativeField(const std::string& SourceTable,
+                                                           const dac::Field& NativeField,
+                                                           dac::FieldKind NativeDataType) {
+    TFieldBasicAtt att;
+    att.Name = CutText(NativeField.FieldName(), TFieldBasicAtt::kTextLen);
+    att.SourceField = att.Name;
+    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
+    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    const TGDOFieldType type = GetGDOFieldTypeOra(NativeField, NativeDataType);
+    att.FieldType = type.Type;
+    att.FieldSize = type.Size;
+    att.FieldAttributes = type.Attributes;
+    int32_t cached = 0;
+    if (GetAttributes(SourceTable, NativeField.FieldName(), cached) && cached > 0)
+        att.FieldAttributes = cached;
+    att.FieldDataUpdatable = att.FieldAttributes >= gdo::GdoAttribute::UpdatableField;
+    att.FieldRequired = false;
+    return att;
+}
+
+void TGDatabaseOra::FillGFields(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                                const std::string& GeometryFieldName, dac::DataSet& DataSet,
+                                TGFieldsQZ& GFields, TGTableDefQZ* TableDef) {
+    using K = dac::FieldKind;
+    for (std::size_t i = 0; i < DataSet.FieldCount(); ++i) {
+        const dac::Field& column = DataSet.Fields(i);
+        if (!GeometryFieldName.empty() && rtl::AnsiSameText(column.FieldName(), GeometryFieldName)) continue;
+        K kind = column.DataType();
+        switch (kind) {
+        case K::String:
+        case K::WideString:
+        case K::SmallInt:
+        case K::Integer:
+        case K::Word:
+        case K::Boolean:
+        case K::Float:
+        case K::Currency:
+        case K::Date:
+        case K::Time:
+        case K::DateTime: break;
+        // The number mapping makes NUMBER(p) with p over 9 a wide integer: a number as any other.
+        case K::LargeInt: kind = K::Float; break;
+        default: continue;
+        }
+        const TFieldBasicAtt att = FieldBasicAttFromNativeField(SourceTable, column, kind);
+        GFields.Append(
+            ole::MakeComObject<TGFieldOra>(this, static_cast<int32_t>(i), att, RecordSet, TableDef));
+    }
+}
+
+void TGDatabaseOra::AddGeomField(TGRecordSetDAC*, const std::string&, const std::string&, const std::string&,
+                                 const std::string&, dac::DataSet&, TGFieldsQZ&, TGTableDefQZ*) {
+    throw Exception("AddGeomField not implemented!");
+}
+
+void TGDatabaseOra::PrepareTableDef(TGTableDefQZ& TableDef) {
+    const std::string name = TableDef.Name();
+    const std::string geomField = GetPrimGeomFieldName(name);
+    const std::string key = GetPrimKeyFieldName(name);
+    std::unique_ptr<dac::Query> q = CreateQuery(true);
+    q->SQL().SetText(FormatSQL("select * from " + CheckTableName(name) + " where 1 = 2", true));
+    q->Open();
+    const ole::ComPtr<TGFieldsQZ>& fields = TableDef.Fields();
+    FillGFields(nullptr, name, geomField, *q, *fields, &TableDef);
+    if (!geomField.empty() && q->FindField(geomField))
+        AddGeomField(nullptr, name, geomField, geomField, key, *q, *fields, &TableDef);
+    if (key.empty()) return;
+    const dac::Field* keyColumn = q->FindField(key);
+    if (!keyColumn) return;
+    if (const int32_t at = fields->IndexOfName(key); at >= 0)
+        ole::OleCheck(fields->At(static_cast<std::size_t>(at))->put_Required(VARIANT_TRUE));
+    const TFieldBasicAtt keyAtt = FieldBasicAttFromNativeField(
+        CheckTableName(name), *keyColumn,
+        keyColumn->DataType() == dac::FieldKind::LargeInt ? dac::FieldKind::Float : keyColumn->DataType());
+    TableDef.Indexes()->Append(ole::MakeComObject<TGIndexPrimKey>(this, keyAtt));
 }
 
 // ---- Transactions.

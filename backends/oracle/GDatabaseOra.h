@@ -7,6 +7,8 @@
 // Values reach statements only as bound parameters; a name that is not a plain Oracle
 // identifier is double-quoted (OraName). The password reaches the login check only.
 #include "core/GDatabaseQZ.h"
+#include "core/MetadataRecords.h"
+#include "platform/dac/FieldKind.h"
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
@@ -17,6 +19,9 @@
 #include <string_view>
 
 namespace qz {
+
+class TGFieldsQZ;
+class TGRecordSetDAC;
 
 inline constexpr const char* cOraVerbindungUnvollstaendig =
     "Die Oracle-Verbindungszeichenfolge braucht Benutzer und Server!";
@@ -59,6 +64,26 @@ public:
     // A table name as Oracle SQL: each part through OraName; a bare name of another working
     // schema than the user's is qualified with it.
     std::string CheckTableName(const std::string& TableName) override;
+    // The fields of a definition: its plain columns, the primary geometry column and the
+    // key's index, read from a select that returns no row.
+    void PrepareTableDef(TGTableDefQZ& TableDef) override;
+
+    // The geometry field object of SourceField (a column of NativeFields) appended to
+    // GFields; the subclasses fill it. RecordSet is null for a table definition's field.
+    virtual void AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                              const std::string& SourceField, const std::string& FieldName,
+                              const std::string& KeyFieldName, dac::DataSet& NativeFields,
+                              TGFieldsQZ& GFields, TGTableDefQZ* TableDef);
+    // Attributes of a plain column; a positive attribute record of the cache replaces the
+    // type's attributes.
+    TFieldBasicAtt FieldBasicAttFromNativeField(const std::string& SourceTable, const dac::Field& NativeField,
+                                                dac::FieldKind NativeDataType);
+    // The plain field objects of DataSet's columns (GeometryFieldName's left out): texts,
+    // numbers, Booleans and dates; other kinds are not shown. Oracle's wide integers
+    // (NUMBER(p) with p over 9) are shown as floats, as every other number.
+    void FillGFields(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                     const std::string& GeometryFieldName, dac::DataSet& DataSet, TGFieldsQZ& GFields,
+                     TGTableDefQZ* TableDef = nullptr);
 
     // ---- What the Oracle classes, recordsets and fields use.
     dac::OracleConnection& Session() const;
@@ -67,6 +92,9 @@ public:
     // Splits lines over 2,000 characters at the first comma from position 1,000 on that
     // stands outside literals and quoted names; a line without one stays whole.
     static void CheckSQL(dac::SqlLines& SQL);
+    // The position of a column in DataSet, its name compared without regard to letter case
+    // (Oracle's plain names are); -1 when there is none.
+    static int32_t ColumnIndex(dac::DataSet& DataSet, const std::string& Name);
     // A plain identifier (a letter, then letters, digits, "_", "$", "#") as it is; any other
     // name double-quoted with inner quotes doubled, its case kept.
     static std::string OraName(std::string_view Name);

@@ -1,11 +1,21 @@
 #include "backends/oracle/OracleO.h"
 
+#include "backends/oracle/GFieldOra.h"
+#include "backends/oracle/GRecordSetOra.h"
+#include "core/GDOFieldTypes.h"
+#include "core/GFieldsQZ.h"
+#include "core/GTableDefQZ.h"
+#include "core/GTableDefsQZ.h"
 #include "core/GdoArguments.h"
+#include "core/Globals.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/PropertyCaches.h"
 #include "core/SQLNames.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/dac/DataSet.h"
+#include "platform/dac/Field.h"
 #include "platform/dac/OracleDialect.h"
+#include "platform/dac/Param.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
@@ -50,6 +60,217 @@ void TOracleO::OpenDatabase(const std::string& Name, const VARIANT&, const VARIA
     } catch (const std::exception& e) {
         RaiseError(-1, Clean(e.what()), ClassName(), false);
     }
+}
+
+// ---- Metadata.
+
+void TOracleO::FillProp() {
+    if (FFieldLookUpT.empty()) return;
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText(FormatSQL(
+        "SELECT FeatureName,FieldName,IsKeyField,FieldType,Sequence_Owner,Sequence_Name FROM " +
+            CheckTableName(FFieldLookUpT) + " a INNER JOIN " + CheckTableName(FAttPropT) +
+            " b on (a.IndexID = b.IndexID) LEFT OUTER JOIN " + CheckTableName(FGFieldMapT) +
+            " c on ((a.FeatureName = (c.owner||'.'||c.Table_Name) and a.FieldName = c.Column_Name) or "
+            "(c.owner = :Schema and a.FeatureName = c.Table_Name and a.FieldName = c.Column_Name))",
+        false));
+    q->ParamByName("Schema").SetAsString(FSchema);
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+        if (q->Fields(2).IsNull() || q->Fields(2).AsInteger() == 0) continue;
+        TAttProp prop;
+        // The cache finds a field of a table by the upper-cased names.
+        prop.ID = CutText(rtl::AnsiUpperCase(q->Fields(0).AsString() + cKeyTrenner + q->Fields(1).AsString()),
+                          TAttProp::kIDLen);
+        prop.IsKey = q->Fields(2).AsInteger();
+        prop.Typ = q->Fields(3).IsNull() ? 0 : q->Fields(3).AsInteger();
+        if (!q->Fields(5).IsNull() && !q->Fields(5).AsString().empty()) {
+            prop.Attributes = 17;
+            prop.Sequence =
+                CutText(q->Fields(4).AsString() + "." + q->Fields(5).AsString(), TAttProp::kSequenceLen);
+        } else {
+            prop.Attributes = 1;
+        }
+        PropCaches()->InsertAttProp(prop);
+    }
+    q->Close();
+    const std::string lookup = CheckTableName(FFieldLookUpT);
+    const std::string geom = CheckTableName(FGeomPropT);
+    q->SQL().SetText(
+        FormatSQL("SELECT FeatureName,FieldName,GeometryType,GCoordSystemGUID,PrimaryGeometryFlag FROM " +
+                      lookup + " INNER JOIN " + geom + " ON " + lookup + ".IndexID = " + geom + ".IndexID",
+                  false));
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+        TGeomProp prop;
+        prop.ID = CutText(q->Fields(0).AsString() + cKeyTrenner + q->Fields(1).AsString(), TGeomProp::kIDLen);
+        prop.GeomTyp = q->Fields(2).IsNull() ? -1 : q->Fields(2).AsInteger();
+        prop.GUID = CutText(q->Fields(3).AsString(), TGeomProp::kGUIDLen);
+        prop.PrimGeom = q->Fields(4).IsNull() ? 0 : q->Fields(4).AsInteger();
+        prop.SRID = -1;
+        prop.WriteZ = false;
+        prop.WriteM = false;
+        prop.WriteColl = true;
+        if (FDefaultCSS.empty() && !prop.GUID.empty()) FDefaultCSS = prop.GUID;
+        PropCaches()->InsertGeomProp(prop);
+    }
+}
+
+void TOracleO::FillMDTableDefs() {
+    TGDatabaseQZ::FillMDTableDefs();
+    if (FGFieldMapT.empty()) return;
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().Add("SELECT SEQUENCE_OWNER, SEQUENCE_NAME FROM " + CheckTableName(FGFieldMapT));
+    q->SQL().Add("WHERE OWNER = :Owner AND TABLE_NAME = :TableName AND COLUMN_NAME = :ColumnName");
+    const std::pair<const std::string*, const char*> keys[] = {{&FFieldLookUpT, "INDEXID"},
+                                                               {&FModLogT, "MODIFICATIONNUMBER"}};
+    for (const auto& [table, column] : keys) {
+        if (table->empty()) continue;
+        const std::string schema = HoleSchema(*table);
+        q->ParamByName("Owner").SetAsString(schema.empty() ? FSchema : schema);
+        q->ParamByName("TableName").SetAsString(OhneSchema(*table));
+        q->ParamByName("ColumnName").SetAsString(column);
+        q->Open();
+        if (!q->Eof()) {
+            TAttProp prop;
+            prop.ID = CutText(rtl::AnsiUpperCase(*table + cKeyTrenner + column), TAttProp::kIDLen);
+            prop.IsKey = -1;
+            prop.Typ = 4;
+            prop.Attributes = 17;
+            prop.Sequence =
+                CutText(q->Fields(0).AsString() + "." + q->Fields(1).AsString(), TAttProp::kSequenceLen);
+            PropCaches()->InsertAttProp(prop);
+            if (table == &FModLogT) FModLogSequece = prop.Sequence;
+        }
+        q->Close();
+    }
+}
+
+void TOracleO::FillTableDefs() {
+    FillMDTableDefs();
+    if (FGFeaturesT.empty()) return;
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText("SELECT * from " + CheckTableName(FGFeaturesT));
+    q->Open();
+    FHasKennung = q->FindField("Orvada_Kennung") != nullptr;
+    const dac::Field* description = q->FindField("FeatureDescription");
+    for (; !q->Eof(); q->Next()) {
+        const std::string name = q->FieldByName("FeatureName").AsString();
+        if (TableDefExists(name)) continue;
+        FTableDefs->Append(ole::MakeComObject<TGTableDefQZ>(
+            this, name, description && !description->IsNull() ? description->AsString() : std::string()));
+    }
+}
+
+void TOracleO::FillDummyCS() {
+    FDummyCS = std::make_unique<TDummyCS>();
+    if (FGCoordSysT.empty()) return;
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText("Select * from " + CheckTableName(FGCoordSysT));
+    q->Open();
+    if (!q->Eof()) FDummyCS->FillCoordSystemTable(*q);
+}
+
+// ---- Recordsets and geometry fields.
+
+ole::ComPtr<gdo::GRecordset> TOracleO::OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                                     const VARIANT& Options, const VARIANT& SpatialOp,
+                                                     const VARIANT& SpatialGeometryFilter,
+                                                     const VARIANT& GeometryFieldName) {
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result) return result;
+    ole::ComPtr<TGRecordSetOraO> rs = ole::MakeComObject<TGRecordSetOraO>(this, Name);
+    rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return ole::ComPtr<gdo::GRecordset>(rs.get());
+}
+
+void TOracleO::ReadSDOMetadata(const std::string& Table, const std::string& Column, int32_t& SRID,
+                               bool& WriteZ, bool& WriteM) {
+    SRID = 0;
+    WriteZ = false;
+    WriteM = false;
+    if (!FSelectMDSYS) {
+        FSelectMDSYS = NewQuery();
+        if (FSchema == FDefaultSchema) {
+            FSelectMDSYS->SQL().Add("SELECT SRID, DIMINFO FROM USER_SDO_GEOM_METADATA");
+            FSelectMDSYS->SQL().Add("where TABLE_NAME = :Table_Name and COLUMN_NAME = :ColumnName");
+        } else {
+            FSelectMDSYS->SQL().Add("SELECT SDO_SRID, SDO_DIMINFO FROM MDSYS.SDO_GEOM_METADATA_TABLE");
+            FSelectMDSYS->SQL().Add("WHERE SDO_OWNER = :Owner");
+            FSelectMDSYS->SQL().Add("AND SDO_TABLE_NAME = :Table_Name and SDO_COLUMN_NAME = :ColumnName");
+        }
+    }
+    if (dac::Param* owner = FSelectMDSYS->Params().FindParam("Owner")) owner->SetAsString(FSchema);
+    FSelectMDSYS->ParamByName("Table_Name").SetAsString(OhneSchema(Table));
+    FSelectMDSYS->ParamByName("ColumnName").SetAsString(Column);
+    FSelectMDSYS->Open();
+    struct Closing {
+        dac::Query& q;
+        ~Closing() { q.Close(); }
+    } closing{*FSelectMDSYS};
+    if (FSelectMDSYS->Eof()) return;
+    if (!FSelectMDSYS->Fields(0).IsNull()) SRID = FSelectMDSYS->Fields(0).AsInteger();
+    const dac::Field& dims = FSelectMDSYS->Fields(1);
+    if (dims.IsNull()) return;
+    const std::shared_ptr<const dac::ObjectValue> array = dims.AsObject();
+    if (!array) return;
+    for (const std::shared_ptr<dac::ObjectValue>& item : dac::ObjectArrayItems(*array)) {
+        const dac::DbValue* name = item ? item->Get("SDO_DIMNAME") : nullptr;
+        if (!name || name->IsNull()) continue;
+        const std::string dim = rtl::AnsiUpperCase(name->TextValue());
+        if (dim == "Z") WriteZ = true;
+        if (dim == "M") WriteM = true;
+    }
+}
+
+void TOracleO::CompleteGeomProp(const std::string& SourceTable, const std::string& SourceField,
+                                const dac::DataSet* Columns) {
+    const int32_t at = GetGeomPropIndex(SourceTable, SourceField);
+    if (at <= 0) return;
+    TGeomProp prop = PropCaches()->GeomPropAt(at);
+    if (prop.SRID != -1) return;
+    ReadSDOMetadata(SourceTable, SourceField, prop.SRID, prop.WriteZ, prop.WriteM);
+    std::unique_ptr<dac::Query> probe;
+    if (!Columns) {
+        probe = NewQuery();
+        probe->SQL().SetText("select * from " + CheckTableName(SourceTable) + " where 1 = 2");
+        probe->Open();
+        Columns = probe.get();
+    }
+    const auto has = [&](const std::string& name) { return Columns->FindField(name) != nullptr; };
+    if (has(SourceField + "_A"))
+        prop.Area = SourceField + "_A";
+    else if (has("FLAECHE"))
+        prop.Area = "FLAECHE";
+    if (has(SourceField + "_L"))
+        prop.Length = SourceField + "_L";
+    else if (has("LAENGE"))
+        prop.Length = "LAENGE";
+    PropCaches()->SetGeomPropAt(at, prop);
+}
+
+void TOracleO::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                            const std::string& SourceField, const std::string& FieldName,
+                            const std::string& KeyFieldName, dac::DataSet& NativeFields, TGFieldsQZ& GFields,
+                            TGTableDefQZ* TableDef) {
+    CompleteGeomProp(SourceTable, SourceField, RecordSet ? nullptr : &NativeFields);
+    TGeomProp prop;
+    if (!GetGeomProp(SourceTable, SourceField, prop)) throw Exception("Keine Geometrie: " + SourceField);
+    TFieldBasicAtt att;
+    att.Name = CutText(FieldName, TFieldBasicAtt::kTextLen);
+    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
+    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    att.SourceField = CutText(SourceField, TFieldBasicAtt::kTextLen);
+    att.FieldType = 1;
+    att.FieldSize = 0;
+    att.FieldAttributes = 2;
+    att.FieldDataUpdatable = true;
+    att.FieldRequired = false;
+    const int32_t key = KeyFieldName.empty() ? -1 : ColumnIndex(NativeFields, KeyFieldName);
+    const int32_t column = ColumnIndex(NativeFields, SourceField);
+    GFields.Append(
+        ole::MakeComObject<TGFieldOraObjectGeom>(this, key, column, prop, att, RecordSet, TableDef));
 }
 
 std::string TOracleO::KeySequenceName(const std::string& Table, const std::string& Field) {

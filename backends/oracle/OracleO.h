@@ -16,6 +16,33 @@ public:
     // user/password@host[@schema]. Every failure is reported without the password.
     void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,
                       const VARIANT& ModTrack, const VARIANT& Connect) override;
+    // The key attributes (with the sequences the field mapping names) and the geometry
+    // records of the metadata tables; the schema is bound, never pasted.
+    void FillProp() override;
+    // The metadata tables' definitions, and the sequences of their key columns.
+    void FillMDTableDefs() override;
+    // One definition per row of the feature table.
+    void FillTableDefs() override;
+    // A new temporary metadata database filled from the coordinate-system table.
+    void FillDummyCS() override;
+    ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                               const VARIANT& Options, const VARIANT& SpatialOp,
+                                               const VARIANT& SpatialGeometryFilter,
+                                               const VARIANT& GeometryFieldName) override;
+    // A TGFieldOraObjectGeom of SourceField, its record completed first.
+    void AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                      const std::string& SourceField, const std::string& FieldName,
+                      const std::string& KeyFieldName, dac::DataSet& NativeFields, TGFieldsQZ& GFields,
+                      TGTableDefQZ* TableDef) override;
+    // The geometry record of the column with SRID, Z and M from the spatial metadata and the
+    // area and length columns the table has (Columns, else the table's own columns); done
+    // once per column (SRID -1 marks a record not completed yet).
+    void CompleteGeomProp(const std::string& SourceTable, const std::string& SourceField,
+                          const dac::DataSet* Columns = nullptr);
+    // SRID (0 without a row), Z and M of a column from USER_SDO_GEOM_METADATA, or, for
+    // another working schema, from MDSYS.SDO_GEOM_METADATA_TABLE of that owner.
+    void ReadSDOMetadata(const std::string& Table, const std::string& Column, int32_t& SRID, bool& WriteZ,
+                         bool& WriteM);
     // The sequence of the key's attribute record, else (in a temporal store) the temporal
     // product's SEQ_<table>_<field> (at most 30 characters); empty when there is none.
     std::string SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName) override;
@@ -44,6 +71,26 @@ public:
     // Drops the spatial index the catalogue shows on that column and the metadata row; both
     // may be missing already.
     void UnregisterGeomColumn(const std::string& Table, const std::string& Column);
+    // ---- Schema changes (OracleOSchema.cpp). Names are quoted where they are not plain,
+    // values bound; built names stay within Oracle's 30 characters.
+    ole::ComPtr<gdo::GTableDef> CreateTableDef(const VARIANT& Name) override;
+    void CreateTable() override;
+    void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
+    void ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
+    void DropField(TGFieldQZ& Field) override;
+    // DROP TABLE first; only when the table is gone are its metadata rows, sequences and
+    // geometry registrations removed, so a failed drop leaves the store as it was.
+    void DropTable(TGTableDefQZ& TableDef) override;
+    // A GPARAMETERS value; empty without the table or the key.
+    std::string GetGParameter(const std::string& Key);
+    // The SRID of a coordinate system: the extension table's, else the number after "EPSG"
+    // in its name or description, else GPARAMETERS' SRID, else 0.
+    int32_t GetSRIDOfCoordSystem(const std::string& CSGUID);
+    // X, Y and, by CreateZValues (default on) and CreateMValues (default off), Z and M, with
+    // their bounds from GPARAMETERS and the extension table.
+    std::vector<TDimElement> GetDimBounds(const std::string& CSGUID);
+    // The "PK_" constraint name of a table, within 30 characters.
+    static std::string PrimaryKeyName(const std::string& Table);
     bool HasKennung() const { return FHasKennung; }
     void SetHasKennung(bool Value) { FHasKennung = Value; }
 
@@ -53,7 +100,20 @@ protected:
     bool FHasKennung = false;
 
 private:
+    struct TFieldFacts;
+    static TFieldFacts Facts(TGFieldQZ& Field);
+    void CheckDDLAllowed();
+    void CheckNotOrvada(const std::string& Table);
+    void RegisterGeomField(const TFieldFacts& Field);
+    void UnregisterGeomField(const TFieldFacts& Field);
+    void CreateKeySequence(const TFieldFacts& Field);
+    void DropKeySequence(const TFieldFacts& Field);
+    void TryExecSQL(dac::SqlCommand& Command);
+
+    bool FAddFieldFlag = false;
+    std::unique_ptr<dac::Query> FSelectParam;
     std::unique_ptr<dac::Query> FSelectSEQ;
+    std::unique_ptr<dac::Query> FSelectMDSYS;
 };
 
 } // namespace qz

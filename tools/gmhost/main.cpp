@@ -15,6 +15,7 @@
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/InfoCommand.h"
+#include "tools/gmhost/OracleStoreCommand.h"
 #include "tools/gmhost/ReadCommand.h"
 #include "tools/gmhost/RegistryListing.h"
 #include "tools/gmhost/RunCommand.h"
@@ -101,6 +102,9 @@ const Command kCommands[] = {
      "<file.gpkg> <class> [--where <filter>] [--bbox <xmin> <ymin> <xmax> <ymax>] [--format text|csv]",
      "prints every record of a feature class read through GDO", 0, SIZE_MAX,
      [](const Args& a) { return RunRead(a); }},
+    {"oracle-store", "<file.gpkg> <host> [--srid <n>] [--replace]",
+     "copies a GeoPackage into a stand-in Oracle store through GDO, then lists and prints it", 0, SIZE_MAX,
+     [](const Args& a) { return RunOracleStore(a); }},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,0 +1,307 @@
+#include "backends/oracle/GFieldOra.h"
+
+#include "backends/oracle/GDatabaseOra.h"
+#include "backends/oracle/geometry/BlobWriterSpatial.h"
+#include "backends/oracle/geometry/OracleNamen.h"
+#include "backends/oracle/geometry/SpatialLoaderBlob.h"
+#include "core/GRecordSetDAC.h"
+#include "core/OrvadaEdit.h"
+#include "core/ServerSettings.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "foundation/util/Variants_QZ.h"
+#include "platform/dac/Field.h"
+#include "platform/dac/Query.h"
+#include "platform/dac/SqlCommand.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/rtl/Exception.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace qz {
+
+namespace T = gdo::GdoType;
+
+// ---- TGFieldOra ----
+
+TGFieldOra::TGFieldOra(TGDatabaseQZ* Database, int32_t OraFieldIndex, const TFieldBasicAtt& BasicAtt,
+                       TGRecordSetDAC* RecordSet, TGTableDefQZ* TableDef)
+    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FOraFieldIndex(OraFieldIndex) {}
+
+TGRecordSetDAC& TGFieldOra::RecordSet() const {
+    TRecordSetOwner* owner = FRecordSet.Find();
+    if (!owner) throw Exception(cRecordSetGeschlossen);
+    return static_cast<TGRecordSetDAC&>(*owner);
+}
+
+dac::Field* TGFieldOra::DataSetColumn(int32_t Index) const {
+    dac::Query* q = RecordSet().Query();
+    if (!q || Index < 0 || static_cast<std::size_t>(Index) >= q->FieldCount()) return nullptr;
+    return &q->Fields(static_cast<std::size_t>(Index));
+}
+
+ole::Variant TGFieldOra::GetValue() {
+    TGRecordSetDAC& rs = RecordSet();
+    const dac::Field* column = nullptr;
+    if (TOrvadaEdit* edit = rs.OrvadaEdit(); edit && edit->State() != 0)
+        column = edit->FieldByName(FName);
+    else
+        column = DataSetColumn(FOraFieldIndex);
+    if (!column || column->IsNull()) return ole::Variant::Null();
+    switch (FType) {
+    case T::Boolean: return ole::Variant::FromBool(column->AsInteger() != 0);
+    case T::Byte: return IntAlsVarByte(column->AsInteger());
+    case T::Integer: return IntAlsVarSmallInt(column->AsInteger());
+    case T::Long: {
+        const int64_t v = column->AsLargeInt();
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+            return ole::Variant::FromR8(static_cast<double>(v));
+        return ole::Variant::FromI4(static_cast<LONG>(v));
+    }
+    case T::Currency: {
+        ole::Variant v;
+        v.vt = VT_CY;
+        v.cyVal.int64 = static_cast<LONGLONG>(std::llround(column->AsFloat() * 10000.0));
+        return v;
+    }
+    case T::Single: {
+        ole::Variant v;
+        v.vt = VT_R4;
+        v.fltVal = static_cast<float>(column->AsFloat());
+        return v;
+    }
+    case T::Double: return ole::Variant::FromR8(column->AsFloat());
+    case T::Date: return ole::Variant::FromDate(column->AsDateTime());
+    default: return column->Value();
+    }
+}
+
+void TGFieldOra::KeepEditError(const std::string& Message) const {
+    if (TRecordSetOwner* owner = FRecordSet.Find())
+        static_cast<TGRecordSetDAC*>(owner)->SetLastEditError(Message);
+}
+
+void TGFieldOra::SetValue(const VARIANT& Value) {
+    try {
+        TGRecordSetDAC& rs = RecordSet();
+        rs.CheckEdit();
+        TOrvadaEdit* edit = rs.OrvadaEdit();
+        dac::Field* target = edit ? edit->FieldByNameForAttEdit(FName) : DataSetColumn(FOraFieldIndex);
+        if (!target) return;
+        // A column still NULL (a new row's) always takes the value.
+        if (!target->IsNull() && !FDataUpdatable) return;
+        target->SetValue(Value);
+        if (edit) edit->SetAttUpdate(true);
+    } catch (const std::exception& e) {
+        KeepEditError(e.what());
+    }
+}
+
+ole::Variant TGFieldOra::GetChunk(int32_t, int32_t) {
+    RaiseErrorRollback(cOraGetChunkNotImplemented);
+}
+
+void TGFieldOra::AppendChunk(const VARIANT&) {
+    RaiseErrorRollback(cOraAppendChunkNotImplemented);
+}
+
+void TGFieldOra::RaiseErrorRollback(const std::string& Description) const {
+    FDatabase->RaiseError(-1, Description, ClassName(), true);
+}
+
+// ---- TGFieldOraObjectGeom ----
+
+TGFieldOraObjectGeom::TGFieldOraObjectGeom(TGDatabaseOra* Database, int32_t KeyFieldIndex,
+                                           int32_t OraFieldIndex, const TGeomProp& GeomProp,
+                                           const TFieldBasicAtt& BasicAtt, TGRecordSetDAC* RecordSet,
+                                           TGTableDefQZ* TableDef)
+    : TGFieldOra(Database, OraFieldIndex, BasicAtt, RecordSet, TableDef), FKeyFieldIndex(KeyFieldIndex),
+      FGeomArea(GeomProp.Area), FGeomLength(GeomProp.Length), FGeomXMin(GeomProp.XMin),
+      FGeomYMin(GeomProp.YMin), FGeomXMax(GeomProp.XMax), FGeomYMax(GeomProp.YMax),
+      FGeomRotation(GeomProp.Rotation.empty() ? GeomProp.Orientation : GeomProp.Rotation),
+      FGeomText(GeomProp.Text), FGeomRaster_File(GeomProp.Raster_File) {
+    FSubType = GeomProp.GeomTyp;
+    FType = FSubType == GDOGeometryType::GraphicsText ? T::GraphicGeometry : T::SpatialGeometry;
+    FCoordSystemGUID = GeomProp.GUID;
+    FSRID = GeomProp.SRID;
+    FWriteZ = GeomProp.WriteZ;
+    FWriteM = GeomProp.WriteM;
+    FWriteColl = GeomProp.WriteColl;
+    FTolerance = GeomProp.Tolerance;
+    FIsNewGeomField = false;
+}
+
+TGFieldOraObjectGeom::~TGFieldOraObjectGeom() = default;
+
+TGDatabaseOra& TGFieldOraObjectGeom::OraDb() const {
+    TGDatabaseQZ* db = FDatabase.Find();
+    if (!db) throw Exception(cRecordSetGeschlossen);
+    return static_cast<TGDatabaseOra&>(*db);
+}
+
+std::string TGFieldOraObjectGeom::KeyFieldName() const {
+    const dac::Field* key = DataSetColumn(FKeyFieldIndex);
+    if (!key) throw Exception("Kein Primärschlüssel!");
+    return key->FieldName();
+}
+
+int32_t TGFieldOraObjectGeom::CurrentKey() const {
+    const dac::Field* key = DataSetColumn(FKeyFieldIndex);
+    if (!key || key->IsNull()) throw Exception("Kein Primärschlüssel!");
+    const int64_t value = key->AsLargeInt();
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw Exception(cOraSchluesselZuGross);
+    return static_cast<int32_t>(value);
+}
+
+ole::Variant TGFieldOraObjectGeom::GetValue() {
+    TGRecordSetDAC& rs = RecordSet();
+    if (rs.RecNo() == FLastRecNo) return FLastGeom;
+    if (!FLoader) {
+        auto loader = std::make_unique<TSpatialLoaderBlob>();
+        loader->SetFeatureName(OraDb().CheckTableName(FSourceTable));
+        loader->SetGeomFieldName(FSourceField);
+        loader->SetKeyFieldName(KeyFieldName());
+        loader->SetSession(&OraDb().Session());
+        loader->SetSQLWhere(FSQLWhere);
+        try {
+            loader->FillCache();
+        } catch (const std::exception& e) {
+            RaiseErrorRollback(e.what());
+        }
+        FLoader = std::move(loader);
+    }
+    if (TOrvadaEdit* edit = rs.OrvadaEdit(); edit && edit->State() != 0) {
+        dac::Query* geoms = edit->QueryGeom();
+        if (!geoms) return ole::Variant::Null();
+        if (!FSpatialToVar) FSpatialToVar = std::make_unique<TSpatialFieldToVariant>();
+        return FSpatialToVar->FieldToVariant(*geoms, FName);
+    }
+    const dac::Field* key = DataSetColumn(FKeyFieldIndex);
+    if (!key || key->IsNull()) return ole::Variant::Null();
+    const int64_t value = key->AsLargeInt();
+    // A key beyond 32 bits has no place in the cache: never read as another row's.
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        RaiseErrorRollback(cOraSchluesselZuGross);
+    return FLoader->GetItemAsVariant(value);
+}
+
+void TGFieldOraObjectGeom::SetValue(const VARIANT& Value) {
+    try {
+        TGRecordSetDAC& rs = RecordSet();
+        rs.CheckEdit();
+        ClearCache();
+        FGeomUpdate = false;
+        FLastRecNo = rs.RecNo();
+        FLastGeom = ole::Variant(Value);
+        TOrvadaEdit* edit = rs.OrvadaEdit();
+        if (!edit) {
+            FGeomValue = ole::Variant(Value);
+            FGeomUpdate = true;
+            return;
+        }
+        if (!FWriter) {
+            namespace G = GDOGeometryType;
+            if (FSubType == G::Areal && FGeomArea.empty()) FGeomArea = "FLAECHE";
+            if (FSubType == G::Linear && FGeomLength.empty()) FGeomLength = "LAENGE";
+            if ((FSubType == G::Point || FSubType == G::GraphicsText) && FGeomRotation.empty())
+                FGeomRotation = "DREHUNG";
+            if (FSubType == G::GraphicsText && FGeomText.empty()) FGeomText = "TEXT";
+            auto writer = std::make_unique<TBlobWriterSpatial>();
+            writer->Session = &OraDb().Session();
+            writer->TableName = OraDb().CheckTableName(FSourceTable);
+            writer->KeyFieldName = KeyFieldName();
+            writer->GeomFieldName = FName;
+            writer->SRID = FSRID;
+            writer->GeomType = FSubType;
+            writer->WriteZ = FWriteZ;
+            writer->WriteM = FWriteM;
+            writer->GEOM_Area = FGeomArea;
+            writer->GEOM_Length = FGeomLength;
+            writer->GEOM_Rotation = FGeomRotation;
+            writer->GEOM_Text = FGeomText;
+            writer->DoWorldFile = ServerSettings().DoWorldFile;
+            FWriter = std::move(writer);
+        }
+        edit->SetGeomUpdate(true);
+        dac::Query* geoms = edit->QueryGeom();
+        if (!geoms) return;
+        if (VarIstLeer(Value)) {
+            if (dac::Field* column = geoms->FindField(FName)) column->Clear();
+            FWriter->ClearGeom(*geoms);
+        } else {
+            FWriter->Write(geoms->FindField(FName), geoms, Value);
+        }
+    } catch (const std::exception& e) {
+        // A value that never reached the row is not read back as if it had.
+        CancelLastGeom();
+        KeepEditError(e.what());
+    }
+}
+
+void TGFieldOraObjectGeom::BeforeEdit() {
+    FGeomUpdate = false;
+}
+
+void TGFieldOraObjectGeom::CancelLastGeom() {
+    FLastRecNo = -1;
+    FLastGeom = ole::Variant();
+    FGeomUpdate = false;
+    FGeomValue = ole::Variant();
+}
+
+void TGFieldOraObjectGeom::StoreNull(int32_t Key) {
+    std::unique_ptr<dac::SqlCommand> update = OraDb().NewSQL();
+    std::string set = OracleNamensteil(FSourceField) + " = NULL";
+    for (const std::string* side : {&FGeomArea, &FGeomLength})
+        if (!side->empty() && DataSetColumn(FKeyFieldIndex)->Owner().FindField(*side))
+            set += ", " + OracleNamensteil(*side) + " = NULL";
+    update->SQL().Add("update " + OraDb().CheckTableName(FSourceTable) + " set " + set);
+    update->SQL().Add("where " + OracleNamensteil(KeyFieldName()) + " = :KEY");
+    update->Params().ParamByName("KEY").SetAsInteger(Key);
+    update->Execute();
+}
+
+void TGFieldOraObjectGeom::AfterUpdate() {
+    if (!FGeomUpdate) return;
+    FGeomUpdate = false;
+    try {
+        const int32_t key = CurrentKey();
+        if (VarIstLeer(FGeomValue)) {
+            StoreNull(key);
+        } else {
+            if (!FCacheWriter) {
+                auto writer = std::make_unique<TBlobWriterSpatialCache>();
+                writer->Session = &OraDb().Session();
+                writer->TableName = OraDb().CheckTableName(FSourceTable);
+                writer->KeyFieldName = KeyFieldName();
+                writer->GeomFieldName = FSourceField;
+                writer->SRID = FSRID;
+                writer->GeomType = FSubType;
+                writer->WriteZ = FWriteZ;
+                writer->WriteM = FWriteM;
+                writer->GEOM_Area = FGeomArea;
+                writer->GEOM_Length = FGeomLength;
+                writer->GEOM_Rotation = FGeomRotation;
+                writer->GEOM_Text = FGeomText;
+                FCacheWriter = std::move(writer);
+            }
+            dac::Query* q = RecordSet().Query();
+            FCacheWriter->Write(nullptr, q, FGeomValue);
+        }
+        FGeomValue = ole::Variant();
+        if (FLoader) FLoader->DeleteItem(key);
+    } catch (const std::exception& e) {
+        CancelLastGeom();
+        RaiseErrorRollback(e.what());
+    }
+}
+
+void TGFieldOraObjectGeom::ClearCache() {
+    if (!FLoader) return;
+    const dac::Field* key = DataSetColumn(FKeyFieldIndex);
+    if (key && !key->IsNull()) FLoader->DeleteItem(key->AsLargeInt());
+}
+
+} // namespace qz

@@ -1,0 +1,254 @@
+#include "backends/oracle/GRecordSetOra.h"
+
+#include "backends/oracle/GDatabaseOra.h"
+#include "backends/oracle/GFieldOra.h"
+#include "backends/oracle/OracleO.h"
+#include "core/BlobMBR.h"
+#include "core/GDOFieldTypes.h"
+#include "core/GFieldsQZ.h"
+#include "core/GdoArguments.h"
+#include "core/SQLNames.h"
+#include "foundation/util/StringDatei.h"
+#include "foundation/util/Variants_QZ.h"
+#include "platform/dac/Query.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
+
+#include <exception>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+// Position of Word in Text, letter case ignored; npos when absent.
+std::size_t FindText(const std::string& Text, const std::string& Word) {
+    return rtl::AnsiUpperCase(Text).find(rtl::AnsiUpperCase(Word));
+}
+
+// The items of a comma-separated list, split outside quotes and parentheses.
+std::vector<std::string> SplitList(const std::string& List) {
+    std::vector<std::string> items;
+    std::string item;
+    char quote = 0;
+    int depth = 0;
+    for (const char c : List) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            items.push_back(item);
+            item.clear();
+            continue;
+        }
+        item += c;
+    }
+    items.push_back(item);
+    return items;
+}
+
+std::string Unquoted(std::string_view Name) {
+    if (Name.size() >= 2 && Name.front() == '"' && Name.back() == '"') {
+        std::string out;
+        for (std::size_t i = 1; i + 1 < Name.size(); ++i) {
+            out += Name[i];
+            if (Name[i] == '"' && i + 2 < Name.size() && Name[i + 1] == '"') ++i;
+        }
+        return out;
+    }
+    return std::string(Name);
+}
+
+} // namespace
+
+std::string OraWindowPredicate(const std::string& GeomField, int32_t Op, int32_t SRID, double XMin,
+                               double YMin, double XMax, double YMax) {
+    const std::string window = "MDSYS.SDO_GEOMETRY(2003," + (SRID > 0 ? std::to_string(SRID) : "NULL") +
+                               ",NULL,MDSYS.SDO_ELEM_INFO_ARRAY(1,1003,3),MDSYS.SDO_ORDINATE_ARRAY(" +
+                               TOracleO::SQLNumber(XMin) + "," + TOracleO::SQLNumber(YMin) + "," +
+                               TOracleO::SQLNumber(XMax) + "," + TOracleO::SQLNumber(YMax) + "))";
+    const std::string field = TGDatabaseOra::OraName(GeomField);
+    if (Op == 1) return "SDO_RELATE(" + field + "," + window + ",'mask=inside querytype=window') = 'TRUE'";
+    if (Op == 3)
+        return "SDO_RELATE(" + field + "," + window + ",'mask=anyinteract querytype=window') = 'TRUE'";
+    return "SDO_FILTER(" + field + "," + window + ",'querytype=window') = 'TRUE'";
+}
+
+bool RemoveSelectItem(const std::string& Column, std::string& List) {
+    bool removed = false;
+    std::string kept;
+    for (const std::string& item : SplitList(List)) {
+        std::string name(rtl::Trim(item));
+        // An alias's qualifier ("a.GEOMETRY") is not part of the column's name.
+        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && name.back() != '"')
+            name = name.substr(dot + 1);
+        else if (const std::size_t qdot = name.rfind(".\""); qdot != std::string::npos)
+            name = name.substr(qdot + 1);
+        if (rtl::AnsiSameText(Unquoted(name), Column)) {
+            removed = true;
+            continue;
+        }
+        kept += (kept.empty() ? "" : ",") + item;
+    }
+    if (removed) List = kept;
+    return removed;
+}
+
+// ---- TGRecordSetOra ----
+
+TGRecordSetOra::TGRecordSetOra(TGDatabaseOra* Database, const std::string& Name)
+    : TGRecordSetDAC(Database, Name) {}
+
+TGDatabaseOra& TGRecordSetOra::OraDb() const {
+    return static_cast<TGDatabaseOra&>(Db());
+}
+
+void TGRecordSetOra::Open(const VARIANT&, const VARIANT&, const VARIANT&, const VARIANT&,
+                          const VARIANT& GeometryFieldName) {
+    TGDatabaseOra& db = OraDb();
+    const std::string quoted = QuoteSchema(FSourceTable);
+    if (quoted != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
+    FQuery = db.CreateQuery(true);
+    FQuery->SetReadOnly(db.ReadOnly());
+    FBkmCache = std::make_unique<TBookmarkCacheDAC>(*FQuery);
+    FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
+    FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
+    if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
+    const std::size_t from = FindText(FSQL, " FROM");
+    if (from == std::string::npos) throw Exception("No FROM in: " + FSQL);
+    const std::size_t select = FindText(FSQL, "SELECT ");
+    const std::size_t listStart = select == std::string::npos ? 0 : select + 7;
+    FFieldSQL =
+        listStart <= from ? std::string(rtl::Trim(FSQL.substr(listStart, from - listStart))) : std::string();
+    if (FKeyFieldName.empty()) return;
+    // A select list without the key keeps the dataset without key fields.
+    if (FFieldSQL != "*") {
+        std::string probe = FFieldSQL;
+        if (!RemoveSelectItem(FKeyFieldName, probe)) return;
+    }
+    FQuery->SetKeyFields(FKeyFieldName);
+}
+
+// ---- TGRecordSetOraO ----
+
+TGRecordSetOraO::TGRecordSetOraO(TOracleO* Database, const std::string& Name)
+    : TGRecordSetOra(Database, Name) {}
+
+TOracleO& TGRecordSetOraO::ODb() const {
+    return static_cast<TOracleO&>(Db());
+}
+
+void TGRecordSetOraO::Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
+                           const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
+    TOracleO& db = ODb();
+    try {
+        TGRecordSetOra::Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+        const std::string selectList = FFieldSQL;
+        const std::size_t from = FindText(FSQL, " FROM");
+        std::string rest(rtl::Trim(FSQL.substr(from + 5)));
+        if (!FGeomFieldName.empty() && FFieldSQL == "*") {
+            const std::string list = db.SQLFieldList(FSourceTable);
+            if (!list.empty()) FFieldSQL = list;
+        }
+        // Only the geometry column leaves the select: its area and length columns stay.
+        if (FGeomFieldName.empty() || !RemoveSelectItem(FGeomFieldName, FFieldSQL)) FGeomFieldName.clear();
+        std::string condition;
+        if (const std::size_t where = FindText(rest, " WHERE "); where != std::string::npos) {
+            condition = rtl::Trim(rest.substr(where + 7));
+            rest.resize(where);
+        }
+        FTableSQL = rest;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!FGeomFieldName.empty() && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
+            BerechneBlobMBR(SpatialGeometryFilter, x0, y0, x1, y1)) {
+            // The column's SRID is read before the window names it.
+            db.CompleteGeomProp(FSourceTable, FGeomFieldName);
+            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
+            const std::string predicate =
+                OraWindowPredicate(FGeomFieldName, VarAlsInteger(SpatialOp), srid, x0, y0, x1, y1);
+            condition =
+                condition.empty() ? "(" + predicate + ")" : "(" + condition + ") AND (" + predicate + ")";
+        }
+        FSQL =
+            "SELECT " + FFieldSQL + " FROM " + FTableSQL + (condition.empty() ? "" : " WHERE " + condition);
+        FQuery->SQL().SetText(FSQL);
+        if (!FKeyFieldName.empty()) {
+            const std::string key = TGDatabaseOra::OraName(FKeyFieldName);
+            FQuery->SQLRefresh().SetText("SELECT " + FFieldSQL + " FROM " + FTableSQL + " WHERE " + key +
+                                         "= :" + FKeyFieldName);
+        }
+        if (!FSourceTable.empty() && FSourceTable.front() != '(')
+            FQuery->SetUpdatingTable(db.CheckTableName(FSourceTable));
+        InitOrvadaEdit(selectList, condition);
+        const bool wasReadOnly = FQuery->ReadOnly();
+        FQuery->Open();
+        FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : TGDatabaseOra::ColumnIndex(*FQuery, FKeyFieldName);
+        FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
+        if (FMaxRecNo == 0) FQuery->Next();
+        if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);
+        db.FillGFields(this, FSourceTable, FGeomFieldName, *FQuery, *FFields);
+        if (!FGeomFieldName.empty()) {
+            db.AddGeomField(this, FSourceTable, FGeomFieldName, FGeomFieldName, FKeyFieldName, *FQuery,
+                            *FFields, nullptr);
+            FGeomField = static_cast<int32_t>(FFields->Count()) - 1;
+            if (!condition.empty()) FFields->At(static_cast<std::size_t>(FGeomField))->SetSQLWhere(condition);
+        }
+        if (FIsModLogSelect) FillModLogCache();
+    } catch (const std::exception& e) {
+        db.RaiseError(-1, e.what(), ClassName(), false);
+    }
+}
+
+void TGRecordSetOraO::AddNew() {
+    TGRecordSetOra::AddNew();
+    if (FOrvadaEdit) return;
+    TOracleO& db = ODb();
+    for (std::size_t i = 0; i < FFields->Count(); ++i) {
+        TGFieldQZ& field = *FFields->At(i);
+        LONG attributes = 0;
+        if (FAILED(field.get_Attributes(&attributes)) || !gdo::IsAutoIncrAttribute(attributes)) continue;
+        int32_t next = 0;
+        std::string sourceField;
+        {
+            ole::Bstr name;
+            if (FAILED(field.get_SourceField(name.out()))) continue;
+            sourceField = name.utf8();
+        }
+        try {
+            if (db.NextAutoIncr(FSourceTable, sourceField, next))
+                field.SetValue(ole::Variant::FromI4(static_cast<LONG>(next)));
+        } catch (const std::exception& e) {
+            FLastEditError = e.what();
+        }
+    }
+}
+
+void TGRecordSetOraO::CancelLastGeom() {
+    if (FGeomField < 0 || static_cast<std::size_t>(FGeomField) >= FFields->Count()) return;
+    if (auto* geom =
+            dynamic_cast<TGFieldOraObjectGeom*>(FFields->At(static_cast<std::size_t>(FGeomField)).get()))
+        geom->CancelLastGeom();
+}
+
+void TGRecordSetOraO::CancelUpdate() {
+    CancelLastGeom();
+    TGRecordSetOra::CancelUpdate();
+}
+
+void TGRecordSetOraO::Update() {
+    try {
+        TGRecordSetOra::Update();
+    } catch (...) {
+        // The row was not stored: the value set on it is not what it reads.
+        CancelLastGeom();
+        throw;
+    }
+}
+
+} // namespace qz

@@ -1,0 +1,210 @@
+// Schema changes of the object-model Oracle server: the DDL a new table sends, the rows it
+// leaves in USER_SDO_GEOM_METADATA and the field mapping, the key sequence it numbers rows
+// from, and a drop that fails leaving every registration in place.
+#include "backends/oracle/GRecordSetOra.h"
+#include "backends/oracle/OracleO.h"
+#include "core/GFieldQZ.h"
+#include "core/GFieldsQZ.h"
+#include "core/GIndexQZ.h"
+#include "core/GRecordSetDAC.h"
+#include "core/GTableDefQZ.h"
+#include "core/GTableDefsQZ.h"
+#include "core/Orvada_Konstanten.h"
+#include "core/ServerSettings.h"
+#include "foundation/util/Variants_QZ.h"
+#include "platform/dac/OracleConnection.h"
+#include "platform/dac/OracleDialect.h"
+#include "platform/dac/Query.h"
+#include "platform/dac/ServerDirectory.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Variant.h"
+#include "tests/backends/oracle/support/OracleParcelStore.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/BlobBytes.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qz {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+class OracleOSchemaTest : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        ResetOrvadaSettings();
+        ServerSettings().DoDummyCS = false;
+        const std::string file = dac::ServerDirectory().CreateDatabase(test::kOraHost, dac::kOracleDatabase);
+        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
+        gis_->Connect();
+        gis_->SetLogging(false);
+        test::BuildParcelStore(*gis_);
+        gis_->ExecSQL("CREATE TABLE GPARAMETERS (GPARAMETER VARCHAR2(64), GVALUE VARCHAR2(255))");
+        gis_->ExecSQL("INSERT INTO GALIASTABLE VALUES ('GParameters', 'GPARAMETERS')");
+        gis_->ExecSQL("INSERT INTO GPARAMETERS VALUES ('CreateZValues', 'FALSE')");
+        gis_->ExecSQL("INSERT INTO GPARAMETERS VALUES ('MINX', '-1000.5')");
+        db_ = Open();
+    }
+    void TearDown() override {
+        db_.Reset();
+        gis_.reset();
+        ServerSettings() = TServerSettings{};
+        ResetOrvadaSettings();
+        TempRegistry::TearDown();
+    }
+    ComPtr<TOracleO> Open() {
+        ComPtr<TOracleO> db = ole::MakeComObject<TOracleO>();
+        db->OpenDatabase(
+            "GIS", Variant(), Variant(), Variant(),
+            Variant::FromString(std::string("gis/") + test::kOraPassword + "@" + test::kOraHost));
+        return db;
+    }
+    // A new definition: an auto-increment key (primary), a text and an area geometry.
+    void CreateTable(const std::string& name) {
+        ComPtr<gdo::GTableDef> def = db_->CreateTableDef(Variant::FromString(name));
+        auto* tableDef = dynamic_cast<TGTableDefQZ*>(def.get());
+        ASSERT_NE(tableDef, nullptr);
+        const auto field = [&](const char* fieldName, int32_t type, int32_t size = 0) {
+            ComPtr<gdo::GField> f;
+            EXPECT_EQ(tableDef->raw_CreateField(Variant::FromString(fieldName), Variant::FromI4(type),
+                                                Variant::FromI4(size), f.out()),
+                      S_OK);
+            ComPtr<TGFieldQZ> qz(dynamic_cast<TGFieldQZ*>(f.get()));
+            tableDef->Fields()->Append(qz);
+            return qz;
+        };
+        ComPtr<TGFieldQZ> key = field("ID", gdo::GdoType::Long);
+        key->put_Attributes(gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField);
+        field("BEZEICHNUNG", gdo::GdoType::Text, 40);
+        ComPtr<TGFieldQZ> geometry = field("GEOMETRIE", gdo::GdoType::SpatialGeometry);
+        ASSERT_EQ(geometry->put_SubType(2), S_OK);
+        ASSERT_EQ(geometry->put_CoordSystemGUID(Variant::FromString(test::kOraCSGUID)), S_OK);
+        ComPtr<gdo::GIndex> index;
+        ASSERT_EQ(tableDef->raw_CreateIndex(Variant(), index.out()), S_OK);
+        auto* primary = dynamic_cast<TGIndexQZ*>(index.get());
+        primary->put_Primary(VARIANT_TRUE);
+        primary->Fields()->Append(key);
+        tableDef->Indexes()->Append(ComPtr<TGIndexQZ>(primary));
+        db_->Session().ClearLog();
+        db_->TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef));
+    }
+    std::vector<std::string> Rows(const std::string& sql) {
+        dac::Query q(*gis_);
+        q.SQL().SetText(sql);
+        q.Open();
+        std::vector<std::string> rows;
+        for (; !q.Eof(); q.Next()) {
+            std::string row;
+            for (std::size_t i = 0; i < q.FieldCount(); ++i)
+                row += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("NULL") : q.Fields(i).AsString());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    test::ServerStandIn servers_;
+    std::unique_ptr<dac::OracleConnection> gis_;
+    ComPtr<TOracleO> db_;
+};
+
+TEST_F(OracleOSchemaTest, ANewTableSendsItsDdlAndRegistersGeometryAndSequence) {
+    CreateTable("GEBAEUDE");
+    std::vector<std::string> sent;
+    for (const dac::LoggedStatement& s : db_->Session().Log()) sent.push_back(s.sql);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent[0], "CREATE TABLE GEBAEUDE\n(\nID NUMBER(10,0),\nBEZEICHNUNG VARCHAR2(40),\nGEOMETRIE "
+                       "MDSYS.SDO_GEOMETRY,\nCONSTRAINT PK_GEBAEUDE PRIMARY KEY (ID)\n)");
+    EXPECT_THAT(sent, Contains("CREATE SEQUENCE SEQ_GEBAEUDE_ID\nSTART WITH 1\nINCREMENT BY 1\nNOMAXVALUE\n"
+                               "MINVALUE 1\nNOCYCLE\nCACHE 10\nORDER"));
+    EXPECT_THAT(sent, Contains("Create Index GIDX_GEBAEUDE_GEOMETRIE\non GEBAEUDE(GEOMETRIE)\nIndexType is "
+                               "MDSYS.SPATIAL_INDEX"));
+    // The SRID from the coordinate system's name; no Z (switched off), the X bound from GPARAMETERS.
+    EXPECT_THAT(Rows("SELECT TABLE_NAME, COLUMN_NAME, SRID FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = "
+                     "'GEBAEUDE'"),
+                ElementsAre("GEBAEUDE|GEOMETRIE|31256"));
+    EXPECT_THAT(sent,
+                Contains(::testing::HasSubstr("SDO_DIM_ELEMENT('X', -1000.5, 999999999, 5e-06)\n,"
+                                              "SDO_DIM_ELEMENT('Y', -999999999, 999999999, 5e-06)\n)")));
+    EXPECT_THAT(Rows("SELECT OWNER, TABLE_NAME, COLUMN_NAME, DATA_TYPE, SEQUENCE_OWNER, SEQUENCE_NAME FROM "
+                     "GORACLEFIELDMAPPING WHERE TABLE_NAME = 'GEBAEUDE'"),
+                ElementsAre("GIS|GEBAEUDE|ID|4|GIS|SEQ_GEBAEUDE_ID"));
+
+    // The new table takes rows at once, numbered from its sequence.
+    ComPtr<gdo::GRecordset> opened =
+        db_->OpenRecordset("GEBAEUDE", Variant(), Variant(), Variant(), Variant(), Variant());
+    auto* rs = static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(opened.get()));
+    rs->AddNew();
+    const auto at = [&](const char* name) {
+        return rs->Fields()->At(std::size_t(rs->Fields()->IndexOfName(name)));
+    };
+    EXPECT_EQ(VarAlsInteger(at("ID")->GetValue()), 1);
+    at("BEZEICHNUNG")->SetValue(Variant::FromString("Haus"));
+    at("GEOMETRIE")
+        ->SetValue(StringAlsVarByteArray(test::blob::Polygon({{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}})));
+    rs->Update();
+    EXPECT_EQ(rs->LastEditError(), "");
+    EXPECT_THAT(Rows("SELECT ID, BEZEICHNUNG, GEOMETRIE IS NOT NULL FROM GEBAEUDE"), ElementsAre("1|Haus|1"));
+}
+
+TEST_F(OracleOSchemaTest, BuiltNamesStayWithinThirtyCharacters) {
+    const struct {
+        const char* table;
+        const char* column;
+        const char* index;
+        const char* sequence;
+        const char* key;
+    } cases[] = {
+        {"A_TABLE_NAME_OF_28_CHARACTER", "GEOMETRY", "GIDX_A_TABLE_NAME_OF__",
+         "SEQ_A_TABLE_NAME_OF_28_CHARACT", "PK_A_TABLE_NAME_OF_28_CHARACTE"},
+        {"SHORT", "GEOM", "GIDX_SHORT_GEOM", "SEQ_SHORT_GEOM", "PK_SHORT"},
+    };
+    for (const auto& c : cases) {
+        const std::string index = TOracleO::GeomIndexName(c.table, c.column);
+        EXPECT_LE(index.size(), 30u) << c.table;
+        EXPECT_EQ(index.substr(0, std::string(c.index).size()), c.index) << c.table;
+        EXPECT_EQ(TOracleO::KeySequenceName(c.table, c.column), c.sequence) << c.table;
+        EXPECT_EQ(TOracleO::PrimaryKeyName(c.table), c.key) << c.table;
+    }
+    // Two long names that share their start get two indexes.
+    EXPECT_NE(TOracleO::GeomIndexName("A_TABLE_NAME_OF_28_CHARACTER", "GEOMETRY1"),
+              TOracleO::GeomIndexName("A_TABLE_NAME_OF_28_CHARACTER", "GEOMETRY2"));
+}
+
+TEST_F(OracleOSchemaTest, DropTableDropsTheTableFirstAndAFailedDropTouchesNoMetadata) {
+    CreateTable("GEBAEUDE");
+    ComPtr<TGTableDefQZ> def = db_->TableDefs().Find("GEBAEUDE");
+    ASSERT_TRUE(def);
+    // Another session renamed the table: the drop fails.
+    gis_->ExecSQL("ALTER TABLE GEBAEUDE RENAME TO GEBAEUDE_ALT");
+    EXPECT_THROW(db_->DropTable(*def), std::exception);
+    EXPECT_EQ(Rows("SELECT COLUMN_NAME FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = 'GEBAEUDE'").size(),
+              1u);
+    EXPECT_EQ(Rows("SELECT COLUMN_NAME FROM GORACLEFIELDMAPPING WHERE TABLE_NAME = 'GEBAEUDE'").size(), 1u);
+    EXPECT_EQ(Rows("SELECT SEQUENCE_NAME FROM GORACLEFIELDMAPPING WHERE TABLE_NAME = 'GEBAEUDE'").size(), 1u);
+
+    gis_->ExecSQL("ALTER TABLE GEBAEUDE_ALT RENAME TO GEBAEUDE");
+    db_->DropTable(*def);
+    EXPECT_TRUE(Rows("SELECT COLUMN_NAME FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = 'GEBAEUDE'").empty());
+    EXPECT_TRUE(Rows("SELECT COLUMN_NAME FROM GORACLEFIELDMAPPING WHERE TABLE_NAME = 'GEBAEUDE'").empty());
+    EXPECT_TRUE(
+        Rows("SELECT TABLE_NAME FROM CAT WHERE TABLE_NAME IN ('GEBAEUDE', 'SEQ_GEBAEUDE_ID')").empty());
+}
+
+TEST_F(OracleOSchemaTest, UnregisteringAColumnDropsOnlyItsOwnIndex) {
+    gis_->ExecSQL("ALTER TABLE PARCELS ADD (GEOM2 MDSYS.SDO_GEOMETRY)");
+    gis_->ExecSQL("CREATE INDEX GIDX_PARCELS ON PARCELS(GEOMETRY) INDEXTYPE IS MDSYS.SPATIAL_INDEX");
+    db_->RegisterGeomColumn("PARCELS", "GEOM2", 0, {{"X", 0, 1, 0.1}, {"Y", 0, 1, 0.1}});
+    db_->UnregisterGeomColumn("PARCELS", "GEOM2");
+    EXPECT_THAT(Rows("SELECT b.COLUMN_NAME FROM ALL_INDEXES a, ALL_IND_COLUMNS b WHERE a.INDEX_NAME = "
+                     "b.INDEX_NAME AND a.INDEX_TYPE = 'DOMAIN' AND b.TABLE_NAME = 'PARCELS'"),
+                ElementsAre("GEOMETRY"));
+}
+
+} // namespace
+} // namespace qz

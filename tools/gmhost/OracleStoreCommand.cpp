@@ -1,0 +1,317 @@
+#include "tools/gmhost/OracleStoreCommand.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "platform/dac/OracleConnection.h"
+#include "platform/dac/ServerDirectory.h"
+#include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GRecordset.h"
+#include "platform/gdo/GTableDef.h"
+#include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Activation.h"
+#include "platform/ole/Bstr.h"
+#include "tools/gmhost/CsvText.h"
+#include "tools/gmhost/DataFileConnection.h"
+#include "tools/gmhost/GdoReading.h"
+#include "tools/gmhost/GeometryWkt.h"
+#include "tools/gmhost/HostError.h"
+#include "tools/gmhost/ServersCommand.h"
+
+namespace qz::gmhost {
+
+namespace {
+
+constexpr int kWrongCommandLine = 2;
+// The store's one account. The stand-in checks it as Oracle checks a login; it guards
+// nothing but the sample's copy.
+constexpr const char* kUser = "DEMO";
+constexpr const char* kPassword = "demo";
+
+// The name the store gives a new class: Oracle's upper case.
+std::string StoreName(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool IsGeometry(const FieldInfo& f) {
+    return f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry;
+}
+
+std::string ClassOf(const std::string& entry) {
+    for (const DataServerListing& server : ReadDataServers()) {
+        if (server.key != entry) continue;
+        for (const DataServerItem& item : server.items)
+            if (item.name == "DatabaseClass") return item.value;
+    }
+    throw MainJobError("no data server \"" + entry +
+                       "\" is registered (register QZGDO.so with gmhost register)");
+}
+
+ole::ComPtr<gdo::GDatabase> OpenOracle(const std::string& entry, const std::string& host) {
+    const std::string progId = ClassOf(entry);
+    ole::ComPtr<gdo::GDatabase> db;
+    ClearErrorInfo();
+    HRESULT hr = ole::CreateObject(progId, db);
+    if (FAILED(hr))
+        throw MainJobError("the data server " + progId + " cannot be created: " + GdoErrorText(hr));
+    const ole::Variant missing = ole::Variant::Missing();
+    const std::string connect = std::string(kUser) + "/" + kPassword + "@" + host;
+    hr = db->raw_OpenDatabase(ole::Bstr(host).get(), missing, ole::Variant::FromBool(false), missing,
+                              ole::Variant::FromString(connect));
+    if (FAILED(hr)) throw MainJobError("the store on '" + host + "' is not opened: " + GdoErrorText(hr));
+    return db;
+}
+
+std::vector<std::map<std::string, std::string>> Rows(gdo::GDatabase& db, const std::string& table) {
+    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, table);
+    ole::ComPtr<gdo::GFields> gfields;
+    CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
+    const std::vector<FieldInfo> fields = ReadFields(*gfields);
+    std::vector<std::map<std::string, std::string>> rows;
+    ForEachRow(*rs, [&] {
+        std::map<std::string, std::string> row;
+        for (const FieldInfo& f : fields) row[f.name] = TextValue(FieldValue(*f.field));
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+// The feature classes of the GeoPackage, as its features metadata table lists them.
+std::vector<std::string> FeatureClasses(gdo::GDatabase& db) {
+    BSTR b = nullptr;
+    CheckGdo(db.get_GAliasTable(&b), "GAliasTable");
+    const std::string aliasTable = ole::Utf8FromBstr(b);
+    SysFreeString(b);
+    std::string features;
+    for (const auto& row : Rows(db, aliasTable))
+        if (row.count("TableType") && row.at("TableType") == "INGRFeatures") features = row.at("TableName");
+    if (features.empty()) throw MainJobError("the data server names no feature metadata table");
+    std::vector<std::string> names;
+    for (const auto& row : Rows(db, features))
+        if (row.count("FeatureName") && !row.at("FeatureName").empty())
+            names.push_back(row.at("FeatureName"));
+    return names;
+}
+
+// The stand-in's file for the host with its account and the settings the data server reads.
+void CreateStore(const OracleStoreOptions& o) {
+    const dac::ServerDirectory servers;
+    bool exists = false;
+    try {
+        for (const std::string& d : servers.Databases(o.host)) exists = exists || d == dac::kOracleDatabase;
+    } catch (const std::exception&) {
+        // No folder for the host yet.
+    }
+    if (exists) {
+        if (!o.replace)
+            throw MainJobError("the host '" + o.host + "' has a store already (--replace replaces it)");
+        const std::string file = servers.DatabaseFile(o.host, dac::kOracleDatabase);
+        for (const std::string& schema : dac::ServerDirectory::Schemas(file))
+            std::filesystem::remove(dac::ServerDirectory::SchemaFile(file, schema));
+        std::filesystem::remove(file);
+    }
+    dac::OracleConnection admin(servers.CreateDatabase(o.host, dac::kOracleDatabase), kUser);
+    admin.Connect();
+    admin.SetLogging(false);
+    admin.StoreUser(kUser, kPassword);
+    admin.ExecSQL("CREATE TABLE GALIASTABLE (TableType VARCHAR2(64), TableName VARCHAR2(255))");
+    admin.ExecSQL("CREATE TABLE GPARAMETERS (GPARAMETER VARCHAR2(64), GVALUE VARCHAR2(255))");
+    admin.ExecSQL(
+        "CREATE TABLE GORACLEFIELDMAPPING (OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), COLUMN_NAME "
+        "VARCHAR2(30), DATA_TYPE NUMBER(5), SEQUENCE_OWNER VARCHAR2(30), SEQUENCE_NAME VARCHAR2(30))");
+    admin.ExecSQL("INSERT INTO GALIASTABLE VALUES ('GParameters', 'GPARAMETERS')");
+    admin.ExecSQL("INSERT INTO GALIASTABLE VALUES ('GOracleFieldMapping', 'GORACLEFIELDMAPPING')");
+    dac::ParamList srid;
+    srid.CreateParam("v").SetAsString(std::to_string(o.srid));
+    admin.ExecSQL("INSERT INTO GPARAMETERS VALUES ('SRID', :v)", srid);
+}
+
+// The class's definition in the Oracle store: its fields as the GeoPackage describes them,
+// the key as the primary index.
+void CreateClass(gdo::GDatabase& source, gdo::GDatabase& target, const std::string& name) {
+    ole::ComPtr<gdo::GTableDef> from = FindTableDef(source, name);
+    if (!from) throw MainJobError("the feature class '" + name + "' has no table definition");
+    const std::string key = KeyFieldName(*from);
+    ole::ComPtr<gdo::GFields> fromFields;
+    CheckGdo(from->get_GFields(fromFields.out()), "GTableDef.GFields");
+    ole::ComPtr<gdo::GTableDef> def;
+    CheckGdo(target.raw_CreateTableDef(ole::Variant::FromString(name), def.out()), "CreateTableDef " + name);
+    ole::ComPtr<gdo::GFields> fields;
+    CheckGdo(def->get_GFields(fields.out()), "GTableDef.GFields");
+    ole::ComPtr<gdo::GField> keyField;
+    for (const FieldInfo& f : ReadFields(*fromFields)) {
+        // The Oracle data servers show no CLOB column: a text without a width becomes VARCHAR2(255).
+        const bool memo = f.type == gdo::GdoType::Memo;
+        ole::ComPtr<gdo::GField> field;
+        CheckGdo(def->raw_CreateField(ole::Variant::FromString(f.name),
+                                      ole::Variant::FromI4(memo ? gdo::GdoType::Text : f.type),
+                                      ole::Variant::FromI4(memo ? 255 : f.size), field.out()),
+                 "CreateField " + f.name);
+        CheckGdo(field->put_Attributes(f.attributes), "Attributes of " + f.name);
+        if (IsGeometry(f)) {
+            ole::Variant guid;
+            CheckGdo(f.field->get_CoordSystemGUID(&guid), "CoordSystemGUID of " + f.name);
+            CheckGdo(field->put_SubType(f.subType), "SubType of " + f.name);
+            CheckGdo(field->put_CoordSystemGUID(guid), "CoordSystemGUID of " + f.name);
+        }
+        CheckGdo(fields->raw_Append(field.get()), "GFields.Append " + f.name);
+        if (f.name == key) keyField = field;
+    }
+    if (keyField) {
+        ole::ComPtr<gdo::GIndex> index;
+        CheckGdo(def->raw_CreateIndex(ole::Variant::FromString("PK"), index.out()), "CreateIndex");
+        CheckGdo(index->put_Primary(VARIANT_TRUE), "GIndex.Primary");
+        ole::ComPtr<gdo::GFields> indexFields;
+        CheckGdo(index->get_GFields(indexFields.out()), "GIndex.GFields");
+        CheckGdo(indexFields->raw_Append(keyField.get()), "GIndex.GFields.Append");
+        ole::ComPtr<gdo::GIndexes> indexes;
+        CheckGdo(def->get_GIndexes(indexes.out()), "GTableDef.GIndexes");
+        CheckGdo(indexes->raw_Append(index.get()), "GIndexes.Append");
+    }
+    ole::ComPtr<gdo::GTableDefs> defs;
+    CheckGdo(target.get_GTableDefs(defs.out()), "GTableDefs");
+    CheckGdo(defs->raw_Append(def.get()), "GTableDefs.Append " + name);
+}
+
+// Every record of the class, the key left to the store's sequence. Returns the count.
+long CopyRecords(gdo::GDatabase& source, gdo::GDatabase& target, const std::string& name) {
+    ole::ComPtr<gdo::GRecordset> from = OpenRecordset(source, "SELECT * FROM " + SqlName(name));
+    ole::ComPtr<gdo::GFields> fromFields;
+    CheckGdo(from->get_GFields(fromFields.out()), "GRecordset.GFields");
+    const std::vector<FieldInfo> columns = ReadFields(*fromFields);
+    ole::ComPtr<gdo::GRecordset> to = OpenRecordset(target, StoreName(name));
+    ole::ComPtr<gdo::GFields> toFields;
+    CheckGdo(to->get_GFields(toFields.out()), "GRecordset.GFields");
+    long count = 0;
+    ForEachRow(*from, [&] {
+        CheckGdo(to->raw_AddNew(), "AddNew");
+        for (const FieldInfo& f : columns) {
+            if (gdo::IsAutoIncrAttribute(f.attributes)) continue;
+            ole::ComPtr<gdo::GField> field;
+            CheckGdo(toFields->get_Item(ole::Variant::FromString(f.name), field.out()), "field " + f.name);
+            CheckGdo(field->put_Value(FieldValue(*f.field)), "value of " + f.name);
+        }
+        CheckGdo(to->raw_Update(), "Update of a record of " + name);
+        ++count;
+    });
+    return count;
+}
+
+void PrintClass(gdo::GDatabase& db, const std::string& name) {
+    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, name);
+    ole::ComPtr<gdo::GFields> gfields;
+    CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
+    const std::vector<FieldInfo> fields = ReadFields(*gfields);
+    GeometryWkt wkt;
+    long record = 0;
+    std::printf("\n%s\n", name.c_str());
+    ForEachRow(*rs, [&] {
+        std::string line = "Record " + std::to_string(++record) + "\n";
+        for (const FieldInfo& f : fields) {
+            const ole::Variant v = FieldValue(*f.field);
+            std::string text = "(null)";
+            if (v.vt != VT_NULL && IsGeometry(f)) {
+                GeometryShape shape;
+                shape.gdoType = f.subType;
+                shape.z = FieldFlag(*f.field, "WRITEZ");
+                text = wkt.Text(v, shape);
+            } else if (v.vt != VT_NULL) {
+                text = PlainValue(v, KindOfGdoType(f.type));
+            }
+            line += "  " + f.name + " = " + text + "\n";
+        }
+        std::fputs(line.c_str(), stdout);
+    });
+    std::printf("%ld record(s)\n", record);
+}
+
+} // namespace
+
+std::optional<OracleStoreOptions> ParseOracleStoreArguments(const std::vector<std::string>& args,
+                                                            std::string& why) {
+    OracleStoreOptions o;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--replace") {
+            o.replace = true;
+        } else if (args[i] == "--srid") {
+            if (i + 1 >= args.size()) {
+                why = "--srid needs a number";
+                return std::nullopt;
+            }
+            const std::string& n = args[++i];
+            if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) {
+                why = "--srid needs a number, not '" + n + "'";
+                return std::nullopt;
+            }
+            o.srid = std::stoi(n);
+        } else if (args[i].starts_with("--")) {
+            why = "unknown option '" + args[i] + "'";
+            return std::nullopt;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        why = "oracle-store takes a GeoPackage and a host";
+        return std::nullopt;
+    }
+    o.file = positional[0];
+    o.host = positional[1];
+    if (o.host.empty() || o.host.find_first_of("@/\\") != std::string::npos) {
+        why = "the host '" + o.host + "' is no server name";
+        return std::nullopt;
+    }
+    return o;
+}
+
+int RunOracleStore(const std::vector<std::string>& args) {
+    std::string why;
+    const std::optional<OracleStoreOptions> parsed = ParseOracleStoreArguments(args, why);
+    if (!parsed) {
+        PrintError(why);
+        std::fprintf(stderr, "usage: gmhost oracle-store FILE.gpkg HOST [--srid N] [--replace]\n");
+        return kWrongCommandLine;
+    }
+    const OracleStoreOptions& o = *parsed;
+    try {
+        ole::ComPtr<gdo::GDatabase> source = OpenDataFile(o.file, true);
+        const std::vector<std::string> classes = FeatureClasses(*source);
+        CreateStore(o);
+        {
+            ole::ComPtr<gdo::GDatabase> target = OpenOracle("QZ Oracle Object", o.host);
+            for (const std::string& name : classes) {
+                CreateClass(*source, *target, name);
+                const long count = CopyRecords(*source, *target, name);
+                std::printf("copied %s: %ld record(s)\n", name.c_str(), count);
+            }
+            target->raw_Close();
+        }
+        ole::ComPtr<gdo::GDatabase> store = OpenOracle("QZ Oracle MDSYS", o.host);
+        ole::ComPtr<gdo::GTableDefs> defs;
+        CheckGdo(store->get_GTableDefs(defs.out()), "GTableDefs");
+        LONG count = 0;
+        CheckGdo(defs->get_Count(&count), "GTableDefs.Count");
+        std::printf("\nStore on %s (user %s), as the MDSYS data server lists it:\n", o.host.c_str(), kUser);
+        for (LONG i = 0; i < count; ++i) {
+            ole::ComPtr<gdo::GTableDef> def;
+            CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
+            BSTR b = nullptr;
+            CheckGdo(def->get_Name(&b), "GTableDef.Name");
+            std::printf("  %s\n", ole::Utf8FromBstr(b).c_str());
+            SysFreeString(b);
+        }
+        for (const std::string& name : classes) PrintClass(*store, StoreName(name));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        PrintError(e.what());
+        return 1;
+    }
+}
+
+} // namespace qz::gmhost
