@@ -7,6 +7,8 @@
 #include "host/GeometryStorageService.h"
 #include "host/MetadataService.h"
 #include "host/Pipes.h"
+#include "host/RasterGeometry.h"
+#include "host/RasterPropertiesService.h"
 #include "host/SelectSet.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
@@ -108,6 +110,11 @@ std::vector<HostClass> MakeTable() {
          }},
         Simple<TLinearStyle, DGMLinearStyle2>("GeoMedia.LinearStyle",
                                               "{F1A8D3C6-2E5B-4907-8C4D-7B0E9A3F6D52}"),
+        Simple<TGeoMatrix, DGMMatrix>("GeoMedia.Matrix", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F402}"),
+        Simple<TRasterGeometry, DGMRasterGeometry>("GeoMedia.RasterGeometry",
+                                                   "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F403}"),
+        Simple<TRasterPropertiesService, DGMRasterPropertiesService>(
+            "GeoMedia.RasterPropertiesService", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F404}"),
     };
     // The pass-through pipes, one CLSID each (the last two hex digits count them).
     for (std::size_t i = 0; i < kPassThroughPipes.size(); ++i) {

@@ -21,7 +21,8 @@ bool IstTrenner(char c) {
 // The file's bytes, at most Limit + 1 of them (one more tells a file that is too long).
 std::string LeseHoechstens(const std::string& path, std::size_t limit) {
     const int fd = ::open(rtl::NormalizePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Die Datei " + path + " kann nicht geöffnet werden: " + std::strerror(errno));
+    if (fd < 0)
+        throw EInOutError("Die Datei " + path + " kann nicht geöffnet werden: " + std::strerror(errno));
     std::string bytes;
     char block[4096];
     while (bytes.size() <= limit) {

@@ -68,7 +68,8 @@ std::string KGListeSQL(std::string_view kg, std::string_view kgNummer, std::stri
 
 std::string GSTFilter(std::string_view gstKG, std::string_view gstNummer, std::string_view kgNummer,
                       std::string_view gstNr) {
-    return SqlName(gstKG) + "=" + KGWert(kgNummer) + " AND " + SqlName(gstNummer) + " LIKE " + SqlLiteral(gstNr);
+    return SqlName(gstKG) + "=" + KGWert(kgNummer) + " AND " + SqlName(gstNummer) + " LIKE " +
+           SqlLiteral(gstNr);
 }
 
 std::string WidmungSQL(const TWidmungsFelder& f, std::string_view kgNummer, std::string_view gstNr) {
@@ -84,23 +85,23 @@ std::string StrassenSQL(std::string_view adr, std::string_view strasseFeld) {
     return "SELECT DISTINCT " + strasse + " FROM " + SqlName(adr) + " ORDER BY " + strasse;
 }
 
-std::string HausnummernSQL(std::string_view adr, std::string_view strasseFeld, std::string_view hausnummerFeld,
-                           std::string_view strasse) {
+std::string HausnummernSQL(std::string_view adr, std::string_view strasseFeld,
+                           std::string_view hausnummerFeld, std::string_view strasse) {
     const std::string hnr = SqlName(hausnummerFeld);
     return "SELECT DISTINCT " + hnr + " FROM " + SqlName(adr) + " WHERE " + SqlName(strasseFeld) + " = " +
            SqlLiteral(strasse) + " ORDER BY " + hnr;
 }
 
-std::string AdressFilter(std::string_view strasseFeld, std::string_view hausnummerFeld, std::string_view strasse,
-                         std::string_view hausnummer) {
+std::string AdressFilter(std::string_view strasseFeld, std::string_view hausnummerFeld,
+                         std::string_view strasse, std::string_view hausnummer) {
     return SqlName(strasseFeld) + " = " + SqlLiteral(strasse) + " AND " + SqlName(hausnummerFeld) + " = " +
            SqlLiteral(hausnummer);
 }
 
 bool IstQZGDODatenserver(std::string_view connectionType) {
-    static constexpr std::array<std::string_view, 6> kTypes{"QZGDO.Access",  "QZGDO.GeoPackage",
+    static constexpr std::array<std::string_view, 6> kTypes{"QZGDO.Access",      "QZGDO.GeoPackage",
                                                             "QZGDO.OracleMDSYS", "QZGDO.OracleO",
-                                                            "QZGDO.OracleR", "QZGDO.SQLServer"};
+                                                            "QZGDO.OracleR",     "QZGDO.SQLServer"};
     for (std::string_view t : kTypes)
         if (t == connectionType) return true;
     return false;
@@ -117,8 +118,8 @@ std::string WidmungsStandSQL(std::string_view azTabelle, std::string_view connec
 }
 
 std::string DKMStandSQL(std::string_view azTabelle, std::string_view connectionType) {
-    return "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, AZ  from " + SqlName(azTabelle) + " where TYP like 'DKM" +
-           LikeWildcard(connectionType) + "' order by STICHTAG_RECHTSKRAFT desc";
+    return "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, AZ  from " + SqlName(azTabelle) +
+           " where TYP like 'DKM" + LikeWildcard(connectionType) + "' order by STICHTAG_RECHTSKRAFT desc";
 }
 
 } // namespace qz

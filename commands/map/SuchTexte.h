@@ -31,10 +31,10 @@ struct TWidmungsFelder {
 std::string WidmungSQL(const TWidmungsFelder& f, std::string_view kgNummer, std::string_view gstNr);
 
 std::string StrassenSQL(std::string_view adr, std::string_view strasseFeld);
-std::string HausnummernSQL(std::string_view adr, std::string_view strasseFeld, std::string_view hausnummerFeld,
-                           std::string_view strasse);
-std::string AdressFilter(std::string_view strasseFeld, std::string_view hausnummerFeld, std::string_view strasse,
-                         std::string_view hausnummer);
+std::string HausnummernSQL(std::string_view adr, std::string_view strasseFeld,
+                           std::string_view hausnummerFeld, std::string_view strasse);
+std::string AdressFilter(std::string_view strasseFeld, std::string_view hausnummerFeld,
+                         std::string_view strasse, std::string_view hausnummer);
 
 // Every connection type of our data server, whose stores (SQLite and the servers alike) take
 // "%" as the LIKE wildcard; other data sources take "*".

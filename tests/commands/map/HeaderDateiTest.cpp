@@ -65,7 +65,8 @@ TEST_P(HeaderTextTest, ReadsSixNumbersOrRaisesTheConversionError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, HeaderTextTest,
-    ::testing::Values(TextCase{"OnePerLineCrLf", "0.5\r\n0\r\n0\r\n-0.5\r\n450000.25\r\n5300000.75\r\n", true},
+    ::testing::Values(TextCase{"OnePerLineCrLf", "0.5\r\n0\r\n0\r\n-0.5\r\n450000.25\r\n5300000.75\r\n",
+                               true},
                       TextCase{"OneLineWithBlanks", "0.5 0 0 -0.5 450000.25 5300000.75", true},
                       TextCase{"EmptyLinesBetween", "0.5\n\n0\n0\n\n-0.5\n450000.25\n5300000.75", true},
                       TextCase{"SevenValuesReadSix", "0.5 0 0 -0.5 450000.25 5300000.75 99", true},

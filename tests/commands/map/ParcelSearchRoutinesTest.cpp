@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyPartCase{"ThreeParts", {"DKM_GST", "db.kat.DKM_GST"}, "x.kat.DKM_GST", 1},
         KeyPartCase{"ListSearchBeforeEntryParts", {"x.kat", "KAT"}, "kat", 1},
         KeyPartCase{"FirstEqualEntryWins", {"a.AZ", "b.AZ"}, "AZ", 0},
-        KeyPartCase{"Missing", {"DKM_GST"}, "WIDMUNG", -1},
-        KeyPartCase{"EmptyList", {}, "AZ", -1},
+        KeyPartCase{"Missing", {"DKM_GST"}, "WIDMUNG", -1}, KeyPartCase{"EmptyList", {}, "AZ", -1},
         // A name ending in "." has an empty table part, as has the entry "x.".
         KeyPartCase{"EmptyKey", {"DKM_GST", "x."}, "kat.", 1}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -41,21 +41,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "KG=45301 AND NUMMER LIKE '12%'"},
         TextCase{"ParcelFilterOtherWildcard", [] { return GSTFilter("KG", "NUMMER", "45301", "1_/*"); },
                  "KG=45301 AND NUMMER LIKE '1_/*'"},
-        TextCase{"Zoning", [] { return WidmungSQL(kWidmung, "45301", "12/1"); },
-                 "SELECT NUMMER,BEZ_LANG,Sum(FLAECHE) as Fläche,WI_VON_DATUM,KG FROM WIDMUNG WHERE KG=45301 AND "
-                 "NUMMER LIKE '12/1' GROUP BY KG,NUMMER,BEZ_LANG,WI_VON_DATUM"},
+        TextCase{
+            "Zoning", [] { return WidmungSQL(kWidmung, "45301", "12/1"); },
+            "SELECT NUMMER,BEZ_LANG,Sum(FLAECHE) as Fläche,WI_VON_DATUM,KG FROM WIDMUNG WHERE KG=45301 AND "
+            "NUMMER LIKE '12/1' GROUP BY KG,NUMMER,BEZ_LANG,WI_VON_DATUM"},
         TextCase{"Streets", [] { return StrassenSQL("GWR_ADRESSEN", "SNAME"); },
                  "SELECT DISTINCT SNAME FROM GWR_ADRESSEN ORDER BY SNAME"},
         TextCase{"HouseNumbers", [] { return HausnummernSQL("GWR_ADRESSEN", "SNAME", "HNR", "Hauptplatz"); },
                  "SELECT DISTINCT HNR FROM GWR_ADRESSEN WHERE SNAME = 'Hauptplatz' ORDER BY HNR"},
         TextCase{"AddressFilter", [] { return AdressFilter("SNAME", "HNR", "Hauptplatz", "3a"); },
                  "SNAME = 'Hauptplatz' AND HNR = '3a'"},
-        TextCase{"ZoningStateOurServer", [] { return WidmungsStandSQL("AZ", "QZGDO.GeoPackage"); },
-                 "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ  from AZ where TYP like 'ÖROP%' and "
-                 "STICHTAG_RECHTSKRAFT is not NULL order by STICHTAG_RECHTSKRAFT desc"},
-        TextCase{"ZoningStateOtherServer", [] { return WidmungsStandSQL("AZ", "Access.GDatabase"); },
-                 "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ  from AZ where TYP like 'ÖROP*' and "
-                 "STICHTAG_RECHTSKRAFT is not NULL order by STICHTAG_RECHTSKRAFT desc"},
+        TextCase{
+            "ZoningStateOurServer", [] { return WidmungsStandSQL("AZ", "QZGDO.GeoPackage"); },
+            "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ  from AZ where TYP like 'ÖROP%' and "
+            "STICHTAG_RECHTSKRAFT is not NULL order by STICHTAG_RECHTSKRAFT desc"},
+        TextCase{
+            "ZoningStateOtherServer", [] { return WidmungsStandSQL("AZ", "Access.GDatabase"); },
+            "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, PLANGRUNDLAGE, AZ  from AZ where TYP like 'ÖROP*' and "
+            "STICHTAG_RECHTSKRAFT is not NULL order by STICHTAG_RECHTSKRAFT desc"},
         TextCase{"CadastreStateOurServer", [] { return DKMStandSQL("dbo.AZ", "QZGDO.Access"); },
                  "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, AZ  from dbo.AZ where TYP like 'DKM%' order by "
                  "STICHTAG_RECHTSKRAFT desc"},
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                      f.flaeche = "Fläche";
                      return WidmungSQL(f, "45301", "12");
                  },
-                 "SELECT NUMMER,BEZ_LANG,Sum(\"Fläche\") as Fläche,WI_VON_DATUM,KG FROM \"WIDMUNG'; DROP TABLE X; --\" "
+                 "SELECT NUMMER,BEZ_LANG,Sum(\"Fläche\") as Fläche,WI_VON_DATUM,KG FROM \"WIDMUNG'; DROP "
+                 "TABLE X; --\" "
                  "WHERE KG=45301 AND NUMMER LIKE '12' GROUP BY KG,NUMMER,BEZ_LANG,WI_VON_DATUM"},
         TextCase{"StateTableQuoted", [] { return DKMStandSQL("AZ x", "QZGDO.SQLServer"); },
                  "select STICHTAG_RECHTSKRAFT, TYP, SUBTYP, AZ  from \"AZ x\" where TYP like 'DKM%' order by "
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A municipality text that is no integer becomes a literal.
         TextCase{"KGNotAnInteger", [] { return GSTFilter("KG", "NUMMER", "1 OR 1=1", "12"); },
                  "KG='1 OR 1=1' AND NUMMER LIKE '12'"},
-        TextCase{"KGNegative", [] { return GSTFilter("KG", "NUMMER", "-7", "12"); }, "KG=-7 AND NUMMER LIKE '12'"},
+        TextCase{"KGNegative", [] { return GSTFilter("KG", "NUMMER", "-7", "12"); },
+                 "KG=-7 AND NUMMER LIKE '12'"},
         TextCase{"KGEmpty", [] { return WidmungSQL(kWidmung, "", "12"); },
                  "SELECT NUMMER,BEZ_LANG,Sum(FLAECHE) as Fläche,WI_VON_DATUM,KG FROM WIDMUNG WHERE KG='' AND "
                  "NUMMER LIKE '12' GROUP BY KG,NUMMER,BEZ_LANG,WI_VON_DATUM"}),
