@@ -5,6 +5,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/util/Variants_QZ.h"
 #include "host/GeometryObjects.h"
+#include "host/RasterGeometry.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/ICoordSystem.h"
 #include "platform/ole/DispatchCall.h"
@@ -120,9 +121,7 @@ struct ToObject {
         AddMembers(*g, b.Glieder);
         return g;
     }
-    ole::ComPtr<IDispatch> operator()(const RasterBody&) {
-        throw Exception("raster geometries are not made by this host");
-    }
+    ole::ComPtr<IDispatch> operator()(const RasterBody& b) { return RasterGeometryOf(b); }
 };
 
 template <class T> ole::ComPtr<T> As(IDispatch* object) {
@@ -198,6 +197,7 @@ BlobGeometry BlobOf(IDispatch* geometry, int depth) {
     }
     if (type == gmapi::kGeometryCollection)
         return {CollectionBody{MembersOf<gmapi::DGMGeometryCollection>(geometry, depth)}};
+    if (type == kRasterGeometry) return {RasterBodyOf(geometry)};
     if (type == gmapi::kCompositePolylineGeometry)
         return {CompositePolylineBody{MembersOf<gmapi::DGMCompositePolylineGeometry>(geometry, depth)}};
     if (type == gmapi::kCompositePolygonGeometry)

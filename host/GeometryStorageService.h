@@ -9,8 +9,7 @@
 
 namespace qz::host {
 
-// The host's geometry object of one decoded blob. Raster geometries are refused (the host
-// does not make them yet).
+// The host's geometry object of one decoded blob (a raster geometry for a raster blob).
 ole::ComPtr<IDispatch> GeometryObjectOf(const BlobGeometry& geometry);
 
 // The value form of any geometry object, read through the geometry interfaces by its "Type".

@@ -8,7 +8,10 @@
 #include "host/MetadataService.h"
 #include "host/Pipes.h"
 #include "host/QTComponent.h"
+#include "host/RasterGeometry.h"
+#include "host/RasterPropertiesService.h"
 #include "host/SelectSet.h"
+#include "host/Styles.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
 #include "platform/registry/Registry.h"
@@ -109,6 +112,13 @@ std::vector<HostClass> MakeTable() {
          }},
         Simple<TLinearStyle, DGMLinearStyle2>("GeoMedia.LinearStyle",
                                               "{F1A8D3C6-2E5B-4907-8C4D-7B0E9A3F6D52}"),
+        Simple<TAreaStyle, DGMAreaStyle>("GeoMedia.AreaStyle", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F405}"),
+        Simple<TAnyStyle, DGMAnyStyle>("GeoMedia.AnyStyle", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F406}"),
+        Simple<TGeoMatrix, DGMMatrix>("GeoMedia.Matrix", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F402}"),
+        Simple<TRasterGeometry, DGMRasterGeometry>("GeoMedia.RasterGeometry",
+                                                   "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F403}"),
+        Simple<TRasterPropertiesService, DGMRasterPropertiesService>(
+            "GeoMedia.RasterPropertiesService", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F404}"),
     };
     // The pass-through pipes, one CLSID each (the last two hex digits count them).
     for (std::size_t i = 0; i < kPassThroughPipes.size(); ++i) {

@@ -1,7 +1,8 @@
 #pragma once
-// The type library of QZInsertImageByCoord. Only its identifier is fixed; version, locale and help string
-// follow the other command libraries.
+// The type library of QZInsertImageByCoord: the image command's dual interface and coclass.
+// Version, locale and help string follow the other command libraries.
 #include "platform/comserver/TypeLibraryRecord.h"
+#include "platform/ole/DispatchTable.h"
 
 namespace QZInsertImageByCoord_TLB {
 
@@ -15,5 +16,19 @@ constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZInsertImageByCoord",
                                                        QZInsertImageByCoordMinorVersion,
                                                        0x409,
                                                        "QZInsertImageByCoord Bibliothek"};
+
+constexpr CLSID CLASS_GMInsertImageByCo = MakeGuid("{B4FFAF33-DBD0-11D3-B601-000021636E8A}");
+
+// Initialize 1, Activate 3, Terminate 4.
+struct IGMInsertImageByCo : IDispatch {
+    QZ_INTERFACE(IGMInsertImageByCo, IDispatch, "{B4FFAF31-DBD0-11D3-B601-000021636E8A}");
+    QZ_DISPATCH(IGMInsertImageByCo);
+    virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Terminate() = 0;
+
+protected:
+    ~IGMInsertImageByCo() = default;
+};
 
 } // namespace QZInsertImageByCoord_TLB

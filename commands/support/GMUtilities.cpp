@@ -1095,4 +1095,40 @@ double RundeUeberText(uint8_t decimals, double value) {
     return rtl::StrToFloat(text);
 }
 
+// The parcel search's routines.
+
+std::string FirstActiveQZGDOConnection(gmapi::DGMApplication* app) {
+    try {
+        if (!app) return {};
+        ComPtr<IDispatch> document;
+        ole::OleCheck(app->get_Document(document.out()));
+        if (!document) return {};
+        for (auto& c : Connections(*Need<gmapi::DGMDocument>(document.get(), "document"))) {
+            if (!IsOpenDataServerConnection(*c)) continue;
+            ole::Bstr description;
+            ole::OleCheck(c->get_Description(description.out()));
+            return description.utf8();
+        }
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+namespace {
+std::string_view KeyPart(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return name;
+    const std::string_view rest = name.substr(dot + 1);
+    return rest.substr(0, rest.find('.'));
+}
+} // namespace
+
+int IndexOfKeyPart(const vcl::TStrings& list, std::string_view name) {
+    const std::string_view key = KeyPart(name);
+    if (const int i = list.IndexOf(key); i >= 0) return i;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (KeyPart(list[i]) == key) return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace qz

@@ -13,6 +13,7 @@
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/ole/ComPtr.h"
+#include "platform/vcl/Classes.h"
 
 #include <cstdint>
 #include <exception>
@@ -220,5 +221,16 @@ bool IsNumericFieldType(int fieldType);
 // Value rounded through its fixed-point text with Decimals digits (halves away from zero on
 // the value's significant digits; decimals beyond 18 act as 18). NaN and infinity raise.
 double RundeUeberText(uint8_t decimals, double value);
+
+// The parcel search's routines.
+
+// The description (connection member 37) of the first data-server connection of the active
+// document whose status is not 0; empty without document, without such a connection and on
+// any error.
+std::string FirstActiveQZGDOConnection(gmapi::DGMApplication* app);
+// The position of Name in List by its table part: the text between the first and the second
+// "." when Name has a ".", else Name. The list's own search (letter case ignored) first, then
+// each entry's table part compared exactly; -1 when neither finds it.
+int IndexOfKeyPart(const vcl::TStrings& list, std::string_view name);
 
 } // namespace qz

@@ -136,7 +136,9 @@ std::string PadLinks(std::string_view text, std::string_view templ) {
 }
 
 std::string FloatToStrSep(double value, int decimals, char separator) {
-    std::string s = rtl::FloatToStrF(value, rtl::TFloatFormat::ffFixed, 10, decimals);
+    // Coordinates carry seven integer digits and four decimals or more: a precision of 10
+    // would round a northing's last decimals away, so the full precision of a double is kept.
+    std::string s = rtl::FloatToStrF(value, rtl::TFloatFormat::ffFixed, 17, decimals);
     const char own = rtl::FormatSettings().DecimalSeparator;
     if (own != separator) {
         const std::size_t p = s.find(own);

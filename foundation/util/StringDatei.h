@@ -35,8 +35,8 @@ bool IstGleichOhneCase(std::string_view a, std::string_view b);
 // `templ` ("42" with "0000000000" gives "0000000042").
 std::string PadLinks(std::string_view text, std::string_view templ);
 
-// Fixed-point text with `decimals` decimals rounded to at most 10 significant digits,
-// with `separator` as decimal separator.
+// Fixed-point text with exactly `decimals` decimals (up to the 17 significant digits a double
+// holds), with `separator` as decimal separator.
 std::string FloatToStrSep(double value, int decimals, char separator);
 // The number of a text whose decimal separator is `separator`: the first one is read as
 // the decimal separator and any further one is dropped ("1.234.5" with "." is 1.2345).

@@ -173,12 +173,13 @@ TEST_F(HostTest, StorageServiceRefusesWhatItCannotRepresent) {
     // Null is no geometry, and no failure.
     EXPECT_EQ(service->raw_StorageToGeometry(Variant::Null(), object.out()), S_OK);
     EXPECT_FALSE(object);
-    // A raster blob: the host does not make raster geometries.
+    // A raster blob is a raster geometry (RasterServicesTest has its round trip).
     RasterBody raster;
     raster.Dateiname = u"a.tif";
     EXPECT_EQ(
         service->raw_StorageToGeometry(StringAlsVarByteArray(EncodeGeometryBlob({raster})), object.out()),
-        E_FAIL);
+        S_OK);
+    EXPECT_EQ(ole::Utf8FromBstr(ole::GetProperty(object.get(), "Type").bstrVal), "RasterGeometry");
     // A truncated blob fails in the foundation's reader.
     const std::string blob = EncodeGeometryBlob(Pt(1, 2));
     EXPECT_EQ(service->raw_StorageToGeometry(StringAlsVarByteArray(blob.substr(0, 20)), object.out()),

@@ -103,10 +103,13 @@ TEST(StringDatei, NumbersWithEitherSeparatorUnderEitherSettings) {
         EXPECT_EQ(FloatToStrSep(1.5, 2, '.'), "1.50") << locale;
         EXPECT_EQ(FloatToStrSep(1.5, 2, ','), "1,50") << locale;
         EXPECT_EQ(FloatToStrSep(-2, 0, '.'), "-2") << locale;
-        // Ten significant digits at most; the further decimals are zeros.
-        EXPECT_EQ(FloatToStrSep(123456.789012345, 10, '.'), "123456.7890000000") << locale;
+        // The requested decimals are exact: a northing keeps its last decimals.
+        EXPECT_EQ(FloatToStrSep(5345678.1234, 4, ','), "5345678,1234") << locale;
+        EXPECT_EQ(FloatToStrSep(-5345678.12345678, 8, '.'), "-5345678.12345678") << locale;
+        EXPECT_EQ(FloatToStrSep(123456.789012345, 10, '.'), "123456.7890123450") << locale;
         EXPECT_EQ(FloatToStrSep(0.00000000005, 10, '.'), "0.0000000001") << locale;
-        EXPECT_EQ(FloatToStrSep(12345678901.0, 2, '.'), "1.23456789E10") << locale;
+        EXPECT_EQ(FloatToStrSep(12345678901.0, 2, '.'), "12345678901.00") << locale;
+        EXPECT_EQ(FloatToStrSep(450123.45675, 4, '.'), "450123.4568") << locale;
         EXPECT_DOUBLE_EQ(StrToFloatSep("1.5", '.'), 1.5) << locale;
         EXPECT_DOUBLE_EQ(StrToFloatSep("1,5", ','), 1.5) << locale;
         EXPECT_DOUBLE_EQ(StrToFloatSep(FloatToStrSep(450123.4567, 10, '.'), '.'), 450123.4567) << locale;
