@@ -39,11 +39,15 @@ void BildeFlaechen(TVektorArray& Netz, bool FliegendeIgnorieren, const TVerschme
     KleineFlaechenZuNachbar(Verschmelzen.Mode, *Strukturen.Vorflaechen, *Strukturen.Verschmolzen, Netz,
                             Verschmelzen.GrenzeFlUmf, Verschmelzen.GrenzeFl, Verschmelzen.GrenzeFlAbs,
                             Verschmelzen.Faktor);
-    // The borders the merge gave one area on both sides are left out of the second formation.
+    // The borders the merge gave one area on both sides are left out of the second
+    // formation. The sides of the others are cleared: the tracing takes a ring number
+    // found on the far side of a segment for a ring that runs along both of its sides.
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         TVektorArrayVektor v = Netz.GetVektor(i);
         if (v.StrukturFlag < 0) continue;
         v.StrukturFlag = v.Links == v.Rechts || v.Pkt1 == v.Pkt2 ? cVektorEntfernt : cBeideSeitenOffen;
+        v.Links = 0;
+        v.Rechts = 0;
         Netz.SetItem(v, i);
     }
     BildePolygon(Netz, Strukturen.Flaechen.get(),
