@@ -17,13 +17,9 @@
 // At the end the ratios of CPU time (medians) are printed, ours / GEOS per n and
 // n = 300 / n = 100 per side.
 #define GEOS_USE_ONLY_R_API
-#include "commands/topology/intersection/BildeFlaechen.h"
-#include "commands/topology/intersection/SetzeLayerBits.h"
 #include "commands/topology/intersection/SucheInnenpunkt.h"
-#include "foundation/io/WKBLoaderStruktur.h"
-#include "foundation/network/VektorArray.h"
-#include "foundation/stores/PolyArray.h"
-#include "foundation/stores/PunktArray.h"
+#include "commands/topology/intersection/Verschneidung.h"
+#include "tests/commands/topology/intersection/LayerLader.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -108,47 +104,14 @@ const Eingabe& Daten(int n) {
     return e;
 }
 
-// A WKB reader that fills one layer's own area store over the shared point store and
-// network, as the intersection's loader is set up per layer.
-class LayerLader : public qz::TWKBLoaderStruktur {
-public:
-    LayerLader(qz::TPunktArray& punkte, qz::TVektorArray& netz, qz::TPolyArray& flaechen, int32_t art) {
-        FPunktArray = &punkte;
-        FVektorArray = &netz;
-        FPolyArray = &flaechen;
-        FBogenTab = &netz.BogenTab();
-        SetVektorEinfuegeArt(art);
-        SetCanHole(true);
-        SetCanLine(false);
-    }
-};
-
 // Ours, from the WKB to the records per face.
 Ergebnis Unsere(const Eingabe& e, bool pruefen) {
-    qz::TPunktArray punkte(48, 100000, kToleranz);
-    qz::TVektorArray netz(64, 50000, kToleranz, false);
-    netz.SetPunktArray(&punkte);
-    std::vector<std::unique_ptr<qz::TPolyArray>> layer;
-    int32_t index = 0;
-    for (const std::vector<std::string>* daten : {&e.a, &e.b}) {
-        ++index;
-        auto flaechen = std::make_unique<qz::TPolyArray>(64, 2000);
-        flaechen->SetSpatialIndex(false);
-        flaechen->SetPunktArray(&punkte);
-        flaechen->SetBogenTab(&netz.BogenTab());
-        {
-            LayerLader lader(punkte, netz, *flaechen, index == 1 ? 0 : qz::cArtLinieZuPunkt);
-            int32_t satz = 0;
-            for (const std::string& wkb : *daten) lader.LoadPGeomBuffer(wkb, 0, ++satz);
-        }
-        flaechen->BuildSpatialIndex();
-        flaechen->SetIstBereinigt(true);
-        qz::SetzeLayerBits(netz, index);
-        netz.SetKannSchneiden(true);
-        layer.push_back(std::move(flaechen));
-    }
-    qz::TFlaechenStrukturen s;
-    qz::BildeFlaechen(netz, true, {}, s);
+    qz::TVerschneidung lauf;
+    qz::TLayerliste layer(2);
+    for (qz::TAusgangsLayer& l : layer) l.Toleranz = kToleranz;
+    qz::test::LadeLayer(lauf, layer, {e.a, e.b});
+    lauf.BildeFlaechen(true, {});
+    const qz::TFlaechenStrukturen& s = lauf.Strukturen();
     Ergebnis r;
     for (int32_t i = 1; i <= s.Flaechen->ArrayGr(); ++i) {
         const qz::TPolyArrayPoly p = s.Flaechen->GetPoly(i);
@@ -156,9 +119,9 @@ Ergebnis Unsere(const Eingabe& e, bool pruefen) {
         ++r.flaechen;
         double x = 0, y = 0;
         Satzpaar paar{-1, -1};
-        if (qz::SucheAttributPunkt(s, i, x, y, kToleranz, kToleranz)) {
-            paar.first = qz::SucheQuellSatz(*layer[0], x, y);
-            paar.second = qz::SucheQuellSatz(*layer[1], x, y);
+        if (qz::SucheAttributPunkt(s, i, x, y, lauf.ToleranzMax(), lauf.ToleranzMin())) {
+            paar.first = qz::SucheQuellSatz(layer[0], x, y);
+            paar.second = qz::SucheQuellSatz(layer[1], x, y);
         }
         if (pruefen) {
             if (p.LochIndex <= qz::cRingOffen)

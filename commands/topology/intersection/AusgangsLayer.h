@@ -2,6 +2,8 @@
 // The input layers of an intersection: one record per layer of the form's list, with
 // the data fields carried into the outputs. Layer k of the list (1-based) is marked by
 // bit k in the segment network, so a list holds at most cMaxAusgangsLayer layers.
+#include "commands/topology/intersection/FlaechenSuche.h"
+#include "commands/topology/intersection/LinienSuche.h"
 #include "foundation/arrays/TArray.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
@@ -32,6 +34,10 @@ struct TLayerStruktur {
     std::unique_ptr<TPolyArray> Flaechen;
     std::unique_ptr<TPolylineArray> Linien;
     std::unique_ptr<TArray> Punkte; // TOrientedPointEintrag records
+    // The search over Flaechen, made once the layer is loaded.
+    std::unique_ptr<TFlaechenSuche> FlaechenIndex;
+    // The search over Linien, made once the layer is loaded.
+    std::unique_ptr<TLinienSuche> LinienIndex;
 };
 
 struct TAusgangsLayer {

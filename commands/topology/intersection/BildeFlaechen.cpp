@@ -40,14 +40,17 @@ void BildeFlaechen(TVektorArray& Netz, bool FliegendeIgnorieren, const TVerschme
                             Verschmelzen.GrenzeFlUmf, Verschmelzen.GrenzeFl, Verschmelzen.GrenzeFlAbs,
                             Verschmelzen.Faktor);
     // The borders the merge gave one area on both sides are left out of the second
-    // formation. The sides of the others are cleared: the tracing takes a ring number
-    // found on the far side of a segment for a ring that runs along both of its sides.
+    // formation. Every side is cleared, as the ring numbers of the first formation mean
+    // nothing in Flaechen: the tracing would take a number found on the far side of a
+    // segment for a ring running along both of its sides. A border left out gets -1 on
+    // both sides, like a free segment, so that the lines find the area around it.
     for (int32_t i = 1; i <= Netz.ArrayGr(); ++i) {
         TVektorArrayVektor v = Netz.GetVektor(i);
         if (v.StrukturFlag < 0) continue;
-        v.StrukturFlag = v.Links == v.Rechts || v.Pkt1 == v.Pkt2 ? cVektorEntfernt : cBeideSeitenOffen;
-        v.Links = 0;
-        v.Rechts = 0;
+        const bool weg = v.Links == v.Rechts || v.Pkt1 == v.Pkt2;
+        v.StrukturFlag = weg ? cVektorEntfernt : cBeideSeitenOffen;
+        v.Links = weg ? -1 : 0;
+        v.Rechts = v.Links;
         Netz.SetItem(v, i);
     }
     BildePolygon(Netz, Strukturen.Flaechen.get(),

@@ -34,9 +34,12 @@ bool SucheAttributPunkt(const TFlaechenStrukturen& Strukturen, int32_t Index, do
     return true;
 }
 
-int32_t SucheQuellSatz(TPolyArray& LayerFlaechen, double Rechts, double Hoch) {
-    const int32_t ring = LayerFlaechen.Suche(Rechts, Hoch, false);
-    return ring < 1 ? -1 : LayerFlaechen.GetPoly(ring).UserFlag;
+int32_t SucheQuellSatz(TAusgangsLayer& Layer, double Rechts, double Hoch) {
+    TLayerStruktur& s = Layer.Struktur;
+    if (!Layer.IstFlaeche() || !s.Flaechen) return -1;
+    if (!s.FlaechenIndex) s.FlaechenIndex = std::make_unique<TFlaechenSuche>(*s.Flaechen);
+    const int32_t ring = s.FlaechenIndex->Suche(Rechts, Hoch, false);
+    return ring < 1 ? -1 : s.Flaechen->GetPoly(ring).UserFlag;
 }
 
 } // namespace qz

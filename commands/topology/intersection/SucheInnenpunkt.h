@@ -2,6 +2,7 @@
 // The point at which a result area of an intersection takes its attributes: an
 // interior point found with ever smaller distances from the boundary, and, for an area
 // that covers a merged-away sliver, a point inside the area that received the sliver.
+#include "commands/topology/intersection/AusgangsLayer.h"
 #include "commands/topology/intersection/BildeFlaechen.h"
 #include "foundation/stores/PolyArray.h"
 
@@ -18,8 +19,8 @@ bool SucheInnenpunkt(const TPolyArray& Polygons, int32_t Index, double& Rechts, 
 bool SucheAttributPunkt(const TFlaechenStrukturen& Strukturen, int32_t Index, double& Rechts, double& Hoch,
                         double ToleranzMax, double ToleranzMin);
 
-// The record (UserFlag) of the ring of a layer's own areas containing the point,
-// -1 when none contains it.
-int32_t SucheQuellSatz(TPolyArray& LayerFlaechen, double Rechts, double Hoch);
+// The record (UserFlag) of the ring of an area layer containing the point, -1 when
+// none contains it or the layer has no areas. Makes the layer's search on first use.
+int32_t SucheQuellSatz(TAusgangsLayer& Layer, double Rechts, double Hoch);
 
 } // namespace qz
