@@ -747,6 +747,8 @@ int32_t TPolyArray::SucheMitFehler(double Rechts, double Hoch, bool CanTouchHole
 bool TPolyArray::FindeZentrum(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts,
                               double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint,
                               double Offset) const {
+    if (FZentrumSuche == TZentrumSuche::Raster)
+        return FindeZentrumGitter(PolyIndex, MinAbstand, ZentrumRechts, ZentrumHoch);
     try {
         const TPolyArrayPoly poly = GetPoly(PolyIndex);
         const double s = Offset * 1.2;
@@ -781,6 +783,36 @@ bool TPolyArray::FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, doubl
         if (6.0 * MinAbstand > GetPoly(PolyIndex).Flaeche) return false;
         return FindeZentrumRaster(PolyIndex, 2, MaxTeiler, MinAbstand, ZentrumRechts, ZentrumHoch,
                                   FuncCheckPoint, Offset);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Grids of n x n cells over the ring's box, n = 2, 4, ... while n <= 50; the inner grid
+// nodes are tried row by row, so n = 2 tries the box's centre first. The first node
+// inside the ring at MinAbstand is the answer.
+bool TPolyArray::FindeZentrumGitter(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts,
+                                    double& ZentrumHoch) const {
+    try {
+        const TPolyArrayPoly poly = GetPoly(PolyIndex);
+        const double breite = poly.RechtsMax - poly.RechtsMin;
+        const double hoehe = poly.HochMax - poly.HochMin;
+        if (!(breite > 0.0) || !(hoehe > 0.0) || !std::isfinite(breite) || !std::isfinite(hoehe))
+            return false;
+        for (int32_t n = 2; n <= 50; n += 2) {
+            const double sx = breite / n;
+            const double sy = hoehe / n;
+            for (int32_t i = 1; i < n; ++i) {
+                const double x = poly.RechtsMin + sx * i;
+                for (int32_t k = 1; k < n; ++k) {
+                    const double y = poly.HochMin + sy * k;
+                    ZentrumRechts = x;
+                    ZentrumHoch = y;
+                    if (Innerhalb(x, y, MinAbstand, PolyIndex, false) == cInnerhalb) return true;
+                }
+            }
+        }
+        return false;
     } catch (...) {
         return false;
     }

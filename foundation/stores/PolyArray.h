@@ -57,6 +57,12 @@ static_assert(sizeof(TPolyArrayPoly) == 64);
 // Converts the centre of every arc of BogenTab (may be null); radii stay.
 void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uint8_t Komma);
 
+// How FindeZentrum looks for an interior point: beside the ring's edges (the
+// canonical search), or on ever finer grids over the ring's box (the search the
+// topology commands rely on: its first hit lies away from the edges for convex and
+// near-convex rings, so attribute points do not hug a border).
+enum class TZentrumSuche : uint8_t { Kanten, Raster };
+
 // Accepts or refuses a candidate label point; may be empty.
 using TFuncCheckPoint = std::function<bool(double Rechts, double Hoch)>;
 
@@ -83,6 +89,8 @@ public:
     void SetIstBereinigt(bool v) { FIstBereinigt = v; }
     bool Fehler() const { return FFehler; }
     void SetFehler(bool v) { FFehler = v; }
+    TZentrumSuche ZentrumSuche() const { return FZentrumSuche; }
+    void SetZentrumSuche(TZentrumSuche v) { FZentrumSuche = v; }
     bool SpatialIndex() const { return FSpatialIndex; }
     void SetSpatialIndex(bool v) { FSpatialIndex = v; }
 
@@ -154,7 +162,8 @@ public:
     int32_t SucheNichtAussen(double Rechts, double Hoch);
     int32_t SucheToleranz(double Rechts, double Hoch, double Toleranz);
 
-    // Interior (label) points.
+    // Interior (label) points. With TZentrumSuche::Raster FindeZentrum ignores
+    // FuncCheckPoint and Offset.
     bool FindeZentrum(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts, double& ZentrumHoch,
                       const TFuncCheckPoint& FuncCheckPoint = {}, double Offset = 0.0) const;
     bool FindeZentrumOptimal(int32_t PolyIndex, int32_t MaxTeiler, double MinAbstand, double& ZentrumRechts,
@@ -176,6 +185,8 @@ private:
     bool FindeZentrumRaster(int32_t PolyIndex, int32_t n, int32_t MaxTeiler, double MinAbstand,
                             double& ZentrumRechts, double& ZentrumHoch, const TFuncCheckPoint& FuncCheckPoint,
                             double Offset) const;
+    bool FindeZentrumGitter(int32_t PolyIndex, double MinAbstand, double& ZentrumRechts,
+                            double& ZentrumHoch) const;
     bool SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2,
                                double Hoch2, double& Rechts, double& Hoch, double& Beste) const;
     TPunktArrayPunkt PunktVon(int32_t PunktTabIndex) const;
@@ -194,6 +205,7 @@ private:
     double SuchHoch = 0.0;
     double SuchToleranz = 0.0;
     bool FSpatialIndex = true;
+    TZentrumSuche FZentrumSuche = TZentrumSuche::Kanten;
 };
 
 } // namespace qz

@@ -331,6 +331,53 @@ TEST_F(Flaechen, LabelPointsInsideAndBoundedGridSearch) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// The grid revision of FindeZentrum: the box's centre first, then finer grids; a point
+// is taken only inside the ring at MinAbstand (a hole counts as outside).
+TEST_F(Flaechen, GridLabelPointKeepsItsDistanceFromEveryEdge) {
+    store.SetZentrumSuche(TZentrumSuche::Raster);
+    double x = 0, y = 0;
+
+    const int32_t q = Quadrat(0, 0, 10, 10);
+    ASSERT_TRUE(store.FindeZentrum(q, 0.5, x, y));
+    EXPECT_DOUBLE_EQ(x, 5.0);
+    EXPECT_DOUBLE_EQ(y, 5.0);
+    // The check and offset of the canonical search do not apply.
+    ASSERT_TRUE(store.FindeZentrum(
+        q, 0.5, x, y, [](double, double) { return false; }, 1.0));
+    EXPECT_DOUBLE_EQ(x, 5.0);
+
+    // A U whose box centre lies in the notch: the answer is in an arm, 1 from every edge.
+    const int32_t u = Ring({{20, 0}, {20, 10}, {23, 10}, {23, 3}, {27, 3}, {27, 10}, {30, 10}, {30, 0}});
+    ASSERT_TRUE(store.FindeZentrum(u, 1.0, x, y));
+    EXPECT_EQ(store.Innerhalb(x, y, 1.0, u, false), cInnerhalb);
+    EXPECT_FALSE(x > 23.0 && x < 27.0 && y > 3.0);
+
+    // A frame: the centre lies in the hole, so the answer is on the frame.
+    const int32_t rahmen = Quadrat(40, 0, 50, 10, 0);
+    const int32_t loch = Ring({{42, 2}, {48, 2}, {48, 8}, {42, 8}}, cLetztesLoch);
+    TPolyArrayPoly r = store.GetPoly(rahmen);
+    r.LochIndex = loch;
+    store.SetItem(r, rahmen);
+    TPolyArrayPoly l = store.GetPoly(loch);
+    l.MutterIndex = rahmen;
+    store.SetItem(l, loch);
+    ASSERT_TRUE(store.FindeZentrum(rahmen, 0.5, x, y));
+    EXPECT_EQ(store.Innerhalb(x, y, 0.5, rahmen, false), cInnerhalb);
+    EXPECT_FALSE(x > 42.0 && x < 48.0 && y > 2.0 && y < 8.0);
+
+    // Thinner than twice the distance: no point, after every grid up to 50.
+    const int32_t schmal = Quadrat(60, 0, 70, 0.5);
+    EXPECT_FALSE(store.FindeZentrum(schmal, 0.3, x, y));
+    // A degenerate ring (no width) is refused without a search.
+    const int32_t strich = Ring({{80, 0}, {80, 5}, {80, 10}});
+    EXPECT_FALSE(store.FindeZentrum(strich, 0.0, x, y));
+
+    // The canonical search is still there when asked for: an edge-side point.
+    store.SetZentrumSuche(TZentrumSuche::Kanten);
+    ASSERT_TRUE(store.FindeZentrum(q, 0.5, x, y));
+    EXPECT_NE(x, 5.0);
+}
+
 TEST_F(Flaechen, CrossingsWithTheBoundary) {
     const int32_t q = Quadrat(0, 0, 10, 10);
     double x = 0, y = 0;
