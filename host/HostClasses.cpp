@@ -2,12 +2,14 @@
 
 #include "foundation/util/StringDatei.h"
 #include "host/CoordSystem.h"
+#include "host/FilterDialog.h"
 #include "host/GeometryEditService.h"
 #include "host/GeometryObjects.h"
 #include "host/GeometryStorageService.h"
 #include "host/MetadataService.h"
 #include "host/Pipes.h"
 #include "host/SelectSet.h"
+#include "host/SpatialQueryPipe.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
 #include "platform/registry/Registry.h"
@@ -108,6 +110,10 @@ std::vector<HostClass> MakeTable() {
          }},
         Simple<TLinearStyle, DGMLinearStyle2>("GeoMedia.LinearStyle",
                                               "{F1A8D3C6-2E5B-4907-8C4D-7B0E9A3F6D52}"),
+        Simple<TSpatialQueryConnectionPipe, SpatialQueryConnectionPipe>(
+            "GeoMedia.SpatialQueryConnectionPipe", "{9FEEBE00-8BCE-11D2-BFAC-006008A495B4}"),
+        Simple<TFilterDialog, DGMFilterDialog>("GMCmdSupt.FilterDialog",
+                                               "{3B7E0C25-D1A4-4F96-8E3B-6A2C9F5D0B71}"),
     };
     // The pass-through pipes, one CLSID each (the last two hex digits count them).
     for (std::size_t i = 0; i < kPassThroughPipes.size(); ++i) {
