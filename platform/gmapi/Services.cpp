@@ -137,4 +137,10 @@ const ole::DispatchTable<DGMFilterDialog>& DGMFilterDialog::Dispatch() {
     return table;
 }
 
+const ole::DispatchTable<DGMPageCallback>& DGMPageCallback::Dispatch() {
+    static const ole::DispatchTable<DGMPageCallback> table{
+        ole::Method("Change", 1, &DGMPageCallback::raw_Change)};
+    return table;
+}
+
 } // namespace qz::gmapi

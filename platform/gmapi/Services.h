@@ -242,4 +242,15 @@ protected:
     ~DGMFilterDialog() = default;
 };
 
+// The host's command that a native-query page notifies of the user's changes
+// (AddToCallbackList); the page calls Change late-bound, without arguments.
+struct DGMPageCallback : IDispatch {
+    QZ_INTERFACE(DGMPageCallback, IDispatch, "{A3D58E27-6C14-4B9F-8E71-2F0C9B5D4A16}");
+    QZ_DISPATCH(DGMPageCallback);
+    virtual HRESULT raw_Change() = 0; // entry 7
+
+protected:
+    ~DGMPageCallback() = default;
+};
+
 } // namespace qz::gmapi
