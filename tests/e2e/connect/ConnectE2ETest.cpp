@@ -239,5 +239,68 @@ TEST_F(ConnectE2E, APageLeftInvalidEndsWithExitOneAndShowsItsBox) {
     EXPECT_THAT(out, Not(HasSubstr("ConnectInfo:")));
 }
 
+// The metadata form, reached through the page's button, prepares a database that holds only a
+// table of the server's geometries; the data server then serves it as the form described it.
+TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
+    auto fresh = servers_.CreateDatabase(kServer, "NEU", {"dbo"});
+    fresh->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
+    InstallSQLServerCatalog(*fresh);
+    AddPrincipal(*fresh, "gis_user", "gis_user", "dbo");
+    // What the form asks of the catalogue, answered from SQLite's own.
+    const std::string columns =
+        "SELECT t.schema AS TABLE_SCHEMA, t.name AS TABLE_NAME, c.name AS COLUMN_NAME "
+        "FROM pragma_table_list AS t JOIN pragma_table_info(t.name, t.schema) AS c "
+        "WHERE t.type = 'table' AND t.schema NOT IN ('main', 'temp') "
+        "AND lower(c.type) IN ('geometry', 'geography') ";
+    fresh->StoreScript("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+                       "TABLE_SCHEMA = :TABLE_SCHEMA AND (DATA_TYPE = 'geometry' OR DATA_TYPE = 'geography') "
+                       "ORDER BY TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION",
+                       columns + "AND t.schema = :TABLE_SCHEMA COLLATE NOCASE ORDER BY 1, 2, 3, c.cid");
+    fresh->StoreScript(
+        "SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c JOIN "
+        "INFORMATION_SCHEMA.KEY_COLUMN_USAGE k ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA AND "
+        "k.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND "
+        "c.TABLE_SCHEMA = :TABLE_SCHEMA AND c.TABLE_NAME = :TABLE_NAME",
+        "SELECT name AS COLUMN_NAME FROM pragma_table_info(:TABLE_NAME, :TABLE_SCHEMA) WHERE pk > 0 "
+        "ORDER BY pk");
+    fresh->ExecSQL(
+        "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(MAX), GEOM geometry)");
+    for (int i = 0; i < 2; ++i) {
+        dac::ParamList p;
+        p.CreateParam("g").SetAsBytes(SqlSquare(100.0 * i, 0, 50));
+        fresh->ExecSQL("INSERT INTO dbo.PARCELS (NAME, GEOM) VALUES ('f" + std::to_string(i) + "', :g)", p);
+    }
+    const std::string answers = Write("answers.txt", "text cbServer SRV\\E2E\n"
+                                                     "click rgAuthentication SQL Server Authentic.\n"
+                                                     "text edUser gis_user\n"
+                                                     "text edPassword env:QZ_E2E_PASSWORD\n"
+                                                     "text cbDatabase NEU\n"
+                                                     "text cbSchema dbo\n"
+                                                     "click btMetadata\n"
+                                                     "modal Edit/Check SQLServer Metadata\n"
+                                                     "click btCreateGeom\n"
+                                                     "click btFillGeom\n"
+                                                     "click btCreateModLog\n"
+                                                     "click btInstallModLog\n"
+                                                     "click btClose\n"
+                                                     "end\n");
+    int rc = 0;
+    const std::string out = RunHost("connect \"QZ SQLServer\" --answers " + answers + " --open", rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, HasSubstr("form: Edit/Check SQLServer Metadata"));
+    EXPECT_THAT(
+        out,
+        HasSubstr("Feature class: PARCELS\nGeometry: Areal (field GEOM)\nKey field: ID\nRecord count: 2\n"))
+        << out;
+    dac::Query row(*fresh);
+    row.SQL().SetText(
+        "SELECT GEOMETRY_TYPE, SRID, QGIS_PKEY FROM dbo.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = 'PARCELS'");
+    row.Open();
+    ASSERT_FALSE(row.Eof());
+    EXPECT_EQ(row.Fields(1).AsString(), std::to_string(kSrid));
+    EXPECT_EQ(row.Fields(2).AsString(), "ID");
+    ExpectNoPassword(out);
+}
+
 } // namespace
 } // namespace qz::test
