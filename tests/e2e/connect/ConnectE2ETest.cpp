@@ -3,8 +3,11 @@
 // stand-in server, the feature classes listed, and the query page over that connection asking
 // the data server for the features of one class that intersect another's. The password comes
 // from the environment and shows up in no output, hive or record.
+#include "host/Connection.h"
 #include "host/HostClasses.h"
 #include "platform/dac/Query.h"
+#include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GRecordset.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -300,6 +303,39 @@ TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
     EXPECT_EQ(row.Fields(1).AsString(), std::to_string(kSrid));
     EXPECT_EQ(row.Fields(2).AsString(), "ID");
     ExpectNoPassword(out);
+
+    // The connection the page described opens writable, and an edit of the class is logged.
+    host::ConnectionSettings settings;
+    settings.name = "NEU";
+    settings.type = "QZGDO.SQLServer";
+    settings.location = "SRV\\E2E@gis_user@NEU@dbo";
+    settings.connectInfo = std::string(kServer) + "@gis_user@" + kPassword + "@NEU@dbo@0,01@X Y";
+    auto connection = ole::MakeComObject<host::TGMConnection>(nullptr, settings);
+    connection->Open(1);
+    ole::ComPtr<gdo::GDatabase> db = connection->Database();
+    ASSERT_TRUE(db);
+    VARIANT_BOOL updatable = VARIANT_FALSE;
+    ASSERT_EQ(db->get_Updatable(&updatable), S_OK);
+    EXPECT_EQ(updatable, VARIANT_TRUE);
+    ole::ComPtr<gdo::GRecordset> rs;
+    const ole::Variant none;
+    ASSERT_EQ(db->raw_OpenRecordset(ole::Bstr("PARCELS").get(), ole::Variant::FromI4(2), none, none, none,
+                                    none, rs.out()),
+              S_OK);
+    ASSERT_EQ(rs->raw_Edit(), S_OK);
+    ole::ComPtr<gdo::GFields> fields;
+    ASSERT_EQ(rs->get_GFields(fields.out()), S_OK);
+    ole::ComPtr<gdo::GField> name;
+    ASSERT_EQ(fields->get_Item(ole::Variant::FromString("NAME"), name.out()), S_OK);
+    ASSERT_EQ(name->put_Value(ole::Variant::FromString("edited")), S_OK);
+    ASSERT_EQ(rs->raw_Update(), S_OK);
+    rs.Reset();
+    db.Reset();
+    connection.Reset();
+    dac::Query logged(*fresh);
+    logged.SQL().SetText("SELECT COUNT(*) FROM dbo.GM_ModificationLog");
+    logged.Open();
+    EXPECT_EQ(logged.Fields(0).AsString(), "1");
 }
 
 } // namespace
