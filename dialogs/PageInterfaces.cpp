@@ -73,3 +73,35 @@ const qz::ole::DispatchTable<ISQLServerConProp>& ISQLServerConProp::Dispatch() {
         QZ_CONNECTION_PAGE_ENTRIES(I)};
     return table;
 }
+
+const qz::ole::DispatchTable<ISQLServerQueryProp>& ISQLServerQueryProp::Dispatch() {
+    using I = ISQLServerQueryProp;
+    static const qz::ole::DispatchTable<I> table{
+        QZ_AX_HEAD_ENTRIES(I, 201),
+        PropGet("ScreenSnap", 212, &I::get_ScreenSnap),
+        PropPut("ScreenSnap", 212, &I::put_ScreenSnap),
+        PropGet("SnapBuffer", 213, &I::get_SnapBuffer),
+        PropPut("SnapBuffer", 213, &I::put_SnapBuffer),
+        PropGet("DoubleBuffered", 214, &I::get_DoubleBuffered),
+        PropPut("DoubleBuffered", 214, &I::put_DoubleBuffered),
+        PropGet("AlignDisabled", 215, &I::get_AlignDisabled),
+        PropGet("VisibleDockClientCount", 216, &I::get_VisibleDockClientCount),
+        PropGet("Enabled", -514, &I::get_Enabled),
+        PropPut("Enabled", -514, &I::put_Enabled),
+        Method("RestoreDefaults", 19, &I::RestoreDefaults),
+        Method("StoreDefaults", 20, &I::StoreDefaults),
+        Method("AddToCallbackList", 217, &I::AddToCallbackList),
+        Method("RemoveFromCallbackList", 218, &I::RemoveFromCallbackList),
+        PropGet("OutputRecordset", 219, &I::get_OutputRecordset),
+        PropPut("OutputRecordset", 219, &I::put_OutputRecordset),
+        PropPutRef("OutputRecordset", 219, &I::putref_OutputRecordset),
+        PropGet("InputConnection", 220, &I::get_InputConnection),
+        PropPut("InputConnection", 220, &I::put_InputConnection),
+        PropPutRef("InputConnection", 220, &I::putref_InputConnection),
+        PropGet("CoordSystemsMgr", 221, &I::get_CoordSystemsMgr),
+        PropPut("CoordSystemsMgr", 221, &I::put_CoordSystemsMgr),
+        PropPutRef("CoordSystemsMgr", 221, &I::putref_CoordSystemsMgr),
+        PropGet("TemporaryRecordset", 222, &I::get_TemporaryRecordset),
+        PropGet("hWnd", 223, &I::get_hWnd)};
+    return table;
+}

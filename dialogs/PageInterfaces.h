@@ -87,6 +87,41 @@ protected:
     ~ISQLServerConProp() = default;
 };
 
+// The query page: the standard members as the SQL Server page has them, then its own.
+struct ISQLServerQueryProp : IDispatch {
+    QZ_INTERFACE(ISQLServerQueryProp, IDispatch, "{279726C3-2C82-4A88-BD67-C5C2D6A59935}");
+    QZ_DISPATCH(ISQLServerQueryProp);
+    QZ_AX_STANDARD_HEAD;
+    virtual HRESULT get_ScreenSnap(VARIANT_BOOL* value) = 0;
+    virtual HRESULT put_ScreenSnap(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_SnapBuffer(LONG* value) = 0;
+    virtual HRESULT put_SnapBuffer(LONG value) = 0;
+    virtual HRESULT get_DoubleBuffered(VARIANT_BOOL* value) = 0;
+    virtual HRESULT put_DoubleBuffered(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_AlignDisabled(VARIANT_BOOL* value) = 0;
+    virtual HRESULT get_VisibleDockClientCount(LONG* value) = 0;
+    virtual HRESULT get_Enabled(VARIANT_BOOL* value) = 0;
+    virtual HRESULT put_Enabled(VARIANT_BOOL value) = 0;
+    virtual HRESULT RestoreDefaults(BSTR Prefix, IDispatch* PrefSet) = 0; // 19
+    virtual HRESULT StoreDefaults(BSTR Prefix, IDispatch* PrefSet) = 0;   // 20
+    virtual HRESULT AddToCallbackList(IDispatch* Cmd) = 0;                // 217
+    virtual HRESULT RemoveFromCallbackList(IDispatch* Cmd) = 0;           // 218
+    virtual HRESULT get_OutputRecordset(IDispatch** value) = 0;           // 219: the GRecordset
+    virtual HRESULT put_OutputRecordset(IDispatch* value) = 0;
+    virtual HRESULT putref_OutputRecordset(IDispatch* value) = 0;
+    virtual HRESULT get_InputConnection(IDispatch** value) = 0; // 220: the DGMConnection
+    virtual HRESULT put_InputConnection(IDispatch* value) = 0;
+    virtual HRESULT putref_InputConnection(IDispatch* value) = 0;
+    virtual HRESULT get_CoordSystemsMgr(IDispatch** value) = 0; // 221
+    virtual HRESULT put_CoordSystemsMgr(IDispatch* value) = 0;
+    virtual HRESULT putref_CoordSystemsMgr(IDispatch* value) = 0;
+    virtual HRESULT get_TemporaryRecordset(IDispatch** value) = 0; // 222
+    virtual HRESULT get_hWnd(LONG* value) = 0;                     // 223
+
+protected:
+    ~ISQLServerQueryProp() = default;
+};
+
 namespace qz {
 
 constexpr CLSID CLSID_OracleConnectionProperties = MakeGuid("{21484628-6501-4C42-9980-842992C2DBAF}");

@@ -2,6 +2,7 @@
 
 #include "foundation/util/StringDatei.h"
 #include "host/CoordSystem.h"
+#include "host/FilterDialog.h"
 #include "host/GeometryEditService.h"
 #include "host/GeometryObjects.h"
 #include "host/GeometryStorageService.h"
@@ -12,6 +13,7 @@
 #include "host/RasterPropertiesService.h"
 #include "host/SelectSet.h"
 #include "host/Styles.h"
+#include "host/SpatialQueryPipe.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
 #include "platform/registry/Registry.h"
@@ -119,6 +121,10 @@ std::vector<HostClass> MakeTable() {
                                                    "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F403}"),
         Simple<TRasterPropertiesService, DGMRasterPropertiesService>(
             "GeoMedia.RasterPropertiesService", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F404}"),
+        Simple<TSpatialQueryConnectionPipe, SpatialQueryConnectionPipe>(
+            "GeoMedia.SpatialQueryConnectionPipe", "{9FEEBE00-8BCE-11D2-BFAC-006008A495B4}"),
+        Simple<TFilterDialog, DGMFilterDialog>("GMCmdSupt.FilterDialog",
+                                               "{3B7E0C25-D1A4-4F96-8E3B-6A2C9F5D0B71}"),
     };
     // The pass-through pipes, one CLSID each (the last two hex digits count them).
     for (std::size_t i = 0; i < kPassThroughPipes.size(); ++i) {

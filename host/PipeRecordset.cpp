@@ -186,6 +186,28 @@ void TPipeRecordset::EnsureInputs() {
     inputsRead_ = true;
 }
 
+void TPipeRecordset::SetProperty(const std::string& name, const VARIANT& value) {
+    ole::Variant copy;
+    ole::OleCheck(VariantCopyInd(&copy, &value));
+    properties_[name] = std::move(copy);
+}
+
+ole::Variant TPipeRecordset::Property(const std::string& name) const {
+    const auto it = properties_.find(name);
+    return it == properties_.end() ? ole::Variant() : it->second;
+}
+
+void TPipeRecordset::Reopen() {
+    if (reading_ || describing_) throw Exception("a pipe's output cannot be reopened while it is read");
+    inputs_.clear();
+    rows_.clear();
+    inputsRead_ = false;
+    rowsRead_ = false;
+    current_ = 0;
+    editMode_ = gdo::gdbEditNone;
+    lastModified_ = -1;
+}
+
 void TPipeRecordset::ForgetUnreadInputs() {
     if (rowsRead_) return;
     inputs_.clear();
@@ -548,6 +570,26 @@ HRESULT TQuery::put_Name(BSTR value) {
 
 HRESULT TQuery::get_OutputRecordset(IDispatch** recordset) {
     return HostCall("GeoMedia.Query", [&] { HandOut(output_, recordset); });
+}
+
+HRESULT TQuery::get_PropertySet(IDispatch** properties) {
+    return HostCall("GeoMedia.Query", [&] {
+        HandOut(ole::ComPtr<IDispatch>(static_cast<gmapi::DGMPropertySet*>(
+                    ole::MakeComObject<TQueryPropertySet>(output_).get())),
+                properties);
+    });
+}
+
+HRESULT TQueryPropertySet::raw_SetValue(BSTR name, VARIANT value) {
+    return HostCall("GeoMedia.PropertySet", [&] { output_->SetProperty(ole::Utf8FromBstr(name), value); });
+}
+
+HRESULT TQueryPropertySet::raw_GetValue(BSTR name, VARIANT* value) {
+    return HostCall("GeoMedia.PropertySet", [&] {
+        if (!value) throw Exception("null out pointer");
+        ole::Variant v = output_->Property(ole::Utf8FromBstr(name));
+        *value = v.Detach();
+    });
 }
 
 } // namespace qz::host

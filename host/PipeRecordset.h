@@ -13,6 +13,7 @@
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/ole/ComObject.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ public:
     const std::string& QueryName() const { return queryName_; }
     void SetQueryName(std::string name) { queryName_ = std::move(name); }
     void QueryReleased() { query_ = nullptr; }
+    // The query's properties (its PropertySet), kept as long as the output lives.
+    void SetProperty(const std::string& name, const VARIANT& value);
+    ole::Variant Property(const std::string& name) const;
+
+    // The pipe's settings changed: its inputs are asked for again at the next read, and the
+    // output stands before its first row. Refused while the output is being read.
+    void Reopen();
 
     // For the output's fields: the template field (the first input's) at `column`, and the
     // value of that column on the current row.
@@ -106,6 +114,7 @@ private:
     ole::ComPtr<IDispatch> pipe_;
     PipeRowSource& source_;
     std::string queryName_;
+    std::map<std::string, ole::Variant> properties_;
     TQuery* query_ = nullptr; // alive while set: it holds this recordset
 
     bool inputsRead_ = false;
@@ -132,6 +141,20 @@ public:
     HRESULT get_Name(BSTR* value) override;
     HRESULT put_Name(BSTR value) override;
     HRESULT get_OutputRecordset(IDispatch** recordset) override;
+    HRESULT get_PropertySet(IDispatch** properties) override;
+
+private:
+    ole::ComPtr<TPipeRecordset> output_;
+};
+
+// A query's properties; they live in its output, so every query object of one output shows
+// the same values.
+class TQueryPropertySet final
+    : public ole::ComObject<TQueryPropertySet, gmapi::DGMPropertySet, ISupportErrorInfo> {
+public:
+    explicit TQueryPropertySet(ole::ComPtr<TPipeRecordset> output) : output_(std::move(output)) {}
+    HRESULT raw_SetValue(BSTR name, VARIANT value) override;
+    HRESULT raw_GetValue(BSTR name, VARIANT* value) override;
 
 private:
     ole::ComPtr<TPipeRecordset> output_;

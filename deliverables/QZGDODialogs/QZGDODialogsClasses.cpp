@@ -38,4 +38,12 @@ const qz::comserver::ClassRegistrar sqlServerConProp{
               .create = Page<qz::TSQLServerConPropControl>(qz::cSQLServerConPropProgID),
               .control = ControlRegistration{qz::cPageMiscStatus, 4}}};
 
+const qz::comserver::ClassRegistrar sqlServerQueryProp{
+    ClassInfo{.clsid = qz::CLSID_SQLServerQueryProp,
+              .progId = qz::cSQLServerQueryPropProgID,
+              .description = "SQLServerQueryProp Control",
+              .threading = ThreadingModel::Apartment,
+              .create = Page<qz::TSQLServerQueryPropControl>(qz::cSQLServerQueryPropProgID),
+              .control = ControlRegistration{qz::cPageMiscStatus, 5}}};
+
 } // namespace

@@ -34,6 +34,35 @@ QZ_GMAPI_PASS_THROUGH_TABLE(SpatialDifferencePipe)
 QZ_GMAPI_PASS_THROUGH_TABLE(SpatialSubsetPipe)
 #undef QZ_GMAPI_PASS_THROUGH_TABLE
 
+const ole::DispatchTable<SpatialQueryConnectionPipe>& SpatialQueryConnectionPipe::Dispatch() {
+    using P = SpatialQueryConnectionPipe;
+    static const ole::DispatchTable<P> table{
+        ole::PropGet("InputConnection", 1, &P::get_InputConnection),
+        ole::PropPutRef("InputConnection", 1, &P::putref_InputConnection),
+        ole::PropGet("TableName", 2, &P::get_TableName),
+        ole::PropPut("TableName", 2, &P::put_TableName),
+        ole::PropGet("Filter", 3, &P::get_Filter),
+        ole::PropPut("Filter", 3, &P::put_Filter),
+        ole::PropGet("GeometryFieldName", 4, &P::get_GeometryFieldName),
+        ole::PropPut("GeometryFieldName", 4, &P::put_GeometryFieldName),
+        ole::PropGet("CriteriaTableName", 5, &P::get_CriteriaTableName),
+        ole::PropPut("CriteriaTableName", 5, &P::put_CriteriaTableName),
+        ole::PropGet("CriteriaFilter", 6, &P::get_CriteriaFilter),
+        ole::PropPut("CriteriaFilter", 6, &P::put_CriteriaFilter),
+        ole::PropGet("CriteriaGeometryFieldName", 7, &P::get_CriteriaGeometryFieldName),
+        ole::PropPut("CriteriaGeometryFieldName", 7, &P::put_CriteriaGeometryFieldName),
+        ole::PropGet("SpatialOperator", 8, &P::get_SpatialOperator),
+        ole::PropPut("SpatialOperator", 8, &P::put_SpatialOperator),
+        ole::PropGet("Distance", 9, &P::get_Distance),
+        ole::PropPut("Distance", 9, &P::put_Distance),
+        ole::PropGet("OutputCSSType", 10, &P::get_OutputCSSType),
+        ole::PropPut("OutputCSSType", 10, &P::put_OutputCSSType),
+        ole::PropGet("OutputCSS", 11, &P::get_OutputCSS),
+        ole::PropPut("OutputCSS", 11, &P::put_OutputCSS),
+        ole::PropGet("OutputRecordset", 12, &P::get_OutputRecordset)};
+    return table;
+}
+
 const ole::DispatchTable<OriginatingPipe>& OriginatingPipe::Dispatch() {
     using P = OriginatingPipe;
     static const ole::DispatchTable<OriginatingPipe> table{

@@ -144,6 +144,48 @@ QZ_GMAPI_PASS_THROUGH_PIPE(SpatialDifferencePipe, "{15185E37-5643-4D13-86F8-C1C5
 QZ_GMAPI_PASS_THROUGH_PIPE(SpatialSubsetPipe, "{E29FFEB2-B499-4597-9322-7635C7B1CE39}");
 #undef QZ_GMAPI_PASS_THROUGH_PIPE
 
+// Selects the rows of one table that stand in a spatial relation to the rows of another; the
+// data server evaluates the query itself (its database's "NativeSpatialQuery" extension).
+// Created by plain COM creation with CLSID_SpatialQueryConnectionPipe; its output answers
+// kSpatialQueryConnectionPipe with the pipe.
+inline constexpr std::string_view kSpatialQueryConnectionPipe = "SpatialQueryConnectionPipe";
+inline constexpr CLSID CLSID_SpatialQueryConnectionPipe = MakeGuid("{9FEEBE00-8BCE-11D2-BFAC-006008A495B4}");
+
+struct SpatialQueryConnectionPipe : IDispatch {
+    QZ_INTERFACE(SpatialQueryConnectionPipe, IDispatch, "{9FEEBE01-8BCE-11D2-BFAC-006008A495B4}");
+    QZ_DISPATCH(SpatialQueryConnectionPipe);
+    virtual HRESULT get_InputConnection(IDispatch** connection) = 0;   // entry 7: the DGMConnection
+    virtual HRESULT putref_InputConnection(IDispatch* connection) = 0; // entry 8
+    virtual HRESULT get_TableName(BSTR* value) = 0;                    // entry 9: the selected class
+    virtual HRESULT put_TableName(BSTR value) = 0;                     // entry 10
+    // The data server's attribute filter of the selected class (an SQL condition).
+    virtual HRESULT get_Filter(BSTR* value) = 0; // entry 11
+    virtual HRESULT put_Filter(BSTR value) = 0;  // entry 12
+    // The geometry field compared: a name, or 0 (or empty) for the table's primary geometry.
+    virtual HRESULT get_GeometryFieldName(VARIANT* value) = 0;         // entry 13
+    virtual HRESULT put_GeometryFieldName(VARIANT value) = 0;          // entry 14
+    virtual HRESULT get_CriteriaTableName(BSTR* value) = 0;            // entry 15: the class compared with
+    virtual HRESULT put_CriteriaTableName(BSTR value) = 0;             // entry 16
+    virtual HRESULT get_CriteriaFilter(BSTR* value) = 0;               // entry 17
+    virtual HRESULT put_CriteriaFilter(BSTR value) = 0;                // entry 18
+    virtual HRESULT get_CriteriaGeometryFieldName(VARIANT* value) = 0; // entry 19
+    virtual HRESULT put_CriteriaGeometryFieldName(VARIANT value) = 0;  // entry 20
+    // The data server's operator text ("STIntersects|= 'TRUE'"), handed on as it is.
+    virtual HRESULT get_SpatialOperator(BSTR* value) = 0; // entry 21
+    virtual HRESULT put_SpatialOperator(BSTR value) = 0;  // entry 22
+    virtual HRESULT get_Distance(VARIANT* value) = 0;     // entry 23
+    virtual HRESULT put_Distance(VARIANT value) = 0;      // entry 24
+    // The output's coordinate system (its kind and the system); kept, not applied.
+    virtual HRESULT get_OutputCSSType(VARIANT* value) = 0;                // entry 25
+    virtual HRESULT put_OutputCSSType(VARIANT value) = 0;                 // entry 26
+    virtual HRESULT get_OutputCSS(VARIANT* value) = 0;                    // entry 27
+    virtual HRESULT put_OutputCSS(VARIANT value) = 0;                     // entry 28
+    virtual HRESULT get_OutputRecordset(gdo::GRecordset** recordset) = 0; // entry 29
+
+protected:
+    ~SpatialQueryConnectionPipe() = default;
+};
+
 // Declared only: the host does not make these yet (the topology and map commands bring them).
 
 // Delivers its input's geometries in the coordinate system of a coordinate-system manager.

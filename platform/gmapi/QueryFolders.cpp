@@ -29,7 +29,15 @@ const ole::DispatchTable<DGMQueries>& DGMQueries::Dispatch() {
 const ole::DispatchTable<_DGMQuery>& _DGMQuery::Dispatch() {
     static const ole::DispatchTable<_DGMQuery> table{
         ole::PropGet("Name", 1, &_DGMQuery::get_Name), ole::PropPut("Name", 1, &_DGMQuery::put_Name),
-        ole::PropGet("OutputRecordset", 3, &_DGMQuery::get_OutputRecordset)};
+        ole::PropGet("OutputRecordset", 3, &_DGMQuery::get_OutputRecordset),
+        ole::PropGet("PropertySet", 4, &_DGMQuery::get_PropertySet)};
+    return table;
+}
+
+const ole::DispatchTable<DGMPropertySet>& DGMPropertySet::Dispatch() {
+    static const ole::DispatchTable<DGMPropertySet> table{
+        ole::Method("SetValue", 1, &DGMPropertySet::raw_SetValue),
+        ole::Method("GetValue", 2, &DGMPropertySet::raw_GetValue)};
     return table;
 }
 

@@ -52,9 +52,24 @@ struct _DGMQuery : IDispatch {
     virtual HRESULT get_Name(BSTR* value) = 0;                      // entry 7
     virtual HRESULT put_Name(BSTR value) = 0;                       // entry 8
     virtual HRESULT get_OutputRecordset(IDispatch** recordset) = 0; // entry 9: the GRecordset
+    // entry 10: the query's properties (DGMPropertySet), kept with its recordset.
+    virtual HRESULT get_PropertySet(IDispatch** properties) = 0;
 
 protected:
     ~_DGMQuery() = default;
+};
+
+// Named values a query keeps for whoever defined it (for example the ProgID of the page that
+// reopens it, "PropertiesControlProgID").
+struct DGMPropertySet : IDispatch {
+    QZ_INTERFACE(DGMPropertySet, IDispatch, "{4F1C7A52-9E3B-4D68-A1C5-7B2E8D0F6A39}");
+    QZ_DISPATCH(DGMPropertySet);
+    virtual HRESULT raw_SetValue(BSTR name, VARIANT value) = 0; // entry 7
+    // entry 8: an empty value for a name never set.
+    virtual HRESULT raw_GetValue(BSTR name, VARIANT* value) = 0;
+
+protected:
+    ~DGMPropertySet() = default;
 };
 
 } // namespace qz::gmapi

@@ -124,4 +124,23 @@ const ole::DispatchTable<DGMRasterPropertiesService>& DGMRasterPropertiesService
     return table;
 }
 
+const ole::DispatchTable<DGMFilterDialog>& DGMFilterDialog::Dispatch() {
+    using D = DGMFilterDialog;
+    static const ole::DispatchTable<DGMFilterDialog> table{
+        ole::PropGet("Connection", 1, &D::get_Connection),
+        ole::PropPutRef("Connection", 1, &D::putref_Connection),
+        ole::PropGet("Table", 2, &D::get_Table),
+        ole::PropPut("Table", 2, &D::put_Table),
+        ole::PropGet("Filter", 3, &D::get_Filter),
+        ole::PropPut("Filter", 3, &D::put_Filter),
+        ole::Method("Show", 4, &D::raw_Show)};
+    return table;
+}
+
+const ole::DispatchTable<DGMPageCallback>& DGMPageCallback::Dispatch() {
+    static const ole::DispatchTable<DGMPageCallback> table{
+        ole::Method("Change", 1, &DGMPageCallback::raw_Change)};
+    return table;
+}
+
 } // namespace qz::gmapi

@@ -224,4 +224,33 @@ protected:
     ~DGMRasterPropertiesService() = default;
 };
 
+// "GMCmdSupt.FilterDialog": the modal dialog in which the user writes an attribute filter for a
+// table of a connection. Show returns when the user closed it; Filter is then the text the
+// user confirmed, or the one it was given when the user cancelled.
+struct DGMFilterDialog : IDispatch {
+    QZ_INTERFACE(DGMFilterDialog, IDispatch, "{7C2E9B14-3A6F-4D81-B5E2-0F9D4C8A1E63}");
+    QZ_DISPATCH(DGMFilterDialog);
+    virtual HRESULT get_Connection(IDispatch** connection) = 0;   // entry 7: the DGMConnection
+    virtual HRESULT putref_Connection(IDispatch* connection) = 0; // entry 8
+    virtual HRESULT get_Table(BSTR* value) = 0;                   // entry 9
+    virtual HRESULT put_Table(BSTR value) = 0;                    // entry 10
+    virtual HRESULT get_Filter(BSTR* value) = 0;                  // entry 11
+    virtual HRESULT put_Filter(BSTR value) = 0;                   // entry 12
+    virtual HRESULT raw_Show() = 0;                               // entry 13
+
+protected:
+    ~DGMFilterDialog() = default;
+};
+
+// The host's command that a native-query page notifies of the user's changes
+// (AddToCallbackList); the page calls Change late-bound, without arguments.
+struct DGMPageCallback : IDispatch {
+    QZ_INTERFACE(DGMPageCallback, IDispatch, "{A3D58E27-6C14-4B9F-8E71-2F0C9B5D4A16}");
+    QZ_DISPATCH(DGMPageCallback);
+    virtual HRESULT raw_Change() = 0; // entry 7
+
+protected:
+    ~DGMPageCallback() = default;
+};
+
 } // namespace qz::gmapi

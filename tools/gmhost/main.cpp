@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/HostClasses.h"
+#include "tools/gmhost/ConnectCommand.h"
 #include "tools/gmhost/CreateCommand.h"
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
@@ -96,6 +97,9 @@ const Command kCommands[] = {
     {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
      "runs a command over a host built from a workspace (see host/README.md)", 0, SIZE_MAX,
      [](const Args& a) { return RunRun(a); }},
+    {"connect", "<entry> [--answers <file>] [--edit <file>] [--file <path>] [--open [--query <file>]]",
+     "runs the connection dialog of a data-server entry with a script acting as the user", 1, SIZE_MAX,
+     [](const Args& a) { return RunConnect(a); }},
     {"info", "<file.gpkg>", "lists the feature classes of a GeoPackage read through GDO", 1, 1,
      [](const Args& a) { return RunInfo(a[0]); }},
     {"read",
