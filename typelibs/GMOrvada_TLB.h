@@ -52,8 +52,25 @@ protected:
     ~IOV_StopEdit() = default;
 };
 
+// The geometry-difference display: Deactivate 201, IsDone 202, Initialize 203, CanEnable 204,
+// Activate 205, Terminate 206.
+struct IOVGM_ZeigeDifferenz : IDispatch {
+    QZ_INTERFACE(IOVGM_ZeigeDifferenz, IDispatch, "{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B704}");
+    QZ_DISPATCH(IOVGM_ZeigeDifferenz);
+    virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListener) = 0;
+    virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Terminate() = 0;
+    virtual HRESULT Deactivate() = 0;
+    virtual HRESULT get_IsDone(VARIANT_BOOL* Value) = 0;
+
+protected:
+    ~IOVGM_ZeigeDifferenz() = default;
+};
+
 constexpr CLSID CLSID_OV_StartEdit = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B711}");
 constexpr CLSID CLSID_OV_SaveEdits = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B712}");
 constexpr CLSID CLSID_OV_StopEdit = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B713}");
+constexpr CLSID CLSID_OVGM_ZeigeDifferenz = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B714}");
 
 } // namespace GMOrvada_TLB

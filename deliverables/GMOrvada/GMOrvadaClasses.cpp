@@ -4,6 +4,7 @@
 #include "commands/orvada/SaveEdits.h"
 #include "commands/orvada/StartEdit.h"
 #include "commands/orvada/StopEdit.h"
+#include "commands/orvada/ZeigeDifferenz.h"
 #include "platform/comserver/ComClass.h"
 #include "platform/comserver/ComModule.h"
 #include "typelibs/GMOrvada_TLB.h"
@@ -30,6 +31,7 @@ struct ClassTable {
                  Row<qz::TOV_StartEdit>("OV_StartEdit", CLSID_OV_StartEdit),
                  Row<qz::TOV_SaveEdits>("OV_SaveEdits", CLSID_OV_SaveEdits),
                  Row<qz::TOV_StopEdit>("OV_StopEdit", CLSID_OV_StopEdit),
+                 Row<qz::TOVGM_ZeigeDifferenz>("OVGM_ZeigeDifferenz", CLSID_OVGM_ZeigeDifferenz),
              })
             module.AddClass(std::move(info));
     }
