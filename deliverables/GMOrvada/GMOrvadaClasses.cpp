@@ -1,0 +1,42 @@
+// The class factories of GMOrvada, one row per coclass in the order the library registers
+// them while it loads. Every class is an automation object created by its ProgID
+// ("GMOrvada." followed by the coclass name).
+#include "commands/orvada/SaveEdits.h"
+#include "commands/orvada/StartEdit.h"
+#include "commands/orvada/StopEdit.h"
+#include "commands/orvada/ZeigeDifferenz.h"
+#include "platform/comserver/ComClass.h"
+#include "platform/comserver/ComModule.h"
+#include "typelibs/GMOrvada_TLB.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qz::comserver::ClassInfo;
+
+template <class T> ClassInfo Row(const char* coclass, const CLSID& clsid) {
+    return {.clsid = clsid,
+            .progId = std::string("GMOrvada.") + coclass,
+            .description = std::string(coclass) + " Objekt",
+            .create = qz::comserver::CreatorOf<T>()};
+}
+
+struct ClassTable {
+    ClassTable() {
+        using namespace GMOrvada_TLB;
+        auto& module = qz::comserver::ComModule::Instance();
+        for (ClassInfo& info : std::vector<ClassInfo>{
+                 Row<qz::TOV_StartEdit>("OV_StartEdit", CLSID_OV_StartEdit),
+                 Row<qz::TOV_SaveEdits>("OV_SaveEdits", CLSID_OV_SaveEdits),
+                 Row<qz::TOV_StopEdit>("OV_StopEdit", CLSID_OV_StopEdit),
+                 Row<qz::TOVGM_ZeigeDifferenz>("OVGM_ZeigeDifferenz", CLSID_OVGM_ZeigeDifferenz),
+             })
+            module.AddClass(std::move(info));
+    }
+};
+
+const ClassTable classTable;
+
+} // namespace

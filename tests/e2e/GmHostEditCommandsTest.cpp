@@ -1,0 +1,202 @@
+// The editing commands of GMOrvada through `gmhost run` over the SQL Server data server on the
+// server stand-in: two connections, each on its own database, a closed one and a GeoPackage one.
+// After each run a connection of its own to each database says which rows were committed.
+#include "platform/dac/Query.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace qz::test {
+namespace {
+
+std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+constexpr const char* kPassword = "geheim";
+
+class GmHostEditCommandsTest : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
+            const CommandResult r =
+                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        for (const char* db : {"GIS1", "GIS2"}) admins_.push_back(Database(db));
+        gpkg_ = files_.Dir() + "kataster.gpkg";
+        files_.AddLayer(gpkg_, "punkte", "WKT,nr\n\"POINT(1 2)\",7\n", "EPSG:31256", "-nlt POINT");
+    }
+
+    // A database with the table STREETS of two rows, its label "alt" in both.
+    std::unique_ptr<dac::ServerConnection> Database(const std::string& name) {
+        auto admin = servers_.CreateDatabase("SRV\\INST", name, {"dbo"});
+        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
+        InstallSQLServerCatalog(*admin);
+        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
+        CreateGeometryColumnsTable(*admin);
+        CreateLogTables(*admin, "dbo");
+        admin->ExecSQL("CREATE TABLE dbo.STREETS (STREET_NO NVARCHAR(10) PRIMARY KEY, LABEL NVARCHAR(40))");
+        admin->ExecSQL("INSERT INTO dbo.STREETS VALUES ('1', 'alt'), ('2', 'alt')");
+        return admin;
+    }
+
+    // The label of street 1 as another connection to the database sees it.
+    std::string Label(std::size_t db) {
+        dac::Query q(*admins_.at(db));
+        q.SQL().SetText("SELECT LABEL FROM dbo.STREETS WHERE STREET_NO = '1'");
+        q.Open();
+        return q.Eof() ? std::string() : q.Fields(0).AsString();
+    }
+
+    std::string Workspace(bool transactionEdit = true, bool withDataServer = true) const {
+        std::string ws = "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
+                         "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
+                         "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " +
+                         std::string(transactionEdit ? "True" : "False") + "\n";
+        ws += "connection GP type=QZGDO.GeoPackage location=" + gpkg_ + "\n";
+        if (withDataServer) {
+            for (const char* db : {"GIS1", "GIS2"})
+                ws += std::string("connection K") + db[3] + " type=QZGDO.SQLServer location=" + db +
+                      " connect=\"SRV\\INST@gis_user@" + kPassword + "@" + db + "@dbo@@\"\n";
+            ws += "connection Zu type=QZGDO.SQLServer location=GIS1 status=0 connect=\"SRV\\INST@gis_user@" +
+                  std::string(kPassword) + "@GIS1@dbo@@\"\n";
+        }
+        return ws;
+    }
+
+    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
+        const std::string ws = files_.Dir() + "ws.txt", sc = files_.Dir() + "script.txt";
+        WriteFile(ws, workspace);
+        WriteFile(sc, script);
+        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
+                          " --script " + ShellQuote(sc));
+    }
+
+    ServerStandIn servers_;
+    GPFolder files_;
+    std::string gpkg_;
+    std::vector<std::unique_ptr<dac::ServerConnection>> admins_;
+};
+
+// Pieces of the transcripts.
+std::string Command(const char* progId, bool enabled) {
+    return std::string("run GMOrvada.") + progId +
+           "\n> Initialize\n> CanEnable: " + (enabled ? "True" : "False") + "\n> Activate\n";
+}
+std::string Activated(const char* progId, bool enabled) {
+    return Command(progId, enabled) + "> Terminate\n";
+}
+const std::string kEdits = "edit K1 STREETS STREET_NO 1: LABEL\nedit K2 STREETS STREET_NO 1: LABEL\n";
+const std::string kEditScript = "activate GMOrvada.OV_StartEdit\n"
+                                "edit K1 STREETS key=STREET_NO 1 LABEL=neu1\n"
+                                "edit K2 STREETS key=STREET_NO 1 LABEL=neu2\n";
+const std::string kEnd = "select set: 0\nquery folders:\n";
+std::string Asked(const char* answer) {
+    return std::string("message Datenänderungen speichern? [Confirm] -> ") + answer + "\n";
+}
+std::string Answer(const char* answer) {
+    return std::string("answer \"Datenänderungen speichern?\" ") + answer + "\n";
+}
+
+struct RunCase {
+    const char* name;
+    std::string script; // played with the stop command as the run's command
+    std::string transcript;
+    const char* label1; // street 1 of GIS1 and GIS2 afterwards, as another connection sees it
+    const char* label2;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GmHostEditRunTest : public GmHostEditCommandsTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(GmHostEditRunTest, TranscriptAndCommittedRows) {
+    const RunCase& c = GetParam();
+    const CommandResult r = Run("GMOrvada.OV_StopEdit", Workspace(), c.script);
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The stop command of the run: idle at first, its Activate finds nothing to end.
+    EXPECT_EQ(r.output, Command("OV_StopEdit", false) + c.transcript + kEnd);
+    EXPECT_EQ(Label(0), c.label1);
+    EXPECT_EQ(Label(1), c.label2);
+}
+
+const std::string kStarted = Activated("OV_StartEdit", true) + kEdits;
+const std::string kReload = "status: lade Metadaten für K1...\n"
+                            "connection K1: disconnect (33)\n"
+                            "connection K1: connect (32)\n"
+                            "connection K1: reload metadata (36)\n"
+                            "status: lade Metadaten für K2...\n"
+                            "connection K2: disconnect (33)\n"
+                            "connection K2: connect (32)\n"
+                            "connection K2: reload metadata (36)\n"
+                            "status cleared\n"
+                            "run command 40059 (46)\n"
+                            "document refresh (29)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, GmHostEditRunTest,
+    ::testing::Values(
+        RunCase{"SaveCommits", kEditScript + "activate GMOrvada.OV_SaveEdits\n",
+                kStarted + Activated("OV_SaveEdits", true) + "> Terminate\n", "neu1", "neu2"},
+        RunCase{"StopYesCommits", kEditScript + "activate GMOrvada.OV_StopEdit\n" + Answer("Yes"),
+                kStarted + Activated("OV_StopEdit", true) + "> Terminate\n" + Asked("Yes"), "neu1", "neu2"},
+        RunCase{"StopNoRollsBackAndReloads", kEditScript + "activate GMOrvada.OV_StopEdit\n" + Answer("No"),
+                kStarted + Command("OV_StopEdit", true) + kReload + "> Terminate\n> Terminate\n" +
+                    Asked("No"),
+                "alt", "alt"},
+        RunCase{"StopCancelGoesOnEditing",
+                kEditScript + "activate GMOrvada.OV_StopEdit\n" + Answer("Cancel") +
+                    "activate GMOrvada.OV_SaveEdits\n",
+                kStarted + Activated("OV_StopEdit", true) + Activated("OV_SaveEdits", true) +
+                    "> Terminate\n" + Asked("Cancel"),
+                "neu1", "neu2"},
+        RunCase{
+            "StopWithoutChangesAsksNothing",
+            "activate GMOrvada.OV_StartEdit\nactivate GMOrvada.OV_StopEdit\nactivate GMOrvada.OV_StartEdit\n",
+            Activated("OV_StartEdit", true) + Activated("OV_StopEdit", true) +
+                Activated("OV_StartEdit", true) + "> Terminate\n",
+            "alt", "alt"},
+        RunCase{"Event4SavesWhileEditing", kEditScript + "event 4\n", kStarted + "event 4\n> Terminate\n",
+                "neu1", "neu2"},
+        RunCase{"Event5YesCommits", kEditScript + "event 5\n" + Answer("Yes"),
+                kStarted + "event 5\nevent 5: cancel = False\n> Terminate\n" + Asked("Yes"), "neu1", "neu2"},
+        RunCase{"Event5NoRollsBack", kEditScript + "event 5\n" + Answer("No"),
+                kStarted + "event 5\nevent 5: cancel = False\n> Terminate\n" + Asked("No"), "alt", "alt"},
+        RunCase{"Event5CancelCancels", kEditScript + "event 5\n" + Answer("Cancel"),
+                kStarted + "event 5\nevent 5: cancel = True\n> Terminate\n" + Asked("Cancel"), "alt", "alt"},
+        RunCase{"EventsWhileIdleDoNothing", "event 4\nevent 5\n",
+                "event 4\nevent 5\nevent 5: cancel = False\n> Terminate\n", "alt", "alt"}),
+    [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GmHostEditCommandsTest, WithoutADataServerConnectionNothingBegins) {
+    const CommandResult r = Run("GMOrvada.OV_StartEdit", Workspace(true, false),
+                                "answer \"Die Featureklasse entstammt keiner Orvada-Verbindung!\" OK\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output,
+              Activated("OV_StartEdit", true) +
+                  "message Die Featureklasse entstammt keiner Orvada-Verbindung! [Information] -> OK\n" +
+                  kEnd);
+}
+
+TEST_F(GmHostEditCommandsTest, WithTransactionEditingOffStartIsDisabled) {
+    const CommandResult r = Run("GMOrvada.OV_StartEdit", Workspace(false), "");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.rfind(Command("OV_StartEdit", false), 0), 0u) << r.output;
+}
+
+} // namespace
+} // namespace qz::test

@@ -1,0 +1,362 @@
+// The geometry-difference display over a GeoPackage that ogr2ogr writes, read through the data
+// server the tree builds: a user selects a feature, takes it as geometry 1, selects another,
+// takes it as geometry 2, sets the tolerance and shows the difference. The points drawn must be
+// the vertices ogrinfo reports for the two features, compared by brute force within the
+// tolerance. And the bundled sample through `gmhost run`.
+#include "commands/orvada/ZeigeDifferenz.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "host/Application.h"
+#include "host/Connection.h"
+#include "host/GeometryEditService.h"
+#include "host/HostClasses.h"
+#include "host/Pipes.h"
+#include "host/SelectSet.h"
+#include "platform/gdo/GField.h"
+#include "platform/gdo/GRecordset.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/registry/Registry.h"
+#include "platform/vcl/FormDriver.h"
+#include "platform/vcl/UIResponder.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/foundation/io/GeometrieForm.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+
+std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+using Drawn = std::tuple<double, double, std::string>;
+
+// The layers: every geometry keeps its own vertices at least 1 apart; the tolerances used stay
+// below that.
+constexpr const char* kFlaechen =
+    "WKT,nr\n"
+    "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\",1\n"
+    "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\",2\n"
+    "\"POLYGON ((0 0,5 -1,10 0,10 10,0 10,0 0))\",3\n"
+    "\"POLYGON ((0 0,10.04 0,10 10,0 10,0 0))\",4\n"
+    "\"POLYGON ((0 0,10.3 0,10 10,0 10,0 0))\",5\n"
+    "\"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,2 2))\",6\n"
+    "\"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 0)))\",7\n"
+    "\"MULTIPOLYGON (((20 0,30 0,30 10,20 0)),((0 0,10 0,10 12,0 0)))\",8\n"
+    "\"POLYGON EMPTY\",9\n";
+constexpr const char* kLinien = "WKT,nr\n\"LINESTRING (0 0,10 0,10 10,0 10)\",1\n";
+constexpr const char* kPunkte = "WKT,nr\n\"POINT (5 5)\",1\n\"POINT (5 5)\",2\n";
+
+struct Pick {
+    const char* layer;
+    int nr;
+};
+
+struct PairCase {
+    const char* name;
+    Pick g1, g2;
+    const char* tolerance; // as typed, with the decimal comma
+};
+
+void PrintTo(const PairCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GmHostZeigeDifferenzTest : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        host::RegisterHostClasses();
+        {
+            registry::TRegistry reg(registry::HKey::CurrentUser);
+            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+            reg.WriteString("DoDummyCS", "False");
+            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
+        }
+        const CommandResult r =
+            RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(QZGDO_LIBRARY)) + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+        ReopenFromCopy();
+        host::RegisterHostClasses();
+        gpkg_ = files_.Dir() + "versionen.gpkg";
+        files_.AddLayer(gpkg_, "flaechen", kFlaechen, "EPSG:31256", "-nlt GEOMETRY");
+        files_.AddLayer(gpkg_, "flur 1.alt", kLinien, "EPSG:31256", "-nlt LINESTRING");
+        files_.AddLayer(gpkg_, "punkte", kPunkte, "EPSG:31256", "-nlt POINT");
+        vcl::UIResponder::Instance().Reset();
+
+        app_ = ole::MakeComObject<host::TGMApplication>();
+        host::TGMDocument& doc = app_->OpenDocument();
+        connection_ = doc.AddConnection({"GP", "QZGDO.GeoPackage", gpkg_, "", 1, {}}, 1);
+        app_->OpenMapWindow();
+        command_ = ole::MakeComObject<TOVGM_ZeigeDifferenz>();
+        ASSERT_EQ(command_->Initialize(static_cast<gmapi::DGMApplication*>(app_.get()), nullptr), S_OK);
+        ASSERT_EQ(command_->Activate(), S_OK);
+        ASSERT_TRUE(command_->Form());
+    }
+    void TearDown() override {
+        if (command_) command_->Terminate();
+        command_.Reset();
+        shown_.clear();
+        connection_.Reset();
+        app_.Reset();
+        vcl::UIResponder::Instance().Reset();
+        TempRegistry::TearDown();
+    }
+
+    // The layer's rows as the map shows them (one recordset per layer, as a legend entry has).
+    ComPtr<gdo::GRecordset> Shown(const std::string& layer) {
+        for (auto& [name, rs] : shown_)
+            if (name == layer) return rs;
+        ComPtr<IDispatch> made;
+        ole::OleCheck(connection_->raw_CreateOriginatingPipe(made.out()));
+        auto pipe = made.As<gmapi::OriginatingPipe>();
+        ole::OleCheck(pipe->put_Table(ole::Bstr(layer).get()));
+        ComPtr<gdo::GRecordset> rs;
+        ole::OleCheck(pipe->get_OutputRecordset(rs.out()));
+        shown_.emplace_back(layer, rs);
+        return rs;
+    }
+
+    // Selects the feature of `layer` whose nr is `nr` (the select set holds it alone).
+    void Select(const Pick& p) {
+        auto set = app_->Document()->SelectSet();
+        set->raw_Clear();
+        ComPtr<gdo::GRecordset> rs = Shown(p.layer);
+        ole::OleCheck(rs->raw_MoveFirst());
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        ole::OleCheck(rs->get_EOF(&eof));
+        while (!eof) {
+            ComPtr<gdo::GFields> fields;
+            ole::OleCheck(rs->get_GFields(fields.out()));
+            ComPtr<gdo::GField> field;
+            ole::OleCheck(fields->get_Item(Variant::FromString("nr"), field.out()));
+            Variant v;
+            ole::OleCheck(field->get_Value(&v));
+            Variant i4;
+            ole::OleCheck(VariantChangeType(&i4, &v, 0, VT_I4));
+            if (i4.lVal == p.nr) {
+                Variant bookmark;
+                ole::OleCheck(rs->get_Bookmark(&bookmark));
+                set->Append(ComPtr<gmapi::DGMRecordObject>(
+                    ole::MakeComObject<host::TRecordObject>("GeometryObject", ComPtr<IDispatch>(rs.get()),
+                                                            bookmark)
+                        .get()));
+                return;
+            }
+            ole::OleCheck(rs->raw_MoveNext());
+            ole::OleCheck(rs->get_EOF(&eof));
+        }
+        FAIL() << "no feature " << p.nr << " in " << p.layer;
+    }
+
+    // The vertices of a feature as ogrinfo reads them.
+    std::vector<XYZ> OgrVertices(const Pick& p) {
+        const CommandResult r = RunCommand(
+            "ogrinfo -ro -q " + ShellQuote(gpkg_) + " -sql " +
+            ShellQuote("SELECT * FROM \"" + std::string(p.layer) + "\" WHERE nr = " + std::to_string(p.nr)) +
+            " 2>&1");
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::istringstream lines(r.output);
+        std::string line;
+        std::vector<XYZ> out;
+        while (std::getline(lines, line)) {
+            const std::size_t at = line.find_first_not_of(' ');
+            if (at == std::string::npos) continue;
+            const std::string text = line.substr(at);
+            for (const char* kind : {"POINT", "LINESTRING", "POLYGON", "MULTIPOLYGON"})
+                if (text.rfind(std::string(kind) + " (", 0) == 0) {
+                    const GeometrieForm f = AusWkt(text);
+                    for (const Tupel& t : f.Punkte) out.push_back({t[0], t[1], 0});
+                    for (const Folge& l : f.Linien)
+                        for (const Tupel& t : l) out.push_back({t[0], t[1], 0});
+                    for (const Folge& l : f.Ringe)
+                        for (const Tupel& t : l) out.push_back({t[0], t[1], 0});
+                }
+        }
+        return out;
+    }
+
+    static std::vector<Drawn> Expected(const std::vector<XYZ>& v1, const std::vector<XYZ>& v2, double tol) {
+        auto near = [&](const XYZ& a, const std::vector<XYZ>& others) {
+            return std::any_of(others.begin(), others.end(), [&](const XYZ& b) {
+                return std::fabs(a.X - b.X) <= tol && std::fabs(a.Y - b.Y) <= tol;
+            });
+        };
+        std::vector<Drawn> out;
+        auto add = [&](const std::vector<XYZ>& own, const std::vector<XYZ>& other, const char* colour) {
+            for (const XYZ& p : own)
+                if (!near(p, other) &&
+                    std::find(out.begin(), out.end(), Drawn{p.X, p.Y, colour}) == out.end())
+                    out.emplace_back(p.X, p.Y, colour);
+        };
+        add(v1, v2, "0x00FF00FF");
+        add(v2, v1, "0x00FFFF00");
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<Drawn> DrawnPoints() {
+        std::vector<Drawn> out;
+        auto* service = static_cast<host::TGeometryEditService*>(command_->Form()->FEditService.get());
+        if (!service) return out;
+        for (const host::DrawnGeometry& d : service->Drawn()) {
+            const GeometrieForm f = AusWkt(d.wkt);
+            EXPECT_EQ(f.Punkte.size(), 1u) << d.wkt;
+            EXPECT_NE(d.style.find("width=300 units=3"), std::string::npos) << d.style;
+            if (f.Punkte.empty()) continue;
+            out.emplace_back(f.Punkte[0][0], f.Punkte[0][1], d.style.substr(d.style.find("color=") + 6, 10));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> out;
+        for (const auto& r : vcl::UIResponder::Instance().Messages()) out.push_back(r.text);
+        return out;
+    }
+
+    GPFolder files_;
+    std::string gpkg_;
+    ComPtr<host::TGMApplication> app_;
+    ComPtr<host::TGMConnection> connection_;
+    ComPtr<TOVGM_ZeigeDifferenz> command_;
+    std::vector<std::pair<std::string, ComPtr<gdo::GRecordset>>> shown_;
+};
+
+std::string Text(const std::vector<Drawn>& d) {
+    std::string s;
+    for (const auto& [x, y, c] : d) s += "(" + std::to_string(x) + " " + std::to_string(y) + " " + c + ")";
+    return s;
+}
+
+class GmHostZeigeDifferenzPairTest : public GmHostZeigeDifferenzTest,
+                                     public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(GmHostZeigeDifferenzPairTest, DrawsWhatOgrinfoSaysOnlyOneFeatureHas) {
+    const PairCase& c = GetParam();
+    vcl::FormDriver user(*command_->Form());
+    Select(c.g1);
+    ASSERT_TRUE(user.Click("btG1")) << (Shown().empty() ? "" : Shown().back());
+    Select(c.g2);
+    ASSERT_TRUE(user.Click("btG2")) << (Shown().empty() ? "" : Shown().back());
+    EXPECT_EQ(command_->Form()->edG1.Text(), c.g1.layer);
+    EXPECT_EQ(command_->Form()->edG2.Text(), c.g2.layer);
+    ASSERT_TRUE(command_->Form()->btZeige.Enabled());
+    ASSERT_TRUE(user.Text("edToleranz", c.tolerance));
+    ASSERT_TRUE(user.Click("btZeige")) << (Shown().empty() ? "" : Shown().back());
+    std::string tol = c.tolerance;
+    std::replace(tol.begin(), tol.end(), ',', '.');
+    const std::vector<Drawn> expected = Expected(OgrVertices(c.g1), OgrVertices(c.g2), std::stod(tol));
+    const std::vector<Drawn> drawn = DrawnPoints();
+    EXPECT_EQ(drawn, expected) << Text(drawn) << "\n" << Text(expected);
+    EXPECT_TRUE(Shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, GmHostZeigeDifferenzPairTest,
+    ::testing::Values(
+        PairCase{"IdenticalPolygons", {"flaechen", 1}, {"flaechen", 2}, "0,001"},
+        PairCase{"OneExtraVertex", {"flaechen", 1}, {"flaechen", 3}, "0,001"},
+        PairCase{"MovedLessThanTheTolerance", {"flaechen", 1}, {"flaechen", 4}, "0,1"},
+        PairCase{"MovedMoreThanTheTolerance", {"flaechen", 1}, {"flaechen", 5}, "0,1"},
+        PairCase{"Geometry1WithAHole", {"flaechen", 6}, {"flaechen", 1}, "0,001"},
+        PairCase{"PolygonAgainstPolylineThroughItsVertices", {"flaechen", 1}, {"flur 1.alt", 1}, "0,001"},
+        PairCase{"Multipolygons", {"flaechen", 7}, {"flaechen", 8}, "0,001"},
+        PairCase{"TwoEqualPoints", {"punkte", 1}, {"punkte", 2}, "0,001"}),
+    [](const ::testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GmHostZeigeDifferenzTest, AnEmptyGeometryOrNoSelectionIsNoValidObject) {
+    vcl::FormDriver user(*command_->Form());
+    Select({"flaechen", 1});
+    ASSERT_TRUE(user.Click("btG1"));
+    app_->Document()->SelectSet()->raw_Clear();
+    EXPECT_FALSE(user.Click("btG2"));
+    Select({"flaechen", 9});
+    EXPECT_FALSE(user.Click("btG2"));
+    ASSERT_EQ(Shown().size(), 2u);
+    for (const std::string& s : Shown()) EXPECT_EQ(s.rfind("Kein gültiges Objekt ausgewählt!", 0), 0u) << s;
+    EXPECT_FALSE(command_->Form()->btZeige.Enabled());
+    EXPECT_EQ(command_->Form()->edG2.Text(), "");
+}
+
+TEST_F(GmHostZeigeDifferenzTest, ANonNumericToleranceShowsTheConversionErrorAndDrawsNothing) {
+    vcl::FormDriver user(*command_->Form());
+    Select({"flaechen", 1});
+    ASSERT_TRUE(user.Click("btG1"));
+    Select({"flaechen", 5});
+    ASSERT_TRUE(user.Click("btG2"));
+    // The edit refuses letters as the user types them; pasted in, the text reaches the click.
+    command_->Form()->edToleranz.SetText("abc");
+    EXPECT_FALSE(user.Click("btZeige"));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"'abc' ist kein gültiger Gleitkommawert."});
+    EXPECT_TRUE(DrawnPoints().empty());
+}
+
+TEST_F(GmHostZeigeDifferenzTest, HidingAndShowingKeepsTheTextsDropsTheGeometriesAndDisablesZeige) {
+    vcl::FormDriver user(*command_->Form());
+    Select({"flaechen", 1});
+    ASSERT_TRUE(user.Click("btG1"));
+    Select({"flur 1.alt", 1});
+    ASSERT_TRUE(user.Click("btG2"));
+    ASSERT_TRUE(command_->Form()->btZeige.Enabled());
+    ASSERT_TRUE(user.Click("BitBtn1"));
+    ASSERT_EQ(command_->Activate(), S_OK);
+    EXPECT_EQ(command_->Form()->edG1.Text(), "flaechen");
+    EXPECT_EQ(command_->Form()->edG2.Text(), "flur 1.alt");
+    EXPECT_FALSE(command_->Form()->FGeometry1);
+    EXPECT_FALSE(command_->Form()->FGeometry2);
+    EXPECT_FALSE(command_->Form()->btZeige.Enabled());
+}
+
+// The bundled sample, through the command-line host.
+TEST_F(GmHostZeigeDifferenzTest, TheSampleRunsThroughGmhost) {
+    const std::string gmorvada = Real(GMORVADA_LIBRARY);
+    CommandResult r = RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(gmorvada) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string sample = files_.Dir() + "demo.gpkg";
+    for (const char* layer : {"parcels", "buildings"}) {
+        std::ifstream in(std::string(QZ_SAMPLES_DIR) + "/geopackage/" + layer + ".csv");
+        std::stringstream csv;
+        csv << in.rdbuf();
+        files_.AddLayer(sample, layer, csv.str());
+    }
+    std::string ws = ReadFile(std::string(QZ_SAMPLES_DIR) + "/zeigedifferenz/workspace.txt");
+    const std::string demo = "location=build/demo.gpkg";
+    ASSERT_NE(ws.find(demo), std::string::npos);
+    ws.replace(ws.find(demo), demo.size(), "location=" + sample);
+    WriteFile(files_.Dir() + "ws.txt", ws);
+    r = RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_ZeigeDifferenz --workspace " +
+                   ShellQuote(files_.Dir() + "ws.txt") + " --script " +
+                   ShellQuote(std::string(QZ_SAMPLES_DIR) + "/zeigedifferenz/script.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "run GMOrvada.OVGM_ZeigeDifferenz\n"
+                        "> Initialize\n"
+                        "> CanEnable: True\n"
+                        "> Activate\n"
+                        "select set: cleared\n"
+                        "select parcels: 1 item(s)\n"
+                        "> Terminate\n"
+                        "select set: 1\n"
+                        "  GeometryObject parcels fid=2\n"
+                        "query folders:\n");
+}
+
+} // namespace
+} // namespace qz::test
