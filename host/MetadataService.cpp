@@ -279,9 +279,59 @@ HRESULT TMetadataService::raw_GetFieldMetadata(IDispatch* fieldProperty) {
     });
 }
 
-HRESULT TMetadataService::raw_AddTableMetadata(IDispatch*) {
-    ole::SetErrorText("AddTableMetadata is not there yet on this host", kSource);
-    return E_NOTIMPL;
+// The feature-class row of the metadata, added or brought up to date: named by the
+// property's Name, or by the service's TableName when the property leaves its Name empty.
+HRESULT TMetadataService::raw_AddTableMetadata(IDispatch* tableProperty) {
+    return HostCall(kSource, [&] {
+        auto property = Need<gmapi::DGMTableProperty>(tableProperty, "table property");
+        ole::Bstr name, description, geometryField;
+        LONG geometryType = -1;
+        ole::OleCheck(property->get_Name(name.out()));
+        ole::OleCheck(property->get_Description(description.out()));
+        ole::OleCheck(property->get_GeometryType(&geometryType));
+        ole::OleCheck(property->get_PrimaryGeometryFieldName(geometryField.out()));
+        const std::string feature = name.utf8().empty() ? tableName_ : name.utf8();
+        if (feature.empty()) throw Exception("AddTableMetadata: the table has no name");
+
+        ole::ComPtr<gdo::GDatabase> db = Database();
+        const ole::Variant missing = ole::Variant::Missing();
+        ole::ComPtr<gdo::GRecordset> rs;
+        ole::OleCheck(db->raw_OpenRecordset(ole::Bstr(MetadataTable("INGRFeatures")).get(), missing, missing,
+                                            missing, missing, missing, rs.out()));
+        if (!rs) throw Exception("the data server gave no recordset for its feature metadata");
+        ole::ComPtr<gdo::GFields> fields;
+        ole::OleCheck(rs->get_GFields(fields.out()));
+        const auto field = [&](const char* column) {
+            ole::ComPtr<gdo::GField> f;
+            ole::OleCheck(fields->get_Item(ole::Variant::FromString(column), f.out()));
+            return f;
+        };
+        // An existing row of the name (letter case ignored, as the back ends' names) is updated.
+        bool found = false;
+        VARIANT_BOOL eof = VARIANT_FALSE, bof = VARIANT_FALSE;
+        ole::OleCheck(rs->get_EOF(&eof));
+        ole::OleCheck(rs->get_BOF(&bof));
+        if (!(eof && bof)) {
+            ole::OleCheck(rs->raw_MoveFirst());
+            for (ole::OleCheck(rs->get_EOF(&eof)); !eof && !found; ole::OleCheck(rs->get_EOF(&eof))) {
+                ole::Variant v;
+                ole::OleCheck(field("FeatureName")->get_Value(&v));
+                if (IstGleichOhneCase(VariantText(v), feature))
+                    found = true;
+                else
+                    ole::OleCheck(rs->raw_MoveNext());
+            }
+        }
+        ole::OleCheck(found ? rs->raw_Edit() : rs->raw_AddNew());
+        if (!found) ole::OleCheck(field("FeatureName")->put_Value(ole::Variant::FromString(feature)));
+        ole::OleCheck(field("GeometryType")->put_Value(ole::Variant::FromI4(geometryType)));
+        ole::OleCheck(
+            field("PrimaryGeometryFieldName")->put_Value(ole::Variant::FromString(geometryField.utf8())));
+        ole::OleCheck(field("FeatureDescription")->put_Value(ole::Variant::FromString(description.utf8())));
+        ole::OleCheck(rs->raw_Update());
+        rs->raw_Close();
+        features_.reset();
+    });
 }
 
 } // namespace qz::host

@@ -7,6 +7,7 @@
 #include "core/GDOFieldTypes.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
+#include "core/GIndexQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/Orvada_Konstanten.h"
@@ -55,6 +56,36 @@ TFieldFacts Facts(TGFieldQZ& Field) {
 
 gdo::GField* AsGField(TGFieldQZ& Field) {
     return static_cast<gdo::GField*>(&Field);
+}
+
+bool IsIntegerType(int32_t Type) {
+    return Type == gdo::GdoType::Byte || Type == gdo::GdoType::Integer || Type == gdo::GdoType::Long;
+}
+
+// The field a new table's primary index names when it is the only one and an integer: it
+// becomes the table's INTEGER PRIMARY KEY, so that the feature table has the key GeoPackage
+// readers and the R-tree triggers need, while the client keeps writing its own numbers. None
+// when a field numbers itself (that one is the key already) or the index is anything else.
+TGFieldQZ* PrimaryIntegerKey(TGTableDefQZ& TableDef) {
+    const ole::ComPtr<TGFieldsQZ>& fields = TableDef.Fields();
+    for (std::size_t i = 0; i < fields->Count(); ++i)
+        if (Facts(*fields->At(i)).IsAutoIncrement()) return nullptr;
+    const ole::ComPtr<TGIndexesQZ>& indexes = TableDef.Indexes();
+    for (std::size_t i = 0; i < indexes->Count(); ++i) {
+        const ole::ComPtr<TGIndexQZ>& index = indexes->At(i);
+        if (!index->Primary() || index->Fields()->Count() != 1) continue;
+        ole::Bstr keyName;
+        ole::OleCheck(index->Fields()->At(0)->get_Name(keyName.out()));
+        for (std::size_t k = 0; k < fields->Count(); ++k) {
+            TGFieldQZ& field = *fields->At(k);
+            ole::Bstr name;
+            ole::OleCheck(field.get_Name(name.out()));
+            if (rtl::AnsiSameText(name.utf8(), keyName.utf8()))
+                return IsIntegerType(field.Type()) ? &field : nullptr;
+        }
+        return nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -171,6 +202,7 @@ void TGeoPackage::CreateTable() {
                     "INSERT INTO gpkg_ogr_contents (table_name, feature_count) VALUES (:t, 0)", count);
             }
             const ole::ComPtr<TGFieldsQZ>& fields = tableDef->Fields();
+            TGFieldQZ* const integerKey = PrimaryIntegerKey(*tableDef);
             std::string columns;
             std::vector<TGFieldQZ*> geometries;
             for (std::size_t i = 0; i < fields->Count(); ++i) {
@@ -181,6 +213,21 @@ void TGeoPackage::CreateTable() {
                     continue;
                 }
                 if (!columns.empty()) columns += ",";
+                if (&field == integerKey) {
+                    ole::Bstr keyName;
+                    ole::OleCheck(field.get_Name(keyName.out()));
+                    columns += GPQuoteIdent(keyName.utf8()) + " INTEGER PRIMARY KEY NOT NULL";
+                    // The key keeps the client's attributes: its numbers come from the client.
+                    Defer([this, facts, column = keyName.utf8()] {
+                        TAttProp prop;
+                        prop.ID = CutText(facts.Table + cKeyTrenner + column, TAttProp::kIDLen);
+                        prop.IsKey = 1;
+                        prop.Typ = facts.Type;
+                        prop.Attributes = facts.Attributes;
+                        if (!FPropCaches->InsertAttProp(prop)) FPropCaches->SetAttProp(prop);
+                    });
+                    continue;
+                }
                 columns += GetFeldDefinitionGP(AsGField(field));
                 if (facts.IsAutoIncrement())
                     Defer([this, facts] { RememberAutoIncrement(facts.Table, facts.Column); });

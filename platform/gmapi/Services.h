@@ -28,7 +28,7 @@ struct DGMMetadataService : IDispatch {
     virtual HRESULT raw_GetFields(VARIANT* kind, VARIANT* names) = 0;
     // entry 14: fills a DGMFieldProperty, whose Name names a field of TableName.
     virtual HRESULT raw_GetFieldMetadata(IDispatch* fieldProperty) = 0;
-    // entry 15: declared only (the commands that write metadata bring it).
+    // entry 15: adds or updates the GFeatures row of the property's Name (TableName when empty).
     virtual HRESULT raw_AddTableMetadata(IDispatch* tableProperty) = 0;
 
 protected:

@@ -7,6 +7,7 @@ list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScaledNumber.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VariantText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VariantConvert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VariantCompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DecimalConvert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComPtr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorInfo.cpp

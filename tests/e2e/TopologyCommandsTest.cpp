@@ -140,6 +140,23 @@ std::vector<DispidCase> DispidCases() {
 INSTANTIATE_TEST_SUITE_P(Commands, TopologyDispidTest, ::testing::ValuesIn(DispidCases()),
                          [](const auto& p) { return std::string(p.param.command->name) + p.param.member; });
 
+// CanEnable typed, as the host calls it: the value comes back through the out parameter.
+template <class I> VARIANT_BOOL CanEnableThrough(IDispatch* command) {
+    ComPtr<I> typed;
+    EXPECT_EQ(command->QueryInterface(ole::IidOf<I>(), typed.outVoid()), S_OK);
+    VARIANT_BOOL value = VARIANT_FALSE;
+    if (typed) {
+        EXPECT_EQ(typed->CanEnable(&value), S_OK);
+    }
+    return value;
+}
+
+VARIANT_BOOL CanEnable(const tlb::CoClass& c, IDispatch* command) {
+    if (&c == &kAll[1]) return CanEnableThrough<tlb::IQZGMBuildIntersections>(command);
+    if (&c == &kAll[2]) return CanEnableThrough<tlb::IQZGMCaptureDifferences>(command);
+    return CanEnableThrough<tlb::IQZGMReducePoints>(command);
+}
+
 TEST_F(TopologyCommandsTest, IsDoneAndCanEnableAnswerTrueBeforeAndAfterInitialize) {
     for (const tlb::CoClass& c : kAll) {
         SCOPED_TRACE(c.name);
@@ -151,12 +168,7 @@ TEST_F(TopologyCommandsTest, IsDoneAndCanEnableAnswerTrueBeforeAndAfterInitializ
                                 {ole::Variant::FromDispatch(App()), ole::Variant::FromDispatch(nullptr)});
             EXPECT_EQ(ole::GetProperty(command.get(), "IsDone").boolVal, VARIANT_TRUE);
             if (hasCanEnable) {
-                // Typed, as the host calls it: the value comes back through the out parameter.
-                ComPtr<tlb::IQZGMReducePoints> typed;
-                ASSERT_EQ(command->QueryInterface(c.defaultInterface, typed.outVoid()), S_OK);
-                VARIANT_BOOL value = VARIANT_FALSE;
-                ASSERT_EQ(typed->CanEnable(&value), S_OK);
-                EXPECT_EQ(value, VARIANT_TRUE);
+                EXPECT_EQ(CanEnable(c, command.get()), VARIANT_TRUE);
             }
         }
         ole::CallMethod(command.get(), "Terminate");

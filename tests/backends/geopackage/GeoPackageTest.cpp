@@ -7,6 +7,7 @@
 #include "core/GErrorsQZ.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
+#include "core/GIndexQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/ServerSettings.h"
@@ -322,6 +323,108 @@ TEST_F(GeoPackageSchemaTest, NewFeatureTableIsAValidGeoPackageTable) {
     EXPECT_THAT(info.output, HasSubstr("Feature Count: 2"));
     EXPECT_THAT(info.output, HasSubstr("31256"));
 }
+
+// A primary index over one integer field makes that field the table's INTEGER PRIMARY KEY, so
+// that a class whose key numbers come from its client is still a valid feature table (GDAL
+// takes the key as its FID column); any other index leaves the columns as they are.
+struct PrimaryKeyCase {
+    const char* name;
+    int32_t keyType;
+    std::vector<const char*> indexFields; // empty: no index
+    const char* pkColumn;                 // what pragma table_info reports as the key
+};
+
+void PrintTo(const PrimaryKeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GeoPackagePrimaryKeyTest : public GeoPackageSchemaTest,
+                                 public ::testing::WithParamInterface<PrimaryKeyCase> {};
+
+TEST_P(GeoPackagePrimaryKeyTest, PrimaryIndexOverOneIntegerFieldIsTheKey) {
+    const PrimaryKeyCase& c = GetParam();
+    WriteStandardFile();
+    {
+        ComPtr<TGeoPackageProbe> db = Open(false);
+        ComPtr<gdo::GTableDef> def = db->CreateTableDef(Variant::FromString("Linien"));
+        auto* tableDef = dynamic_cast<TGTableDefQZ*>(def.get());
+        ASSERT_NE(tableDef, nullptr);
+        const auto field = [&](const char* fieldName, int32_t type) {
+            ComPtr<gdo::GField> f;
+            EXPECT_EQ(tableDef->raw_CreateField(Variant::FromString(fieldName), Variant::FromI4(type),
+                                                Variant(), f.out()),
+                      S_OK);
+            tableDef->Fields()->Append(ComPtr<TGFieldQZ>(dynamic_cast<TGFieldQZ*>(f.get())));
+            return f;
+        };
+        ComPtr<gdo::GField> id = field("ID", c.keyType);
+        ASSERT_EQ(id->put_Required(VARIANT_TRUE), S_OK);
+        ASSERT_EQ(id->put_Attributes(33), S_OK);
+        field("NAME", gdo::GdoType::Text);
+        ComPtr<gdo::GField> geometry = field("GEOMETRY", gdo::GdoType::SpatialGeometry);
+        ASSERT_EQ(geometry->put_SubType(GDOGeometryType::Linear), S_OK);
+        ASSERT_EQ(dynamic_cast<TGFieldQZ*>(geometry.get())
+                      ->put_CoordSystemGUID(Variant::FromString(GuidOf(*db, 31256).c_str())),
+                  S_OK);
+        if (!c.indexFields.empty()) {
+            ComPtr<gdo::GIndex> index;
+            ASSERT_EQ(tableDef->raw_CreateIndex(Variant::FromString("LinienPRIMKEY"), index.out()), S_OK);
+            ASSERT_EQ(index->put_Primary(VARIANT_TRUE), S_OK);
+            ASSERT_EQ(index->put_Unique(VARIANT_TRUE), S_OK);
+            ASSERT_EQ(index->put_Required(VARIANT_TRUE), S_OK);
+            auto* indexQZ = dynamic_cast<TGIndexQZ*>(index.get());
+            ASSERT_NE(indexQZ, nullptr);
+            for (const char* name : c.indexFields) {
+                ComPtr<gdo::GField> f; // the index keeps the fields it creates
+                ASSERT_EQ(index->raw_CreateField(Variant::FromString(name), Variant::FromI4(c.keyType),
+                                                 Variant::FromI4(4), f.out()),
+                          S_OK);
+            }
+            tableDef->Indexes()->Append(ComPtr<TGIndexQZ>(indexQZ));
+        }
+        if (!*c.pkColumn) {
+            // Without a key the geometry column cannot be indexed: nothing is left behind.
+            EXPECT_THROW(db->TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef)), std::exception);
+            db->Close();
+            EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name = 'Linien'"), "0\n");
+            EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_contents WHERE table_name = 'Linien'"), "0\n");
+            return;
+        }
+        db->TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef));
+        // The client's own numbers are kept, also those it writes through a recordset.
+        db->ExecSQL("INSERT INTO Linien (ID, NAME, GEOMETRY) VALUES (7, 'a', "
+                    "AsGPB(GeomFromText('MULTILINESTRING((0 0,5 0))', 31256)))");
+        ComPtr<gdo::GRecordset> rs =
+            db->OpenRecordset("Linien", Variant(), Variant(), Variant(), Variant(), Variant());
+        ASSERT_EQ(rs->raw_AddNew(), S_OK);
+        ComPtr<gdo::GFields> fields;
+        ASSERT_EQ(rs->get_GFields(fields.out()), S_OK);
+        ComPtr<gdo::GField> idValue;
+        ASSERT_EQ(fields->get_Item(Variant::FromString("ID"), idValue.out()), S_OK);
+        ASSERT_EQ(idValue->put_Value(Variant::FromI4(9)), S_OK);
+        ASSERT_EQ(rs->raw_Update(), S_OK);
+        rs->raw_Close();
+        db->Close();
+    }
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM pragma_table_info('Linien') WHERE pk > 0"),
+              std::string(c.pkColumn) + "\n");
+    EXPECT_EQ(Sql("SELECT group_concat(ID) FROM (SELECT ID FROM Linien ORDER BY ID)"), "7,9\n");
+    EXPECT_EQ(Sql("SELECT \"notnull\" FROM pragma_table_info('Linien') WHERE name = 'ID'"), "1\n");
+    ExpectValidFile();
+    const test::CommandResult info =
+        test::RunCommand("ogrinfo -ro -so " + test::ShellQuote(gpkg_) + " Linien");
+    EXPECT_THAT(info.output, HasSubstr("FID Column = ID"));
+    EXPECT_THAT(info.output, HasSubstr("Feature Count: 2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GeoPackagePrimaryKeyTest,
+    ::testing::Values(PrimaryKeyCase{"LongField", gdo::GdoType::Long, {"ID"}, "ID"},
+                      PrimaryKeyCase{"IndexNamesTheFieldInOtherCase", gdo::GdoType::Long, {"id"}, "ID"},
+                      PrimaryKeyCase{"NoIndex", gdo::GdoType::Long, {}, ""},
+                      PrimaryKeyCase{"TextField", gdo::GdoType::Text, {"ID"}, ""},
+                      PrimaryKeyCase{"TwoFields", gdo::GdoType::Long, {"ID", "NAME"}, ""}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct SideColumnCase {
     const char* name;

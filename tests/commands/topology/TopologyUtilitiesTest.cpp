@@ -1,6 +1,9 @@
 // The topology library's utility routines.
 #include "commands/support/GMUtilities.h"
 
+#include "tests/commands/support/UtilitiesFixture.h"
+#include "tests/support/fakegdo/FakeStore.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -39,6 +42,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, RundeUeberTextTest,
 TEST(TopologyUtilities, NumericFieldTypesAreTwoToSeven) {
     for (int type = -1; type <= 40; ++type)
         EXPECT_EQ(IsNumericFieldType(type), type >= 2 && type <= 7) << type;
+}
+
+// The coordinate-system table is found through the metadata, and each statement reaches the
+// database as written here: the type snapshot, the table name as the metadata gives it.
+class DefaultCoordSystemTest : public UtilitiesTest {
+protected:
+    std::shared_ptr<test::FakeStore> Store() {
+        Connect("Kataster", "QZGDO.SQLServer", "kataster");
+        return test::FakeStoreAt("kataster");
+    }
+    ole::ComPtr<gmapi::DGMConnection> Kataster() {
+        ole::ComPtr<gmapi::DGMConnection> c;
+        EXPECT_TRUE(OpenConnectionByName(App(), "Kataster", c));
+        return c;
+    }
+    static constexpr const char* kAliasStatement =
+        "Select TableName From dbo.GAliasTable where TableType = 'GCoordSystemTable'";
+};
+
+TEST_F(DefaultCoordSystemTest, FirstValueOfTheCoordinateSystemTableAndTheStatementsItTakes) {
+    auto store = Store();
+    test::FakeTable alias{
+        "", {test::FakeColumn("TableName")}, {{ole::Variant::FromString("dbo.GCoordSystem")}}, ""};
+    test::FakeTable systems{"",
+                            {test::FakeColumn("CSGUID")},
+                            {{ole::Variant::FromString("{CS-1}")}, {ole::Variant::FromString("{CS-2}")}},
+                            ""};
+    store->statements[kAliasStatement] = alias;
+    store->statements["Select * From dbo.GCoordSystem"] = systems;
+    std::string cs;
+    EXPECT_TRUE(GetDefaultCoordSystem(Kataster().get(), cs));
+    EXPECT_EQ(cs, "{CS-1}");
+    ASSERT_EQ(store->log.size(), 2u);
+    EXPECT_EQ(store->log[0].text, kAliasStatement);
+    EXPECT_EQ(store->log[0].type, "4");
+    EXPECT_EQ(store->log[1].text, "Select * From dbo.GCoordSystem");
+    EXPECT_EQ(store->log[1].type, "4");
+}
+
+TEST_F(DefaultCoordSystemTest, NoTableGivesAnEmptyTextAndFalse) {
+    auto store = Store();
+    store->statements[kAliasStatement] = test::FakeTable{"", {test::FakeColumn("TableName")}, {}, ""};
+    std::string cs = "old";
+    EXPECT_FALSE(GetDefaultCoordSystem(Kataster().get(), cs));
+    EXPECT_EQ(cs, "");
+}
+
+TEST_F(DefaultCoordSystemTest, ATableNameThatIsNoIdentifierNeverReachesAStatement) {
+    auto store = Store();
+    store->statements[kAliasStatement] = test::FakeTable{
+        "", {test::FakeColumn("TableName")}, {{ole::Variant::FromString("GCoordSystem; DELETE FROM x")}}, ""};
+    std::string cs;
+    EXPECT_THROW(GetDefaultCoordSystem(Kataster().get(), cs), Exception);
+    ASSERT_EQ(store->log.size(), 1u);
+}
+
+TEST_F(UtilitiesTest, ModificationLoggingSwitchIgnoresQueriesUnknownNamesAndServersWithoutProperties) {
+    Workspace();
+    for (const char* name : {"Queries", "Unbekannt", "Zu", "Kataster"})
+        EXPECT_NO_THROW(SetDisableModificationLogging(App(), name, true)) << name;
+}
+
+TEST_F(UtilitiesTest, ConnectionErrorsRaiseWhenTheDatabaseHasNoErrorCollection) {
+    Workspace();
+    ole::ComPtr<gmapi::DGMConnection> c;
+    ASSERT_TRUE(OpenConnectionByName(App(), "Kataster", c));
+    std::string text;
+    EXPECT_THROW(GetConnectionErrors(c.get(), text), std::exception);
+}
+
+// Without a transform pipe in the host the recordset is handed back as it came.
+TEST_F(UtilitiesTest, TransformPipeThatCannotBeMadeLeavesTheInput) {
+    Workspace();
+    std::string geometry;
+    ole::ComPtr<gdo::GRecordset> input;
+    OpenFeatureClassPipe(App(), "Kataster", "PARZELLE", "", true, geometry, input);
+    ASSERT_TRUE(input);
+    ole::ComPtr<gdo::GRecordset> output;
+    WrapInCSSTransformPipe(App(), geometry, input.get(), output);
+    EXPECT_EQ(output.get(), input.get());
+    WrapInCSSTransformPipe(nullptr, geometry, input.get(), output);
+    EXPECT_EQ(output.get(), input.get());
 }
 
 } // namespace

@@ -1,0 +1,101 @@
+#include "platform/ole/VariantCompare.h"
+
+#include "platform/ole/Bstr.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/Variant.h"
+#include "platform/rtl/Exception.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qz::ole {
+
+namespace {
+
+enum class Klasse { Fehlt, Zahl, Text };
+
+const VARIANT& Entpackt(const VARIANT& v) {
+    if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) return Entpackt(*v.pvarVal);
+    return v;
+}
+
+Klasse KlasseVon(const VARIANT& v) {
+    switch (v.vt & ~VT_BYREF) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_ERROR: return Klasse::Fehlt;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DECIMAL:
+    case VT_DATE:
+    case VT_BOOL: return Klasse::Zahl;
+    case VT_BSTR: return Klasse::Text;
+    default: throw Exception("Werte dieser Art lassen sich nicht vergleichen: " + std::to_string(v.vt));
+    }
+}
+
+bool IstGanzzahl(VARTYPE vt) {
+    switch (vt & ~VT_BYREF) {
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_BOOL: return true;
+    default: return false;
+    }
+}
+
+template <class T> int Vergleiche(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int VergleicheZahlen(const VARIANT& a, const VARIANT& b) {
+    if (IstGanzzahl(a.vt) && IstGanzzahl(b.vt)) {
+        Variant x, y;
+        OleCheck(VariantChangeType(&x, &a, 0, VT_I8));
+        OleCheck(VariantChangeType(&y, &b, 0, VT_I8));
+        return Vergleiche(x.llVal, y.llVal);
+    }
+    Variant x, y;
+    OleCheck(VariantChangeType(&x, &a, 0, VT_R8));
+    OleCheck(VariantChangeType(&y, &b, 0, VT_R8));
+    return Vergleiche(x.dblVal, y.dblVal);
+}
+
+std::string TextVon(const VARIANT& v) {
+    const BSTR b = (v.vt & VT_BYREF) ? (v.pbstrVal ? *v.pbstrVal : nullptr) : v.bstrVal;
+    return Utf8FromBstr(b);
+}
+
+} // namespace
+
+int CompareVariants(const VARIANT& a0, const VARIANT& b0) {
+    const VARIANT& a = Entpackt(a0);
+    const VARIANT& b = Entpackt(b0);
+    const Klasse ka = KlasseVon(a), kb = KlasseVon(b);
+    if (ka != kb) return Vergleiche(static_cast<int>(ka), static_cast<int>(kb));
+    switch (ka) {
+    case Klasse::Fehlt: return 0;
+    case Klasse::Zahl: return VergleicheZahlen(a, b);
+    case Klasse::Text: return Vergleiche(TextVon(a), TextVon(b)); // UTF-8 bytes sort by code point
+    }
+    return 0;
+}
+
+} // namespace qz::ole
