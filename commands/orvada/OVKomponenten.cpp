@@ -3,6 +3,7 @@
 #include "commands/support/GMUtilities.h"
 #include "core/Orvada_Konstanten.h"
 #include "platform/gdo/GDatabase.h"
+#include "platform/gmapi/Document.h"
 #include "platform/ole/ErrorInfo.h"
 
 #include <cstdio>
@@ -33,6 +34,32 @@ TVerbindungsText VerbindungsText(gmapi::DGMConnection& connection) {
     ole::OleCheck(connection.get_Type(type.out()));
     ole::OleCheck(connection.get_ConnectInfo(info.out()));
     return {name.utf8(), type.utf8(), info.utf8()};
+}
+
+std::vector<ole::ComPtr<gmapi::DGMConnection>> ConnectedDataServerConnections(gmapi::DGMApplication& app) {
+    std::vector<ole::ComPtr<gmapi::DGMConnection>> found;
+    ole::ComPtr<IDispatch> document;
+    ole::OleCheck(app.get_Document(document.out()));
+    auto doc = document.As<gmapi::DGMDocument>();
+    if (!doc) return found;
+    ole::ComPtr<IDispatch> all;
+    ole::OleCheck(doc->get_Connections(all.out()));
+    auto connections = all.As<gmapi::DGMConnections>();
+    if (!connections) return found;
+    LONG count = 0;
+    ole::OleCheck(connections->get_Count(&count));
+    for (LONG i = 1; i <= count; ++i) {
+        ole::ComPtr<IDispatch> item;
+        ole::OleCheck(connections->get_Item(ole::Variant::FromI4(i), item.out()));
+        auto connection = item.As<gmapi::DGMConnection>();
+        if (!connection) continue;
+        ole::Bstr type;
+        ole::OleCheck(connection->get_Type(type.out()));
+        LONG status = 0;
+        ole::OleCheck(connection->get_Status(&status));
+        if (IsQZGDOConnection(type.utf8()) && status != gmapi::kConnectionClosed) found.push_back(connection);
+    }
+    return found;
 }
 
 ole::ComPtr<gdo::ExtendedPropertySet> DatabasePropertySet(gmapi::DGMConnection& connection) {

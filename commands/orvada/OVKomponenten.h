@@ -10,6 +10,7 @@
 #include "platform/ole/ComPtr.h"
 
 #include <string>
+#include <vector>
 
 namespace qz {
 
@@ -30,6 +31,10 @@ struct TVerbindungsText {
     std::string name, type, connectInfo;
 };
 TVerbindungsText VerbindungsText(gmapi::DGMConnection& connection);
+
+// The document's connected data-server connections (status not 0), in document order; none
+// without a document.
+std::vector<ole::ComPtr<gmapi::DGMConnection>> ConnectedDataServerConnections(gmapi::DGMApplication& app);
 
 // The database's "ExtendedPropertySet" extension.
 ole::ComPtr<gdo::ExtendedPropertySet> DatabasePropertySet(gmapi::DGMConnection& connection);

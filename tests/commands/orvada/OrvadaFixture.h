@@ -7,6 +7,7 @@
 #include "host/Pipes.h"
 #include "host/SelectSet.h"
 #include "host/Windows.h"
+#include "platform/registry/Registry.h"
 #include "tests/host/HostFixture.h"
 
 #include <string>
@@ -24,6 +25,13 @@ protected:
     void TearDown() override {
         ResetOrvadaSettings();
         HostTest::TearDown();
+    }
+
+    // A value of the temporal product's settings, before a command reads them.
+    void Setting(const std::string& name, const std::string& value) {
+        registry::TRegistry reg(registry::HKey::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\Orvada\\Diverses", true));
+        reg.WriteString(name, value);
     }
 
     std::shared_ptr<FakeStore> Store(const std::string& location = "kataster") {

@@ -4,7 +4,6 @@
 #include "commands/orvada/OVGM_UebertrageAuswahl.h"
 #include "commands/orvada/OVGM_ZeigeAttribute.h"
 #include "commands/orvada/WaitForCallback.h"
-#include "platform/registry/Registry.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/commands/orvada/OrvadaFixture.h"
@@ -33,12 +32,6 @@ protected:
         vcl::UIResponder::Instance().Reset();
         WaitForCallbackInterval() = std::chrono::milliseconds(500);
         OrvadaTest::TearDown();
-    }
-
-    void Setting(const std::string& name, const std::string& value) {
-        registry::TRegistry reg(registry::HKey::CurrentUser);
-        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\Orvada\\Diverses", true));
-        reg.WriteString(name, value);
     }
 
     void Install(host::OutsideScript script) {
