@@ -73,6 +73,13 @@ void TOVGM_ViewVerwaltung::AddConnections() {
 
 std::vector<std::string> TOVGM_ViewVerwaltung::ChangedViews() {
     std::vector<std::string> names;
+    // The first view is asked for once alone: without it nothing changed.
+    {
+        ole::Variant first;
+        VARIANT_BOOL any = VARIANT_FALSE;
+        Call(FViewVerwaltung->GetChangedView(0, &first, &any));
+        if (!any) return names;
+    }
     for (LONG index = 0;; ++index) {
         ole::Variant value;
         VARIANT_BOOL more = VARIANT_FALSE;

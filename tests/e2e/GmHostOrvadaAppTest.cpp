@@ -176,6 +176,7 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
               "outside: Callback.GetState() -> 2 after 1 polls\n"
               "outside: ViewVerwaltung.Finish()\n"
               "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
               "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"\n"
               "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"\n"
               "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"\n"

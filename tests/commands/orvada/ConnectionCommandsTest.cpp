@@ -79,6 +79,7 @@ TEST_F(ConnectionCommandTest, TheViewManagementGetsTheConnectedConnectionsAndRec
                   "outside: Callback.GetState() -> 1 after 1 polls",
                   "outside: ViewVerwaltung.Finish()",
                   "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"",
+                  "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"",
                   "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"",
                   "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"",
                   "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"",

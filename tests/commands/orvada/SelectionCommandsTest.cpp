@@ -125,6 +125,29 @@ TEST_F(SelectionCommandTest, TheAutomaticAttributeDisplayHandsOverInOrderWithThe
     EXPECT_EQ(activated.back(), "end work (31)");
 }
 
+// The data server's connections are refreshed after the display closes only while
+// cOV_AUTOREFRESH is exactly "True".
+TEST_F(SelectionCommandTest, TheConnectionsAreRefreshedAfterwardsOnlyWithAutoRefresh) {
+    AddTable("T", 1);
+    SelectFirst(Shown("Kataster", "T"), 1);
+    for (const auto& [value, refreshed] : {std::pair{"True", true}, std::pair{"TRUE", false}}) {
+        SCOPED_TRACE(value);
+        ResetOrvadaSettings();
+        Setting("cOV_AUTOREFRESH", value);
+        Install(Closing(1));
+        app->Journal()->Clear();
+        Run(ole::MakeComObject<TOVGM_ZeigeAttribute>());
+        const std::vector<std::string> expected =
+            refreshed ? std::vector<std::string>{"outside: ZeigeAttribute.Finish()",
+                                                 "connection Kataster: refresh (34, False)",
+                                                 "document refresh (29)", "end work (31)"}
+                      : std::vector<std::string>{"outside: ZeigeAttribute.Finish()", "end work (31)"};
+        EXPECT_EQ(std::vector<std::string>(activated.end() - static_cast<std::ptrdiff_t>(expected.size()),
+                                           activated.end()),
+                  expected);
+    }
+}
+
 struct EditStateCase {
     const char* name;
     int records;
