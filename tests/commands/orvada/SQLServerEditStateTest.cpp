@@ -3,6 +3,8 @@
 // flag set, "TransactionEdit" and a transaction begun on the connection's database): the bind
 // token handed over, and "Uncommited" marked only with transaction editing on, an edit
 // running and the outside application reporting changed data.
+#include "backends/geopackage/GeoPackage.h"
+#include "commands/orvada/OVGM_UebertrageAuswahl.h"
 #include "commands/orvada/OVGM_ZeigeAttribute.h"
 #include "commands/orvada/OVKomponenten.h"
 #include "commands/orvada/OV_Zeitbezug.h"
@@ -11,7 +13,9 @@
 #include "host/OutsideApplication.h"
 #include "host/SelectSet.h"
 #include "host/Windows.h"
+#include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 
 #include <gmock/gmock.h>
@@ -24,30 +28,33 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class SQLServerFactory final : public ole::ComObject<SQLServerFactory, IClassFactory> {
+template <class T>
+class DataServerFactory final : public ole::ComObject<DataServerFactory<T>, IClassFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<TSQLServer>()->QueryInterface(riid, ppv);
+        return ole::MakeComObject<T>()->QueryInterface(riid, ppv);
     }
     HRESULT LockServer(int) { return S_OK; }
 };
 
-// The data server's SQL Server class, known to this process by its ProgID as the host knows it.
-void RegisterSQLServerInProcess() {
+// A class of the data server, known to this process by its ProgID as the host knows it.
+template <class T> void RegisterInProcess(const QZGDO_TLB::CoClass& coclass) {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [&] {
         DWORD cookie = 0;
-        CoRegisterClassObject(QZGDO_TLB::SQLServer.clsid,
-                              ole::MakeComObject<SQLServerFactory>()->GetUnknown(), CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &cookie);
+        CoRegisterClassObject(coclass.clsid, ole::MakeComObject<DataServerFactory<T>>()->GetUnknown(),
+                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     });
-    const std::string clsid = ole::GuidToString(QZGDO_TLB::SQLServer.clsid);
     registry::TRegistry reg(registry::HKey::ClassesRoot);
-    ASSERT_TRUE(reg.OpenKey("\\QZGDO.SQLServer\\CLSID", true));
-    reg.WriteString("", clsid);
+    ASSERT_TRUE(reg.OpenKey(std::string("\\QZGDO.") + coclass.name + "\\CLSID", true));
+    reg.WriteString("", ole::GuidToString(coclass.clsid));
+}
+
+void RegisterSQLServerInProcess() {
+    RegisterInProcess<TSQLServer>(QZGDO_TLB::SQLServer);
 }
 
 struct EditCase {
@@ -203,6 +210,104 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"EditingOnRunningState1", true, true, 1, true, false, false},
                       EditCase{"EditingOnRunningState2", true, true, 2, true, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A selection in a GeoPackage layer linked by the user to the SQL Server feature class: keys
+// joined by ',', OBJEKT and NUMMER values by '|', in entries of 500, with the SQL Server
+// connection's credentials.
+class GeoPackageTransferTest : public SQLServerFixture {
+protected:
+    void SetUp() override {
+        SQLServerFixture::SetUp();
+        RegisterSQLServerInProcess();
+        RegisterInProcess<TGeoPackage>(QZGDO_TLB::GeoPackage);
+        vcl::UIResponder::Instance().Reset();
+        Standard();
+    }
+    void TearDown() override {
+        vcl::UIResponder::Instance().Reset();
+        SQLServerFixture::TearDown();
+    }
+    GPFolder folder;
+};
+
+TEST_F(GeoPackageTransferTest, ObjectAndNumberValuesGoAlongJoinedByBar) {
+    const std::string gpkg = folder.Dir() + "auswahl.gpkg";
+    std::string csv = "WKT,NR,OBJEKT,NUMMER\n";
+    for (int i = 1; i <= 501; ++i)
+        csv += "\"POINT (" + std::to_string(i) + " 1)\"," + std::to_string(i) + ",O" + std::to_string(i) +
+               "," + std::to_string(1000 + i) + "\n";
+    folder.AddLayer(gpkg, "auswahl", csv);
+    auto app = ole::MakeComObject<host::TGMApplication>();
+    host::TGMDocument& doc = app->OpenDocument();
+    doc.AddConnection({"Kataster", "QZGDO.SQLServer", "GIS", Connect(), 1, {}}, 1);
+    auto gp = doc.AddConnection({"Ablage", "QZGDO.GeoPackage", gpkg, "", 1, {}}, 1);
+    host::InstallOutsideApplication({}, app->Journal());
+
+    ole::ComPtr<IDispatch> made;
+    ole::OleCheck(gp->raw_CreateOriginatingPipe(made.out()));
+    auto pipe = made.As<gmapi::OriginatingPipe>();
+    ole::OleCheck(pipe->put_Table(ole::Bstr("auswahl").get()));
+    ole::ComPtr<gdo::GRecordset> rs;
+    ole::OleCheck(pipe->get_OutputRecordset(rs.out()));
+    app->OpenMapWindow();
+    ole::OleCheck(rs->raw_MoveFirst());
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    for (ole::OleCheck(rs->get_EOF(&eof)); !eof; ole::OleCheck(rs->get_EOF(&eof))) {
+        ole::Variant bookmark;
+        ole::OleCheck(rs->get_Bookmark(&bookmark));
+        doc.SelectSet()->Append(ole::MakeComObject<host::TRecordObject>(
+            gmapi::kGeometryObject, ole::ComPtr<IDispatch>(rs.get()), bookmark));
+        ole::OleCheck(rs->raw_MoveNext());
+    }
+
+    vcl::UIResponder::Instance().QueueAnswer(vcl::mrNo);
+    vcl::UIResponder::Instance().QueueModalHandler([](vcl::TCustomForm& form) {
+        vcl::FormDriver d(form);
+        d.Pick("cbGMFieldName", "NR");
+        d.Pick("cbGMObjectField", "OBJEKT");
+        d.Pick("cbGMNummerField", "NUMMER");
+        d.Pick("cbConnection", "Kataster");
+        d.Pick("cbFeatureName", "PARCELS");
+        d.Pick("cbKeyField", "ID");
+        d.Click("btOK");
+    });
+    auto command = ole::MakeComObject<TOVGM_UebertrageAuswahl>();
+    ASSERT_EQ(command->Initialize(static_cast<IDispatch*>(app.get()), nullptr), S_OK);
+    ASSERT_EQ(command->Activate(), S_OK);
+    ASSERT_EQ(command->Terminate(), S_OK);
+    ASSERT_EQ(vcl::UIResponder::Instance().Messages().size(), 1u)
+        << vcl::UIResponder::Instance().Messages().back().text;
+
+    std::vector<std::string> lines;
+    for (const std::string& l : app->Journal()->Lines())
+        if (l.rfind("outside: ", 0) == 0) lines.push_back(l.substr(9));
+    const auto list = [](int from, int to, const std::string& prefix, int offset, char sep) {
+        std::string s;
+        for (int i = from; i <= to; ++i)
+            s += (i > from ? std::string(1, sep) : "") + prefix + std::to_string(offset + i);
+        return "(\"" + s + "\")";
+    };
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "UebertrageAuswahl.Reset()",
+                         "UebertrageAuswahl.SetFormFlag(False)",
+                         "UebertrageAuswahl.UserName(\"gis_user\")",
+                         "UebertrageAuswahl.Password(***)",
+                         "UebertrageAuswahl.Host(\"SRV\\INST\")",
+                         "UebertrageAuswahl.Schema(\"\")",
+                         "UebertrageAuswahl.Database(\"GIS\")",
+                         "UebertrageAuswahl.SetTableName(\"\")",
+                         "UebertrageAuswahl.SetFeatureName(\"PARCELS\")",
+                         "UebertrageAuswahl.SetPrimKeyName(\"ID\")",
+                         "UebertrageAuswahl.AddKeyValues" + list(1, 500, "", 0, ','),
+                         "UebertrageAuswahl.AddKeyValues" + list(501, 501, "", 0, ','),
+                         "UebertrageAuswahl.AddObjectValues" + list(1, 500, "O", 0, '|'),
+                         "UebertrageAuswahl.AddObjectValues" + list(501, 501, "O", 0, '|'),
+                         "UebertrageAuswahl.AddNummerValues" + list(1, 500, "", 1000, '|'),
+                         "UebertrageAuswahl.AddNummerValues" + list(501, 501, "", 1000, '|'),
+                         "UebertrageAuswahl.SetReadOnly(False)",
+                         "UebertrageAuswahl.StartDialog()",
+                     }));
+}
 
 } // namespace
 } // namespace qz::test
