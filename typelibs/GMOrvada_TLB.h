@@ -2,6 +2,7 @@
 // The type library of GMOrvada.
 #include "platform/comserver/TypeLibraryRecord.h"
 #include "platform/ole/DispatchTable.h"
+#include "platform/ole/Unknown.h"
 
 namespace GMOrvada_TLB {
 
@@ -72,5 +73,63 @@ constexpr CLSID CLSID_OV_StartEdit = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4
 constexpr CLSID CLSID_OV_SaveEdits = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B712}");
 constexpr CLSID CLSID_OV_StopEdit = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B713}");
 constexpr CLSID CLSID_OVGM_ZeigeDifferenz = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B714}");
+
+// The commands that hand the selection or the open connections to the outside temporal
+// application: attribute display, selection transfer, view management, time reference.
+// Members in the library's order; dispatch ids 201 Initialize, 202 CanEnable, 203 Activate,
+// 204 Terminate.
+constexpr CLSID CLSID_OVGM_ZeigeAttribute = MakeGuid("{F5946136-9591-46BF-A00C-E5C9163D6826}");
+constexpr CLSID CLSID_OVGM_UebertrageAuswahl = MakeGuid("{B971050F-E21D-4DFF-8A25-28B2B7E564CC}");
+constexpr CLSID CLSID_OVGM_ViewVerwaltung = MakeGuid("{9693A961-E22C-4E32-A6EE-F7AC2BD8AE8C}");
+constexpr CLSID CLSID_OV_Zeitbezug = MakeGuid("{DDD9146F-48A1-42D3-BC7F-617A4A6498F1}");
+
+struct IOVGM_ZeigeAttribute : IDispatch {
+    QZ_INTERFACE(IOVGM_ZeigeAttribute, IDispatch, "{04873439-84E3-4DF7-88B3-4C2F588FF8BB}");
+    QZ_DISPATCH(IOVGM_ZeigeAttribute);
+    virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
+    virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Terminate() = 0;
+
+protected:
+    ~IOVGM_ZeigeAttribute() = default;
+};
+
+struct IOVGM_UebertrageAuswahl : IDispatch {
+    QZ_INTERFACE(IOVGM_UebertrageAuswahl, IDispatch, "{B27A8E00-F699-43B7-B705-1C2B509C4BA9}");
+    QZ_DISPATCH(IOVGM_UebertrageAuswahl);
+    virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
+    virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Terminate() = 0;
+
+protected:
+    ~IOVGM_UebertrageAuswahl() = default;
+};
+
+struct IOVGM_ViewVerwaltung : IDispatch {
+    QZ_INTERFACE(IOVGM_ViewVerwaltung, IDispatch, "{8F3F1A75-61E3-4030-9D00-F8FBFD6547F4}");
+    QZ_DISPATCH(IOVGM_ViewVerwaltung);
+    virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
+    virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Terminate() = 0;
+
+protected:
+    ~IOVGM_ViewVerwaltung() = default;
+};
+
+// The command's own interface; the outside component of the same name is qz::orvadaapi's.
+struct IOV_Zeitbezug : IDispatch {
+    QZ_INTERFACE(IOV_Zeitbezug, IDispatch, "{F2B2D162-A4A2-4070-9993-49ED77CA1C9D}");
+    QZ_DISPATCH(IOV_Zeitbezug);
+    virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
+    virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Terminate() = 0;
+
+protected:
+    ~IOV_Zeitbezug() = default;
+};
 
 } // namespace GMOrvada_TLB

@@ -1,6 +1,10 @@
 // The class factories of GMOrvada, one row per coclass in the order the library registers
 // them while it loads. Every class is an automation object created by its ProgID
 // ("GMOrvada." followed by the coclass name).
+#include "commands/orvada/OVGM_UebertrageAuswahl.h"
+#include "commands/orvada/OVGM_ViewVerwaltung.h"
+#include "commands/orvada/OVGM_ZeigeAttribute.h"
+#include "commands/orvada/OV_Zeitbezug.h"
 #include "commands/orvada/SaveEdits.h"
 #include "commands/orvada/StartEdit.h"
 #include "commands/orvada/StopEdit.h"
@@ -32,6 +36,10 @@ struct ClassTable {
                  Row<qz::TOV_SaveEdits>("OV_SaveEdits", CLSID_OV_SaveEdits),
                  Row<qz::TOV_StopEdit>("OV_StopEdit", CLSID_OV_StopEdit),
                  Row<qz::TOVGM_ZeigeDifferenz>("OVGM_ZeigeDifferenz", CLSID_OVGM_ZeigeDifferenz),
+                 Row<qz::TOVGM_ZeigeAttribute>("OVGM_ZeigeAttribute", CLSID_OVGM_ZeigeAttribute),
+                 Row<qz::TOVGM_UebertrageAuswahl>("OVGM_UebertrageAuswahl", CLSID_OVGM_UebertrageAuswahl),
+                 Row<qz::TOVGM_ViewVerwaltung>("OVGM_ViewVerwaltung", CLSID_OVGM_ViewVerwaltung),
+                 Row<qz::TOV_Zeitbezug>("OV_Zeitbezug", CLSID_OV_Zeitbezug),
              })
             module.AddClass(std::move(info));
     }

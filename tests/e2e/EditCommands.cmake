@@ -12,7 +12,7 @@ endif()
 # The geometry-difference display over a GeoPackage ogr2ogr writes, and its sample through gmhost.
 qz_gtest(gmhost_zeigedifferenz_test
   SOURCES GmHostZeigeDifferenzTest.cpp ../platform/registry/RegistryTestSupport.cpp
-  LIBS qz_orvadacmds qz_host qzplatform)
+  LIBS qz_orvada qz_host qzplatform)
 if(TARGET gmhost_zeigedifferenz_test)
   add_dependencies(gmhost_zeigedifferenz_test GMOrvada QZGDO gmhost qz_catalog_files)
   target_compile_definitions(gmhost_zeigedifferenz_test PRIVATE

@@ -1,0 +1,249 @@
+// The attribute display, the selection transfer, the view management and the time reference
+// as a user runs them: GMOrvada's library and the fake data server registered into a fresh
+// registry, `gmhost run` over a workspace and a script, the transcript compared.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct HostRun {
+    int exitCode;
+    std::string output; // stdout and stderr together
+};
+
+HostRun RunHost(const std::string& args) {
+    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {-1, "popen failed"};
+    std::string output;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+class GmHostOrvadaAppTest : public qz::registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        ASSERT_EQ(RunHost("register " + Real(QZ_FAKE_GDO)).exitCode, 0);
+        ASSERT_EQ(RunHost("register " + Real(GMORVADA_LIBRARY)).exitCode, 0);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir_ + "/" + name;
+        WriteFile(path, text);
+        return path;
+    }
+
+    HostRun Run(const std::string& progId, const std::string& workspace, const std::string& script = {},
+                const std::string& more = {}) {
+        std::string args = "run " + progId + " --workspace " + Write("ws.txt", workspace);
+        if (!script.empty()) args += " --script " + Write("script.txt", script);
+        return RunHost(args + " " + more);
+    }
+};
+
+// Two records of the data server's table PARZELLE (identifier record "Orvada_Table", key ID)
+// selected in a map window.
+const char* kSelection = "connection Kataster type=QZGDO.SQLServer location=kataster "
+                         "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
+                         "mapwindow\n"
+                         "legend Kataster PARZELLE\n"
+                         "select Kataster PARZELLE key=ID 1 2\n";
+
+TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForTheCallback) {
+    const HostRun run =
+        Run("GMOrvada.OVGM_ZeigeAttribute", std::string(kSelection) + "outside callback 1 after=1\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "run GMOrvada.OVGM_ZeigeAttribute\n"
+                          "> Initialize\n"
+                          "> CanEnable: True\n"
+                          "> Activate\n"
+                          "begin work (29)\n"
+                          "outside: ZeigeAttribute.Reset()\n"
+                          "outside: ZeigeAttribute.SetCallback(<object>)\n"
+                          "outside: ZeigeAttribute.UserName(\"amt\")\n"
+                          "outside: ZeigeAttribute.Password(***)\n"
+                          "outside: ZeigeAttribute.Host(\"srv\")\n"
+                          "outside: ZeigeAttribute.Schema(\"dbo\")\n"
+                          "outside: ZeigeAttribute.Database(\"kat\")\n"
+                          "outside: ZeigeAttribute.SetTableName(\"PARZELLE\")\n"
+                          "outside: ZeigeAttribute.SetFeatureName(\"\")\n"
+                          "outside: ZeigeAttribute.SetPrimKeyName(\"ID\")\n"
+                          "outside: ZeigeAttribute.SetSingleForm(False)\n"
+                          "outside: ZeigeAttribute.SetReadOnly(False)\n"
+                          "outside: ZeigeAttribute.AddKeyValues(\"1,2\")\n"
+                          "outside: Callback.SetState(0)\n"
+                          "outside: ZeigeAttribute.StartDialog()\n"
+                          "idle (30)\n"
+                          "outside: Callback.GetState() -> 1 after 1 polls\n"
+                          "outside: ZeigeAttribute.Finish()\n"
+                          "connection Kataster: refresh (34, False)\n"
+                          "document refresh (29)\n"
+                          "end work (31)\n"
+                          "> Terminate\n"
+                          "outside: ZeigeAttribute.SetCallback(nil)\n"
+                          "outside: ZeigeAttribute.Shutdown()\n"
+                          "select set: 2\n"
+                          "  GeometryObject PARZELLE ID=1\n"
+                          "  GeometryObject PARZELLE ID=2\n"
+                          "query folders:\n");
+    EXPECT_THAT(run.output, Not(HasSubstr("heim")));
+}
+
+// A callback that stays 0 is polled once per pass (one idle call each, 500 ms apart) until
+// the host stops waiting; the failure is shown and the work ends.
+TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
+    const std::string stopped = "the host stopped waiting (wait limit of 1.25 s reached)";
+    const HostRun run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection, "answer \"" + stopped + "\" OK\n",
+                            "--wait-limit 1.25");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("outside: ZeigeAttribute.StartDialog()\n"
+                                      "idle (30) x4\n" +
+                                      stopped +
+                                      "\n"
+                                      "end work (31)\n"));
+    EXPECT_THAT(run.output, HasSubstr("message " + stopped + " [Information] -> OK\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("ZeigeAttribute.Finish()")));
+}
+
+TEST_F(GmHostOrvadaAppTest, TheAutomaticTransferHandsOverAndDoesNotWait) {
+    const HostRun run =
+        Run("GMOrvada.OVGM_UebertrageAuswahl", kSelection,
+            "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("begin work (29)\n"
+                                      "outside: UebertrageAuswahl.Reset()\n"
+                                      "outside: UebertrageAuswahl.SetFormFlag(False)\n"
+                                      "outside: UebertrageAuswahl.UserName(\"amt\")\n"
+                                      "outside: UebertrageAuswahl.Password(***)\n"
+                                      "outside: UebertrageAuswahl.Host(\"srv\")\n"
+                                      "outside: UebertrageAuswahl.Schema(\"dbo\")\n"
+                                      "outside: UebertrageAuswahl.Database(\"kat\")\n"
+                                      "outside: UebertrageAuswahl.SetFeatureName(\"\")\n"
+                                      "outside: UebertrageAuswahl.SetPrimKeyName(\"ID\")\n"
+                                      "outside: UebertrageAuswahl.SetTableName(\"PARZELLE\")\n"
+                                      "outside: UebertrageAuswahl.AddKeyValues(\"1,2\")\n"
+                                      "outside: UebertrageAuswahl.SetReadOnly(False)\n"
+                                      "outside: UebertrageAuswahl.StartDialog()\n"
+                                      "end work (31)\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("idle (30)")));
+    EXPECT_THAT(run.output, Not(HasSubstr("heim")));
+}
+
+TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce) {
+    const HostRun run =
+        Run("GMOrvada.OVGM_ViewVerwaltung",
+            "connection A type=QZGDO.SQLServer location=kataster?a "
+            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
+            "connection Zu type=QZGDO.SQLServer location=kataster?zu status=0\n"
+            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
+            "outside callback 2 after=1\n"
+            "outside changedview \"A\tV_PARZ\" \"A\tV_GRENZE\" B Z\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "run GMOrvada.OVGM_ViewVerwaltung\n"
+              "> Initialize\n"
+              "> CanEnable: True\n"
+              "> Activate\n"
+              "begin work (29)\n"
+              "outside: ViewVerwaltung.Init()\n"
+              "outside: ViewVerwaltung.SetCallback(<object>)\n"
+              "outside: ViewVerwaltung.ResetConnections()\n"
+              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")\n"
+              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\")\n"
+              "outside: Callback.SetState(0)\n"
+              "outside: ViewVerwaltung.StartDialog()\n"
+              "idle (30)\n"
+              "outside: Callback.GetState() -> 2 after 1 polls\n"
+              "outside: ViewVerwaltung.Finish()\n"
+              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+              "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"\n"
+              "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"\n"
+              "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"\n"
+              "outside: ViewVerwaltung.GetChangedView(4) -> False\n"
+              "status: lade Metadaten für A...\n"
+              "connection A: disconnect (33)\n"
+              "idle (30)\n"
+              "connection A: connect (32)\n"
+              "connection A: reload metadata (36)\n"
+              "status: lade Metadaten für B...\n"
+              "connection B: disconnect (33)\n"
+              "idle (30)\n"
+              "connection B: connect (32)\n"
+              "connection B: reload metadata (36)\n"
+              "status cleared\n"
+              "end work (31)\n"
+              "> Terminate\n"
+              "select set: 0\n"
+              "query folders:\n");
+}
+
+TEST_F(GmHostOrvadaAppTest, TheTimeReferenceFailsActivateWithoutADataServerConnection) {
+    HostRun run = Run("GMOrvada.OV_Zeitbezug", "connection Acc type=Access.GDatabase location=parcel\n");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.output,
+                HasSubstr("> CanEnable: False\n> Activate\noutside: Zeitbezug.SetCallback(<object>)\n"
+                          "> Activate failed: E_UNEXPECTED (0x8000FFFF)\n"
+                          "  description: keine RW-OrvadaVerbindung gefunden!\n"
+                          "  source: GMOrvada.OV_Zeitbezug\n"));
+
+    // activated without a running edit anyway: no bind token
+    run = Run("GMOrvada.OV_Zeitbezug", std::string(kSelection) + "outside callback 2 after=2\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output,
+                HasSubstr("outside: Zeitbezug.SetConnection(\"amt\", ***, \"srv\", \"dbo\", \"kat\", \"\")\n"
+                          "outside: Callback.SetState(0)\n"
+                          "outside: Zeitbezug.StartDialog()\n"
+                          "idle (30) x2\n"
+                          "outside: Callback.GetState() -> 2 after 2 polls\n"
+                          "> Terminate\n"));
+}
+
+// Without the outside application installed each command says so and changes nothing.
+TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
+    const std::string workspace = std::string(kSelection) + "outside missing\n";
+    for (const auto& [progId, component] : {std::pair{"OVGM_ZeigeAttribute", "Attributanzeige"},
+                                            std::pair{"OVGM_UebertrageAuswahl", "Auswahlübertragung"},
+                                            std::pair{"OVGM_ViewVerwaltung", "View-Verwaltung"}}) {
+        SCOPED_TRACE(progId);
+        const std::string message =
+            std::string("Die Orvada-Komponente ") + component + " ist nicht installiert (Fehler 80040154)!";
+        // the transfer asks first how the link is found
+        const std::string question =
+            std::string(progId) == "OVGM_UebertrageAuswahl"
+                ? "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n"
+                : "";
+        const HostRun run =
+            Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + message + "\" OK\n");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("message " + message + " [Information] -> OK\n"));
+        EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
+        EXPECT_THAT(run.output, HasSubstr("select set: 2\n"));
+    }
+    const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.output,
+                HasSubstr("  description: Die Orvada-Komponente Zeitbezug ist nicht installiert"));
+}
+
+} // namespace
