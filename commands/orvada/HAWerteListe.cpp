@@ -1,6 +1,8 @@
 #include "commands/orvada/HAWerteListe.h"
 
+#include <charconv>
 #include <set>
+#include <system_error>
 
 namespace qz {
 
@@ -29,7 +31,11 @@ bool IsNumber(std::string_view s) {
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         if (!digits()) return false;
     }
-    return i == s.size();
+    if (i != s.size()) return false;
+    // The filter language reads it as a double: one out of that range would not parse.
+    double d = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    return ec == std::errc() && end == s.data() + s.size();
 }
 
 bool IsNameStart(char c) {

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{"text_on_number", "abc", THAFeldArt::Zahl, nullptr},
                       LiteralCase{"blank_around_number", " 7", THAFeldArt::Zahl, nullptr},
                       LiteralCase{"lone_point", "1.", THAFeldArt::Zahl, nullptr},
+                      LiteralCase{"out_of_double_range", "1e400", THAFeldArt::Zahl, nullptr},
+                      LiteralCase{"below_double_range", "1e-400", THAFeldArt::Zahl, nullptr},
                       LiteralCase{"quote_doubled", "O'Brien", THAFeldArt::Text, "'O''Brien'"},
                       LiteralCase{"injection_as_text", "x' OR '1'='1", THAFeldArt::Text,
                                   "'x'' OR ''1''=''1'"},
