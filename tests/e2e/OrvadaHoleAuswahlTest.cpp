@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,13 @@ using ole::ComPtr;
 using ole::Variant;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// A text inside a double-quoted script word: its quotes doubled.
+std::string ScriptQuoted(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out;
+}
 
 std::string Real(const char* path) {
     char resolved[PATH_MAX];
@@ -478,6 +486,78 @@ TEST_F(HoleAuswahlTest, TheNineSettingsAreWrittenOnOKAndOfferedOnTheNextRun) {
     });
     for (const auto& [name, value] : expected) EXPECT_EQ(offered[name], value) << name;
     EXPECT_THAT(Queries(), ElementsAre("Erste: nr in(1,2) (2)", "Zweite: nr in(1,2) (2)"));
+}
+
+// `gmhost run` as a process, with the bundled sample's workspace over a GeoPackage of the
+// sample parcels: the dialog is offered its lists and cancelled (gmhost cannot fill it in).
+class HoleAuswahlGmHostTest : public HoleAuswahlTest {
+protected:
+    CommandResult RunGmHost(const std::string& workspace, const std::string& script) {
+        const std::string ws = gpkg_->folder.Dir() + "ws.txt", sc = gpkg_->folder.Dir() + "script.txt";
+        WriteFile(ws, workspace);
+        WriteFile(sc, script);
+        return RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_HoleAuswahl --workspace " +
+                          ShellQuote(ws) + " --script " + ShellQuote(sc));
+    }
+    std::string SampleWorkspace() {
+        const std::string demo = gpkg_->folder.Dir() + "demo.gpkg";
+        if (!std::filesystem::exists(demo)) {
+            const CommandResult r =
+                RunCommand("ogr2ogr -f GPKG " + ShellQuote(demo) + " " +
+                           ShellQuote(std::string(QZ_SAMPLES_DIR) + "/geopackage/parcels.csv") +
+                           " -nln parcels -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO "
+                           "-a_srs EPSG:31256");
+            EXPECT_EQ(r.status, 0) << r.output;
+        }
+        std::string text = ReadBytes(std::string(QZ_SAMPLES_DIR) + "/holeauswahl/workspace.txt");
+        const std::string from = "location=build/demo.gpkg";
+        text.replace(text.find(from), from.size(), "location=" + demo);
+        return "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n" + text;
+    }
+};
+
+TEST_F(HoleAuswahlGmHostTest, TheSampleRunOffersTheListsAndEndsCancelled) {
+    const CommandResult run =
+        RunGmHost(SampleWorkspace(), ReadBytes(std::string(QZ_SAMPLES_DIR) + "/holeauswahl/script.txt"));
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
+                          "> Initialize\n"
+                          "> CanEnable: True\n"
+                          "> Activate\n"
+                          "begin work (29)\n"
+                          "outside: HoleAuswahl.GetTables() -> 1 tables\n"
+                          "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n"
+                          "end work (31)\n"
+                          "> Terminate\n"
+                          "form wähle Tabelle/Verknüpfungsfeld -> Cancel\n"
+                          "dialog without answer: form wähle Tabelle/Verknüpfungsfeld\n"
+                          "select set: 0\n"
+                          "query folders:\n");
+    // A cancelled dialog writes no settings: the sample's stay.
+    EXPECT_EQ(ReadSetting("TableGM"), "Parzellen");
+    EXPECT_EQ(ReadSetting("Connection"), "<none>");
+}
+
+TEST_F(HoleAuswahlGmHostTest, WithoutTheOutsideApplicationTheRunSaysSoAndChangesNothing) {
+    const std::string message =
+        "Die Orvada-Komponente \"Hole Auswahl\" ist nicht installiert (Fehler 0x80040154)!";
+    const CommandResult run =
+        RunGmHost(SampleWorkspace() + "outside missing\nselect Demo parcels key=parcel_no 102\n",
+                  "answer \"" + ScriptQuoted(message) + "\" OK\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
+                          "> Initialize\n"
+                          "> CanEnable: True\n"
+                          "> Activate\n"
+                          "begin work (29)\n"
+                          "end work (31)\n"
+                          "> Terminate\n"
+                          "message " +
+                              message +
+                              " [Information] -> OK\n"
+                              "select set: 1\n"
+                              "  GeometryObject parcels fid=3\n"
+                              "query folders:\n");
 }
 
 } // namespace
