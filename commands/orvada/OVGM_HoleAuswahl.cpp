@@ -43,6 +43,18 @@ std::string Text(const VARIANT& v) {
     return ole::Utf8FromBstr(text.bstrVal);
 }
 
+// A field value as text, as VariantChangeType writes it; integers and texts, the usual link
+// fields, without the round trip through a BSTR.
+std::string ValueText(const VARIANT& v) {
+    switch (v.vt) {
+    case VT_I2: return std::to_string(v.iVal);
+    case VT_I4: return std::to_string(v.lVal);
+    case VT_I8: return std::to_string(v.llVal);
+    case VT_BSTR: return ole::Utf8FromBstr(v.bstrVal);
+    default: return Text(v);
+    }
+}
+
 bool AtEnd(gdo::GRecordset& rs) {
     VARIANT_BOOL eof = VARIANT_FALSE;
     ole::OleCheck(rs.get_EOF(&eof));
@@ -69,7 +81,7 @@ void ForMatchingRecords(gdo::GRecordset& rs, const std::string& fieldName,
     for (LONG position = 0; !AtEnd(rs); ++position) {
         Variant value;
         ole::OleCheck(field->get_Value(&value));
-        if (wanted.count(Text(value))) matched(position);
+        if (wanted.count(ValueText(value))) matched(position);
         ole::OleCheck(rs.raw_MoveNext());
     }
 }

@@ -1,7 +1,7 @@
 # GMOrvada's temporal-product commands over a GeoPackage: registered and loaded as the host
 # loads them, the host built in the test's process; one run through `gmhost run`.
 qz_gtest(orvada_e2e_test
-  SOURCES OrvadaHoleAuswahlTest.cpp ../platform/registry/RegistryTestSupport.cpp
+  SOURCES OrvadaHoleAuswahlTest.cpp OrvadaObjektAnalyseTest.cpp ../platform/registry/RegistryTestSupport.cpp
   LIBS qz_host qz_dac qzplatform)
 if(TARGET orvada_e2e_test)
   add_dependencies(orvada_e2e_test GMOrvada QZGDO gmhost qz_catalog_files)
