@@ -7,6 +7,7 @@
 #include "host/GeometryStorageService.h"
 #include "host/MetadataService.h"
 #include "host/Pipes.h"
+#include "host/QTComponent.h"
 #include "host/SelectSet.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
@@ -155,6 +156,7 @@ void RegisterHostClasses() {
     std::call_once(once, [] {
         RegisterFactory<TCoordSystem>(gmapi::CLSID_CoCoordSystem,
                                       [] { return ole::MakeComObject<TCoordSystem>(); });
+        RegisterFactory<TQTComponent>(qtapi::CLSID_cQT, [] { return ole::MakeComObject<TQTComponent>(); });
         for (const HostClass& c : HostClassTable())
             RegisterFactory<IDispatch>(c.clsid, [&c] { return c.create(nullptr); });
     });

@@ -1,7 +1,9 @@
 #include "commands/support/GMUtilities.h"
 
 #include "foundation/util/ConnectString.h"
+#include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GError.h"
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Services.h"
 #include "platform/gmapi/Windows.h"
@@ -9,8 +11,12 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Numbers.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace qz {
@@ -945,6 +951,148 @@ void FillFieldCombo(gmapi::DGMApplication* app, TGMComboBox& connectionCombo, TG
         }
     }
     fieldCombo.SetEnabled(!featureCombo.Text().empty());
+}
+
+// The topology library's own routines.
+
+namespace {
+
+// A table name read from the metadata, accepted only as a plain (optionally schema-qualified)
+// identifier so that it cannot carry statement text.
+bool IstEinfacherTabellenname(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char ch : name) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (!(std::isalnum(u) || ch == '_' || ch == '.' || ch == '$' || ch == '[' || ch == ']' || u >= 0x80))
+            return false;
+    }
+    return true;
+}
+
+ComPtr<gdo::ExtendedPropertySet> PropertySetOf(IDispatch* database) {
+    auto db = Need<gdo::GDatabase>(database, "GDO database");
+    ComPtr<IDispatch> extension;
+    if (FAILED(db->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out())) || !extension)
+        return {};
+    ComPtr<gdo::ExtendedPropertySet> set;
+    if (FAILED(extension->QueryInterface(ole::IidOf<gdo::ExtendedPropertySet>(), set.outVoid()))) return {};
+    return set;
+}
+
+// The first field of the first record of a snapshot, or nothing when it has no record.
+std::optional<Variant> ErsterWert(IDispatch* db, const std::string& sql) {
+    Variant rsv =
+        ole::CallMethod(db, "OpenRecordSet", {Variant::FromString(sql), Variant::FromI4(kSnapshot)});
+    ComPtr<gdo::GRecordset> rs = ObjectOf<gdo::GRecordset>(rsv, "recordset");
+    if (IsEmpty(*rs)) return std::nullopt;
+    ole::OleCheck(rs->raw_MoveFirst());
+    Variant v = Field0(*rs);
+    Close(*rs);
+    return v;
+}
+
+} // namespace
+
+void SetDisableModificationLogging(gmapi::DGMApplication* app, std::string_view connectionName, bool value) {
+    if (connectionName == cQueries) return;
+    ComPtr<gmapi::DGMConnection> connection;
+    if (!OpenConnectionByName(app, connectionName, connection) || !connection) return;
+    ComPtr<IDispatch> database;
+    if (FAILED(connection->get_Database(database.out())) || !database) return;
+    ComPtr<gdo::ExtendedPropertySet> set = PropertySetOf(database.get());
+    if (!set) return;
+    LONG status = 0;
+    ole::OleCheck(set->raw_SetPropertyValue(ole::Bstr("DisableModificationLogging").get(),
+                                            Variant::FromBool(value), &status));
+}
+
+void GetConnectionErrors(gmapi::DGMConnection* connection, std::string& text) {
+    text.clear();
+    auto errors = ObjectOf<gdo::GErrors>(Late(DatabaseOf(*connection).get(), "GErrors"), "error collection");
+    LONG n = 0;
+    ole::OleCheck(errors->get_Count(&n));
+    for (LONG i = 0; i < n; ++i) {
+        ComPtr<gdo::GError> error;
+        ole::OleCheck(errors->get_Item(Variant::FromI4(i), error.out()));
+        ole::Bstr description;
+        ole::OleCheck(error->get_Description(description.out()));
+        text += description.utf8();
+    }
+}
+
+bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordSystem) {
+    coordSystem.clear();
+    ComPtr<IDispatch> database = DatabaseOf(*connection);
+    try {
+        if (ComPtr<gdo::ExtendedPropertySet> set = PropertySetOf(database.get())) {
+            Variant v;
+            ole::OleCheck(set->raw_GetPropertyValue(ole::Bstr("DefaultCoordinateSystem").get(), &v));
+            coordSystem = Text(v);
+        }
+    } catch (const std::exception&) {
+        coordSystem.clear();
+    }
+    if (!coordSystem.empty()) return false;
+
+    auto db = Need<gdo::GDatabase>(database.get(), "GDO database");
+    ole::Bstr alias;
+    ole::OleCheck(db->get_GAliasTable(alias.out()));
+    if (!IstEinfacherTabellenname(alias.utf8())) throw Exception("Ungültiger Tabellenname: " + alias.utf8());
+    const std::optional<Variant> table =
+        ErsterWert(database.get(), "Select TableName From " + alias.utf8() +
+                                       " where TableType = " + Literal("GCoordSystemTable"));
+    if (!table) return false;
+    const std::string tableName = Text(*table);
+    if (tableName.empty()) return false;
+    if (!IstEinfacherTabellenname(tableName)) throw Exception("Ungültiger Tabellenname: " + tableName);
+    const std::optional<Variant> first = ErsterWert(database.get(), "Select * From " + tableName);
+    if (!first) return false;
+    coordSystem = Text(*first);
+    return true;
+}
+
+void WrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
+                            gdo::GRecordset* input, ComPtr<gdo::GRecordset>& output) {
+    output = ComPtr<gdo::GRecordset>(input);
+    try {
+        if (!app || !input) return;
+        ComPtr<IDispatch> created;
+        ole::OleCheck(app->raw_CreateService(ole::Bstr("GeoMedia.CSSTransformPipe").get(), created.out()));
+        auto pipe = Need<gmapi::CSSTransformPipe>(created.get(), "transform pipe");
+        ole::OleCheck(pipe->putref_InputRecordset(input));
+        ole::OleCheck(pipe->put_InputGeometryFieldName(ole::Bstr(geometryFieldName).get()));
+        ComPtr<gmapi::DGMDocument> document = Document(app);
+        ComPtr<IDispatch> manager;
+        ole::OleCheck(document->get_CoordSystemsMgr(manager.out()));
+        auto mgr = Need<gmapi::DGMCoordSystemsMgr>(manager.get(), "coordinate-system manager");
+        ole::OleCheck(pipe->putref_CoordSystemsMgr(mgr.get()));
+        ComPtr<gdo::GRecordset> transformed;
+        ole::OleCheck(pipe->get_OutputRecordset(transformed.out()));
+        if (transformed) output = std::move(transformed);
+    } catch (const std::exception&) {
+        output = ComPtr<gdo::GRecordset>(input);
+    }
+}
+
+void OpenTransformedRecordset(gmapi::DGMApplication* app, std::string_view connectionName,
+                              std::string_view featureClass, ComPtr<gdo::GRecordset>& recordset,
+                              std::string& geometryFieldName, bool flag, std::string_view filter) {
+    ComPtr<gdo::GRecordset> opened;
+    OpenFeatureClassPipe(app, connectionName, featureClass, filter, flag, geometryFieldName, opened);
+    if (!geometryFieldName.empty())
+        WrapInCSSTransformPipe(app, geometryFieldName, opened.get(), recordset);
+    else
+        recordset = std::move(opened);
+}
+
+bool IsNumericFieldType(int fieldType) {
+    return fieldType >= 2 && fieldType <= 7;
+}
+
+double RundeUeberText(uint8_t decimals, double value) {
+    std::string text = rtl::FloatToStrF(value, rtl::TFloatFormat::ffFixed, 19, std::min<int>(decimals, 18));
+    if (text.size() > 100) text.resize(100);
+    return rtl::StrToFloat(text);
 }
 
 } // namespace qz

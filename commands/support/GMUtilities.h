@@ -192,4 +192,33 @@ void FillFeatureClassCombo(gmapi::DGMApplication* app, TGeometrieTypSet typeSet,
 void FillFieldCombo(gmapi::DGMApplication* app, TGMComboBox& connectionCombo, TGMComboBox& featureCombo,
                     bool includeGeometry, TGMComboBox& fieldCombo);
 
+// The topology library's own routines.
+
+// Switches the data server's modification logging of the connection named ConnectionName
+// (its extended property "DisableModificationLogging"). Nothing happens for "Queries", for a
+// name that is not an open connection, or when the database offers no extended property set;
+// a refused property write raises.
+void SetDisableModificationLogging(gmapi::DGMApplication* app, std::string_view connectionName, bool value);
+// The descriptions of the database's errors, joined without separator. Raises when the
+// connection has no database or its errors cannot be read.
+void GetConnectionErrors(gmapi::DGMConnection* connection, std::string& text);
+// The connection's default coordinate system: the extended property "DefaultCoordinateSystem"
+// (result false), else the first value of the table the metadata name as "GCoordSystemTable"
+// (result true). Errors of the property read are swallowed, those of the table queries raise;
+// a table name that is not a plain identifier is refused before it reaches a statement.
+bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordSystem);
+// Input behind a new "GeoMedia.CSSTransformPipe" into the document's coordinate system; any
+// failure yields Input itself.
+void WrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
+                            gdo::GRecordset* input, ole::ComPtr<gdo::GRecordset>& output);
+// OpenFeatureClassPipe, wrapped in the transform pipe when it found a geometry field.
+void OpenTransformedRecordset(gmapi::DGMApplication* app, std::string_view connectionName,
+                              std::string_view featureClass, ole::ComPtr<gdo::GRecordset>& recordset,
+                              std::string& geometryFieldName, bool flag, std::string_view filter);
+// GDO's numeric field types: byte, integer, long, currency, single and double (2 to 7).
+bool IsNumericFieldType(int fieldType);
+// Value rounded through its fixed-point text with Decimals digits (halves away from zero on
+// the value's significant digits; decimals beyond 18 act as 18). NaN and infinity raise.
+double RundeUeberText(uint8_t decimals, double value);
+
 } // namespace qz

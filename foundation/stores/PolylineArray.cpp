@@ -157,11 +157,13 @@ double TPolylineArray::BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const
 // cut, then moves the first vertex along the segment by the rest. The moved point
 // goes through the point store, so a position within the snap tolerance of the
 // second vertex drops the first vertex instead.
-bool TPolylineArray::CutLine(int32_t Index, double Offset) {
+bool TPolylineArray::CutLine(int32_t Index, double Offset, int32_t MindestVertices) {
     TPolylineArrayLinie linie = GetLinie(Index);
+    MindestVertices = std::max<int32_t>(MindestVertices, 2);
     auto ersteWeg = [&] {
+        // The vertices left after dropping the first: Ende - Anfang.
+        if (linie.Ende - linie.Anfang < MindestVertices) return false;
         ++linie.Anfang;
-        if (linie.Anfang >= linie.Ende) return false;
         FDatenArray.SetItem(&linie, Index);
         return true;
     };

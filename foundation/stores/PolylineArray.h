@@ -73,9 +73,11 @@ public:
     void SetzeArrayMBR();
     double BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const;
 
-    // Shortens polyline Index at its start by Offset; false when fewer than two
-    // vertices would remain (the record keeps the last stored step).
-    bool CutLine(int32_t Index, double Offset);
+    // Shortens polyline Index at its start by Offset; false when a dropped first vertex
+    // would leave fewer than MindestVertices (at least two) vertices (the record keeps the
+    // last stored step). The moved first vertex keeps its arc index and M. The topology
+    // commands ask for three, so that a copy never shrinks to its last segment.
+    bool CutLine(int32_t Index, double Offset, int32_t MindestVertices = 2);
     void PunktAusbauen(int32_t PolyIndex, int32_t PunktIndex);
     int32_t DoReduzierePunkte(int32_t Index, double MaxKnick);
     int32_t ReduzierePunkte(double MaxKnick);

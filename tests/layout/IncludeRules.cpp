@@ -47,6 +47,8 @@ Rules MakeRules() {
         {"platform/gdo", {"platform/ole", "platform/rtl"}},
         {"platform/gmapi", {"platform/gdo", "platform/ole", "platform/rtl"}},
         {"platform/orvadaapi", {"platform/gmapi", "platform/gdo", "platform/ole", "platform/rtl"}},
+        // The outside tile component the relational Oracle server calls.
+        {"platform/qtapi", {"platform/ole", "platform/rtl"}},
         // The system: the type libraries of the deliverables declare what the classes
         // above implement; back ends build on the core; commands use the dialogs' controls.
         {"typelibs", {"platform"}},

@@ -89,6 +89,56 @@ TEST_F(Linien, CutLineShortensAtTheStart) {
     EXPECT_EQ(Punkte(i), (Verlauf{{3, 0}, {10, 0}}));
 }
 
+// The topology commands keep at least three vertices: a copy whose cut would drop a vertex
+// down to two fails, and one that only moves the first vertex still succeeds.
+TEST_F(Linien, CutLineWithThreeVerticesAtLeast) {
+    struct Fall {
+        const char* name;
+        std::vector<P2> linie;
+        std::vector<double> schnitte;
+        std::vector<bool> ergebnisse;
+        Verlauf rest;
+    };
+    const Fall faelle[] = {
+        {"two vertices only move", {{0, 0}, {30, 0}}, {10, 10}, {true, true}, {{20, 0}, {30, 0}}},
+        {"15 then 10: second cut would drop",
+         {{0, 0}, {15, 0}, {15, 20}},
+         {10, 10},
+         {true, false},
+         {{10, 0}, {15, 0}, {15, 20}}},
+        {"exact first segment would drop",
+         {{0, 0}, {15, 0}, {15, 20}},
+         {15},
+         {false},
+         {{0, 0}, {15, 0}, {15, 20}}},
+        {"four vertices may lose one",
+         {{0, 0}, {5, 0}, {5, 5}, {5, 10}},
+         {7},
+         {true},
+         {{5, 2}, {5, 5}, {5, 10}}},
+    };
+    for (const Fall& f : faelle) {
+        store.Clear();
+        const int32_t i = Linie(f.linie);
+        for (std::size_t k = 0; k < f.schnitte.size(); ++k)
+            EXPECT_EQ(store.CutLine(i, f.schnitte[k], 3), f.ergebnisse[k]) << f.name << " cut " << k;
+        EXPECT_EQ(Punkte(i), f.rest) << f.name;
+    }
+}
+
+// The moved first vertex is the same vertex record on a new point: arc index and M stay.
+TEST_F(Linien, CutLineKeepsArcIndexAndMOfTheMovedVertex) {
+    const int32_t i = Linie({{0, 0, 4}, {10, 0}, {10, 10}});
+    TPunktTabEintrag erster = store.GetPunktTab(store.GetLinie(i).Anfang);
+    erster.M = 7.5;
+    store.PunktTab().SetItem(&erster, store.GetLinie(i).Anfang);
+    ASSERT_TRUE(store.CutLine(i, 4, 3));
+    const TPunktTabEintrag danach = store.GetPunktTab(store.GetLinie(i).Anfang);
+    EXPECT_EQ(danach.BogenIndex, 4);
+    EXPECT_EQ(danach.M, 7.5);
+    EXPECT_NE(danach.PunktIndex, erster.PunktIndex);
+}
+
 TEST_F(Linien, ReducePointsKeepsJunctionsArcsAndEnds) {
     struct Fall {
         const char* name;

@@ -1,0 +1,184 @@
+// The topology command library registered into a fresh registry: its four classes, their
+// dispatch ids and the frame members, driven through the registry as the host does.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "host/Application.h"
+#include "host/HostClasses.h"
+#include "platform/ole/Activation.h"
+#include "platform/ole/DispatchCall.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/registry/Registry.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "typelibs/QZGMVevaDevev_TLB.h"
+
+namespace qz {
+namespace {
+
+using ole::ComPtr;
+using registry::HKey;
+using registry::TRegistry;
+namespace tlb = QZGMVevaDevev_TLB;
+
+std::string LibraryPath() {
+    char resolved[PATH_MAX];
+    return ::realpath(QZ_TOPOLOGY_LIBRARY, resolved) ? resolved : QZ_TOPOLOGY_LIBRARY;
+}
+
+HRESULT CallExport(const char* name) {
+    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(::dlerror());
+    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, name));
+    return fn ? fn() : E_FAIL;
+}
+
+std::string ClassesValue(const std::string& key, const std::string& name = {}) {
+    TRegistry reg(HKey::ClassesRoot);
+    if (!reg.OpenKeyReadOnly(key)) return "<no key>";
+    if (!reg.ValueExists(name)) return "<no value>";
+    return reg.ReadString(name);
+}
+
+const tlb::CoClass kAll[] = {tlb::QZGMBuildLines, tlb::QZGMBuildIntersections, tlb::QZGMCaptureDifferences,
+                             tlb::QZGMReducePoints};
+
+class TopologyCommandsTest : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        TRegistry reg(HKey::ClassesRoot);
+        ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
+        ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+        host::RegisterHostClasses();
+        app = ole::MakeComObject<host::TGMApplication>();
+        app->OpenDocument();
+    }
+
+    ComPtr<IDispatch> Create(const tlb::CoClass& c) {
+        ComPtr<IDispatch> command;
+        EXPECT_EQ(ole::CreateObject(tlb::ProgID(c), command), S_OK) << c.name;
+        return command;
+    }
+
+    IDispatch* App() { return static_cast<gmapi::DGMApplication*>(app.get()); }
+
+    ComPtr<host::TGMApplication> app;
+};
+
+TEST_F(TopologyCommandsTest, RegistrationWritesTheFourClassesUnderTheLibrarysTypeLibrary) {
+    for (const tlb::CoClass& c : kAll) {
+        const std::string clsid = "CLSID\\" + ole::GuidToString(c.clsid);
+        EXPECT_EQ(ClassesValue(clsid), std::string(c.name) + " Objekt");
+        EXPECT_EQ(ClassesValue(clsid + "\\InprocServer32"), LibraryPath());
+        EXPECT_EQ(ClassesValue(clsid + "\\InprocServer32", "ThreadingModel"), "Apartment");
+        EXPECT_EQ(ClassesValue(clsid + "\\ProgID"), std::string("QZGMVevaDevev.") + c.name);
+        EXPECT_EQ(ClassesValue(clsid + "\\TypeLib"), ole::GuidToString(tlb::LIBID_QZGMVevaDevev));
+    }
+    EXPECT_EQ(ClassesValue("QZGMVevaDevev.QZGMReducePoints\\CLSID"),
+              "{175F7B5C-6B45-4AFA-BD9A-9F46AA13AB47}");
+    EXPECT_EQ(ClassesValue("TypeLib\\{1ED66B5E-7A9B-4AEB-82A3-7AB2E2BB6E57}\\1.0"),
+              "QZGMVevaDevev Bibliothek");
+    EXPECT_EQ(tlb::InterfaceHelpString(tlb::QZGMBuildLines),
+              "Dispatch-Schnittstelle fr QZGMBuildLines-Objekt");
+
+    ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
+    for (const tlb::CoClass& c : kAll)
+        EXPECT_EQ(ClassesValue("CLSID\\" + ole::GuidToString(c.clsid)), "<no key>");
+}
+
+struct DispidCase {
+    const tlb::CoClass* command;
+    const char* member;
+    DISPID expected; // DISPID_UNKNOWN: the interface has no such member
+};
+
+void PrintTo(const DispidCase& c, std::ostream* os) {
+    *os << c.command->name << "." << c.member;
+}
+
+class TopologyDispidTest : public TopologyCommandsTest, public ::testing::WithParamInterface<DispidCase> {};
+
+TEST_P(TopologyDispidTest, MemberAnswersToItsDispatchId) {
+    ComPtr<IDispatch> command = Create(*GetParam().command);
+    ASSERT_TRUE(command);
+    // The default interface answers by its IID too.
+    ComPtr<IUnknown> byIid;
+    EXPECT_EQ(command->QueryInterface(GetParam().command->defaultInterface, byIid.outVoid()), S_OK);
+    ole::Bstr name(GetParam().member);
+    LPOLESTR names[] = {name.get()};
+    DISPID id = 0;
+    const HRESULT hr = command->GetIDsOfNames(GUID_NULL, names, 1, 0, &id);
+    if (GetParam().expected == DISPID_UNKNOWN) {
+        EXPECT_EQ(hr, DISP_E_UNKNOWNNAME);
+    } else {
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(id, GetParam().expected);
+    }
+}
+
+std::vector<DispidCase> DispidCases() {
+    std::vector<DispidCase> cases;
+    for (const tlb::CoClass& c : kAll) {
+        const bool buildLines = &c == &kAll[0];
+        for (const auto& [member, id] : {std::pair<const char*, DISPID>{"IsDone", 1},
+                                         {"Activate", 2},
+                                         {"Initialize", 4},
+                                         {"Terminate", 5},
+                                         {"CanEnable", 6}})
+            cases.push_back(
+                {&c, member, buildLines && std::string(member) == "CanEnable" ? DISPID_UNKNOWN : id});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, TopologyDispidTest, ::testing::ValuesIn(DispidCases()),
+                         [](const auto& p) { return std::string(p.param.command->name) + p.param.member; });
+
+TEST_F(TopologyCommandsTest, IsDoneAndCanEnableAnswerTrueBeforeAndAfterInitialize) {
+    for (const tlb::CoClass& c : kAll) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IDispatch> command = Create(c);
+        const bool hasCanEnable = &c != &kAll[0];
+        for (const bool initialized : {false, true}) {
+            if (initialized)
+                ole::CallMethod(command.get(), "Initialize",
+                                {ole::Variant::FromDispatch(App()), ole::Variant::FromDispatch(nullptr)});
+            EXPECT_EQ(ole::GetProperty(command.get(), "IsDone").boolVal, VARIANT_TRUE);
+            if (hasCanEnable) {
+                // Typed, as the host calls it: the value comes back through the out parameter.
+                ComPtr<tlb::IQZGMReducePoints> typed;
+                ASSERT_EQ(command->QueryInterface(c.defaultInterface, typed.outVoid()), S_OK);
+                VARIANT_BOOL value = VARIANT_FALSE;
+                ASSERT_EQ(typed->CanEnable(&value), S_OK);
+                EXPECT_EQ(value, VARIANT_TRUE);
+            }
+        }
+        ole::CallMethod(command.get(), "Terminate");
+    }
+}
+
+TEST_F(TopologyCommandsTest, CaptureDifferencesEndsTheHostsWorkAlsoWhenItsFormFails) {
+    ComPtr<IDispatch> command = Create(tlb::QZGMCaptureDifferences);
+    ole::CallMethod(command.get(), "Initialize",
+                    {ole::Variant::FromDispatch(App()), ole::Variant::FromDispatch(nullptr)});
+    const std::size_t before = app->Journal()->Lines().size();
+    try {
+        ole::CallMethod(command.get(), "Activate");
+    } catch (const std::exception&) {
+        // The form's own failures are shown by the form; this one reaches the boundary.
+    }
+    std::vector<std::string> lines(app->Journal()->Lines().begin() + static_cast<std::ptrdiff_t>(before),
+                                   app->Journal()->Lines().end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "begin work (29)");
+    EXPECT_EQ(lines.back(), "end work (31)");
+}
+
+} // namespace
+} // namespace qz
