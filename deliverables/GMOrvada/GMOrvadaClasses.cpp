@@ -1,6 +1,8 @@
 // The class factories of GMOrvada, one row per coclass in the order the library registers
 // them while it loads. Every class is an automation object created by its ProgID
 // ("GMOrvada." followed by the coclass name).
+#include "commands/orvada/OVGM_HoleAuswahl.h"
+#include "commands/orvada/OVGM_ObjektAnalyse.h"
 #include "commands/orvada/OVGM_UebertrageAuswahl.h"
 #include "commands/orvada/OVGM_ViewVerwaltung.h"
 #include "commands/orvada/OVGM_ZeigeAttribute.h"
@@ -40,6 +42,8 @@ struct ClassTable {
                  Row<qz::TOVGM_UebertrageAuswahl>("OVGM_UebertrageAuswahl", CLSID_OVGM_UebertrageAuswahl),
                  Row<qz::TOVGM_ViewVerwaltung>("OVGM_ViewVerwaltung", CLSID_OVGM_ViewVerwaltung),
                  Row<qz::TOV_Zeitbezug>("OV_Zeitbezug", CLSID_OV_Zeitbezug),
+                 Row<qz::TOVGM_HoleAuswahl>("OVGM_HoleAuswahl", CLSID_OVGM_HoleAuswahl),
+                 Row<qz::TOVGM_ObjektAnalyse>("OVGM_ObjektAnalyse", CLSID_OVGM_ObjektAnalyse),
              })
             module.AddClass(std::move(info));
     }

@@ -1,0 +1,322 @@
+// The object-analysis command of GMOrvada: pools and protocols read from a SQL Server
+// database on the server stand-in, the objects of GeoPackage feature classes handed to the
+// outside object analysis one by one with GeoMedia's progress bar, or the analysis left to the
+// outside application when the objects lie in the same connection. The libraries are loaded
+// as the host loads them; the host is built in this process so that a test acts as the user.
+#include "host/Application.h"
+#include "host/HostClasses.h"
+#include "host/OutsideApplication.h"
+#include "platform/ole/Activation.h"
+#include "platform/ole/DispatchCall.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/registry/Registry.h"
+#include "platform/vcl/FormDriver.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UIResponder.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+constexpr const char* kPassword = "ge/heim";
+
+std::string Points(int count, int nullAt = 0) {
+    std::string csv = "WKT,nr\n";
+    for (int i = 1; i <= count; ++i)
+        csv += "\"POINT(" + std::to_string(i) + " 1)\"," +
+               (i == nullAt ? std::string() : std::to_string(i * 10)) + "\n";
+    return csv;
+}
+
+using User = std::function<void(vcl::FormDriver&)>;
+
+class ObjektAnalyseTest : public registry::test::TempRegistry {
+protected:
+    static void SetUpTestSuite() {
+        files_ = std::make_unique<GPFolder>();
+        gpkg_ = files_->Dir() + "objekte.gpkg";
+        files_->AddLayer(gpkg_, "objekte120", Points(120), "EPSG:31256",
+                         "-nlt POINT -oo AUTODETECT_TYPE=YES");
+        files_->AddLayer(gpkg_, "objekte49", Points(49), "EPSG:31256", "-nlt POINT -oo AUTODETECT_TYPE=YES");
+        files_->AddLayer(gpkg_, "lueckenhaft", Points(5, 3), "EPSG:31256",
+                         "-nlt POINT -oo AUTODETECT_TYPE=YES");
+    }
+    static void TearDownTestSuite() { files_.reset(); }
+
+    void SetUp() override {
+        TempRegistry::SetUp();
+        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
+            const CommandResult r =
+                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        Setting("DoDummyCS", "False");
+        Setting("EPSGFolder", QZ_CATALOG_DIR "/");
+        auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo"});
+        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
+        InstallSQLServerCatalog(*admin);
+        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
+        CreateGeometryColumnsTable(*admin);
+        CreateLogTables(*admin, "dbo");
+        admin->ExecSQL(
+            "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
+        admin->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
+                       "GEOMETRY_TYPE, SRID, "
+                       "QGIS_PKEY) VALUES ('dbo', 'PARCELS', 'GEOM', 'MULTIPOLYGON', 31256, 'ID')");
+        admin->ExecSQL(
+            "CREATE TABLE dbo.ORVADA_POOL (ID INT, BESCHREIBUNG NVARCHAR(50), OBJEKTTYP NVARCHAR(20))");
+        admin->ExecSQL("INSERT INTO dbo.ORVADA_POOL VALUES (7, 'Gebäude', 'GEB'), (2, 'Parzellen', 'GST')");
+        admin->ExecSQL("CREATE TABLE dbo.ORVADA_PROT (ID INT, NAME NVARCHAR(50))");
+        admin->ExecSQL("INSERT INTO dbo.ORVADA_PROT VALUES (12, 'B'), (3, 'A')");
+        host::RegisterHostClasses();
+        host::WriteHostProgIds();
+        vcl::UIResponder::Instance().Reset();
+        app_ = ole::MakeComObject<host::TGMApplication>();
+        doc_ = &app_->OpenDocument();
+        doc_->AddConnection({"GP", "QZGDO.GeoPackage", gpkg_, {}, gmapi::kConnectionReadWrite, {}}, 1);
+        doc_->AddConnection({"Kataster",
+                             "QZGDO.SQLServer",
+                             "GIS",
+                             "SRV\\INST@gis_user@" + std::string(kPassword) + "@GIS@dbo@@",
+                             gmapi::kConnectionReadWrite,
+                             {}},
+                            1);
+        doc_->QueryFolders().Add("Queries");
+    }
+    void TearDown() override {
+        vcl::UIResponder::Instance().Reset();
+        doc_ = nullptr;
+        app_.Reset();
+        TempRegistry::TearDown();
+    }
+
+    static void Setting(const std::string& name, const std::string& value) {
+        registry::TRegistry reg(registry::HKey::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true));
+        reg.WriteString(name, value);
+    }
+
+    // Runs the command, the user acting in the dialog and then in each further dialog in turn;
+    // the journal of the run, "failed: <message>" when Activate fails.
+    std::vector<std::string> Run(host::OutsideScript outside, User user, std::vector<User> more = {}) {
+        app_->Journal()->Clear();
+        host::InstallOutsideApplication(std::move(outside), app_->Journal());
+        vcl::UIResponder& ui = vcl::UIResponder::Instance();
+        for (User u : [&] {
+                 std::vector<User> all{std::move(user)};
+                 for (User& m : more) all.push_back(std::move(m));
+                 return all;
+             }())
+            ui.QueueModalHandler([u](vcl::TCustomForm& form) {
+                vcl::FormDriver d(form);
+                u(d);
+            });
+        ComPtr<IDispatch> command;
+        EXPECT_EQ(ole::CreateObject("GMOrvada.OVGM_ObjektAnalyse", command), S_OK);
+        if (!command) return {};
+        IDispatch* appObject = static_cast<gmapi::DGMApplication*>(app_.get());
+        ole::CallMethod(command.get(), "Initialize",
+                        {Variant::FromDispatch(appObject), Variant::FromDispatch(nullptr)});
+        EXPECT_TRUE(ole::GetProperty(command.get(), "CanEnable").boolVal);
+        try {
+            ole::CallMethod(command.get(), "Activate");
+        } catch (const std::exception& e) {
+            app_->Journal()->Add(std::string("failed: ") + e.what());
+        }
+        ole::CallMethod(command.get(), "Terminate");
+        return app_->Journal()->Lines();
+    }
+
+    static std::vector<std::string> Messages() {
+        std::vector<std::string> list;
+        for (const auto& r : vcl::UIResponder::Instance().Messages())
+            list.push_back(r.text + " [" + r.caption + "]");
+        return list;
+    }
+
+    static std::vector<std::string> Outside(const std::vector<std::string>& journal) {
+        std::vector<std::string> list;
+        for (const auto& l : journal)
+            if (l.rfind("outside: ", 0) == 0 || l.rfind("progress", 0) == 0) list.push_back(l);
+        return list;
+    }
+
+    static inline std::unique_ptr<GPFolder> files_;
+    static inline std::string gpkg_;
+    ServerStandIn servers_;
+    ComPtr<host::TGMApplication> app_;
+    host::TGMDocument* doc_ = nullptr;
+};
+
+// The user picks the objects and the parameters, starts and closes the dialog.
+User Analyse(std::string connection, std::string feature, std::string field,
+             std::vector<std::string>* pools = nullptr, std::vector<std::string>* protocols = nullptr,
+             bool loeschen = true) {
+    return [=](vcl::FormDriver& d) {
+        d.Pick("cbConnection", connection);
+        d.Pick("cbFeature", feature);
+        d.Pick("cbField", field);
+        d.Pick("cbOracleCon", "Kataster");
+        if (pools) *pools = static_cast<vcl::TComboBox&>(*d.Form().FindControl("cbPool")).Items.Items();
+        if (protocols)
+            *protocols = static_cast<vcl::TComboBox&>(*d.Form().FindControl("cbProtokoll")).Items.Items();
+        d.Check("cbLoeschen", loeschen);
+        d.Check("cbDoppelt", true);
+        d.Text("edStichtag", "01.01.2024");
+        d.Focus("cbField");
+        d.Click("btStart");
+        d.Click("BitBtn2");
+    };
+}
+
+TEST_F(ObjektAnalyseTest, PoolsAndProtocolsFromTheDatabaseAndOneCallPerObjectWithProgress) {
+    host::OutsideScript outside;
+    outside.objectCount = 1;
+    std::vector<std::string> pools, protocols;
+    const auto journal = Run(outside, Analyse("GP", "objekte120", "nr", &pools, &protocols));
+    EXPECT_THAT(pools, ElementsAre("Gebäude", "Parzellen"));
+    EXPECT_THAT(protocols, ElementsAre("03 A", "12 B"));
+    const auto calls = Outside(journal);
+    ASSERT_GE(calls.size(), 5u);
+    // The password goes to the component and appears nowhere.
+    EXPECT_EQ(calls[0],
+              "outside: ObjektAnalyse.SetConnection(\"gis_user\", ***, \"SRV\\INST\", \"dbo\", \"GIS\")");
+    EXPECT_EQ(calls[1], "outside: ObjektAnalyse.DeleteProtocol(3) -> True");
+    EXPECT_EQ(calls[2],
+              "outside: ObjektAnalyse.BeginAnalysis(\"objekte120\", \"01.01.2024\", 7, 3, False, True, "
+              "\"GEB\") -> True");
+    EXPECT_EQ(calls[3], "progress begin (32)");
+    EXPECT_EQ(calls[4], "progress range 0..120 (33)");
+    std::vector<std::string> objects, positions;
+    for (const auto& c : calls) {
+        if (c.rfind("outside: ObjektAnalyse.AnalyseObject(", 0) == 0) objects.push_back(c);
+        if (c.rfind("progress ", 0) == 0 && c.find("(34)") != std::string::npos) positions.push_back(c);
+    }
+    ASSERT_EQ(objects.size(), 120u);
+    EXPECT_EQ(objects[0], "outside: ObjektAnalyse.AnalyseObject(10) -> 1");
+    EXPECT_EQ(objects[119], "outside: ObjektAnalyse.AnalyseObject(1200) -> 1");
+    // Step 3: positions 3, 6, ..., 120.
+    ASSERT_EQ(positions.size(), 40u);
+    EXPECT_EQ(positions[0], "progress 3 (34)");
+    EXPECT_EQ(positions[39], "progress 120 (34)");
+    EXPECT_THAT(std::vector<std::string>(calls.end() - 2, calls.end()),
+                ElementsAre("outside: ObjektAnalyse.EndAnalysis()", "progress end (35)"));
+    EXPECT_THAT(Messages(), ElementsAre("120 neue Protokolleinträge erstellt! [Warning]"));
+    for (const auto& l : journal) EXPECT_THAT(l, Not(HasSubstr(kPassword)));
+}
+
+TEST_F(ObjektAnalyseTest, FortyNineObjectsReportEveryPosition) {
+    const auto calls = Outside(Run({}, Analyse("GP", "objekte49", "nr")));
+    std::vector<std::string> positions;
+    for (const auto& c : calls)
+        if (c.find("(34)") != std::string::npos) positions.push_back(c);
+    ASSERT_EQ(positions.size(), 49u);
+    EXPECT_EQ(positions[48], "progress 49 (34)");
+    EXPECT_THAT(calls, Contains("progress range 0..49 (33)"));
+    EXPECT_THAT(Messages(), ElementsAre("0 neue Protokolleinträge erstellt! [Warning]"));
+}
+
+TEST_F(ObjektAnalyseTest, InTheDatabaseTheOutsideApplicationIsAskedUntilItIsDone) {
+    host::OutsideScript outside;
+    outside.busyPasses = 3;
+    outside.entryCount = 17;
+    const auto journal = Run(outside, Analyse("Kataster", "PARCELS", "ID"));
+    EXPECT_THAT(
+        Outside(journal),
+        ElementsAre(HasSubstr("SetConnection"), "outside: ObjektAnalyse.DeleteProtocol(3) -> True",
+                    "outside: ObjektAnalyse.AnalyseFeatureClass(\"PARCELS\", \"ID\", \"01.01.2024\", 7, 3, "
+                    "False, True, \"GEB\")",
+                    "outside: ObjektAnalyse.IsBusy() -> True", "outside: ObjektAnalyse.IsBusy() -> True",
+                    "outside: ObjektAnalyse.IsBusy() -> True", "outside: ObjektAnalyse.IsBusy() -> False",
+                    "outside: ObjektAnalyse.GetEntryCount() -> 17"));
+    EXPECT_THAT(Messages(), ElementsAre("17 neue Protokolleinträge erstellt! [Warning]"));
+}
+
+TEST_F(ObjektAnalyseTest, AFailingRecordEndsTheAnalysisAndTheProgressAndNamesTheRecord) {
+    const auto calls = Outside(Run({}, Analyse("GP", "lueckenhaft", "nr")));
+    EXPECT_THAT(std::vector<std::string>(calls.end() - 2, calls.end()),
+                ElementsAre("outside: ObjektAnalyse.EndAnalysis()", "progress end (35)"));
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const std::string& c) { return c.find("AnalyseObject(") != std::string::npos; }),
+        2);
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr("Datensatz 3"));
+}
+
+TEST_F(ObjektAnalyseTest, ProtocolDeletionRefusedOrNotAskedFor) {
+    host::OutsideScript refused;
+    refused.results["DeleteProtocol"] = {false};
+    auto calls = Outside(Run(refused, Analyse("GP", "objekte49", "nr")));
+    EXPECT_EQ(calls.back(), "outside: ObjektAnalyse.DeleteProtocol(3) -> False");
+    EXPECT_THAT(Messages(), ElementsAre());
+
+    vcl::UIResponder::Instance().Reset();
+    calls = Outside(Run({}, Analyse("GP", "objekte49", "nr", nullptr, nullptr, false)));
+    for (const auto& c : calls) EXPECT_THAT(c, Not(HasSubstr("DeleteProtocol")));
+    EXPECT_THAT(calls, Contains(HasSubstr("BeginAnalysis")));
+}
+
+TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
+    host::OutsideScript outside;
+    outside.results["NewProtocol"] = {false, true};
+    const auto newProtocol = [](const char* id) {
+        return [id](vcl::FormDriver& d) {
+            d.Text("edID", id);
+            d.Text("edName", "Neu");
+            d.Click("btOK");
+        };
+    };
+    const auto calls = Outside(Run(outside,
+                                   [](vcl::FormDriver& d) {
+                                       d.Pick("cbOracleCon", "Kataster");
+                                       d.Click("btNeu");
+                                       d.Click("BitBtn2");
+                                   },
+                                   {newProtocol("3"), newProtocol("4")}));
+    EXPECT_THAT(calls, ElementsAre(HasSubstr("SetConnection"),
+                                   "outside: ObjektAnalyse.NewProtocol(3, \"Neu\") -> False",
+                                   "outside: ObjektAnalyse.NewProtocol(4, \"Neu\") -> True"));
+}
+
+TEST_F(ObjektAnalyseTest, OutsideComponentNotInstalledFailsActivateNamingIt) {
+    host::OutsideScript outside;
+    outside.missing = true;
+    bool shown = false;
+    const auto journal = Run(outside, [&](vcl::FormDriver&) { shown = true; });
+    EXPECT_FALSE(shown);
+    EXPECT_THAT(journal,
+                Contains(HasSubstr("Die Orvada-Komponente \"Objekt-Analyse\" ist nicht installiert")));
+    EXPECT_THAT(journal, Contains("end work (31)"));
+    EXPECT_THAT(Messages(), ElementsAre());
+    vcl::UIResponder::Instance().Reset();
+}
+
+} // namespace
+} // namespace qz::test
