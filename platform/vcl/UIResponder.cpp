@@ -94,7 +94,9 @@ void UIResponder::Beep(unsigned type) {
 
 void UIResponder::ShowException(const std::exception& e) {
     std::string text = e.what();
-    if (!text.empty() && text.back() != '.') text += '.';
+    // As the desktop library does: a full stop only after a character that sorts above it,
+    // so "!" or ")" at the end stays alone.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     ShowBox(std::move(text), title_, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
     records_.back().fromException = true;
 }

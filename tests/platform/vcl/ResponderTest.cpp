@@ -5,6 +5,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <gmock/gmock.h>
+#include <stdexcept>
 
 namespace qz::vcl {
 namespace {
@@ -130,6 +131,20 @@ TEST_F(ResponderTest, AnExceptionEscapingAUserActionBecomesAnErrorBox) {
     EXPECT_EQ(responder.Messages()[1].text, "'x' ist kein gültiger Integerwert.") << "no second dot";
 
     EXPECT_THROW(form->edit.SetText("y"), EConvertError) << "a change made in code passes the exception on";
+}
+
+TEST_F(ResponderTest, AnExceptionMessageGetsAFullStopOnlyAfterACharacterAboveIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Kein Objekt", "Kein Objekt."},
+        {"Kein gültiges Objekt ausgewählt!", "Kein gültiges Objekt ausgewählt!"},
+        {"Wirklich?", "Wirklich?."},
+        {"Fertig.", "Fertig."},
+        {"Zeile (3)", "Zeile (3)"},
+        {"Maß", "Maß."}};
+    for (const auto& [message, shown] : cases) {
+        responder.ShowException(std::runtime_error(message));
+        EXPECT_EQ(responder.Messages().back().text, shown) << message;
+    }
 }
 
 // A dialog with OK and Cancel buttons, as the forms of the system are.
