@@ -58,41 +58,6 @@ template <class T> ComPtr<T> As(IDispatch* object) {
     return p;
 }
 
-std::string Text(const VARIANT& v);
-
-// The names a metadata call gives back in its second argument (an array of texts).
-std::vector<std::string> Namen(IDispatch* service, const char* method) {
-    LONG kind = 0;
-    Variant names;
-    VARIANT args[2];
-    // By reference, right to left: names, then the kind 0.
-    args[0].vt = VT_I4 | VT_BYREF;
-    args[0].plVal = &kind;
-    args[1].vt = VT_VARIANT | VT_BYREF;
-    args[1].pvarVal = &names;
-    ole::DispatchInvoke(service, method, DISPATCH_METHOD, args);
-    std::vector<std::string> list;
-    if (!(names.vt & VT_ARRAY) || !names.parray) return list;
-    LONG lo = 0, hi = -1;
-    ole::OleCheck(SafeArrayGetLBound(names.parray, 1, &lo));
-    ole::OleCheck(SafeArrayGetUBound(names.parray, 1, &hi));
-    VARTYPE vt = VT_EMPTY;
-    ole::OleCheck(SafeArrayGetVartype(names.parray, &vt));
-    for (LONG i = lo; i <= hi; ++i) {
-        if (vt == VT_BSTR) {
-            BSTR b = nullptr;
-            ole::OleCheck(SafeArrayGetElement(names.parray, &i, &b));
-            list.push_back(ole::Utf8FromBstr(b));
-            SysFreeString(b);
-        } else {
-            Variant v;
-            ole::OleCheck(SafeArrayGetElement(names.parray, &i, &v));
-            list.push_back(Text(v));
-        }
-    }
-    return list;
-}
-
 std::string Text(const VARIANT& v) {
     if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
     Variant text;
@@ -217,7 +182,7 @@ void TfrmICHaupt::cbConnectionChange() {
         cbConnection.SetText({});
     if (connection && !cbConnection.Text().empty()) {
         ole::PutProperty(FMetadataService.get(), "Connection", Variant::FromDispatch(connection.get()));
-        for (const std::string& name : Namen(FMetadataService.get(), "GetTables")) {
+        for (const std::string& name : MetadataServiceNames(FMetadataService.get(), "GetTables")) {
             ole::PutProperty(FTableProperty.get(), "TableName", Variant::FromString(name));
             ole::PutProperty(FMetadataService.get(), "TableName", Variant::FromString(name));
             ole::CallMethod(FMetadataService.get(), "GetTableMetadata",
@@ -371,7 +336,7 @@ TfrmICHaupt::TFeatureClassInfo TfrmICHaupt::PruefeFeatureClass() {
                     {Variant::FromDispatch(FTableProperty.get())});
     info.geometryField = Text(ole::GetProperty(FTableProperty.get(), "PrimaryGeometryFieldName"));
     int corners = 0;
-    for (const std::string& field : Namen(FMetadataService.get(), "GetFields")) {
+    for (const std::string& field : MetadataServiceNames(FMetadataService.get(), "GetFields")) {
         ole::PutProperty(FFieldProperty.get(), "Name", Variant::FromString(field));
         ole::CallMethod(FMetadataService.get(), "GetFieldMetadata",
                         {Variant::FromDispatch(FFieldProperty.get())});

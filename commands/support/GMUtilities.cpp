@@ -402,6 +402,10 @@ ComPtr<IDispatch> QueryPipeInterface(gdo::GRecordset& rs, const char* name) {
 
 } // namespace
 
+std::vector<std::string> MetadataServiceNames(IDispatch* service, const char* method) {
+    return NamesBack(service, method);
+}
+
 int TGMComboBox::IndexOf(const std::string& item) const {
     for (std::size_t i = 0; i < ItemCount(); ++i)
         if (Item(i) == item) return static_cast<int>(i);

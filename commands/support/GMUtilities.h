@@ -137,6 +137,10 @@ std::string GetKeyFieldByIndexID(gmapi::DGMConnection* connection, std::string_v
 // Fields.
 
 // The 0-based index of the field named FieldName, -1 when none.
+// The names a metadata-service call (GetTables, GetFields) hands back in its second,
+// by-reference argument.
+std::vector<std::string> MetadataServiceNames(IDispatch* service, const char* method);
+
 int GetFieldIndexByName(gdo::GRecordset* recordset, std::string_view fieldName);
 // The geometry-type code (SubType mod 10) of a geometry field (type 32 or more): of the first
 // one named FieldName, or, with an empty FieldName, of the first one, whose name it stores.
