@@ -146,6 +146,21 @@ std::string TGFieldOraObjectGeom::KeyFieldName() const {
     return key->FieldName();
 }
 
+void TGFieldOraObjectGeom::SetUpWriter(TBlobWriterSpatial& Writer, const std::string& GeomFieldName) const {
+    Writer.Session = &OraDb().Session();
+    Writer.TableName = OraDb().CheckTableName(FSourceTable);
+    Writer.KeyFieldName = KeyFieldName();
+    Writer.GeomFieldName = GeomFieldName;
+    Writer.SRID = FSRID;
+    Writer.GeomType = FSubType;
+    Writer.WriteZ = FWriteZ;
+    Writer.WriteM = FWriteM;
+    Writer.GEOM_Area = FGeomArea;
+    Writer.GEOM_Length = FGeomLength;
+    Writer.GEOM_Rotation = FGeomRotation;
+    Writer.GEOM_Text = FGeomText;
+}
+
 int32_t TGFieldOraObjectGeom::CurrentKey() const {
     const dac::Field* key = DataSetColumn(FKeyFieldIndex);
     if (!key || key->IsNull()) throw Exception("Kein Primärschlüssel!");
@@ -209,18 +224,7 @@ void TGFieldOraObjectGeom::SetValue(const VARIANT& Value) {
                 FGeomRotation = "DREHUNG";
             if (FSubType == G::GraphicsText && FGeomText.empty()) FGeomText = "TEXT";
             auto writer = std::make_unique<TBlobWriterSpatial>();
-            writer->Session = &OraDb().Session();
-            writer->TableName = OraDb().CheckTableName(FSourceTable);
-            writer->KeyFieldName = KeyFieldName();
-            writer->GeomFieldName = FName;
-            writer->SRID = FSRID;
-            writer->GeomType = FSubType;
-            writer->WriteZ = FWriteZ;
-            writer->WriteM = FWriteM;
-            writer->GEOM_Area = FGeomArea;
-            writer->GEOM_Length = FGeomLength;
-            writer->GEOM_Rotation = FGeomRotation;
-            writer->GEOM_Text = FGeomText;
+            SetUpWriter(*writer, FName);
             writer->DoWorldFile = ServerSettings().DoWorldFile;
             FWriter = std::move(writer);
         }
@@ -273,18 +277,7 @@ void TGFieldOraObjectGeom::AfterUpdate() {
         } else {
             if (!FCacheWriter) {
                 auto writer = std::make_unique<TBlobWriterSpatialCache>();
-                writer->Session = &OraDb().Session();
-                writer->TableName = OraDb().CheckTableName(FSourceTable);
-                writer->KeyFieldName = KeyFieldName();
-                writer->GeomFieldName = FSourceField;
-                writer->SRID = FSRID;
-                writer->GeomType = FSubType;
-                writer->WriteZ = FWriteZ;
-                writer->WriteM = FWriteM;
-                writer->GEOM_Area = FGeomArea;
-                writer->GEOM_Length = FGeomLength;
-                writer->GEOM_Rotation = FGeomRotation;
-                writer->GEOM_Text = FGeomText;
+                SetUpWriter(*writer, FSourceField);
                 FCacheWriter = std::move(writer);
             }
             dac::Query* q = RecordSet().Query();

@@ -91,6 +91,8 @@ private:
     int32_t CurrentKey() const;
     // NULL into the geometry and its side columns of the row of Key, in one UPDATE.
     void StoreNull(int32_t Key);
+    // The table, key, column and geometry settings every writer of this field works with.
+    void SetUpWriter(TBlobWriterSpatial& Writer, const std::string& GeomFieldName) const;
 
     std::unique_ptr<TBlobWriterSpatial> FWriter;
     std::unique_ptr<TBlobWriterSpatialCache> FCacheWriter;
