@@ -171,6 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "on Werkzeug: click btSchliessen\n",
                  "/script.txt:9: no window \"Werkzeug\" shows\n", "message Ring zeigen? [Confirm] -> No\n"},
                 {"status: Werkzeug"}},
+        FormRun{"ActivatedOnceMoreTheHiddenToolWindowShowsAgain",
+                "QZE2EForms.Tool",
+                "nodocument\n",
+                "on Werkzeug click btSchliessen\n"
+                "activate\n"
+                "on Werkzeug text edText Ring\n"
+                "on Werkzeug click btZeige\n"
+                "answer \"Ring zeigen?\" Yes\n",
+                0,
+                {"on Werkzeug: click btSchliessen\n> CanEnable: True\n> Activate\non Werkzeug: text edText "
+                 "Ring\n",
+                 "status: Werkzeug: Ring\n"},
+                {}},
         FormRun{"AStepOnAWindowThatIsNotThereNamesItsLine",
                 "QZE2EForms.Tool",
                 "nodocument\n",

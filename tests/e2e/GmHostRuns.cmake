@@ -25,3 +25,14 @@ if(TARGET gmhost_edit_enabling_test)
     GMORVADA_LIBRARY="$<TARGET_FILE:GMOrvada>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog")
 endif()
+
+# The geometry-difference display through gmhost, its tool window clicked through by the script.
+qz_gtest(gmhost_zeigedifferenz_run_test
+  SOURCES GmHostZeigeDifferenzRunTest.cpp ../platform/registry/RegistryTestSupport.cpp
+  LIBS qzplatform)
+if(TARGET gmhost_zeigedifferenz_run_test)
+  add_dependencies(gmhost_zeigedifferenz_run_test GMOrvada QZGDO gmhost qz_catalog_files)
+  target_compile_definitions(gmhost_zeigedifferenz_run_test PRIVATE
+    GMORVADA_LIBRARY="$<TARGET_FILE:GMOrvada>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog")
+endif()

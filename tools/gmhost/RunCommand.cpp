@@ -412,31 +412,35 @@ private:
         journal_->Add("> Initialize");
         const bool initialized = Call(command.get(), "Initialize",
                                       {Variant::FromDispatch(appObject), Variant::FromDispatch(nullptr)});
-        // The host offers a disabled command to no one: it is not activated, while the rest of
-        // the session (the script) goes on.
+        const bool enabled = AskCanEnable(command.get());
+        if (initialized && enabled) Activate(command.get());
+        if (initialized && main) {
+            running_ = command;
+            for (const Step& step : script_.steps) Play(step);
+            running_ = ComPtr<IDispatch>();
+            for (auto& [otherId, other] : others_) Call(other.get(), "Terminate", {});
+            others_.clear();
+        }
+        journal_->Add("> Terminate");
+        Call(command.get(), "Terminate", {});
+    }
+
+    // The host offers a disabled command to no one: it is not activated, while the rest of the
+    // session (the script) goes on.
+    bool AskCanEnable(IDispatch* command) {
         bool enabled = true;
-        if (Has(command.get(), "CanEnable")) {
+        if (Has(command, "CanEnable")) {
             Variant value;
-            if (Call(command.get(), "CanEnable", {}, &value)) {
+            if (Call(command, "CanEnable", {}, &value)) {
                 enabled = value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
                 journal_->Add(std::string("> CanEnable: ") + (enabled ? "True" : "False"));
             }
         }
-        if (initialized) {
-            if (enabled) {
-                journal_->Add("> Activate");
-                Call(command.get(), "Activate", {});
-            }
-            if (main) {
-                running_ = command;
-                for (const Step& step : script_.steps) Play(step);
-                running_ = ComPtr<IDispatch>();
-                for (auto& [otherId, other] : others_) Call(other.get(), "Terminate", {});
-                others_.clear();
-            }
-        }
-        journal_->Add("> Terminate");
-        Call(command.get(), "Terminate", {});
+        return enabled;
+    }
+    void Activate(IDispatch* command) {
+        journal_->Add("> Activate");
+        Call(command, "Activate", {});
     }
 
     // CanEnable of the command run, or of another one, created and initialized at its first
@@ -482,7 +486,12 @@ private:
     void Play(const Step& step) {
         try {
             switch (step.kind) {
-            case Step::Kind::Activate: RunCommand(step.progId, false); break;
+            case Step::Kind::Activate:
+                if (step.progId.empty()) {
+                    if (AskCanEnable(running_.get())) Activate(running_.get());
+                } else
+                    RunCommand(step.progId, false);
+                break;
             case Step::Kind::Edit: Edit(step); break;
             case Step::Kind::Select:
                 app_->Document()->SelectSet()->raw_Clear();

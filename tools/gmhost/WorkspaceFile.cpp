@@ -400,9 +400,9 @@ Script ParseScript(std::string_view text, const std::string& file) {
             continue;
         }
         if (d == "activate") {
-            line.Words(1, 1);
+            line.Words(0, 1);
             step.kind = Step::Kind::Activate;
-            step.progId = line.words[0];
+            if (!line.words.empty()) step.progId = line.words[0];
         } else if (d == "edit") {
             line.Words(3, 3);
             step.kind = Step::Kind::Edit;

@@ -26,6 +26,7 @@
 //
 // Script directives (played in order after Activate):
 //   activate <ProgID>                           another command: Initialize, CanEnable, Activate, Terminate
+//   activate                                    the command run once more: CanEnable, Activate
 //   edit <connection> <table> key=<field> <value> <field>=<value>...
 //   select <connection> <feature> key=<field> <value>... [type=..] | select clear
 //   event <n>                                   fires application event n (4 or 5)
