@@ -140,3 +140,88 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace qz
+
+namespace qz {
+namespace {
+
+// A trigger refuses the second update: the first one, the insert and the delete before it
+// are taken back with it, and the message names the refusal.
+TEST_F(FeatureDifferencesRun, AFailureHalfwayLeavesTheTargetAsItWas) {
+    Layers(kHeader + kQ123, kHeader + kZ134);
+    Sql(Ziel(), "CREATE TRIGGER sperre BEFORE UPDATE ON ziel WHEN NEW.NR = 3 "
+                "BEGIN SELECT RAISE(ABORT, 'Datensatz 3 ist gesperrt'); END;");
+    const std::string vorher = Dump(Ziel(), "ziel");
+    Open();
+    const std::string error = Run(Art::Flaeche, true, true);
+    EXPECT_NE(error.find("Datensatz 3 ist gesperrt"), std::string::npos) << error;
+    app = nullptr;
+    EXPECT_EQ(Dump(Ziel(), "ziel"), vorher);
+    const std::string checks = test::SQLiteChecks(Ziel());
+    EXPECT_EQ(checks.find_first_not_of("ok\n"), std::string::npos) << checks;
+}
+
+// Text keys that would end a spliced literal delete only their own record.
+TEST_F(FeatureDifferencesRun, HostileTextKeysDeleteOnlyTheirOwnRecord) {
+    Layers(kHeader + Row(kA1, "1", "a"), kHeader + Row(kA1, "1", "a") + Row(kA2, "2", "x' OR '1'='1") +
+                                             Row(kA3, "3", "O'Brien") + Row(kA4, "4", "\"\"\"q\"\"\""));
+    Open();
+    EXPECT_EQ(Run(Art::Flaeche, false, true, 0.01,
+                  [](TGMFeatureDifferences& e) {
+                      e.KeyQ = e.KeyZ = "NAME";
+                      e.AttQ() = {"NR"};
+                      e.AttZ() = {"NR"};
+                  }),
+              "");
+    app = nullptr;
+    EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(kA1, "1", "a"));
+}
+
+// Decimal keys under the users' settings ("1,5") select their record all the same.
+TEST_F(FeatureDifferencesRun, DecimalKeysDeleteTheirRecord) {
+    Layers(kHeader + Row(kA1, "1.5", "a"), kHeader + Row(kA1, "1.5", "a") + Row(kA2, "2.25", "b"));
+    Open();
+    EXPECT_EQ(Run(Art::Flaeche, false, true), "");
+    app = nullptr;
+    EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Row(kA1, "1.5", "a"));
+}
+
+// Lines and points: a moved vertex is written, an unchanged geometry is not.
+struct KindCase {
+    const char* name;
+    Art art;
+    const char* quelle;
+    const char* ziel;
+    bool rewritten;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KindCases : public FeatureDifferencesRun, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(KindCases, GeometryWrittenOnlyWhenChanged) {
+    const KindCase& c = GetParam();
+    Layers(kHeader + Row(c.quelle, "1", "a"), kHeader + Row(c.ziel, "1", "a"));
+    Open();
+    EXPECT_EQ(Run(c.art, false, false, 0.01), "");
+    app = nullptr;
+    EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(c.rewritten ? c.quelle : c.ziel, "1", "a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindCases,
+    ::testing::Values(KindCase{"LineMovedVertex", Art::Linie, "\"LINESTRING (0 0,5 1,10 0)\"",
+                               "\"LINESTRING (0 0,5 0,10 0)\"", true},
+                      KindCase{"LineUnchanged", Art::Linie, "\"LINESTRING (0 0,5 0,10 0)\"",
+                               "\"LINESTRING (0 0,5 0,10 0)\"", false},
+                      KindCase{"LineWithinTolerance", Art::Linie, "\"LINESTRING (0 0,5 0.001,10 0)\"",
+                               "\"LINESTRING (0 0,5 0,10 0)\"", false},
+                      KindCase{"AreaVertexAdded", Art::Flaeche, "\"POLYGON ((0 0,5 0,10 0,10 10,0 10,0 0))\"",
+                               "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\"", true},
+                      KindCase{"PointMoved", Art::Punkt, "\"POINT (3 4)\"", "\"POINT (1 2)\"", true},
+                      KindCase{"PointUnchanged", Art::Punkt, "\"POINT (1 2)\"", "\"POINT (1 2)\"", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace qz
