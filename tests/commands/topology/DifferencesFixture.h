@@ -5,6 +5,7 @@
 // under test.
 #include "backends/geopackage/GeoPackage.h"
 #include "host/Application.h"
+#include "host/Connection.h"
 #include "host/HostClasses.h"
 #include "platform/ole/Activation.h"
 #include "platform/registry/Registry.h"
@@ -59,8 +60,8 @@ protected:
     void Open() {
         app = ole::MakeComObject<host::TGMApplication>();
         host::TGMDocument& doc = app->OpenDocument();
-        doc.AddConnection({"Q", "QZGDO.GeoPackage", Quelle(), "", 1, {}}, 1);
-        doc.AddConnection({"Z", "QZGDO.GeoPackage", Ziel(), "", 1, {}}, 1);
+        quelle = doc.AddConnection({"Q", "QZGDO.GeoPackage", Quelle(), "", 1, {}}, 1);
+        ziel = doc.AddConnection({"Z", "QZGDO.GeoPackage", Ziel(), "", 1, {}}, 1);
     }
 
     // A layer as ogr2ogr reads it: "WKT,NR,NAME" lines in key order.
@@ -77,8 +78,16 @@ protected:
         ASSERT_EQ(r.status, 0) << r.output;
     }
 
+    // Lets go of the host and its connections, so that the files can be read by others.
+    void Close() {
+        quelle = nullptr;
+        ziel = nullptr;
+        app = nullptr;
+    }
+
     GPFolder folder;
     ole::ComPtr<host::TGMApplication> app;
+    ole::ComPtr<host::TGMConnection> quelle, ziel;
 };
 
 } // namespace qz::test

@@ -1,6 +1,8 @@
 // The difference engine over two GeoPackages written by ogr2ogr: drawn cases of sources and
 // targets, each run read back through ogr2ogr; a failure halfway rolls everything back.
 #include "commands/topology/GMFeatureDifferences.h"
+#include "platform/gdo/ExtendedPropertySet.h"
+#include "platform/gdo/GDatabase.h"
 #include "tests/commands/topology/DifferencesFixture.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,7 @@ TEST_P(DrawnCases, TargetAfterTheRun) {
     const std::string vorher = Dump(Ziel(), "ziel");
     Open();
     const std::string error = Run(c.art, c.doInsert, c.doDelete, c.toleranz);
-    app = nullptr;
+    Close();
     if (!c.error.empty()) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     } else {
@@ -154,7 +156,7 @@ TEST_F(FeatureDifferencesRun, AFailureHalfwayLeavesTheTargetAsItWas) {
     Open();
     const std::string error = Run(Art::Flaeche, true, true);
     EXPECT_NE(error.find("Datensatz 3 ist gesperrt"), std::string::npos) << error;
-    app = nullptr;
+    Close();
     EXPECT_EQ(Dump(Ziel(), "ziel"), vorher);
     const std::string checks = test::SQLiteChecks(Ziel());
     EXPECT_EQ(checks.find_first_not_of("ok\n"), std::string::npos) << checks;
@@ -172,7 +174,7 @@ TEST_F(FeatureDifferencesRun, HostileTextKeysDeleteOnlyTheirOwnRecord) {
                       e.AttZ() = {"NR"};
                   }),
               "");
-    app = nullptr;
+    Close();
     EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(kA1, "1", "a"));
 }
 
@@ -181,7 +183,7 @@ TEST_F(FeatureDifferencesRun, DecimalKeysDeleteTheirRecord) {
     Layers(kHeader + Row(kA1, "1.5", "a"), kHeader + Row(kA1, "1.5", "a") + Row(kA2, "2.25", "b"));
     Open();
     EXPECT_EQ(Run(Art::Flaeche, false, true), "");
-    app = nullptr;
+    Close();
     EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Row(kA1, "1.5", "a"));
 }
 
@@ -205,7 +207,7 @@ TEST_P(KindCases, GeometryWrittenOnlyWhenChanged) {
     Layers(kHeader + Row(c.quelle, "1", "a"), kHeader + Row(c.ziel, "1", "a"));
     Open();
     EXPECT_EQ(Run(c.art, false, false, 0.01), "");
-    app = nullptr;
+    Close();
     EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(c.rewritten ? c.quelle : c.ziel, "1", "a"));
 }
 
@@ -222,6 +224,79 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"PointMoved", Art::Punkt, "\"POINT (3 4)\"", "\"POINT (1 2)\"", true},
                       KindCase{"PointUnchanged", Art::Punkt, "\"POINT (1 2)\"", "\"POINT (1 2)\"", false}),
     [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace qz
+
+namespace qz {
+namespace {
+
+using ole::ComPtr;
+
+ComPtr<gdo::GDatabase> DatabaseOf(host::TGMConnection& connection) {
+    ComPtr<IDispatch> database;
+    ole::OleCheck(connection.get_Database(database.out()));
+    return database.As<gdo::GDatabase>();
+}
+
+void SetProperty(gdo::GDatabase& db, const char* name, bool value) {
+    ComPtr<IDispatch> set;
+    ole::OleCheck(db.raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), set.out()));
+    LONG status = 0;
+    ole::OleCheck(set.As<gdo::ExtendedPropertySet>()->raw_SetPropertyValue(
+        ole::Bstr(name).get(), ole::Variant::FromBool(value), &status));
+}
+
+// The special field goes back from the target into the source, for matched and inserted
+// records alike; the source's changes are its own transaction, rolled back with the target's.
+TEST_F(FeatureDifferencesRun, SpecialFieldGoesBackIntoTheSourceAndIsRolledBackWithTheTarget) {
+    const std::string header = "WKT,NR,NAME,OV\n";
+    const auto row = [](const char* wkt, const char* nr, const char* ov) {
+        return std::string(wkt) + "," + nr + ",n," + ov + "\n";
+    };
+    Layers(header + row(kA1, "1", "") + row(kA2, "2", "") + row(kA3, "3", ""),
+           header + row(kA1, "1", "z1") + row(kA3, "3", "z3"));
+    const auto special = [](TGMFeatureDifferences& e) { e.OrvadaQ = e.OrvadaZ = "OV"; };
+    const auto ovColumn = [&](const std::string& gpkg, const char* layer) {
+        return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg) + " " +
+                                test::ShellQuote(std::string("SELECT NR || '=' || IFNULL(OV, '-') FROM ") +
+                                                 layer + " ORDER BY NR"))
+            .output;
+    };
+
+    // A refused insert ends the run after both matches wrote their special field back.
+    Sql(Ziel(),
+        "CREATE TRIGGER sperre BEFORE INSERT ON ziel BEGIN SELECT RAISE(ABORT, 'kein Einfügen'); END;");
+    Open();
+    EXPECT_NE(Run(Art::Flaeche, true, false, 0.01, special).find("kein Einfügen"), std::string::npos);
+    Close();
+    EXPECT_EQ(ovColumn(Quelle(), "quelle"), "1=-\n2=-\n3=-\n");
+
+    Sql(Ziel(), "DROP TRIGGER sperre;");
+    Open();
+    EXPECT_EQ(Run(Art::Flaeche, true, false, 0.01, special), "");
+    Close();
+    EXPECT_EQ(ovColumn(Quelle(), "quelle"), "1=z1\n2=-\n3=z3\n");
+    EXPECT_EQ(ovColumn(Ziel(), "ziel"), "1=z1\n2=-\n3=z3\n");
+}
+
+// A transaction the user holds with changes in it stays the user's: the run's changes join
+// it, and the user's rollback takes them back.
+TEST_F(FeatureDifferencesRun, AUsersOpenTransactionIsLeftToItsOwner) {
+    Layers(kHeader + kQ123, kHeader + kZ134);
+    const std::string vorher = Dump(Ziel(), "ziel");
+    Open();
+    ComPtr<gdo::GDatabase> db = DatabaseOf(*ziel);
+    SetProperty(*db, "TransactionEdit", true);
+    ASSERT_EQ(db->raw_BeginTrans(), S_OK);
+    SetProperty(*db, "Uncommited", true);
+    EXPECT_EQ(Run(Art::Flaeche, true, true), "");
+    SetProperty(*db, "TransactionEdit", true);
+    ASSERT_EQ(db->raw_Rollback(), S_OK);
+    db = nullptr;
+    Close();
+    EXPECT_EQ(Dump(Ziel(), "ziel"), vorher);
+}
 
 } // namespace
 } // namespace qz
