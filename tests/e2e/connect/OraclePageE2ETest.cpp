@@ -111,8 +111,7 @@ TEST_F(OraclePageE2E, ThePageFillsAConnectionTheObjectModelDataServerOpens) {
     EXPECT_THAT(out, Not(HasSubstr(kOraPassword)));
     for (const char* hive : {"HKLM", "HKCU"})
         EXPECT_THAT(ReadFile(HiveFile(hive)), Not(HasSubstr(kOraPassword))) << hive;
-    for (const auto& record : gis_->ConnectRecords())
-        EXPECT_THAT(record.login, Not(HasSubstr(kOraPassword)));
+    for (const auto& record : gis_->ConnectRecords()) EXPECT_THAT(record.login, Not(HasSubstr(kOraPassword)));
 }
 
 TEST_F(OraclePageE2E, AWrongPasswordLeavesTheSchemaListAtDefault) {
