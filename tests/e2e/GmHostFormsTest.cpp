@@ -184,6 +184,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "Ring\n",
                  "status: Werkzeug: Ring\n"},
                 {}},
+        FormRun{"FileDialogsTakeTheFileAnswersInOrder",
+                "QZE2EForms.Tool",
+                "nodocument\n",
+                "file \"/tmp/eine Liste\"\n"
+                "on Werkzeug click btDatei\n"
+                "on Werkzeug click btDatei\n"
+                "file cancel\n",
+                0,
+                {"status: Datei: /tmp/eine Liste.txt\n", "status: Datei: keine\n",
+                 // the name as the user typed it; the dialog adds the extension
+                 "save dialog Liste speichern [Textdateien (*.txt)|*.txt] -> /tmp/eine Liste\n"
+                 "save dialog Liste speichern [Textdateien (*.txt)|*.txt] -> Cancel\n"},
+                {"dialog without answer"}},
+        FormRun{"AFileDialogWithoutAnswerIsCancelledAndReported",
+                "QZE2EForms.Tool",
+                "nodocument\n",
+                "on Werkzeug click btDatei\n",
+                3,
+                {"status: Datei: keine\n",
+                 "save dialog Liste speichern [Textdateien (*.txt)|*.txt] -> Cancel\n"
+                 "dialog without answer: save dialog Liste speichern [Textdateien (*.txt)|*.txt]\n"},
+                {}},
         FormRun{"AStepOnAWindowThatIsNotThereNamesItsLine",
                 "QZE2EForms.Tool",
                 "nodocument\n",

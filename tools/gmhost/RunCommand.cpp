@@ -149,6 +149,11 @@ private:
                 answers_.Queue(s.dialog, s.button);
                 ui.QueueAnswer(ButtonResult(s.button));
             }
+        for (const Step& s : script_.steps)
+            if (s.kind == Step::Kind::File) {
+                ui.QueueFileAnswer(s.file);
+                ++fileAnswers_;
+            }
         for (const FormBlockDecl& b : script_.forms) blocks_.Add(b.caption, b.steps);
         ui.SetModalHandler([this](vcl::TCustomForm& form) { PlayModal(form); });
     }
@@ -197,6 +202,19 @@ private:
         for (const vcl::UIRecord& r : ui.Records()) {
             if (r.kind == vcl::UIRecord::Kind::ModalForm) {
                 journal_->Add("form " + r.text + " -> " + ButtonName(r.answer));
+                continue;
+            }
+            if (r.kind == vcl::UIRecord::Kind::FileDialog) {
+                const std::string dialog =
+                    std::string(r.save ? "save" : "open") + " dialog " + r.text + " [" + r.caption + "]";
+                journal_->Add(dialog + " -> " + (r.answer == vcl::mrOk ? r.chosenFile : "Cancel"));
+                // Each dialog takes the script's next file answer; one past them went on cancelled.
+                if (fileAnswers_ > 0) {
+                    --fileAnswers_;
+                } else if (!unanswered) {
+                    journal_->Add("dialog without answer: " + dialog);
+                    unanswered = true;
+                }
                 continue;
             }
             if (r.kind != vcl::UIRecord::Kind::Message) continue;
@@ -501,7 +519,8 @@ private:
                 break;
             case Step::Kind::ClearSelection: app_->Document()->SelectSet()->raw_Clear(); break;
             case Step::Kind::Event: Event(step.event); break;
-            case Step::Kind::Answer: break; // queued before the run
+            case Step::Kind::Answer:
+            case Step::Kind::File: break; // queued before the run
             case Step::Kind::On: On(step); break;
             case Step::Kind::CanEnable: CanEnable(step); break;
             }
@@ -620,6 +639,7 @@ private:
     ComPtr<host::TGMApplication> app_ = ole::MakeComObject<host::TGMApplication>(journal_);
     TDialogAnswers answers_;
     TFormBlocks blocks_;
+    std::size_t fileAnswers_ = 0;
     std::string unansweredForm_;
     ComPtr<IDispatch> running_;
     std::map<std::string, ComPtr<IDispatch>> others_;

@@ -377,7 +377,7 @@ Script ParseScript(std::string_view text, const std::string& file) {
         step.line = line.Number();
         const std::string& d = line.directive;
         if (block && d == "form") line.Fail("a form block inside another");
-        if (block && d != "end" && d != "answer") {
+        if (block && d != "end" && d != "answer" && d != "file") {
             // A step on the modal form: the directive is the action.
             line.Words(1, 2);
             line.words.insert(line.words.begin(), d);
@@ -433,6 +433,11 @@ Script ParseScript(std::string_view text, const std::string& file) {
             step.dialog = line.words[0];
             step.button = line.words[1];
             if (!buttons.count(step.button)) line.Fail("no button '" + step.button + "'");
+        } else if (d == "file") {
+            line.Words(1, 1);
+            step.kind = Step::Kind::File;
+            if (line.words[0].empty()) line.Fail("file takes a path or cancel");
+            if (line.words[0] != "cancel") step.file = line.words[0];
         } else if (d == "on") {
             line.Words(3, 4);
             step.kind = Step::Kind::On;

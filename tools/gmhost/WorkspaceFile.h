@@ -32,9 +32,10 @@
 //   event <n>                                   fires application event n (4 or 5)
 //   answer <dialog text or caption> <Yes|No|OK|Cancel|Abort|Retry|Ignore>
 //                                               queued: boxes take the answers in their order
+//   file <path> | file cancel                   queued: the file dialogs take them in their order
 //   form <caption>                              the steps up to `end` play on the next modal form
 //     <action> <control> [value]                with that caption (blocks of one caption are taken
-//     ...                                       in order; a block may hold `answer` lines too)
+//     ...                                       in order; a block may hold `answer` and `file` too)
 //   end
 //   on <caption> <action> <control> [value]     a step on a shown modeless window
 //   canenable [<ProgID>]                        prints CanEnable of the command run, or of another
@@ -118,7 +119,7 @@ struct Workspace {
 };
 
 struct Step {
-    enum class Kind { Activate, Edit, Select, ClearSelection, Event, Answer, On, CanEnable };
+    enum class Kind { Activate, Edit, Select, ClearSelection, Event, Answer, File, On, CanEnable };
     Kind kind = Kind::Activate;
     int line = 0;
     std::string progId;                                      // Activate, CanEnable (empty: the command run)
@@ -126,9 +127,10 @@ struct Step {
     KeyRows keys;                                            // Edit (one value), Select
     std::vector<std::pair<std::string, std::string>> values; // Edit: field, new value
     std::string selectType = "GeometryObject";
-    int event = 0;              // Event
-    std::string dialog, button; // Answer; On: dialog is the window's caption
-    FormStep formStep;          // On
+    int event = 0;                   // Event
+    std::string dialog, button;      // Answer; On: dialog is the window's caption
+    FormStep formStep;               // On
+    std::optional<std::string> file; // File: the path chosen; none cancels
 };
 
 struct FormBlockDecl {

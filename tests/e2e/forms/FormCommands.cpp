@@ -51,11 +51,20 @@ public:
         };
         cbFreigabe.OnClick = [this](vcl::TComponent&) { askEnabled = cbFreigabe.Checked(); };
         btSchliessen.OnClick = [this](vcl::TComponent&) { Hide(); };
+        btDatei.OnClick = [&app](vcl::TComponent&) {
+            vcl::TSaveDialog dialog;
+            dialog.Title = "Liste speichern";
+            dialog.Filter = "Textdateien (*.txt)|*.txt";
+            dialog.DefaultExt = "txt";
+            const std::string text = dialog.Execute() ? "Datei: " + dialog.FileName : "Datei: keine";
+            ole::OleCheck(app.raw_SetStatusText(ole::Bstr(text).get(), 1));
+        };
     }
     vcl::TEdit edText{*this, "edText"};
     vcl::TButton btZeige{*this, "btZeige"};
     vcl::TCheckBox cbFreigabe{*this, "cbFreigabe"};
     vcl::TButton btSchliessen{*this, "btSchliessen"};
+    vcl::TButton btDatei{*this, "btDatei"};
 };
 
 class TAsk final : public TGMCommandObject<TAsk, IQZE2EAsk> {

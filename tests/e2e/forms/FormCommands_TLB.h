@@ -24,7 +24,8 @@ protected:
 
 // Activate shows the tool window "Werkzeug": its button asks "<text> zeigen?" and on Yes reports
 // the edit's text, its check
-// box enables and disables the asking command, its close button hides it.
+// box enables and disables the asking command, its close button hides it, its file button
+// asks for a file to save to and reports it.
 struct IQZE2ETool : IDispatch {
     QZ_INTERFACE(IQZE2ETool, IDispatch, "{3E7A1C52-8D40-4B69-9F13-2C6B8A0D5E72}");
     QZ_DISPATCH(IQZE2ETool);

@@ -105,7 +105,9 @@ TEST(WorkspaceFileTest, ReadsFormBlocksAndWindowSteps) {
                                  "end\n"
                                  "on Werkzeug pick cbWahl \"a b\"\n"
                                  "canenable\n"
-                                 "canenable GMOrvada.OV_StopEdit\n",
+                                 "canenable GMOrvada.OV_StopEdit\n"
+                                 "file \"/tmp/a b.txt\"\n"
+                                 "file cancel\n",
                                  "s.txt");
     ASSERT_EQ(s.forms.size(), 1u);
     EXPECT_EQ(s.forms[0].caption, "zeige Differenz");
@@ -115,7 +117,7 @@ TEST(WorkspaceFileTest, ReadsFormBlocksAndWindowSteps) {
     EXPECT_EQ(s.forms[0].steps[1].action, "select");
     EXPECT_EQ(s.forms[0].steps[2].line, 5);
     // An answer inside a block is queued with the others.
-    ASSERT_EQ(s.steps.size(), 4u);
+    ASSERT_EQ(s.steps.size(), 6u);
     EXPECT_EQ(s.steps[0].kind, Step::Kind::Answer);
     EXPECT_EQ(s.steps[1].kind, Step::Kind::On);
     EXPECT_EQ(s.steps[1].dialog, "Werkzeug");
@@ -124,6 +126,9 @@ TEST(WorkspaceFileTest, ReadsFormBlocksAndWindowSteps) {
     EXPECT_EQ(s.steps[2].kind, Step::Kind::CanEnable);
     EXPECT_EQ(s.steps[2].progId, "");
     EXPECT_EQ(s.steps[3].progId, "GMOrvada.OV_StopEdit");
+    EXPECT_EQ(s.steps[4].kind, Step::Kind::File);
+    EXPECT_EQ(s.steps[4].file, std::optional<std::string>("/tmp/a b.txt"));
+    EXPECT_EQ(s.steps[5].file, std::nullopt);
 }
 
 struct FaultCase {
@@ -215,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"GridRowFromOne", true, "on A select grX 0\n",
                   "s.txt:1: select takes a row from 1, not '0'"},
         FaultCase{"OnWithoutControl", true, "on A click\n", "s.txt:1: 'on' takes 3 to 4 word(s), found 2"},
+        FaultCase{"FileWithoutPath", true, "file\n", "s.txt:1: 'file' takes 1 word(s), found 0"},
         FaultCase{"CanEnableOfTwo", true, "canenable A B\n",
                   "s.txt:1: 'canenable' takes 0 to 1 word(s), found 2"}),
     [](const auto& p) { return std::string(p.param.name); });
