@@ -149,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "status: Werkzeug: Kreis \"B\"\n",
                  "message Kreis \"B\" zeigen? [Confirm] -> Yes\n"},
                 {"dialog without answer"}},
+        FormRun{"ACheckListEntryIsTickedByItsText",
+                "QZE2EForms.Tool",
+                "nodocument\n",
+                "on Werkzeug check clbFelder 1 FLAECHE\n"
+                "on Werkzeug check clbFelder true \"name\"\n"
+                "on Werkzeug check clbFelder 0 FLAECHE\n"
+                "on Werkzeug check clbFelder 1 UMFANG\n",
+                1,
+                {"on Werkzeug: check clbFelder 1 FLAECHE\nstatus: Felder: FLAECHE\n"
+                 "on Werkzeug: check clbFelder true name\nstatus: Felder: NAME FLAECHE\n"
+                 "on Werkzeug: check clbFelder 0 FLAECHE\nstatus: Felder: NAME\n",
+                 "script.txt:4: 'UMFANG' is no item of 'clbFelder'"},
+                {}},
         FormRun{"ModelessStepsAndCanEnableOfTheLibrarysCommands",
                 "QZE2EForms.Tool",
                 "nodocument\n",
@@ -246,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "nodocument\n",
                 "on Werkzeug click\n",
                 2,
-                {"script.txt:1: 'on' takes 3 to 4 word(s), found 2"},
+                {"script.txt:1: 'on' takes 3 to 5 word(s), found 2"},
                 {}}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -42,11 +42,12 @@ std::string Quoted(const std::string& value) {
 } // namespace
 
 FormStep MakeFormStep(int line, std::string action, std::string control, std::string value,
-                      const std::string& where) {
+                      const std::string& where, std::string item) {
     if (!Actions().count(action)) throw EFormScriptError(where + ": unknown action " + action);
     if (control.empty()) throw EFormScriptError(where + ": " + action + " names no control");
     if (action == "select") Row(value, where);
-    return {line, std::move(action), std::move(control), std::move(value)};
+    if (!item.empty() && action != "check") throw EFormScriptError(where + ": only check takes an item");
+    return {line, std::move(action), std::move(control), std::move(value), std::move(item)};
 }
 
 std::string FormStepText(const FormStep& step) {
@@ -54,6 +55,7 @@ std::string FormStepText(const FormStep& step) {
     std::string text = step.action + " " + step.control;
     if (!step.value.empty() || step.action == "type" || step.action == "text" || step.action == "paste")
         text += " " + Quoted(step.value);
+    if (!step.item.empty()) text += " " + Quoted(step.item);
     return text;
 }
 
@@ -70,7 +72,7 @@ void PlayFormStep(vcl::FormDriver& d, const FormStep& s, const std::string& file
         else if (s.action == "pick")
             d.Pick(s.control, value);
         else if (s.action == "check")
-            d.Check(s.control, value == "1" || value == "true");
+            d.Check(s.control, value == "1" || value == "true", s.item);
         else if (s.action == "dropdown")
             d.DropDown(s.control);
         else if (s.action == "click")

@@ -1,7 +1,8 @@
 #pragma once
 // The user's steps on a form, as `gmhost connect` and `gmhost run` script them: one step is
 // `<action> <control> [<value>]` with the actions type, paste, text, pick, check, dropdown,
-// click, dblclick, focus and select (a grid row, counted from 1). The steps for a modal form
+// click, dblclick, focus and select (a grid or list row, counted from 1); `check` takes an
+// item of a check-list box after its value (`check clbField 1 AREA`). The steps for a modal form
 // stand in a block under the form's caption; the blocks of one caption are taken in the
 // order they were written, one per showing of the form. A value `env:NAME` is read from the
 // environment when the step plays, so that a password never stands in a script.
@@ -25,12 +26,13 @@ public:
 struct FormStep {
     int line = 0;
     std::string action, control, value;
+    std::string item; // check: the item whose mark is set; empty for a check box
 };
 
 // The step of a script line; `where` ("file:line") names the line in the error for an
 // unknown action or a missing control.
 FormStep MakeFormStep(int line, std::string action, std::string control, std::string value,
-                      const std::string& where);
+                      const std::string& where, std::string item = {});
 
 // The step as the transcript shows it: action, control and the value in the script's
 // quoting when it holds a blank, a quote or nothing printable.

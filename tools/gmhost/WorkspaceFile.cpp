@@ -354,12 +354,13 @@ Workspace ParseWorkspace(std::string_view text, const std::string& file) {
 
 namespace {
 
-// A form step of a script line: `<action> <control> [value]`.
+// A form step of a script line: `<action> <control> [value [item]]`.
 FormStep FormStepOf(Line& line, const std::string& file, std::size_t first) {
     try {
         return MakeFormStep(line.Number(), line.words[first - 1], line.words[first],
                             line.words.size() > first + 1 ? line.words[first + 1] : std::string(),
-                            file + ":" + std::to_string(line.Number()));
+                            file + ":" + std::to_string(line.Number()),
+                            line.words.size() > first + 2 ? line.words[first + 2] : std::string());
     } catch (const EFormScriptError& e) {
         throw EWorkspaceError(e.what());
     }
@@ -379,7 +380,7 @@ Script ParseScript(std::string_view text, const std::string& file) {
         if (block && d == "form") line.Fail("a form block inside another");
         if (block && d != "end" && d != "answer" && d != "file") {
             // A step on the modal form: the directive is the action.
-            line.Words(1, 2);
+            line.Words(1, 3);
             line.words.insert(line.words.begin(), d);
             block->steps.push_back(FormStepOf(line, file, 1));
             line.Finish();
@@ -439,7 +440,7 @@ Script ParseScript(std::string_view text, const std::string& file) {
             if (line.words[0].empty()) line.Fail("file takes a path or cancel");
             if (line.words[0] != "cancel") step.file = line.words[0];
         } else if (d == "on") {
-            line.Words(3, 4);
+            line.Words(3, 5);
             step.kind = Step::Kind::On;
             step.dialog = line.words[0];
             step.formStep = FormStepOf(line, file, 2);

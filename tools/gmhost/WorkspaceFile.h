@@ -34,7 +34,7 @@
 //                                               queued: boxes take the answers in their order
 //   file <path> | file cancel                   queued: the file dialogs take them in their order
 //   form <caption>                              the steps up to `end` play on the next modal form
-//     <action> <control> [value]                with that caption (blocks of one caption are taken
+//     <action> <control> [value [item]]         with that caption (blocks of one caption are taken
 //     ...                                       in order; a block may hold `answer` and `file` too)
 //   end
 //   on <caption> <action> <control> [value]     a step on a shown modeless window
@@ -42,7 +42,8 @@
 //                                               command (created and initialized once, in the run)
 //
 // The actions of form steps: type, paste, text, pick, check, dropdown, click, dblclick, focus,
-// select (a grid row from 1); see FormScript.h. A value holding blanks, '=' or quotes is quoted.
+// select (a grid or list row from 1); check's item names a check-list box's entry; see
+// FormScript.h. A value holding blanks, '=' or quotes is quoted.
 #include "host/Connection.h"
 #include "host/OutsideApplication.h"
 #include "host/Windows.h"

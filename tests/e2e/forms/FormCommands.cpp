@@ -4,6 +4,7 @@
 #include "commands/support/CommandFrame.h"
 #include "platform/comserver/ComClass.h"
 #include "platform/ole/Bstr.h"
+#include "platform/vcl/CheckLst.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -51,6 +52,13 @@ public:
         };
         cbFreigabe.OnClick = [this](vcl::TComponent&) { askEnabled = cbFreigabe.Checked(); };
         btSchliessen.OnClick = [this](vcl::TComponent&) { Hide(); };
+        clbFelder.Items.Assign({"NAME", "FLAECHE"});
+        clbFelder.OnClickCheck = [this, &app](vcl::TComponent&) {
+            std::string text = "Felder:";
+            for (std::size_t i = 0; i < clbFelder.Items.Count(); ++i)
+                if (clbFelder.Checked(i)) text += " " + clbFelder.Items[i];
+            ole::OleCheck(app.raw_SetStatusText(ole::Bstr(text).get(), 1));
+        };
         btDatei.OnClick = [&app](vcl::TComponent&) {
             vcl::TSaveDialog dialog;
             dialog.Title = "Liste speichern";
@@ -65,6 +73,7 @@ public:
     vcl::TCheckBox cbFreigabe{*this, "cbFreigabe"};
     vcl::TButton btSchliessen{*this, "btSchliessen"};
     vcl::TButton btDatei{*this, "btDatei"};
+    vcl::TCheckListBox clbFelder{*this, "clbFelder"};
 };
 
 class TAsk final : public TGMCommandObject<TAsk, IQZE2EAsk> {

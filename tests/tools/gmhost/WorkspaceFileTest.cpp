@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.txt:1: unknown option 'a' of 'on'"},
         FaultCase{"GridRowFromOne", true, "on A select grX 0\n",
                   "s.txt:1: select takes a row from 1, not '0'"},
-        FaultCase{"OnWithoutControl", true, "on A click\n", "s.txt:1: 'on' takes 3 to 4 word(s), found 2"},
+        FaultCase{"OnWithoutControl", true, "on A click\n", "s.txt:1: 'on' takes 3 to 5 word(s), found 2"},
         FaultCase{"FileWithoutPath", true, "file\n", "s.txt:1: 'file' takes 1 word(s), found 0"},
         FaultCase{"CanEnableOfTwo", true, "canenable A B\n",
                   "s.txt:1: 'canenable' takes 0 to 1 word(s), found 2"}),
