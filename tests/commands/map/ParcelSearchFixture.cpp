@@ -24,14 +24,15 @@ constexpr const char* kKatGem =
     "\"POLYGON ((0 0,1000 0,1000 1000,0 1000,0 0))\",1001,Altdorf,ALT\n"
     "\"POLYGON ((4000 4000,6000 4000,6000 6000,4000 6000,4000 4000))\",1002,Neustadt,NEU\n";
 // Parcels: "12%" in 1001 finds 12/1, 12/2 and 120 (one of them at easting 0), not 13 and not
-// 12/1 of 1002.
+// 12/1 of 1002; a parcel number that reads like a condition is found as written.
 constexpr const char* kGst =
     "WKT,KG,NUMMER,GB,EZ\n"
     "\"POLYGON ((100 100,110 100,110 110,100 110,100 100))\",1001,12/1,10,5\n"
     "\"POLYGON ((120 90,130 90,130 120,120 120,120 90))\",1001,12/2,10,6\n"
     "\"POLYGON ((0 200,10 200,10 215,0 215,0 200))\",1001,120,10,7\n"
     "\"POLYGON ((300 300,310 300,310 310,300 310,300 300))\",1001,13,10,8\n"
-    "\"POLYGON ((5000 5000,5010 5000,5010 5010,5000 5010,5000 5000))\",1002,12/1,20,1\n";
+    "\"POLYGON ((5000 5000,5010 5000,5010 5010,5000 5010,5000 5000))\",1002,12/1,20,1\n"
+    "\"POLYGON ((400 400,420 400,420 420,400 420,400 400))\",1001,1' OR '1'='1,10,9\n";
 constexpr const char* kWidmung =
     "WKT,KG,NUMMER,BEZ_LANG,FLAECHE,WI_VON_DATUM\n"
     "\"POLYGON ((100 100,105 100,105 110,100 110,100 100))\",1001,12/1,Bauland,100.5,01.01.2020\n"

@@ -108,7 +108,7 @@ TEST_F(ParcelSearchTest, ParcelWildcardHighlightsEveryMatchAndZoomsToTheirUnion)
     EXPECT_TRUE(vcl::UIResponder::Instance().Messages().empty());
 }
 
-TEST_F(ParcelSearchTest, HostileOrMissingParcelRemovesTheHighlightsAndZoomsNowhere) {
+TEST_F(ParcelSearchTest, AParcelNumberThatReadsLikeAConditionFindsOnlyItself) {
     ASSERT_EQ(Activate([](TfrmVEROdove&, vcl::FormDriver& user) {
                   user.Text("edQueryGST", "12/1");
                   user.Click("btSucheGST");
@@ -119,9 +119,15 @@ TEST_F(ParcelSearchTest, HostileOrMissingParcelRemovesTheHighlightsAndZoomsNowhe
                   Close(user);
               }),
               S_OK);
-    EXPECT_EQ(JournalLines("draw ").size(), 1u);
-    EXPECT_EQ(Count(Journal(), "zoom area"), 1u);
-    EXPECT_EQ(Count(Journal(), "drawing removed"), 3u); // before each search and when closing
+    const auto drawn = JournalLines("draw ");
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_NE(drawn[1].find("POLYGON ((400 400"), std::string::npos) << drawn[1];
+    const Box zoom = LastZoom(Journal());
+    EXPECT_DOUBLE_EQ(zoom.minX, 400);
+    EXPECT_DOUBLE_EQ(zoom.maxY, 420);
+    EXPECT_EQ(Count(Journal(), "zoom area"), 2u);
+    // Removed before each search and when closing; the empty number does nothing.
+    EXPECT_EQ(Count(Journal(), "drawing removed"), 3u);
     EXPECT_TRUE(vcl::UIResponder::Instance().Messages().empty());
 }
 
@@ -293,7 +299,7 @@ TEST_F(ParcelSearchTest, RegistryNamesWithQuotesFindNothingAndChangeNothing) {
               }),
               S_OK);
     EXPECT_TRUE(vcl::UIResponder::Instance().Messages().empty());
-    EXPECT_EQ(data_->Sql("SELECT COUNT(*) AS n FROM DKM_GST")[0][0].second, "5");
+    EXPECT_EQ(data_->Sql("SELECT COUNT(*) AS n FROM DKM_GST")[0][0].second, "6");
 }
 
 TEST_F(ParcelSearchTest, TwoActivationsShowOneWindowWhereItWas) {
