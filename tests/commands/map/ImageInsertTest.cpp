@@ -31,6 +31,7 @@
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace qz::test {
 namespace {
@@ -325,6 +327,33 @@ TEST_F(ImageInsertTest, WorldFileCornersAndOwnGeoreferencingPlaceAlike) {
     EXPECT_EQ(rows[0].corners.size(), 4u);
     EXPECT_TRUE(rows[1].corners.empty()); // corners are stored with a world file only
     EXPECT_TRUE(rows[2].corners.empty());
+}
+
+TEST_F(ImageInsertTest, AllInTheFolderInsertsEveryImageOfTheKindWhateverItsLetterCase) {
+    ASSERT_EQ(::mkdir((dir_ + "bilder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir_ + "bilder/nord").c_str(), 0700), 0);
+    const std::string first = Image("bilder/a.tif", "-co TFW=YES");
+    Image("bilder/nord/b.TIF", "-co TFW=YES");
+    ASSERT_EQ(std::rename((dir_ + "bilder/nord/b.tfw").c_str(), (dir_ + "bilder/nord/b.TFW").c_str()), 0);
+    Image("bilder/nord/c.Tif", ""); // no world file: placed by its own georeferencing
+    Image("bilder/d.jpg", "-of JPEG");
+    Insert(first, "Ablage", "Luftbilder");
+    ASSERT_TRUE(form_->btAlle.Enabled());
+    form_->btAlleClick();
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    const std::vector<Row> rows = Rows("Ablage", "Luftbilder");
+    ASSERT_EQ(rows.size(), 3u);
+    std::vector<std::string> files;
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.id, static_cast<long>(&r - rows.data()) + 1);
+        files.push_back(std::string(r.raster.Dateiname.begin(), r.raster.Dateiname.end()));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{dir_ + "bilder/a.tif", dir_ + "bilder/nord/b.TIF",
+                                               dir_ + "bilder/nord/c.Tif"}));
+    std::size_t withCorners = 0;
+    for (const Row& r : rows) withCorners += r.corners.size() == 4 ? 1u : 0u;
+    EXPECT_EQ(withCorners, 2u); // a and b have world files, c has none
 }
 
 struct RefusalCase {
