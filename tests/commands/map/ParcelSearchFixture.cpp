@@ -117,7 +117,7 @@ void ParcelSearchTest::SetUp() {
 
     app_ = ole::MakeComObject<host::TGMApplication>();
     host::TGMDocument& doc = app_->OpenDocument();
-    doc.AddConnection({"Kataster", "QZGDO.GeoPackage", data_->Path(), "", 1, {}}, 1);
+    doc.AddConnection({"Kataster", "QZGDO.GeoPackage", GeoPackage(), "", 1, {}}, 1);
     app_->OpenMapWindow();
     NewCommand();
 }

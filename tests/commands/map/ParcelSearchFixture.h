@@ -35,6 +35,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The store the host's connection "Kataster" opens.
+    virtual std::string GeoPackage() const { return data_->Path(); }
+
     using UserAction = std::function<void(TfrmVEROdove& form, vcl::FormDriver& user)>;
     // One activation: `user` acts during the first pause. Returns Activate's result.
     HRESULT Activate(const UserAction& user);

@@ -337,5 +337,35 @@ TEST_F(ParcelSearchTest, TerminateDuringAnActivationEndsItCleanly) {
     EXPECT_EQ(Count(Journal(), "drawing removed"), 2u);
 }
 
+// The sample the build writes under samples/parcelsearch, searched as the README shows.
+class SampleParcelSearchTest : public ParcelSearchTest {
+protected:
+    std::string GeoPackage() const override { return QZ_PARCELSEARCH_SAMPLE; }
+};
+
+TEST_F(SampleParcelSearchTest, FindsTheParcelsTheirZoningAndTheDataState) {
+    Zeilen grid, widmung;
+    vcl::UIResponder::Instance().QueueModalHandler([&](vcl::TCustomForm& form) {
+        widmung = Rows(dynamic_cast<TfrmStand&>(form).sgWidmung);
+        vcl::FormDriver(form).Click("btClose");
+    });
+    ASSERT_EQ(Activate([&](TfrmVEROdove& f, vcl::FormDriver& user) {
+                  EXPECT_EQ(f.cbKGNamen.Items.Items(), (std::vector<std::string>{"Altdorf", "Neustadt"}));
+                  user.Text("edQueryGST", "12%");
+                  user.Click("btSucheGST");
+                  user.Text("edQueryGST", "12/1");
+                  user.Click("btSucheWi");
+                  grid = Rows(f.sgWi);
+                  user.Click("btStand");
+                  Close(user);
+              }),
+              S_OK);
+    EXPECT_EQ(JournalLines("draw ").size(), 3u); // 12/1, 12/2 and 120 of Altdorf
+    EXPECT_EQ(grid.size(), 2u);
+    ASSERT_EQ(widmung.size(), 2u);
+    EXPECT_EQ(widmung[0][4], "031-2/2021");
+    EXPECT_TRUE(vcl::UIResponder::Instance().Messages().empty());
+}
+
 } // namespace
 } // namespace qz::test
