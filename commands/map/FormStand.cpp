@@ -20,15 +20,23 @@ using ole::ComPtr;
 // Tables without geometry.
 constexpr TGeometrieTypSet cOhneGeometrie = 512;
 
-void LeereGrid(TZellenZeilen& grid) {
+void LeereGrid(vcl::TStringGrid& grid) {
     grid.SetRowCount(2);
-    for (int c = 0; c < grid.ColCount(); ++c) grid.SetCells(c, 1, "");
+    for (int c = 0; c < grid.ColCount(); ++c) grid.SetCell(c, 1, "");
 }
 
 } // namespace
 
 TfrmStand::TfrmStand() : vcl::TForm("frmStand") {
     Caption = "Stand der dargestellten Widmungsdaten";
+    for (vcl::TStringGrid* g : {&sgWidmung, &sgDKM}) {
+        g->FixedCols = 0;
+        g->FixedRows = 1;
+    }
+    sgWidmung.SetColCount(5);
+    sgWidmung.SetRowCount(2);
+    sgDKM.SetColCount(4);
+    sgDKM.SetRowCount(2);
     lbWidmung.Caption = "Widmung:";
     lbDKM.Caption = "DKM:";
     btClose.Caption = "&Schließen";
@@ -42,9 +50,17 @@ TfrmStand::TfrmStand() : vcl::TForm("frmStand") {
 
 void TfrmStand::FormCreate() {
     const char* widmung[] = {"Rechtskraft", "Typ", "Subtyp", "verordnet auf", "AZ"};
-    for (int c = 0; c < 5; ++c) sgWidmung.SetCells(c, 0, widmung[c]);
+    const int widmungBreiten[] = {72, 91, 148, 133, 80};
+    for (int c = 0; c < 5; ++c) {
+        sgWidmung.SetCell(c, 0, widmung[c]);
+        sgWidmung.SetColWidth(c, widmungBreiten[c]);
+    }
     const char* dkm[] = {"Stichtag", "Typ", "Subtyp", "AZ"};
-    for (int c = 0; c < 4; ++c) sgDKM.SetCells(c, 0, dkm[c]);
+    const int dkmBreiten[] = {71, 93, 132, 93};
+    for (int c = 0; c < 4; ++c) {
+        sgDKM.SetCell(c, 0, dkm[c]);
+        sgDKM.SetColWidth(c, dkmBreiten[c]);
+    }
 }
 
 void TfrmStand::FormShow() {
@@ -100,7 +116,7 @@ bool TfrmStand::ZeigeDKMStand() {
     return ZeigeStand(sgDKM, false);
 }
 
-bool TfrmStand::ZeigeStand(TZellenZeilen& grid, bool widmung) {
+bool TfrmStand::ZeigeStand(vcl::TStringGrid& grid, bool widmung) {
     ComPtr<gmapi::DGMConnection> connection;
     if (!OpenConnectionByName(FGeoMedia.get(), cbConnection.Text(), connection) || !connection) return false;
     ole::Bstr type;
@@ -113,7 +129,7 @@ bool TfrmStand::ZeigeStand(TZellenZeilen& grid, bool widmung) {
         grid.SetRowCount(row + 1);
         for (int c = 0; c < grid.ColCount(); ++c) {
             const ole::Variant v = FeldWert(r, c);
-            if (!IstLeererWert(v)) grid.SetCells(c, row, WertAlsText(v));
+            if (!IstLeererWert(v)) grid.SetCell(c, row, WertAlsText(v));
         }
         ++row;
     });

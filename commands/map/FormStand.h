@@ -2,10 +2,10 @@
 // TfrmStand, "Stand der dargestellten Widmungsdaten": the rows of the metadata table "AZ"
 // that tell how current the zoning plans and the cadastral map are, newest first. The form
 // finds the table itself, trying the open connections in turn.
-#include "commands/map/FormVEROdove.h"
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ComPtr.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace qz {
@@ -14,12 +14,15 @@ class TfrmStand : public vcl::TForm {
 public:
     TfrmStand();
 
-    vcl::TLabel lbWidmung{*this, "lbWidmung"};
-    // sgWidmung: "Rechtskraft", "Typ", "Subtyp", "verordnet auf", "AZ".
-    TZellenZeilen sgWidmung{5};
-    vcl::TLabel lbDKM{*this, "lbDKM"};
-    // sgDKM: "Stichtag", "Typ", "Subtyp", "AZ".
-    TZellenZeilen sgDKM{4};
+    vcl::TGroupBox paWidmung{*this, "paWidmung"};
+    vcl::TLabel lbWidmung{paWidmung, "lbWidmung"};
+    // "Rechtskraft", "Typ", "Subtyp", "verordnet auf", "AZ".
+    vcl::TStringGrid sgWidmung{paWidmung, "sgWidmung"};
+
+    vcl::TGroupBox paDKM{*this, "paDKM"};
+    vcl::TLabel lbDKM{paDKM, "lbDKM"};
+    // "Stichtag", "Typ", "Subtyp", "AZ".
+    vcl::TStringGrid sgDKM{paDKM, "sgDKM"};
     vcl::TComboBox cbConnection{*this, "cbConnection"};
     vcl::TComboBox cbAZ{*this, "cbAZ"};
     vcl::TButton btClose{*this, "btClose"};
@@ -38,7 +41,7 @@ private:
     void FuelleAZ(bool automatisch);
     bool ZeigeWidmungsStand();
     bool ZeigeDKMStand();
-    bool ZeigeStand(TZellenZeilen& grid, bool widmung);
+    bool ZeigeStand(vcl::TStringGrid& grid, bool widmung);
 };
 
 } // namespace qz

@@ -16,19 +16,6 @@ namespace qz {
 using ole::ComPtr;
 using ole::Variant;
 
-void TZellenZeilen::SetRowCount(int n) {
-    FRows.resize(static_cast<std::size_t>(n < 1 ? 1 : n),
-                 std::vector<std::string>(static_cast<std::size_t>(FColCount)));
-}
-
-const std::string& TZellenZeilen::Cells(int col, int row) const {
-    return FRows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col));
-}
-
-void TZellenZeilen::SetCells(int col, int row, std::string text) {
-    FRows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(col)) = std::move(text);
-}
-
 TfrmVEROdove::TfrmVEROdove() : vcl::TForm("frmVEROdove") {
     Caption = "Grundstückssuche";
     btClose.Caption = "&Schließen";
@@ -40,6 +27,12 @@ TfrmVEROdove::TfrmVEROdove() : vcl::TForm("frmVEROdove") {
     tsEZ.Caption = "EZ";
     PgSuche.SetActivePage(&tsKataster);
     lbSuchwerteKataster.Caption = lbSuchwerteAdresse.Caption = "Suchwerte:";
+    sgWi.SetColCount(5);
+    sgWi.SetRowCount(2);
+    sgWi.FixedCols = 0;
+    sgWi.FixedRows = 1;
+    const int breiten[] = {47, 134, 60, 63, 64};
+    for (int c = 0; c < 5; ++c) sgWi.SetColWidth(c, breiten[c]);
     lbKG.Caption = "KG:";
     lbGST.Caption = "GST Nummer:";
     btSucheGST.Caption = "Suche";
@@ -94,7 +87,7 @@ void TfrmVEROdove::FormCreate() {
     FfrmGMStyle = vcl::CreateForm<TfrmGMStyle>();
     FfrmGMStyle->SetPattern(2);
     const char* kopf[] = {"GStNr", "Widmungsart", "Fläche", "seit", "KG"};
-    for (int c = 0; c < 5; ++c) sgWi.SetCells(c, 0, kopf[c]);
+    for (int c = 0; c < 5; ++c) sgWi.SetCell(c, 0, kopf[c]);
 }
 
 void TfrmVEROdove::FormShow() {

@@ -13,6 +13,7 @@
 #include "platform/ole/ComPtr.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <array>
@@ -20,21 +21,6 @@
 #include <vector>
 
 namespace qz {
-
-// Rows of text cells, row 0 the header: what the form's grids hold.
-class TZellenZeilen {
-public:
-    explicit TZellenZeilen(int colCount) : FColCount(colCount) { SetRowCount(2); }
-    int ColCount() const { return FColCount; }
-    int RowCount() const { return static_cast<int>(FRows.size()); }
-    void SetRowCount(int n);
-    const std::string& Cells(int col, int row) const;
-    void SetCells(int col, int row, std::string text);
-
-private:
-    int FColCount;
-    std::vector<std::vector<std::string>> FRows;
-};
 
 class TfrmVEROdove : public vcl::TForm, public TVEROdoveSuche {
 public:
@@ -58,8 +44,8 @@ public:
     vcl::TButton btSucheGST{tsKataster, "btSucheGST"};
     vcl::TButton btSucheWi{tsKataster, "btSucheWi"};
     vcl::TButton Button1{tsKataster, "Button1"};
-    // The zoning grid sgWi: 5 columns, one header row.
-    TZellenZeilen sgWi{5};
+    // The zoning grid: 5 columns, one header row.
+    vcl::TStringGrid sgWi{tsKataster, "sgWi"};
 
     vcl::TLabel lbSuchwerteAdresse{tsAdresse, "lbSuchwerteAdresse"};
     vcl::TLabel lbStrasse{tsAdresse, "lbStrasse"};

@@ -118,7 +118,7 @@ void TfrmVEROdove::HervorhebenUndZoomen(gdo::GRecordset& rs, const std::string& 
 
 void TfrmVEROdove::LeereWidmungsGrid() {
     sgWi.SetRowCount(2);
-    for (int c = 0; c < 5; ++c) sgWi.SetCells(c, 1, "");
+    for (int c = 0; c < 5; ++c) sgWi.SetCell(c, 1, "");
 }
 
 void TfrmVEROdove::btSucheWiClick() {
@@ -135,7 +135,7 @@ void TfrmVEROdove::btSucheWiClick() {
     int row = 1;
     FuerJedenDatensatz(*rs, [&](gdo::GRecordset& r) {
         sgWi.SetRowCount(row + 1);
-        for (int c = 0; c < 5; ++c) sgWi.SetCells(c, row, WertAlsText(FeldWert(r, c)));
+        for (int c = 0; c < 5; ++c) sgWi.SetCell(c, row, WertAlsText(FeldWert(r, c)));
         ++row;
     });
 }

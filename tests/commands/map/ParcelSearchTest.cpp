@@ -51,7 +51,7 @@ std::size_t Count(const std::vector<std::string>& lines, const std::string& part
         lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
 }
 
-Zeilen Rows(const TZellenZeilen& grid) {
+Zeilen Rows(const vcl::TStringGrid& grid) {
     Zeilen out;
     for (int r = 1; r < grid.RowCount(); ++r) {
         out.emplace_back();
