@@ -2,6 +2,7 @@
 // window: municipalities, parcels, zoning, addresses, the data state, the remembered settings
 // and the command's activations. What is drawn and zoomed is compared with what GDAL reports.
 #include "commands/map/FormStand.h"
+#include "commands/map/FormVEROdoveEinst.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Clipboard.h"
 #include "platform/vcl/FormDriver.h"
@@ -281,6 +282,28 @@ TEST_F(ParcelSearchTest, SettingsAreDefaultsFirstWrittenAtTerminateAndRestored) 
                   Close(user);
               }),
               S_OK);
+}
+
+TEST_F(ParcelSearchTest, DefaultValuesResetTheNamesAndKeepTheConnections) {
+    vcl::UIResponder::Instance().QueueModalHandler([](vcl::TCustomForm& form) {
+        auto& settings = dynamic_cast<TfrmVEROdoveEinst&>(form);
+        vcl::FormDriver user(form);
+        user.Pick("cbKG_Name", "KURZNAME");
+        EXPECT_EQ(settings.cbKG_Name.Text(), "KURZNAME");
+        // A GeoPackage is no server connection of the data server: the connections stay.
+        user.Click("Button1");
+        EXPECT_EQ(settings.cbConnectionDKM.Text(), "Kataster");
+        EXPECT_EQ(settings.cbKG_Name.Text(), "NAME");
+        user.Click("btClose");
+    });
+    ASSERT_EQ(Activate([](TfrmVEROdove& f, vcl::FormDriver& user) {
+                  user.Click("btOptionen");
+                  EXPECT_EQ(f.cbKGNamen.Items.Items(), (std::vector<std::string>{"Altdorf", "Neustadt"}));
+                  EXPECT_TRUE(f.btSucheGST.Enabled());
+                  Close(user);
+              }),
+              S_OK);
+    EXPECT_TRUE(vcl::UIResponder::Instance().Messages().empty());
 }
 
 TEST_F(ParcelSearchTest, RegistryNamesWithQuotesFindNothingAndChangeNothing) {
