@@ -40,13 +40,14 @@ constexpr const char* kWidmung =
     "\"POLYGON ((105 105,110 105,110 110,105 110,105 105))\",1001,12/1,Grünland,30.25,15.05.2019\n"
     "\"POLYGON ((120 90,130 90,130 120,120 120,120 90))\",1001,12/2,Bauland,300,01.01.2020\n"
     "\"POLYGON ((5000 5000,5010 5000,5010 5010,5000 5010,5000 5000))\",1002,12/1,Verkehr,7,01.02.2001\n";
-// Addresses: "Hauptstraße 1" twice, a street without name.
+// Addresses: "Hauptstraße 1" twice, a street without name, an address without geometry.
 constexpr const char* kAdressen = "WKT,SNAME,HNR\n"
                                   "\"POINT (105 105)\",Hauptstraße,1\n"
                                   "\"POINT (107 109)\",Hauptstraße,1\n"
                                   "\"POINT (125 100)\",Hauptstraße,3a\n"
                                   "\"POINT (305 305)\",Kirchgasse,2\n"
-                                  "\"POINT (1 1)\",,9\n";
+                                  "\"POINT (1 1)\",,9\n"
+                                  ",Leerweg,1\n";
 constexpr const char* kAZ = "STICHTAG_RECHTSKRAFT,TYP,SUBTYP,PLANGRUNDLAGE,AZ\n"
                             "2021-03-01,ÖROP,FWP,DKM 2020,AZ-1\n"
                             "2022-06-01,ÖROP Änderung,BBP,DKM 2021,AZ-2\n"

@@ -188,19 +188,19 @@ TEST_F(ParcelSearchTest, CopyOfAnEmptyZoningListIsTheHeaderAndOneEmptyRow) {
 }
 
 TEST_F(ParcelSearchTest, AddressSquaresAndAWidenedBox) {
-    ASSERT_EQ(
-        Activate([](TfrmVEROdove& f, vcl::FormDriver& user) {
-            EXPECT_TRUE(f.cbStrassen.Items.Items().empty()); // read only on the address page
-            user.Click("PgSuche", "Adresse");
-            EXPECT_EQ(f.cbStrassen.Items.Items(), (std::vector<std::string>{"Hauptstraße", "Kirchgasse"}));
-            user.Pick("cbStrassen", "Hauptstraße");
-            user.Focus("cbHausnummern"); // leaving the street reads its numbers
-            EXPECT_EQ(f.cbHausnummern.Items.Items(), (std::vector<std::string>{"1", "3a"}));
-            user.Pick("cbHausnummern", "1");
-            user.Click("btSucheAdr");
-            Close(user);
-        }),
-        S_OK);
+    ASSERT_EQ(Activate([](TfrmVEROdove& f, vcl::FormDriver& user) {
+                  EXPECT_TRUE(f.cbStrassen.Items.Items().empty()); // read only on the address page
+                  user.Click("PgSuche", "Adresse");
+                  EXPECT_EQ(f.cbStrassen.Items.Items(),
+                            (std::vector<std::string>{"Hauptstraße", "Kirchgasse", "Leerweg"}));
+                  user.Pick("cbStrassen", "Hauptstraße");
+                  user.Focus("cbHausnummern"); // leaving the street reads its numbers
+                  EXPECT_EQ(f.cbHausnummern.Items.Items(), (std::vector<std::string>{"1", "3a"}));
+                  user.Pick("cbHausnummern", "1");
+                  user.Click("btSucheAdr");
+                  Close(user);
+              }),
+              S_OK);
     const auto drawn = JournalLines("draw ");
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_NE(drawn[0].find("POLYGON ((102.5 102.5, 102.5 107.5, 107.5 107.5, 107.5 102.5, 102.5 102.5))"),
@@ -212,6 +212,23 @@ TEST_F(ParcelSearchTest, AddressSquaresAndAWidenedBox) {
     EXPECT_DOUBLE_EQ(zoom.maxX, 107 + 50.0);
     EXPECT_DOUBLE_EQ(zoom.maxY, 109 + 50.0);
     EXPECT_TRUE(vcl::UIResponder::Instance().Messages().empty());
+}
+
+TEST_F(ParcelSearchTest, AnAddressWithoutGeometryStopsTheSearchWithItsMessage) {
+    ASSERT_EQ(Activate([](TfrmVEROdove&, vcl::FormDriver& user) {
+                  user.Click("PgSuche", "Adresse");
+                  user.Pick("cbStrassen", "Leerweg");
+                  user.Focus("cbHausnummern");
+                  user.Pick("cbHausnummern", "1");
+                  user.Click("btSucheAdr");
+                  Close(user);
+              }),
+              S_OK);
+    const auto messages = vcl::UIResponder::Instance().Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Keine Geometrie gefunden!");
+    EXPECT_TRUE(JournalLines("draw ").empty());
+    EXPECT_EQ(Count(Journal(), "zoom area"), 0u);
 }
 
 TEST_F(ParcelSearchTest, DataStateShowsTheNewestZoningAndCadastreRowsFirst) {
