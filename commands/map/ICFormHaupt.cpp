@@ -2,8 +2,11 @@
 
 #include "commands/support/GMUtilities.h"
 #include "foundation/util/StringDatei.h"
+#include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
+#include "platform/gdo/GTableDef.h"
+#include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Geometries.h"
@@ -30,6 +33,7 @@ using ole::Variant;
 constexpr DISPID kVorKommando = 29;
 constexpr DISPID kNachKommando = 31;
 constexpr LONG kBildGeometrie = 4;
+constexpr LONG kAutoIncrement = 16;
 constexpr const char* kEckFelder[] = {"LinksObenX", "LinksObenY", "RechtsUntenX", "RechtsUntenY"};
 
 void CallApplication(gmapi::DGMApplication* app, DISPID id) {
@@ -183,7 +187,6 @@ void TfrmICHaupt::cbConnectionChange() {
     if (connection && !cbConnection.Text().empty()) {
         ole::PutProperty(FMetadataService.get(), "Connection", Variant::FromDispatch(connection.get()));
         for (const std::string& name : MetadataServiceNames(FMetadataService.get(), "GetTables")) {
-            ole::PutProperty(FTableProperty.get(), "TableName", Variant::FromString(name));
             ole::PutProperty(FMetadataService.get(), "TableName", Variant::FromString(name));
             ole::CallMethod(FMetadataService.get(), "GetTableMetadata",
                             {Variant::FromDispatch(FTableProperty.get())});
@@ -324,14 +327,18 @@ void TfrmICHaupt::btAlleClick() {
 TfrmICHaupt::TFeatureClassInfo TfrmICHaupt::PruefeFeatureClass() {
     TFeatureClassInfo info;
     const std::string name = cbFeatureClass.Text();
-    if (cbFeatureClass.Items.IndexOf(name) < 0 && !FNeueFC)
-        throw Exception("Die Feature Class " + name + " kann hier nicht angelegt werden");
+    if (cbFeatureClass.Items.IndexOf(name) < 0 && !FNeueFC) {
+        ErzeugeFeatureClass();
+        info.geometryField = "Geometry";
+        info.keyField = "ID";
+        info.cornerFieldsOk = true;
+        return info;
+    }
     ComPtr<gmapi::DGMConnection> connection;
     if (!OpenConnectionByName(FGeoMedia.get(), cbConnection.Text(), connection))
         throw Exception("Keine Verbindung " + cbConnection.Text());
     ole::PutProperty(FMetadataService.get(), "Connection", Variant::FromDispatch(connection.get()));
     ole::PutProperty(FMetadataService.get(), "TableName", Variant::FromString(name));
-    ole::PutProperty(FTableProperty.get(), "TableName", Variant::FromString(name));
     ole::CallMethod(FMetadataService.get(), "GetTableMetadata",
                     {Variant::FromDispatch(FTableProperty.get())});
     info.geometryField = Text(ole::GetProperty(FTableProperty.get(), "PrimaryGeometryFieldName"));
@@ -349,6 +356,70 @@ TfrmICHaupt::TFeatureClassInfo TfrmICHaupt::PruefeFeatureClass() {
     }
     info.cornerFieldsOk = corners == 4;
     return info;
+}
+
+void TfrmICHaupt::ErzeugeFeatureClass() {
+    const std::string name = cbFeatureClass.Text();
+    ComPtr<gmapi::DGMConnection> connection;
+    if (!OpenConnectionByName(FGeoMedia.get(), cbConnection.Text(), connection) || !connection)
+        throw Exception("Keine Verbindung " + cbConnection.Text());
+    ComPtr<IDispatch> databaseObject;
+    ole::OleCheck(connection->get_Database(databaseObject.out()));
+    auto database = As<gdo::GDatabase>(databaseObject.get());
+    ComPtr<gdo::GTableDef> def;
+    ole::OleCheck(database->raw_CreateTableDef(Variant::FromString(name), def.out()));
+    ComPtr<gdo::GFields> fields;
+    ole::OleCheck(def->get_GFields(fields.out()));
+    const auto neuesFeld = [&](const char* field, LONG type, LONG size) {
+        ComPtr<gdo::GField> f;
+        ole::OleCheck(def->raw_CreateField(Variant::FromString(field), Variant::FromI4(type),
+                                           Variant::FromI4(size), f.out()));
+        if (!f) throw Exception(std::string("Kein Feld ") + field);
+        return f;
+    };
+    auto id = neuesFeld("ID", gdo::GdoType::Long, 4);
+    ole::OleCheck(id->put_Required(VARIANT_TRUE));
+    ole::OleCheck(id->put_Attributes(kAutoIncrement));
+    ole::OleCheck(fields->raw_Append(id.get()));
+    auto geometry = neuesFeld("Geometry", gdo::GdoType::SpatialGeometry, 0);
+    ole::OleCheck(geometry->put_SubType(kBildGeometrie));
+    ole::OleCheck(geometry->put_Required(VARIANT_TRUE));
+    std::string coordSystem;
+    GetDefaultCoordSystem(connection.get(), coordSystem);
+    ole::OleCheck(geometry->put_CoordSystemGUID(Variant::FromString(coordSystem)));
+    ole::OleCheck(fields->raw_Append(geometry.get()));
+    for (const char* corner : kEckFelder)
+        ole::OleCheck(fields->raw_Append(neuesFeld(corner, gdo::GdoType::Double, 8).get()));
+
+    ComPtr<gdo::GIndex> index;
+    ole::OleCheck(def->raw_CreateIndex(Variant::FromString(name + "PrimKey"), index.out()));
+    if (!index) throw Exception("Kein Index " + name + "PrimKey");
+    ole::OleCheck(index->put_Primary(VARIANT_TRUE));
+    ole::OleCheck(index->put_Unique(VARIANT_TRUE));
+    ole::OleCheck(index->put_Required(VARIANT_TRUE));
+    ComPtr<gdo::GField> indexField;
+    ole::OleCheck(index->raw_CreateField(Variant::FromString("ID"), Variant::FromI4(gdo::GdoType::Long),
+                                         Variant::FromI4(4), indexField.out()));
+    ComPtr<gdo::GFields> indexFields;
+    ole::OleCheck(index->get_GFields(indexFields.out()));
+    ole::OleCheck(indexFields->raw_Append(indexField.get()));
+    ComPtr<gdo::GIndexes> indexes;
+    ole::OleCheck(def->get_GIndexes(indexes.out()));
+    ole::OleCheck(indexes->raw_Append(index.get()));
+    ComPtr<gdo::GTableDefs> defs;
+    ole::OleCheck(database->get_GTableDefs(defs.out()));
+    ole::OleCheck(defs->raw_Append(def.get()));
+
+    ComPtr<IDispatch> service, table;
+    ole::OleCheck(ole::CreateObject("GMService.MetadataService", service));
+    ole::OleCheck(ole::CreateObject("GMService.TableProperty", table));
+    ole::PutProperty(service.get(), "Connection", Variant::FromDispatch(connection.get()));
+    ole::PutProperty(service.get(), "TableName", Variant::FromString(name));
+    ole::PutProperty(table.get(), "Description", Variant::FromString("Bilddaten"));
+    ole::PutProperty(table.get(), "GeometryType", Variant::FromI4(kBildGeometrie));
+    ole::PutProperty(table.get(), "PrimaryGeometryFieldName", Variant::FromString("Geometry"));
+    ole::CallMethod(service.get(), "AddTableMetadata", {Variant::FromDispatch(table.get())});
+    FNeueFC = true;
 }
 
 void TfrmICHaupt::btOKClick() {

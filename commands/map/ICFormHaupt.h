@@ -69,6 +69,10 @@ private:
         bool cornerFieldsOk = false;
     };
     TFeatureClassInfo PruefeFeatureClass();
+    // The image class of the name typed: key "ID", image geometry "Geometry" in the
+    // connection's default coordinate system, the four corner fields, the primary index
+    // name + "PrimKey", and its metadata ("Bilddaten").
+    void ErzeugeFeatureClass();
 
     ole::ComPtr<gmapi::DGMApplication> FGeoMedia;
     ole::ComPtr<IDispatch> FMetadataService, FTableProperty, FFieldProperty;
