@@ -52,7 +52,8 @@ int RunHost(const std::string& args) {
 }
 
 Variant SquareBlob(double x, double y, double side) {
-    return StringAlsVarByteArray(blob::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
+    return StringAlsVarByteArray(
+        blob::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
 }
 
 // The parcels GEOS finds covered by (1), intersecting (3) or with an envelope meeting (5)
@@ -61,8 +62,8 @@ std::vector<int32_t> GeosSelects(int32_t Op, const OraWindow& w) {
     GEOSContextHandle_t c = GEOS_init_r();
     GEOSWKTReader* r = GEOSWKTReader_create_r(c);
     char wkt[256];
-    std::snprintf(wkt, sizeof wkt, "POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))", w.xmin, w.ymin, w.xmax, w.ymin,
-                  w.xmax, w.ymax, w.xmin, w.ymax, w.xmin, w.ymin);
+    std::snprintf(wkt, sizeof wkt, "POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))", w.xmin, w.ymin, w.xmax,
+                  w.ymin, w.xmax, w.ymax, w.xmin, w.ymax, w.xmin, w.ymin);
     GEOSGeometry* window = GEOSWKTReader_read_r(c, r, wkt);
     std::vector<int32_t> ids;
     for (const OraParcel& p : kOraParcels) {
@@ -138,8 +139,8 @@ protected:
     ComPtr<gdo::GRecordset> Open(const std::string& name, const VARIANT& spatialOp = Variant(),
                                  const VARIANT& filter = Variant()) {
         ComPtr<gdo::GRecordset> rs;
-        const HRESULT hr = database_->raw_OpenRecordset(ole::Bstr(name).get(), Variant(), Variant(), spatialOp,
-                                                        filter, Variant(), rs.out());
+        const HRESULT hr = database_->raw_OpenRecordset(ole::Bstr(name).get(), Variant(), Variant(),
+                                                        spatialOp, filter, Variant(), rs.out());
         if (FAILED(hr)) {
             ole::ErrorText text;
             ole::TakeErrorText(text);
@@ -228,7 +229,8 @@ TEST_P(OracleRelationalEndToEnd, ListsTheClassesAndReadsEveryFeature) {
 
 TEST_P(OracleRelationalEndToEnd, WindowFiltersSelectExactlyTheFeaturesGeosSelects) {
     for (const int32_t op : {1, 3, 5}) {
-        auto rs = Open("PARCELS", Variant::FromI4(op), SquareBlob(kWindow.xmin, kWindow.ymin, kWindow.xmax - kWindow.xmin));
+        auto rs = Open("PARCELS", Variant::FromI4(op),
+                       SquareBlob(kWindow.xmin, kWindow.ymin, kWindow.xmax - kWindow.xmin));
         ASSERT_TRUE(rs);
         EXPECT_EQ(Ids(*rs), GeosSelects(op, kWindow)) << "op " << op;
     }
@@ -296,7 +298,9 @@ TEST_P(OracleRelationalEndToEnd, EditsWriteTheGeometryRowsAndTheLog) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, OracleRelationalEndToEnd,
                          ::testing::Values(StoreKind{"OwnFilter", false}, StoreKind{"TileComponent", true}),
-                         [](const ::testing::TestParamInfo<StoreKind>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<StoreKind>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace
 } // namespace qz::test
