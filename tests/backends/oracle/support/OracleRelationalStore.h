@@ -25,14 +25,14 @@ namespace qz::test {
 
 inline constexpr const char* kRelCSGUID = "{A5E7D3C0-2222-4A2B-9C3D-31256BBBBBBB}";
 
-// The columns of an _SDOGEOM table with eight vertex pairs.
+// The columns of an _SDOGEOM table with eight vertex pairs, keyed as the model keys them.
 inline std::string SdoGeomColumns() {
     std::string columns = "SDO_GID NUMBER(10) NOT NULL, SDO_ESEQ NUMBER(10) NOT NULL, SDO_SEQ NUMBER(10) NOT "
                           "NULL, SDO_ETYPE NUMBER(5), GDO_ATTRIBUTES NUMBER(10), GDO_NORMAL1 NUMBER, "
                           "GDO_NORMAL2 NUMBER, GDO_NORMAL3 NUMBER, GDO_RADIUS NUMBER, SDO_ORIENTATION NUMBER";
     for (int i = 1; i <= 8; ++i)
         columns += ", SDO_X" + std::to_string(i) + " NUMBER, SDO_Y" + std::to_string(i) + " NUMBER";
-    return columns;
+    return columns + ", PRIMARY KEY (SDO_GID, SDO_ESEQ, SDO_SEQ)";
 }
 
 // A parcel's exterior ring as a blob.
