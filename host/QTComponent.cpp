@@ -35,8 +35,8 @@ std::string Number(double value) {
 
 } // namespace
 
-HRESULT TQTComponent::Init(LONG, LONG, LONG, LONG, BSTR SINDEXFN, BSTR SMERLLXFN, BSTR SMERLLYFN,
-                           BSTR SMERURXFN, BSTR SMERURYFN) {
+HRESULT TQTComponent::Init(LONG, LONG SINDEXTX, LONG SINDEXTY, LONG, BSTR SINDEXFN, BSTR SMERLLXFN,
+                           BSTR SMERLLYFN, BSTR SMERURXFN, BSTR SMERURYFN) {
     return ole::ComBoundary(kSource, [&] {
         const std::array<std::string, 5> names{ole::Utf8FromBstr(SINDEXFN), ole::Utf8FromBstr(SMERLLXFN),
                                                ole::Utf8FromBstr(SMERLLYFN), ole::Utf8FromBstr(SMERURXFN),
@@ -44,6 +44,7 @@ HRESULT TQTComponent::Init(LONG, LONG, LONG, LONG, BSTR SINDEXFN, BSTR SMERLLXFN
         for (const std::string& name : names)
             if (name.empty()) throw Exception("QT: a column name of the MSGIS row is empty");
         for (std::size_t i = 0; i < mer_.size(); ++i) mer_[i] = names[i + 1];
+        hasTiles_ = SINDEXTX > 0 && SINDEXTY > 0;
         initialised_ = true;
     });
 }
@@ -58,6 +59,7 @@ HRESULT TQTComponent::WhereFor(double RMin, double HMin, double RMax, double HMa
     *Where = nullptr;
     return ole::ComBoundary(kSource, [&] {
         if (!initialised_) throw Exception("QT: not initialised");
+        if (!hasTiles_) throw Exception("QT: the tile index has no tiles");
         const std::string text = Column(mer_[2]) + " >= " + Number(RMin) + " AND " + Column(mer_[0]) +
                                  " <= " + Number(RMax) + " AND " + Column(mer_[3]) + " >= " + Number(HMin) +
                                  " AND " + Column(mer_[1]) + " <= " + Number(HMax);

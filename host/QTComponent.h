@@ -20,12 +20,14 @@ public:
                  BSTR SMERLLYFN, BSTR SMERURXFN, BSTR SMERURYFN) override;
     HRESULT Finish() override;
     // "URX >= RMin AND LLX <= RMax AND URY >= HMin AND LLY <= HMax" on the MER columns,
-    // numbers with "." and round-trip precise; fails before Init and for a value that is
-    // no finite number.
+    // numbers with "." and round-trip precise; fails before Init, for a value that is no
+    // finite number, and when the row gave the tile grid no tiles across or up (SINDEXTX or
+    // SINDEXTY not above 0): such an index cannot number the tiles of any window.
     HRESULT WhereFor(double RMin, double HMin, double RMax, double HMax, BSTR* Where) override;
 
 private:
     bool initialised_ = false;
+    bool hasTiles_ = false;
     // Lower-left x, lower-left y, upper-right x, upper-right y.
     std::array<std::string, 4> mer_;
 };

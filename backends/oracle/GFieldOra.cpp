@@ -1,8 +1,11 @@
 #include "backends/oracle/GFieldOra.h"
 
 #include "backends/oracle/GDatabaseOra.h"
+#include "backends/oracle/GRecordSetOra.h"
+#include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "backends/oracle/geometry/BlobWriterSpatial.h"
 #include "backends/oracle/geometry/OracleNamen.h"
+#include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "core/GRecordSetDAC.h"
 #include "core/OrvadaEdit.h"
@@ -13,6 +16,7 @@
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 
 #include <cmath>
@@ -27,7 +31,10 @@ namespace T = gdo::GdoType;
 
 TGFieldOra::TGFieldOra(TGDatabaseQZ* Database, int32_t OraFieldIndex, const TFieldBasicAtt& BasicAtt,
                        TGRecordSetDAC* RecordSet, TGTableDefQZ* TableDef)
-    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FOraFieldIndex(OraFieldIndex) {}
+    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FOraFieldIndex(OraFieldIndex) {
+    if (dynamic_cast<TGRecordSetOraR*>(RecordSet) && rtl::AnsiSameText(BasicAtt.SourceField, "GDO_GID"))
+        FDataUpdatable = false;
+}
 
 TGRecordSetDAC& TGFieldOra::RecordSet() const {
     TRecordSetOwner* owner = FRecordSet.Find();
@@ -295,6 +302,169 @@ void TGFieldOraObjectGeom::ClearCache() {
     if (!FLoader) return;
     const dac::Field* key = DataSetColumn(FKeyFieldIndex);
     if (key && !key->IsNull()) FLoader->DeleteItem(key->AsLargeInt());
+}
+
+// ---- TGFieldOraSDOGeom ----
+
+TGFieldOraSDOGeom::TGFieldOraSDOGeom(TGDatabaseOra* Database, int32_t GIDFieldIndex,
+                                     const std::string& CoordSystemGUID, int32_t GeometryType,
+                                     const TFieldBasicAtt& BasicAtt, TGRecordSetDAC* RecordSet,
+                                     TGTableDefQZ* TableDef)
+    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FGIDFieldIndex(GIDFieldIndex) {
+    FSubType = GeometryType;
+    FType = T::SpatialGeometry;
+    FCoordSystemGUID = CoordSystemGUID;
+    FIsNewGeomField = false;
+}
+
+TGFieldOraSDOGeom::~TGFieldOraSDOGeom() = default;
+
+TGRecordSetDAC& TGFieldOraSDOGeom::RecordSet() const {
+    TRecordSetOwner* owner = FRecordSet.Find();
+    if (!owner) throw Exception(cRecordSetGeschlossen);
+    return static_cast<TGRecordSetDAC&>(*owner);
+}
+
+TGDatabaseOra& TGFieldOraSDOGeom::OraDb() const {
+    TGDatabaseQZ* db = FDatabase.Find();
+    if (!db) throw Exception(cRecordSetGeschlossen);
+    return static_cast<TGDatabaseOra&>(*db);
+}
+
+dac::Field* TGFieldOraSDOGeom::DataSetColumn(int32_t Index) const {
+    dac::Query* q = RecordSet().Query();
+    if (!q || Index < 0 || static_cast<std::size_t>(Index) >= q->FieldCount()) return nullptr;
+    return &q->Fields(static_cast<std::size_t>(Index));
+}
+
+void TGFieldOraSDOGeom::RaiseErrorRollback(const std::string& Description) const {
+    FDatabase->RaiseError(-1, Description, ClassName(), true);
+}
+
+std::optional<int32_t> TGFieldOraSDOGeom::CurrentGid() const {
+    const dac::Field* gid = DataSetColumn(FGIDFieldIndex);
+    if (!gid || gid->IsNull()) return std::nullopt;
+    const int64_t value = gid->AsLargeInt();
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw Exception(cOraSchluesselZuGross);
+    return static_cast<int32_t>(value);
+}
+
+TBlobWriterSDO& TGFieldOraSDOGeom::Writer() {
+    if (!FWriter) {
+        auto writer = std::make_unique<TBlobWriterSDO>();
+        writer->SetLayer(FSourceTable);
+        writer->SetSession(&OraDb().Session());
+        FWriter = std::move(writer);
+    }
+    return *FWriter;
+}
+
+ole::Variant TGFieldOraSDOGeom::GetValue() {
+    std::optional<int32_t> gid;
+    try {
+        gid = CurrentGid();
+    } catch (const std::exception& e) {
+        RaiseErrorRollback(e.what());
+    }
+    if (!FLoader) {
+        if (auto* rs = dynamic_cast<TGRecordSetOraR*>(&RecordSet())) FLoader = rs->GetLoaderAndSetNil();
+    }
+    if (!FLoader) {
+        auto loader = std::make_unique<TSDOLoaderBlob>();
+        loader->SetLayer(FSourceTable);
+        loader->SetSession(&OraDb().Session());
+        loader->SetSQLWhere(FSQLWhere);
+        try {
+            loader->FillCache();
+        } catch (const std::exception& e) {
+            RaiseErrorRollback(e.what());
+        }
+        FLoader = std::move(loader);
+    }
+    if (!gid) return ole::Variant::Null();
+    try {
+        return FLoader->GetItemAsVariant(*gid);
+    } catch (const std::exception& e) {
+        RaiseErrorRollback(e.what());
+    }
+}
+
+void TGFieldOraSDOGeom::SetValue(const VARIANT& Value) {
+    RecordSet().CheckEdit();
+    FGeomValue = ole::Variant(Value);
+    FGeomUpdate = true;
+}
+
+void TGFieldOraSDOGeom::BeforeEdit() {
+    FGeomUpdate = false;
+}
+
+void TGFieldOraSDOGeom::CancelGeomUpdate() {
+    FGeomUpdate = false;
+    FGeomValue = ole::Variant();
+}
+
+void TGFieldOraSDOGeom::AfterUpdate() {
+    if (!FGeomUpdate) return;
+    FGeomUpdate = false;
+    try {
+        const std::optional<int32_t> gid = CurrentGid();
+        if (!gid) throw Exception("Kein Primärschlüssel!");
+        if (FLoader) FLoader->DeleteItem(*gid);
+        if (VarIstLeer(FGeomValue))
+            Writer().Delete(*gid);
+        else
+            Writer().Write(FGeomValue, *gid);
+        FGeomValue = ole::Variant();
+    } catch (const std::exception& e) {
+        FGeomValue = ole::Variant();
+        RaiseErrorRollback(e.what());
+    }
+}
+
+void TGFieldOraSDOGeom::DeleteRows() {
+    FGeomUpdate = false;
+    FGeomValue = ole::Variant();
+    const std::optional<int32_t> gid = CurrentGid();
+    if (!gid) return;
+    if (FLoader) FLoader->DeleteItem(*gid);
+    Writer().Delete(*gid);
+}
+
+void TGFieldOraSDOGeom::ClearCache() {
+    if (!FLoader) return;
+    const dac::Field* gid = DataSetColumn(FGIDFieldIndex);
+    if (gid && !gid->IsNull()) FLoader->DeleteItem(gid->AsLargeInt());
+}
+
+// ---- TGFieldOraSDOTextGeom ----
+
+TGFieldOraSDOTextGeom::TGFieldOraSDOTextGeom(TGDatabaseOra* Database, int32_t OraFieldIndex,
+                                             int32_t GIDFieldIndex, const std::string& CoordSystemGUID,
+                                             int32_t GeometryType, const TFieldBasicAtt& BasicAtt,
+                                             TGRecordSetDAC* RecordSet, TGTableDefQZ* TableDef)
+    : TGFieldOraSDOGeom(Database, GIDFieldIndex, CoordSystemGUID, GeometryType, BasicAtt, RecordSet,
+                        TableDef),
+      FOraFieldIndex(OraFieldIndex) {
+    FSubType = GDOGeometryType::GraphicsText;
+    FType = T::GraphicGeometry;
+}
+
+ole::Variant TGFieldOraSDOTextGeom::GetValue() {
+    const dac::Field* column = DataSetColumn(FOraFieldIndex);
+    if (!column || column->IsNull()) return ole::Variant::Null();
+    return StringAlsVarByteArray(column->AsBytes());
+}
+
+void TGFieldOraSDOTextGeom::SetValue(const VARIANT& Value) {
+    TGFieldOraSDOGeom::SetValue(Value);
+    dac::Field* column = DataSetColumn(FOraFieldIndex);
+    if (!column) return;
+    if (VarIstLeer(Value))
+        column->Clear();
+    else
+        column->SetAsBytes(VarByteArrayAlsString(Value));
 }
 
 } // namespace qz

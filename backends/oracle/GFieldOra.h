@@ -6,6 +6,9 @@
 // object's column of the same name. A write never fails towards GeoMedia: its reason goes
 // to the recordset's LastEditError, which the recordset's Update reports.
 //
+// In a relational recordset the key GDO_GID is not updatable: a value reaches it only while
+// it is NULL, as in a new row.
+//
 // TGFieldOraObjectGeom: the geometry field over an MDSYS.SDO_GEOMETRY column. The
 // recordset's select leaves the column out; the field reads the blobs of all the
 // recordset's rows at once (TSpatialLoaderBlob) and serves each row by its key. A value set
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qz {
@@ -26,12 +30,14 @@ namespace dac {
 class Field;
 }
 
+class TBlobWriterSDO;
 class TBlobWriterSpatial;
 class TBlobWriterSpatialCache;
 class TGDatabaseOra;
 class TGRecordSetDAC;
 class TSpatialFieldToVariant;
 class TSpatialLoaderBlob;
+class TSDOLoaderBlob;
 
 inline constexpr const char* cOraGetChunkNotImplemented = "GetChunk not implemented!";
 inline constexpr const char* cOraAppendChunkNotImplemented = "AppendChunk not implemented!";
@@ -105,6 +111,65 @@ private:
         FGeomRaster_File;
     int32_t FLastRecNo = -1;
     ole::Variant FLastGeom;
+};
+
+// TGFieldOraSDOGeom: the geometry field of a relational recordset over the rows of
+// <table>_SDOGEOM, keyed by the row's GDO_GID. It reads the blobs of the whole selection at
+// once: from the loader the recordset filled for its window filter, or else from one it
+// fills itself with the recordset's condition. A value set is kept until the recordset has
+// posted the row; AfterUpdate then replaces the feature's rows (Null deletes them).
+class TGFieldOraSDOGeom : public TGFieldQZ {
+public:
+    TGFieldOraSDOGeom(TGDatabaseOra* Database, int32_t GIDFieldIndex, const std::string& CoordSystemGUID,
+                      int32_t GeometryType, const TFieldBasicAtt& BasicAtt, TGRecordSetDAC* RecordSet,
+                      TGTableDefQZ* TableDef = nullptr);
+    ~TGFieldOraSDOGeom() override;
+
+    ole::Variant GetValue() override;
+    void SetValue(const VARIANT& Value) override;
+    void BeforeEdit() override;
+    void AfterUpdate() override;
+    void ClearCache() override;
+    const char* ClassName() const override { return "TGFieldOraSDOGeom"; }
+
+    // The value waiting for AfterUpdate is dropped (CancelUpdate, a failed Update).
+    void CancelGeomUpdate();
+    // The rows of the current feature deleted now, inside the caller's transaction.
+    void DeleteRows();
+
+protected:
+    TGRecordSetDAC& RecordSet() const;
+    TGDatabaseOra& OraDb() const;
+    dac::Field* DataSetColumn(int32_t Index) const;
+    [[noreturn]] void RaiseErrorRollback(const std::string& Description) const;
+    // The current row's GDO_GID; nothing when it is NULL or there is no such column. A value
+    // beyond 32 bits is refused: the cache and the rows would take it for another feature.
+    std::optional<int32_t> CurrentGid() const;
+    TBlobWriterSDO& Writer();
+
+    int32_t FGIDFieldIndex;
+    std::unique_ptr<TSDOLoaderBlob> FLoader;
+    std::unique_ptr<TBlobWriterSDO> FWriter;
+    ole::Variant FGeomValue;
+    bool FGeomUpdate = false;
+};
+
+// TGFieldOraSDOTextGeom: a text layer's geometry field. The text itself, with its format,
+// is the feature table's blob column of the field's name; the _SDOGEOM rows keep the text's
+// point and rotation. The column's bytes travel unchanged both ways.
+class TGFieldOraSDOTextGeom : public TGFieldOraSDOGeom {
+public:
+    TGFieldOraSDOTextGeom(TGDatabaseOra* Database, int32_t OraFieldIndex, int32_t GIDFieldIndex,
+                          const std::string& CoordSystemGUID, int32_t GeometryType,
+                          const TFieldBasicAtt& BasicAtt, TGRecordSetDAC* RecordSet,
+                          TGTableDefQZ* TableDef = nullptr);
+
+    ole::Variant GetValue() override;
+    void SetValue(const VARIANT& Value) override;
+    const char* ClassName() const override { return "TGFieldOraSDOTextGeom"; }
+
+private:
+    int32_t FOraFieldIndex;
 };
 
 } // namespace qz

@@ -3,18 +3,23 @@
 #include "backends/oracle/GDatabaseOra.h"
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/OracleO.h"
+#include "backends/oracle/OracleR.h"
+#include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "core/BlobMBR.h"
 #include "core/GDOFieldTypes.h"
 #include "core/GFieldsQZ.h"
 #include "core/GdoArguments.h"
 #include "core/SQLNames.h"
+#include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
+#include "platform/dac/SqlText.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -249,6 +254,235 @@ void TGRecordSetOraO::Update() {
         CancelLastGeom();
         throw;
     }
+}
+
+// ---- TGRecordSetOraR ----
+
+TGRecordSetOraR::TGRecordSetOraR(TOracleR* Database, const std::string& Name)
+    : TGRecordSetOra(Database, Name) {}
+
+TGRecordSetOraR::~TGRecordSetOraR() = default;
+
+TOracleR& TGRecordSetOraR::RDb() const {
+    return static_cast<TOracleR&>(Db());
+}
+
+TGFieldOraSDOGeom* TGRecordSetOraR::SDOGeomField() const {
+    if (FGeomField < 0 || static_cast<std::size_t>(FGeomField) >= FFields->Count()) return nullptr;
+    return dynamic_cast<TGFieldOraSDOGeom*>(FFields->At(static_cast<std::size_t>(FGeomField)).get());
+}
+
+std::unique_ptr<TSDOLoaderBlob> TGRecordSetOraR::GetLoaderAndSetNil() {
+    return std::move(FLoader);
+}
+
+rtl::TDateTime TGRecordSetOraR::Now() const {
+    return FClock ? FClock() : rtl::Now();
+}
+
+std::vector<std::string> TGRecordSetOraR::FilterStatement(const std::string& S, std::string& W,
+                                                          int32_t SpatialOp, double XMin, double YMin,
+                                                          double XMax, double YMax, bool IsText) {
+    TOracleR& db = RDb();
+    const auto tileStatement = [&]() -> std::vector<std::string> {
+        const std::string tile = db.GetQTWhere(XMin, YMin, XMax, YMax);
+        // Without a condition from the component the recordset's own stays whole.
+        if (!tile.empty()) W = W.empty() ? tile : "(" + W + ") AND " + tile;
+        return {W.empty() ? S : S + " WHERE " + W};
+    };
+    // Envelope overlap is the component's own answer; without one the rows are tested here.
+    if (SpatialOp == 5 && db.HasQT()) return tileStatement();
+    auto loader = std::make_unique<TSDOLoaderBlob>();
+    loader->SetSQLWhere(db.GetQTWhere(XMin, YMin, XMax, YMax));
+    loader->SetSpatialFilter(XMin, YMin, XMax, YMax);
+    loader->SetSpatialOp(SpatialOp);
+    loader->SetLayer(FSourceTable);
+    loader->SetSession(&db.Session());
+    loader->FillCache();
+    FLoader = std::move(loader);
+    const std::string prefix =
+        W.empty() ? S + " WHERE GDO_GID in (" : S + " WHERE (" + W + ") AND GDO_GID in (";
+    const int32_t count = FLoader->CountGids();
+    if (count == 0) return {prefix + "-1)"};
+    if (count > kOraKeysPerLine && IsText && db.HasQT()) return tileStatement();
+    std::vector<std::string> lines;
+    for (int32_t first = 1; first <= count; first += kOraKeysPerLine) {
+        const int32_t last = std::min(count, first + kOraKeysPerLine - 1);
+        lines.push_back((lines.empty() ? "" : "UNION ") + prefix + FLoader->GetGids(first, last) + ")");
+    }
+    return lines;
+}
+
+void TGRecordSetOraR::Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
+                           const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
+    TOracleR& db = RDb();
+    try {
+        TGRecordSetOra::Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+        FLoader.reset();
+        const std::size_t from = FindText(FSQL, " FROM");
+        std::string fromPart = FSQL.substr(from + 5);
+        // The geometry is no column of the feature table (the text layer's blob apart): it
+        // leaves the select list, or the list is "*".
+        const bool all = FFieldSQL.find('*') != std::string::npos;
+        if (FGeomFieldName.empty() || !(all || RemoveSelectItem(FGeomFieldName, FFieldSQL)))
+            FGeomFieldName.clear();
+        TGeomProp prop;
+        const bool isText = !FGeomFieldName.empty() && db.GetGeomProp(FSourceTable, FGeomFieldName, prop) &&
+                            prop.GeomTyp == GDOGeometryType::GraphicsText;
+        if (!FGeomFieldName.empty() && !all) {
+            std::string probe = FFieldSQL;
+            if (!RemoveSelectItem("GDO_GID", probe))
+                FFieldSQL += (FFieldSQL.empty() ? "" : ",") + std::string("GDO_GID");
+            if (isText) FFieldSQL += "," + dac::QuoteIdentifier(FGeomFieldName);
+        }
+        std::string condition;
+        if (const std::size_t where = FindText(fromPart, " WHERE "); where != std::string::npos) {
+            condition = rtl::Trim(fromPart.substr(where + 7));
+            fromPart.resize(where);
+        }
+        FTableSQL = rtl::Trim(fromPart);
+        const std::string select = "SELECT " + FFieldSQL + " FROM" + fromPart;
+        std::vector<std::string> lines;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (!FGeomFieldName.empty() && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
+            BerechneBlobMBR(SpatialGeometryFilter, x0, y0, x1, y1))
+            lines = FilterStatement(select, condition, VarAlsInteger(SpatialOp), x0, y0, x1, y1, isText);
+        else
+            lines = {condition.empty() ? select : select + " WHERE " + condition};
+        FQuery->SQL().Clear();
+        for (std::string& line : lines) FQuery->SQL().Add(std::move(line));
+        TGDatabaseOra::CheckSQL(FQuery->SQL());
+        FSQL = FQuery->SQL().Text();
+        if (!FKeyFieldName.empty()) {
+            const std::string key = TGDatabaseOra::OraName(FKeyFieldName);
+            FQuery->SQLRefresh().SetText(select + " WHERE " + key + "= :" + FKeyFieldName);
+        }
+        if (!FSourceTable.empty() && FSourceTable.front() != '(')
+            FQuery->SetUpdatingTable(db.CheckTableName(FSourceTable));
+        const bool wasReadOnly = FQuery->ReadOnly();
+        FQuery->Open();
+        FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : TGDatabaseOra::ColumnIndex(*FQuery, FKeyFieldName);
+        FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
+        if (FMaxRecNo == 0) FQuery->Next();
+        if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);
+        db.FillGFields(this, FSourceTable, FGeomFieldName, *FQuery, *FFields);
+        if (!FGeomFieldName.empty()) {
+            db.AddGeomField(this, FSourceTable, FGeomFieldName, FGeomFieldName, FKeyFieldName, *FQuery,
+                            *FFields, nullptr);
+            FGeomField = static_cast<int32_t>(FFields->Count()) - 1;
+            TGFieldQZ& geom = *FFields->At(static_cast<std::size_t>(FGeomField));
+            geom.SetSQLWhere(condition);
+            geom.SetCanCache(true);
+        }
+        if (FIsModLogSelect) FillModLogCache();
+    } catch (const std::exception& e) {
+        db.RaiseError(-1, e.what(), ClassName(), false);
+    }
+}
+
+void TGRecordSetOraR::Edit() {
+    if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
+    const dac::DataSetState state = State();
+    if (state != dac::DataSetState::Inactive && state != dac::DataSetState::Browse) return;
+    std::string message;
+    try {
+        Db().InternalBeginTrans();
+        FQuery->Edit();
+        FLastEditError.clear();
+        return;
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    FLastEditError = message;
+    RaiseError(message);
+}
+
+void TGRecordSetOraR::AddNew() {
+    TGRecordSetOra::AddNew();
+    TOracleR& db = RDb();
+    for (std::size_t i = 0; i < FFields->Count(); ++i) {
+        TGFieldQZ& field = *FFields->At(i);
+        LONG attributes = 0;
+        std::string sourceField;
+        {
+            ole::Bstr name;
+            if (FAILED(field.get_SourceField(name.out()))) continue;
+            sourceField = name.utf8();
+        }
+        const bool isGid = rtl::AnsiSameText(field.Name(), "GDO_GID");
+        if (!isGid && (FAILED(field.get_Attributes(&attributes)) || !gdo::IsAutoIncrAttribute(attributes)))
+            continue;
+        try {
+            int32_t next = 0;
+            if (db.NextAutoIncr(FSourceTable, sourceField, next))
+                field.SetValue(ole::Variant::FromI4(static_cast<LONG>(next)));
+        } catch (const std::exception& e) {
+            FLastEditError = e.what();
+        }
+    }
+    if (TGFieldOraSDOGeom* geom = SDOGeomField()) geom->BeforeEdit();
+}
+
+void TGRecordSetOraR::Update() {
+    try {
+        TGRecordSetOra::Update();
+    } catch (...) {
+        // The row was not stored: its geometry waits for no later Update.
+        if (TGFieldOraSDOGeom* geom = SDOGeomField()) geom->CancelGeomUpdate();
+        throw;
+    }
+}
+
+void TGRecordSetOraR::CancelUpdate() {
+    if (TGFieldOraSDOGeom* geom = SDOGeomField()) geom->CancelGeomUpdate();
+    TGRecordSetOra::CancelUpdate();
+}
+
+void TGRecordSetOraR::Delete() {
+    if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
+    if (TGFieldOraSDOGeom* geom = SDOGeomField()) {
+        // The geometry's rows go with the row, in the same transaction.
+        std::string message;
+        try {
+            Db().InternalBeginTrans();
+            geom->DeleteRows();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        if (!message.empty()) {
+            FLastEditError = message;
+            RaiseError(message); // rolls the data server's own transaction back
+        }
+    }
+    TGRecordSetOra::Delete();
+}
+
+void TGRecordSetOraR::Set_Bookmark(const VARIANT& Bookmark) {
+    if (const std::optional<std::string> bytes = BookmarkBytes(Bookmark)) {
+        if (!FBkmCache) RaiseError(cKeineBookmarks);
+        int32_t geomID = 0, attID = 0;
+        try {
+            FRecNo = FBkmCache->Set_GeoMediaBookmark(*bytes, -1, geomID, attID);
+        } catch (const std::exception& e) {
+            RaiseError(e.what());
+        }
+        FBeforeFirst = false;
+    }
+    const rtl::TDateTime now = Now();
+    const rtl::TDateTime modSelect = Db().LastSelectModTime();
+    if (FCache != 0 || FDidEdits || modSelect <= FLastRefresh) {
+        FLastRefresh = now;
+        return;
+    }
+    // Whole seconds since the log was read, counted to the millisecond the clock keeps.
+    const double seconds =
+        std::floor(static_cast<double>(std::llround((now - modSelect) * 86400000.0)) / 1000.0);
+    if (seconds >= 5) {
+        FLastRefresh = now;
+        return;
+    }
+    if (TGFieldOraSDOGeom* geom = SDOGeomField()) geom->ClearCache();
+    if (FQuery && !FQuery->IsEmpty()) FQuery->RefreshRecord();
 }
 
 } // namespace qz

@@ -1,5 +1,8 @@
 #include "backends/oracle/OracleR.h"
 
+#include "backends/oracle/GFieldOra.h"
+#include "backends/oracle/GRecordSetOra.h"
+#include "core/GFieldsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/GdoArguments.h"
@@ -7,6 +10,7 @@
 #include "core/PropertyCaches.h"
 #include "core/SQLScan.h"
 #include "core/ServerSettings.h"
+#include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
@@ -247,6 +251,42 @@ bool TOracleR::NextAutoIncr(const std::string& TableName, const std::string& Fie
     if (found) NextNumber = FSEQ->Fields(0).AsInteger();
     FSEQ->Close();
     return found;
+}
+
+ole::ComPtr<gdo::GRecordset> TOracleR::OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                                     const VARIANT& Options, const VARIANT& SpatialOp,
+                                                     const VARIANT& SpatialGeometryFilter,
+                                                     const VARIANT& GeometryFieldName) {
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result) return result;
+    ole::ComPtr<TGRecordSetOraR> rs = ole::MakeComObject<TGRecordSetOraR>(this, Name);
+    rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    return ole::ComPtr<gdo::GRecordset>(rs.get());
+}
+
+void TOracleR::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                            const std::string& SourceField, const std::string& FieldName, const std::string&,
+                            dac::DataSet& NativeFields, TGFieldsQZ& GFields, TGTableDefQZ*) {
+    TGeomProp prop;
+    if (!GetGeomProp(SourceTable, FieldName, prop)) throw Exception("Keine Geometrie: " + FieldName);
+    const int32_t gid = ColumnIndex(NativeFields, "GDO_GID");
+    TFieldBasicAtt att;
+    att.Name = CutText(FieldName, TFieldBasicAtt::kTextLen);
+    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
+    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    att.SourceField = CutText(SourceField, TFieldBasicAtt::kTextLen);
+    att.FieldType = 1;
+    att.FieldSize = 0;
+    att.FieldAttributes = 2;
+    att.FieldDataUpdatable = true;
+    att.FieldRequired = false;
+    if (prop.GeomTyp == GDOGeometryType::GraphicsText)
+        GFields.Append(ole::MakeComObject<TGFieldOraSDOTextGeom>(
+            this, ColumnIndex(NativeFields, FieldName), gid, prop.GUID, prop.GeomTyp, att, RecordSet));
+    else
+        GFields.Append(
+            ole::MakeComObject<TGFieldOraSDOGeom>(this, gid, prop.GUID, prop.GeomTyp, att, RecordSet));
 }
 
 } // namespace qz

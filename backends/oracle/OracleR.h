@@ -33,6 +33,18 @@ public:
     bool NextAutoIncr(const std::string& TableName, const std::string& FieldName,
                       int32_t& NextNumber) override;
 
+    // A relational recordset (TGRecordSetOraR) when the core opens none of its own.
+    ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                               const VARIANT& Options, const VARIANT& SpatialOp,
+                                               const VARIANT& SpatialGeometryFilter,
+                                               const VARIANT& GeometryFieldName) override;
+    // The geometry field over the _SDOGEOM rows, keyed by the GDO_GID column; a text layer's
+    // also over its blob column in the feature table.
+    void AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
+                      const std::string& SourceField, const std::string& FieldName,
+                      const std::string& KeyFieldName, dac::DataSet& NativeFields, TGFieldsQZ& GFields,
+                      TGTableDefQZ* TableDef) override;
+
     // The tile component's WHERE text for the window; empty without the component. A failing
     // component raises its error.
     std::string GetQTWhere(double RMin, double HMin, double RMax, double HMax);

@@ -341,7 +341,10 @@ struct Tabellen {
             "GDO_RADIUS FLOAT, SDO_ORIENTATION FLOAT";
         for (int k = 1; k <= 8; ++k)
             spalten += ", SDO_X" + std::to_string(k) + " FLOAT, SDO_Y" + std::to_string(k) + " FLOAT";
-        server.ExecSQL("CREATE TABLE MIX_SDOGEOM (" + spalten + ")");
+        // The key of the relational model's rows: without it every feature's DELETE before
+        // its INSERTs scans the whole table, and building the table grows quadratically.
+        server.ExecSQL("CREATE TABLE MIX_SDOGEOM (" + spalten +
+                       ", PRIMARY KEY (SDO_GID, SDO_ESEQ, SDO_SEQ)) WITHOUT ROWID");
         qz::TBlobWriterSDO writer;
         writer.SetSession(&server);
         writer.SetLayer("MIX");
@@ -361,7 +364,6 @@ struct Tabellen {
             }
         }
         server.Commit();
-        server.ExecSQL("CREATE INDEX MIX_SDOGEOM_GID ON MIX_SDOGEOM (SDO_GID, SDO_ESEQ, SDO_SEQ)");
 
         gp.Connect();
         gp.ExecSQL("CREATE TABLE mix (fid INTEGER PRIMARY KEY, geom BLOB)");

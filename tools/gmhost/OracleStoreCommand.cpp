@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <map>
 
+#include "backends/oracle/geometry/BlobWriterSDO.h"
+#include "core/BlobMBR.h"
+#include "foundation/util/Variants_QZ.h"
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GDatabase.h"
@@ -118,6 +121,8 @@ void CreateStore(const OracleStoreOptions& o) {
     admin.Connect();
     admin.SetLogging(false);
     admin.StoreUser(kUser, kPassword);
+    // The relational model's metadata tables take the place of these.
+    if (o.relational) return;
     admin.ExecSQL("CREATE TABLE GALIASTABLE (TableType VARCHAR2(64), TableName VARCHAR2(255))");
     admin.ExecSQL("CREATE TABLE GPARAMETERS (GPARAMETER VARCHAR2(64), GVALUE VARCHAR2(255))");
     admin.ExecSQL(
@@ -229,6 +234,251 @@ void PrintClass(gdo::GDatabase& db, const std::string& name) {
     std::printf("%ld record(s)\n", record);
 }
 
+// ---- The relational model.
+
+// A name in double quotes, inner quotes doubled: the metadata tables and their columns keep
+// their mixed case, and a class's name can never end the quoting.
+std::string Quoted(const std::string& name) {
+    std::string q = "\"";
+    for (const char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+// Oracle's column type for a GDO type; empty for one the relational store does not keep.
+std::string OracleType(const FieldInfo& f) {
+    namespace T = gdo::GdoType;
+    switch (f.type) {
+    case T::Boolean:
+    case T::Byte:
+    case T::Integer:
+    case T::Long: return "NUMBER(10)";
+    case T::Currency:
+    case T::Single:
+    case T::Double: return "NUMBER";
+    case T::Date: return "DATE";
+    case T::Text: return "VARCHAR2(" + std::to_string(f.size > 0 && f.size <= 4000 ? f.size : 255) + ")";
+    case T::Memo: return "VARCHAR2(4000)";
+    default: return {};
+    }
+}
+
+std::string SdoGeomColumns() {
+    std::string columns =
+        "SDO_GID NUMBER(10) NOT NULL, SDO_ESEQ NUMBER(10) NOT NULL, SDO_SEQ NUMBER(10) NOT "
+        "NULL, SDO_ETYPE NUMBER(5), GDO_ATTRIBUTES NUMBER(10), GDO_NORMAL1 NUMBER, GDO_NORMAL2 "
+        "NUMBER, GDO_NORMAL3 NUMBER, GDO_RADIUS NUMBER, SDO_ORIENTATION NUMBER";
+    for (int i = 1; i <= 8; ++i)
+        columns += ", SDO_X" + std::to_string(i) + " NUMBER, SDO_Y" + std::to_string(i) + " NUMBER";
+    return columns + ", PRIMARY KEY (SDO_GID, SDO_ESEQ, SDO_SEQ)";
+}
+
+// The metadata tables, their alias rows and the two sequences; the key sequence is created
+// once the keys handed out are known.
+void CreateRelationalMetadata(dac::OracleConnection& store) {
+    const char* ddl[] = {
+        "CREATE TABLE \"GAliasTable\" (\"TableType\" VARCHAR2(64), \"TableName\" VARCHAR2(255))",
+        "CREATE TABLE \"GFeatures\" (\"FeatureName\" VARCHAR2(255), \"GeometryType\" NUMBER(5), "
+        "\"PrimaryGeometryFieldName\" VARCHAR2(255), \"FeatureDescription\" VARCHAR2(255))",
+        "CREATE TABLE \"FieldLookup\" (\"IndexID\" NUMBER(10) PRIMARY KEY, \"FeatureName\" VARCHAR2(255), "
+        "\"FieldName\" VARCHAR2(255))",
+        "CREATE TABLE \"AttributeProperties\" (\"IndexID\" NUMBER(10) PRIMARY KEY, \"IsKeyField\" NUMBER(1), "
+        "\"FieldDescription\" VARCHAR2(255), \"FieldFormat\" VARCHAR2(255), \"FieldType\" NUMBER(5), "
+        "\"IsFieldDisplayable\" NUMBER(1), \"FieldPrecision\" NUMBER(5))",
+        "CREATE TABLE \"GeometryProperties\" (\"IndexID\" NUMBER(10) PRIMARY KEY, \"PrimaryGeometryFlag\" "
+        "NUMBER(1), \"GeometryType\" NUMBER(5), \"GCoordSystemGUID\" VARCHAR2(64), \"FieldDescription\" "
+        "VARCHAR2(255))",
+        "CREATE TABLE \"ColumnMetadata\" (\"TableName\" VARCHAR2(255), \"ColumnName\" VARCHAR2(255), "
+        "\"ColumnType\" NUMBER(10), \"Attributes\" NUMBER(10))",
+        "CREATE TABLE \"GCoordSystem\" (\"CSGUID\" VARCHAR2(64) PRIMARY KEY, \"Name\" VARCHAR2(255))",
+        "CREATE TABLE \"ModificationLog\" (\"ModificationNumber\" NUMBER(10) PRIMARY KEY, \"Type\" "
+        "NUMBER(5), "
+        "\"ModifiedTableID\" NUMBER(10), SESSIONID NUMBER(10), MODIFIEDDATE DATE, \"KeyValue1\" "
+        "VARCHAR2(255), \"KeyValue2\" VARCHAR2(255), \"KeyValue3\" VARCHAR2(255), \"KeyValue4\" "
+        "VARCHAR2(255), \"KeyValue5\" VARCHAR2(255), \"KeyValue6\" VARCHAR2(255), \"KeyValue7\" "
+        "VARCHAR2(255), \"KeyValue8\" VARCHAR2(255))",
+        "CREATE TABLE \"ModifiedTables\" (\"ModifiedTableID\" NUMBER(10) PRIMARY KEY, \"TableName\" "
+        "VARCHAR2(255), \"KeyField1\" VARCHAR2(255))",
+        "CREATE SEQUENCE GDOO_MODLOGSEQUENCE START WITH 1",
+        "CREATE TABLE MSGIS (SINDEXML NUMBER(10), SINDEXTX NUMBER(10), SINDEXTY NUMBER(10), SINDEXDT "
+        "NUMBER(10), SINDEXFN VARCHAR2(30), SMERLLXFN VARCHAR2(30), SMERLLYFN VARCHAR2(30), SMERURXFN "
+        "VARCHAR2(30), SMERURYFN VARCHAR2(30))",
+        "INSERT INTO MSGIS VALUES (8, 16, 16, 4, 'TILE', 'MER_LLX', 'MER_LLY', 'MER_URX', 'MER_URY')",
+    };
+    for (const char* s : ddl) store.ExecSQL(s);
+    const char* aliases[][2] = {{"INGRFeatures", "GFeatures"},
+                                {"INGRFieldLookup", "FieldLookup"},
+                                {"INGRAttributeProperties", "AttributeProperties"},
+                                {"INGRGeometryProperties", "GeometryProperties"},
+                                {"GCoordSystemTable", "GCoordSystem"},
+                                {"GModifications", "ModificationLog"},
+                                {"GModifiedTables", "ModifiedTables"}};
+    for (const auto& a : aliases) {
+        dac::ParamList p;
+        p.CreateParam("t").SetAsString(a[0]);
+        p.CreateParam("n").SetAsString(a[1]);
+        store.ExecSQL("INSERT INTO \"GAliasTable\" VALUES (:t, :n)", p);
+    }
+}
+
+struct Extent {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+};
+
+// One feature class: its table, metadata rows and records, keys from NextGid on. Returns
+// the number of records.
+long CopyRelationalClass(gdo::GDatabase& source, dac::OracleConnection& store, const std::string& name,
+                         int32_t& NextGid, int32_t& NextIndex) {
+    const std::string table = StoreName(name);
+    ole::ComPtr<gdo::GRecordset> from = OpenRecordset(source, "SELECT * FROM " + SqlName(name));
+    ole::ComPtr<gdo::GFields> fromFields;
+    CheckGdo(from->get_GFields(fromFields.out()), "GRecordset.GFields");
+    std::vector<FieldInfo> columns;
+    const FieldInfo* geometry = nullptr;
+    std::vector<FieldInfo> all = ReadFields(*fromFields);
+    for (const FieldInfo& f : all) {
+        if (IsGeometry(f)) {
+            if (!geometry) geometry = &f;
+        } else if (!gdo::IsAutoIncrAttribute(f.attributes) && !OracleType(f).empty() &&
+                   StoreName(f.name) != "GDO_GID") {
+            columns.push_back(f);
+        }
+    }
+    const bool text = geometry && geometry->type == gdo::GdoType::GraphicGeometry;
+    std::string ddl = "CREATE TABLE " + Quoted(table) + " (GDO_GID NUMBER(10) PRIMARY KEY";
+    for (const FieldInfo& f : columns) ddl += ", " + Quoted(StoreName(f.name)) + " " + OracleType(f);
+    if (text) ddl += ", GEOMETRY BLOB";
+    ddl += ", MER_LLX NUMBER, MER_LLY NUMBER, MER_URX NUMBER, MER_URY NUMBER)";
+    store.ExecSQL(ddl);
+    if (geometry) store.ExecSQL("CREATE TABLE " + Quoted(table + "_SDOGEOM") + " (" + SdoGeomColumns() + ")");
+
+    const auto metadata = [&](const std::string& field, int isKey, int32_t fieldType,
+                              const std::string* guid) {
+        const int32_t index = NextIndex++;
+        dac::ParamList p;
+        p.CreateParam("i").SetAsInteger(index);
+        p.CreateParam("f").SetAsString(table);
+        p.CreateParam("n").SetAsString(field);
+        store.ExecSQL("INSERT INTO \"FieldLookup\" VALUES (:i, :f, :n)", p);
+        dac::ParamList q;
+        q.CreateParam("i").SetAsInteger(index);
+        q.CreateParam("t").SetAsInteger(fieldType);
+        if (guid) {
+            q.CreateParam("g").SetAsString(*guid);
+            store.ExecSQL("INSERT INTO \"GeometryProperties\" VALUES (:i, 1, :t, :g, NULL)", q);
+        } else {
+            q.CreateParam("k").SetAsInteger(isKey);
+            store.ExecSQL("INSERT INTO \"AttributeProperties\" VALUES (:i, :k, NULL, NULL, :t, 1, 0)", q);
+        }
+    };
+    {
+        dac::ParamList p;
+        p.CreateParam("n").SetAsString(table);
+        p.CreateParam("t").SetAsInteger(geometry ? geometry->subType : 0);
+        p.CreateParam("g").SetAsString(geometry ? StoreName(geometry->name) : std::string());
+        store.ExecSQL("INSERT INTO \"GFeatures\" VALUES (:n, :t, :g, NULL)", p);
+        store.ExecSQL("INSERT INTO \"ColumnMetadata\" VALUES (:n, 'GDO_GID', 4, 17)", p);
+    }
+    metadata("GDO_GID", 1, gdo::GdoType::Long, nullptr);
+    for (const FieldInfo& f : columns) metadata(StoreName(f.name), 0, f.type, nullptr);
+    if (geometry) {
+        ole::Variant guid;
+        CheckGdo(geometry->field->get_CoordSystemGUID(&guid), "CoordSystemGUID of " + geometry->name);
+        const std::string csGuid = guid.vt == VT_BSTR ? ole::Utf8FromBstr(guid.bstrVal) : std::string();
+        metadata(StoreName(geometry->name), 0, geometry->subType, &csGuid);
+    }
+
+    std::string insert = "INSERT INTO " + Quoted(table) + " (GDO_GID";
+    std::string values = "VALUES (:gid";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        insert += ", " + Quoted(StoreName(columns[i].name));
+        values += ", :c" + std::to_string(i);
+    }
+    if (text) {
+        insert += ", GEOMETRY";
+        values += ", :blob";
+    }
+    insert += ", MER_LLX, MER_LLY, MER_URX, MER_URY) ";
+    values += ", :x0, :y0, :x1, :y1)";
+    TBlobWriterSDO writer;
+    writer.SetSession(&store);
+    writer.SetLayer(table);
+    long count = 0;
+    store.StartTransaction();
+    try {
+        ForEachRow(*from, [&] {
+            const int32_t gid = NextGid++;
+            dac::ParamList p;
+            p.CreateParam("gid").SetAsInteger(gid);
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                p.CreateParam("c" + std::to_string(i)).SetValue(FieldValue(*columns[i].field));
+            ole::Variant shape;
+            Extent box;
+            if (geometry) {
+                shape = FieldValue(*geometry->field);
+                if (shape.vt != VT_NULL && shape.vt != VT_EMPTY) {
+                    box.any = BerechneBlobMBR(shape, box.x0, box.y0, box.x1, box.y1);
+                }
+            }
+            if (text) {
+                dac::Param& blob = p.CreateParam("blob");
+                if (shape.vt != VT_NULL && shape.vt != VT_EMPTY)
+                    blob.SetAsBytes(VarByteArrayAlsString(shape));
+            }
+            const double mer[] = {box.x0, box.y0, box.x1, box.y1};
+            const char* merNames[] = {"x0", "y0", "x1", "y1"};
+            for (int k = 0; k < 4; ++k) {
+                dac::Param& m = p.CreateParam(merNames[k]);
+                if (box.any) m.SetAsFloat(mer[k]);
+            }
+            store.ExecSQL(insert + values, p);
+            if (geometry && shape.vt != VT_NULL && shape.vt != VT_EMPTY) writer.Write(shape, gid);
+            ++count;
+        });
+        store.Commit();
+    } catch (...) {
+        store.Rollback();
+        throw;
+    }
+    return count;
+}
+
+// The relational store of the GeoPackage's classes on the host, printed as the relational
+// data server reads it.
+void RunRelational(const OracleStoreOptions& o, gdo::GDatabase& source,
+                   const std::vector<std::string>& classes) {
+    CreateStore(o);
+    const dac::ServerDirectory servers;
+    {
+        dac::OracleConnection store(servers.DatabaseFile(o.host, dac::kOracleDatabase), kUser);
+        store.Connect();
+        store.SetLogging(false);
+        CreateRelationalMetadata(store);
+        int32_t nextGid = 1, nextIndex = 1;
+        for (const std::string& name : classes) {
+            const long count = CopyRelationalClass(source, store, name, nextGid, nextIndex);
+            std::printf("copied %s: %ld record(s)\n", name.c_str(), count);
+        }
+        store.ExecSQL("CREATE SEQUENCE GEOMEDIA_SEQ START WITH " + std::to_string(nextGid));
+    }
+    ole::ComPtr<gdo::GDatabase> db = OpenOracle("QZ Oracle Relational", o.host);
+    ole::ComPtr<gdo::GTableDefs> defs;
+    CheckGdo(db->get_GTableDefs(defs.out()), "GTableDefs");
+    LONG count = 0;
+    CheckGdo(defs->get_Count(&count), "GTableDefs.Count");
+    std::printf("\nRelational store on %s (user %s), as the relational data server lists it:\n",
+                o.host.c_str(), kUser);
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GTableDef> def;
+        CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
+        BSTR b = nullptr;
+        CheckGdo(def->get_Name(&b), "GTableDef.Name");
+        std::printf("  %s\n", ole::Utf8FromBstr(b).c_str());
+        SysFreeString(b);
+    }
+    for (const std::string& name : classes) PrintClass(*db, StoreName(name));
+}
+
 } // namespace
 
 std::optional<OracleStoreOptions> ParseOracleStoreArguments(const std::vector<std::string>& args,
@@ -238,6 +488,8 @@ std::optional<OracleStoreOptions> ParseOracleStoreArguments(const std::vector<st
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--replace") {
             o.replace = true;
+        } else if (args[i] == "--relational") {
+            o.relational = true;
         } else if (args[i] == "--srid") {
             if (i + 1 >= args.size()) {
                 why = "--srid needs a number";
@@ -274,13 +526,18 @@ int RunOracleStore(const std::vector<std::string>& args) {
     const std::optional<OracleStoreOptions> parsed = ParseOracleStoreArguments(args, why);
     if (!parsed) {
         PrintError(why);
-        std::fprintf(stderr, "usage: gmhost oracle-store FILE.gpkg HOST [--srid N] [--replace]\n");
+        std::fprintf(stderr,
+                     "usage: gmhost oracle-store FILE.gpkg HOST [--srid N] [--relational] [--replace]\n");
         return kWrongCommandLine;
     }
     const OracleStoreOptions& o = *parsed;
     try {
         ole::ComPtr<gdo::GDatabase> source = OpenDataFile(o.file, true);
         const std::vector<std::string> classes = FeatureClasses(*source);
+        if (o.relational) {
+            RunRelational(o, *source, classes);
+            return 0;
+        }
         CreateStore(o);
         {
             ole::ComPtr<gdo::GDatabase> target = OpenOracle("QZ Oracle Object", o.host);

@@ -109,5 +109,31 @@ TEST_F(OracleStoreCommand, CopiesTheSampleAndPrintsWhatTheMdsysServerReads) {
     EXPECT_EQ(rc, 2) << out;
 }
 
+TEST_F(OracleStoreCommand, BuildsARelationalStoreThatTheRelationalServerReads) {
+    ServerStandIn servers;
+    int rc = 0;
+    std::string out = Shell(std::string(QZ_GMHOST) + " register " + Library(), rc);
+    ASSERT_EQ(rc, 0) << out;
+    const std::string csv = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/parcels.csv";
+    const std::string gpkg = servers.Root() + "/sample.gpkg";
+    out = Shell("ogr2ogr -f GPKG " + gpkg + " " + csv +
+                    " -nln parcels -nlt POLYGON -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT "
+                    "-oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom",
+                rc);
+    ASSERT_EQ(rc, 0) << out;
+
+    out = Shell(std::string(QZ_GMHOST) + " oracle-store " + gpkg + " sample-rel --relational", rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("copied parcels: 3 record(s)"), std::string::npos) << out;
+    EXPECT_NE(out.find("as the relational data server lists it:\n  GAliasTable\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  PARCELS\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  GDO_GID = 3\n"), std::string::npos) << "keys numbered from 1:\n" << out;
+    const std::vector<std::string> expected = SampleWkt(csv);
+    const std::vector<std::string> printed = Printed(out, "PARCELS");
+    ASSERT_EQ(printed.size(), expected.size()) << out;
+    for (std::size_t i = 0; i < printed.size(); ++i)
+        EXPECT_TRUE(SameShape(printed[i], expected[i])) << printed[i] << "\nis not\n" << expected[i];
+}
+
 } // namespace
 } // namespace qz::test

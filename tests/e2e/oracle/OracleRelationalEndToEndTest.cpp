@@ -1,0 +1,306 @@
+// The Oracle relational data server as the host uses it: the built library registered into
+// a fresh registry, a host connection of the "QZ Oracle Relational" entry opened on a
+// stand-in relational store (with and without the tile component's MSGIS row), and
+// everything after that through the GDO interfaces the library hands out. GEOS judges the
+// window filters; the store is checked by this process directly.
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/blob/GeometryBlobReader.h"
+#include "foundation/util/Variants_QZ.h"
+#include "host/Connection.h"
+#include "host/HostClasses.h"
+#include "platform/dac/OracleConnection.h"
+#include "platform/dac/Query.h"
+#include "platform/dac/ServerDirectory.h"
+#include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GField.h"
+#include "platform/gdo/GRecordset.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/registry/Registry.h"
+#include "tests/backends/oracle/support/OracleRelationalStore.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/BlobBytes.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <geos_c.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qz::test {
+namespace {
+
+using ole::ComPtr;
+using ole::Variant;
+
+std::string Library() {
+    char resolved[PATH_MAX];
+    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
+}
+
+int RunHost(const std::string& args) {
+    const std::string command = std::string(QZ_GMHOST) + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Variant SquareBlob(double x, double y, double side) {
+    return StringAlsVarByteArray(
+        blob::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
+}
+
+// The parcels GEOS finds covered by (1), intersecting (3) or with an envelope meeting (5)
+// the window.
+std::vector<int32_t> GeosSelects(int32_t Op, const OraWindow& w) {
+    GEOSContextHandle_t c = GEOS_init_r();
+    GEOSWKTReader* r = GEOSWKTReader_create_r(c);
+    char wkt[256];
+    std::snprintf(wkt, sizeof wkt, "POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))", w.xmin, w.ymin, w.xmax,
+                  w.ymin, w.xmax, w.ymax, w.xmin, w.ymax, w.xmin, w.ymin);
+    GEOSGeometry* window = GEOSWKTReader_read_r(c, r, wkt);
+    std::vector<int32_t> ids;
+    for (const OraParcel& p : kOraParcels) {
+        const std::string text = OraParcelWkt(p);
+        if (text.empty()) continue;
+        GEOSGeometry* g = GEOSWKTReader_read_r(c, r, text.c_str());
+        bool hit = false;
+        if (Op == 1) {
+            hit = GEOSCoveredBy_r(c, g, window) == 1;
+        } else if (Op == 3) {
+            hit = GEOSIntersects_r(c, g, window) == 1;
+        } else {
+            GEOSGeometry* box = GEOSEnvelope_r(c, g);
+            hit = GEOSIntersects_r(c, box, window) == 1;
+            GEOSGeom_destroy_r(c, box);
+        }
+        if (hit) ids.push_back(p.id);
+        GEOSGeom_destroy_r(c, g);
+    }
+    GEOSGeom_destroy_r(c, window);
+    GEOSWKTReader_destroy_r(c, r);
+    GEOS_finish_r(c);
+    return ids;
+}
+
+struct StoreKind {
+    const char* name;
+    bool msgis; // the tile component's row
+};
+void PrintTo(const StoreKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class OracleRelationalEndToEnd : public registry::test::TempRegistry,
+                                 public ::testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        host::RegisterHostClasses();
+        {
+            registry::TRegistry reg(registry::HKey::CurrentUser);
+            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+            reg.WriteString("DoDummyCS", "False");
+        }
+        ASSERT_EQ(RunHost("register " + Library()), 0);
+        ReopenFromCopy();
+
+        const std::string file = dac::ServerDirectory().CreateDatabase(kOraHost, dac::kOracleDatabase);
+        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
+        gis_->Connect();
+        gis_->SetLogging(false);
+        BuildRelationalStore(*gis_, GetParam().msgis);
+
+        registry::TRegistry reg(registry::HKey::LocalMachine);
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\GDO\\QZ Oracle Relational\\1.0\\DatabaseClass", false));
+        host::ConnectionSettings settings;
+        settings.name = "GIS";
+        settings.type = reg.ReadString("");
+        settings.location = "GIS";
+        settings.connectInfo = std::string("gis/") + kOraPassword + "@" + kOraHost;
+        connection_ = ole::MakeComObject<host::TGMConnection>(nullptr, settings);
+        connection_->Open(1);
+        database_ = connection_->Database();
+        ASSERT_TRUE(database_);
+    }
+    void TearDown() override {
+        database_.Reset();
+        connection_.Reset();
+        gis_.reset();
+        TempRegistry::TearDown();
+    }
+
+    ComPtr<gdo::GRecordset> Open(const std::string& name, const VARIANT& spatialOp = Variant(),
+                                 const VARIANT& filter = Variant()) {
+        ComPtr<gdo::GRecordset> rs;
+        const HRESULT hr = database_->raw_OpenRecordset(ole::Bstr(name).get(), Variant(), Variant(),
+                                                        spatialOp, filter, Variant(), rs.out());
+        if (FAILED(hr)) {
+            ole::ErrorText text;
+            ole::TakeErrorText(text);
+            ADD_FAILURE() << name << ": " << text.description;
+        }
+        return rs;
+    }
+    static ComPtr<gdo::GField> FieldOf(gdo::GRecordset& rs, const char* field) {
+        ComPtr<gdo::GFields> fields;
+        EXPECT_EQ(rs.get_GFields(fields.out()), S_OK);
+        ComPtr<gdo::GField> f;
+        EXPECT_EQ(fields->get_Item(Variant::FromString(field), f.out()), S_OK) << field;
+        return f;
+    }
+    static Variant Value(gdo::GRecordset& rs, const char* field) {
+        Variant v;
+        if (ComPtr<gdo::GField> f = FieldOf(rs, field)) {
+            EXPECT_EQ(f->get_Value(&v), S_OK) << field;
+        }
+        return v;
+    }
+    static HRESULT Set(gdo::GRecordset& rs, const char* field, const Variant& value) {
+        ComPtr<gdo::GField> f = FieldOf(rs, field);
+        return f ? f->put_Value(value) : E_FAIL;
+    }
+    static bool Eof(gdo::GRecordset& rs) {
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        rs.get_EOF(&eof);
+        return eof != VARIANT_FALSE;
+    }
+    static std::vector<int32_t> Ids(gdo::GRecordset& rs) {
+        std::vector<int32_t> ids;
+        for (; !Eof(rs); rs.raw_MoveNext()) ids.push_back(VarAlsInteger(Value(rs, "GDO_GID")));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    static void Seek(gdo::GRecordset& rs, int32_t Id) {
+        rs.raw_MoveFirst();
+        while (!Eof(rs) && VarAlsInteger(Value(rs, "GDO_GID")) != Id) rs.raw_MoveNext();
+        ASSERT_FALSE(Eof(rs)) << Id;
+    }
+    std::string Ask(const std::string& sql) {
+        dac::Query q(*gis_);
+        q.SQL().SetText(sql);
+        q.Open();
+        return q.Eof() || q.Fields(0).IsNull() ? std::string("NULL") : q.Fields(0).AsString();
+    }
+
+    ServerStandIn servers_;
+    std::unique_ptr<dac::OracleConnection> gis_;
+    ComPtr<host::TGMConnection> connection_;
+    ComPtr<gdo::GDatabase> database_;
+};
+
+TEST_P(OracleRelationalEndToEnd, ListsTheClassesAndReadsEveryFeature) {
+    ComPtr<gdo::GTableDefs> defs;
+    ASSERT_EQ(database_->get_GTableDefs(defs.out()), S_OK);
+    for (const char* name : {"PARCELS", "LABELS"}) {
+        ComPtr<gdo::GTableDef> def;
+        EXPECT_EQ(defs->get_Item(Variant::FromString(name), def.out()), S_OK) << name;
+    }
+    VARIANT_BOOL updatable = VARIANT_TRUE;
+    ASSERT_EQ(database_->get_Updatable(&updatable), S_OK);
+    EXPECT_EQ(updatable, VARIANT_FALSE);
+    ComPtr<gdo::GTableDef> created;
+    EXPECT_TRUE(FAILED(database_->raw_CreateTableDef(Variant::FromString("NEU"), created.out())));
+
+    auto rs = Open("PARCELS");
+    ASSERT_TRUE(rs);
+    int read = 0;
+    for (; !Eof(*rs); rs->raw_MoveNext(), ++read) {
+        const int32_t gid = VarAlsInteger(Value(*rs, "GDO_GID"));
+        const OraParcel& p = kOraParcels[gid - 1];
+        const Variant g = Value(*rs, "GEOMETRY");
+        if (!p.ordinates)
+            EXPECT_EQ(g.vt, VT_NULL) << gid;
+        else
+            EXPECT_EQ(VarByteArrayAlsString(g), RelParcelBlob(p)) << gid;
+    }
+    EXPECT_EQ(read, 7);
+
+    auto labels = Open("LABELS");
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(VarByteArrayAlsString(Value(*labels, "GEOMETRY")), RelLabelBlob(kRelLabels[0]));
+}
+
+TEST_P(OracleRelationalEndToEnd, WindowFiltersSelectExactlyTheFeaturesGeosSelects) {
+    for (const int32_t op : {1, 3, 5}) {
+        auto rs = Open("PARCELS", Variant::FromI4(op),
+                       SquareBlob(kWindow.xmin, kWindow.ymin, kWindow.xmax - kWindow.xmin));
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(Ids(*rs), GeosSelects(op, kWindow)) << "op " << op;
+    }
+}
+
+TEST_P(OracleRelationalEndToEnd, EditsWriteTheGeometryRowsAndTheLog) {
+    auto rs = Open("PARCELS");
+    ASSERT_TRUE(rs);
+    // Insert: the key from GEOMEDIA_SEQ, the geometry as rows.
+    ASSERT_EQ(rs->raw_AddNew(), S_OK);
+    EXPECT_EQ(Set(*rs, "NAME", Variant::FromString("Neu")), S_OK);
+    EXPECT_EQ(Set(*rs, "GEOMETRY", SquareBlob(70, 70, 2)), S_OK);
+    ASSERT_EQ(rs->raw_Update(), S_OK);
+    EXPECT_EQ(VarAlsInteger(Value(*rs, "GDO_GID")), 1000);
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM PARCELS_SDOGEOM WHERE SDO_GID = 1000 AND SDO_X1 = 70"), "1");
+
+    // Edit: the old rows replaced by the new geometry's.
+    Seek(*rs, 2);
+    ASSERT_EQ(rs->raw_Edit(), S_OK);
+    EXPECT_EQ(Set(*rs, "GEOMETRY", SquareBlob(60, 60, 5)), S_OK);
+    ASSERT_EQ(rs->raw_Update(), S_OK);
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM PARCELS_SDOGEOM WHERE SDO_GID = 2"), "1");
+    EXPECT_EQ(Ask("SELECT SDO_X1 FROM PARCELS_SDOGEOM WHERE SDO_GID = 2"), "60");
+
+    // Null: the rows gone, the feature kept.
+    Seek(*rs, 3);
+    ASSERT_EQ(rs->raw_Edit(), S_OK);
+    EXPECT_EQ(Set(*rs, "GEOMETRY", Variant::Null()), S_OK);
+    ASSERT_EQ(rs->raw_Update(), S_OK);
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM PARCELS_SDOGEOM WHERE SDO_GID = 3"), "0");
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM PARCELS WHERE GDO_GID = 3"), "1");
+
+    // Delete: feature and rows.
+    Seek(*rs, 7);
+    ASSERT_EQ(rs->raw_Delete(), S_OK);
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM PARCELS WHERE GDO_GID = 7"), "0");
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM PARCELS_SDOGEOM WHERE SDO_GID = 7"), "0");
+
+    // A text: its blob in the feature table, its point as a row.
+    auto labels = Open("LABELS");
+    ASSERT_TRUE(labels);
+    Seek(*labels, 2);
+    const std::string text = blob::TextPoint({5, 6}, 0, {0, 0, 1, 0}, blob::I32(3) + "Neu");
+    ASSERT_EQ(labels->raw_Edit(), S_OK);
+    EXPECT_EQ(Set(*labels, "GEOMETRY", StringAlsVarByteArray(text)), S_OK);
+    ASSERT_EQ(labels->raw_Update(), S_OK);
+    EXPECT_EQ(Ask("SELECT SDO_X1 FROM LABELS_SDOGEOM WHERE SDO_GID = 2"), "5");
+
+    // What a new recordset reads.
+    auto again = Open("PARCELS");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Ids(*again), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 1000}));
+    Seek(*again, 3);
+    EXPECT_EQ(Value(*again, "GEOMETRY").vt, VT_NULL);
+    auto labelsAgain = Open("LABELS");
+    Seek(*labelsAgain, 2);
+    EXPECT_EQ(VarByteArrayAlsString(Value(*labelsAgain, "GEOMETRY")), text);
+
+    // The log on the quoted tables: insert, two updates, delete, and the text's update.
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM \"ModificationLog\""), "5");
+    EXPECT_EQ(Ask("SELECT \"KeyValue1\" FROM \"ModificationLog\" WHERE \"Type\" = 1"), "1000");
+    EXPECT_EQ(Ask("SELECT \"KeyValue1\" FROM \"ModificationLog\" WHERE \"Type\" = 3"), "7");
+    EXPECT_EQ(Ask("SELECT COUNT(*) FROM \"ModifiedTables\""), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OracleRelationalEndToEnd,
+                         ::testing::Values(StoreKind{"OwnFilter", false}, StoreKind{"TileComponent", true}),
+                         [](const ::testing::TestParamInfo<StoreKind>& i) {
+                             return std::string(i.param.name);
+                         });
+
+} // namespace
+} // namespace qz::test
