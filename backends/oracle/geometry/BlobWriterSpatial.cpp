@@ -69,8 +69,32 @@ void TBlobWriterSpatial::CreateWriter(dac::DataSet* DataSet) {
     RichteWriterEin(false, DataSet);
 }
 
+namespace {
+
+// The bytes of a VT_ARRAY|VT_UI1 value (by reference too), read where they are: the stores
+// copy what they keep.
+bool BlobBytes(const VARIANT& v, std::string_view& out) {
+    const SAFEARRAY* psa = nullptr;
+    if (v.vt == (VT_ARRAY | VT_UI1))
+        psa = v.parray;
+    else if (v.vt == (VT_ARRAY | VT_UI1 | VT_BYREF) && v.pparray)
+        psa = *v.pparray;
+    else if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal)
+        return BlobBytes(*v.pvarVal, out);
+    else
+        return false;
+    out = {};
+    if (!psa) return true;
+    if (psa->cDims != 1 || psa->cbElements != 1) return false;
+    out = std::string_view(static_cast<const char*>(psa->pvData), psa->rgsabound[0].cElements);
+    return true;
+}
+
+} // namespace
+
 void TBlobWriterSpatial::LiesBlob(const VARIANT& GeometryBlob, dac::DataSet* DataSet) {
-    if (!ole::VariantToBytes(GeometryBlob, FBlobBytes)) throw Exception(cKeinByteArray);
+    std::string_view bytes;
+    if (!BlobBytes(GeometryBlob, bytes)) throw Exception(cKeinByteArray);
     if (FStores) {
         FStores->Clear();
     } else {
@@ -83,7 +107,7 @@ void TBlobWriterSpatial::LiesBlob(const VARIANT& GeometryBlob, dac::DataSet* Dat
         FLoader->SetCheckDrehung(true);
     }
     // Every part gets UserFlag 1, so the parts of a kind are written as one value.
-    FLoader->LoadPGeomBuffer(FBlobBytes, 0, 1);
+    FLoader->LoadPGeomBuffer(bytes, 0, 1);
     if (!FWriter || FWriterTyp != GeomType) CreateWriter(DataSet);
     FWriter->Attach(*FStores);
     // The stores keep exteriors clockwise; the writer turns them back where it checks.

@@ -77,8 +77,6 @@ protected:
     std::unique_ptr<TBlobLoaderStruktur> FLoader;
     std::unique_ptr<TSpatialWriterStruktur> FWriter;
     int32_t FWriterTyp = 0;
-    // The bytes of the blob being written; keeps its storage from blob to blob.
-    std::string FBlobBytes;
 };
 
 class TBlobWriterSpatialCache : public TBlobWriterSpatial {

@@ -7,6 +7,7 @@
 #include "foundation/geom/WinkelDrehen.h"
 #include "platform/rtl/CodePage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -540,6 +541,7 @@ void TSpatialToBlob::LoadObject(const dac::ObjectValue* Geometry, int32_t& Offse
     FBlob.Clear();
     Leser leser(*g, FTripel, ordinaten, sdoPunkt, FBlob);
     const auto [von, laenge] = leser.Lauf();
+    FPuffer.SetzeWachstum(std::max(FIncreaseSize, FPuffer.Groesse()));
     FPuffer.Bytes(FBlob.Bytes().data() + von, laenge);
     Offset = FPuffer.Offset();
 }

@@ -59,9 +59,10 @@ public:
         FGeomBuffer = Buffer;
         FPuffer.Zuordnen(Buffer);
     }
-    // Minimum growth of the output array in bytes.
-    int32_t IncreaseSize() const { return FPuffer.Wachstum(); }
-    void SetIncreaseSize(int32_t Value) { FPuffer.SetzeWachstum(Value); }
+    // Minimum growth of the output array in bytes. A grown array grows by at least its own
+    // size as well, so filling a whole layer copies each byte a bounded number of times.
+    int32_t IncreaseSize() const { return FIncreaseSize; }
+    void SetIncreaseSize(int32_t Value) { FIncreaseSize = Value; }
 
     // Appends the blob of the SDO_GEOMETRY in field GeomFieldName of DataSet's current row
     // at Offset, which then holds the end of what was written; MaxLength receives the
@@ -75,6 +76,7 @@ public:
 private:
     SAFEARRAY* FGeomBuffer = nullptr;
     BlobPuffer FPuffer;
+    int32_t FIncreaseSize = 0;
     // The blob and the elements of the value being read; both keep their storage from
     // value to value.
     GeometryBlobWriter FBlob;

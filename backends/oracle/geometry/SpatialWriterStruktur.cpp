@@ -93,6 +93,9 @@ void TSpatialWriterStruktur::Beginne() {
     FHatPunkt = false;
     const int32_t dimension = 2 + int32_t(FWriteZ) + int32_t(FWriteM);
     FGType = dimension * 1000 + (FWriteM ? dimension * 100 : 0);
+    // The arrays leave with each value: room for every vertex of the stores at once, rather
+    // than growing vertex by vertex.
+    if (FPunktTab) FOrdinaten.reserve(static_cast<std::size_t>(FPunktTab->NumItems() * dimension));
 }
 
 void TSpatialWriterStruktur::SchreibeArt(int32_t) {
