@@ -226,15 +226,18 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
                                             std::pair{"OVGM_UebertrageAuswahl", "Auswahlübertragung"},
                                             std::pair{"OVGM_ViewVerwaltung", "View-Verwaltung"}}) {
         SCOPED_TRACE(progId);
-        const std::string message =
-            std::string("Die Orvada-Komponente ") + component + " ist nicht installiert (Fehler 80040154)!";
+        const std::string message = std::string("Die Orvada-Komponente \"") + component +
+                                    "\" ist nicht installiert (Fehler 0x80040154)!";
+        // inside the script's double-quoted word the message's quotes are doubled
+        std::string quoted;
+        for (char c : message) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         // the transfer asks first how the link is found
         const std::string question =
             std::string(progId) == "OVGM_UebertrageAuswahl"
                 ? "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n"
                 : "";
         const HostRun run =
-            Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + message + "\" OK\n");
+            Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + quoted + "\" OK\n");
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("message " + message + " [Information] -> OK\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
@@ -242,8 +245,10 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
     }
     const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_THAT(run.output,
-                HasSubstr("  description: Die Orvada-Komponente Zeitbezug ist nicht installiert"));
+    EXPECT_THAT(
+        run.output,
+        HasSubstr(
+            "  description: Die Orvada-Komponente \"Zeitbezug\" ist nicht installiert (Fehler 0x80040154)!"));
 }
 
 } // namespace
