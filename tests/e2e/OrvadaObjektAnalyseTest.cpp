@@ -283,6 +283,19 @@ TEST_F(ObjektAnalyseTest, ProtocolDeletionRefusedOrNotAskedFor) {
     EXPECT_THAT(calls, Contains(HasSubstr("BeginAnalysis")));
 }
 
+// The outside application refusing to begin: no object is handed over, no progress shown,
+// and the message reports no new entries.
+TEST_F(ObjektAnalyseTest, AnAnalysisTheOutsideApplicationRefusesToBeginReportsNoEntries) {
+    host::OutsideScript refused;
+    refused.objectCount = 1;
+    refused.results["BeginAnalysis"] = {false};
+    const auto calls = Outside(Run(refused, Analyse("GP", "objekte49", "nr")));
+    EXPECT_EQ(calls.back(),
+              "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"01.01.2024\", 7, 3, False, True, "
+              "\"GEB\") -> False");
+    EXPECT_THAT(Messages(), ElementsAre("0 neue Protokolleinträge erstellt! [Warning]"));
+}
+
 TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
     host::OutsideScript outside;
     outside.results["NewProtocol"] = {false, true};
