@@ -328,6 +328,41 @@ TEST_F(HoleAuswahlTest, MapWindowRunTalksToTheOutsideApplicationAndTheMapAsTheHo
     EXPECT_THAT(Selected(), ElementsAre("punkte 1", "punkte 111"));
 }
 
+// A record is picked when its value, written as text, is one of the listed values as a whole:
+// an integer is not picked by another spelling of its number.
+struct MatchCase {
+    const char* name;
+    const char* field;
+    std::vector<std::string> values;
+    std::vector<std::string> selected;
+};
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class HoleAuswahlMatchTest : public HoleAuswahlTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(HoleAuswahlMatchTest, OnlyWholeValuesPickARecord) {
+    const MatchCase& c = GetParam();
+    MapWindow({{"punkte", "Punkte"}});
+    const std::string field = c.field;
+    Run(Outside(c.values, c.values), [&](vcl::FormDriver& d) {
+        d.Click("pgSelectTable", "SelectSet");
+        d.Pick("cbTableGM", "Punkte");
+        d.Pick("cbFieldGM", field);
+        d.Pick("cbTableOV", "GST");
+        d.Pick("cbFieldOV", field == "nr" ? "NR" : "NAME");
+        d.Click("btOK");
+    });
+    EXPECT_EQ(Selected(), c.selected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Values, HoleAuswahlMatchTest,
+    ::testing::Values(MatchCase{"other_spellings_of_numbers", "nr", {"01", "+11", "111.0", "1e0"}, {}},
+                      MatchCase{
+                          "plain_number_among_other_spellings", "nr", {"011", "111", "-0"}, {"punkte 111"}},
+                      MatchCase{"texts", "name", {"elf", "Eins", "hundert"}, {"punkte 11"}}),
+    [](const ::testing::TestParamInfo<MatchCase>& p) { return std::string(p.param.name); });
+
 TEST_F(HoleAuswahlTest, DataWindowSelectsEveryMatchingRow) {
     auto window = app_->OpenDataWindow("Parzellen", Features("parzellen"));
     window->View().SetSelectedRows({0, 1});
