@@ -4,8 +4,13 @@
 #include "core/GFieldVT.h"
 #include "core/GRecordSetDAC.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/dac/DbValue.h"
+#include "platform/dac/FieldKind.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
+
+#include <climits>
+#include <cstdint>
 
 namespace qz {
 
@@ -29,16 +34,20 @@ TGRecordSetDAC* TGFieldGP::GPRecordSet() const {
 }
 
 dac::Field* TGFieldGP::Column() const {
-    TGRecordSetDAC* rs = GPRecordSet();
+    return ColumnOf(GPRecordSet());
+}
+
+dac::Field* TGFieldGP::ColumnOf(TGRecordSetDAC* rs) const {
     dac::Query* q = rs ? rs->Query() : nullptr;
     if (!q || FGPFieldIndex < 0 || static_cast<std::size_t>(FGPFieldIndex) >= q->FieldCount()) return nullptr;
     return &q->Fields(static_cast<std::size_t>(FGPFieldIndex));
 }
 
 ole::Variant TGFieldGP::GetValue() {
-    if (!GPRecordSet()) return TGFieldQZ::GetValue();
+    TGRecordSetDAC* rs = GPRecordSet();
+    if (!rs) return TGFieldQZ::GetValue();
     try {
-        const dac::Field* column = Column();
+        const dac::Field* column = ColumnOf(rs);
         if (!column || column->IsNull()) return ole::Variant::Null();
         switch (FType) {
         case gdo::GdoType::Boolean: return ole::Variant::FromBool(column->AsBoolean());
@@ -48,8 +57,16 @@ ole::Variant TGFieldGP::GetValue() {
         case gdo::GdoType::Single: return Changed(column->Value(), VT_R4);
         case gdo::GdoType::Text:
         case gdo::GdoType::Memo: return ole::Variant::FromString(column->AsString());
-        default: return column->Value();
+        default: break;
         }
+        const dac::DbValue stored = column->AsDbValue();
+        // The usual link and key field: a column read as a 32-bit integer holding a value that
+        // fits, handed over as the conversion of the stored 64-bit value would hand it.
+        const dac::FieldKind kind = column->Def().kind;
+        if (stored.type() == dac::DbValue::Type::Int && dac::FieldKindVarType(kind) == VT_I4 &&
+            stored.IntValue() >= INT32_MIN && stored.IntValue() <= INT32_MAX)
+            return ole::Variant::FromI4(static_cast<int32_t>(stored.IntValue()));
+        return dac::ValueToVariant(stored, kind);
     } catch (const std::exception& e) {
         Report(e.what());
     }

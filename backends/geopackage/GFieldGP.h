@@ -37,6 +37,8 @@ protected:
     TGRecordSetDAC* GPRecordSet() const;
     // The query's column; null when there is none.
     dac::Field* Column() const;
+    // The column of that recordset's query, for a caller that already has the recordset.
+    dac::Field* ColumnOf(TGRecordSetDAC* RecordSet) const;
     // Through the database's error routine, the data server's own transaction rolled back.
     [[noreturn]] void Report(const std::string& Description) const;
 

@@ -14,6 +14,10 @@
 #include "platform/ole/SafeArray.h"
 #include "platform/vcl/Dialogs.h"
 
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <system_error>
 #include <unordered_set>
 
 namespace GMOrvada_TLB {
@@ -71,17 +75,44 @@ ComPtr<gdo::GField> FieldNamed(gdo::GRecordset& rs, const std::string& name) {
     return field;
 }
 
+// The values a record is matched against, whole. An integer field value matches when the
+// text it prints as is among them; the values that are such texts are also kept as numbers, so
+// that an integer is looked up without being written out.
+class TWertMenge {
+public:
+    explicit TWertMenge(const std::vector<std::string>& values) : texts_(values.begin(), values.end()) {
+        for (const std::string& v : values) {
+            int64_t n = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec == std::errc() && end == v.data() + v.size() && std::to_string(n) == v) numbers_.insert(n);
+        }
+    }
+    bool Holds(const VARIANT& v) const {
+        switch (v.vt) {
+        case VT_I2: return numbers_.count(v.iVal) > 0;
+        case VT_I4: return numbers_.count(v.lVal) > 0;
+        case VT_I8: return numbers_.count(v.llVal) > 0;
+        default: return texts_.count(ValueText(v)) > 0;
+        }
+    }
+
+private:
+    std::unordered_set<std::string> texts_;
+    std::unordered_set<int64_t> numbers_;
+};
+
 // Calls Matched for every record of Rs whose field holds one of Values, with its position.
 template <class F>
 void ForMatchingRecords(gdo::GRecordset& rs, const std::string& fieldName,
                         const std::vector<std::string>& values, F&& matched) {
-    const std::unordered_set<std::string> wanted(values.begin(), values.end());
+    const TWertMenge wanted(values);
     ComPtr<gdo::GField> field = FieldNamed(rs, fieldName);
     ole::OleCheck(rs.raw_MoveFirst());
+    Variant value;
     for (LONG position = 0; !AtEnd(rs); ++position) {
-        Variant value;
+        ole::OleCheck(VariantClear(&value));
         ole::OleCheck(field->get_Value(&value));
-        if (wanted.count(ValueText(value))) matched(position);
+        if (wanted.Holds(value)) matched(position);
         ole::OleCheck(rs.raw_MoveNext());
     }
 }

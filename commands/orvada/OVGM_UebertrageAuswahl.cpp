@@ -1,6 +1,7 @@
 #include "commands/orvada/OVGM_UebertrageAuswahl.h"
 
 #include "commands/orvada/OVKomponenten.h"
+#include "commands/orvada/OrvadaKomponente.h"
 #include "commands/support/GMUtilities.h"
 #include "core/Orvada_Konstanten.h"
 #include "platform/ole/ErrorInfo.h"
@@ -44,7 +45,7 @@ void TOVGM_UebertrageAuswahl::ActivateCommand() {
 
 void TOVGM_UebertrageAuswahl::PrepareTransfer() {
     if (!FUebertrageAuswahl)
-        FUebertrageAuswahl = CreateOutside<orvadaapi::IOV_UebertrageAuswahl>(
+        FUebertrageAuswahl = CreateOrvadaKomponente<orvadaapi::IOV_UebertrageAuswahl>(
             orvadaapi::CLSID_OV_UebertrageAuswahl, "Auswahlübertragung");
     Call(FUebertrageAuswahl->Reset());
     Call(FUebertrageAuswahl->SetFormFlag(VARIANT_FALSE));

@@ -1,6 +1,7 @@
 #include "commands/orvada/OVGM_ViewVerwaltung.h"
 
 #include "commands/orvada/OVKomponenten.h"
+#include "commands/orvada/OrvadaKomponente.h"
 #include "commands/orvada/WaitForCallback.h"
 #include "commands/support/GMUtilities.h"
 #include "core/Orvada_Konstanten.h"
@@ -122,11 +123,11 @@ void TOVGM_ViewVerwaltung::Reconnect(const std::vector<std::string>& names) {
 void TOVGM_ViewVerwaltung::ManageViews() {
     gmapi::DGMApplication& app = App();
     if (!FViewVerwaltung) {
-        FViewVerwaltung = CreateOutside<orvadaapi::IOV_ViewVerwaltung>(orvadaapi::CLSID_OV_ViewVerwaltung,
-                                                                       "View-Verwaltung");
+        FViewVerwaltung = CreateOrvadaKomponente<orvadaapi::IOV_ViewVerwaltung>(
+            orvadaapi::CLSID_OV_ViewVerwaltung, "View-Verwaltung");
         vcl::Application().HandleMessage();
         Call(FViewVerwaltung->Init());
-        FCallback = CreateOutside<orvadaapi::ICallback>(orvadaapi::CLSID_CoCallback, "Callback");
+        FCallback = CreateOrvadaKomponente<orvadaapi::ICallback>(orvadaapi::CLSID_CoCallback, "Callback");
         Call(FViewVerwaltung->SetCallback(FCallback.get()));
     }
     Call(FViewVerwaltung->ResetConnections());

@@ -1,6 +1,7 @@
 #include "commands/orvada/OVGM_ZeigeAttribute.h"
 
 #include "commands/orvada/OVKomponenten.h"
+#include "commands/orvada/OrvadaKomponente.h"
 #include "commands/orvada/WaitForCallback.h"
 #include "commands/support/GMUtilities.h"
 #include "core/Orvada_Konstanten.h"
@@ -62,10 +63,10 @@ void TOVGM_ZeigeAttribute::AskUserDefined() {
 void TOVGM_ZeigeAttribute::ShowAttributes() {
     gmapi::DGMApplication& app = App();
     if (!FOV_ZeigeAttribute) {
-        FOV_ZeigeAttribute = CreateOutside<orvadaapi::IOV_ZeigeAttribute>(orvadaapi::CLSID_OV_ZeigeAttribute,
-                                                                          "Attributanzeige");
+        FOV_ZeigeAttribute = CreateOrvadaKomponente<orvadaapi::IOV_ZeigeAttribute>(
+            orvadaapi::CLSID_OV_ZeigeAttribute, "Attributanzeige");
         vcl::Application().HandleMessage();
-        FCallback = CreateOutside<orvadaapi::ICallback>(orvadaapi::CLSID_CoCallback, "Callback");
+        FCallback = CreateOrvadaKomponente<orvadaapi::ICallback>(orvadaapi::CLSID_CoCallback, "Callback");
     }
     orvadaapi::IOV_ZeigeAttribute& display = *FOV_ZeigeAttribute;
     Call(display.Reset());

@@ -6,20 +6,7 @@
 #include "platform/gmapi/Document.h"
 #include "platform/ole/ErrorInfo.h"
 
-#include <cstdio>
-
 namespace qz {
-
-void CheckOutsideCreated(HRESULT hr, const std::string& what) {
-    if (SUCCEEDED(hr)) return;
-    if (hr == REGDB_E_CLASSNOTREG) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
-        throw EOV_FehlerAllgemein("Die Orvada-Komponente " + what + " ist nicht installiert (Fehler " + code +
-                                  ")!");
-    }
-    ole::OleCheck(hr);
-}
 
 ole::ComPtr<gmapi::DGMConnection> NeedConnection(gmapi::DGMApplication* app, const std::string& name) {
     ole::ComPtr<gmapi::DGMConnection> connection;

@@ -1,28 +1,16 @@
 #pragma once
-// What the commands of the outside temporal application share: creating its components by
-// class id (a component that is not installed is named in the error), and a connection's
-// type, connect info and name, its database's extended properties, the transaction's bind
-// token and the mark of uncommitted changes.
+// What the commands of the outside temporal application share besides creating its components
+// (OrvadaKomponente): a connection's type, connect info and name, its database's extended
+// properties, the transaction's bind token and the mark of uncommitted changes.
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Connection.h"
-#include "platform/ole/Activation.h"
 #include "platform/ole/ComPtr.h"
 
 #include <string>
 #include <vector>
 
 namespace qz {
-
-// Raises with `what` named when the class is not registered, with the runtime's error else.
-void CheckOutsideCreated(HRESULT hr, const std::string& what);
-
-template <class T> ole::ComPtr<T> CreateOutside(REFCLSID clsid, const std::string& what) {
-    ole::ComPtr<T> p;
-    CheckOutsideCreated(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, ole::IidOf<T>(), p.outVoid()),
-                        what);
-    return p;
-}
 
 // The document's connection of that name; one it no longer holds is an error naming it.
 ole::ComPtr<gmapi::DGMConnection> NeedConnection(gmapi::DGMApplication* app, const std::string& name);

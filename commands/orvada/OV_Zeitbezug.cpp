@@ -1,6 +1,7 @@
 #include "commands/orvada/OV_Zeitbezug.h"
 
 #include "commands/orvada/OVKomponenten.h"
+#include "commands/orvada/OrvadaKomponente.h"
 #include "commands/orvada/WaitForCallback.h"
 #include "commands/support/GMUtilities.h"
 #include "core/Orvada_Konstanten.h"
@@ -33,8 +34,9 @@ bool TOV_Zeitbezug::CanEnableNow() {
 void TOV_Zeitbezug::ActivateCommand() {
     gmapi::DGMApplication& app = App();
     if (!FZeitbezug) {
-        FZeitbezug = CreateOutside<orvadaapi::IOV_Zeitbezug>(orvadaapi::CLSID_OV_Zeitbezug, "Zeitbezug");
-        FCallback = CreateOutside<orvadaapi::ICallback>(orvadaapi::CLSID_CoCallback, "Callback");
+        FZeitbezug =
+            CreateOrvadaKomponente<orvadaapi::IOV_Zeitbezug>(orvadaapi::CLSID_OV_Zeitbezug, "Zeitbezug");
+        FCallback = CreateOrvadaKomponente<orvadaapi::ICallback>(orvadaapi::CLSID_CoCallback, "Callback");
         Call(FZeitbezug->SetCallback(FCallback.get()));
     }
     const auto connections = ConnectedDataServerConnections(app);

@@ -198,17 +198,16 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
               "query folders:\n");
 }
 
-// The time reference is enabled only while an edit runs, so the host does not activate it
-// without one: not without a data-server connection, not with one, not without the outside
-// application (its failures inside Activate are shown by the command's own tests).
+// The time reference is enabled only while an edit runs; gmhost does not activate a disabled
+// command, so without an edit the run ends after CanEnable and nothing reaches the outside
+// application. (Its failures when activated anyway are checked in process.)
 TEST_F(GmHostOrvadaAppTest, TheTimeReferenceIsNotActivatedWithoutARunningEdit) {
-    for (const std::string& workspace : {std::string("connection Acc type=Access.GDatabase location=parcel\n"),
-                                         std::string(kSelection) + "outside callback 2 after=2\n",
-                                         std::string(kSelection) + "outside missing\n"}) {
-        SCOPED_TRACE(workspace);
+    for (const std::string& workspace :
+         {std::string("connection Acc type=Access.GDatabase location=parcel\n"),
+          std::string(kSelection) + "outside callback 2 after=2\n"}) {
         const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_THAT(run.output, HasSubstr("> Initialize\n> CanEnable: False\n> Terminate\n"));
+        EXPECT_THAT(run.output, HasSubstr("> CanEnable: False\n> Terminate\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
     }
 }
@@ -220,15 +219,18 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
                                             std::pair{"OVGM_UebertrageAuswahl", "Auswahlübertragung"},
                                             std::pair{"OVGM_ViewVerwaltung", "View-Verwaltung"}}) {
         SCOPED_TRACE(progId);
-        const std::string message =
-            std::string("Die Orvada-Komponente ") + component + " ist nicht installiert (Fehler 80040154)!";
+        const std::string message = std::string("Die Orvada-Komponente \"") + component +
+                                    "\" ist nicht installiert (Fehler 0x80040154)!";
+        // inside the script's double-quoted word the message's quotes are doubled
+        std::string quoted;
+        for (char c : message) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         // the transfer asks first how the link is found
         const std::string question =
             std::string(progId) == "OVGM_UebertrageAuswahl"
                 ? "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n"
                 : "";
         const HostRun run =
-            Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + message + "\" OK\n");
+            Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + quoted + "\" OK\n");
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("message " + message + " [Information] -> OK\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));

@@ -328,6 +328,41 @@ TEST_F(HoleAuswahlTest, MapWindowRunTalksToTheOutsideApplicationAndTheMapAsTheHo
     EXPECT_THAT(Selected(), ElementsAre("punkte 1", "punkte 111"));
 }
 
+// A record is picked when its value, written as text, is one of the listed values as a whole:
+// an integer is not picked by another spelling of its number.
+struct MatchCase {
+    const char* name;
+    const char* field;
+    std::vector<std::string> values;
+    std::vector<std::string> selected;
+};
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+class HoleAuswahlMatchTest : public HoleAuswahlTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(HoleAuswahlMatchTest, OnlyWholeValuesPickARecord) {
+    const MatchCase& c = GetParam();
+    MapWindow({{"punkte", "Punkte"}});
+    const std::string field = c.field;
+    Run(Outside(c.values, c.values), [&](vcl::FormDriver& d) {
+        d.Click("pgSelectTable", "SelectSet");
+        d.Pick("cbTableGM", "Punkte");
+        d.Pick("cbFieldGM", field);
+        d.Pick("cbTableOV", "GST");
+        d.Pick("cbFieldOV", field == "nr" ? "NR" : "NAME");
+        d.Click("btOK");
+    });
+    EXPECT_EQ(Selected(), c.selected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Values, HoleAuswahlMatchTest,
+    ::testing::Values(MatchCase{"other_spellings_of_numbers", "nr", {"01", "+11", "111.0", "1e0"}, {}},
+                      MatchCase{
+                          "plain_number_among_other_spellings", "nr", {"011", "111", "-0"}, {"punkte 111"}},
+                      MatchCase{"texts", "name", {"elf", "Eins", "hundert"}, {"punkte 11"}}),
+    [](const ::testing::TestParamInfo<MatchCase>& p) { return std::string(p.param.name); });
+
 TEST_F(HoleAuswahlTest, DataWindowSelectsEveryMatchingRow) {
     auto window = app_->OpenDataWindow("Parzellen", Features("parzellen"));
     window->View().SetSelectedRows({0, 1});
@@ -514,11 +549,18 @@ protected:
         text.replace(text.find(from), from.size(), "location=" + demo);
         return "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n" + text;
     }
+    // The sample's workspace with other values of the temporal application's field GST_NR.
+    std::string WithValues(const std::string& values) {
+        std::string text = SampleWorkspace();
+        const std::string from = "outside values GST GST_NR 101/1 102";
+        text.replace(text.find(from), from.size(), "outside values GST GST_NR " + values);
+        // a query already filed, so that the folder "Queries" is there
+        return text + "query Vorhanden Demo parcels filter=\"area > 0\"\n";
+    }
 };
 
-TEST_F(HoleAuswahlGmHostTest, TheSampleRunOffersTheListsAndEndsCancelled) {
-    const CommandResult run =
-        RunGmHost(SampleWorkspace(), ReadBytes(std::string(QZ_SAMPLES_DIR) + "/holeauswahl/script.txt"));
+TEST_F(HoleAuswahlGmHostTest, ADialogTheScriptDoesNotFillInEndsCancelledAndWritesNoSettings) {
+    const CommandResult run = RunGmHost(SampleWorkspace(), "");
     EXPECT_EQ(run.status, 3) << run.output;
     EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
                           "> Initialize\n"
@@ -536,6 +578,122 @@ TEST_F(HoleAuswahlGmHostTest, TheSampleRunOffersTheListsAndEndsCancelled) {
     // A cancelled dialog writes no settings: the sample's stay.
     EXPECT_EQ(ReadSetting("TableGM"), "Parzellen");
     EXPECT_EQ(ReadSetting("Connection"), "<none>");
+}
+
+// The bundled sample as a user runs it: the dialog filled in by the script's form block.
+TEST_F(HoleAuswahlGmHostTest, TheSampleRunSelectsTheListedParcels) {
+    const CommandResult run =
+        RunGmHost(SampleWorkspace(), ReadBytes(std::string(QZ_SAMPLES_DIR) + "/holeauswahl/script.txt"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
+                          "> Initialize\n"
+                          "> CanEnable: True\n"
+                          "> Activate\n"
+                          "begin work (29)\n"
+                          "outside: HoleAuswahl.GetTables() -> 1 tables\n"
+                          "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n"
+                          "form wähle Tabelle/Verknüpfungsfeld:\n"
+                          "  click pgSelectTable SelectSet\n"
+                          "  click btOK\n"
+                          "outside: HoleAuswahl.GetValues(\"GST\", \"GST_NR\") -> 2 values\n"
+                          "select set: cleared\n"
+                          "select set: add (1)\n"
+                          "select set: add (2)\n"
+                          "map view: redraw (29, 1)\n"
+                          "map view: show selection (23, False)\n"
+                          "end work (31)\n"
+                          "> Terminate\n"
+                          "form wähle Tabelle/Verknüpfungsfeld -> OK\n"
+                          "select set: 2\n"
+                          "  GeometryObject parcels fid=1\n"
+                          "  GeometryObject parcels fid=3\n"
+                          "query folders:\n");
+}
+
+// The query page filled in through `gmhost run`: the filters filed, a hostile value refused
+// with the folder left as it was, and the settings the run wrote offered to the next.
+struct QueryRun {
+    const char* name;
+    const char* values; // the temporal application's list, as workspace words
+    const char* field;
+    bool perItem;
+    const char* refusal; // the message that refuses the list, answered by the script
+    std::string outcome; // the transcript after the dialog's OK
+};
+void PrintTo(const QueryRun& r, std::ostream* os) {
+    *os << r.name;
+}
+class HoleAuswahlQueryRunTest : public HoleAuswahlGmHostTest,
+                                public ::testing::WithParamInterface<QueryRun> {};
+
+std::string QueryBlock(const std::string& field, bool perItem) {
+    return "form \"wähle Tabelle/Verknüpfungsfeld\"\n"
+           "  click pgSelectTable Query\n"
+           "  pick cbConnection Demo\n"
+           "  pick cbFeatureClass parcels\n"
+           "  pick cbField " +
+           field +
+           "\n"
+           "  pick cbTableOV_Q GST\n"
+           "  pick cbFieldOV_Q GST_NR\n" +
+           (perItem ? std::string()
+                    : "  check cbEinzeln false\n  text edQueryName Auswahl\n  focus cbField\n") +
+           "  click btOK\n"
+           "end\n";
+}
+
+TEST_P(HoleAuswahlQueryRunTest, TheQueryPageFilesTheFiltersOrRefusesTheList) {
+    const QueryRun& r = GetParam();
+    const std::string answer = *r.refusal ? "answer \"" + ScriptQuoted(r.refusal) + "\" OK\n" : std::string();
+    const CommandResult run = RunGmHost(WithValues(r.values), QueryBlock(r.field, r.perItem) + answer);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string ok = "form wähle Tabelle/Verknüpfungsfeld -> OK\n";
+    const std::size_t at = run.output.find(ok);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(at + ok.size()), r.outcome);
+}
+const char* const kFolderBefore = "query folders:\n  Queries\n    Vorhanden (parcels)\n";
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HoleAuswahlQueryRunTest,
+    ::testing::Values(
+        QueryRun{"per_item_texts_quoted", "Garten \"O'Brien\"", "land_use", true, "",
+                 std::string("select set: 0\n") + kFolderBefore +
+                     "    parcels_Garten (AttributeFilter)\n    parcels_O'Brien (AttributeFilter)\n"},
+        QueryRun{"combined_numbers", "9600 9100", "area", false, "",
+                 std::string("select set: 0\n") + kFolderBefore + "    Auswahl (AttributeFilter)\n"},
+        QueryRun{"hostile_number_refused", "9600 \"1 OR 1=1\"", "area", false,
+                 "Der Wert \"1 OR 1=1\" (Feld area) ist keine Zahl!",
+                 std::string("message Der Wert \"1 OR 1=1\" (Feld area) ist keine Zahl! [Information] -> OK\n"
+                             "select set: 0\n") +
+                     kFolderBefore},
+        QueryRun{
+            "hostile_parenthesis_refused", "\"1) OR (1=1\"", "area", true,
+            "Der Wert \"1) OR (1=1\" (Feld area) ist keine Zahl!",
+            std::string("message Der Wert \"1) OR (1=1\" (Feld area) ist keine Zahl! [Information] -> OK\n"
+                        "select set: 0\n") +
+                kFolderBefore}),
+    [](const ::testing::TestParamInfo<QueryRun>& p) { return std::string(p.param.name); });
+
+// The settings written by one run through the dialog are what the next run's dialog offers:
+// the second run's block only names the query and confirms.
+TEST_F(HoleAuswahlGmHostTest, TheSettingsOfOneRunAreOfferedToTheNext) {
+    const std::string workspace = WithValues("9600 9100");
+    CommandResult run = RunGmHost(workspace, QueryBlock("area", false));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadSetting("Connection"), "Demo");
+    EXPECT_EQ(ReadSetting("FeatureClass"), "parcels");
+    EXPECT_EQ(ReadSetting("Field"), "area");
+    run = RunGmHost(workspace, "form \"wähle Tabelle/Verknüpfungsfeld\"\n"
+                               "  click pgSelectTable Query\n"
+                               "  check cbEinzeln false\n"
+                               "  text edQueryName Wieder\n"
+                               "  focus cbField\n"
+                               "  click btOK\n"
+                               "end\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    // each run starts from the workspace's folder; the stored connection, feature class, field
+    // and table were offered, the script gave only the name
+    EXPECT_THAT(run.output, HasSubstr("    Vorhanden (parcels)\n    Wieder (AttributeFilter)\n"));
 }
 
 TEST_F(HoleAuswahlGmHostTest, WithoutTheOutsideApplicationTheRunSaysSoAndChangesNothing) {

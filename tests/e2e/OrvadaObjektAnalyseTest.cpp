@@ -283,6 +283,19 @@ TEST_F(ObjektAnalyseTest, ProtocolDeletionRefusedOrNotAskedFor) {
     EXPECT_THAT(calls, Contains(HasSubstr("BeginAnalysis")));
 }
 
+// The outside application refusing to begin: no object is handed over, no progress shown,
+// and the message reports no new entries.
+TEST_F(ObjektAnalyseTest, AnAnalysisTheOutsideApplicationRefusesToBeginReportsNoEntries) {
+    host::OutsideScript refused;
+    refused.objectCount = 1;
+    refused.results["BeginAnalysis"] = {false};
+    const auto calls = Outside(Run(refused, Analyse("GP", "objekte49", "nr")));
+    EXPECT_EQ(calls.back(),
+              "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"01.01.2024\", 7, 3, False, True, "
+              "\"GEB\") -> False");
+    EXPECT_THAT(Messages(), ElementsAre("0 neue Protokolleinträge erstellt! [Warning]"));
+}
+
 TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
     host::OutsideScript outside;
     outside.results["NewProtocol"] = {false, true};
@@ -303,6 +316,75 @@ TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
     EXPECT_THAT(calls, ElementsAre(HasSubstr("SetConnection"),
                                    "outside: ObjektAnalyse.NewProtocol(3, \"Neu\") -> False",
                                    "outside: ObjektAnalyse.NewProtocol(4, \"Neu\") -> True"));
+}
+
+// `gmhost run` as a process: the dialog filled in by the script's form block, the objects of a
+// GeoPackage class handed over one by one, the box answered; the password nowhere in the output.
+TEST_F(ObjektAnalyseTest, ThroughGmHostTheScriptFillsInTheDialogAndTheObjectsAreAnalysed) {
+    const std::string ws = files_->Dir() + "oa-ws.txt", sc = files_->Dir() + "oa-script.txt";
+    WriteFile(ws, "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
+                      "\n"
+                      "connection Kataster type=QZGDO.SQLServer location=GIS connect=\"SRV\\INST@gis_user@" +
+                      kPassword +
+                      "@GIS@dbo@@\"\n"
+                      "outside objects 1\n");
+    WriteFile(sc, "form Objekt-Analyse\n"
+                  "  pick cbConnection GP\n"
+                  "  pick cbFeature objekte49\n"
+                  "  pick cbField nr\n"
+                  "  pick cbOracleCon Kataster\n"
+                  "  pick cbProtokoll \"12 B\"\n"
+                  "  check cbLoeschen false\n"
+                  "  check cbFehlende true\n"
+                  "  text edStichtag 31.12.2023\n"
+                  "  focus cbField\n"
+                  "  click btStart\n"
+                  "  click BitBtn2\n"
+                  "end\n"
+                  "answer \"49 neue Protokolleinträge erstellt!\" OK\n");
+    const CommandResult run =
+        RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_ObjektAnalyse --workspace " + ShellQuote(ws) +
+                   " --script " + ShellQuote(sc));
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::string objects;
+    for (int i = 1; i <= 49; ++i)
+        objects += "outside: ObjektAnalyse.AnalyseObject(" + std::to_string(i * 10) + ") -> 1\nprogress " +
+                   std::to_string(i) + " (34)\n";
+    EXPECT_EQ(run.output,
+              "run GMOrvada.OVGM_ObjektAnalyse\n"
+              "> Initialize\n"
+              "> CanEnable: True\n"
+              "> Activate\n"
+              "begin work (29)\n"
+              "form Objekt-Analyse:\n"
+              "  pick cbConnection GP\n"
+              "  pick cbFeature objekte49\n"
+              "  pick cbField nr\n"
+              "  pick cbOracleCon Kataster\n"
+              "  pick cbProtokoll \"12 B\"\n"
+              "  check cbLoeschen false\n"
+              "  check cbFehlende true\n"
+              "  text edStichtag 31.12.2023\n"
+              "  focus cbField\n"
+              "  click btStart\n"
+              "outside: ObjektAnalyse.SetConnection(\"gis_user\", ***, \"SRV\\INST\", \"dbo\", \"GIS\")\n"
+              "status: analysiere: objekte49\n"
+              "idle (30)\n"
+              "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"31.12.2023\", 7, 12, True, False, "
+              "\"GEB\") -> True\n"
+              "progress begin (32)\n"
+              "progress range 0..49 (33)\n" +
+                  objects +
+                  "outside: ObjektAnalyse.EndAnalysis()\n"
+                  "progress end (35)\n"
+                  "  click BitBtn2\n"
+                  "end work (31)\n"
+                  "> Terminate\n"
+                  "message 49 neue Protokolleinträge erstellt! [Warning] -> OK\n"
+                  "form Objekt-Analyse -> Cancel\n"
+                  "select set: 0\n"
+                  "query folders:\n");
+    EXPECT_THAT(run.output, Not(HasSubstr(kPassword)));
 }
 
 TEST_F(ObjektAnalyseTest, OutsideComponentNotInstalledFailsActivateNamingIt) {

@@ -155,7 +155,9 @@ TEST_F(ConnectionCommandTest, WithoutComponentsTheViewManagementSaysSoAndChanges
     Install(script);
     ASSERT_EQ(Activate(ole::MakeComObject<TOVGM_ViewVerwaltung>()), S_OK);
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_THAT(Boxes()[0], HasSubstr("Die Orvada-Komponente View-Verwaltung ist nicht installiert"));
+    EXPECT_THAT(
+        Boxes()[0],
+        HasSubstr("Die Orvada-Komponente \"View-Verwaltung\" ist nicht installiert (Fehler 0x80040154)!"));
     EXPECT_EQ(Journal(), (std::vector<std::string>{"begin work (29)", "status cleared", "end work (31)"}));
 }
 
@@ -247,11 +249,12 @@ TEST_P(TimeReferenceFailureTest, FailsActivateWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, TimeReferenceFailureTest,
-    ::testing::Values(TimeFailureCase{"NoConnection", false, "", false,
-                                      "keine RW-OrvadaVerbindung gefunden!"},
-                      TimeFailureCase{"NotInstalled", true, "", true, "Zeitbezug ist nicht installiert"},
-                      TimeFailureCase{"SetConnectionRefused", true, "Zeitbezug.SetConnection", false,
-                                      "Zeitbezug.SetConnection failed"}),
+    ::testing::Values(
+        TimeFailureCase{"NoConnection", false, "", false, "keine RW-OrvadaVerbindung gefunden!"},
+        TimeFailureCase{"NotInstalled", true, "", true,
+                        "Die Orvada-Komponente \"Zeitbezug\" ist nicht installiert (Fehler 0x80040154)!"},
+        TimeFailureCase{"SetConnectionRefused", true, "Zeitbezug.SetConnection", false,
+                        "Zeitbezug.SetConnection failed"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "host/OutsideApplication.h"
 #include "host/SelectSet.h"
 #include "host/Windows.h"
+#include "platform/ole/Activation.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

@@ -294,32 +294,32 @@ TEST_P(AttributeFailureTest, IsShownInAnInformationBoxAndTheWorkEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, AttributeFailureTest,
-    ::testing::Values(FailureCase{"DialogCancelled",
-                                  [](SelectionCommandTest& fixture, host::OutsideScript&) {
-                                      // the automatic path fails, the dialog opens and is cancelled
-                                      static_cast<AttributeFailureTest&>(fixture).DropIdentifier();
-                                  },
-                                  "Keine Verknüpfungsparameter eingegeben", false},
-                      FailureCase{"ComponentsNotInstalled",
-                                  [](SelectionCommandTest&, host::OutsideScript& s) { s.missing = true; },
-                                  "Die Orvada-Komponente Attributanzeige ist nicht installiert", false},
-                      FailureCase{"StateQueryFails",
-                                  [](SelectionCommandTest&, host::OutsideScript& s) {
-                                      s.failures["Callback.GetState"] = E_FAIL;
-                                  },
-                                  "Callback.GetState failed", false},
-                      FailureCase{"StartFails",
-                                  [](SelectionCommandTest&, host::OutsideScript& s) {
-                                      s.failures["ZeigeAttribute.StartDialog"] = E_FAIL;
-                                  },
-                                  "ZeigeAttribute.StartDialog failed", false},
-                      FailureCase{"CallbackStaysOpenPastTheWaitLimit",
-                                  [](SelectionCommandTest& fixture, host::OutsideScript& s) {
-                                      s.callback.clear();
-                                      static_cast<AttributeFailureTest&>(fixture).App()->SetWaitLimit(
-                                          std::chrono::milliseconds(30));
-                                  },
-                                  "the host stopped waiting", false}),
+    ::testing::Values(
+        FailureCase{"DialogCancelled",
+                    [](SelectionCommandTest& fixture, host::OutsideScript&) {
+                        // the automatic path fails, the dialog opens and is cancelled
+                        static_cast<AttributeFailureTest&>(fixture).DropIdentifier();
+                    },
+                    "Keine Verknüpfungsparameter eingegeben", false},
+        FailureCase{
+            "ComponentsNotInstalled", [](SelectionCommandTest&, host::OutsideScript& s) { s.missing = true; },
+            "Die Orvada-Komponente \"Attributanzeige\" ist nicht installiert (Fehler 0x80040154)!", false},
+        FailureCase{
+            "StateQueryFails",
+            [](SelectionCommandTest&, host::OutsideScript& s) { s.failures["Callback.GetState"] = E_FAIL; },
+            "Callback.GetState failed", false},
+        FailureCase{"StartFails",
+                    [](SelectionCommandTest&, host::OutsideScript& s) {
+                        s.failures["ZeigeAttribute.StartDialog"] = E_FAIL;
+                    },
+                    "ZeigeAttribute.StartDialog failed", false},
+        FailureCase{"CallbackStaysOpenPastTheWaitLimit",
+                    [](SelectionCommandTest& fixture, host::OutsideScript& s) {
+                        s.callback.clear();
+                        static_cast<AttributeFailureTest&>(fixture).App()->SetWaitLimit(
+                            std::chrono::milliseconds(30));
+                    },
+                    "the host stopped waiting", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SelectionCommandTest, TheAutomaticTransferHandsOverAndReturnsAtOnce) {
