@@ -198,25 +198,17 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
               "query folders:\n");
 }
 
-TEST_F(GmHostOrvadaAppTest, TheTimeReferenceFailsActivateWithoutADataServerConnection) {
-    HostRun run = Run("GMOrvada.OV_Zeitbezug", "connection Acc type=Access.GDatabase location=parcel\n");
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_THAT(run.output,
-                HasSubstr("> CanEnable: False\n> Activate\noutside: Zeitbezug.SetCallback(<object>)\n"
-                          "> Activate failed: E_UNEXPECTED (0x8000FFFF)\n"
-                          "  description: keine RW-OrvadaVerbindung gefunden!\n"
-                          "  source: GMOrvada.OV_Zeitbezug\n"));
-
-    // activated without a running edit anyway: no bind token
-    run = Run("GMOrvada.OV_Zeitbezug", std::string(kSelection) + "outside callback 2 after=2\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_THAT(run.output,
-                HasSubstr("outside: Zeitbezug.SetConnection(\"amt\", ***, \"srv\", \"dbo\", \"kat\", \"\")\n"
-                          "outside: Callback.SetState(0)\n"
-                          "outside: Zeitbezug.StartDialog()\n"
-                          "idle (30) x2\n"
-                          "outside: Callback.GetState() -> 2 after 2 polls\n"
-                          "> Terminate\n"));
+// Without an editing transaction the time reference is disabled, and the host does not activate
+// a disabled command (its failures when activated anyway are covered in process).
+TEST_F(GmHostOrvadaAppTest, TheTimeReferenceIsNotActivatedWhileDisabled) {
+    for (const std::string& workspace :
+         {std::string("connection Acc type=Access.GDatabase location=parcel\n"),
+          std::string(kSelection) + "outside callback 2 after=2\n"}) {
+        const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_THAT(run.output, HasSubstr("> CanEnable: False\n> Terminate\n"));
+        EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
+    }
 }
 
 // Without the outside application installed each command says so and changes nothing.
@@ -240,10 +232,10 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
         EXPECT_THAT(run.output, HasSubstr("select set: 2\n"));
     }
+    // The time reference, disabled without an editing transaction, is not activated at all.
     const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_THAT(run.output,
-                HasSubstr("  description: Die Orvada-Komponente Zeitbezug ist nicht installiert"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("> CanEnable: False\n> Terminate\n"));
 }
 
 } // namespace
