@@ -1,5 +1,6 @@
 #include "commands/topology/GMCaptureDifferences.h"
 
+#include "commands/topology/FormCaptureDifferences.h"
 #include "platform/rtl/Exception.h"
 
 namespace QZGMVevaDevev_TLB {
@@ -17,7 +18,9 @@ void TQZGMCaptureDifferences::ActivateCommand() {
     gmapi::DGMApplication& app = App();
     static_cast<void>(app.raw_BeginWork()); // neither result is relied on
     try {
-        throw Exception("Das Formular \"Unterschiede erfassen\" ist in dieser Ausgabe nicht enthalten");
+        auto form = vcl::CreateForm<TfrmCaptureDifferences>();
+        form->GeoMedia = ole::ComPtr<gmapi::DGMApplication>(&app);
+        form->ShowModal();
     } catch (...) {
         static_cast<void>(app.raw_EndWork());
         throw;

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 
 namespace qz {
 
@@ -658,23 +659,53 @@ void TGMFeatureDifferences::CompareGeometry(bool Inserting) {
     };
     ablegen(false);
     if (FfldGeomZ && !Inserting) {
-        ComPtr<IDispatch> geometry;
-        ole::OleCheck(
-            FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomZ.get()), geometry.out()));
-        if (geometry) loader.Load(geometry.get(), 1);
+        Benannt(FfldKeyZ.get(), FeatureClassZ, [&] {
+            ComPtr<IDispatch> geometry;
+            ole::OleCheck(
+                FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomZ.get()), geometry.out()));
+            if (geometry) loader.Load(geometry.get(), 1);
+        });
     }
     Bereinige(false);
     const int32_t punkte = FPunktArray->ArrayGr();
+    PruefeKoordinaten(1, punkte, FfldKeyZ.get(), FeatureClassZ);
     ablegen(true);
     loader.SetCheckPunktSnap(true);
     if (FfldGeomQ) {
-        ComPtr<IDispatch> geometry;
-        ole::OleCheck(
-            FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomQ.get()), geometry.out()));
-        if (geometry) loader.Load(geometry.get(), 1);
+        Benannt(FfldKeyQ.get(), FeatureClassQ, [&] {
+            ComPtr<IDispatch> geometry;
+            ole::OleCheck(
+                FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomQ.get()), geometry.out()));
+            if (geometry) loader.Load(geometry.get(), 1);
+        });
     }
     Bereinige(true);
+    PruefeKoordinaten(punkte + 1, FPunktArray->ArrayGr(), FfldKeyQ.get(), FeatureClassQ);
     if (!SindGleich(punkte)) CopyGeometry();
+}
+
+std::string TGMFeatureDifferences::DatensatzText(gdo::GField* Key, const std::string& Klasse) {
+    return "Die Geometrie des Datensatzes " + (Key ? KeyText(Wert(*Key)) : std::string("?")) + " von \"" +
+           Klasse + "\"";
+}
+
+void TGMFeatureDifferences::Benannt(gdo::GField* Key, const std::string& Klasse,
+                                    const std::function<void()>& Lesen) {
+    try {
+        Lesen();
+    } catch (const std::exception& e) {
+        throw Exception(DatensatzText(Key, Klasse) + ": " + e.what());
+    }
+}
+
+void TGMFeatureDifferences::PruefeKoordinaten(int32_t Von, int32_t Bis, gdo::GField* Key,
+                                              const std::string& Klasse) {
+    // A coordinate that is no number would compare unequal to everything and be written on.
+    for (int32_t i = Von; i <= Bis; ++i) {
+        const TPunktArrayPunkt p = FPunktArray->GetPunkt(i);
+        if (std::isfinite(p.Rechts) && std::isfinite(p.Hoch)) continue;
+        throw Exception(DatensatzText(Key, Klasse) + " hat eine ungültige Koordinate!");
+    }
 }
 
 void TGMFeatureDifferences::SchreibeGeometrie(TComWriterStruktur& Writer) {

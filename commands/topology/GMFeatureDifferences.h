@@ -17,6 +17,7 @@
 #include "platform/ole/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,6 +107,11 @@ protected:
     virtual TAblage Ablage(bool /*Quelle*/) { return {}; }
     virtual void Bereinige(bool /*Quelle*/) {}
     virtual bool SindGleich(int32_t /*PunkteVorher*/) { return false; }
+    // Raises, naming the class and the record's key, when a point from Von to Bis is not finite.
+    void PruefeKoordinaten(int32_t Von, int32_t Bis, gdo::GField* Key, const std::string& Klasse);
+    // Reading a geometry: its failure names the class and the record's key.
+    void Benannt(gdo::GField* Key, const std::string& Klasse, const std::function<void()>& Lesen);
+    std::string DatensatzText(gdo::GField* Key, const std::string& Klasse);
     // Builds the source geometry of record 1 with the subclass's writer.
     void SchreibeGeometrie(TComWriterStruktur& Writer);
 

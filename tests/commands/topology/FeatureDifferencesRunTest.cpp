@@ -300,3 +300,30 @@ TEST_F(FeatureDifferencesRun, AUsersOpenTransactionIsLeftToItsOwner) {
 
 } // namespace
 } // namespace qz
+
+namespace qz {
+namespace {
+
+// A coordinate that is no number ends the run with a message naming the class and the record.
+TEST_F(FeatureDifferencesRun, ANaNCoordinateIsNamedAndChangesNothing) {
+    Layers(kHeader + Row("\"LINESTRING (0 0,5 1,10 0)\"", "7", "a"),
+           kHeader + Row("\"LINESTRING (0 0,5 1,10 0)\"", "7", "b"));
+    // The source's middle vertex made NaN in its stored bytes (GeoPackage header, then WKB).
+    Sql(Quelle(), "DROP TRIGGER rtree_quelle_geom_update1; DROP TRIGGER rtree_quelle_geom_update2; "
+                  "DROP TRIGGER rtree_quelle_geom_update3; DROP TRIGGER rtree_quelle_geom_update4; "
+                  "UPDATE quelle SET geom = x'47500001187A0000"
+                  "010200000003000000"
+                  "00000000000000000000000000000000"
+                  "000000000000F87F000000000000F03F"
+                  "00000000000024400000000000000000';");
+    const std::string vorher = Dump(Ziel(), "ziel");
+    Open();
+    const std::string error = Run(Art::Linie, false, false);
+    EXPECT_NE(error.find("\"quelle\""), std::string::npos) << error;
+    EXPECT_NE(error.find("7"), std::string::npos) << error;
+    Close();
+    EXPECT_EQ(Dump(Ziel(), "ziel"), vorher);
+}
+
+} // namespace
+} // namespace qz
