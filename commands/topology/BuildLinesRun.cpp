@@ -15,8 +15,8 @@
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/DispatchCall.h"
+#include "platform/ole/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {
@@ -87,10 +87,11 @@ std::string ErzeugeKlasse(gmapi::DGMApplication* app, const TLinienZiel& ziel) {
     } catch (const std::exception&) {
         cs.clear(); // a connection without a coordinate-system table: the data server's own default
     }
-    ole::OleCheck(geometry->put_CoordSystemGUID(cs.empty() ? ole::Variant::Null() : ole::Variant::FromString(cs)));
+    ole::OleCheck(
+        geometry->put_CoordSystemGUID(cs.empty() ? ole::Variant::Null() : ole::Variant::FromString(cs)));
     ole::OleCheck(fields->raw_Append(geometry.get()));
-    for (const auto& [name, present] : {std::pair{"VERBINDUNG", ziel.MitVerbindung},
-                                        std::pair{"OBJEKTKLASSE", ziel.MitObjektklasse}}) {
+    for (const auto& [name, present] :
+         {std::pair{"VERBINDUNG", ziel.MitVerbindung}, std::pair{"OBJEKTKLASSE", ziel.MitObjektklasse}}) {
         if (!present) continue;
         auto text = NeuesFeld(*def, name, 10, 50);
         ole::OleCheck(text->put_Required(VARIANT_FALSE));
@@ -105,8 +106,8 @@ std::string ErzeugeKlasse(gmapi::DGMApplication* app, const TLinienZiel& ziel) {
     ole::OleCheck(index->put_Unique(VARIANT_TRUE));
     ole::OleCheck(index->put_Required(VARIANT_TRUE));
     ole::ComPtr<gdo::GField> indexField;
-    ole::OleCheck(index->raw_CreateField(ole::Variant::FromString("ID"), ole::Variant::FromI4(4), ole::Variant::FromI4(4),
-                                         indexField.out()));
+    ole::OleCheck(index->raw_CreateField(ole::Variant::FromString("ID"), ole::Variant::FromI4(4),
+                                         ole::Variant::FromI4(4), indexField.out()));
     ole::ComPtr<gdo::GFields> indexFields;
     ole::OleCheck(index->get_GFields(indexFields.out()));
     // This data server's index already lists a field it created; a second entry would make
@@ -141,11 +142,11 @@ ole::ComPtr<gdo::GField> FeldVon(gdo::GFields& fields, const char* name) {
     return field;
 }
 
-void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>& layers, const TLinienZiel& ziel,
-                    const std::string& klasse, TPolylineArray& linien) {
+void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>& layers,
+                    const TLinienZiel& ziel, const std::string& klasse, TPolylineArray& linien) {
     Status(app, "Schreibe Daten...");
-    auto storage = Als<gmapi::DGMGeometryStorageService>(ErzeugeService(app, "GeoMedia.GeometryStorageService").get(),
-                                                         "Geometrie-Speicherdienst");
+    auto storage = Als<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Geometrie-Speicherdienst");
     ole::ComPtr<gmapi::DGMConnection> connection = Verbindung(app, ziel.Connection);
     TSchreibTransaktion transaktion(DatenbankVon(app, ziel.Connection));
 
@@ -191,12 +192,14 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
         ole::Variant target = ole::Variant::FromDispatch(geometry.get());
         ole::OleCheck(storage->raw_GeometryToStorage(object.get(), &target));
         if (verbindung) ole::OleCheck(verbindung->put_Value(ole::Variant::FromString(layer.Connection)));
-        if (objektklasse) ole::OleCheck(objektklasse->put_Value(ole::Variant::FromString(layer.FeatureClass)));
+        if (objektklasse)
+            ole::OleCheck(objektklasse->put_Value(ole::Variant::FromString(layer.FeatureClass)));
         ole::OleCheck(rs->raw_Update());
     };
     for (int32_t i = 1; i <= anzahl; ++i) {
         const int32_t flag = linien.GetLinie(i).UserFlag;
-        if (flag < 1 || flag > int32_t(layers.size())) throw Exception("Linie ohne Layer: " + std::to_string(i));
+        if (flag < 1 || flag > int32_t(layers.size()))
+            throw Exception("Linie ohne Layer: " + std::to_string(i));
         const TLinienLayer& layer = layers[std::size_t(flag - 1)];
         schreibe(i, layer);
         if (layer.Duplizieren)
@@ -235,7 +238,8 @@ bool TabelleVorhanden(gdo::GDatabase& database, std::string_view name) {
     ole::OleCheck(database.get_GTableDefs(defs.out()));
     const long count = std::stol("0" + TextVon(ole::GetProperty(defs.get(), "Count")));
     for (long i = 0; i < count; ++i) {
-        ole::ComPtr<IDispatch> def = ObjektVon(ole::GetProperty(defs.get(), "Item", {ole::Variant::FromI4(LONG(i))}));
+        ole::ComPtr<IDispatch> def =
+            ObjektVon(ole::GetProperty(defs.get(), "Item", {ole::Variant::FromI4(LONG(i))}));
         if (IstGleichOhneCase(TextVon(ole::GetProperty(def.get(), "Name")), name)) return true;
     }
     return false;
@@ -244,7 +248,8 @@ bool TabelleVorhanden(gdo::GDatabase& database, std::string_view name) {
 std::string BildeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>& layers,
                         const TLinienZiel& ziel, const TWarnung& warnung) {
     if (layers.empty()) throw Exception("Keine Ausgangsdaten");
-    if (TabelleVorhanden(*DatenbankVon(app, ziel.Connection), ziel.Name)) throw Exception(cFeatureClassVorhanden);
+    if (TabelleVorhanden(*DatenbankVon(app, ziel.Connection), ziel.Name))
+        throw Exception(cFeatureClassVorhanden);
 
     TGeometrieSpeicher speicher(0.01);
     speicher.PolyArray.SetSpatialIndex(false);
@@ -266,8 +271,9 @@ std::string BildeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLay
         netz.SetSnapToleranz(layer.Toleranz);
         loader.SetVektorEinfuegeArt(i == 1 ? 0 : cArtLinieZuPunkt);
         const TLayerDaten daten = OeffneLayer(app, layer.Connection, layer.FeatureClass, warnung);
-        LadeLayer(app, daten, loader, LayerText(layer.Connection, layer.FeatureClass), [i](int32_t) { return i; },
-                  false);
+        LadeLayer(
+            app, daten, loader, LayerText(layer.Connection, layer.FeatureClass), [i](int32_t) { return i; },
+            false);
         netz.SetKannSchneiden(true);
     }
 

@@ -140,7 +140,8 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
             for (int32_t p = 1; p <= punkte.ArrayGr(); ++p) punkte.ErhoeheZaehler(p, 2);
         }
         if (reduktion.PunkteZuLinien) netz.ErzeugeMaxIndex();
-        LadeLayer(app, daten, loader, e.Connection + "." + e.FeatureClass, [](int32_t n) { return n; }, true);
+        LadeLayer(
+            app, daten, loader, e.Connection + "." + e.FeatureClass, [](int32_t n) { return n; }, true);
         if (letzter) ziel = std::move(daten);
     }
 
@@ -160,8 +161,8 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
     if (reduktion.Connection != cQueries)
         transaktion = std::make_unique<TSchreibTransaktion>(DatenbankVon(app, reduktion.Connection));
     ole::OleCheck(app->raw_SetStatusText(ole::Bstr("Schreibe Daten...").get(), 1));
-    auto storage = Als<gmapi::DGMGeometryStorageService>(ErzeugeService(app, "GeoMedia.GeometryStorageService").get(),
-                                                         "Geometrie-Speicherdienst");
+    auto storage = Als<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Geometrie-Speicherdienst");
     gdo::GRecordset& rs = *ziel.Recordset;
     ole::ComPtr<gdo::GFields> fields;
     ole::OleCheck(rs.get_GFields(fields.out()));
@@ -201,7 +202,8 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
         // The parts are in record order: those of record r follow those of the records before.
         while (k < teile.size() && teile[k].UserFlag < r) ++k;
         bool geaendert = false;
-        for (std::size_t j = k; j < teile.size() && teile[j].UserFlag == r; ++j) geaendert = geaendert || teile[j].GeomMod;
+        for (std::size_t j = k; j < teile.size() && teile[j].UserFlag == r; ++j)
+            geaendert = geaendert || teile[j].GeomMod;
         if (geaendert) {
             ole::ComPtr<IDispatch> object = writer->Write(int32_t(k) + 1);
             if (!object) throw Exception("Geometrie nicht erzeugt: Datensatz " + std::to_string(r));

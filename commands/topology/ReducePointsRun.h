@@ -22,9 +22,9 @@ struct TFixpunktLayer {
 struct TReduktion {
     std::string Connection;
     std::string FeatureClass;
-    double Toleranz = 0.01;        // edToleranz
-    double MaxKnick = 0.02;        // edMaxKnick
-    bool PunkteZuLinien = false;   // cbPunkteZuLinien
+    double Toleranz = 0.01;         // edToleranz
+    double MaxKnick = 0.02;         // edMaxKnick
+    bool PunkteZuLinien = false;    // cbPunkteZuLinien
     double GrenzeGleich = 0.000001; // edGrenzeGleich
 };
 

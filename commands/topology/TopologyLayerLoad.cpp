@@ -55,8 +55,8 @@ ole::ComPtr<gdo::GDatabase> DatenbankVon(gmapi::DGMApplication* app, const std::
     return AlsSchnittstelle<gdo::GDatabase>(database.get(), "GDO-Datenbank");
 }
 
-TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connection, const std::string& featureClass,
-                        const TWarnung& warnung) {
+TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connection,
+                        const std::string& featureClass, const TWarnung& warnung) {
     TLayerDaten daten;
     ole::ComPtr<gdo::GRecordset> geoeffnet;
     if (connection != cQueries) {
@@ -72,14 +72,16 @@ TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connectio
         geoeffnet = AlsSchnittstelle<gdo::GRecordset>(output.get(), "Recordset der Abfrage");
         daten.GeomTyp = GetGeometryFieldInfo(geoeffnet.get(), daten.GeomFieldName);
     }
-    if (daten.GeomFieldName.empty()) throw Exception("Kein Geometriefeld: " + connection + "." + featureClass);
+    if (daten.GeomFieldName.empty())
+        throw Exception("Kein Geometriefeld: " + connection + "." + featureClass);
     if (!TryWrapInCSSTransformPipe(app, daten.GeomFieldName, geoeffnet.get(), daten.Recordset) && warnung)
         warnung(cFehlerhaftesKoordinatensystem);
     return daten;
 }
 
 void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderStruktur& loader,
-               const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag, bool pumpMessages) {
+               const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag,
+               bool pumpMessages) {
     gdo::GRecordset& rs = *daten.Recordset;
     auto storage = AlsSchnittstelle<gmapi::DGMGeometryStorageService>(
         ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Geometrie-Speicherdienst");
@@ -102,7 +104,8 @@ void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderS
         ++n;
         ole::ComPtr<IDispatch> object;
         try {
-            ole::OleCheck(storage->raw_StorageToGeometry(ole::Variant::FromDispatch(geometry.get()), object.out()));
+            ole::OleCheck(
+                storage->raw_StorageToGeometry(ole::Variant::FromDispatch(geometry.get()), object.out()));
         } catch (const std::exception&) {
             object = nullptr; // a geometry that cannot be read counts as none
         }
@@ -124,7 +127,8 @@ void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderS
     ole::OleCheck(app->raw_ProgressEnd());
 }
 
-TSchreibTransaktion::TSchreibTransaktion(ole::ComPtr<gdo::GDatabase> database) : database_(std::move(database)) {
+TSchreibTransaktion::TSchreibTransaktion(ole::ComPtr<gdo::GDatabase> database)
+    : database_(std::move(database)) {
     if (auto set = Eigenschaften(*database_)) {
         ole::Variant uncommited;
         if (SUCCEEDED(set->raw_GetPropertyValue(ole::Bstr("Uncommited").get(), &uncommited)) &&
@@ -157,7 +161,8 @@ void TSchreibTransaktion::TransactionEdit() {
     auto set = Eigenschaften(*database_);
     if (!set) return;
     LONG status = 0;
-    ole::OleCheck(set->raw_SetPropertyValue(ole::Bstr("TransactionEdit").get(), ole::Variant::FromBool(true), &status));
+    ole::OleCheck(
+        set->raw_SetPropertyValue(ole::Bstr("TransactionEdit").get(), ole::Variant::FromBool(true), &status));
 }
 
 } // namespace qz

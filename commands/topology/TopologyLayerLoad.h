@@ -32,8 +32,8 @@ struct TLayerDaten {
 // Opens the layer: through an originating pipe of the connection, or as the query of that name
 // under "Queries"; then wraps it in the transform pipe (on failure: cFehlerhaftesKoordinatensystem
 // through Warnung, and the untransformed records). Raises when the layer cannot be opened.
-TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connection, const std::string& featureClass,
-                        const TWarnung& warnung);
+TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connection,
+                        const std::string& featureClass, const TWarnung& warnung);
 
 // Reads every record's geometry into the stores through Loader, with UserFlag(n) for record n
 // (1-based). Progress: begin, range 0 .. count, a report every count div 50 + 1 records (with
@@ -41,7 +41,8 @@ TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connectio
 // cannot give counts as none; a geometry the stores refuse (a NaN coordinate) raises with the
 // layer's text and the record number.
 void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderStruktur& loader,
-               const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag, bool pumpMessages);
+               const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag,
+               bool pumpMessages);
 
 // A service of the host by ProgID.
 ole::ComPtr<IDispatch> ErzeugeService(gmapi::DGMApplication* app, const char* progId);

@@ -24,10 +24,12 @@ protected:
         // An area 10 x 10 and a line crossing it from south to north.
         files.AddLayer(quelle, "flaechen", "WKT,nr\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",1\n", "EPSG:31256",
                        "-nlt POLYGON");
-        files.AddLayer(quelle, "wege", "WKT,nr\n\"LINESTRING(5 -5,5 15)\",1\n", "EPSG:31256", "-nlt LINESTRING");
+        files.AddLayer(quelle, "wege", "WKT,nr\n\"LINESTRING(5 -5,5 15)\",1\n", "EPSG:31256",
+                       "-nlt LINESTRING");
         files.AddLayer(quelle, "kreuz", "WKT,nr\n\"LINESTRING(0 5,10 5)\",1\n\"LINESTRING(5 0,5 10)\",2\n",
                        "EPSG:31256", "-nlt LINESTRING");
-        files.AddLayer(quelle, "zwei", "WKT,nr\n\"LINESTRING(0 0,30 0)\",1\n", "EPSG:31256", "-nlt LINESTRING");
+        files.AddLayer(quelle, "zwei", "WKT,nr\n\"LINESTRING(0 0,30 0)\",1\n", "EPSG:31256",
+                       "-nlt LINESTRING");
         files.AddLayer(quelle, "drei", "WKT,nr\n\"LINESTRING(0 0,15 0,30 0)\",1\n", "EPSG:31256",
                        "-nlt LINESTRING");
         files.AddLayer(ziel, "vorhanden", "WKT,nr\n\"POINT(1 1)\",1\n", "EPSG:31256", "-nlt POINT");
@@ -37,8 +39,8 @@ protected:
 
     // The first output line of an SQL statement that ogrinfo runs on the output file.
     std::string Sql(const std::string& statement) {
-        const CommandResult r =
-            RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " + ShellQuote(ziel));
+        const CommandResult r = RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) +
+                                           " " + ShellQuote(ziel));
         return r.output;
     }
 
@@ -69,8 +71,9 @@ protected:
 
 TEST_F(BuildLinesRunTest, AreaAndQueryLayersGiveTheLinesGeosNodingGivesInAValidClass) {
     QueryOn("wege", "Wege");
-    const std::string name = Run({{"Quelle", "flaechen", 0.01, false, 1, 0.0}, {"Queries", "Wege", 0.01, false, 1, 0.0}},
-                                 {"Ziel", "linien", true, true});
+    const std::string name =
+        Run({{"Quelle", "flaechen", 0.01, false, 1, 0.0}, {"Queries", "Wege", 0.01, false, 1, 0.0}},
+            {"Ziel", "linien", true, true});
     EXPECT_EQ(name, "linien");
     EXPECT_TRUE(warnings.empty());
     // The square is cut where the path crosses it (two lines), the path at both crossings (three).
@@ -127,12 +130,11 @@ TEST_P(BuildLinesCopyTest, CopiesStartFurtherAlongAndStopBeforeTheSecondLastVert
                 HasSubstr(std::string("x (String) = ") + c.startsX));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BuildLinesCopyTest,
-    ::testing::Values(CopyCase{"StraightThirtyByTen", "zwei", 2, 10.0, "0.0 10.0 20.0"},
-                      CopyCase{"ThreeVerticesFifteenByTen", "drei", 2, 10.0, "0.0 10.0"},
-                      CopyCase{"NoCopiesWithAnzahlZero", "zwei", 0, 10.0, "0.0"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BuildLinesCopyTest,
+                         ::testing::Values(CopyCase{"StraightThirtyByTen", "zwei", 2, 10.0, "0.0 10.0 20.0"},
+                                           CopyCase{"ThreeVerticesFifteenByTen", "drei", 2, 10.0, "0.0 10.0"},
+                                           CopyCase{"NoCopiesWithAnzahlZero", "zwei", 0, 10.0, "0.0"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(BuildLinesRunTest, ANameTakenInAnyLetterCaseIsRefusedBeforeAnythingIsLoaded) {
     try {
@@ -146,11 +148,11 @@ TEST_F(BuildLinesRunTest, ANameTakenInAnyLetterCaseIsRefusedBeforeAnythingIsLoad
 
 TEST_F(BuildLinesRunTest, AFailureWhileWritingLeavesTheClassEmptyAndNamesIt) {
     // The file refuses the third change logged: the third record written.
-    const CommandResult arm = RunCommand(
-        "sqlite3 " + ShellQuote(ziel) + " " +
-        ShellQuote("CREATE TRIGGER stopp BEFORE INSERT ON GM_MODIFICATIONLOG "
-                   "WHEN (SELECT COUNT(*) FROM GM_MODIFICATIONLOG) >= 2 "
-                   "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
+    const CommandResult arm =
+        RunCommand("sqlite3 " + ShellQuote(ziel) + " " +
+                   ShellQuote("CREATE TRIGGER stopp BEFORE INSERT ON GM_MODIFICATIONLOG "
+                              "WHEN (SELECT COUNT(*) FROM GM_MODIFICATIONLOG) >= 2 "
+                              "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
     ASSERT_EQ(arm.status, 0) << arm.output;
     try {
         Run({{"Quelle", "flaechen", 0.01, false, 1, 0.0}, {"Quelle", "wege", 0.01, false, 1, 0.0}},

@@ -19,16 +19,16 @@ std::string Strahlen() {
     std::string csv = "WKT,nr\n";
     for (int i = 0; i < 254; ++i) {
         const double w = 0.1 + 3.0 * i / 254.0;
-        csv += "\"LINESTRING(5 0," + std::to_string(5 + 3 * std::cos(w)) + " " + std::to_string(3 * std::sin(w)) +
-               ")\"," + std::to_string(i) + "\n";
+        csv += "\"LINESTRING(5 0," + std::to_string(5 + 3 * std::cos(w)) + " " +
+               std::to_string(3 * std::sin(w)) + ")\"," + std::to_string(i) + "\n";
     }
     return csv;
 }
 
 struct ReduceCase {
     const char* name;
-    const char* type; // -nlt of the class to reduce
-    std::string rows; // CSV rows of the class (WKT, nr)
+    const char* type;  // -nlt of the class to reduce
+    std::string rows;  // CSV rows of the class (WKT, nr)
     std::string fixed; // CSV of a fixed-point layer, empty for none
     double maxKnick;
     int32_t removed;
@@ -53,7 +53,8 @@ protected:
     }
 
     std::string Sql(const std::string& statement) {
-        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " + ShellQuote(gpkg))
+        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " +
+                          ShellQuote(gpkg))
             .output;
     }
 
@@ -70,26 +71,30 @@ TEST_P(ReducePointsRunTest, RemovesWhatLiesOnTheChordAndKeepsWhatHoldsTheNeighbo
                                                 [&](const std::string& w) { warnings.push_back(w); });
     EXPECT_EQ(removed, c.removed);
     EXPECT_TRUE(warnings.empty());
-    EXPECT_THAT(Sql("SELECT group_concat(ST_NPoints(geom), ' ') AS n FROM (SELECT * FROM klasse ORDER BY fid)"),
-                HasSubstr(std::string("n (String) = ") + c.npoints));
+    EXPECT_THAT(
+        Sql("SELECT group_concat(ST_NPoints(geom), ' ') AS n FROM (SELECT * FROM klasse ORDER BY fid)"),
+        HasSubstr(std::string("n (String) = ") + c.npoints));
 }
 
 const ReduceCase kCases[] = {
-    {"CollinearRunLosesItsInnerVertices", "LINESTRING", "\"LINESTRING(0 0,1 0,2 0,3 0,4 0)\",1\n", "", 0.02, 3, "2"},
-    {"KinkOfThreeCentimetresKeptUnderTwo", "LINESTRING", "\"LINESTRING(0 0,5 0.03,10 0)\",1\n", "", 0.02, 0, "3"},
-    {"KinkOfThreeCentimetresRemovedUnderFive", "LINESTRING", "\"LINESTRING(0 0,5 0.03,10 0)\",1\n", "", 0.05, 1,
-     "2"},
-    {"FixedPointKept", "LINESTRING", "\"LINESTRING(0 0,5 0,10 0)\",1\n", "WKT,nr\n\"POINT(5 0)\",1\n", 0.02, 0, "3"},
-    {"SharedBoundaryReducedAlikeInBothAreas", "POLYGON",
-     "\"POLYGON((0 0,10 0,10 5,10 10,0 10,0 0))\",1\n\"POLYGON((10 0,20 0,20 10,10 10,10 5,10 0))\",2\n", "", 0.02,
-     2, "5 5"},
-    {"TriangleKeepsAllItsVertices", "POLYGON", "\"POLYGON((0 0,10 0,5 0.01,0 0))\",1\n", "", 0.02, 0, "4"},
-    {"MultiPartWrittenWithBothParts", "MULTILINESTRING", "\"MULTILINESTRING((0 0,10 0),(0 5,5 5,10 5))\",1\n", "",
-     0.02, 1, "4"},
-    {"FixedPointUnder254FixedLinesNeverWraps", "LINESTRING", "\"LINESTRING(0 0,5 0,10 0)\",1\n", Strahlen(), 0.02, 0,
+    {"CollinearRunLosesItsInnerVertices", "LINESTRING", "\"LINESTRING(0 0,1 0,2 0,3 0,4 0)\",1\n", "", 0.02,
+     3, "2"},
+    {"KinkOfThreeCentimetresKeptUnderTwo", "LINESTRING", "\"LINESTRING(0 0,5 0.03,10 0)\",1\n", "", 0.02, 0,
      "3"},
-    {"DocumentInAnotherSystem", "LINESTRING", "\"LINESTRING(10000.123 340000.456,10005 340000.456,10010 340000.456)\",1\n",
-     "", 0.02, 1, "2", 31287},
+    {"KinkOfThreeCentimetresRemovedUnderFive", "LINESTRING", "\"LINESTRING(0 0,5 0.03,10 0)\",1\n", "", 0.05,
+     1, "2"},
+    {"FixedPointKept", "LINESTRING", "\"LINESTRING(0 0,5 0,10 0)\",1\n", "WKT,nr\n\"POINT(5 0)\",1\n", 0.02,
+     0, "3"},
+    {"SharedBoundaryReducedAlikeInBothAreas", "POLYGON",
+     "\"POLYGON((0 0,10 0,10 5,10 10,0 10,0 0))\",1\n\"POLYGON((10 0,20 0,20 10,10 10,10 5,10 0))\",2\n", "",
+     0.02, 2, "5 5"},
+    {"TriangleKeepsAllItsVertices", "POLYGON", "\"POLYGON((0 0,10 0,5 0.01,0 0))\",1\n", "", 0.02, 0, "4"},
+    {"MultiPartWrittenWithBothParts", "MULTILINESTRING", "\"MULTILINESTRING((0 0,10 0),(0 5,5 5,10 5))\",1\n",
+     "", 0.02, 1, "4"},
+    {"FixedPointUnder254FixedLinesNeverWraps", "LINESTRING", "\"LINESTRING(0 0,5 0,10 0)\",1\n", Strahlen(),
+     0.02, 0, "3"},
+    {"DocumentInAnotherSystem", "LINESTRING",
+     "\"LINESTRING(10000.123 340000.456,10005 340000.456,10010 340000.456)\",1\n", "", 0.02, 1, "2", 31287},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReducePointsRunTest, ::testing::ValuesIn(kCases),
@@ -105,7 +110,8 @@ TEST_P(ReducePointsGeometryTest, WhatIsWrittenBackStaysWhereItWas) {
                         {"Daten", "klasse", 0.01, c.maxKnick, false, 0.000001}, {});
     if (std::string(c.name) == "SharedBoundaryReducedAlike") {
         // GEOS finds neither a gap nor an overlap between the two areas.
-        EXPECT_THAT(Sql("SELECT ST_Area(ST_Intersection(a.geom, b.geom)) AS o, ST_Area(ST_Union(a.geom, b.geom)) AS u "
+        EXPECT_THAT(Sql("SELECT ST_Area(ST_Intersection(a.geom, b.geom)) AS o, ST_Area(ST_Union(a.geom, "
+                        "b.geom)) AS u "
                         "FROM klasse a, klasse b WHERE a.fid = 1 AND b.fid = 2"),
                     AllOf(HasSubstr("o (Real) = 0"), HasSubstr("u (Real) = 200")));
     } else if (std::string(c.name) == "SnappedOntoAFixedPoint") {
@@ -113,24 +119,23 @@ TEST_P(ReducePointsGeometryTest, WhatIsWrittenBackStaysWhereItWas) {
                     HasSubstr("y (Real) = 3.005"));
     } else {
         // Untouched vertices keep their stored coordinates through both transformations.
-        const std::string xy =
-            Sql("SELECT printf('%.6f %.6f', ST_X(ST_StartPoint(ST_GeometryN(geom, 1))), "
-                "ST_Y(ST_StartPoint(ST_GeometryN(geom, 1)))) AS p FROM klasse");
+        const std::string xy = Sql("SELECT printf('%.6f %.6f', ST_X(ST_StartPoint(ST_GeometryN(geom, 1))), "
+                                   "ST_Y(ST_StartPoint(ST_GeometryN(geom, 1)))) AS p FROM klasse");
         EXPECT_THAT(xy, HasSubstr("p (String) = 10000.123000 340000.456000"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReducePointsGeometryTest,
-    ::testing::Values(
-        ReduceCase{"SharedBoundaryReducedAlike", "POLYGON",
-                   "\"POLYGON((0 0,10 0,10 5,10 10,0 10,0 0))\",1\n\"POLYGON((10 0,20 0,20 10,10 10,10 5,10 0))\",2\n",
-                   "", 0.02, 2, "5 5"},
-        ReduceCase{"SnappedOntoAFixedPoint", "LINESTRING", "\"LINESTRING(0 0,5 3,10 0)\",1\n",
-                   "WKT,nr\n\"POINT(5 3.005)\",1\n", 0.02, 0, "3"},
-        ReduceCase{"DocumentInAnotherSystemKeepsUntouchedVertices", "LINESTRING",
-                   "\"LINESTRING(10000.123 340000.456,10005 340000.456,10010 340000.456)\",1\n", "", 0.02, 1, "2",
-                   31287}),
+    ::testing::Values(ReduceCase{"SharedBoundaryReducedAlike", "POLYGON",
+                                 "\"POLYGON((0 0,10 0,10 5,10 10,0 10,0 0))\",1\n\"POLYGON((10 0,20 0,20 "
+                                 "10,10 10,10 5,10 0))\",2\n",
+                                 "", 0.02, 2, "5 5"},
+                      ReduceCase{"SnappedOntoAFixedPoint", "LINESTRING", "\"LINESTRING(0 0,5 3,10 0)\",1\n",
+                                 "WKT,nr\n\"POINT(5 3.005)\",1\n", 0.02, 0, "3"},
+                      ReduceCase{"DocumentInAnotherSystemKeepsUntouchedVertices", "LINESTRING",
+                                 "\"LINESTRING(10000.123 340000.456,10005 340000.456,10010 340000.456)\",1\n",
+                                 "", 0.02, 1, "2", 31287}),
     [](const auto& param) { return std::string(param.param.name); });
 
 class ReducePointsFailureTest : public ReducePointsRunTest {};
@@ -155,9 +160,10 @@ TEST_P(ReducePointsFailureTest, AFailureHalfwayRollsBackEveryFeatureWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReducePointsFailureTest,
-                         ::testing::Values(ReduceCase{"SecondUpdateRefused", "LINESTRING",
-                                                      "\"LINESTRING(0 0,1 0,2 0)\",1\n\"LINESTRING(0 5,1 5,2 5)\",2\n",
-                                                      "", 0.02, 2, "2 2"}),
+                         ::testing::Values(ReduceCase{
+                             "SecondUpdateRefused", "LINESTRING",
+                             "\"LINESTRING(0 0,1 0,2 0)\",1\n\"LINESTRING(0 5,1 5,2 5)\",2\n", "", 0.02, 2,
+                             "2 2"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ReducePointsTextTest, TheMessageCountsTheRemovedPoints) {

@@ -128,7 +128,8 @@ class FileDialogs : public ResponderTest, public ::testing::WithParamInterface<F
 TEST_P(FileDialogs, TakeTheOldestQueuedAnswer) {
     const FileCase& c = GetParam();
     for (const auto& answer : c.queued) responder.QueueFileAnswer(answer);
-    std::unique_ptr<TOpenDialog> dialog = c.save ? std::make_unique<TSaveDialog>() : std::make_unique<TOpenDialog>();
+    std::unique_ptr<TOpenDialog> dialog =
+        c.save ? std::make_unique<TSaveDialog>() : std::make_unique<TOpenDialog>();
     dialog->FileName = "start.txt";
     dialog->Filter = "Text-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*";
     dialog->DefaultExt = c.defaultExt;
@@ -146,13 +147,14 @@ TEST_P(FileDialogs, TakeTheOldestQueuedAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Responder, FileDialogs,
-    ::testing::Values(FileCase{"OpenConfirmed", false, "txt", {"/data/pairs"}, true, "/data/pairs"},
-                      FileCase{"OpenCancelled", false, "", {std::nullopt}, false, "start.txt"},
-                      FileCase{"NoAnswerCancels", true, "txt", {}, false, "start.txt"},
-                      FileCase{"SaveAddsTheExtension", true, "txt", {"/data/pairs"}, true, "/data/pairs.txt"},
-                      FileCase{"SaveKeepsAnExtension", true, "txt", {"/data/pairs.csv"}, true, "/data/pairs.csv"},
-                      FileCase{"DotInTheFolderOnly", true, "txt", {"/data.v2/pairs"}, true, "/data.v2/pairs.txt"},
-                      FileCase{"OldestFirst", false, "", {"/a", std::nullopt}, true, "/a"}),
+    ::testing::Values(
+        FileCase{"OpenConfirmed", false, "txt", {"/data/pairs"}, true, "/data/pairs"},
+        FileCase{"OpenCancelled", false, "", {std::nullopt}, false, "start.txt"},
+        FileCase{"NoAnswerCancels", true, "txt", {}, false, "start.txt"},
+        FileCase{"SaveAddsTheExtension", true, "txt", {"/data/pairs"}, true, "/data/pairs.txt"},
+        FileCase{"SaveKeepsAnExtension", true, "txt", {"/data/pairs.csv"}, true, "/data/pairs.csv"},
+        FileCase{"DotInTheFolderOnly", true, "txt", {"/data.v2/pairs"}, true, "/data.v2/pairs.txt"},
+        FileCase{"OldestFirst", false, "", {"/a", std::nullopt}, true, "/a"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
