@@ -15,7 +15,8 @@ void Warnung(const std::string& text) {
 
 } // namespace
 
-TfrmBuildLines::TfrmBuildLines() : vcl::TForm("frmBuildLines"), FfrmSelectFeature(vcl::CreateForm<TfrmSelectFeature>()) {
+TfrmBuildLines::TfrmBuildLines()
+    : vcl::TForm("frmBuildLines"), FfrmSelectFeature(vcl::CreateForm<TfrmSelectFeature>()) {
     Caption = "Linien erzeugen V 5.2";
     Position = vcl::TPosition::poMainFormCenter;
     AutoSize = true;
@@ -178,7 +179,8 @@ void TfrmBuildLines::edOutFeatureExit() {
 void TfrmBuildLines::btStartClick() {
     SetEnabled(false);
     try {
-        TLinienZiel ziel{cbOutConnection.Text(), edOutFeature.Text(), btConnection.Checked(), btFeature.Checked()};
+        TLinienZiel ziel{cbOutConnection.Text(), edOutFeature.Text(), btConnection.Checked(),
+                         btFeature.Checked()};
         FFCName = BildeLinien(FGeoMedia.get(), FLayerTab, ziel, Warnung);
         SetEnabled(true);
         SetModalResult(vcl::mrOk);

@@ -97,7 +97,8 @@ void TfrmReducePoints::btNeuClick() {
     d.SetFeature("");
     d.SetToleranz(0.01);
     if (d.ShowModal() == vcl::mrOk) {
-        const TFixpunktLayer entry{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()), d.Toleranz()};
+        const TFixpunktLayer entry{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()),
+                                   d.Toleranz()};
         const std::string text = LayerText(entry.Connection, entry.FeatureClass);
         if (IndexOfText(text) < 0) {
             lbAusgang.Items.Add(text);
@@ -116,7 +117,8 @@ void TfrmReducePoints::btBearbeitenClick() {
     d.SetFeature(old.FeatureClass);
     d.SetToleranz(old.Toleranz);
     if (d.ShowModal() == vcl::mrOk) {
-        const TFixpunktLayer entry{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()), d.Toleranz()};
+        const TFixpunktLayer entry{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()),
+                                   d.Toleranz()};
         const std::string text = LayerText(entry.Connection, entry.FeatureClass);
         const int found = IndexOfText(text);
         if (found < 0 || found == selected) {

@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
-            const CommandResult r = RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
+            const CommandResult r =
+                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
             ASSERT_EQ(r.status, 0) << r.output;
         }
         gpkg = files.Dir() + "buildlines.gpkg";
@@ -54,7 +55,8 @@ protected:
     }
 
     std::string Sql(const std::string& statement) {
-        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " + ShellQuote(gpkg))
+        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " +
+                          ShellQuote(gpkg))
             .output;
     }
 
@@ -70,7 +72,8 @@ TEST_F(GmHostTopologyTest, BuildLinesSampleGivesTheLinesGeosNodesOutOfTheSameInp
     const CommandResult r = Run("QZGMVevaDevev.QZGMBuildLines", "script.txt");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Linien erzeugen V 5.2"));
-    const std::string ours = Sql("SELECT COUNT(*) AS n, printf('%.9f', SUM(ST_Length(GEOMETRY))) AS l FROM linien");
+    const std::string ours =
+        Sql("SELECT COUNT(*) AS n, printf('%.9f', SUM(ST_Length(GEOMETRY))) AS l FROM linien");
     const auto value = [](const std::string& text, const char* key) {
         const std::size_t at = text.find(key);
         return at == std::string::npos ? std::string("<none>") : text.substr(at, text.find('\n', at) - at);

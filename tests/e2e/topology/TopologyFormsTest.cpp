@@ -28,7 +28,8 @@ protected:
         quelle = files.Dir() + "quelle.gpkg";
         files.AddLayer(quelle, "flaechen", "WKT,nr\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",1\n", "EPSG:31256",
                        "-nlt POLYGON");
-        files.AddLayer(quelle, "wege", "WKT,nr\n\"LINESTRING(5 -5,5 15)\",1\n", "EPSG:31256", "-nlt LINESTRING");
+        files.AddLayer(quelle, "wege", "WKT,nr\n\"LINESTRING(5 -5,5 15)\",1\n", "EPSG:31256",
+                       "-nlt LINESTRING");
         files.AddLayer(quelle, "gerade", "WKT,nr\n\"LINESTRING(0 0,1 0,2 0,3 0,4 0)\",1\n", "EPSG:31256",
                        "-nlt LINESTRING");
         ConnectGpkg("Quelle", quelle);
@@ -64,7 +65,8 @@ protected:
     }
 
     std::string Sql(const std::string& statement) {
-        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " + ShellQuote(quelle))
+        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " +
+                          ShellQuote(quelle))
             .output;
     }
 
