@@ -27,7 +27,8 @@ std::shared_ptr<const CoordTransform> TCSSTransformPipe::Resolve() {
     ole::ComPtr<gdo::GField> field;
     if (FAILED(fields->get_Item(ole::Variant::FromString(geometryField_), field.out())) || !field)
         throw Exception("the input recordset has no field \"" + geometryField_ + "\"");
-    return std::make_shared<const CoordTransform>(EpsgCodeOfField(field.get()), EpsgCodeOfManager(manager_.get()));
+    return std::make_shared<const CoordTransform>(EpsgCodeOfField(field.get()),
+                                                  EpsgCodeOfManager(manager_.get()));
 }
 
 ole::Variant TCSSTransformPipe::ShownValue(const std::string& field, ole::Variant value) {

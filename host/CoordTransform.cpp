@@ -189,7 +189,8 @@ void ApplyToObject(const CoordTransform& t, IDispatch* geometry, int depth) {
         MovePoint(t, Member(&DGMLineGeometry::get_Start, g.get()).get());
         MovePoint(t, Member(&DGMLineGeometry::get_End, g.get()).get());
     } else if (type == kPolylineGeometry) {
-        MovePoints(t, Member(&DGMPolylineGeometry::get_Points, As<DGMPolylineGeometry>(geometry).get()).get());
+        MovePoints(t,
+                   Member(&DGMPolylineGeometry::get_Points, As<DGMPolylineGeometry>(geometry).get()).get());
     } else if (type == kPolygonGeometry) {
         MovePoints(t, Member(&DGMPolygonGeometry::get_Points, As<DGMPolygonGeometry>(geometry).get()).get());
     } else if (type == kBoundaryGeometry) {
@@ -205,10 +206,12 @@ void ApplyToObject(const CoordTransform& t, IDispatch* geometry, int depth) {
     } else if (type == kCompositePolygonGeometry) {
         MoveMembers<DGMCompositePolygonGeometry>(t, geometry, depth);
     } else if (type == kRectangleGeometry) {
-        MovePoint(t, Member(&DGMRectangleGeometry::get_Origin, As<DGMRectangleGeometry>(geometry).get()).get());
+        MovePoint(t,
+                  Member(&DGMRectangleGeometry::get_Origin, As<DGMRectangleGeometry>(geometry).get()).get());
     } else if (type == kOrientedPointGeometry) {
-        MovePoint(t, Member(&DGMOrientedPointGeometry::get_Origin, As<DGMOrientedPointGeometry>(geometry).get())
-                         .get());
+        MovePoint(t,
+                  Member(&DGMOrientedPointGeometry::get_Origin, As<DGMOrientedPointGeometry>(geometry).get())
+                      .get());
     } else if (type == kTextPointGeometry) {
         MovePoint(t,
                   Member(&DGMTextPointGeometry::get_Origin, As<DGMTextPointGeometry>(geometry).get()).get());
@@ -242,7 +245,8 @@ void CoordTransform::ApplyInPlace(IDispatch* geometry) const {
 
 std::optional<int> EpsgCodeOfGuid(std::string_view guid) {
     constexpr std::string_view prefix = "{E9560000-0000-4000-8000-";
-    if (guid.size() != 38 || guid.substr(0, prefix.size()) != prefix || guid.back() != '}') return std::nullopt;
+    if (guid.size() != 38 || guid.substr(0, prefix.size()) != prefix || guid.back() != '}')
+        return std::nullopt;
     long code = 0;
     for (char c : guid.substr(prefix.size(), 12)) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -296,7 +300,8 @@ std::optional<int> EpsgCodeOfField(gdo::GField* field) {
         }
     }
     if (text.empty()) return std::nullopt;
-    throw Exception("the coordinate system " + text + " of the geometry field is not one of the EPSG register");
+    throw Exception("the coordinate system " + text +
+                    " of the geometry field is not one of the EPSG register");
 }
 
 } // namespace qz::host

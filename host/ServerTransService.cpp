@@ -13,24 +13,26 @@ constexpr const char* kSource = "GeoMedia.ServerTransService";
 HRESULT TAltCoordSystemPath::get_Description(BSTR* value) {
     return HostCall("GeoMedia.AltCoordSystemPath", [&] {
         const CoordTransform& t = *transform_;
-        HandOutText(t.IsIdentity() ? std::string("identity")
-                                   : "EPSG:" + std::to_string(*t.From()) + " -> EPSG:" + std::to_string(*t.To()),
+        HandOutText(t.IsIdentity()
+                        ? std::string("identity")
+                        : "EPSG:" + std::to_string(*t.From()) + " -> EPSG:" + std::to_string(*t.To()),
                     value);
     });
 }
 
 HRESULT TServerTransService::raw_GetAltCoordSystemPath(IDispatch* coordSystemsMgr, IDispatch* field,
-                                                        IDispatch** path) {
+                                                       IDispatch** path) {
     return HostCall(kSource, [&] {
         if (!path) throw Exception("null out pointer");
         *path = nullptr;
         if (!coordSystemsMgr) throw Exception("no coordinate-system manager");
-        ole::ComPtr<gdo::GField> geometryField = VariantObject<gdo::GField>(ole::Variant::FromDispatch(field));
+        ole::ComPtr<gdo::GField> geometryField =
+            VariantObject<gdo::GField>(ole::Variant::FromDispatch(field));
         if (!geometryField) throw Exception("no geometry field");
         auto t = std::make_shared<const CoordTransform>(EpsgCodeOfManager(coordSystemsMgr),
                                                         EpsgCodeOfField(geometryField.get()));
-        HandOut(ole::ComPtr<IDispatch>(
-                    static_cast<IAltCoordSystemPath*>(ole::MakeComObject<TAltCoordSystemPath>(std::move(t)).get())),
+        HandOut(ole::ComPtr<IDispatch>(static_cast<IAltCoordSystemPath*>(
+                    ole::MakeComObject<TAltCoordSystemPath>(std::move(t)).get())),
                 path);
     });
 }

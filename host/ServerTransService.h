@@ -37,7 +37,8 @@ private:
 class TServerTransService final
     : public ole::ComObject<TServerTransService, gmapi::DGMServerTransService, ISupportErrorInfo> {
 public:
-    HRESULT raw_GetAltCoordSystemPath(IDispatch* coordSystemsMgr, IDispatch* field, IDispatch** path) override;
+    HRESULT raw_GetAltCoordSystemPath(IDispatch* coordSystemsMgr, IDispatch* field,
+                                      IDispatch** path) override;
     HRESULT raw_TransformGeometry(IDispatch* path, IDispatch* geometry) override;
 };
 

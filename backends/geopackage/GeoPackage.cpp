@@ -303,6 +303,9 @@ void TGeoPackage::FillProp() {
         }
         props.SRID = row.srid >= INT32_MIN && row.srid <= INT32_MAX ? static_cast<int32_t>(row.srid) : -1;
         props.GUID = CutText(SucheCSCode(*FCSArray, props.SRID), TGeomProp::kGUIDLen);
+        // The file's first spatial system is the connection's default from the open on, not only
+        // once a table's fields were read: a class created first thing gets it too.
+        if (FDefaultCSS.empty()) FDefaultCSS = props.GUID;
         const struct {
             const char* suffix;
             const char* expected;

@@ -1055,11 +1055,11 @@ bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordS
     return true;
 }
 
-void WrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
-                            gdo::GRecordset* input, ComPtr<gdo::GRecordset>& output) {
+bool TryWrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
+                               gdo::GRecordset* input, ComPtr<gdo::GRecordset>& output) {
     output = ComPtr<gdo::GRecordset>(input);
     try {
-        if (!app || !input) return;
+        if (!app || !input) return false;
         ComPtr<IDispatch> created;
         ole::OleCheck(app->raw_CreateService(ole::Bstr("GeoMedia.CSSTransformPipe").get(), created.out()));
         auto pipe = Need<gmapi::CSSTransformPipe>(created.get(), "transform pipe");
@@ -1072,10 +1072,18 @@ void WrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometr
         ole::OleCheck(pipe->putref_CoordSystemsMgr(mgr.get()));
         ComPtr<gdo::GRecordset> transformed;
         ole::OleCheck(pipe->get_OutputRecordset(transformed.out()));
-        if (transformed) output = std::move(transformed);
+        if (!transformed) return false;
+        output = std::move(transformed);
+        return true;
     } catch (const std::exception&) {
         output = ComPtr<gdo::GRecordset>(input);
+        return false;
     }
+}
+
+void WrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
+                            gdo::GRecordset* input, ComPtr<gdo::GRecordset>& output) {
+    TryWrapInCSSTransformPipe(app, geometryFieldName, input, output);
 }
 
 void OpenTransformedRecordset(gmapi::DGMApplication* app, std::string_view connectionName,

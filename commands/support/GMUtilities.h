@@ -212,8 +212,11 @@ void GetConnectionErrors(gmapi::DGMConnection* connection, std::string& text);
 // (result true). Errors of the property read are swallowed, those of the table queries raise;
 // a table name that is not a plain identifier is refused before it reaches a statement.
 bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordSystem);
-// Input behind a new "GeoMedia.CSSTransformPipe" into the document's coordinate system; any
-// failure yields Input itself.
+// Input behind a new "GeoMedia.CSSTransformPipe" into the document's coordinate system, telling
+// whether the pipe is in place; any failure yields Input itself and false.
+bool TryWrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
+                               gdo::GRecordset* input, ole::ComPtr<gdo::GRecordset>& output);
+// The same, without the answer.
 void WrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geometryFieldName,
                             gdo::GRecordset* input, ole::ComPtr<gdo::GRecordset>& output);
 // OpenFeatureClassPipe, wrapped in the transform pipe when it found a geometry field.

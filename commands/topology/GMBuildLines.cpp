@@ -1,5 +1,6 @@
 #include "commands/topology/GMBuildLines.h"
 
+#include "commands/topology/FormBuildLines.h"
 #include "platform/rtl/Exception.h"
 
 namespace QZGMVevaDevev_TLB {
@@ -14,7 +15,9 @@ TQZGMBuildLines::TQZGMBuildLines()
     : TGMCommandObject(QZGMVevaDevev_TLB::ProgID(QZGMVevaDevev_TLB::QZGMBuildLines)) {}
 
 void TQZGMBuildLines::ActivateCommand() {
-    throw Exception("Das Formular \"Linien bilden\" ist in dieser Ausgabe nicht enthalten");
+    auto form = vcl::CreateForm<TfrmBuildLines>();
+    form->SetGeoMedia(ole::ComPtr<gmapi::DGMApplication>(&App()));
+    form->ShowModal();
 }
 
 } // namespace qz

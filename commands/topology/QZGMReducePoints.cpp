@@ -1,5 +1,6 @@
 #include "commands/topology/QZGMReducePoints.h"
 
+#include "commands/topology/FormReducePoints.h"
 #include "platform/rtl/Exception.h"
 
 namespace QZGMVevaDevev_TLB {
@@ -14,7 +15,9 @@ TQZGMReducePoints::TQZGMReducePoints()
     : TGMCommandObject(QZGMVevaDevev_TLB::ProgID(QZGMVevaDevev_TLB::QZGMReducePoints)) {}
 
 void TQZGMReducePoints::ActivateCommand() {
-    throw Exception("Das Formular \"Punkte reduzieren\" ist in dieser Ausgabe nicht enthalten");
+    auto form = vcl::CreateForm<TfrmReducePoints>();
+    form->SetGeoMedia(ole::ComPtr<gmapi::DGMApplication>(&App()));
+    form->ShowModal();
 }
 
 } // namespace qz

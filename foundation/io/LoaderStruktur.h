@@ -89,6 +89,11 @@ public:
     TPolyArray* PolyArray() const { return FPolyArray; }
     TPolylineArray* PolylineArray() const { return FPolylineArray; }
     TArray* BogenTab() const { return FBogenTab; }
+    // After Attach: a store set to null takes no parts (a network alone keeps the segments),
+    // and the arc table may be the network's own.
+    void SetPolyArray(TPolyArray* v) { FPolyArray = v; }
+    void SetPolylineArray(TPolylineArray* v) { FPolylineArray = v; }
+    void SetBogenTab(TArray* v) { FBogenTab = v; }
     TArrayWithString* TextTab() const { return FTextTab; }
     TArray* OrientedPointTab() const { return FOrientedPointTab; }
     TArrayWithString* RasterTab() const { return FRasterTab; }

@@ -24,8 +24,9 @@ using ::testing::HasSubstr;
 XYZ Cs2cs(int from, int to, double x, double y) {
     char line[128];
     std::snprintf(line, sizeof line, "%.9f %.9f", y, x);
-    const test::CommandResult r = test::RunCommand("echo " + test::ShellQuote(line) + " | cs2cs -f %.9f EPSG:" +
-                                                   std::to_string(from) + " EPSG:" + std::to_string(to));
+    const test::CommandResult r =
+        test::RunCommand("echo " + test::ShellQuote(line) + " | cs2cs -f %.9f EPSG:" + std::to_string(from) +
+                         " EPSG:" + std::to_string(to));
     std::istringstream in(r.output);
     double north = 0, east = 0;
     in >> north >> east;

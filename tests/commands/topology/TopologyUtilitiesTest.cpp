@@ -112,7 +112,8 @@ TEST_F(UtilitiesTest, ConnectionErrorsRaiseWhenTheDatabaseHasNoErrorCollection) 
     EXPECT_THROW(GetConnectionErrors(c.get(), text), std::exception);
 }
 
-// Without a transform pipe in the host the recordset is handed back as it came.
+// A transform pipe that gives no output (its geometry field is not the input's), or no host
+// at all: the recordset is handed back as it came.
 TEST_F(UtilitiesTest, TransformPipeThatCannotBeMadeLeavesTheInput) {
     Workspace();
     std::string geometry;
@@ -120,8 +121,12 @@ TEST_F(UtilitiesTest, TransformPipeThatCannotBeMadeLeavesTheInput) {
     OpenFeatureClassPipe(App(), "Kataster", "PARZELLE", "", true, geometry, input);
     ASSERT_TRUE(input);
     ole::ComPtr<gdo::GRecordset> output;
-    WrapInCSSTransformPipe(App(), geometry, input.get(), output);
+    EXPECT_FALSE(TryWrapInCSSTransformPipe(App(), "NICHT_DA", input.get(), output));
     EXPECT_EQ(output.get(), input.get());
+    WrapInCSSTransformPipe(App(), "NICHT_DA", input.get(), output);
+    EXPECT_EQ(output.get(), input.get());
+    EXPECT_TRUE(TryWrapInCSSTransformPipe(App(), geometry, input.get(), output));
+    EXPECT_NE(output.get(), input.get());
     WrapInCSSTransformPipe(nullptr, geometry, input.get(), output);
     EXPECT_EQ(output.get(), input.get());
 }

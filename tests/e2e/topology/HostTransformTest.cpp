@@ -25,8 +25,9 @@ using ole::ComPtr;
 XYZ Cs2cs(int from, int to, double x, double y) {
     char line[128];
     std::snprintf(line, sizeof line, "%.9f %.9f", y, x);
-    const CommandResult r = RunCommand("echo " + ShellQuote(line) + " | cs2cs -f %.9f EPSG:" +
-                                       std::to_string(from) + " EPSG:" + std::to_string(to));
+    const CommandResult r =
+        RunCommand("echo " + ShellQuote(line) + " | cs2cs -f %.9f EPSG:" + std::to_string(from) +
+                   " EPSG:" + std::to_string(to));
     std::istringstream in(r.output);
     double north = 0, east = 0;
     in >> north >> east;
@@ -139,9 +140,10 @@ TEST_F(HostTransformTest, ServicePathTakesDocumentGeometriesBackToStorageAndEdit
     ASSERT_EQ(Transformed(input.get(), "geom", output), S_OK);
     auto service = Service("GeoMedia.ServerTransService").As<gmapi::DGMServerTransService>();
     ComPtr<IDispatch> path;
-    ASSERT_EQ(service->raw_GetAltCoordSystemPath(static_cast<gmapi::DGMCoordSystemsMgr*>(&doc->CoordSystems()),
-                                                 FieldOf(*output, "geom").get(), path.out()),
-              S_OK);
+    ASSERT_EQ(
+        service->raw_GetAltCoordSystemPath(static_cast<gmapi::DGMCoordSystemsMgr*>(&doc->CoordSystems()),
+                                           FieldOf(*output, "geom").get(), path.out()),
+        S_OK);
     ole::Bstr description;
     ASSERT_EQ(path.As<host::IAltCoordSystemPath>()->get_Description(description.out()), S_OK);
     EXPECT_EQ(description.utf8(), "EPSG:31287 -> EPSG:31256");
@@ -152,8 +154,9 @@ TEST_F(HostTransformTest, ServicePathTakesDocumentGeometriesBackToStorageAndEdit
     auto line = ole::MakeComObject<host::TPolylineGeometry>();
     line->Points().Append(a.X, a.Y, 0);
     line->Points().Append(b.X, b.Y, 0);
-    ASSERT_EQ(service->raw_TransformGeometry(path.get(), static_cast<gmapi::DGMPolylineGeometry*>(line.get())),
-              S_OK);
+    ASSERT_EQ(
+        service->raw_TransformGeometry(path.get(), static_cast<gmapi::DGMPolylineGeometry*>(line.get())),
+        S_OK);
     ASSERT_EQ(output->raw_MoveFirst(), S_OK);
     ASSERT_EQ(output->raw_Edit(), S_OK);
     const std::string written = EncodeGeometryBlob(host::BlobGeometryOf(line.As<IDispatch>().get()));

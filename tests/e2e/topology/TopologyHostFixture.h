@@ -49,6 +49,7 @@ protected:
         }
         for (const char* library : Libraries()) ASSERT_EQ(RegisterLibrary(library), S_OK) << library;
         host::RegisterHostClasses();
+        host::WriteHostProgIds();
         app = ole::MakeComObject<host::TGMApplication>();
         doc = &app->OpenDocument();
     }

@@ -1,0 +1,73 @@
+#pragma once
+// What the build-lines and reduce-points runs share: opening a layer (a feature class of a
+// connection, or a query of "Queries"), wrapping it into the document's coordinate system,
+// reading its records' geometries into the stores with progress, and writing a class inside
+// one transaction of its connection.
+#include "commands/support/ComLoaderStruktur.h"
+#include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GRecordset.h"
+#include "platform/gmapi/Application.h"
+#include "platform/ole/ComPtr.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+inline constexpr const char* cFehlerhaftesKoordinatensystem =
+    "Fehlerhaftes Koordinatensystem!\rDie Daten werden ohne Transformation geladen!";
+
+// A warning box with OK, as the form shows it.
+using TWarnung = std::function<void(const std::string&)>;
+
+// The records of one layer, as the run reads them.
+struct TLayerDaten {
+    ole::ComPtr<gdo::GRecordset> Recordset; // already in the document's coordinate system when it could be
+    std::string GeomFieldName;
+    int GeomTyp = 9; // GetGeometryFieldInfo's code
+};
+
+// Opens the layer: through an originating pipe of the connection, or as the query of that name
+// under "Queries"; then wraps it in the transform pipe (on failure: cFehlerhaftesKoordinatensystem
+// through Warnung, and the untransformed records). Raises when the layer cannot be opened.
+TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connection,
+                        const std::string& featureClass, const TWarnung& warnung);
+
+// Reads every record's geometry into the stores through Loader, with UserFlag(n) for record n
+// (1-based). Progress: begin, range 0 .. count, a report every count div 50 + 1 records (with
+// the messages pumped when PumpMessages), the final count, end. A geometry the storage service
+// cannot give counts as none; a geometry the stores refuse (a NaN coordinate) raises with the
+// layer's text and the record number.
+void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderStruktur& loader,
+               const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag,
+               bool pumpMessages);
+
+// A service of the host by ProgID.
+ole::ComPtr<IDispatch> ErzeugeService(gmapi::DGMApplication* app, const char* progId);
+
+// The connection's database; raises when there is no such connection.
+ole::ComPtr<gdo::GDatabase> DatenbankVon(gmapi::DGMApplication* app, const std::string& connection);
+
+// One run's writes to a database as one transaction: begun here ("TransactionEdit" set True
+// before), committed by Commit, rolled back when the object goes without a commit. A database
+// that reports uncommitted changes ("Uncommited") belongs to a transaction its user holds: the
+// run then writes inside it and leaves begin, commit and rollback to its owner.
+class TSchreibTransaktion {
+public:
+    explicit TSchreibTransaktion(ole::ComPtr<gdo::GDatabase> database);
+    ~TSchreibTransaktion();
+    TSchreibTransaktion(const TSchreibTransaktion&) = delete;
+    TSchreibTransaktion& operator=(const TSchreibTransaktion&) = delete;
+    void Commit();
+    bool Eigene() const { return eigene_; }
+
+private:
+    void TransactionEdit();
+    ole::ComPtr<gdo::GDatabase> database_;
+    bool eigene_ = false;
+    bool offen_ = false;
+};
+
+} // namespace qz
