@@ -30,6 +30,8 @@ protected:
             {{"POLYGON((0 0,10 0,10 10,0 10,0 0))", "a1"}, {"POLYGON((10 0,20 0,20 10,10 10,10 0))", "a2"}});
         Layer("zonen", "POLYGON", "ZONE", {{"POLYGON((5 -5,15 -5,15 5,5 5,5 -5))", "z1"}});
         Layer("wege", "LINESTRING", "WEG", {{"LINESTRING(-5 8,25 8)", "w1"}});
+        Layer("punkte", "POINT", "PUNKT",
+              {{"POINT(2 2)", "p1"}, {"POINT(3 3)", "p2"}, {"POINT(10 7)", "p3"}});
         MehrLayer();
         Oeffne();
         liste.push_back(Eintrag("parzellen", {"NAME"}));
@@ -87,6 +89,19 @@ TEST_F(ZweiLayerTest, LinesCarryTheAreasOnTheirSidesAndThePathUnderThem) {
                        "coalesce(l.R_ZONE, '')))"),
                 ElementsAre("0"));
     EXPECT_EQ(Zeilen("SELECT count(*) FROM linien WHERE L_ID IS NOT NULL")[0], "9");
+}
+
+TEST_F(ZweiLayerTest, PointLayersFillTheirFieldsInAreasAndLines) {
+    liste.push_back(Eintrag("punkte", {"PUNKT"}));
+    optionen.LinienErzeugen = true;
+    optionen.OutLineFC = "linien";
+    ASSERT_TRUE(Lauf(liste, optionen)) << ::testing::PrintToString(Boxen());
+    // Of two points in one area the lower record wins.
+    EXPECT_THAT(Zeilen("SELECT PUNKT FROM flaechen WHERE NAME = 'a1' AND ZONE IS NULL"), ElementsAre("p1"));
+    // A point on the parcels' common border goes to the line there, and only to it.
+    EXPECT_THAT(Zeilen("SELECT PUNKT || ' ' || min(L_NAME, R_NAME) || max(L_NAME, R_NAME) FROM linien WHERE "
+                       "PUNKT IS NOT NULL"),
+                ElementsAre("p3 a1a2"));
 }
 
 // The host's metadata service; once the area class is registered, a trigger on it aborts
