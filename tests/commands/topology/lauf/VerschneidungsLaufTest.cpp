@@ -3,9 +3,6 @@
 // partly filled class, and input the run must refuse before it writes anything.
 #include "tests/commands/topology/lauf/LaufFixture.h"
 
-#include "host/HostClasses.h"
-#include "platform/gmapi/Services.h"
-
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -103,52 +100,6 @@ TEST_F(ZweiLayerTest, PointLayersFillTheirFieldsInAreasAndLines) {
                        "PUNKT IS NOT NULL"),
                 ElementsAre("p3 a1a2"));
 }
-
-// The host's metadata service; once the area class is registered, a trigger on it aborts
-// its third insert, as a database failing halfway through the records would.
-class AbbrechenderMetadatenDienst final
-    : public ole::ComObject<AbbrechenderMetadatenDienst, gmapi::DGMMetadataService> {
-public:
-    AbbrechenderMetadatenDienst()
-        : inner_(
-              host::CreateHostObject("GMService.MetadataService", nullptr).As<gmapi::DGMMetadataService>()) {}
-
-    HRESULT get_Connection(IDispatch** c) override { return inner_->get_Connection(c); }
-    HRESULT putref_Connection(IDispatch* c) override { return inner_->putref_Connection(c); }
-    HRESULT get_TableName(BSTR* v) override { return inner_->get_TableName(v); }
-    HRESULT put_TableName(BSTR v) override { return inner_->put_TableName(v); }
-    HRESULT raw_GetTables(VARIANT* k, VARIANT* n) override { return inner_->raw_GetTables(k, n); }
-    HRESULT raw_GetTableMetadata(IDispatch* p) override { return inner_->raw_GetTableMetadata(p); }
-    HRESULT raw_GetFields(VARIANT* k, VARIANT* n) override { return inner_->raw_GetFields(k, n); }
-    HRESULT raw_GetFieldMetadata(IDispatch* p) override { return inner_->raw_GetFieldMetadata(p); }
-    HRESULT raw_AddTableMetadata(IDispatch* p) override {
-        const HRESULT hr = inner_->raw_AddTableMetadata(p);
-        ole::Bstr name;
-        ole::ComPtr<IDispatch>(p).As<gmapi::DGMTableProperty>()->get_Name(name.out());
-        if (name.utf8() == Tabelle()) {
-            SQLite db(Datei(), false);
-            db.Frage(("CREATE TRIGGER abbruch BEFORE INSERT ON " + Tabelle() +
-                      " WHEN (SELECT count(*) FROM " + Tabelle() +
-                      ") >= 2 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
-                         .c_str());
-        }
-        return hr;
-    }
-
-    static std::string& Datei() {
-        static std::string d;
-        return d;
-    }
-    static std::string& Tabelle() {
-        static std::string t;
-        return t;
-    }
-
-private:
-    ole::ComPtr<gmapi::DGMMetadataService> inner_;
-};
-
-constexpr CLSID kAbbrechenderDienst = MakeGuid("{5B0C3E57-8A3B-4D0A-9C61-2E7D51C0F1A4}");
 
 class AbbruchTest : public ZweiLayerTest, public ::testing::WithParamInterface<const char*> {};
 
