@@ -9,15 +9,9 @@
 
 namespace qz {
 
-dac::ServerLogin OracleSessionLogin(const std::string& User, const std::string& Password,
+dac::OracleLogin OracleSessionLogin(const std::string& User, const std::string& Password,
                                     const std::string& Host) {
-    dac::ServerLogin login;
-    login.server = Host;
-    login.database = Host;
-    login.authentication = dac::ServerAuthentication::Server;
-    login.user = User;
-    login.password = Password;
-    return login;
+    return dac::OracleLogin{Host, User, Password};
 }
 
 TOracleConnectionProperties::TOracleConnectionProperties() : vcl::TForm("OracleConnectionProperties") {
@@ -115,7 +109,7 @@ void TOracleConnectionProperties::FillOracleSchemas() {
     cbSchema.Items.Clear();
     cbSchema.Items.Add(cSchemaDefault);
     cbSchema.SetText(cSchemaDefault);
-    dac::ServerConnection session(OracleSessionLogin(edUser.Text(), edPassword.Text(), cbHost.Text()));
+    dac::OracleConnection session(OracleSessionLogin(edUser.Text(), edPassword.Text(), cbHost.Text()));
     session.Connect();
     dac::Query query(session);
     query.SQL().Add("Select distinct(owner) from all_tables where table_name = 'GALIASTABLE'");

@@ -5,7 +5,7 @@
 // Hosts are offered from the Oracle client's net service names (tnsnames.ora). The ActiveX
 // frame around it is separate; this is the form and its behaviour.
 #include "dialogs/EditVant.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/dac/OracleConnection.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -16,9 +16,9 @@ namespace qz {
 // The data server's MDSYS entry: its schema comes from the login, so the page offers none.
 inline constexpr const char* cOracleMDSYSProgID = "QZGDO.OracleMDSYS";
 
-// How the page's schema list reaches the server stand-in: an Oracle host is a server of
-// the server directory whose one database bears the host's name.
-dac::ServerLogin OracleSessionLogin(const std::string& User, const std::string& Password,
+// How the page's schema list reaches the server: a session of the Oracle role for the host,
+// as the data server's own sessions are.
+dac::OracleLogin OracleSessionLogin(const std::string& User, const std::string& Password,
                                     const std::string& Host);
 
 class TOracleConnectionProperties : public vcl::TForm {

@@ -1,6 +1,7 @@
 #include "host/HostClasses.h"
 
 #include "foundation/util/StringDatei.h"
+#include "host/CSSTransformPipe.h"
 #include "host/CoordSystem.h"
 #include "host/FilterDialog.h"
 #include "host/GeometryEditService.h"
@@ -12,6 +13,8 @@
 #include "host/RasterGeometry.h"
 #include "host/RasterPropertiesService.h"
 #include "host/SelectSet.h"
+#include "host/ServerTransService.h"
+#include "host/SortPipe.h"
 #include "host/SpatialQueryPipe.h"
 #include "host/Styles.h"
 #include "platform/ole/Activation.h"
@@ -123,8 +126,15 @@ std::vector<HostClass> MakeTable() {
             "GeoMedia.RasterPropertiesService", "{3C1E5A7D-9B24-4F6E-8A13-D5C7E9B1F404}"),
         Simple<TSpatialQueryConnectionPipe, SpatialQueryConnectionPipe>(
             "GeoMedia.SpatialQueryConnectionPipe", "{9FEEBE00-8BCE-11D2-BFAC-006008A495B4}"),
+        Simple<TSortPipe, SortPipe>("GeoMedia.SortPipe", "{4E2B7A91-6C3D-4F58-9A1E-2B7D5C8F3E60}"),
+        Simple<TSortKey, SortKey>("GeoMedia.SortKey", "{4E2B7A91-6C3D-4F58-9A1E-2B7D5C8F3E61}"),
+        Simple<TSortKeys, SortKeys>("GeoMedia.SortKeys", "{4E2B7A91-6C3D-4F58-9A1E-2B7D5C8F3E62}"),
         Simple<TFilterDialog, DGMFilterDialog>("GMCmdSupt.FilterDialog",
                                                "{3B7E0C25-D1A4-4F96-8E3B-6A2C9F5D0B71}"),
+        Simple<TCSSTransformPipe, CSSTransformPipe>("GeoMedia.CSSTransformPipe",
+                                                    "{939DA201-0C08-11D0-A1B2-08003601D503}"),
+        Simple<TServerTransService, DGMServerTransService>("GeoMedia.ServerTransService",
+                                                           "{50265C37-AAE2-4E1F-99C7-EB78BB9B053A}"),
     };
     // The pass-through pipes, one CLSID each (the last two hex digits count them).
     for (std::size_t i = 0; i < kPassThroughPipes.size(); ++i) {

@@ -335,7 +335,7 @@ ole::Variant TPipeRecordset::ReadValue(std::size_t column, const std::string& na
         field = FieldByName(*fields, name);
     ole::Variant value;
     ole::OleCheck(field->get_Value(&value));
-    return value;
+    return source_.ShownValue(name, std::move(value));
 }
 
 void TPipeRecordset::WriteValue(std::size_t column, const std::string& name, const VARIANT& value) {

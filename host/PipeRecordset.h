@@ -33,6 +33,8 @@ public:
     virtual std::string OutputName() = 0;
     // The output is gone; the next request for the pipe's output makes a new one.
     virtual void OutputReleased() = 0;
+    // The value the output shows for a field's stored value (the transform pipe's geometries).
+    virtual ole::Variant ShownValue(const std::string& /*field*/, ole::Variant value) { return value; }
 
 protected:
     ~PipeRowSource() = default;

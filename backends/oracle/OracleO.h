@@ -109,6 +109,21 @@ private:
     void CreateKeySequence(const TFieldFacts& Field);
     void DropKeySequence(const TFieldFacts& Field);
     void TryExecSQL(dac::SqlCommand& Command);
+    // ArcSDE registration (OracleOSDE.cpp), each a no-op unless GPARAMETERS' DoSDEMetadata
+    // is "TRUE"; the table is always the definition's name without schema.
+    bool SDEOn();
+    void SDEDeleteMetadata(const std::string& Table);
+    void SDEInsertFeature(const std::string& Table);
+    void SDEInsertGeomFeature(const std::string& Table, TGFieldQZ& Field);
+    void SDEInsertFeatureKey(const std::string& Table, TGFieldQZ& Field);
+    // The feature as a new table registers it: its first geometry with a coordinate system,
+    // else one without geometry; and a key entry for each auto-increment field.
+    void SDEInsertFeatureOf(const std::string& Table, TGTableDefQZ& TableDef);
+    void SDEInsertKeysOf(const std::string& Table, TGTableDefQZ& TableDef);
+    void SDERegisterTable(TGTableDefQZ& TableDef);
+    void SDEUpdateGeomField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
+    void SDEUpdateKeyField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
+    void SDEDropTable(TGTableDefQZ& TableDef);
 
     bool FAddFieldFlag = false;
     std::unique_ptr<dac::Query> FSelectParam;

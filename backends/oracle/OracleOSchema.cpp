@@ -345,6 +345,7 @@ void TOracleO::CreateTable() {
             RegisterGeomField(facts);
         }
     }
+    SDERegisterTable(*tableDef);
     FLastModTable = table;
 }
 
@@ -367,8 +368,10 @@ void TOracleO::CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {
         if (facts.IsGeometry() && facts.SubType > 0) {
             if (facts.GUID.empty()) facts.GUID = FDefaultCSS;
             RegisterGeomField(facts);
+            SDEUpdateGeomField(TableDef, Field);
         } else if (facts.IsAutoIncrement()) {
             CreateKeySequence(facts);
+            SDEUpdateKeyField(TableDef, Field);
         }
     }
     FLastModTable = TableOnly(TableDef.Name());
@@ -382,6 +385,7 @@ void TOracleO::ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {
     if (facts.Table.empty()) facts.Table = TableDef.Name();
     UnregisterGeomField(facts);
     RegisterGeomField(facts);
+    SDEUpdateGeomField(TableDef, Field);
 }
 
 void TOracleO::DropField(TGFieldQZ& Field) {
@@ -437,6 +441,7 @@ void TOracleO::DropTable(TGTableDefQZ& TableDef) {
         clean(FFieldLookUpT, "Delete from " + lookup + " where FeatureName = :FeatureName", "FeatureName",
               name);
     }
+    SDEDropTable(TableDef);
 }
 
 } // namespace qz

@@ -185,18 +185,76 @@ void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
     }
 }
 
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The comparison after a spatial method, as the query page offers it ("= 'TRUE'", "< 10") or
+// as written by hand ("=1"): blanks, a comparison operator, blanks, then a number or, after a
+// method that answers true or false, 'TRUE' or 'FALSE'. The server reads such a literal as the
+// bit 1 or 0, so it is sent as that digit. Anything else: false, since the text is pasted into
+// the statement.
+bool Comparison(const std::string& rest, bool answersBit, std::string& sent) {
+    std::size_t i = 0;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    if (i == rest.size()) {
+        sent = rest;
+        return true;
+    }
+    const std::size_t opStart = i;
+    while (i < rest.size() && (rest[i] == '=' || rest[i] == '<' || rest[i] == '>' || rest[i] == '!')) ++i;
+    static const char* const kOperators[] = {"=", "<>", "!=", "<", "<=", ">", ">="};
+    const std::string op = rest.substr(opStart, i - opStart);
+    bool known = false;
+    for (const char* o : kOperators) known = known || op == o;
+    if (!known) return false;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    const std::size_t valueStart = i;
+    std::string value;
+    if (i < rest.size() && rest[i] == '\'') {
+        const std::size_t close = rest.find('\'', i + 1);
+        if (!answersBit || close == std::string::npos) return false;
+        const std::string word = rtl::AnsiUpperCase(rest.substr(i + 1, close - i - 1));
+        if (word != "TRUE" && word != "FALSE") return false;
+        value = word == "TRUE" ? "1" : "0";
+        i = close + 1;
+    } else {
+        if (i < rest.size() && rest[i] == '-') ++i;
+        const std::size_t digits = i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') ++i;
+        if (i < rest.size() && rest[i] == '.') ++i;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') ++i;
+        if (i == digits || (i == digits + 1 && rest[digits] == '.')) return false;
+        value = rest.substr(valueStart, i - valueStart);
+    }
+    const std::size_t valueEnd = i;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    if (i != rest.size()) return false;
+    sent = rest.substr(0, valueStart) + value + rest.substr(valueEnd);
+    return true;
+}
+
+} // namespace
+
 std::string SpatialRelation(const std::string& Operator) {
-    static const char* const kMethods[] = {"STIntersects", "STWithin",   "STContains",
-                                           "STCrosses",    "STDisjoint", "STEquals",
-                                           "STOverlaps",   "STTouches",  "Filter"};
-    static const char* const kRests[] = {"", "=1", "=0", "= 1", "= 0"};
+    // Every method answers true or false, but STDistance, which answers a distance.
+    static const char* const kMethods[] = {"STIntersects", "STWithin",  "STContains", "STCrosses",
+                                           "STDisjoint",   "STEquals",  "STOverlaps", "STTouches",
+                                           "Filter",       "STDistance"};
     const std::size_t bar = Operator.find('|');
     const std::string method = Operator.substr(0, bar);
     const std::string rest = bar == std::string::npos ? std::string() : Operator.substr(bar + 1);
-    for (const char* m : kMethods)
-        if (method == m)
-            for (const char* r : kRests)
-                if (rest == r) return "." + method + "(B.{G})" + rest;
+    for (const char* m : kMethods) {
+        if (method != m) continue;
+        const bool distance = method == "STDistance";
+        std::string sent;
+        // A distance alone is no condition.
+        if (Comparison(rest, !distance, sent) &&
+            !(distance && sent.find_first_not_of(" \t") == std::string::npos))
+            return "." + method + "(B.{G})" + sent;
+    }
     throw Exception(cUnbekannterOperator + Operator);
 }
 

@@ -20,7 +20,8 @@ class TSQLServer;
 // with up to 15 significant digits and "." whatever the locale; a negative SRID as 0. A
 // rectangle without area (of a point or a straight axis-parallel line) is sent as that
 // point or line, since the server refuses an invalid polygon.
-// The spatial methods a two-table query may name, with what may follow them ("=1").
+// The spatial methods a two-table query may name, with the comparison that may follow them
+// ("=1", "= 'TRUE'", "< 10" after STDistance); 'TRUE' and 'FALSE' are sent as 1 and 0.
 inline constexpr const char* cUnbekannterOperator = "Unknown spatial operator: ";
 std::string SpatialRelation(const std::string& Operator);
 

@@ -7,17 +7,25 @@
 
 namespace qz::vcl {
 
-TStrings::TStrings(std::initializer_list<std::string> items) : items_(items) {}
+namespace {
+bool Before(const std::string& a, const std::string& b) {
+    return rtl::AnsiCompareText(a, b) < 0;
+}
+} // namespace
+
+TStrings::TStrings(std::initializer_list<std::string> items) : items_(items), data_(items_.size()) {}
 
 std::size_t TStrings::Add(std::string item) {
+    return AddObject(std::move(item), 0);
+}
+
+std::size_t TStrings::AddObject(std::string item, std::intptr_t object) {
     std::size_t at = items_.size();
     if (sorted_)
-        at = static_cast<std::size_t>(std::upper_bound(items_.begin(), items_.end(), item,
-                                                       [](const std::string& a, const std::string& b) {
-                                                           return rtl::AnsiCompareText(a, b) < 0;
-                                                       }) -
+        at = static_cast<std::size_t>(std::upper_bound(items_.begin(), items_.end(), item, Before) -
                                       items_.begin());
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    data_.insert(data_.begin() + static_cast<std::ptrdiff_t>(at), ItemData{object, false, false});
     Changed();
     return at;
 }
@@ -26,27 +34,45 @@ void TStrings::Insert(std::size_t index, std::string item) {
     if (sorted_) throw Exception("Operation not allowed on sorted list");
     if (index > items_.size()) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(item));
+    data_.insert(data_.begin() + static_cast<std::ptrdiff_t>(index), ItemData{});
     Changed();
 }
 
 void TStrings::Delete(std::size_t index) {
     if (index >= items_.size()) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+    data_.erase(data_.begin() + static_cast<std::ptrdiff_t>(index));
     Changed();
 }
 
 void TStrings::Clear() {
     items_.clear();
+    data_.clear();
     Changed();
 }
 
 void TStrings::Assign(std::vector<std::string> items) {
     items_ = std::move(items);
-    if (sorted_)
-        std::stable_sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
-            return rtl::AnsiCompareText(a, b) < 0;
-        });
+    data_.assign(items_.size(), ItemData{});
+    if (sorted_) SortItems();
     Changed();
+}
+
+void TStrings::SortItems() {
+    std::vector<std::size_t> order(items_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return Before(items_[a], items_[b]); });
+    std::vector<std::string> items;
+    std::vector<ItemData> data;
+    items.reserve(order.size());
+    data.reserve(order.size());
+    for (std::size_t i : order) {
+        items.push_back(std::move(items_[i]));
+        data.push_back(data_[i]);
+    }
+    items_ = std::move(items);
+    data_ = std::move(data);
 }
 
 int TStrings::IndexOf(std::string_view s) const {
@@ -58,7 +84,9 @@ int TStrings::IndexOf(std::string_view s) const {
 void TStrings::SetSorted(bool on) {
     if (sorted_ == on) return;
     sorted_ = on;
-    if (on) Assign(std::move(items_));
+    if (!on) return;
+    SortItems();
+    Changed();
 }
 
 std::string TStrings::Names(std::size_t i) const {

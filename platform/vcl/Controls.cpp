@@ -71,6 +71,9 @@ void TControl::UserTitleClick(std::string_view, bool) {
 void TControl::UserDelete() {
     Refuse("delete");
 }
+void TControl::UserCheck(std::string_view, bool) {
+    Refuse("check");
+}
 
 TWinControl::TWinControl(TWinControl& parent, std::string name) : TControl(parent, std::move(name)) {
     handle_ = UIResponder::Instance().RegisterWindow(*this);

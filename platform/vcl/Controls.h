@@ -122,6 +122,8 @@ protected:
     virtual void UserCellClick(int row, std::string_view field);
     virtual void UserTitleClick(std::string_view field, bool extend);
     virtual void UserDelete();
+    // A check box, or with `item` an item's check mark in a list, set to `checked`.
+    virtual void UserCheck(std::string_view item, bool checked);
     // Whether a click moves the focus here first (windowed controls do).
     virtual bool TakesFocusOnClick() const { return false; }
     [[noreturn]] void Refuse(std::string_view action) const;

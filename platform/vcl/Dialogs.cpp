@@ -74,6 +74,20 @@ bool TColorDialog::Execute() {
     return true;
 }
 
+bool TOpenDialog::Execute() {
+    const std::optional<std::string> chosen =
+        UIResponder::Instance().ShowFileDialog({Saving(), Title, Filter, FileName, InitialDir, DefaultExt});
+    if (!chosen) return false;
+    FileName = *chosen;
+    if (Saving() && !DefaultExt.empty()) {
+        const std::size_t slash = FileName.find_last_of("/\\");
+        const std::size_t dot = FileName.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            FileName += "." + DefaultExt;
+    }
+    return true;
+}
+
 void MessageBeep(unsigned type) {
     UIResponder::Instance().Beep(type);
 }

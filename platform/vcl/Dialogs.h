@@ -34,6 +34,25 @@ public:
     bool Execute();
 };
 
+// The standard file dialogs, answered by the UI responder. Execute shows the dialog with
+// FileName preset; when the user confirms, FileName is the file chosen and Execute returns
+// true. A save dialog adds DefaultExt to a name chosen without an extension, as Windows does.
+class TOpenDialog {
+public:
+    virtual ~TOpenDialog() = default;
+    std::string FileName, Filter, InitialDir, DefaultExt, Title;
+    int FilterIndex = 1;
+    bool Execute();
+
+protected:
+    virtual bool Saving() const { return false; }
+};
+
+class TSaveDialog : public TOpenDialog {
+protected:
+    bool Saving() const override { return true; }
+};
+
 // The system's sound of a kind (0 the default beep, or an MB_ICON value).
 void MessageBeep(unsigned type);
 

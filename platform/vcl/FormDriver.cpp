@@ -2,7 +2,6 @@
 
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
 
 namespace qz::vcl {
@@ -95,12 +94,8 @@ bool FormDriver::Pick(std::string_view name, std::string_view item) {
     return Act(name, true, [&](TControl& c) { c.UserPick(item); });
 }
 
-bool FormDriver::Check(std::string_view name, bool checked) {
-    return Act(name, true, [&](TControl& c) {
-        auto* box = dynamic_cast<TCheckBox*>(&c);
-        if (!box) c.Refuse("check");
-        if (box->Checked() != checked) c.UserClick({});
-    });
+bool FormDriver::Check(std::string_view name, bool checked, std::string_view item) {
+    return Act(name, true, [&](TControl& c) { c.UserCheck(item, checked); });
 }
 
 bool FormDriver::DropDown(std::string_view name) {

@@ -31,10 +31,12 @@ public:
     // The whole text replaced at once (as by selecting all and typing over it), without
     // the key chain; in a grid, the current cell's value, posted.
     bool Text(std::string_view name, std::string_view text);
-    // An item chosen from a combo box's list, a radio group, or a grid column's pick list.
+    // An item chosen from a combo box's list, a radio group, a list box, or a grid column's
+    // pick list.
     bool Pick(std::string_view name, std::string_view item);
-    // A check box clicked when its state differs from `checked`.
-    bool Check(std::string_view name, bool checked);
+    // A check box clicked when its state differs from `checked`; with `item`, that item's
+    // check mark in a check-list box.
+    bool Check(std::string_view name, bool checked, std::string_view item = {});
     bool DropDown(std::string_view name);
     // A click on a control, or on a part of it (a radio item, a tab, a navigator button);
     // an empty name or the form's own name clicks the form.
@@ -42,7 +44,8 @@ public:
     bool DblClick(std::string_view name);
     // The focus moved to the control (a click into it, or the tab key).
     bool Focus(std::string_view name);
-    // Grids: rows count from 1 in the order shown. A row selected (with `extend`, as with
+    // Grids and list boxes: rows count from 1 in the order shown (a string grid's cell
+    // click names the column by its number from 0). A row selected (with `extend`, as with
     // Ctrl held: the row toggles and the others stay), a cell clicked, a title clicked
     // (with `extend`: the column joins the sort markers), the current row deleted
     // (Ctrl+Del, after the grid's question).

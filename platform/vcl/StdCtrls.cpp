@@ -136,4 +136,67 @@ void TCheckBox::UserClick(std::string_view) {
     SetChecked(!checked_);
 }
 
+void TCheckBox::UserCheck(std::string_view item, bool checked) {
+    if (!item.empty()) Refuse("check of an item");
+    if (checked != checked_) UserClick({});
+}
+
+int TListBox::ItemIndex() const {
+    for (std::size_t i = 0; i < Items.Count(); ++i)
+        if (Items.Selected(i)) return static_cast<int>(i);
+    return -1;
+}
+
+void TListBox::SetItemIndex(int index) {
+    for (std::size_t i = 0; i < Items.Count(); ++i) Items.SetSelected(i, static_cast<int>(i) == index);
+}
+
+void TListBox::SetSelected(std::size_t i, bool on) {
+    if (!MultiSelect && on)
+        SetItemIndex(static_cast<int>(i));
+    else
+        Items.SetSelected(i, on);
+}
+
+int TListBox::SelCount() const {
+    int n = 0;
+    for (std::size_t i = 0; i < Items.Count(); ++i) n += Items.Selected(i) ? 1 : 0;
+    return n;
+}
+
+std::size_t TListBox::ItemOf(std::string_view item) const {
+    const int index = Items.IndexOf(item);
+    if (index < 0) throw EUserActionRefused("'" + std::string(item) + "' is no item of '" + Name() + "'");
+    return static_cast<std::size_t>(index);
+}
+
+std::size_t TListBox::UserSelect(std::size_t index, bool extend) {
+    if (MultiSelect && extend)
+        Items.SetSelected(index, !Items.Selected(index));
+    else
+        SetItemIndex(static_cast<int>(index));
+    return index;
+}
+
+void TListBox::UserClick(std::string_view item) {
+    // A click below the last item changes nothing but still reaches OnClick.
+    if (!item.empty()) UserSelect(ItemOf(item), false);
+    Fire(OnClick);
+}
+
+void TListBox::UserPick(std::string_view item) {
+    UserClick(item);
+}
+
+void TListBox::UserDblClick() {
+    Fire(OnDblClick);
+}
+
+void TListBox::UserSelectRow(int row, bool extend) {
+    if (row < 1 || static_cast<std::size_t>(row) > Items.Count())
+        throw EUserActionRefused("'" + Name() + "' has no row " + std::to_string(row));
+    UserSelect(static_cast<std::size_t>(row - 1), extend);
+    Fire(OnClick);
+}
+
 } // namespace qz::vcl

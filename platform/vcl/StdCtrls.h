@@ -1,5 +1,5 @@
 #pragma once
-// The standard controls: label, edit, combo box, button, check box, group box.
+// The standard controls: label, edit, combo box, button, check box, group box, list box.
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 
@@ -103,9 +103,45 @@ public:
 
 protected:
     void UserClick(std::string_view part) override;
+    void UserCheck(std::string_view item, bool checked) override;
 
 private:
     bool checked_ = false;
+};
+
+// A list box. The selection set in code (ItemIndex, Selected) fires nothing; the user's
+// click on an item selects it — with MultiSelect and Ctrl held it toggles the item and
+// keeps the others — and fires OnClick. The selection is a mark on the items, so it stays
+// with its item when others are added or deleted.
+class TListBox : public TWinControl {
+public:
+    TListBox(TWinControl& parent, std::string name) : TWinControl(parent, std::move(name)) {}
+
+    TStrings Items;
+    bool Sorted() const { return Items.Sorted(); }
+    void SetSorted(bool on) { Items.SetSorted(on); }
+    bool MultiSelect = false;
+
+    // The first selected item; -1 when none is.
+    int ItemIndex() const;
+    // Selects only that item (-1: none).
+    void SetItemIndex(int index);
+    bool Selected(std::size_t i) const { return Items.Selected(i); }
+    void SetSelected(std::size_t i, bool on);
+    int SelCount() const;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+protected:
+    // `item` is the item's text; rows count from 1 in the order shown.
+    void UserClick(std::string_view item) override;
+    void UserPick(std::string_view item) override;
+    void UserDblClick() override;
+    void UserSelectRow(int row, bool extend) override;
+    // The item clicked, selected as the user's click selects it (OnClick not yet fired).
+    std::size_t UserSelect(std::size_t index, bool extend);
+    std::size_t ItemOf(std::string_view item) const;
 };
 
 } // namespace qz::vcl

@@ -58,6 +58,7 @@ void UIResponder::Reset() {
     answers_.clear();
     handlers_.clear();
     colors_.clear();
+    files_.clear();
     standing_ = nullptr;
     title_.clear();
 }
@@ -133,6 +134,28 @@ std::optional<TColor> UIResponder::ShowColorDialog(TColor preset) {
     rec.answer = chosen ? mrOk : mrCancel;
     rec.presetColor = preset;
     rec.chosenColor = chosen.value_or(preset);
+    records_.push_back(std::move(rec));
+    return chosen;
+}
+
+void UIResponder::QueueFileAnswer(std::optional<std::string> path) {
+    files_.push_back(std::move(path));
+}
+
+std::optional<std::string> UIResponder::ShowFileDialog(const FileDialogRequest& request) {
+    std::optional<std::string> chosen;
+    if (!files_.empty()) {
+        chosen = std::move(files_.front());
+        files_.pop_front();
+    }
+    UIRecord rec;
+    rec.kind = UIRecord::Kind::FileDialog;
+    rec.text = request.title;
+    rec.caption = request.filter;
+    rec.save = request.save;
+    rec.presetFile = request.fileName;
+    rec.answer = chosen ? mrOk : mrCancel;
+    rec.chosenFile = chosen.value_or(std::string());
     records_.push_back(std::move(rec));
     return chosen;
 }

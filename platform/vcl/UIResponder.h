@@ -34,12 +34,13 @@ using TMsgDlgButtons = std::vector<TMsgDlgBtn>;
 TModalResult ButtonResult(TMsgDlgBtn button);
 
 // What the user saw: a message box (with its answer), a beep, a modal form (with the
-// result it closed with), or the colour dialog (preset colour, result, colour chosen).
+// result it closed with), the colour dialog (preset colour, result, colour chosen), or a
+// file dialog (title, filter, the name it opened with and the one chosen).
 struct UIRecord {
-    enum class Kind { Message, Beep, ModalForm, ColorDialog };
+    enum class Kind { Message, Beep, ModalForm, ColorDialog, FileDialog };
     Kind kind = Kind::Message;
-    std::string text;    // the message; the form's caption for a modal form
-    std::string caption; // of the box
+    std::string text;    // the message; the form's caption for a modal form; a file dialog's title
+    std::string caption; // of the box; a file dialog's filter
     TMsgDlgType icon = TMsgDlgType::mtCustom;
     TMsgDlgButtons buttons;
     TModalResult answer = mrNone;
@@ -47,6 +48,15 @@ struct UIRecord {
     unsigned beepType = 0;
     TColor presetColor = 0; // colour dialog: the colour it opened with
     TColor chosenColor = 0; // colour dialog: the colour confirmed (the preset when cancelled)
+    bool save = false;      // file dialog: a save dialog
+    std::string presetFile; // file dialog: the file name it opened with
+    std::string chosenFile; // file dialog: the file confirmed (empty when cancelled)
+};
+
+// A file dialog as the program sets it up.
+struct FileDialogRequest {
+    bool save = false;
+    std::string title, filter, fileName, initialDir, defaultExt;
 };
 
 using ModalHandler = std::function<void(TCustomForm& form)>;
@@ -66,6 +76,10 @@ public:
     // cancels it; without a queued answer the user cancels.
     void QueueColorAnswer(std::optional<TColor> color);
     std::size_t PendingColorAnswers() const { return colors_.size(); }
+    // A file dialog takes the oldest queued answer: a path confirms it, none cancels it;
+    // without a queued answer the user cancels.
+    void QueueFileAnswer(std::optional<std::string> path);
+    std::size_t PendingFileAnswers() const { return files_.size(); }
 
     const std::vector<UIRecord>& Records() const { return records_; }
     // The message boxes only.
@@ -89,6 +103,8 @@ public:
     void RecordModalForm(const std::string& caption, TModalResult result);
     // The colour dialog opened with `preset`: the colour confirmed, or nullopt when cancelled.
     std::optional<TColor> ShowColorDialog(TColor preset);
+    // A file dialog: the path confirmed, or nullopt when cancelled.
+    std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
 
     // The window table.
     HWND RegisterWindow(TWinControl& control);
@@ -107,6 +123,7 @@ private:
     std::deque<TModalResult> answers_;
     std::deque<ModalHandler> handlers_;
     std::deque<std::optional<TColor>> colors_;
+    std::deque<std::optional<std::string>> files_;
     ModalHandler standing_;
     std::string title_;
     std::map<HWND, TWinControl*> windows_;

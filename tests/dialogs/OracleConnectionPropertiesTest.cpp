@@ -49,8 +49,11 @@ protected:
     }
     // The host "orcl" on the stand-in, with the login gis/Geheim and the schema query.
     std::unique_ptr<dac::ServerConnection> Host() {
-        auto admin = stand.CreateDatabase("orcl", "orcl");
-        admin->StoreLogin("gis", dac::ServerAuthentication::Server, "Geheim");
+        auto admin = std::make_unique<dac::OracleConnection>(
+            dac::ServerDirectory().CreateDatabase("orcl", dac::kOracleDatabase), "GIS");
+        admin->Connect();
+        admin->SetLogging(false);
+        admin->StoreUser("gis", "Geheim");
         admin->StoreScript(kSchemaQuery, "SELECT 'KATASTER' UNION SELECT 'GIS' ORDER BY 1");
         return admin;
     }

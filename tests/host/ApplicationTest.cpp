@@ -103,10 +103,10 @@ TEST_F(HostTest, CreateServiceMakesHostObjectsByProgIdAndRefusesOthers) {
     Variant style = Invoke(app.get(), 25, DISPATCH_METHOD, {Variant::FromString("Geomedia.LinearStyle")});
     EXPECT_TRUE(ole::ComPtr<IDispatch>(style.pdispVal).As<gmapi::DGMLinearStyle2>());
     try {
-        Invoke(app.get(), 25, DISPATCH_METHOD, {Variant::FromString("GeoMedia.SortPipe")});
+        Invoke(app.get(), 25, DISPATCH_METHOD, {Variant::FromString("GeoMedia.NoSuchPipe")});
         FAIL() << "a class the host does not make was made";
     } catch (const EOleException& e) {
-        EXPECT_EQ(std::string(e.what()), "the host has no object \"GeoMedia.SortPipe\"");
+        EXPECT_EQ(std::string(e.what()), "the host has no object \"GeoMedia.NoSuchPipe\"");
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/dac/Query.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
+#include "platform/ole/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -167,13 +169,11 @@ protected:
                "text cbDatabase GIS\n"
                "text cbSchema dbo\n";
     }
+    // Row 4 of the operators is STIntersects with "= 'TRUE'"; an empty compare keeps it.
     static std::string Query(const std::string& compare) {
         return "pick cbFC1 PTS\n"
-               "select vlOperators 4\n"
-               "text edCompare " +
-               compare +
-               "\n"
-               "pick cbFC2 ZONE\n";
+               "select vlOperators 4\n" +
+               (compare.empty() ? std::string() : "text edCompare " + compare + "\n") + "pick cbFC2 ZONE\n";
     }
     // The password is in no output, hive file or connect record.
     void ExpectNoPassword(const std::string& output) {
@@ -215,6 +215,18 @@ TEST_F(ConnectE2E, ThePageFillsAConnectionTheDataServerOpensAndTheQueryPageAsksI
     EXPECT_THAT(out, HasSubstr("ID\tNAME\n1\tp1\n2\tp2\n3\tp3\nRows: 3\n"));
     EXPECT_THAT(out, HasSubstr("Reopened in QZGDODialogs.SQLServerQueryProp: STIntersects|= 1\n"));
     ExpectNoPassword(out);
+}
+
+// The row as the page offers it, comparison and all, is a query the data server runs.
+TEST_F(ConnectE2E, ThePagesOwnOperatorRowGivesTheIntersectingFeatures) {
+    const std::string answers = Write("answers.txt", Answers());
+    const std::string query = Write("query.txt", Query(""));
+    int rc = 0;
+    const std::string out =
+        RunHost("connect \"QZ SQLServer\" --answers " + answers + " --open --query " + query, rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, HasSubstr("Query: STIntersects|= 'TRUE'\n"));
+    EXPECT_THAT(out, HasSubstr("ID\tNAME\n1\tp1\n2\tp2\n3\tp3\nRows: 3\n"));
 }
 
 TEST_F(ConnectE2E, AHostileComparisonIsRefusedByTheDataServer) {
@@ -273,6 +285,17 @@ TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
         p.CreateParam("g").SetAsBytes(SqlSquare(100.0 * i, 0, 50));
         fresh->ExecSQL("INSERT INTO dbo.PARCELS (NAME, GEOM) VALUES ('f" + std::to_string(i) + "', :g)", p);
     }
+    // A catalogue whose entry for the class's SRID has an extent of its own, so the bounds the
+    // form writes can only have come from it.
+    const std::string epsg = dir_ + "/epsg";
+    std::filesystem::create_directories(epsg);
+    std::filesystem::copy_file(QZ_CATALOG_DIR "/EPSG31256.CSF", epsg + "/EPSG31256.CSF");
+    std::ofstream(epsg + "/EPSG31256.txt") << "XMIN\t-71000\nYMIN\t180000\nXMAX\t150000\nYMAX\t420000\n";
+    {
+        registry::TRegistry reg(registry::HKey::CurrentUser);
+        reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+        reg.WriteString("EPSGFolder", epsg + "/");
+    }
     const std::string answers = Write("answers.txt", "text cbServer SRV\\E2E\n"
                                                      "click rgAuthentication SQL Server Authentic.\n"
                                                      "text edUser gis_user\n"
@@ -302,6 +325,15 @@ TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
     ASSERT_FALSE(row.Eof());
     EXPECT_EQ(row.Fields(1).AsString(), std::to_string(kSrid));
     EXPECT_EQ(row.Fields(2).AsString(), "ID");
+    dac::Query extent(*fresh);
+    extent.SQL().SetText("SELECT QGIS_XMIN, QGIS_YMIN, QGIS_XMAX, QGIS_YMAX FROM dbo.GEOMETRY_COLUMNS "
+                         "WHERE F_TABLE_NAME = 'PARCELS'");
+    extent.Open();
+    ASSERT_FALSE(extent.Eof());
+    EXPECT_DOUBLE_EQ(extent.Fields(0).AsFloat(), -71000.0);
+    EXPECT_DOUBLE_EQ(extent.Fields(1).AsFloat(), 180000.0);
+    EXPECT_DOUBLE_EQ(extent.Fields(2).AsFloat(), 150000.0);
+    EXPECT_DOUBLE_EQ(extent.Fields(3).AsFloat(), 420000.0);
     ExpectNoPassword(out);
 
     // The connection the page described opens writable, and an edit of the class is logged.
@@ -322,9 +354,16 @@ TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
     ASSERT_EQ(db->raw_OpenRecordset(ole::Bstr("PARCELS").get(), ole::Variant::FromI4(2), none, none, none,
                                     none, rs.out()),
               S_OK);
-    ASSERT_EQ(rs->raw_Edit(), S_OK);
     ole::ComPtr<gdo::GFields> fields;
     ASSERT_EQ(rs->get_GFields(fields.out()), S_OK);
+    // The class is served in the catalogue entry whose extent the form wrote into its row.
+    ole::ComPtr<gdo::GField> geometry;
+    ASSERT_EQ(fields->get_Item(ole::Variant::FromString("GEOM"), geometry.out()), S_OK);
+    ole::Variant guid;
+    ASSERT_EQ(geometry->get_CoordSystemGUID(&guid), S_OK);
+    ASSERT_EQ(guid.vt, VT_BSTR);
+    EXPECT_EQ(ole::Utf8FromBstr(guid.bstrVal), "{E9560000-0000-4000-8000-000000031256}");
+    ASSERT_EQ(rs->raw_Edit(), S_OK);
     ole::ComPtr<gdo::GField> name;
     ASSERT_EQ(fields->get_Item(ole::Variant::FromString("NAME"), name.out()), S_OK);
     ASSERT_EQ(name->put_Value(ole::Variant::FromString("edited")), S_OK);

@@ -96,6 +96,20 @@ const EventCase kCases[] = {
     {"checkSameInCode", [](F& f, D&) { f.check.SetChecked(false); }, {}},
     {"checkClicked", [](F&, D& u) { u.Click("check"); }, {"check.OnClick"}},
     {"checkAsItIs", [](F&, D& u) { u.Check("check", false); }, {}},
+    // list box, check-list box, string grid
+    {"listIndexInCode", [](F& f, D&) { f.list.SetItemIndex(2); }, {}},
+    {"listItemsInCode", [](F& f, D&) { f.list.Items.Add("four"); }, {}},
+    {"listClicked", [](F&, D& u) { u.Click("list", "two"); }, {"list.OnClick"}},
+    {"listPicked", [](F&, D& u) { u.Pick("list", "three"); }, {"list.OnClick"}},
+    {"listRowSelected", [](F&, D& u) { u.GridSelect("list", 1); }, {"list.OnClick"}},
+    {"listBelowTheItems", [](F&, D& u) { u.Click("list"); }, {"list.OnClick"}},
+    {"listDblClicked", [](F&, D& u) { u.DblClick("list"); }, {"list.OnDblClick"}},
+    {"checkMarkInCode", [](F& f, D&) { f.checks.SetChecked(1, true); }, {}},
+    {"checkMarkTurned", [](F&, D& u) { u.Check("checks", true, "AREA"); }, {"checks.OnClickCheck"}},
+    {"checkMarkAsItIs", [](F&, D& u) { u.Check("checks", false, "AREA"); }, {}},
+    {"checkListTextClicked", [](F&, D& u) { u.Click("checks", "AREA"); }, {"checks.OnClick"}},
+    {"gridCellInCode", [](F& f, D&) { f.grid.SetCell(2, 2, "y"); }, {}},
+    {"gridCellClicked", [](F&, D& u) { u.CellClick("grid", 2, "1"); }, {"grid.OnClick"}},
     // button
     {"buttonClicked", [](F&, D& u) { u.Click("button"); }, {"button.OnClick"}},
     // page control

@@ -1,10 +1,12 @@
 #pragma once
 // A form with one control of each kind whose handlers write what fired into a list, and a
 // fixture that starts every test with a clean UI responder.
+#include "platform/vcl/CheckLst.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
 #include "platform/vcl/ValEdit.h"
@@ -44,6 +46,13 @@ public:
         button.OnClick = note("button.OnClick");
         pages.OnChange = note("pages.OnChange");
         values.OnClick = note("values.OnClick");
+        list.OnClick = note("list.OnClick");
+        list.OnDblClick = note("list.OnDblClick");
+        checks.OnClick = note("checks.OnClick");
+        checks.OnClickCheck = note("checks.OnClickCheck");
+        grid.OnClick = note("grid.OnClick");
+        list.Items.Assign({"one", "two", "three"});
+        checks.Items.Assign({"NAME", "AREA"});
         radio.Items.Assign({"X Y", "X Y Z"});
         combo.Items.Assign({"alpha", "beta"});
         sheet1.Caption = "ConnectInfo";
@@ -57,6 +66,8 @@ public:
         check.SetChecked(true);
         pages.SetActivePage(&sheet2);
         values.SetRow(2);
+        list.SetItemIndex(1);
+        checks.SetChecked(0, true);
     }
 
     TEdit edit{*this, "edit"};
@@ -71,6 +82,9 @@ public:
     TEdit onSheet2{sheet2, "onSheet2"};
     TValueListEditor values{*this, "values"};
     TLabel label{*this, "label"};
+    TListBox list{*this, "list"};
+    TCheckListBox checks{*this, "checks"};
+    TStringGrid grid{*this, "grid"};
     std::vector<std::string> events;
 };
 

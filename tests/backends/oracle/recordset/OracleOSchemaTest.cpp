@@ -26,6 +26,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qz {
 namespace {
 
@@ -204,6 +206,131 @@ TEST_F(OracleOSchemaTest, UnregisteringAColumnDropsOnlyItsOwnIndex) {
     EXPECT_THAT(Rows("SELECT b.COLUMN_NAME FROM ALL_INDEXES a, ALL_IND_COLUMNS b WHERE a.INDEX_NAME = "
                      "b.INDEX_NAME AND a.INDEX_TYPE = 'DOMAIN' AND b.TABLE_NAME = 'PARCELS'"),
                 ElementsAre("GEOMETRY"));
+}
+
+// ---- ArcSDE registration: the package's procedures write each call into a table of the
+// user's schema, so the calls the server makes can be read back in order.
+
+class OracleOSDETest : public OracleOSchemaTest {
+protected:
+    void SetUp() override {
+        OracleOSchemaTest::SetUp();
+        gis_->ExecSQL("CREATE TABLE SDE_CALLS (NR NUMBER(10), PROC VARCHAR2(30), P0 VARCHAR2(255), "
+                      "P1 VARCHAR2(255), P2 VARCHAR2(255), P3 VARCHAR2(255), P4 VARCHAR2(255))");
+        using dac::FieldKind;
+        const auto store = [&](const char* proc, const std::vector<dac::Param>& declared) {
+            std::string names, values;
+            for (std::size_t i = 0; i < 5; ++i) {
+                names += ", P" + std::to_string(i);
+                values += i < declared.size() ? ", :" + declared[i].Name() : std::string(", NULL");
+            }
+            gis_->StoreProcedure(std::string("SDE.Orvada_SDE_Utilities.") + proc, declared,
+                                 {"INSERT INTO SDE_CALLS (NR, PROC" + names +
+                                  ") VALUES ((SELECT COUNT(*) + 1 FROM SDE_CALLS), '" + proc + "'" + values +
+                                  ")"});
+        };
+        store("Delete_Metadata", {dac::Param("TABLE_NAME", FieldKind::String)});
+        store("Insert_Feature",
+              {dac::Param("TABLE_NAME", FieldKind::String), dac::Param("GEOMETRY_COLUMN", FieldKind::String),
+               dac::Param("ANNOTATION", FieldKind::String), dac::Param("GEOMETRY_TYPE", FieldKind::Integer),
+               dac::Param("CS_NAME", FieldKind::String)});
+        store("Insert_FeatureKey",
+              {dac::Param("TABLE_NAME", FieldKind::String), dac::Param("COLUMN_NAME", FieldKind::String),
+               dac::Param("DESCRIPTION", FieldKind::String)});
+    }
+    void Switch(const char* value) {
+        gis_->ExecSQL("DELETE FROM GPARAMETERS WHERE GPARAMETER = 'DoSDEMetadata'");
+        if (value)
+            gis_->ExecSQL(std::string("INSERT INTO GPARAMETERS VALUES ('DoSDEMetadata', '") + value + "')");
+    }
+    std::vector<std::string> Calls() {
+        return Rows("SELECT PROC, P0, P1, P2, P3, P4 FROM SDE_CALLS ORDER BY NR");
+    }
+    void ClearCalls() { gis_->ExecSQL("DELETE FROM SDE_CALLS"); }
+    ComPtr<TGFieldQZ> NewField(TGTableDefQZ& def, const char* name, int32_t type) {
+        ComPtr<gdo::GField> f;
+        EXPECT_EQ(def.raw_CreateField(Variant::FromString(name), Variant::FromI4(type), Variant(), f.out()),
+                  S_OK);
+        return ComPtr<TGFieldQZ>(dynamic_cast<TGFieldQZ*>(f.get()));
+    }
+};
+
+constexpr const char* kCSName = "EPSG:31256 MGI / Austria GK East";
+
+struct SDESwitchCase {
+    const char* name;
+    const char* value; // GPARAMETERS' DoSDEMetadata; null: no such row
+    bool on;
+};
+void PrintTo(const SDESwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OracleOSDESwitch : public OracleOSDETest, public ::testing::WithParamInterface<SDESwitchCase> {};
+
+TEST_P(OracleOSDESwitch, ANewTableIsRegisteredWithItsGeometryAndKeyOnlyWhenSwitchedOn) {
+    Switch(GetParam().value);
+    CreateTable("GEBAEUDE");
+    if (GetParam().on)
+        EXPECT_THAT(Calls(), ElementsAre("Delete_Metadata|GEBAEUDE|NULL|NULL|NULL|NULL",
+                                         std::string("Insert_Feature|GEBAEUDE|GEOMETRIE|NULL|2|") + kCSName,
+                                         "Insert_FeatureKey|GEBAEUDE|ID|Primärschlüssel|NULL|NULL"));
+    else
+        EXPECT_THAT(Calls(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OracleOSDESwitch,
+    ::testing::Values(SDESwitchCase{"Upper", "TRUE", true}, SDESwitchCase{"Lower", "true", true},
+                      SDESwitchCase{"Off", "FALSE", false}, SDESwitchCase{"OtherText", "1", false},
+                      SDESwitchCase{"Missing", nullptr, false}),
+    [](const ::testing::TestParamInfo<SDESwitchCase>& i) { return std::string(i.param.name); });
+
+TEST_F(OracleOSDETest, AReRegisteredGeometryAndADroppedTableReachThePackage) {
+    Switch("TRUE");
+    CreateTable("GEBAEUDE");
+    ComPtr<TGTableDefQZ> def = db_->TableDefs().Find("GEBAEUDE");
+    ASSERT_TRUE(def);
+
+    // A geometry column registered again (its coordinate system changed): the feature again
+    // with that column, then every key.
+    ClearCalls();
+    ComPtr<TGFieldQZ> geometry = def->Fields()->At(2);
+    ASSERT_EQ(geometry->Name(), "GEOMETRIE");
+    db_->ModifyField(*def, *geometry);
+    EXPECT_THAT(Calls(), ElementsAre("Delete_Metadata|GEBAEUDE|NULL|NULL|NULL|NULL",
+                                     std::string("Insert_Feature|GEBAEUDE|GEOMETRIE|NULL|2|") + kCSName,
+                                     "Insert_FeatureKey|GEBAEUDE|ID|Primärschlüssel|NULL|NULL"));
+
+    ClearCalls();
+    db_->DropTable(*def);
+    EXPECT_THAT(Calls(), ElementsAre("Delete_Metadata|GEBAEUDE|NULL|NULL|NULL|NULL"));
+}
+
+TEST_F(OracleOSDETest, ATableWithoutGeometryIsAFeatureWithoutOne) {
+    Switch("TRUE");
+    ComPtr<gdo::GTableDef> created = db_->CreateTableDef(Variant::FromString("EIGENTUEMER"));
+    auto* def = dynamic_cast<TGTableDefQZ*>(created.get());
+    ASSERT_NE(def, nullptr);
+    def->Fields()->Append(NewField(*def, "NAME", gdo::GdoType::Text));
+    db_->TableDefs().Append(ComPtr<TGTableDefQZ>(def));
+    EXPECT_THAT(Calls(), ElementsAre("Delete_Metadata|EIGENTUEMER|NULL|NULL|NULL|NULL",
+                                     "Insert_Feature|EIGENTUEMER|NULL|NULL|-1|NULL"));
+}
+
+TEST_F(OracleOSDETest, AFailingDeleteIsSwallowedAndAFailingInsertReported) {
+    Switch("TRUE");
+    gis_->StoreProcedure("SDE.Orvada_SDE_Utilities.Delete_Metadata",
+                         {dac::Param("TABLE_NAME", dac::FieldKind::String)},
+                         {"INSERT INTO NO_SUCH_TABLE VALUES (:TABLE_NAME)"});
+    CreateTable("GEBAEUDE");
+    EXPECT_THAT(Calls(), ElementsAre(std::string("Insert_Feature|GEBAEUDE|GEOMETRIE|NULL|2|") + kCSName,
+                                     "Insert_FeatureKey|GEBAEUDE|ID|Primärschlüssel|NULL|NULL"));
+
+    gis_->StoreProcedure("SDE.Orvada_SDE_Utilities.Insert_FeatureKey",
+                         {dac::Param("TABLE_NAME", dac::FieldKind::String)},
+                         {"INSERT INTO NO_SUCH_TABLE VALUES (:TABLE_NAME)"});
+    EXPECT_ANY_THROW(CreateTable("SCHUPPEN"));
 }
 
 } // namespace

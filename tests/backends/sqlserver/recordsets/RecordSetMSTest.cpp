@@ -423,7 +423,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OperatorCase{"unknown method", "STBuffer|=1", ""},
                       OperatorCase{"pasted condition", "STIntersects(B.GEOM)=1 OR 1=1 --|", ""},
                       OperatorCase{"pasted rest", "STIntersects|=1; DROP TABLE x; --", ""},
-                      OperatorCase{"letter case", "stintersects|=1", ""}),
+                      OperatorCase{"letter case", "stintersects|=1", ""},
+                      // The query page's own rows.
+                      OperatorCase{"page true", "STIntersects|= 'TRUE'", ".STIntersects(B.{G})= 1"},
+                      OperatorCase{"page false", "STWithin|<> 'false'", ".STWithin(B.{G})<> 0"},
+                      OperatorCase{"page distance", "STDistance|< 10", ".STDistance(B.{G})< 10"},
+                      OperatorCase{"distance decimal", "STDistance|>=2.5", ".STDistance(B.{G})>=2.5"},
+                      OperatorCase{"distance without comparison", "STDistance", ""},
+                      OperatorCase{"distance against true", "STDistance|= 'TRUE'", ""},
+                      OperatorCase{"other word", "STIntersects|= 'YES'", ""},
+                      OperatorCase{"unclosed literal", "STIntersects|= 'TRUE", ""},
+                      OperatorCase{"literal then more", "STIntersects|= 'TRUE' OR 1=1", ""},
+                      OperatorCase{"number then more", "STDistance|< 10 OR 1=1", ""},
+                      OperatorCase{"no operator", "STIntersects| 1", ""},
+                      OperatorCase{"no value", "STIntersects|=", ""},
+                      OperatorCase{"bare point", "STDistance|< .", ""},
+                      OperatorCase{"doubled operator", "STIntersects|==1", ""}),
     [](const ::testing::TestParamInfo<OperatorCase>& param) {
         std::string n = param.param.name;
         for (char& ch : n)

@@ -1,0 +1,135 @@
+// `gmhost connect` for the Oracle object-model entry: the page from QZGDODialogs.so filled in
+// by a script (its schema list asked of the stand-in Oracle host), its ConnectInfo opened by
+// "QZGDO.OracleO" on the same host, the feature class listed. The password, which holds the
+// connect string's "/" and is read from the environment, shows up in no output, hive or record.
+#include "host/HostClasses.h"
+#include "platform/dac/OracleConnection.h"
+#include "platform/dac/ServerDirectory.h"
+#include "platform/registry/Registry.h"
+#include "tests/backends/oracle/support/OracleParcelStore.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace qz::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const kSchemaQuery = "Select distinct(owner) from all_tables where table_name = 'GALIASTABLE' "
+                                 "union select distinct(owner) from "
+                                 "all_views where view_name = 'GALIASTABLE' order by 1";
+
+std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+std::string RunHost(const std::string& args, int& exitCode) {
+    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buf[4096];
+    std::size_t n;
+    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+class OraclePageE2E : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        host::RegisterHostClasses();
+        {
+            registry::TRegistry reg(registry::HKey::CurrentUser);
+            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+            reg.WriteString("DoDummyCS", "False");
+        }
+        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
+            int rc = 0;
+            const std::string out = RunHost("register " + Real(library), rc);
+            ASSERT_EQ(rc, 0) << out;
+        }
+        ReopenFromCopy();
+        const std::string file = dac::ServerDirectory().CreateDatabase(kOraHost, dac::kOracleDatabase);
+        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
+        gis_->Connect();
+        gis_->SetLogging(false);
+        BuildParcelStore(*gis_);
+        // The page's schema list: the owners of a GeoMedia alias table, as the catalogue
+        // would answer.
+        gis_->StoreScript(kSchemaQuery, "SELECT 'GIS'");
+        ::setenv("QZ_E2E_ORA_PASSWORD", kOraPassword, 1);
+    }
+    void TearDown() override {
+        ::unsetenv("QZ_E2E_ORA_PASSWORD");
+        gis_.reset();
+        TempRegistry::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    ServerStandIn servers_;
+    std::unique_ptr<dac::OracleConnection> gis_;
+};
+
+TEST_F(OraclePageE2E, ThePageFillsAConnectionTheObjectModelDataServerOpens) {
+    const std::string answers = Write("answers.txt", std::string("text edUser gis\n"
+                                                                 "text edPassword env:QZ_E2E_ORA_PASSWORD\n"
+                                                                 "text cbHost ") +
+                                                         kOraHost +
+                                                         "\n"
+                                                         "dropdown cbSchema\n"
+                                                         "pick cbSchema GIS\n");
+    int rc = 0;
+    const std::string out = RunHost("connect \"QZ Oracle Object\" --answers " + answers + " --open", rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, HasSubstr("Type: QZGDO.OracleO\n"));
+    EXPECT_THAT(out, HasSubstr(std::string("Location: gis@") + kOraHost + "@GIS\n"));
+    EXPECT_THAT(out, HasSubstr(std::string("ConnectInfo: gis/***@") + kOraHost));
+    EXPECT_THAT(out, HasSubstr("Opened: yes\n"));
+    EXPECT_THAT(out, HasSubstr("Feature class: PARCELS\nGeometry: Areal (field GEOMETRY)\nKey field: ID\n"
+                               "Record count: 7\n"))
+        << out;
+
+    EXPECT_THAT(out, Not(HasSubstr(kOraPassword)));
+    for (const char* hive : {"HKLM", "HKCU"})
+        EXPECT_THAT(ReadFile(HiveFile(hive)), Not(HasSubstr(kOraPassword))) << hive;
+    for (const auto& record : gis_->ConnectRecords()) EXPECT_THAT(record.login, Not(HasSubstr(kOraPassword)));
+}
+
+TEST_F(OraclePageE2E, AWrongPasswordLeavesTheSchemaListAtDefault) {
+    ::setenv("QZ_E2E_ORA_PASSWORD", "not-it", 1);
+    const std::string answers = Write("answers.txt", std::string("text edUser gis\n"
+                                                                 "text edPassword env:QZ_E2E_ORA_PASSWORD\n"
+                                                                 "text cbHost ") +
+                                                         kOraHost + "\ndropdown cbSchema\n");
+    int rc = 0;
+    const std::string out = RunHost("connect \"QZ Oracle Object\" --answers " + answers + " --open", rc);
+    // The schema list's failed login shows its box; the page stays valid with DEFAULT, an empty
+    // schema, and the data server then refuses the same login.
+    EXPECT_THAT(out, HasSubstr("Location: gis@" + std::string(kOraHost) + "@\n")) << out;
+    EXPECT_THAT(out, Not(HasSubstr("Feature class: PARCELS")));
+    EXPECT_THAT(out, HasSubstr("box: Login failed for user 'gis'."));
+    EXPECT_NE(rc, 0);
+    EXPECT_THAT(out, Not(HasSubstr("not-it")));
+}
+
+} // namespace
+} // namespace qz::test

@@ -1,0 +1,95 @@
+// The README's command as a user runs it from the source folder: gmhost connect with the
+// sample script, against the stand-in SQL Server the build prepares (a copy of it, so the
+// build's stays as made), the password taken from the environment.
+#include "platform/registry/Registry.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace qz::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kDemoPassword = "Demo-Stand-In-1";
+
+std::string RunInSources(const std::string& args, int& exitCode) {
+    const std::string command =
+        "cd '" + std::string(QZ_SOURCE_DIR) + "' && '" + std::string(QZ_GMHOST) + "' " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buf[4096];
+    std::size_t n;
+    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    const int status = pipe ? ::pclose(pipe) : -1;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+class SampleConnectE2E : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
+            int rc = 0;
+            const std::string out = RunInSources("register '" + std::string(library) + "'", rc);
+            ASSERT_EQ(rc, 0) << out;
+        }
+        ReopenFromCopy();
+        {
+            // The sample's database holds no GeoMedia metadata tables of its own.
+            registry::TRegistry reg(registry::HKey::CurrentUser);
+            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+            reg.WriteString("DoDummyCS", "False");
+        }
+        servers_ = dir_ + "/servers";
+        std::filesystem::copy(QZ_SAMPLE_SERVERS, servers_, std::filesystem::copy_options::recursive);
+        ::setenv("QZ_SERVER_DIR", servers_.c_str(), 1);
+        ::setenv("QZ_SQLSERVER_PASSWORD", kDemoPassword, 1);
+    }
+    void TearDown() override {
+        ::unsetenv("QZ_SERVER_DIR");
+        ::unsetenv("QZ_SQLSERVER_PASSWORD");
+        TempRegistry::TearDown();
+    }
+    std::string servers_;
+};
+
+TEST_F(SampleConnectE2E, TheReadmesCommandConnectsToThePreparedServerAndListsItsClasses) {
+    int rc = 0;
+    const std::string out =
+        RunInSources("connect \"QZ SQLServer\" --answers samples/sqlserver-connect.txt --open", rc);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, HasSubstr("form: Edit/Check SQLServer Metadata"));
+    EXPECT_THAT(out, HasSubstr("Location: SRV\\GIS@gis_user@GIS@dbo\n"));
+    EXPECT_THAT(out, HasSubstr("ConnectInfo: SRV\\GIS@gis_user@***@GIS@dbo@"));
+    EXPECT_THAT(out, HasSubstr("Opened: yes\n"));
+    EXPECT_THAT(out, HasSubstr("Feature class: PARCELS\nGeometry: Areal (field GEOM)\nKey field: ID\n"
+                               "Record count: 3\n"))
+        << out;
+    EXPECT_THAT(out, HasSubstr("Feature class: WELLS\nGeometry: Point (field GEOM)\nKey field: ID\n"
+                               "Record count: 2\n"));
+    EXPECT_THAT(out, Not(HasSubstr(kDemoPassword)));
+}
+
+TEST_F(SampleConnectE2E, WithoutThePasswordInTheEnvironmentThePageStaysInvalid) {
+    ::unsetenv("QZ_SQLSERVER_PASSWORD");
+    int rc = 0;
+    const std::string out =
+        RunInSources("connect \"QZ SQLServer\" --answers samples/sqlserver-connect.txt --open", rc);
+    EXPECT_NE(rc, 0) << out;
+    EXPECT_THAT(out, Not(HasSubstr("Opened: yes")));
+}
+
+} // namespace
+} // namespace qz::test
