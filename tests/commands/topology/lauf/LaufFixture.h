@@ -58,7 +58,7 @@ struct Satz {
 };
 
 // The host's metadata service; once the area class is registered, a trigger on it aborts
-// its third insert, as a database failing halfway through the records would.
+// its second insert, as a database failing halfway through the records would.
 class AbbrechenderMetadatenDienst final
     : public ole::ComObject<AbbrechenderMetadatenDienst, gmapi::DGMMetadataService> {
 public:
@@ -82,7 +82,7 @@ public:
             SQLite db(Datei(), false);
             db.Frage(("CREATE TRIGGER abbruch BEFORE INSERT ON " + Tabelle() +
                       " WHEN (SELECT count(*) FROM " + Tabelle() +
-                      ") >= 2 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
+                      ") >= 1 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
                          .c_str());
         }
         return hr;
