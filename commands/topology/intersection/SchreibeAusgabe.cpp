@@ -8,6 +8,7 @@
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
+#include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
 
@@ -74,6 +75,16 @@ public:
         ole::OleCheck(originating->get_OutputRecordset(FRecordset.out()));
         if (!FRecordset) throw Exception("Objektklasse " + Ziel.Name + " kann nicht geöffnet werden");
         ole::OleCheck(FRecordset->get_GFields(FFelder.out()));
+        // The result is in the document's system; the path takes it into the field's.
+        ComPtr<IDispatch> trans;
+        ole::OleCheck(App.raw_CreateService(ole::Bstr("GeoMedia.ServerTransService").get(), trans.out()));
+        FTrans = Need<gmapi::DGMServerTransService>(trans.get(), "server transformation service");
+        ComPtr<IDispatch> document;
+        ole::OleCheck(App.get_Document(document.out()));
+        const Variant manager = ole::GetProperty(document.get(), "CoordSystemsMgr");
+        if (manager.vt != VT_DISPATCH || !manager.pdispVal)
+            throw Exception("Das Dokument hat kein Koordinatensystem");
+        ole::OleCheck(FTrans->raw_GetAltCoordSystemPath(manager.pdispVal, &Feld("GEOMETRY"), FPfad.out()));
     }
 
     ComPtr<gdo::GRecordset> Recordset() const { return FRecordset; }
@@ -101,6 +112,7 @@ public:
     }
     void Geometrie(IDispatch* Objekt) {
         if (!Objekt) throw Exception("Geometrie kann nicht gebildet werden");
+        ole::OleCheck(FTrans->raw_TransformGeometry(FPfad.get(), Objekt));
         Variant wert;
         ole::OleCheck(FStorage->raw_GeometryToStorage(Objekt, &wert));
         Setze("GEOMETRY", wert);
@@ -108,6 +120,8 @@ public:
 
 private:
     ComPtr<gmapi::DGMGeometryStorageService> FStorage;
+    ComPtr<gmapi::DGMServerTransService> FTrans;
+    ComPtr<IDispatch> FPfad;
     ComPtr<gdo::GRecordset> FRecordset;
     ComPtr<gdo::GFields> FFelder;
     std::unordered_map<std::string, ComPtr<gdo::GField>> FCache;

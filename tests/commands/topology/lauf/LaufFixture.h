@@ -5,6 +5,8 @@
 #include "commands/topology/intersection/VerschneidungsLauf.h"
 #include "host/Application.h"
 #include "host/Connection.h"
+#include "host/CoordSystem.h"
+#include "host/Document.h"
 #include "host/HostClasses.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gmapi/Services.h"
@@ -131,6 +133,16 @@ protected:
     void Oeffne() {
         app = ole::MakeComObject<host::TGMApplication>();
         connection = app->OpenDocument().AddConnection({"Daten", "QZGDO.GeoPackage", gpkg, {}, 1, {}}, 1);
+    }
+
+    // The document shown in EPSG:<code>, from the build's catalogue.
+    void DokumentSystem(int code) {
+        auto cs = ole::MakeComObject<host::TCoordSystem>();
+        const std::string file = std::string(QZ_CATALOG_DIR) + "/EPSG" + std::to_string(code) + ".CSF";
+        ASSERT_EQ(cs->LoadFromFile(ole::Bstr(file).get()), S_OK) << file;
+        ASSERT_EQ(
+            app->Document()->CoordSystems().putref_CoordSystem(static_cast<gmapi::ICoordSystem*>(cs.get())),
+            S_OK);
     }
 
     // The output connection's modification logging as its database reports it.

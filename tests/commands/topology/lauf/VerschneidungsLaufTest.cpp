@@ -58,6 +58,18 @@ TEST_F(ZweiLayerTest, EveryFaceCarriesTheAttributesOfTheAreasItLiesIn) {
     EXPECT_TRUE(liste.empty());
 }
 
+TEST_F(ZweiLayerTest, UnderADocumentInAnotherSystemTheResultIsStoredInTheFieldsSystem) {
+    DokumentSystem(31287);
+    ASSERT_TRUE(Lauf(liste, optionen)) << ::testing::PrintToString(Boxen());
+    // Measured in the document's system, stored back in the file's: the stored faces are
+    // those of the input, while AREA is the document's measure.
+    EXPECT_THAT(Zeilen("SELECT coalesce(NAME, '-') || ' ' || coalesce(ZONE, '-') || ' ' || "
+                       "printf('%.4f', ST_Area(GeomFromGPB(GEOMETRY))) || ' ' || (abs(AREA - "
+                       "ST_Area(GeomFromGPB(GEOMETRY))) > 1e-4) FROM flaechen"),
+                UnorderedElementsAre("a1 z1 25.0000 1", "a1 - 75.0000 1", "a2 z1 25.0000 1", "a2 - 75.0000 1",
+                                     "- z1 50.0000 1"));
+}
+
 TEST_F(ZweiLayerTest, LinesCarryTheAreasOnTheirSidesAndThePathUnderThem) {
     liste.push_back(Eintrag("wege", {"WEG"}));
     optionen.LinienErzeugen = true;
