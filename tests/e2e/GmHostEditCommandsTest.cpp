@@ -93,7 +93,7 @@ protected:
 // Pieces of the transcripts.
 std::string Command(const char* progId, bool enabled) {
     return std::string("run GMOrvada.") + progId +
-           "\n> Initialize\n> CanEnable: " + (enabled ? "True" : "False") + "\n> Activate\n";
+           "\n> Initialize\n> CanEnable: " + (enabled ? "True\n> Activate\n" : "False\n");
 }
 std::string Activated(const char* progId, bool enabled) {
     return Command(progId, enabled) + "> Terminate\n";

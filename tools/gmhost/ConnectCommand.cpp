@@ -14,14 +14,13 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
 #include "tools/gmhost/DialogAnswers.h"
+#include "tools/gmhost/FormScript.h"
 #include "tools/gmhost/GdoReading.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/WorkspaceFile.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <map>
 #include <optional>
 
 namespace qz::gmhost {
@@ -30,20 +29,12 @@ namespace {
 
 constexpr int kWrongCommandLine = 2;
 
-class EScriptError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-struct Step {
-    int line = 0;
-    std::string action, control, value;
-};
+using EScriptError = EFormScriptError;
 
 struct AnswerScript {
     std::string file;
-    std::vector<Step> steps;
-    std::map<std::string, std::deque<std::vector<Step>>> modal; // by caption, in order
+    std::vector<FormStep> steps;
+    TFormBlocks modal;
     std::vector<std::string> answers;
 };
 
@@ -70,9 +61,9 @@ std::pair<std::string, std::string> Split(const std::string& line) {
 AnswerScript ParseAnswers(const std::string& text, const std::string& file) {
     AnswerScript script;
     script.file = file;
-    std::vector<Step>* target = &script.steps;
+    std::vector<FormStep>* target = &script.steps;
     std::optional<std::string> caption;
-    std::vector<Step> block;
+    std::vector<FormStep> block;
     int number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -94,48 +85,16 @@ AnswerScript ParseAnswers(const std::string& text, const std::string& file) {
             target = &block;
         } else if (action == "end") {
             if (!caption) throw EScriptError(where + ": end without modal");
-            script.modal[*caption].push_back(block);
+            script.modal.Add(*caption, block);
             caption.reset();
             target = &script.steps;
         } else {
             auto [control, value] = Split(rest);
-            if (control.empty()) throw EScriptError(where + ": " + action + " names no control");
-            target->push_back({number, action, control, value});
+            target->push_back(MakeFormStep(number, action, control, value, where));
         }
     }
     if (caption) throw EScriptError(file + ": modal \"" + *caption + "\" has no end");
     return script;
-}
-
-void Play(vcl::FormDriver& d, const Step& s, const std::string& file) {
-    const std::string where = file + ":" + std::to_string(s.line);
-    const std::string value = Resolve(s.value, where);
-    try {
-        if (s.action == "type")
-            d.Type(s.control, value);
-        else if (s.action == "paste")
-            d.Paste(s.control, value);
-        else if (s.action == "text")
-            d.Text(s.control, value);
-        else if (s.action == "pick")
-            d.Pick(s.control, value);
-        else if (s.action == "check")
-            d.Check(s.control, value == "1" || value == "true");
-        else if (s.action == "dropdown")
-            d.DropDown(s.control);
-        else if (s.action == "click")
-            d.Click(s.control, value);
-        else if (s.action == "dblclick")
-            d.DblClick(s.control);
-        else if (s.action == "focus")
-            d.Focus(s.control);
-        else if (s.action == "select")
-            d.GridSelect(s.control, std::atoi(value.c_str()));
-        else
-            throw EScriptError(where + ": unknown action " + s.action);
-    } catch (const vcl::EUserActionRefused& e) {
-        throw EScriptError(where + ": " + e.what());
-    }
 }
 
 // Plays the script on the page, the modal blocks on the forms they name, the answers on the
@@ -146,12 +105,10 @@ public:
         auto& responder = vcl::UIResponder::Instance();
         for (const std::string& a : script_.answers) responder.QueueAnswer(ButtonResult(a));
         responder.SetModalHandler([this](vcl::TCustomForm& form) {
-            auto it = script_.modal.find(form.Caption);
-            if (it == script_.modal.end() || it->second.empty()) return form.Close();
-            const std::vector<Step> steps = it->second.front();
-            it->second.pop_front();
+            const std::optional<std::vector<FormStep>> steps = script_.modal.Take(form.Caption);
+            if (!steps) return form.Close();
             vcl::FormDriver d(form);
-            for (const Step& s : steps) Play(d, s, script_.file);
+            for (const FormStep& s : *steps) PlayFormStep(d, s, script_.file);
         });
     }
     User(const User&) = delete;
@@ -160,7 +117,7 @@ public:
 
     void operator()(vcl::HWND page) {
         vcl::FormDriver d(page);
-        for (const Step& s : script_.steps) Play(d, s, script_.file);
+        for (const FormStep& s : script_.steps) PlayFormStep(d, s, script_.file);
     }
 
 private:

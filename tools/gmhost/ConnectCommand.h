@@ -5,8 +5,8 @@
 // password as "***"); --open opens the connection and lists its feature classes; --query
 // drives the entry's query page over it and prints the operator text and the rows.
 //
-// A script has one step a line: `<action> <control> [<value>]` with the actions type, paste,
-// text, pick, check, dropdown, click, dblclick, focus and select (a grid row); `answer
+// A script has one step a line: `<action> <control> [<value>]` with the actions of
+// FormScript.h (type, paste, text, pick, check, dropdown, click, dblclick, focus, select); `answer
 // <button>` for the next message box; `modal <caption>` ... `end` for the steps on a modal
 // form with that caption. A value `env:NAME` is read from the environment, so that a password
 // never stands on the command line or in the script. Lines starting with '#' are comments.

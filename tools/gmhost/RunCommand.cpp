@@ -8,9 +8,11 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
+#include "platform/vcl/FormDriver.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/UIResponder.h"
 #include "tools/gmhost/DialogAnswers.h"
+#include "tools/gmhost/FormScript.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/WorkspaceFile.h"
 
@@ -137,8 +139,8 @@ private:
     // The forms library shows message boxes without waiting: each takes the oldest answer
     // queued, else its default button. So the script's answers are queued in their order, and
     // after the run every box shown is checked against the answer queued for its text or
-    // caption. A modal form cannot be filled in by a script: it is cancelled and counts as a
-    // dialog without answer.
+    // caption. A modal form plays the script's next block for its caption; one without a block
+    // is cancelled and counts as a dialog without answer.
     void PrepareDialogs() {
         vcl::UIResponder& ui = vcl::UIResponder::Instance();
         ui.Reset();
@@ -147,11 +149,50 @@ private:
                 answers_.Queue(s.dialog, s.button);
                 ui.QueueAnswer(ButtonResult(s.button));
             }
-        ui.SetModalHandler([this](vcl::TCustomForm& form) {
+        for (const Step& s : script_.steps)
+            if (s.kind == Step::Kind::File) {
+                ui.QueueFileAnswer(s.file);
+                ++fileAnswers_;
+            }
+        for (const FormBlockDecl& b : script_.forms) blocks_.Add(b.caption, b.steps);
+        ui.SetModalHandler([this](vcl::TCustomForm& form) { PlayModal(form); });
+    }
+
+    void PlayModal(vcl::TCustomForm& form) {
+        std::optional<std::vector<FormStep>> steps = blocks_.Take(form.Caption);
+        if (!steps) {
             if (unansweredForm_.empty()) unansweredForm_ = form.Caption;
             form.SetModalResult(vcl::mrCancel);
-        });
+            return;
+        }
+        journal_->Add("form " + form.Caption + ":");
+        try {
+            vcl::FormDriver driver(form);
+            for (const FormStep& step : *steps) {
+                journal_->Add("  " + FormStepText(step));
+                PlayFormStep(driver, step, script_.file);
+            }
+        } catch (const EFormScriptError& e) {
+            // The script's fault, not the command's: the form is cancelled and the run fails.
+            failed_ = true;
+            journal_->Add(e.what());
+            form.SetModalResult(vcl::mrCancel);
+        }
     }
+
+    // The shown form with that caption, the active one first; nullptr when none shows.
+    static vcl::TCustomForm* ShownForm(const std::string& caption) {
+        vcl::UIResponder& ui = vcl::UIResponder::Instance();
+        if (vcl::TCustomForm* active = ui.ActiveForm(); active && active->Caption == caption) return active;
+        // Window handles are handed out in rising order: a fresh form's handle bounds them.
+        struct Probe : vcl::TForm {};
+        const vcl::HWND last = vcl::CreateForm<Probe>()->Handle();
+        for (vcl::HWND h = kFirstWindow; h < last; ++h)
+            if (vcl::TCustomForm* form = ui.FindForm(h); form && form->Visible() && form->Caption == caption)
+                return form;
+        return nullptr;
+    }
+    static constexpr vcl::HWND kFirstWindow = 1; // 0 is no window
 
     // Every dialog shown, with the answer taken, into the transcript; true when one found no
     // answer of its own.
@@ -161,6 +202,19 @@ private:
         for (const vcl::UIRecord& r : ui.Records()) {
             if (r.kind == vcl::UIRecord::Kind::ModalForm) {
                 journal_->Add("form " + r.text + " -> " + ButtonName(r.answer));
+                continue;
+            }
+            if (r.kind == vcl::UIRecord::Kind::FileDialog) {
+                const std::string dialog =
+                    std::string(r.save ? "save" : "open") + " dialog " + r.text + " [" + r.caption + "]";
+                journal_->Add(dialog + " -> " + (r.answer == vcl::mrOk ? r.chosenFile : "Cancel"));
+                // Each dialog takes the script's next file answer; one past them went on cancelled.
+                if (fileAnswers_ > 0) {
+                    --fileAnswers_;
+                } else if (!unanswered) {
+                    journal_->Add("dialog without answer: " + dialog);
+                    unanswered = true;
+                }
                 continue;
             }
             if (r.kind != vcl::UIRecord::Kind::Message) continue;
@@ -180,6 +234,8 @@ private:
             journal_->Add("dialog without answer: form " + unansweredForm_);
             unanswered = true;
         }
+        for (const auto& [caption, left] : blocks_.Untaken())
+            journal_->Add("form not shown: " + caption + " (" + std::to_string(left) + " block(s) left)");
         ui.SetModalHandler({});
         ui.Reset();
         return unanswered;
@@ -374,19 +430,70 @@ private:
         journal_->Add("> Initialize");
         const bool initialized = Call(command.get(), "Initialize",
                                       {Variant::FromDispatch(appObject), Variant::FromDispatch(nullptr)});
-        if (Has(command.get(), "CanEnable")) {
-            Variant value;
-            if (Call(command.get(), "CanEnable", {}, &value))
-                journal_->Add(std::string("> CanEnable: ") + (value.boolVal ? "True" : "False"));
-        }
-        if (initialized) {
-            journal_->Add("> Activate");
-            Call(command.get(), "Activate", {});
-            if (main)
-                for (const Step& step : script_.steps) Play(step);
+        const bool enabled = AskCanEnable(command.get());
+        if (initialized && enabled) Activate(command.get());
+        if (initialized && main) {
+            running_ = command;
+            for (const Step& step : script_.steps) Play(step);
+            running_ = ComPtr<IDispatch>();
+            for (auto& [otherId, other] : others_) Call(other.get(), "Terminate", {});
+            others_.clear();
         }
         journal_->Add("> Terminate");
         Call(command.get(), "Terminate", {});
+    }
+
+    // The host offers a disabled command to no one: it is not activated, while the rest of the
+    // session (the script) goes on.
+    bool AskCanEnable(IDispatch* command) {
+        bool enabled = true;
+        if (Has(command, "CanEnable")) {
+            Variant value;
+            if (Call(command, "CanEnable", {}, &value)) {
+                enabled = value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
+                journal_->Add(std::string("> CanEnable: ") + (enabled ? "True" : "False"));
+            }
+        }
+        return enabled;
+    }
+    void Activate(IDispatch* command) {
+        journal_->Add("> Activate");
+        Call(command, "Activate", {});
+    }
+
+    // CanEnable of the command run, or of another one, created and initialized at its first
+    // question and terminated with the run.
+    void CanEnable(const Step& step) {
+        IDispatch* command = running_.get();
+        if (!step.progId.empty()) {
+            ComPtr<IDispatch>& other = others_[step.progId];
+            if (!other) {
+                const HRESULT hr = ole::CreateObject(step.progId, other);
+                if (FAILED(hr)) {
+                    others_.erase(step.progId);
+                    throw Exception("create " + step.progId + " failed: " + HResultText(hr));
+                }
+                IDispatch* appObject = static_cast<gmapi::DGMApplication*>(app_.get());
+                Call(other.get(), "Initialize",
+                     {Variant::FromDispatch(appObject), Variant::FromDispatch(nullptr)});
+            }
+            command = other.get();
+        }
+        const std::string name = step.progId.empty() ? args_.progId : step.progId;
+        if (!Has(command, "CanEnable")) throw Exception(name + " has no CanEnable");
+        Variant value;
+        if (Call(command, "CanEnable", {}, &value))
+            journal_->Add("canenable " + name + ": " +
+                          (value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE ? "True" : "False"));
+    }
+
+    // A user's step on a modeless window that shows.
+    void On(const Step& step) {
+        vcl::TCustomForm* form = ShownForm(step.dialog);
+        if (!form) throw Exception("no window \"" + step.dialog + "\" shows");
+        journal_->Add("on " + step.dialog + ": " + FormStepText(step.formStep));
+        vcl::FormDriver driver(*form);
+        PlayFormStep(driver, step.formStep, script_.file);
     }
 
     void StepFailed(const Step& step, const std::string& message) {
@@ -397,7 +504,12 @@ private:
     void Play(const Step& step) {
         try {
             switch (step.kind) {
-            case Step::Kind::Activate: RunCommand(step.progId, false); break;
+            case Step::Kind::Activate:
+                if (step.progId.empty()) {
+                    if (AskCanEnable(running_.get())) Activate(running_.get());
+                } else
+                    RunCommand(step.progId, false);
+                break;
             case Step::Kind::Edit: Edit(step); break;
             case Step::Kind::Select:
                 app_->Document()->SelectSet()->raw_Clear();
@@ -407,9 +519,15 @@ private:
                 break;
             case Step::Kind::ClearSelection: app_->Document()->SelectSet()->raw_Clear(); break;
             case Step::Kind::Event: Event(step.event); break;
-            case Step::Kind::Answer: break; // queued before the run
+            case Step::Kind::Answer:
+            case Step::Kind::File: break; // queued before the run
+            case Step::Kind::On: On(step); break;
+            case Step::Kind::CanEnable: CanEnable(step); break;
             }
         } catch (const EHostSetup& e) { // names the script's line already
+            failed_ = true;
+            journal_->Add(e.what());
+        } catch (const EFormScriptError& e) { // so does a step the window refused
             failed_ = true;
             journal_->Add(e.what());
         } catch (const EUnansweredDialog&) {
@@ -520,7 +638,11 @@ private:
     std::shared_ptr<host::HostJournal> journal_ = std::make_shared<host::HostJournal>();
     ComPtr<host::TGMApplication> app_ = ole::MakeComObject<host::TGMApplication>(journal_);
     TDialogAnswers answers_;
+    TFormBlocks blocks_;
+    std::size_t fileAnswers_ = 0;
     std::string unansweredForm_;
+    ComPtr<IDispatch> running_;
+    std::map<std::string, ComPtr<IDispatch>> others_;
     std::map<std::string, ComPtr<gdo::GRecordset>> shown_;
     bool failed_ = false;
 };

@@ -352,18 +352,57 @@ Workspace ParseWorkspace(std::string_view text, const std::string& file) {
     return ws;
 }
 
+namespace {
+
+// A form step of a script line: `<action> <control> [value]`.
+FormStep FormStepOf(Line& line, const std::string& file, std::size_t first) {
+    try {
+        return MakeFormStep(line.Number(), line.words[first - 1], line.words[first],
+                            line.words.size() > first + 1 ? line.words[first + 1] : std::string(),
+                            file + ":" + std::to_string(line.Number()));
+    } catch (const EFormScriptError& e) {
+        throw EWorkspaceError(e.what());
+    }
+}
+
+} // namespace
+
 Script ParseScript(std::string_view text, const std::string& file) {
     static const std::set<std::string> buttons{"Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore"};
     Script script;
     script.file = file;
+    std::optional<FormBlockDecl> block;
     for (Line& line : Lines(text, file)) {
         Step step;
         step.line = line.Number();
         const std::string& d = line.directive;
-        if (d == "activate") {
+        if (block && d == "form") line.Fail("a form block inside another");
+        if (block && d != "end" && d != "answer" && d != "file") {
+            // A step on the modal form: the directive is the action.
+            line.Words(1, 2);
+            line.words.insert(line.words.begin(), d);
+            block->steps.push_back(FormStepOf(line, file, 1));
+            line.Finish();
+            continue;
+        }
+        if (d == "form") {
             line.Words(1, 1);
+            block = FormBlockDecl{line.words[0], {}, line.Number()};
+            line.Finish();
+            continue;
+        }
+        if (d == "end") {
+            line.Words(0, 0);
+            if (!block) line.Fail("end without form");
+            script.forms.push_back(std::move(*block));
+            block.reset();
+            line.Finish();
+            continue;
+        }
+        if (d == "activate") {
+            line.Words(0, 1);
             step.kind = Step::Kind::Activate;
-            step.progId = line.words[0];
+            if (!line.words.empty()) step.progId = line.words[0];
         } else if (d == "edit") {
             line.Words(3, 3);
             step.kind = Step::Kind::Edit;
@@ -394,12 +433,29 @@ Script ParseScript(std::string_view text, const std::string& file) {
             step.dialog = line.words[0];
             step.button = line.words[1];
             if (!buttons.count(step.button)) line.Fail("no button '" + step.button + "'");
+        } else if (d == "file") {
+            line.Words(1, 1);
+            step.kind = Step::Kind::File;
+            if (line.words[0].empty()) line.Fail("file takes a path or cancel");
+            if (line.words[0] != "cancel") step.file = line.words[0];
+        } else if (d == "on") {
+            line.Words(3, 4);
+            step.kind = Step::Kind::On;
+            step.dialog = line.words[0];
+            step.formStep = FormStepOf(line, file, 2);
+        } else if (d == "canenable") {
+            line.Words(0, 1);
+            step.kind = Step::Kind::CanEnable;
+            if (!line.words.empty()) step.progId = line.words[0];
         } else {
             line.Fail("unknown step '" + d + "'");
         }
         line.Finish();
         script.steps.push_back(std::move(step));
     }
+    if (block)
+        throw EWorkspaceError(file + ":" + std::to_string(block->line) + ": form \"" + block->caption +
+                              "\" has no end");
     return script;
 }
 

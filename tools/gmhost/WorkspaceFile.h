@@ -26,14 +26,28 @@
 //
 // Script directives (played in order after Activate):
 //   activate <ProgID>                           another command: Initialize, CanEnable, Activate, Terminate
+//   activate                                    the command run once more: CanEnable, Activate
 //   edit <connection> <table> key=<field> <value> <field>=<value>...
 //   select <connection> <feature> key=<field> <value>... [type=..] | select clear
 //   event <n>                                   fires application event n (4 or 5)
 //   answer <dialog text or caption> <Yes|No|OK|Cancel|Abort|Retry|Ignore>
+//                                               queued: boxes take the answers in their order
+//   file <path> | file cancel                   queued: the file dialogs take them in their order
+//   form <caption>                              the steps up to `end` play on the next modal form
+//     <action> <control> [value]                with that caption (blocks of one caption are taken
+//     ...                                       in order; a block may hold `answer` and `file` too)
+//   end
+//   on <caption> <action> <control> [value]     a step on a shown modeless window
+//   canenable [<ProgID>]                        prints CanEnable of the command run, or of another
+//                                               command (created and initialized once, in the run)
+//
+// The actions of form steps: type, paste, text, pick, check, dropdown, click, dblclick, focus,
+// select (a grid row from 1); see FormScript.h. A value holding blanks, '=' or quotes is quoted.
 #include "host/Connection.h"
 #include "host/OutsideApplication.h"
 #include "host/Windows.h"
 #include "platform/rtl/Exception.h"
+#include "tools/gmhost/FormScript.h"
 
 #include <optional>
 #include <string>
@@ -105,21 +119,30 @@ struct Workspace {
 };
 
 struct Step {
-    enum class Kind { Activate, Edit, Select, ClearSelection, Event, Answer };
+    enum class Kind { Activate, Edit, Select, ClearSelection, Event, Answer, File, On, CanEnable };
     Kind kind = Kind::Activate;
     int line = 0;
-    std::string progId;                                      // Activate
+    std::string progId;                                      // Activate, CanEnable (empty: the command run)
     std::string connection, table;                           // Edit, Select
     KeyRows keys;                                            // Edit (one value), Select
     std::vector<std::pair<std::string, std::string>> values; // Edit: field, new value
     std::string selectType = "GeometryObject";
-    int event = 0;              // Event
-    std::string dialog, button; // Answer
+    int event = 0;                   // Event
+    std::string dialog, button;      // Answer; On: dialog is the window's caption
+    FormStep formStep;               // On
+    std::optional<std::string> file; // File: the path chosen; none cancels
+};
+
+struct FormBlockDecl {
+    std::string caption;
+    std::vector<FormStep> steps;
+    int line = 0;
 };
 
 struct Script {
     std::string file;
     std::vector<Step> steps;
+    std::vector<FormBlockDecl> forms; // in the order written
 };
 
 Workspace ParseWorkspace(std::string_view text, const std::string& file);

@@ -95,8 +95,9 @@ const Command kCommands[] = {
     {"servers", "", "lists the GeoMedia data-server entries of the registry", 0, 0,
      [](const Args&) { return RunServers(); }},
     {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
-     "runs a command over a host built from a workspace (see host/README.md)", 0, SIZE_MAX,
-     [](const Args& a) { return RunRun(a); }},
+     "runs a command over a host built from a workspace, a script acting as the user on its boxes\n"
+     "and forms (grammar in tools/gmhost/WorkspaceFile.h)",
+     0, SIZE_MAX, [](const Args& a) { return RunRun(a); }},
     {"connect", "<entry> [--answers <file>] [--edit <file>] [--file <path>] [--open [--query <file>]]",
      "runs the connection dialog of a data-server entry with a script acting as the user", 1, SIZE_MAX,
      [](const Args& a) { return RunConnect(a); }},

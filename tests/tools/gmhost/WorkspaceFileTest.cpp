@@ -96,6 +96,41 @@ TEST(WorkspaceFileTest, ReadsEveryStep) {
     EXPECT_EQ(s.steps[5].line, 6);
 }
 
+TEST(WorkspaceFileTest, ReadsFormBlocksAndWindowSteps) {
+    const Script s = ParseScript("form \"zeige Differenz\"\n"
+                                 "  text edToleranz \"ein \"\"Wert\"\"\"\n"
+                                 "  answer \"Weiter?\" Yes\n"
+                                 "  select grWerte 2\n"
+                                 "  click btOK\n"
+                                 "end\n"
+                                 "on Werkzeug pick cbWahl \"a b\"\n"
+                                 "canenable\n"
+                                 "canenable GMOrvada.OV_StopEdit\n"
+                                 "file \"/tmp/a b.txt\"\n"
+                                 "file cancel\n",
+                                 "s.txt");
+    ASSERT_EQ(s.forms.size(), 1u);
+    EXPECT_EQ(s.forms[0].caption, "zeige Differenz");
+    ASSERT_EQ(s.forms[0].steps.size(), 3u);
+    EXPECT_EQ(s.forms[0].steps[0].value, "ein \"Wert\"");
+    EXPECT_EQ(FormStepText(s.forms[0].steps[0]), "text edToleranz \"ein \"\"Wert\"\"\"");
+    EXPECT_EQ(s.forms[0].steps[1].action, "select");
+    EXPECT_EQ(s.forms[0].steps[2].line, 5);
+    // An answer inside a block is queued with the others.
+    ASSERT_EQ(s.steps.size(), 6u);
+    EXPECT_EQ(s.steps[0].kind, Step::Kind::Answer);
+    EXPECT_EQ(s.steps[1].kind, Step::Kind::On);
+    EXPECT_EQ(s.steps[1].dialog, "Werkzeug");
+    EXPECT_EQ(s.steps[1].formStep.control, "cbWahl");
+    EXPECT_EQ(s.steps[1].formStep.value, "a b");
+    EXPECT_EQ(s.steps[2].kind, Step::Kind::CanEnable);
+    EXPECT_EQ(s.steps[2].progId, "");
+    EXPECT_EQ(s.steps[3].progId, "GMOrvada.OV_StopEdit");
+    EXPECT_EQ(s.steps[4].kind, Step::Kind::File);
+    EXPECT_EQ(s.steps[4].file, std::optional<std::string>("/tmp/a b.txt"));
+    EXPECT_EQ(s.steps[5].file, std::nullopt);
+}
+
 struct FaultCase {
     const char* name;
     bool script;
@@ -173,7 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "s.txt:1: an edit sets at least one field=value"},
         FaultCase{"EventOutOfRange", true, "event 24\n", "s.txt:1: events are numbered 1 to 23"},
         FaultCase{"UnknownButton", true, "answer Frage Vielleicht\n", "s.txt:1: no button 'Vielleicht'"},
-        FaultCase{"StepWordCount", true, "activate A B\n", "s.txt:1: 'activate' takes 1 word(s), found 2"}),
+        FaultCase{"StepWordCount", true, "activate A B\n",
+                  "s.txt:1: 'activate' takes 0 to 1 word(s), found 2"},
+        FaultCase{"FormWithoutEnd", true, "form A\nclick b\n", "s.txt:1: form \"A\" has no end"},
+        FaultCase{"FormInsideForm", true, "form A\nform B\n", "s.txt:2: a form block inside another"},
+        FaultCase{"EndWithoutForm", true, "end\n", "s.txt:1: end without form"},
+        FaultCase{"UnknownFormAction", true, "form A\nklick b\nend\n", "s.txt:2: unknown action klick"},
+        FaultCase{"ScriptStepInFormBlock", true, "form A\nevent 4\nend\n", "s.txt:2: unknown action event"},
+        FaultCase{"UnquotedEqualsInValue", true, "on A text edX a=b\n",
+                  "s.txt:1: unknown option 'a' of 'on'"},
+        FaultCase{"GridRowFromOne", true, "on A select grX 0\n",
+                  "s.txt:1: select takes a row from 1, not '0'"},
+        FaultCase{"OnWithoutControl", true, "on A click\n", "s.txt:1: 'on' takes 3 to 4 word(s), found 2"},
+        FaultCase{"FileWithoutPath", true, "file\n", "s.txt:1: 'file' takes 1 word(s), found 0"},
+        FaultCase{"CanEnableOfTwo", true, "canenable A B\n",
+                  "s.txt:1: 'canenable' takes 0 to 1 word(s), found 2"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(DialogAnswersTest, AnswersAreTakenByTextOrCaptionOldestFirst) {
