@@ -2,6 +2,7 @@
 
 #include "commands/support/GMUtilities.h"
 #include "commands/topology/intersection/LadeFeatureClass.h"
+#include "commands/topology/intersection/Layerliste.h"
 #include "commands/topology/intersection/SchreibeAusgabe.h"
 #include "commands/topology/intersection/VergibZielnamen.h"
 #include "commands/topology/intersection/Verschneidung.h"
@@ -46,8 +47,7 @@ void PruefeName(const std::string& Name) {
 
 void PruefeEingaben(const TLayerliste& Liste, const TLaufOptionen& Optionen) {
     if (Liste.empty()) throw Exception("Keine Ausgangsdaten gewählt!");
-    if (Liste.size() > std::size_t(cMaxAusgangsLayer))
-        throw Exception("Es können höchstens 20 Objektklassen verschnitten werden!");
+    if (Liste.size() > std::size_t(cMaxAusgangsLayer)) throw Exception(cZuVieleLayer);
     for (const TAusgangsLayer& l : Liste)
         if (!std::isfinite(l.Toleranz) || !(l.Toleranz > 0.0))
             throw Exception("Die Toleranz muß größer 0 sein!");
