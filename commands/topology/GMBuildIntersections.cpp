@@ -1,6 +1,6 @@
 #include "commands/topology/GMBuildIntersections.h"
 
-#include "platform/rtl/Exception.h"
+#include "commands/topology/FormVerschneidung.h"
 
 namespace QZGMVevaDevev_TLB {
 const qz::ole::DispatchTable<IQZGMBuildIntersections>& IQZGMBuildIntersections::Dispatch() {
@@ -14,7 +14,10 @@ TQZGMBuildIntersections::TQZGMBuildIntersections()
     : TGMCommandObject(QZGMVevaDevev_TLB::ProgID(QZGMVevaDevev_TLB::QZGMBuildIntersections)) {}
 
 void TQZGMBuildIntersections::ActivateCommand() {
-    throw Exception("Das Formular \"Verschneidung\" ist in dieser Ausgabe nicht enthalten");
+    // A fresh form per activation, freed also when showing it raised.
+    vcl::FormPtr<TfrmVerschneidung> form = vcl::CreateForm<TfrmVerschneidung>();
+    form->GeoMedia = FGeoMedia;
+    form->ShowModal();
 }
 
 } // namespace qz

@@ -16,8 +16,6 @@
 namespace qz {
 
 inline constexpr int32_t cMaxAusgangsLayer = 20;
-// Connection name of an entry that is a query of the document.
-inline constexpr const char* cQueries = "Queries";
 
 // One carried field; the indexes are -1 until loading and class creation set them.
 struct TAusgangsFeld {
@@ -41,7 +39,7 @@ struct TLayerStruktur {
 };
 
 struct TAusgangsLayer {
-    std::string Connection;   // or cQueries
+    std::string Connection;   // or "Queries" for a query of the document
     std::string FeatureClass; // or the query name
     std::string Praefix;      // at most 5 characters
     double Toleranz = 0.01;   // snap tolerance, > 0

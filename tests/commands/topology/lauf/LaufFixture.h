@@ -1,0 +1,208 @@
+#pragma once
+// An intersection run over the host on a real GeoPackage: the data server registered in
+// this process, the input layers written by ogr2ogr, the output read back with SpatiaLite.
+#include "backends/geopackage/GeoPackage.h"
+#include "commands/topology/intersection/VerschneidungsLauf.h"
+#include "host/Application.h"
+#include "host/Connection.h"
+#include "host/CoordSystem.h"
+#include "host/Document.h"
+#include "host/HostClasses.h"
+#include "platform/gdo/ExtendedPropertySet.h"
+#include "platform/gmapi/Services.h"
+#include "platform/ole/Activation.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/ComObject.h"
+#include "platform/ole/ErrorInfo.h"
+#include "platform/registry/Registry.h"
+#include "platform/vcl/UIResponder.h"
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/SQLiteTestDb.h"
+#include "typelibs/QZGDO_TLB.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qz::test {
+
+template <class T> class InProcessFactory final : public ole::ComObject<InProcessFactory<T>, IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return ole::MakeComObject<T>()->QueryInterface(riid, ppv);
+    }
+    HRESULT LockServer(int) { return S_OK; }
+};
+
+// Makes ProgID create T in this process.
+template <class T> void RegisterInProcess(const std::string& progId, const CLSID& clsid) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        DWORD cookie = 0;
+        CoRegisterClassObject(clsid, ole::MakeComObject<InProcessFactory<T>>()->GetUnknown(),
+                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    });
+    registry::TRegistry reg(registry::HKey::ClassesRoot);
+    ASSERT_TRUE(reg.OpenKey("\\" + progId + "\\CLSID", true));
+    reg.WriteString("", ole::GuidToString(clsid));
+}
+
+// One polygon or line per record: WKT and the record's NAME.
+struct Satz {
+    std::string wkt;
+    std::string name;
+};
+
+// The host's metadata service; once the area class is registered, a trigger on it aborts
+// its second insert, as a database failing halfway through the records would.
+class AbbrechenderMetadatenDienst final
+    : public ole::ComObject<AbbrechenderMetadatenDienst, gmapi::DGMMetadataService> {
+public:
+    AbbrechenderMetadatenDienst()
+        : inner_(
+              host::CreateHostObject("GMService.MetadataService", nullptr).As<gmapi::DGMMetadataService>()) {}
+
+    HRESULT get_Connection(IDispatch** c) override { return inner_->get_Connection(c); }
+    HRESULT putref_Connection(IDispatch* c) override { return inner_->putref_Connection(c); }
+    HRESULT get_TableName(BSTR* v) override { return inner_->get_TableName(v); }
+    HRESULT put_TableName(BSTR v) override { return inner_->put_TableName(v); }
+    HRESULT raw_GetTables(VARIANT* k, VARIANT* n) override { return inner_->raw_GetTables(k, n); }
+    HRESULT raw_GetTableMetadata(IDispatch* p) override { return inner_->raw_GetTableMetadata(p); }
+    HRESULT raw_GetFields(VARIANT* k, VARIANT* n) override { return inner_->raw_GetFields(k, n); }
+    HRESULT raw_GetFieldMetadata(IDispatch* p) override { return inner_->raw_GetFieldMetadata(p); }
+    HRESULT raw_AddTableMetadata(IDispatch* p) override {
+        const HRESULT hr = inner_->raw_AddTableMetadata(p);
+        ole::Bstr name;
+        ole::ComPtr<IDispatch>(p).As<gmapi::DGMTableProperty>()->get_Name(name.out());
+        if (name.utf8() == Tabelle()) {
+            SQLite db(Datei(), false);
+            db.Frage(("CREATE TRIGGER abbruch BEFORE INSERT ON " + Tabelle() +
+                      " WHEN (SELECT count(*) FROM " + Tabelle() +
+                      ") >= 1 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
+                         .c_str());
+        }
+        return hr;
+    }
+
+    static std::string& Datei() {
+        static std::string d;
+        return d;
+    }
+    static std::string& Tabelle() {
+        static std::string t;
+        return t;
+    }
+
+private:
+    ole::ComPtr<gmapi::DGMMetadataService> inner_;
+};
+
+inline constexpr CLSID kAbbrechenderDienst = MakeGuid("{5B0C3E57-8A3B-4D0A-9C61-2E7D51C0F1A4}");
+
+class LaufTest : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        host::RegisterHostClasses();
+        host::WriteHostProgIds();
+        RegisterInProcess<TGeoPackage>("QZGDO.GeoPackage", QZGDO_TLB::GeoPackage.clsid);
+        vcl::UIResponder::Instance().Reset();
+        gpkg = folder.Dir() + "daten.gpkg";
+    }
+    void TearDown() override {
+        vcl::UIResponder::Instance().Reset();
+        app.Reset();
+        TempRegistry::TearDown();
+    }
+
+    // A layer of geometry type Typ with the field Feld (text) from the records.
+    void Layer(const std::string& name, const std::string& typ, const std::string& feld,
+               const std::vector<Satz>& saetze) {
+        std::string csv = "WKT," + feld + "\n";
+        for (const Satz& s : saetze) csv += "\"" + s.wkt + "\"," + s.name + "\n";
+        folder.AddLayer(gpkg, name, csv, "EPSG:31256", "-nlt " + typ);
+    }
+
+    // The host with the GeoPackage open for writing as connection "Daten".
+    void Oeffne() {
+        app = ole::MakeComObject<host::TGMApplication>();
+        connection = app->OpenDocument().AddConnection({"Daten", "QZGDO.GeoPackage", gpkg, {}, 1, {}}, 1);
+    }
+
+    // The document shown in EPSG:<code>, from the build's catalogue.
+    void DokumentSystem(int code) {
+        auto cs = ole::MakeComObject<host::TCoordSystem>();
+        const std::string file = std::string(QZ_CATALOG_DIR) + "/EPSG" + std::to_string(code) + ".CSF";
+        ASSERT_EQ(cs->LoadFromFile(ole::Bstr(file).get()), S_OK) << file;
+        ASSERT_EQ(
+            app->Document()->CoordSystems().putref_CoordSystem(static_cast<gmapi::ICoordSystem*>(cs.get())),
+            S_OK);
+    }
+
+    // The output connection's modification logging as its database reports it.
+    std::string LoggingAus() const {
+        ole::ComPtr<IDispatch> extension;
+        ole::OleCheck(connection->Database()->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(),
+                                                               extension.out()));
+        auto set = extension.As<gdo::ExtendedPropertySet>();
+        ole::Variant v;
+        ole::OleCheck(set->raw_GetPropertyValue(ole::Bstr("DisableModificationLogging").get(), &v));
+        ole::Variant b;
+        ole::OleCheck(VariantChangeType(&b, &v, 0, VT_BOOL));
+        return b.boolVal ? "True" : "False";
+    }
+
+    // How often a journal line was written.
+    std::size_t Anzahl(const std::string& zeile) const {
+        std::size_t n = 0;
+        for (const std::string& l : Journal())
+            if (l == zeile) ++n;
+        return n;
+    }
+
+    TAusgangsLayer Eintrag(const std::string& featureClass, std::vector<std::string> felder,
+                           const std::string& praefix = {}) {
+        TAusgangsLayer l;
+        l.Connection = "Daten";
+        l.FeatureClass = featureClass;
+        l.Praefix = praefix;
+        for (std::string& f : felder) {
+            TAusgangsFeld a;
+            a.Name = std::move(f);
+            l.Felder.push_back(std::move(a));
+        }
+        return l;
+    }
+
+    bool Lauf(TLayerliste& liste, const TLaufOptionen& optionen) {
+        return FuehreVerschneidungAus(*app, liste, optionen);
+    }
+
+    // Rows of a query on the output, with SpatiaLite reading the GeoPackage geometries.
+    std::vector<std::string> Zeilen(const char* sql) {
+        SQLite db(gpkg);
+        return db.Spalte(sql);
+    }
+
+    // The texts of the message boxes shown.
+    static std::vector<std::string> Boxen() {
+        std::vector<std::string> out;
+        for (const vcl::UIRecord& r : vcl::UIResponder::Instance().Messages()) out.push_back(r.text);
+        return out;
+    }
+
+    const std::vector<std::string>& Journal() const { return app->Journal()->Lines(); }
+
+    GPFolder folder;
+    std::string gpkg;
+    ole::ComPtr<host::TGMApplication> app;
+    ole::ComPtr<host::TGMConnection> connection;
+};
+
+} // namespace qz::test
