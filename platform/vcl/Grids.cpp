@@ -51,7 +51,8 @@ void TStringGrid::UserCellClick(int row, std::string_view column) {
     const auto [end, ec] = std::from_chars(column.data(), column.data() + column.size(), col);
     if (ec != std::errc() || end != column.data() + column.size() || col < 0 || col >= colCount_)
         throw EUserActionRefused("'" + Name() + "' has no column " + std::string(column));
-    if (row < 1 || row > RowCount()) throw EUserActionRefused("'" + Name() + "' has no row " + std::to_string(row));
+    if (row < 1 || row > RowCount())
+        throw EUserActionRefused("'" + Name() + "' has no row " + std::to_string(row));
     // Fixed cells take no selection, as on the desktop.
     if (row - 1 >= FixedRows && col >= FixedCols) {
         Row = row - 1;

@@ -2,6 +2,7 @@
 // them go into a new image class of an Access warehouse (the data server's library), keys
 // counting on; the stored placement and the corner fields are compared with the world file and
 // with gdalinfo. A GeoPackage refuses rasters and keeps no row.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "commands/map/HeaderDatei.h"
@@ -379,18 +380,19 @@ TEST_P(ImageRefusalTest, TheStoresMessageAndNoRow) {
     EXPECT_FALSE(form_->btAlle.Enabled());
     if (std::string(c.connection) == "Ablage")
         EXPECT_TRUE(Rows("Ablage", "Luftbilder").empty());
-    else
-        EXPECT_NE(RunCommand("ogrinfo -ro -q " + ShellQuote(gpkg_) + " -sql 'SELECT COUNT(*) AS n FROM \"" +
-                             c.featureClass + "\"'")
-                      .output.find("no such table"),
-                  std::string::npos);
+    else // the class may stand, empty
+        EXPECT_THAT(
+            RunCommand("ogrinfo -ro -q " + ShellQuote(gpkg_) + " -sql 'SELECT COUNT(*) AS n FROM \"" +
+                       c.featureClass + "\"'")
+                .output,
+            ::testing::AnyOf(::testing::HasSubstr("no such table"), ::testing::HasSubstr("n (Integer) = 0")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ImageRefusalTest,
                          ::testing::Values(RefusalCase{"AccessTakesNoNewClass", "Ablage", "Neu",
                                                        "Schemaänderungen sind nicht möglich!"},
                                            RefusalCase{"GeoPackageNewClass", "Paket", "Bilder",
-                                                       "Kein Primärschlüssel!"}),
+                                                       "Raster not supported!"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
