@@ -1,9 +1,9 @@
 #include "commands/map/FormStand.h"
 
-#include "commands/map/MapComboBox.h"
 #include "commands/map/SuchTexte.h"
 #include "commands/map/VEROdoveHervorhebung.h"
 #include "commands/support/GMUtilities.h"
+#include "commands/support/VclGMComboBox.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
@@ -65,7 +65,7 @@ void TfrmStand::FormCreate() {
 
 void TfrmStand::FormShow() {
     FDatenGefunden = false;
-    TMapComboBox combo(cbConnection);
+    TVclGMComboBox combo(cbConnection);
     FillConnectionCombo(FGeoMedia.get(), false, false, false, combo);
     for (std::size_t i = 0; i < cbConnection.Items.Count() && !FDatenGefunden; ++i) {
         cbConnection.SetItemIndex(static_cast<int>(i));
@@ -81,7 +81,7 @@ void TfrmStand::FormDestroy() {
 }
 
 void TfrmStand::FuelleAZ(bool automatisch) {
-    TMapComboBox connection(cbConnection), tabelle(cbAZ);
+    TVclGMComboBox connection(cbConnection), tabelle(cbAZ);
     FillFeatureClassCombo(FGeoMedia.get(), cOhneGeometrie, connection, tabelle,
                           [](const std::exception& e) { vcl::UIResponder::Instance().ShowException(e); });
     cbAZ.SetText("");

@@ -1,10 +1,10 @@
 #include "commands/map/FormVEROdove.h"
 
 #include "commands/map/FormStand.h"
-#include "commands/map/MapComboBox.h"
 #include "commands/map/SuchTexte.h"
 #include "commands/map/VEROdoveHervorhebung.h"
 #include "commands/support/GMUtilities.h"
+#include "commands/support/VclGMComboBox.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
@@ -103,7 +103,7 @@ void TfrmVEROdove::FormShow() {
         {e.cbConnectionWi, btSucheWi, &TfrmVEROdoveEinst::cbConnectionWiChange, e.FConnectionWi},
         {e.cbConnectionADR, btSucheAdr, &TfrmVEROdoveEinst::cbConnectionADRChange, e.FConnectionADR}};
     for (const Gruppe& g : gruppen) {
-        TMapComboBox combo(g.connection);
+        TVclGMComboBox combo(g.connection);
         FillConnectionCombo(GeoMedia(), false, false, false, combo);
         if (g.connection.Items.Count() > 0) g.connection.SetItemIndex(0);
         if (!g.remembered.empty()) {

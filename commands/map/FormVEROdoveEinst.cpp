@@ -1,7 +1,7 @@
 #include "commands/map/FormVEROdoveEinst.h"
 
-#include "commands/map/MapComboBox.h"
 #include "commands/support/GMUtilities.h"
+#include "commands/support/VclGMComboBox.h"
 #include "platform/vcl/UIResponder.h"
 
 namespace qz {
@@ -91,7 +91,7 @@ TfrmVEROdoveEinst::TfrmVEROdoveEinst(TVEROdoveSuche& owner) : vcl::TForm("frmVER
 
 void TfrmVEROdoveEinst::FuelleFeatureClass(vcl::TComboBox& connection, vcl::TComboBox& feature,
                                            uint16_t kinds, const std::string& remembered) {
-    TMapComboBox c(connection), f(feature);
+    TVclGMComboBox c(connection), f(feature);
     FillFeatureClassCombo(FGeoMedia.get(), kinds, c, f,
                           [](const std::exception& e) { vcl::UIResponder::Instance().ShowException(e); });
     feature.SetText("");
@@ -100,7 +100,7 @@ void TfrmVEROdoveEinst::FuelleFeatureClass(vcl::TComboBox& connection, vcl::TCom
 
 void TfrmVEROdoveEinst::FuelleFeld(vcl::TComboBox& connection, vcl::TComboBox& feature, vcl::TComboBox& field,
                                    const std::string& remembered) {
-    TMapComboBox c(connection), f(feature), d(field);
+    TVclGMComboBox c(connection), f(feature), d(field);
     FillFieldCombo(FGeoMedia.get(), c, f, false, d);
     const int i = field.Items.IndexOf(remembered);
     if (i >= 0) field.SetItemIndex(i);

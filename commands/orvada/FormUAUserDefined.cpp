@@ -1,6 +1,7 @@
 #include "commands/orvada/FormUAUserDefined.h"
 
 #include "commands/support/GMUtilities.h"
+#include "commands/support/VclGMComboBox.h"
 #include "platform/gdo/GField.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/vcl/Dialogs.h"
@@ -8,22 +9,6 @@
 namespace qz {
 
 namespace {
-
-// A form's combo box as the utility routines fill it.
-class TComboAdapter final : public TGMComboBox {
-public:
-    explicit TComboAdapter(vcl::TComboBox& combo) : combo_(combo) {}
-    std::size_t ItemCount() const override { return combo_.Items.Count(); }
-    std::string Item(std::size_t index) const override { return combo_.Items[index]; }
-    void ClearItems() override { combo_.Items.Clear(); }
-    void AddItem(const std::string& item) override { combo_.Items.Add(item); }
-    std::string Text() const override { return combo_.Text(); }
-    void SetText(const std::string& text) override { combo_.SetText(text); }
-    void SetEnabled(bool enabled) override { combo_.SetEnabled(enabled); }
-
-private:
-    vcl::TComboBox& combo_;
-};
 
 bool Holds(const vcl::TComboBox& combo, const std::string& item) {
     return !item.empty() && combo.Items.IndexOf(item) >= 0;
@@ -73,7 +58,7 @@ void TfrmUAUserDefined::ChooseKeyFieldLikeGMField() {
 }
 
 void TfrmUAUserDefined::FormShow() {
-    TComboAdapter connections(cbConnection);
+    TVclGMComboBox connections(cbConnection);
     FillConnectionCombo(GeoMedia.get(), false, true, false, connections);
     if (!FConnectionAlt.empty()) cbConnection.SetText(FConnectionAlt);
     cbConnectionChange();
@@ -116,13 +101,13 @@ void TfrmUAUserDefined::FormDestroy() {
 }
 
 void TfrmUAUserDefined::cbConnectionChange() {
-    TComboAdapter connections(cbConnection), features(cbFeatureName);
+    TVclGMComboBox connections(cbConnection), features(cbFeatureName);
     FillFeatureClassCombo(GeoMedia.get(), cAlleGeometrieTypen, connections, features, ShowMetadataFailure);
     cbFeatureNameChange();
 }
 
 void TfrmUAUserDefined::cbFeatureNameChange() {
-    TComboAdapter connections(cbConnection), features(cbFeatureName), keys(cbKeyField);
+    TVclGMComboBox connections(cbConnection), features(cbFeatureName), keys(cbKeyField);
     FillFieldCombo(GeoMedia.get(), connections, features, false, keys);
     ChooseKeyFieldLikeGMField();
     CheckOK();

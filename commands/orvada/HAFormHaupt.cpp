@@ -1,7 +1,7 @@
 #include "commands/orvada/HAFormHaupt.h"
 
-#include "commands/orvada/VclGMComboBox.h"
 #include "commands/support/GMUtilities.h"
+#include "commands/support/VclGMComboBox.h"
 #include "core/Orvada_Konstanten.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Windows.h"

@@ -2,9 +2,9 @@
 
 #include "commands/orvada/OAFormProtNeu.h"
 #include "commands/orvada/OrvadaKomponente.h"
-#include "commands/orvada/VclGMComboBox.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/support/PumpMessages.h"
+#include "commands/support/VclGMComboBox.h"
 #include "core/Orvada_Konstanten.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/GField.h"

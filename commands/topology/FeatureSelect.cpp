@@ -1,6 +1,7 @@
 #include "commands/topology/FeatureSelect.h"
 
 #include "commands/support/GMUtilities.h"
+#include "commands/support/VclGMComboBox.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
@@ -25,21 +26,6 @@ using ole::Variant;
 
 // Feature classes with points, lines, areas or any geometry.
 constexpr TGeometrieTypSet cErlaubteTypen = 0x000F;
-
-class TComboAdapter final : public TGMComboBox {
-public:
-    explicit TComboAdapter(vcl::TComboBox& combo) : combo_(combo) {}
-    std::size_t ItemCount() const override { return combo_.Items.Count(); }
-    std::string Item(std::size_t index) const override { return combo_.Items[index]; }
-    void ClearItems() override { combo_.Items.Clear(); }
-    void AddItem(const std::string& item) override { combo_.Items.Add(item); }
-    std::string Text() const override { return combo_.Text(); }
-    void SetText(const std::string& text) override { combo_.SetText(text); }
-    void SetEnabled(bool enabled) override { combo_.SetEnabled(enabled); }
-
-private:
-    vcl::TComboBox& combo_;
-};
 
 template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
     ComPtr<T> p;
@@ -138,7 +124,7 @@ void TfrmSelect::cbConnectionChange() {
     }
     if (cbConnection.Items.IndexOf(cbConnection.Text()) < 0) cbConnection.SetText("");
     if (!cbConnection.Text().empty() && GeoMedia) {
-        TComboAdapter verbindung(cbConnection), klassen(cbFeatureClass);
+        TVclGMComboBox verbindung(cbConnection), klassen(cbFeatureClass);
         // Clearing the items cleared the text: the stored class comes back only on a restore.
         const std::string text = wiederherstellen ? gewaehlt : std::string();
         FillFeatureClassCombo(GeoMedia.get(), cErlaubteTypen, verbindung, klassen, {});

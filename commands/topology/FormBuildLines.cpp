@@ -57,7 +57,7 @@ void TfrmBuildLines::FormShow() {
     btBearbeiten.SetEnabled(false);
     edOutFeature.SetText("");
     cbOutConnection.SetSorted(true);
-    TTopologyCombo connections(cbOutConnection);
+    TVclGMComboBox connections(cbOutConnection);
     FillConnectionCombo(FGeoMedia.get(), false, false, true, connections);
     UpdateStart();
     FfrmSelectFeature->GeoMedia = FGeoMedia;

@@ -1,5 +1,6 @@
 #include "commands/topology/FormCaptureDifferences.h"
 
+#include "commands/support/VclGMComboBox.h"
 #include "commands/topology/GMFeatureDifferences.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/rtl/CodePage.h"
@@ -18,22 +19,6 @@ namespace {
 constexpr std::size_t cMaxDatei = 1u << 20;
 constexpr std::size_t cMaxZeile = 1024;
 constexpr const char* cDateiFilter = "Text-Dateien (*.txt)|*.txt|Alle Dateien (*.*)|*.*";
-
-// A form's combo box as the utility routines fill it.
-class TComboAdapter final : public TGMComboBox {
-public:
-    explicit TComboAdapter(vcl::TComboBox& combo) : combo_(combo) {}
-    std::size_t ItemCount() const override { return combo_.Items.Count(); }
-    std::string Item(std::size_t index) const override { return combo_.Items[index]; }
-    void ClearItems() override { combo_.Items.Clear(); }
-    void AddItem(const std::string& item) override { combo_.Items.Add(item); }
-    std::string Text() const override { return combo_.Text(); }
-    void SetText(const std::string& text) override { combo_.SetText(text); }
-    void SetEnabled(bool enabled) override { combo_.SetEnabled(enabled); }
-
-private:
-    vcl::TComboBox& combo_;
-};
 
 void ZeigeFehler(const std::exception& e) {
     vcl::UIResponder::Instance().ShowException(e);
@@ -157,7 +142,7 @@ TfrmCaptureDifferences::TfrmCaptureDifferences() : vcl::TForm("frmCaptureDiffere
 }
 
 void TfrmCaptureDifferences::FormShow() {
-    TComboAdapter q(cbConnectionQ), z(cbConnectionZ);
+    TVclGMComboBox q(cbConnectionQ), z(cbConnectionZ);
     FillConnectionCombo(GeoMedia.get(), true, false, false, q);
     cbConnectionQChange();
     FillConnectionCombo(GeoMedia.get(), true, false, true, z);
@@ -166,14 +151,14 @@ void TfrmCaptureDifferences::FormShow() {
 
 void TfrmCaptureDifferences::SeiteFuellen(vcl::TComboBox& Connection, vcl::TComboBox& FeatureClass,
                                           vcl::TComboBox& Key, vcl::TComboBox& Orvada) {
-    TComboAdapter connection(Connection), feature(FeatureClass);
+    TVclGMComboBox connection(Connection), feature(FeatureClass);
     FillFeatureClassCombo(GeoMedia.get(), FGeometryTypes, connection, feature, ZeigeFehler);
     KlasseGeaendert(Connection, FeatureClass, Key, Orvada);
 }
 
 void TfrmCaptureDifferences::KlasseGeaendert(vcl::TComboBox& Connection, vcl::TComboBox& FeatureClass,
                                              vcl::TComboBox& Key, vcl::TComboBox& Orvada) {
-    TComboAdapter connection(Connection), feature(FeatureClass), key(Key), orvada(Orvada);
+    TVclGMComboBox connection(Connection), feature(FeatureClass), key(Key), orvada(Orvada);
     FillFieldCombo(GeoMedia.get(), connection, feature, false, key);
     FillFieldCombo(GeoMedia.get(), connection, feature, false, orvada);
     // The special field is written back into the source: it stays empty until chosen.

@@ -63,14 +63,14 @@ void TfrmReducePoints::FormShow() {
     cbConnection.Items.Clear();
     cbConnection.SetSorted(true);
     cbConnection.SetText("");
-    TTopologyCombo connections(cbConnection);
+    TVclGMComboBox connections(cbConnection);
     FillConnectionCombo(FGeoMedia.get(), false, false, true, connections);
     RefillFeatures();
     FfrmSelectFeature->GeoMedia = FGeoMedia;
 }
 
 void TfrmReducePoints::RefillFeatures() {
-    TTopologyCombo connection(cbConnection), features(cbFeature);
+    TVclGMComboBox connection(cbConnection), features(cbFeature);
     FillFeatureClassCombo(FGeoMedia.get(), 0x0006, connection, features, ZeigeFehler);
     UpdateStart();
 }

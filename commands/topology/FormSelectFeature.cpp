@@ -75,13 +75,13 @@ void TfrmSelectFeature::FormActivate() {
         UpdateOK();
         return;
     }
-    TTopologyCombo connections(cbConnection);
+    TVclGMComboBox connections(cbConnection);
     FillConnectionCombo(GeoMedia.get(), true, false, false, connections);
     RefillFeatures();
 }
 
 void TfrmSelectFeature::RefillFeatures() {
-    TTopologyCombo connection(cbConnection), features(cbFeature);
+    TVclGMComboBox connection(cbConnection), features(cbFeature);
     FillFeatureClassCombo(GeoMedia.get(), 0x000E, connection, features, ZeigeFehler);
     UpdateOK();
 }

@@ -41,13 +41,13 @@ void TfrmSelectFeatureRP::FormActivate() {
         UpdateOK();
         return;
     }
-    TTopologyCombo connections(cbConnection);
+    TVclGMComboBox connections(cbConnection);
     FillConnectionCombo(GeoMedia.get(), true, false, false, connections);
     RefillFeatures();
 }
 
 void TfrmSelectFeatureRP::RefillFeatures() {
-    TTopologyCombo connection(cbConnection), features(cbFeature);
+    TVclGMComboBox connection(cbConnection), features(cbFeature);
     FillFeatureClassCombo(GeoMedia.get(), 0x000F, connection, features, ZeigeFehler);
     UpdateOK();
 }
