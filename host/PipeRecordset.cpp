@@ -1,5 +1,7 @@
 #include "host/PipeRecordset.h"
 
+#include "host/OutputFields.h"
+
 #include "foundation/util/StringDatei.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/ole/EnumVariant.h"
@@ -46,116 +48,6 @@ ole::ComPtr<gdo::GField> FieldByName(gdo::GFields& fields, const std::string& na
         throw Exception("no field \"" + name + "\"");
     return field;
 }
-
-// One column of an output recordset: its description comes from the first input's field at
-// that column, its value from the input of the current row.
-class TPipeField final : public ole::ComObject<TPipeField, gdo::GField, ISupportErrorInfo> {
-public:
-    TPipeField(ole::ComPtr<TPipeRecordset> output, std::size_t column, std::string name)
-        : output_(std::move(output)), column_(column), name_(std::move(name)) {}
-
-    HRESULT get_AllowZeroLength(VARIANT_BOOL* v) override {
-        return Ask(&gdo::GField::get_AllowZeroLength, v);
-    }
-    HRESULT put_AllowZeroLength(VARIANT_BOOL) override { return Refuse(); }
-    HRESULT get_Attributes(LONG* v) override { return Ask(&gdo::GField::get_Attributes, v); }
-    HRESULT put_Attributes(LONG) override { return Refuse(); }
-    HRESULT get_CollatingOrder(LONG* v) override { return Ask(&gdo::GField::get_CollatingOrder, v); }
-    HRESULT get_DataUpdatable(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_DataUpdatable, v); }
-    HRESULT get_DefaultValue(BSTR* v) override { return Ask(&gdo::GField::get_DefaultValue, v); }
-    HRESULT put_DefaultValue(BSTR) override { return Refuse(); }
-    HRESULT get_Name(BSTR* v) override {
-        return HostCall(kSource, [&] { HandOutText(name_, v); });
-    }
-    HRESULT put_Name(BSTR) override { return Refuse(); }
-    HRESULT get_Required(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_Required, v); }
-    HRESULT put_Required(VARIANT_BOOL) override { return Refuse(); }
-    HRESULT get_Size(LONG* v) override { return Ask(&gdo::GField::get_Size, v); }
-    HRESULT put_Size(LONG) override { return Refuse(); }
-    HRESULT get_SourceDatabase(BSTR* v) override { return Ask(&gdo::GField::get_SourceDatabase, v); }
-    HRESULT get_SourceField(BSTR* v) override { return Ask(&gdo::GField::get_SourceField, v); }
-    HRESULT get_SourceTable(BSTR* v) override { return Ask(&gdo::GField::get_SourceTable, v); }
-    HRESULT get_Type(SHORT* v) override { return Ask(&gdo::GField::get_Type, v); }
-    HRESULT put_Type(SHORT) override { return Refuse(); }
-    HRESULT get_Value(VARIANT* v) override {
-        return HostCall(kSource, [&] {
-            if (!v) throw Exception("null out pointer");
-            ole::Variant value = output_->ReadValue(column_, name_);
-            VariantClear(v);
-            *v = value.Detach();
-        });
-    }
-    HRESULT put_Value(VARIANT v) override {
-        return HostCall(kSource, [&] { output_->WriteValue(column_, name_, v); });
-    }
-    HRESULT raw_AppendChunk(VARIANT) override { return E_NOTIMPL; }
-    HRESULT get_FieldSize(LONG* v) override { return Ask(&gdo::GField::get_FieldSize, v); }
-    HRESULT raw_GetChunk(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_CoordSystemGUID(VARIANT* v) override { return Ask(&gdo::GField::get_CoordSystemGUID, v); }
-    HRESULT put_CoordSystemGUID(VARIANT) override { return Refuse(); }
-    HRESULT get_SubType(LONG* v) override { return Ask(&gdo::GField::get_SubType, v); }
-    HRESULT put_SubType(LONG) override { return Refuse(); }
-    HRESULT raw_GetExtension(BSTR name, IDispatch** v) override {
-        return HostCall(kSource,
-                        [&] { ole::OleCheck(output_->TemplateField(column_)->raw_GetExtension(name, v)); });
-    }
-
-private:
-    template <class T> HRESULT Ask(HRESULT (gdo::GField::*get)(T*), T* v) {
-        return HostCall(kSource, [&] { ole::OleCheck((output_->TemplateField(column_).get()->*get)(v)); });
-    }
-    static HRESULT Refuse() {
-        ole::SetErrorText("the fields of a pipe's output are not changed", kSource);
-        return E_FAIL;
-    }
-
-    ole::ComPtr<TPipeRecordset> output_;
-    std::size_t column_;
-    std::string name_;
-};
-
-class TPipeFields final : public ole::ComObject<TPipeFields, gdo::GFields, ISupportErrorInfo> {
-public:
-    explicit TPipeFields(ole::ComPtr<TPipeRecordset> output) : output_(std::move(output)) {}
-
-    HRESULT get_Count(LONG* count) override {
-        return HostCall(kSource, [&] { HandOutValue(static_cast<LONG>(output_->ColumnCount()), count); });
-    }
-    HRESULT get__NewEnum(IUnknown** e) override {
-        return HostCall(kSource, [&] {
-            std::vector<ole::Variant> items;
-            for (std::size_t i = 0; i < output_->ColumnCount(); ++i)
-                items.push_back(ole::Variant::FromDispatch(Field(i).get()));
-            HandOut(ole::ComPtr<IUnknown>(static_cast<IEnumVARIANT*>(
-                        ole::MakeComObject<ole::VariantEnumerator>(std::move(items)).get())),
-                    e);
-        });
-    }
-    HRESULT raw_Append(gdo::GField*) override { return E_NOTIMPL; }
-    HRESULT raw_Delete(BSTR) override { return E_NOTIMPL; }
-    // A name (letter case ignored) or a position from 0.
-    HRESULT get_Item(VARIANT index, gdo::GField** item) override {
-        return HostCall(kSource, [&] {
-            const VARIANT& i = index.vt == (VT_VARIANT | VT_BYREF) && index.pvarVal ? *index.pvarVal : index;
-            std::size_t column = kNoColumn;
-            if (i.vt == VT_BSTR) {
-                column = output_->ColumnOf(ole::Utf8FromBstr(i.bstrVal));
-                if (column == kNoColumn) throw Exception("no field \"" + ole::Utf8FromBstr(i.bstrVal) + "\"");
-            } else {
-                column = ZeroBasedPosition(i, output_->ColumnCount());
-            }
-            HandOut(Field(column), item);
-        });
-    }
-
-private:
-    ole::ComPtr<TPipeField> Field(std::size_t column) {
-        ole::Bstr name;
-        ole::OleCheck(output_->TemplateField(column)->get_Name(name.out()));
-        return ole::MakeComObject<TPipeField>(output_, column, name.utf8());
-    }
-    ole::ComPtr<TPipeRecordset> output_;
-};
 
 } // namespace
 
@@ -395,7 +287,7 @@ HRESULT TPipeRecordset::get_EditMode(LONG* value) {
 HRESULT TPipeRecordset::get_GFields(gdo::GFields** fields) {
     return Call([&] {
         EnsureInputs();
-        HandOut(ole::MakeComObject<TPipeFields>(ole::ComPtr<TPipeRecordset>(this)), fields);
+        HandOut(ole::MakeComObject<TOutputFields<TPipeRecordset>>(ole::ComPtr<TPipeRecordset>(this)), fields);
     });
 }
 

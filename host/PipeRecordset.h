@@ -58,8 +58,9 @@ public:
     // output stands before its first row. Refused while the output is being read.
     void Reopen();
 
-    // For the output's fields: the template field (the first input's) at `column`, and the
-    // value of that column on the current row.
+    // For the output's fields (host/OutputFields.h): the template field (the first input's) at
+    // `column`, and the value of that column on the current row.
+    static constexpr const char* kErrorSource = "GeoMedia.Recordset";
     ole::ComPtr<gdo::GField> TemplateField(std::size_t column);
     ole::Variant ReadValue(std::size_t column, const std::string& name);
     void WriteValue(std::size_t column, const std::string& name, const VARIANT& value);

@@ -34,9 +34,12 @@ public:
     // The pipe's settings changed: an output not read yet reads them when it is read.
     void SettingsChanged();
 
-    // For the output's fields: the input's field at `column`, on the current row when asked
-    // for a value.
-    ole::ComPtr<gdo::GField> InputField(std::size_t column, bool positioned);
+    // For the output's fields (host/OutputFields.h): the input's field at `column`, and its
+    // value on the current row.
+    static constexpr const char* kErrorSource = "GeoMedia.SortPipe";
+    ole::ComPtr<gdo::GField> TemplateField(std::size_t column) { return InputField(column, false); }
+    ole::Variant ReadValue(std::size_t column, const std::string& name);
+    void WriteValue(std::size_t column, const std::string& name, const VARIANT& value);
     std::size_t ColumnCount();
     std::size_t ColumnOf(const std::string& name); // -1 (as size_t) when absent
 
@@ -68,6 +71,7 @@ public:
 
 private:
     template <class F> HRESULT Call(F&& body);
+    ole::ComPtr<gdo::GField> InputField(std::size_t column, bool positioned);
     gdo::GRecordset& Input();
     void EnsureRows();
     // The input, on the current row (not while a new row is being added).
