@@ -95,7 +95,7 @@ void TPipeRecordset::Reopen() {
     rows_.clear();
     inputsRead_ = false;
     rowsRead_ = false;
-    current_ = 0;
+    current_.First();
     editMode_ = gdo::gdbEditNone;
     lastModified_ = -1;
 }
@@ -113,7 +113,7 @@ void TPipeRecordset::EnsureRows() {
     rows_.clear();
     for (std::size_t i = 0; i < inputs_.size(); ++i) ScanInput(i);
     rowsRead_ = true;
-    current_ = 0; // on the first row (or, without rows, both before and after it)
+    current_.First();
 }
 
 void TPipeRecordset::ScanInput(std::size_t i) {
@@ -154,9 +154,7 @@ void TPipeRecordset::ScanInput(std::size_t i) {
 gdo::GRecordset& TPipeRecordset::PositionedInput() {
     EnsureRows();
     if (editMode_ == gdo::gdbEditAdd) return *inputs_[editInput_];
-    if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-        throw Exception("no current record");
-    const Row& row = rows_[static_cast<std::size_t>(current_)];
+    const Row& row = rows_[current_.Row(rows_.size())];
     gdo::GRecordset& input = *inputs_[row.input];
     if (editMode_ == gdo::gdbEditNone) ole::OleCheck(input.put_Bookmark(row.bookmark));
     return input;
@@ -218,7 +216,7 @@ ole::Variant TPipeRecordset::ReadValue(std::size_t column, const std::string& na
     CheckOpen();
     gdo::GRecordset& input = PositionedInput();
     const std::size_t source =
-        editMode_ == gdo::gdbEditAdd ? editInput_ : rows_[static_cast<std::size_t>(current_)].input;
+        editMode_ == gdo::gdbEditAdd ? editInput_ : rows_[current_.Row(rows_.size())].input;
     ole::ComPtr<gdo::GFields> fields = FieldsOf(input);
     ole::ComPtr<gdo::GField> field;
     if (source == 0)
@@ -246,15 +244,14 @@ void TPipeRecordset::WriteValue(std::size_t column, const std::string& name, con
 HRESULT TPipeRecordset::get_BOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || current_ < 0), value);
+        HandOutValue(AsVariantBool(current_.BeforeFirst(rows_.size())), value);
     });
 }
 
 HRESULT TPipeRecordset::get_EOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || static_cast<std::size_t>(current_) >= rows_.size()),
-                     value);
+        HandOutValue(AsVariantBool(current_.AfterLast(rows_.size())), value);
     });
 }
 
@@ -262,17 +259,16 @@ HRESULT TPipeRecordset::get_Bookmark(VARIANT* value) {
     return Call([&] {
         EnsureRows();
         if (!value) throw Exception("null out pointer");
-        if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-            throw Exception("no current record");
+        const std::size_t row = current_.Row(rows_.size());
         VariantClear(value);
-        *value = BookmarkOf(static_cast<std::size_t>(current_)).Detach();
+        *value = BookmarkOf(row).Detach();
     });
 }
 
 HRESULT TPipeRecordset::put_Bookmark(VARIANT value) {
     return Call([&] {
         EnsureRows();
-        current_ = static_cast<long>(RowOf(value));
+        current_.Set(RowOf(value));
     });
 }
 
@@ -340,7 +336,7 @@ HRESULT TPipeRecordset::raw_Edit() {
         if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
         gdo::GRecordset& input = PositionedInput();
         ole::OleCheck(input.raw_Edit());
-        editInput_ = rows_[static_cast<std::size_t>(current_)].input;
+        editInput_ = rows_[current_.Row(rows_.size())].input;
         editMode_ = gdo::gdbEditInProgress;
     });
 }
@@ -364,7 +360,7 @@ HRESULT TPipeRecordset::raw_Update() {
             rows_.push_back({editInput_, std::move(bookmark)});
             lastModified_ = static_cast<long>(rows_.size() - 1);
         } else {
-            lastModified_ = current_;
+            lastModified_ = current_.At();
         }
         editMode_ = gdo::gdbEditNone;
     });
@@ -375,7 +371,7 @@ HRESULT TPipeRecordset::raw_Delete() {
         if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
         gdo::GRecordset& input = PositionedInput();
         ole::OleCheck(input.raw_Delete());
-        rows_.erase(rows_.begin() + current_); // the next row becomes the current one
+        rows_.erase(rows_.begin() + current_.At()); // the next row becomes the current one
     });
 }
 
@@ -414,41 +410,39 @@ HRESULT TPipeRecordset::raw_GetRows(VARIANT, VARIANT*) {
 HRESULT TPipeRecordset::raw_Move(LONG rows, VARIANT* start) {
     return Call([&] {
         EnsureRows();
-        long from = current_;
+        long from = current_.At();
         if (start && start->vt != VT_EMPTY &&
             !(start->vt == VT_ERROR && start->scode == DISP_E_PARAMNOTFOUND))
             from = static_cast<long>(RowOf(*start));
-        const long to = from + rows;
-        current_ =
-            to < -1 ? -1 : (to > static_cast<long>(rows_.size()) ? static_cast<long>(rows_.size()) : to);
+        current_.Move(from, rows, rows_.size());
     });
 }
 
 HRESULT TPipeRecordset::raw_MoveFirst() {
     return Call([&] {
         EnsureRows();
-        current_ = 0;
+        current_.First();
     });
 }
 
 HRESULT TPipeRecordset::raw_MoveLast() {
     return Call([&] {
         EnsureRows();
-        current_ = rows_.empty() ? 0 : static_cast<long>(rows_.size()) - 1;
+        current_.Last(rows_.size());
     });
 }
 
 HRESULT TPipeRecordset::raw_MoveNext() {
     return Call([&] {
         EnsureRows();
-        if (static_cast<std::size_t>(current_ + 1) <= rows_.size()) ++current_;
+        current_.Next(rows_.size());
     });
 }
 
 HRESULT TPipeRecordset::raw_MovePrevious() {
     return Call([&] {
         EnsureRows();
-        if (current_ >= 0) --current_;
+        current_.Previous();
     });
 }
 

@@ -8,6 +8,7 @@
 // GetExtension answers the pipe's kind with the pipe and "Name" with the output's query
 // (_DGMQuery), whose name the output keeps; every other name fails.
 #include "host/ComOut.h"
+#include "host/RowPosition.h"
 #include "platform/dac/filter/FilterExpression.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/QueryFolders.h"
@@ -127,7 +128,7 @@ private:
     bool closed_ = false;
     std::vector<ole::ComPtr<gdo::GRecordset>> inputs_;
     std::vector<Row> rows_;
-    long current_ = 0; // -1 before the first row, rows_.size() after the last
+    RowPosition current_;
     LONG editMode_ = gdo::gdbEditNone;
     std::size_t editInput_ = 0;
     long lastModified_ = -1;

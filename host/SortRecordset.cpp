@@ -103,17 +103,15 @@ void TSortRecordset::EnsureRows() {
     rows_.clear();
     for (const std::size_t i : order) rows_.push_back(std::move(bookmarks[i]));
     rowsRead_ = true;
-    current_ = 0;
+    current_.First();
 }
 
 gdo::GRecordset& TSortRecordset::PositionedInput() {
     EnsureRows();
     gdo::GRecordset& input = Input();
     if (editMode_ == gdo::gdbEditAdd) return input;
-    if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-        throw Exception("no current record");
-    if (editMode_ == gdo::gdbEditNone)
-        ole::OleCheck(input.put_Bookmark(rows_[static_cast<std::size_t>(current_)]));
+    const std::size_t row = current_.Row(rows_.size());
+    if (editMode_ == gdo::gdbEditNone) ole::OleCheck(input.put_Bookmark(rows_[row]));
     return input;
 }
 
@@ -165,15 +163,14 @@ std::size_t TSortRecordset::ColumnOf(const std::string& name) {
 HRESULT TSortRecordset::get_BOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || current_ < 0), value);
+        HandOutValue(AsVariantBool(current_.BeforeFirst(rows_.size())), value);
     });
 }
 
 HRESULT TSortRecordset::get_EOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || static_cast<std::size_t>(current_) >= rows_.size()),
-                     value);
+        HandOutValue(AsVariantBool(current_.AfterLast(rows_.size())), value);
     });
 }
 
@@ -181,17 +178,16 @@ HRESULT TSortRecordset::get_Bookmark(VARIANT* value) {
     return Call([&] {
         EnsureRows();
         if (!value) throw Exception("null out pointer");
-        if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-            throw Exception("no current record");
+        const std::size_t row = current_.Row(rows_.size());
         VariantClear(value);
-        ole::OleCheck(VariantCopy(value, &rows_[static_cast<std::size_t>(current_)]));
+        ole::OleCheck(VariantCopy(value, &rows_[row]));
     });
 }
 
 HRESULT TSortRecordset::put_Bookmark(VARIANT value) {
     return Call([&] {
         EnsureRows();
-        current_ = static_cast<long>(RowOf(value));
+        current_.Set(RowOf(value));
     });
 }
 
@@ -274,7 +270,7 @@ HRESULT TSortRecordset::raw_Update() {
             ole::OleCheck(input.get_LastModified(&bookmark));
             rows_.push_back(bookmark);
         } else {
-            bookmark = rows_[static_cast<std::size_t>(current_)];
+            bookmark = rows_[current_.Row(rows_.size())];
         }
         lastModified_ = std::move(bookmark);
         editMode_ = gdo::gdbEditNone;
@@ -285,7 +281,7 @@ HRESULT TSortRecordset::raw_Delete() {
     return Call([&] {
         if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
         ole::OleCheck(PositionedInput().raw_Delete());
-        rows_.erase(rows_.begin() + current_); // the next row becomes the current one
+        rows_.erase(rows_.begin() + current_.At()); // the next row becomes the current one
     });
 }
 
@@ -315,41 +311,39 @@ HRESULT TSortRecordset::raw_GetRows(VARIANT, VARIANT*) {
 HRESULT TSortRecordset::raw_Move(LONG rows, VARIANT* start) {
     return Call([&] {
         EnsureRows();
-        long from = current_;
+        long from = current_.At();
         if (start && start->vt != VT_EMPTY &&
             !(start->vt == VT_ERROR && start->scode == DISP_E_PARAMNOTFOUND))
             from = static_cast<long>(RowOf(*start));
-        const long to = from + rows;
-        const long n = static_cast<long>(rows_.size());
-        current_ = to < -1 ? -1 : (to > n ? n : to);
+        current_.Move(from, rows, rows_.size());
     });
 }
 
 HRESULT TSortRecordset::raw_MoveFirst() {
     return Call([&] {
         EnsureRows();
-        current_ = 0;
+        current_.First();
     });
 }
 
 HRESULT TSortRecordset::raw_MoveLast() {
     return Call([&] {
         EnsureRows();
-        current_ = rows_.empty() ? 0 : static_cast<long>(rows_.size()) - 1;
+        current_.Last(rows_.size());
     });
 }
 
 HRESULT TSortRecordset::raw_MoveNext() {
     return Call([&] {
         EnsureRows();
-        if (static_cast<std::size_t>(current_ + 1) <= rows_.size()) ++current_;
+        current_.Next(rows_.size());
     });
 }
 
 HRESULT TSortRecordset::raw_MovePrevious() {
     return Call([&] {
         EnsureRows();
-        if (current_ >= 0) --current_;
+        current_.Previous();
     });
 }
 

@@ -6,6 +6,7 @@
 // input's order. Its bookmarks are the input's own; moving moves the input, whose fields give
 // the values; edits, new rows and deletions go to the input.
 #include "host/ComOut.h"
+#include "host/RowPosition.h"
 #include "host/SortKeys.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/ComObject.h"
@@ -84,7 +85,7 @@ private:
     bool rowsRead_ = false;
     bool closed_ = false;
     std::vector<ole::Variant> rows_; // the input's bookmarks, in sorted order
-    long current_ = 0;               // -1 before the first row, rows_.size() after the last
+    RowPosition current_;
     LONG editMode_ = gdo::gdbEditNone;
     ole::Variant lastModified_;
 };
