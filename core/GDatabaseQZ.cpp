@@ -199,6 +199,29 @@ HRESULT TGDatabaseQZ::raw_Uncommited(VARIANT_BOOL* Value) {
 // ---- Virtual operations.
 
 void TGDatabaseQZ::ReadMDTableNames() {}
+
+void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
+    FGAliasT = "GAliasTable";
+    FGCoordSysT = "GCoordSystem";
+    FGFeaturesT = "GFeatures";
+    FFieldLookUpT = "FieldLookup";
+    FAttPropT = "AttributeProperties";
+    FGeomPropT = "GeometryProperties";
+    FGParamsT.clear();
+    FGIndexColT.clear();
+    FGFieldMapT.clear();
+    FGCoordSysExtT.clear();
+    FGeomPropExtT.clear();
+    if (InDummyCS) return;
+    Insert_GAliasTable("INGRFeatures", "GFeatures");
+    FVTGFeatures = ErzeugeGFeaturesVT();
+    Insert_GAliasTable("INGRFieldLookup", "FieldLookup");
+    FVTFieldLookup = ErzeugeFieldLookupVT();
+    Insert_GAliasTable("INGRGeometryProperties", "GeometryProperties");
+    FVTGeomProp = ErzeugeGeometryPropertiesVT();
+    Insert_GAliasTable("INGRAttributeProperties", "AttributeProperties");
+    FVTAttProp = ErzeugeAttributePropertiesVT();
+}
 std::string TGDatabaseQZ::BindToken() {
     throw Exception(cTransactionEditNichtUnterstuetzt);
 }

@@ -257,6 +257,9 @@ protected:
     // A store without both log tables (LogTablesExist false) is read, never changed: no log
     // names, read-only, logging off.
     void RegisterGAliases(bool LogTablesExist);
+    // The metadata tables under their standard names; unless a temporary metadata database
+    // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
+    void UseStandardMDTables(bool InDummyCS);
     // The ProgID of the coclass, the source of COM error info.
     std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
     // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those

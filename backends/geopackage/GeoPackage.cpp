@@ -186,26 +186,7 @@ void TGeoPackage::LoadSpatialRefSys() {
 }
 
 void TGeoPackage::ReadMDTableNames() {
-    FGAliasT = "GAliasTable";
-    FGCoordSysT = "GCoordSystem";
-    FGFeaturesT = "GFeatures";
-    FFieldLookUpT = "FieldLookup";
-    FAttPropT = "AttributeProperties";
-    FGeomPropT = "GeometryProperties";
-    FGParamsT.clear();
-    FGIndexColT.clear();
-    FGFieldMapT.clear();
-    FGCoordSysExtT.clear();
-    FGeomPropExtT.clear();
-    if (UseDummyCS()) return;
-    Insert_GAliasTable("INGRFeatures", "GFeatures");
-    FVTGFeatures = ErzeugeGFeaturesVT();
-    Insert_GAliasTable("INGRFieldLookup", "FieldLookup");
-    FVTFieldLookup = ErzeugeFieldLookupVT();
-    Insert_GAliasTable("INGRGeometryProperties", "GeometryProperties");
-    FVTGeomProp = ErzeugeGeometryPropertiesVT();
-    Insert_GAliasTable("INGRAttributeProperties", "AttributeProperties");
-    FVTAttProp = ErzeugeAttributePropertiesVT();
+    UseStandardMDTables(UseDummyCS());
 }
 
 void TGeoPackage::FillDummyCS() {

@@ -400,26 +400,7 @@ void TSQLServer::FillCSCatalog() {
 }
 
 void TSQLServer::ReadMDTableNames() {
-    FGAliasT = "GAliasTable";
-    FGCoordSysT = "GCoordSystem";
-    FGFeaturesT = "GFeatures";
-    FFieldLookUpT = "FieldLookup";
-    FAttPropT = "AttributeProperties";
-    FGeomPropT = "GeometryProperties";
-    FGParamsT.clear();
-    FGIndexColT.clear();
-    FGFieldMapT.clear();
-    FGCoordSysExtT.clear();
-    FGeomPropExtT.clear();
-    if (ServerSettings().DoDummyCS) return;
-    Insert_GAliasTable("INGRFeatures", "GFeatures");
-    FVTGFeatures = ErzeugeGFeaturesVT();
-    Insert_GAliasTable("INGRFieldLookup", "FieldLookup");
-    FVTFieldLookup = ErzeugeFieldLookupVT();
-    Insert_GAliasTable("INGRGeometryProperties", "GeometryProperties");
-    FVTGeomProp = ErzeugeGeometryPropertiesVT();
-    Insert_GAliasTable("INGRAttributeProperties", "AttributeProperties");
-    FVTAttProp = ErzeugeAttributePropertiesVT();
+    UseStandardMDTables(ServerSettings().DoDummyCS);
 }
 
 // The temporary metadata database takes the in-memory tables' place; until the core
