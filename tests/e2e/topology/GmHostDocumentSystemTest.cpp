@@ -2,14 +2,9 @@
 // coordinate system of its own (`coordsystem`): reduce points and the intersection on a class
 // stored in EPSG:31256 while the document shows EPSG:31287, and a layer whose system the host
 // cannot transform from. The files are written by ogr2ogr and read back with GDAL.
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/topology/GmHostTopologyRun.h"
 
 #include <gmock/gmock.h>
-
-#include <climits>
-#include <cstdlib>
-#include <fstream>
 
 namespace qz::test {
 namespace {
@@ -17,57 +12,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-constexpr const char* kIntersection = "QZGMVevaDevev.QZGMBuildIntersections";
-
-// The input layer dialog for one layer: connection, class, all its fields, OK.
-std::string Auswahl(const std::string& klasse) {
-    return "form \"Feature Select\"\n  pick cbConnection Daten\n  pick cbFeatureClass " + klasse +
-           "\n  click btAlle\n  click btOK\nend\n";
-}
-
-class GmHostDocumentSystemTest : public registry::test::TempRegistry {
-protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
-        gpkg = files.Dir() + "daten.gpkg";
-    }
-
-    // The run of a command over the GeoPackage as connection "Daten", the document in the
-    // system `coordsystem` names (none when empty).
-    CommandResult Run(const char* progId, const std::string& coordsystem, const std::string& script) {
-        const std::string ws = files.Dir() + "ws.txt", sc = files.Dir() + "script.txt";
-        std::ofstream out(ws);
-        out << "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n";
-        if (!coordsystem.empty()) out << "coordsystem " << coordsystem << "\n";
-        out << "connection Daten type=QZGDO.GeoPackage location=" << gpkg << " mode=1\n";
-        out.close();
-        std::ofstream(sc) << script;
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
-    }
-
-    // One value of a query on the file, through GDAL's SQLite dialect.
-    std::string Sql(const std::string& statement) {
-        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " +
-                          ShellQuote(gpkg))
-            .output;
-    }
-
-    GPFolder files;
-    std::string gpkg;
-};
-
-TEST_F(GmHostDocumentSystemTest, ReducePointsKeepsTheUntouchedVerticesOfA31256ClassUnderA31287Document) {
+TEST_F(GmHostTopologyRun, ReducePointsKeepsTheUntouchedVerticesOfA31256ClassUnderA31287Document) {
     // A straight run whose middle vertex goes, and a bent line that keeps all three.
     files.AddLayer(gpkg, "klasse",
                    "WKT,nr\n\"LINESTRING(10000.123 340000.456,10005 340000.456,10010.789 340000.456)\",1\n"
@@ -97,7 +42,7 @@ TEST_F(GmHostDocumentSystemTest, ReducePointsKeepsTheUntouchedVerticesOfA31256Cl
     EXPECT_THAT(within(2, 3, 10110.7, 340100.987), HasSubstr("ok (Integer) = 1"));
 }
 
-class GmHostIntersectionSystemTest : public GmHostDocumentSystemTest {
+class GmHostIntersectionSystemTest : public GmHostTopologyRun {
 protected:
     // Two parcels side by side and a zone over their common border, in `zonenSystem`.
     void Eingabe(const std::string& zonenSystem) {
