@@ -52,6 +52,10 @@ HRESULT TCoordSystem::LoadFromFile(BSTR fileName) {
         E_FAIL);
 }
 
+void TCoordSystem::LoadFromEpsg(int code) {
+    values_ = CoordSystemValuesFromEpsg(code);
+}
+
 HRESULT TCoordSystem::GetStoredValues(VARIANT* values) {
     return qz::ole::ComBoundary(kSource, [&]() -> HRESULT {
         SAFEARRAY* psa = TargetArray(values);

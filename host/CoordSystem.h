@@ -13,6 +13,8 @@ class TCoordSystem final : public qz::ole::ComObject<TCoordSystem, gmapi::ICoord
 public:
     HRESULT LoadFromFile(BSTR fileName) override;
     HRESULT GetStoredValues(VARIANT* values) override;
+    // The host's own way to a system: EPSG `code` from PROJ's database; raises qz::Exception.
+    void LoadFromEpsg(int code);
 
 private:
     CoordSystemValues values_;

@@ -12,6 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/UIResponder.h"
 #include "tools/gmhost/DialogAnswers.h"
+#include "tools/gmhost/DocumentCoordSystem.h"
 #include "tools/gmhost/FormScript.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/WorkspaceFile.h"
@@ -332,6 +333,13 @@ private:
         }
         if (!ws_.document) return;
         host::TGMDocument& doc = app_->OpenDocument();
+        if (ws_.coordSystem) {
+            try {
+                SetDocumentCoordSystem(doc, *ws_.coordSystem);
+            } catch (const std::exception& e) {
+                SetupFailed(ws_.coordSystem->line, e.what());
+            }
+        }
         for (const ConnectionDecl& c : ws_.connections) {
             try {
                 doc.AddConnection(c.settings, c.status);

@@ -241,6 +241,22 @@ void OutsideDirective(Line& line, host::OutsideScript& script) {
     }
 }
 
+// "EPSG:<code>" (letter case ignored) names a register's system; anything else is a file.
+CoordSystemDecl CoordSystemOf(const Line& line) {
+    CoordSystemDecl c;
+    c.line = line.Number();
+    const std::string& text = line.words[0];
+    if (text.empty()) line.Fail("coordsystem takes EPSG:<code> or a file");
+    if (text.size() >= 5 && IstGleichOhneCase(text.substr(0, 5), "EPSG:")) {
+        const LONG code = line.Integer(text.substr(5), "the EPSG code");
+        if (code <= 0) line.Fail("the EPSG code must be positive: '" + text.substr(5) + "'");
+        c.epsg = static_cast<int>(code);
+    } else {
+        c.file = text;
+    }
+    return c;
+}
+
 const std::set<std::string>& SelectTypes() {
     static const std::set<std::string> types{"GeometryObject", "RasterObject", "RecordsetObject"};
     return types;
@@ -261,6 +277,10 @@ Workspace ParseWorkspace(std::string_view text, const std::string& file) {
             line.Words(0, 0);
             ws.document = false;
             noDocumentLine = line.Number();
+        } else if (d == "coordsystem") {
+            line.Words(1, 1);
+            if (ws.coordSystem) line.Fail("the document has one coordinate system");
+            ws.coordSystem = CoordSystemOf(line);
         } else if (d == "connection") {
             line.Words(1, 1);
             ConnectionDecl c;

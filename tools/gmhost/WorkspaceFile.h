@@ -11,6 +11,9 @@
 //
 // Workspace directives (in any order):
 //   nodocument                                  no document is open (nothing else may follow)
+//   coordsystem EPSG:<code> | <file>            the document's coordinate system (its map view's):
+//                                               an EPSG system from PROJ's database, or a .csf or
+//                                               .prj file; without the line the document has none
 //   connection <name> type=<ProgID> [location=..] [connect=..] [mode=<n>] [status=<n>] [description=..]
 //                                               status 0 closed, 1 (default) open, other values kept
 //   mapwindow                                   the active window is a map window
@@ -102,6 +105,13 @@ struct QueryDecl {
     int line = 0;
 };
 
+// The document's coordinate system: an EPSG code, or else a coordinate-system file.
+struct CoordSystemDecl {
+    int epsg = 0;
+    std::string file;
+    int line = 0;
+};
+
 struct SettingDecl {
     std::string key, name, value;
 };
@@ -109,6 +119,7 @@ struct SettingDecl {
 struct Workspace {
     std::string file;
     bool document = true;
+    std::optional<CoordSystemDecl> coordSystem;
     std::vector<ConnectionDecl> connections;
     bool mapWindow = false;
     std::vector<LegendDecl> legend;

@@ -3,11 +3,13 @@
 #include "commands/support/ComLoaderStruktur.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/support/PumpMessages.h"
+#include "commands/topology/TopologyLayerLoad.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <cmath>
 #include <string>
@@ -62,24 +64,28 @@ private:
     }
 };
 
-// The layer's recordset in the document's coordinate system and its geometry field.
+// The layer's recordset in the document's coordinate system and its geometry field. A
+// system the host cannot transform from is not fatal: the user is warned and the layer is
+// loaded as it is stored.
 ComPtr<gdo::GRecordset> OeffneLayer(gmapi::DGMApplication& App, const TAusgangsLayer& Layer,
                                     std::string& GeometrieFeld) {
-    ComPtr<gdo::GRecordset> recordset;
+    ComPtr<gdo::GRecordset> plain;
     if (Layer.Connection != cQueries) {
-        OpenTransformedRecordset(&App, Layer.Connection, Layer.FeatureClass, recordset, GeometrieFeld, true,
-                                 {});
-        if (!recordset) throw Exception("Verbindung \"" + Layer.Connection + "\" ist nicht geöffnet");
-        return recordset;
+        OpenFeatureClassPipe(&App, Layer.Connection, Layer.FeatureClass, {}, true, GeometrieFeld, plain);
+        if (!plain) throw Exception("Verbindung \"" + Layer.Connection + "\" ist nicht geöffnet");
+    } else {
+        ComPtr<gmapi::_DGMQuery> query;
+        if (!FindQueryByName(&App, Layer.FeatureClass, query) || !query)
+            throw Exception("Abfrage \"" + Layer.FeatureClass + "\" nicht gefunden");
+        ComPtr<IDispatch> output;
+        ole::OleCheck(query->get_OutputRecordset(output.out()));
+        plain = Need<gdo::GRecordset>(output.get(), "recordset");
+        GetGeometryFieldInfo(plain.get(), GeometrieFeld);
     }
-    ComPtr<gmapi::_DGMQuery> query;
-    if (!FindQueryByName(&App, Layer.FeatureClass, query) || !query)
-        throw Exception("Abfrage \"" + Layer.FeatureClass + "\" nicht gefunden");
-    ComPtr<IDispatch> output;
-    ole::OleCheck(query->get_OutputRecordset(output.out()));
-    auto plain = Need<gdo::GRecordset>(output.get(), "recordset");
-    GetGeometryFieldInfo(plain.get(), GeometrieFeld);
-    WrapInCSSTransformPipe(&App, GeometrieFeld, plain.get(), recordset);
+    if (GeometrieFeld.empty()) return plain;
+    ComPtr<gdo::GRecordset> recordset;
+    if (!TryWrapInCSSTransformPipe(&App, GeometrieFeld, plain.get(), recordset))
+        vcl::MessageDlg(cFehlerhaftesKoordinatensystem, vcl::TMsgDlgType::mtWarning, {vcl::TMsgDlgBtn::mbOK});
     return recordset;
 }
 

@@ -96,5 +96,52 @@ TEST_F(GmHostTopologyTest, ReducePointsSampleRemovesTheInnerVerticesOfTheStraigh
                 HasSubstr("n (String) = 2 2"));
 }
 
+TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheFilesAsTheyWere) {
+    // GDAL's counting trigger of the new class updates its row in gpkg_ogr_contents on every
+    // insert; refusing the second update aborts the second record.
+    const CommandResult arm = RunCommand(
+        "sqlite3 " + ShellQuote(gpkg) + " " +
+        ShellQuote("CREATE TRIGGER abbruch BEFORE UPDATE OF feature_count ON gpkg_ogr_contents WHEN "
+                   "NEW.table_name = 'linien' AND NEW.feature_count >= 2 "
+                   "BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END;"));
+    ASSERT_EQ(arm.status, 0) << arm.output;
+    const auto dump = [&] {
+        std::string out;
+        for (const char* klasse : {"flaechen", "wege"})
+            out += RunCommand("ogr2ogr -f CSV /vsistdout/ " + ShellQuote(gpkg) + " " + klasse +
+                              " -lco GEOMETRY=AS_WKT")
+                       .output;
+        return out;
+    };
+    const std::string before = dump();
+    // The sample's script; the error box (the standard one, without caption, so answered by
+    // its text) confirmed, then the form, which stays open after a failure, closed.
+    const std::string kMeldung =
+        "Satz abgewiesen in statement: INSERT INTO \"\"linien\"\" (\"\"ID\"\", "
+        "\"\"VERBINDUNG\"\", \"\"OBJEKTKLASSE\"\", \"\"GEOMETRY\"\") VALUES (:p1, :p2, :p3, "
+        ":p4)\rDie Objektklasse linien bleibt leer.";
+    std::string script = ReadText(std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt");
+    const std::string start = "  click btStart\n";
+    ASSERT_NE(script.find(start), std::string::npos);
+    script.replace(script.find(start), start.size(),
+                   "  answer \"" + kMeldung + "\" OK\n" + start + "  click btClose\n");
+    std::ofstream(files.Dir() + "script.txt") << script;
+    const CommandResult r = RunCommand(
+        std::string(QZ_GMHOST) + " run QZGMVevaDevev.QZGMBuildLines --workspace " +
+        ShellQuote(files.Dir() + "ws.txt") + " --script " + ShellQuote(files.Dir() + "script.txt"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("Satz abgewiesen"));
+    EXPECT_THAT(r.output, HasSubstr("Die Objektklasse linien bleibt leer. [] -> OK"));
+    EXPECT_THAT(r.output, HasSubstr("form Linien erzeugen V 5.2 -> Cancel"));
+    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM linien"), HasSubstr("n (Integer) = 0"));
+    EXPECT_EQ(dump(), before);
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t p = r.output.find(what); p != std::string::npos; p = r.output.find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("begin work (29)"), count("end work (31)")) << r.output;
+}
+
 } // namespace
 } // namespace qz::test

@@ -78,6 +78,19 @@ TEST(WorkspaceFileTest, ReadsEveryDirective) {
     EXPECT_EQ(o.failures.at("ViewVerwaltung.AddConnectionDB"), static_cast<HRESULT>(0x80004001));
 }
 
+TEST(WorkspaceFileTest, TheDocumentsCoordinateSystemIsAnEpsgCodeOrAFile) {
+    EXPECT_FALSE(ParseWorkspace("connection A type=X\n", "ws.txt").coordSystem);
+    const Workspace epsg = ParseWorkspace("connection A type=X\ncoordsystem epsg:31287\n", "ws.txt");
+    ASSERT_TRUE(epsg.coordSystem);
+    EXPECT_EQ(epsg.coordSystem->epsg, 31287);
+    EXPECT_EQ(epsg.coordSystem->file, "");
+    EXPECT_EQ(epsg.coordSystem->line, 2);
+    const Workspace file = ParseWorkspace("coordsystem \"/tmp/Lambert Austria.prj\"\n", "ws.txt");
+    ASSERT_TRUE(file.coordSystem);
+    EXPECT_EQ(file.coordSystem->epsg, 0);
+    EXPECT_EQ(file.coordSystem->file, "/tmp/Lambert Austria.prj");
+}
+
 TEST(WorkspaceFileTest, ReadsEveryStep) {
     const Script s = ParseScript("activate QZE2ECommands.Waiter\n"
                                  "edit Kataster PARZELLE key=ID 2 KG=01009 NAME=\"Neu Gasse\"\n"
@@ -203,6 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "ws.txt:1: a NUL character"},
         FaultCase{"TooLarge", false, std::string(kMaxWorkspaceBytes + 1, '#'),
                   "ws.txt: larger than 1048576 bytes"},
+        FaultCase{"CoordSystemTwice", false, "coordsystem EPSG:31256\ncoordsystem EPSG:31287\n",
+                  "ws.txt:2: the document has one coordinate system"},
+        FaultCase{"CoordSystemCodeNotANumber", false, "coordsystem EPSG:31287a\n",
+                  "ws.txt:1: the EPSG code is not an integer: '31287a'"},
+        FaultCase{"CoordSystemWithoutCode", false, "coordsystem EPSG:\n",
+                  "ws.txt:1: the EPSG code is not an integer: ''"},
+        FaultCase{"CoordSystemCodeNegative", false, "coordsystem EPSG:-31287\n",
+                  "ws.txt:1: the EPSG code must be positive: '-31287'"},
+        FaultCase{"CoordSystemWithoutDocument", false, "nodocument\ncoordsystem EPSG:31287\n",
+                  "ws.txt:2: without a document there is nothing else to declare"},
         FaultCase{"UnknownStep", true, "klick btOK\n", "s.txt:1: unknown step 'klick'"},
         FaultCase{"EditWithoutValue", true, "edit A T key=ID 1\n",
                   "s.txt:1: an edit sets at least one field=value"},

@@ -1,0 +1,67 @@
+#pragma once
+// A topology command run by `gmhost run` over one GeoPackage that ogr2ogr writes: the data
+// server and the topology library registered into a fresh registry, the workspace naming the
+// file as connection "Daten", the result read back with GDAL.
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace qz::test {
+
+inline std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+inline constexpr const char* kIntersection = "QZGMVevaDevev.QZGMBuildIntersections";
+
+// The input layer dialog for one layer: connection, class, all its fields, OK.
+inline std::string Auswahl(const std::string& klasse) {
+    return "form \"Feature Select\"\n  pick cbConnection Daten\n  pick cbFeatureClass " + klasse +
+           "\n  click btAlle\n  click btOK\nend\n";
+}
+
+class GmHostTopologyRun : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
+            const CommandResult r =
+                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        gpkg = files.Dir() + "daten.gpkg";
+    }
+
+    // The run of a command over the GeoPackage as connection "Daten", the document in the
+    // system `coordsystem` names (none when empty).
+    CommandResult Run(const char* progId, const std::string& coordsystem, const std::string& script) {
+        const std::string ws = files.Dir() + "ws.txt", sc = files.Dir() + "script.txt";
+        std::ofstream out(ws);
+        out << "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n";
+        if (!coordsystem.empty()) out << "coordsystem " << coordsystem << "\n";
+        out << "connection Daten type=QZGDO.GeoPackage location=" << gpkg << " mode=1\n";
+        out.close();
+        std::ofstream(sc) << script;
+        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
+                          " --script " + ShellQuote(sc));
+    }
+
+    // One value of a query on the file, through GDAL's SQLite dialect.
+    std::string Sql(const std::string& statement) {
+        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " +
+                          ShellQuote(gpkg))
+            .output;
+    }
+
+    GPFolder files;
+    std::string gpkg;
+};
+
+} // namespace qz::test
