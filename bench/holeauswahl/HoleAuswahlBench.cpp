@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,7 +161,9 @@ void Once(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1)
-        ->Repetitions(3)
+        ->Repetitions(5)
+        ->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->ReportAggregatesOnly(true);
 }
 
@@ -172,22 +175,26 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred) {
-                wall_[r.run_name.function_name] = r.GetAdjustedRealTime();
-                cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            if ((r.aggregate_name == "median" || r.aggregate_name == "min") && !r.error_occurred) {
+                wall_[r.aggregate_name][r.run_name.function_name] = r.GetAdjustedRealTime();
+                cpu_[r.aggregate_name][r.run_name.function_name] = r.GetAdjustedCPUTime();
             }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double ours = wall_["BM_DataWindow_Command"], sqlite = wall_["BM_DataWindow_SQLite"];
-        if (ours <= 0 || sqlite <= 0) return;
-        std::printf("\nSelecting 100,000 features by 20,000 values, command over SQLite (medians of three "
-                    "runs): wall %.2fx  cpu %.2fx  (goal 3.0x)\n",
-                    ours / sqlite, cpu_["BM_DataWindow_Command"] / cpu_["BM_DataWindow_SQLite"]);
+        std::printf("\nSelecting 100,000 features by 20,000 values, command over SQLite (goal 3.0x):\n");
+        for (const char* aggregate : {"min", "median"}) {
+            auto& wall = wall_[aggregate];
+            auto& cpu = cpu_[aggregate];
+            const double ours = wall["BM_DataWindow_Command"], sqlite = wall["BM_DataWindow_SQLite"];
+            if (ours <= 0 || sqlite <= 0) continue;
+            std::printf("  %-6s of five runs: wall %.2fx  cpu %.2fx\n", aggregate, ours / sqlite,
+                        cpu["BM_DataWindow_Command"] / cpu["BM_DataWindow_SQLite"]);
+        }
     }
 
 private:
-    std::map<std::string, double> wall_, cpu_;
+    std::map<std::string, std::map<std::string, double>> wall_, cpu_; // by aggregate, then benchmark
 };
 
 } // namespace

@@ -137,8 +137,7 @@ void DataSet::LoadRows(Cursor& cursor, bool have) {
     RowFiller filler(store_, kinds);
     while (have) {
         const uint32_t id = AddLoadedRow();
-        filler.Start(store_.Row(id));
-        cursor.ReadRow(filler);
+        filler.Read(cursor, store_.Row(id));
         have = cursor.Next();
     }
     streaming_ = false;
@@ -151,8 +150,7 @@ void DataSet::StreamRows(std::unique_ptr<Cursor> cursor, bool have) {
     if (have) {
         RowFiller filler(store_, streamKinds_);
         const uint32_t id = AddLoadedRow();
-        filler.Start(store_.Row(id));
-        cursor->ReadRow(filler);
+        filler.Read(*cursor, store_.Row(id));
         stream_ = std::move(cursor);
     }
     AfterRowsLoaded();
@@ -297,7 +295,7 @@ void DataSet::ResetRows() {
 
 uint32_t DataSet::AddLoadedRow() {
     const int64_t key = (all_.Empty() ? 0 : all_.At(all_.Size() - 1).key) + RowOrder::kStep;
-    const uint32_t id = store_.AddRow(key);
+    const uint32_t id = store_.AddUnsetRow(key);
     all_.PushBack({key, id});
     return id;
 }
@@ -419,8 +417,7 @@ void DataSet::Next() {
             all_.Clear();
             RowFiller filler(store_, streamKinds_);
             const uint32_t id = AddLoadedRow();
-            filler.Start(store_.Row(id));
-            stream_->ReadRow(filler);
+            filler.Read(*stream_, store_.Row(id));
             ++streamed_;
             pos_ = 0;
         } else {

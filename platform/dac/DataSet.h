@@ -137,7 +137,7 @@ protected:
     RowStore& Store() { return store_; }
     const RowStore& Store() const { return store_; }
     void ResetRows();        // an empty store for the present fields
-    uint32_t AddLoadedRow(); // appends a row at the end of the order; fill its cells
+    uint32_t AddLoadedRow(); // appends a row at the end of the order; write every cell (RowFiller)
     void AfterRowsLoaded();  // filter, key index, cursor on the first row
     // Every row of a cursor (its first row already stepped to when haveFirst), or, for a
     // unidirectional dataset, one row at a time as Next asks for it.
@@ -176,6 +176,12 @@ private:
     }
     RowOrder& View() {
         return filterExpr_ && filtered_ ? visible_ : all_;
+    }
+    // The current row's cell of a column while browsing; nullptr otherwise (editing, no row).
+    const Cell* BrowseCell(std::size_t column) const {
+        if (state_ != DataSetState::Browse || column >= fields_.size()) return nullptr;
+        const RowOrder& view = View();
+        return pos_ < view.Size() ? store_.Row(view.At(pos_).id) + column : nullptr;
     }
     bool Visible(uint32_t id) const;
     bool Passes(uint32_t id) const;

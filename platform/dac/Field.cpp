@@ -73,6 +73,7 @@ DbValue CoerceToKind(DbValue v, FieldKind kind) {
 }
 
 bool Field::IsNull() const {
+    if (const Cell* c = ds_->BrowseCell(index_)) return c->type == DbValue::Type::Null;
     return ds_->CurrentView(index_).type == DbValue::Type::Null;
 }
 
@@ -93,6 +94,7 @@ void Field::SetDbValue(DbValue v) {
 }
 
 int64_t Field::AsLargeInt() const {
+    if (const Cell* c = ds_->BrowseCell(index_); c && c->type == DbValue::Type::Int) return c->i;
     CellView v = ds_->CurrentView(index_);
     switch (v.type) {
     case DbValue::Type::Int: return v.i;
@@ -104,6 +106,10 @@ int64_t Field::AsLargeInt() const {
 }
 
 double Field::AsFloat() const {
+    if (const Cell* c = ds_->BrowseCell(index_)) {
+        if (c->type == DbValue::Type::Float) return c->d;
+        if (c->type == DbValue::Type::Int) return static_cast<double>(c->i);
+    }
     CellView v = ds_->CurrentView(index_);
     switch (v.type) {
     case DbValue::Type::Int: return static_cast<double>(v.i);

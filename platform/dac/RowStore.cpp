@@ -10,10 +10,24 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace qz::dac {
 
 namespace {
-constexpr std::size_t kBlockSize = 1024 * 1024;
+constexpr std::size_t kBlockSize = 2 * 1024 * 1024;
+// A dataset that reads many rows touches every page of its blocks once; in huge pages that
+// is one fault per 2 MiB instead of 512. Only blocks after a store's first get them, so a
+// small result never pays for clearing a huge page.
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+void* FreshBlock(std::size_t bytes, bool huge) {
+    if (!huge || bytes < kHugePage) return std::malloc(bytes);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p) ::madvise(p, rounded, MADV_HUGEPAGE); // advice only: without it, ordinary pages
+    return p;
+}
 
 // Freed blocks wait here for the next dataset that reads many rows: fresh memory costs a
 // page fault per page on first touch, reused memory does not. Bounded; the rest goes back.
@@ -58,9 +72,9 @@ uint32_t NextGeneration() {
 }
 } // namespace
 
-RowStore::Block::Block(std::size_t bytes) : bytes_(bytes ? bytes : 1) {
+RowStore::Block::Block(std::size_t bytes, bool huge) : bytes_(bytes ? bytes : 1) {
     p_ = BlockPool::Instance().Take(bytes_);
-    if (!p_) p_ = std::malloc(bytes_);
+    if (!p_) p_ = FreshBlock(bytes_, huge);
     if (!p_) throw std::bad_alloc();
 }
 
@@ -116,6 +130,12 @@ void RowStore::Recycle() {
 }
 
 uint32_t RowStore::AddRow(int64_t orderKey) {
+    const uint32_t id = AddUnsetRow(orderKey);
+    std::memset(static_cast<void*>(Row(id)), 0, columns_ * sizeof(Cell)); // all null
+    return id;
+}
+
+uint32_t RowStore::AddUnsetRow(int64_t orderKey) {
     const auto id = static_cast<uint32_t>(count_++);
     if (!implicitKeys_ || orderKey != ImplicitKey(id)) {
         MaterialiseKeys();
@@ -123,8 +143,7 @@ uint32_t RowStore::AddRow(int64_t orderKey) {
         keys_[id] = orderKey;
     }
     if ((id >> kBlockShift) >= rows_.size())
-        rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell));
-    std::memset(static_cast<void*>(Row(id)), 0, columns_ * sizeof(Cell)); // all null
+        rows_.emplace_back((std::size_t(kBlockMask) + 1) * columns_ * sizeof(Cell), !rows_.empty());
     return id;
 }
 
@@ -132,7 +151,7 @@ const char* RowStore::Keep(std::string_view bytes) {
     if (bytes.empty()) return "";
     if (bytes.size() > blockSize_ - blockUsed_) {
         blockSize_ = std::max(kBlockSize, bytes.size());
-        blocks_.emplace_back(blockSize_);
+        blocks_.emplace_back(blockSize_, !blocks_.empty());
         blockUsed_ = 0;
     }
     char* dst = blocks_.back().get() + blockUsed_;
@@ -191,16 +210,32 @@ CellView RowStore::View(const Cell& c) const {
     return v;
 }
 
+void RowFiller::Read(Cursor& cursor, Cell* row) {
+    cell_ = row;
+    col_ = 0;
+    try {
+        cursor.ReadRow(*this);
+    } catch (...) {
+        while (col_ < kinds_.size()) PutNull();
+        throw;
+    }
+    while (col_ < kinds_.size()) PutNull();
+}
+
 void RowFiller::PutInt(int64_t v) {
-    cell_->type = DbValue::Type::Int;
-    cell_->i = v;
+    Cell c;
+    c.type = DbValue::Type::Int;
+    c.i = v;
+    *cell_ = c;
     ++cell_;
     ++col_;
 }
 
 void RowFiller::PutFloat(double v) {
-    cell_->type = DbValue::Type::Float;
-    cell_->d = v;
+    Cell c;
+    c.type = DbValue::Type::Float;
+    c.d = v;
+    *cell_ = c;
     ++cell_;
     ++col_;
 }

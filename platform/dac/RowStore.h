@@ -54,6 +54,8 @@ public:
     std::size_t Capacity() const { return count_; } // ids handed out so far
 
     uint32_t AddRow(int64_t orderKey); // a row of null cells
+    // A row whose every cell the caller writes next (a RowFiller between Start and Finish).
+    uint32_t AddUnsetRow(int64_t orderKey);
     Cell* Row(uint32_t id) {
         return reinterpret_cast<Cell*>(rows_[id >> kBlockShift].get()) +
                std::size_t(id & kBlockMask) * columns_;
@@ -84,7 +86,7 @@ private:
     // A block of memory from the pool of freed blocks, given back when it goes.
     class Block {
     public:
-        explicit Block(std::size_t bytes);
+        Block(std::size_t bytes, bool huge);
         Block(Block&& o) noexcept : p_(o.p_), bytes_(o.bytes_) { o.p_ = nullptr; }
         Block& operator=(Block&&) = delete;
         ~Block();
@@ -119,11 +121,11 @@ private:
 class RowFiller : public RowSink {
 public:
     RowFiller(RowStore& store, const std::vector<FieldKind>& kinds) : store_(store), kinds_(kinds) {}
-    void Start(Cell* row) {
-        cell_ = row;
-        col_ = 0;
-    }
+    // The cursor's current row into `row`, every cell written: those the cursor leaves out,
+    // or does not reach because reading fails, are null.
+    void Read(Cursor& cursor, Cell* row);
     void PutNull() override {
+        *cell_ = Cell();
         ++cell_;
         ++col_;
     }

@@ -46,20 +46,23 @@ public:
         return false;
     }
 
+    // Each column's value is taken once and read in place: the connection serves one thread
+    // (opened without SQLite's mutex), so the value needs no protection of its own.
     void ReadRow(RowSink& sink) override {
         const int n = static_cast<int>(columns_.size());
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER: sink.PutInt(sqlite3_column_int64(stmt_, i)); break;
-            case SQLITE_FLOAT: sink.PutFloat(sqlite3_column_double(stmt_, i)); break;
+            sqlite3_value* v = sqlite3_column_value(stmt_, i);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: sink.PutInt(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: sink.PutFloat(sqlite3_value_double(v)); break;
             case SQLITE_TEXT: {
-                auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                sink.PutText(std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i))));
+                auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                sink.PutText(std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
                 break;
             }
             case SQLITE_BLOB: {
-                auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-                std::string_view bytes(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+                auto p = static_cast<const char*>(sqlite3_value_blob(v));
+                std::string_view bytes(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
                 if (objects_[static_cast<std::size_t>(i)])
                     sink.PutObject(ObjectValue::Decode(bytes));
                 else

@@ -367,6 +367,36 @@ TEST_F(DataSetTest, UnidirectionalReadsForwardsOnly) {
     EXPECT_THROW(q.Prior(), Exception);
 }
 
+// More rows than one block of cells and more text than one block of the text arena: every
+// row keeps its values, nulls included, and a bookmark still finds its row.
+TEST_F(DataSetTest, LargeResultKeepsEveryRowAcrossBlocks) {
+    constexpr int kRows = 70000; // past two blocks of rows
+    conn.ExecSQL("CREATE TABLE big (id INTEGER PRIMARY KEY, label TEXT, weight REAL)");
+    conn.ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(kRows) +
+                 ") INSERT INTO big SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE printf('%040d', i) END, "
+                 "CASE WHEN i % 5 = 0 THEN NULL ELSE i * 0.5 END FROM n");
+    Query q(conn);
+    q.SQL().Add("SELECT id, label, weight FROM big ORDER BY id");
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), kRows);
+    std::string mark;
+    int id = 0, wrong = 0;
+    for (; !q.Eof(); q.Next()) {
+        ++id;
+        if (id == 65537) mark = q.GetBookmark();
+        const bool labelOk = id % 7 == 0
+                                 ? q.Fields(1).IsNull()
+                                 : q.Fields(1).AsString() ==
+                                       std::string(40 - std::to_string(id).size(), '0') + std::to_string(id);
+        const bool weightOk = id % 5 == 0 ? q.Fields(2).IsNull() : q.Fields(2).AsFloat() == id * 0.5;
+        if (q.Fields(0).AsInteger() != id || !labelOk || !weightOk) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    q.GotoBookmark(mark);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 65537);
+}
+
 TEST_F(DataSetTest, CommandsAndQueriesBindEveryValue) {
     SqlCommand cmd(conn);
     cmd.SQL().Add("UPDATE parcels SET name = :name WHERE id = :1");

@@ -150,6 +150,32 @@ TEST_F(ServerConnectionTest, StatementNeitherScriptedNorValidFailsNamingIt) {
     EXPECT_THROW(cmd.Execute(), Exception);
 }
 
+// A row whose object column cannot be decoded fails the read; the cells the read did not
+// reach are null, never left over from an earlier row or unset.
+TEST_F(ServerConnectionTest, RowFailingWhileReadLeavesNoUnsetCells) {
+    server.MapObjectType("SDO_GEOMETRY", "MDSYS.SDO_GEOMETRY");
+    server.ExecSQL("CREATE TABLE OV_System.T (ID INTEGER PRIMARY KEY, GEOM SDO_GEOMETRY, NOTE TEXT)");
+    server.ExecSQL("INSERT INTO OV_System.T VALUES (1, NULL, 'first'), (2, X'00FF', 'second')");
+    for (const bool forwardsOnly : {false, true}) {
+        SCOPED_TRACE(forwardsOnly ? "read forwards only" : "read whole at Open");
+        Query q(server);
+        q.Options().uniDirectional = forwardsOnly;
+        q.SQL().Add("SELECT ID, GEOM, NOTE FROM OV_System.T ORDER BY ID");
+        if (!forwardsOnly) {
+            EXPECT_THROW(q.Open(), Exception);
+            EXPECT_FALSE(q.Active());
+            continue;
+        }
+        q.Open();
+        EXPECT_EQ(q.FieldByName("NOTE").AsString(), "first");
+        EXPECT_THROW(q.Next(), Exception);
+        EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+        EXPECT_TRUE(q.FieldByName("GEOM").IsNull());
+        EXPECT_TRUE(q.FieldByName("NOTE").IsNull());
+        EXPECT_EQ(q.FieldByName("NOTE").AsString(), "");
+    }
+}
+
 TEST_F(ServerConnectionTest, ObjectValuesTravelThroughScriptsAndTables) {
     auto geometry = std::make_shared<ObjectValue>("MDSYS.SDO_GEOMETRY");
     geometry->Set("SDO_GTYPE", DbValue::Int(2002));
