@@ -218,7 +218,7 @@ ole::ComPtr<gdo::GDatabase> TMetadataService::Database() const {
     return gdb;
 }
 
-std::string TMetadataService::MetadataTable(const std::string& type) {
+std::optional<std::string> TMetadataService::FindMetadataTable(const std::string& type) {
     if (!aliases_) {
         ole::ComPtr<gdo::GDatabase> db = Database();
         ole::Bstr aliasTable;
@@ -230,14 +230,16 @@ std::string TMetadataService::MetadataTable(const std::string& type) {
     }
     for (const auto& [t, table] : *aliases_)
         if (IstGleichOhneCase(t, type)) return table;
+    return std::nullopt;
+}
+
+std::string TMetadataService::MetadataTable(const std::string& type) {
+    if (auto table = FindMetadataTable(type)) return *table;
     throw Exception("the data server's metadata has no " + type + " table");
 }
 
 bool TMetadataService::HasMetadataTable(const std::string& type) {
-    MetadataTable("INGRFeatures"); // reads the alias table
-    for (const auto& entry : *aliases_)
-        if (IstGleichOhneCase(entry.first, type)) return true;
-    return false;
+    return FindMetadataTable(type).has_value();
 }
 
 // The field of TableName as its table definition has it; the service's error when the

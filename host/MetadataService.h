@@ -89,6 +89,7 @@ private:
     ole::ComPtr<gdo::GDatabase> Database() const;
     const std::vector<Feature>& Features();
     const std::vector<FieldNote>& FieldNotes();
+    std::optional<std::string> FindMetadataTable(const std::string& type);
     std::string MetadataTable(const std::string& type);
     bool HasMetadataTable(const std::string& type);
     ole::ComPtr<gdo::GField> TableField(const std::string& name);

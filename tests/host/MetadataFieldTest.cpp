@@ -60,7 +60,8 @@ protected:
         return ole::CallMethod(app.get(), "CreateService", {Variant::FromString(progId)});
     }
 
-    void Add(const char* table, const char* field, bool key, bool displayable, bool primary, const char* format) {
+    void Add(const char* table, const char* field, bool key, bool displayable, bool primary,
+             const char* format) {
         Variant property = New("GMService.FieldProperty");
         ole::PutProperty(property.pdispVal, "Name", Variant::FromString(field));
         ole::PutProperty(property.pdispVal, "Key", Variant::FromBool(key));
@@ -96,7 +97,8 @@ TEST_P(FieldWritten, StoredAndReadBack) {
     EXPECT_EQ(RowsWithId("FieldLookup", id), std::vector<std::string>{lookup});
     EXPECT_EQ(RowsWithId(c.propertiesTable, id), std::vector<std::string>{c.propertiesRow});
     const bool existed = id != "5";
-    EXPECT_EQ(test::FakeStoreAt("kataster")->Table("FieldLookup")->rows.size(), lookupRows + (existed ? 0 : 1));
+    EXPECT_EQ(test::FakeStoreAt("kataster")->Table("FieldLookup")->rows.size(),
+              lookupRows + (existed ? 0 : 1));
 
     // What GetFieldMetadata gives back comes from the rows just written.
     Variant property = New("GMService.FieldProperty");
@@ -115,17 +117,16 @@ TEST_P(FieldWritten, StoredAndReadBack) {
 // is left out, as is Displayable of a geometry.
 INSTANTIATE_TEST_SUITE_P(
     MetadataService, FieldWritten,
-    ::testing::Values(
-        FieldCase{"KeyFieldOfAClassWithoutFieldRows", "GRENZE", "ID", true, true, false, "General Number",
-                  "5|GRENZE|ID", "AttributeProperties", "5|-1|-1"},
-        FieldCase{"GeometryFieldWithPrimaryFlag", "GRENZE", "GEOMETRY", false, false, true, "",
-                  "5|GRENZE|GEOMETRY", "GeometryProperties", "5|-1|1"},
-        FieldCase{"DescribedFieldInOtherCaseUpdatedNotDoubled", "parzelle", "kg", false, false, false, "Text",
-                  "2|PARZELLE|KG", "AttributeProperties", "2|0|0"},
-        FieldCase{"KeyTakenFromAField", "PARZELLE", "ID", false, true, false, "", "1|PARZELLE|ID",
-                  "AttributeProperties", "1|0|-1"},
-        FieldCase{"PrimaryFlagTakenFromAGeometry", "PARZELLE", "GEOMETRY", false, false, false, "",
-                  "4|PARZELLE|GEOMETRY", "GeometryProperties", "4|0|2"}),
+    ::testing::Values(FieldCase{"KeyFieldOfAClassWithoutFieldRows", "GRENZE", "ID", true, true, false,
+                                "General Number", "5|GRENZE|ID", "AttributeProperties", "5|-1|-1"},
+                      FieldCase{"GeometryFieldWithPrimaryFlag", "GRENZE", "GEOMETRY", false, false, true, "",
+                                "5|GRENZE|GEOMETRY", "GeometryProperties", "5|-1|1"},
+                      FieldCase{"DescribedFieldInOtherCaseUpdatedNotDoubled", "parzelle", "kg", false, false,
+                                false, "Text", "2|PARZELLE|KG", "AttributeProperties", "2|0|0"},
+                      FieldCase{"KeyTakenFromAField", "PARZELLE", "ID", false, true, false, "",
+                                "1|PARZELLE|ID", "AttributeProperties", "1|0|-1"},
+                      FieldCase{"PrimaryFlagTakenFromAGeometry", "PARZELLE", "GEOMETRY", false, false, false,
+                                "", "4|PARZELLE|GEOMETRY", "GeometryProperties", "4|0|2"}),
     [](const auto& fall) { return std::string(fall.param.name); });
 
 struct RefusedCase {
@@ -163,9 +164,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedCase{"UnknownField", "PARZELLE", "FEHLT", false, false, "no field \"FEHLT\""},
                       RefusedCase{"UnknownTable", "FEHLT", "ID", false, false, "no table \"FEHLT\""},
                       RefusedCase{"NoTableName", "", "ID", false, false, "no TableName"},
-                      RefusedCase{"PrimaryFlagOnAnAttribute", "GRENZE", "ID", true, false, "no geometry field"},
+                      RefusedCase{"PrimaryFlagOnAnAttribute", "GRENZE", "ID", true, false,
+                                  "no geometry field"},
                       RefusedCase{"ClosedConnection", "GRENZE", "ID", false, true, "not open"}),
     [](const auto& fall) { return std::string(fall.param.name); });
+
+// A store whose metadata has no geometry properties table keeps no description of a
+// geometry: the call succeeds, as the commands expect of every store, and writes nothing.
+TEST_F(MetadataFieldTest, AStoreWithoutGeometryPropertiesKeepsNoneAndSucceeds) {
+    auto parcel = Connect("Parcel", "QZGDO.SQLServer", "parcel");
+    ole::PutProperty(service.pdispVal, "Connection",
+                     Variant::FromDispatch(static_cast<gmapi::DGMConnection*>(parcel.get())));
+    Add("PAR'CEL", "GEOMETRY", false, false, true, "");
+    EXPECT_TRUE(test::FakeStoreAt("parcel")->Table("FieldLookup")->rows.empty());
+    // The field must still be one of the table's.
+    EXPECT_THROW(Add("PAR'CEL", "FEHLT", false, false, true, ""), EOleException);
+}
 
 } // namespace
 } // namespace qz::host
