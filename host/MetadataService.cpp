@@ -1,9 +1,11 @@
 #include "host/MetadataService.h"
 
 #include "foundation/util/StringDatei.h"
+#include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/ole/SafeArray.h"
 
+#include <algorithm>
 #include <map>
 
 namespace qz::host {
@@ -56,12 +58,16 @@ bool Truth(const std::map<std::string, ole::Variant>& row, const std::string& co
     return b.boolVal != VARIANT_FALSE;
 }
 
+LONG AsLong(const ole::Variant& v, LONG otherwise) {
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY) return otherwise;
+    ole::Variant n;
+    if (FAILED(VariantChangeType(&n, &v, 0, VT_I4))) return otherwise;
+    return n.lVal;
+}
+
 LONG Integer(const std::map<std::string, ole::Variant>& row, const std::string& column, LONG otherwise) {
     auto it = row.find(column);
-    if (it == row.end() || it->second.vt == VT_NULL || it->second.vt == VT_EMPTY) return otherwise;
-    ole::Variant n;
-    if (FAILED(VariantChangeType(&n, &it->second, 0, VT_I4))) return otherwise;
-    return n.lVal;
+    return it == row.end() ? otherwise : AsLong(it->second, otherwise);
 }
 
 void WriteTexts(const std::vector<std::string>& texts, VARIANT* out) {
@@ -76,6 +82,64 @@ void WriteTexts(const std::vector<std::string>& texts, VARIANT* out) {
     out->vt = VT_ARRAY | VT_BSTR;
     out->parray = array;
 }
+
+// One metadata table opened through GDO for change, its columns by name. A column the
+// store does not keep reads as Empty and is not written.
+class MetadataRows {
+public:
+    MetadataRows(gdo::GDatabase& db, const std::string& table) {
+        const ole::Variant missing = ole::Variant::Missing();
+        ole::OleCheck(db.raw_OpenRecordset(ole::Bstr(table).get(), missing, missing, missing, missing,
+                                           missing, rs_.out()));
+        if (!rs_) throw Exception("the data server gave no recordset for " + table);
+        ole::OleCheck(rs_->get_GFields(fields_.out()));
+    }
+    ~MetadataRows() { rs_->raw_Close(); }
+    MetadataRows(const MetadataRows&) = delete;
+    MetadataRows& operator=(const MetadataRows&) = delete;
+
+    ole::Variant Get(const char* column) {
+        ole::Variant v;
+        if (auto f = Field(column)) ole::OleCheck(f->get_Value(&v));
+        return v;
+    }
+    void Set(const char* column, const ole::Variant& value) {
+        if (auto f = Field(column)) ole::OleCheck(f->put_Value(value));
+    }
+    bool AutoNumbered(const char* column) {
+        LONG attributes = 0;
+        auto f = Field(column);
+        return f && SUCCEEDED(f->get_Attributes(&attributes)) && gdo::IsAutoIncrAttribute(attributes);
+    }
+
+    // Moves to the first row `match` accepts; false, at the end, when there is none.
+    template <class Match> bool Find(Match&& match) {
+        VARIANT_BOOL eof = VARIANT_FALSE, bof = VARIANT_FALSE;
+        ole::OleCheck(rs_->get_EOF(&eof));
+        ole::OleCheck(rs_->get_BOF(&bof));
+        if (eof && bof) return false;
+        ole::OleCheck(rs_->raw_MoveFirst());
+        for (ole::OleCheck(rs_->get_EOF(&eof)); !eof; ole::OleCheck(rs_->get_EOF(&eof))) {
+            if (match()) return true;
+            ole::OleCheck(rs_->raw_MoveNext());
+        }
+        return false;
+    }
+
+    void Edit() { ole::OleCheck(rs_->raw_Edit()); }
+    void AddNew() { ole::OleCheck(rs_->raw_AddNew()); }
+    void Update() { ole::OleCheck(rs_->raw_Update()); }
+
+private:
+    ole::ComPtr<gdo::GField> Field(const char* column) {
+        ole::ComPtr<gdo::GField> f;
+        if (FAILED(fields_->get_Item(ole::Variant::FromString(column), f.out()))) f.Reset();
+        return f;
+    }
+
+    ole::ComPtr<gdo::GRecordset> rs_;
+    ole::ComPtr<gdo::GFields> fields_;
+};
 
 template <class T> ole::ComPtr<T> Need(IDispatch* object, const char* what) {
     auto p = ole::ComPtr<IDispatch>(object).As<T>();
@@ -125,6 +189,24 @@ HRESULT TFieldProperty::get_Displayable(VARIANT_BOOL* value) {
 HRESULT TFieldProperty::get_Key(VARIANT_BOOL* value) {
     return HostCall("GMService.FieldProperty", [&] { HandOutValue(AsVariantBool(key_), value); });
 }
+HRESULT TFieldProperty::put_Displayable(VARIANT_BOOL value) {
+    return HostCall("GMService.FieldProperty", [&] { displayable_ = value != VARIANT_FALSE; });
+}
+HRESULT TFieldProperty::put_Key(VARIANT_BOOL value) {
+    return HostCall("GMService.FieldProperty", [&] { key_ = value != VARIANT_FALSE; });
+}
+HRESULT TFieldProperty::get_PrimaryGeometryFlag(VARIANT_BOOL* value) {
+    return HostCall("GMService.FieldProperty", [&] { HandOutValue(AsVariantBool(primaryGeometry_), value); });
+}
+HRESULT TFieldProperty::put_PrimaryGeometryFlag(VARIANT_BOOL value) {
+    return HostCall("GMService.FieldProperty", [&] { primaryGeometry_ = value != VARIANT_FALSE; });
+}
+HRESULT TFieldProperty::get_Format(BSTR* value) {
+    return HostCall("GMService.FieldProperty", [&] { HandOutText(format_, value); });
+}
+HRESULT TFieldProperty::put_Format(BSTR value) {
+    return HostCall("GMService.FieldProperty", [&] { format_ = ole::Utf8FromBstr(value); });
+}
 
 ole::ComPtr<gdo::GDatabase> TMetadataService::Database() const {
     auto connection = connection_.As<gmapi::DGMConnection>();
@@ -136,7 +218,7 @@ ole::ComPtr<gdo::GDatabase> TMetadataService::Database() const {
     return gdb;
 }
 
-std::string TMetadataService::MetadataTable(const std::string& type) {
+std::optional<std::string> TMetadataService::FindMetadataTable(const std::string& type) {
     if (!aliases_) {
         ole::ComPtr<gdo::GDatabase> db = Database();
         ole::Bstr aliasTable;
@@ -148,7 +230,32 @@ std::string TMetadataService::MetadataTable(const std::string& type) {
     }
     for (const auto& [t, table] : *aliases_)
         if (IstGleichOhneCase(t, type)) return table;
+    return std::nullopt;
+}
+
+std::string TMetadataService::MetadataTable(const std::string& type) {
+    if (auto table = FindMetadataTable(type)) return *table;
     throw Exception("the data server's metadata has no " + type + " table");
+}
+
+bool TMetadataService::HasMetadataTable(const std::string& type) {
+    return FindMetadataTable(type).has_value();
+}
+
+// The field of TableName as its table definition has it; the service's error when the
+// table or the field is not there.
+ole::ComPtr<gdo::GField> TMetadataService::TableField(const std::string& name) {
+    ole::ComPtr<gdo::GTableDefs> defs;
+    ole::OleCheck(Database()->get_GTableDefs(defs.out()));
+    ole::ComPtr<gdo::GTableDef> def;
+    if (FAILED(defs->get_Item(ole::Variant::FromString(tableName_), def.out())) || !def)
+        throw Exception("no table \"" + tableName_ + "\" in the connection");
+    ole::ComPtr<gdo::GFields> fields;
+    ole::OleCheck(def->get_GFields(fields.out()));
+    ole::ComPtr<gdo::GField> field;
+    if (FAILED(fields->get_Item(ole::Variant::FromString(name), field.out())) || !field)
+        throw Exception("no field \"" + name + "\" in \"" + tableName_ + "\"");
+    return field;
 }
 
 const std::vector<TMetadataService::Feature>& TMetadataService::Features() {
@@ -167,18 +274,28 @@ const std::vector<TMetadataService::Feature>& TMetadataService::Features() {
 const std::vector<TMetadataService::FieldNote>& TMetadataService::FieldNotes() {
     if (!fieldNotes_) {
         ole::ComPtr<gdo::GDatabase> db = Database();
-        std::map<LONG, std::pair<bool, bool>> attributes; // IndexID: key, displayable
+        std::map<LONG, FieldNote> described; // by IndexID
         for (const auto& row : ReadTable(*db, MetadataTable("INGRAttributeProperties"),
-                                         {"IndexID", "IsKeyField", "IsFieldDisplayable"}))
-            attributes[Integer(row, "IndexID", -1)] = {Truth(row, "IsKeyField", false),
-                                                       Truth(row, "IsFieldDisplayable", true)};
+                                         {"IndexID", "IsKeyField", "IsFieldDisplayable", "FieldFormat"})) {
+            FieldNote& note = described[Integer(row, "IndexID", -1)];
+            note.key = Truth(row, "IsKeyField", false);
+            note.displayable = Truth(row, "IsFieldDisplayable", true);
+            note.format = Text(row, "FieldFormat");
+        }
+        if (HasMetadataTable("INGRGeometryProperties"))
+            for (const auto& row :
+                 ReadTable(*db, MetadataTable("INGRGeometryProperties"), {"IndexID", "PrimaryGeometryFlag"}))
+                described[Integer(row, "IndexID", -1)].primaryGeometry =
+                    Truth(row, "PrimaryGeometryFlag", false);
         std::vector<FieldNote> notes;
         for (const auto& row :
              ReadTable(*db, MetadataTable("INGRFieldLookup"), {"IndexID", "FeatureName", "FieldName"})) {
-            auto it = attributes.find(Integer(row, "IndexID", -1));
-            if (it == attributes.end()) continue;
-            notes.push_back(
-                {Text(row, "FeatureName"), Text(row, "FieldName"), it->second.first, it->second.second});
+            auto it = described.find(Integer(row, "IndexID", -1));
+            if (it == described.end()) continue;
+            FieldNote note = it->second;
+            note.feature = Text(row, "FeatureName");
+            note.field = Text(row, "FieldName");
+            notes.push_back(std::move(note));
         }
         fieldNotes_ = std::move(notes);
     }
@@ -250,32 +367,27 @@ HRESULT TMetadataService::raw_GetFields(VARIANT*, VARIANT* names) {
 
 HRESULT TMetadataService::raw_GetFieldMetadata(IDispatch* fieldProperty) {
     return HostCall(kSource, [&] {
-        ole::ComPtr<IDispatch> p(fieldProperty);
         auto property = Need<gmapi::DGMFieldProperty>(fieldProperty, "field property");
         ole::Bstr name;
         ole::OleCheck(property->get_Name(name.out()));
-        ole::ComPtr<gdo::GTableDefs> defs;
-        ole::OleCheck(Database()->get_GTableDefs(defs.out()));
-        ole::ComPtr<gdo::GTableDef> def;
-        ole::OleCheck(defs->get_Item(ole::Variant::FromString(tableName_), def.out()));
-        ole::ComPtr<gdo::GFields> fields;
-        ole::OleCheck(def->get_GFields(fields.out()));
-        ole::ComPtr<gdo::GField> field;
-        ole::OleCheck(fields->get_Item(ole::Variant::FromString(name.utf8()), field.out()));
+        ole::ComPtr<gdo::GField> field = TableField(name.utf8());
         SHORT type = 0;
         ole::OleCheck(field->get_Type(&type));
-        bool key = false, displayable = true;
+        FieldNote found;
         for (const FieldNote& note : FieldNotes()) {
-            if (note.feature == tableName_ && IstGleichOhneCase(note.field, name.utf8())) {
-                key = note.key;
-                displayable = note.displayable;
+            if (IstGleichOhneCase(note.feature, tableName_) && IstGleichOhneCase(note.field, name.utf8())) {
+                found = note;
                 break;
             }
         }
-        // Only the host's own property objects are filled: the interface has no setters.
+        // Only the host's own property objects are filled: the interface sets no FieldType.
         auto* own = dynamic_cast<TFieldProperty*>(property.get());
         if (!own) throw Exception("the field property is not the host's");
-        own->Fill(type, displayable, key);
+        own->Fill(type);
+        ole::OleCheck(property->put_Key(AsVariantBool(found.key)));
+        ole::OleCheck(property->put_Displayable(AsVariantBool(found.displayable)));
+        ole::OleCheck(property->put_PrimaryGeometryFlag(AsVariantBool(found.primaryGeometry)));
+        ole::OleCheck(property->put_Format(ole::Bstr(found.format).get()));
     });
 }
 
@@ -294,43 +406,100 @@ HRESULT TMetadataService::raw_AddTableMetadata(IDispatch* tableProperty) {
         if (feature.empty()) throw Exception("AddTableMetadata: the table has no name");
 
         ole::ComPtr<gdo::GDatabase> db = Database();
-        const ole::Variant missing = ole::Variant::Missing();
-        ole::ComPtr<gdo::GRecordset> rs;
-        ole::OleCheck(db->raw_OpenRecordset(ole::Bstr(MetadataTable("INGRFeatures")).get(), missing, missing,
-                                            missing, missing, missing, rs.out()));
-        if (!rs) throw Exception("the data server gave no recordset for its feature metadata");
-        ole::ComPtr<gdo::GFields> fields;
-        ole::OleCheck(rs->get_GFields(fields.out()));
-        const auto field = [&](const char* column) {
-            ole::ComPtr<gdo::GField> f;
-            ole::OleCheck(fields->get_Item(ole::Variant::FromString(column), f.out()));
-            return f;
-        };
-        // An existing row of the name (letter case ignored, as the back ends' names) is updated.
-        bool found = false;
-        VARIANT_BOOL eof = VARIANT_FALSE, bof = VARIANT_FALSE;
-        ole::OleCheck(rs->get_EOF(&eof));
-        ole::OleCheck(rs->get_BOF(&bof));
-        if (!(eof && bof)) {
-            ole::OleCheck(rs->raw_MoveFirst());
-            for (ole::OleCheck(rs->get_EOF(&eof)); !eof && !found; ole::OleCheck(rs->get_EOF(&eof))) {
-                ole::Variant v;
-                ole::OleCheck(field("FeatureName")->get_Value(&v));
-                if (IstGleichOhneCase(VariantText(v), feature))
-                    found = true;
-                else
-                    ole::OleCheck(rs->raw_MoveNext());
-            }
+        MetadataRows rows(*db, MetadataTable("INGRFeatures"));
+        const bool found =
+            rows.Find([&] { return IstGleichOhneCase(VariantText(rows.Get("FeatureName")), feature); });
+        if (found) {
+            rows.Edit();
+        } else {
+            rows.AddNew();
+            rows.Set("FeatureName", ole::Variant::FromString(feature));
         }
-        ole::OleCheck(found ? rs->raw_Edit() : rs->raw_AddNew());
-        if (!found) ole::OleCheck(field("FeatureName")->put_Value(ole::Variant::FromString(feature)));
-        ole::OleCheck(field("GeometryType")->put_Value(ole::Variant::FromI4(geometryType)));
-        ole::OleCheck(
-            field("PrimaryGeometryFieldName")->put_Value(ole::Variant::FromString(geometryField.utf8())));
-        ole::OleCheck(field("FeatureDescription")->put_Value(ole::Variant::FromString(description.utf8())));
-        ole::OleCheck(rs->raw_Update());
-        rs->raw_Close();
+        rows.Set("GeometryType", ole::Variant::FromI4(geometryType));
+        rows.Set("PrimaryGeometryFieldName", ole::Variant::FromString(geometryField.utf8()));
+        rows.Set("FeatureDescription", ole::Variant::FromString(description.utf8()));
+        rows.Update();
         features_.reset();
+    });
+}
+
+// A field's row in the field lookup, and its row in the geometry properties (a spatial
+// field) or the attribute properties (any other), each added or brought up to date. The
+// field must be one of TableName's: its type, geometry type and coordinate system come from
+// the table definition. A store whose metadata has no table for the description keeps none:
+// the call succeeds and writes nothing.
+HRESULT TMetadataService::raw_AddFieldMetadata(IDispatch* fieldProperty) {
+    return HostCall(kSource, [&] {
+        auto property = Need<gmapi::DGMFieldProperty>(fieldProperty, "field property");
+        ole::Bstr name, format;
+        VARIANT_BOOL key = VARIANT_FALSE, displayable = VARIANT_FALSE, primary = VARIANT_FALSE;
+        ole::OleCheck(property->get_Name(name.out()));
+        ole::OleCheck(property->get_Key(&key));
+        ole::OleCheck(property->get_Displayable(&displayable));
+        ole::OleCheck(property->get_PrimaryGeometryFlag(&primary));
+        ole::OleCheck(property->get_Format(format.out()));
+        if (tableName_.empty()) throw Exception("AddFieldMetadata: the service has no TableName");
+
+        ole::ComPtr<gdo::GField> field = TableField(name.utf8());
+        ole::Bstr fieldName;
+        ole::OleCheck(field->get_Name(fieldName.out()));
+        SHORT type = 0;
+        ole::OleCheck(field->get_Type(&type));
+        const bool spatial = type == gdo::GdoType::SpatialGeometry || type == gdo::GdoType::GraphicGeometry;
+        if (primary != VARIANT_FALSE && !spatial)
+            throw Exception("AddFieldMetadata: \"" + fieldName.utf8() + "\" is no geometry field");
+        const std::string propertiesType = spatial ? "INGRGeometryProperties" : "INGRAttributeProperties";
+        // A store whose metadata keeps no such description has nothing to add to.
+        if (!HasMetadataTable("INGRFieldLookup") || !HasMetadataTable(propertiesType)) return;
+
+        ole::ComPtr<gdo::GDatabase> db = Database();
+        LONG indexId = -1;
+        {
+            MetadataRows lookup(*db, MetadataTable("INGRFieldLookup"));
+            const auto same = [&] {
+                return IstGleichOhneCase(VariantText(lookup.Get("FeatureName")), tableName_) &&
+                       IstGleichOhneCase(VariantText(lookup.Get("FieldName")), fieldName.utf8());
+            };
+            LONG highest = 0;
+            lookup.Find([&] {
+                highest = std::max(highest, AsLong(lookup.Get("IndexID"), 0));
+                return false;
+            });
+            if (!lookup.Find(same)) {
+                lookup.AddNew();
+                if (!lookup.AutoNumbered("IndexID")) lookup.Set("IndexID", ole::Variant::FromI4(highest + 1));
+                lookup.Set("FeatureName", ole::Variant::FromString(tableName_));
+                lookup.Set("FieldName", ole::Variant::FromString(fieldName.utf8()));
+                lookup.Update();
+                if (!lookup.Find(same)) throw Exception("the field lookup did not keep " + fieldName.utf8());
+            }
+            indexId = AsLong(lookup.Get("IndexID"), -1);
+        }
+        if (indexId < 0) throw Exception("the field lookup gave " + fieldName.utf8() + " no IndexID");
+
+        MetadataRows rows(*db, MetadataTable(propertiesType));
+        if (rows.Find([&] { return AsLong(rows.Get("IndexID"), -1) == indexId; })) {
+            rows.Edit();
+        } else {
+            rows.AddNew();
+            rows.Set("IndexID", ole::Variant::FromI4(indexId));
+        }
+        if (spatial) {
+            LONG geometryType = 0;
+            ole::Variant guid;
+            ole::OleCheck(field->get_SubType(&geometryType));
+            ole::OleCheck(field->get_CoordSystemGUID(&guid));
+            rows.Set("PrimaryGeometryFlag", ole::Variant::FromBool(primary != VARIANT_FALSE));
+            rows.Set("GeometryType", ole::Variant::FromI4(geometryType));
+            rows.Set("GCoordSystemGUID", guid);
+        } else {
+            rows.Set("IsKeyField", ole::Variant::FromBool(key != VARIANT_FALSE));
+            rows.Set("IsFieldDisplayable", ole::Variant::FromBool(displayable != VARIANT_FALSE));
+            rows.Set("FieldFormat", ole::Variant::FromString(format.utf8()));
+            rows.Set("FieldType", ole::Variant::FromI4(type));
+        }
+        rows.Update();
+        fieldNotes_.reset();
     });
 }
 

@@ -5,6 +5,12 @@
 // and GeometryProperties tables, which are opened by name. A field's list and type come
 // from the table definition; whether it is a key and displayable from the attribute
 // properties (a field they do not describe is displayable and no key).
+//
+// AddTableMetadata and AddFieldMetadata write the same tables through GDO: a row that is
+// there already (names compared without letter case) is updated, else one is added. A field
+// is described in the geometry properties when its type is spatial (primary flag, geometry
+// type, coordinate system), else in the attribute properties (key, displayable, format, type);
+// columns a store does not keep are left out.
 #include "host/ComOut.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Services.h"
@@ -36,18 +42,24 @@ private:
 class TFieldProperty final
     : public ole::ComObject<TFieldProperty, gmapi::DGMFieldProperty, ISupportErrorInfo> {
 public:
-    void Fill(LONG type, bool displayable, bool key) { type_ = type, displayable_ = displayable, key_ = key; }
+    void Fill(LONG type) { type_ = type; }
 
     HRESULT get_Name(BSTR* value) override;
     HRESULT put_Name(BSTR value) override;
     HRESULT get_FieldType(LONG* value) override;
     HRESULT get_Displayable(VARIANT_BOOL* value) override;
     HRESULT get_Key(VARIANT_BOOL* value) override;
+    HRESULT put_Displayable(VARIANT_BOOL value) override;
+    HRESULT put_Key(VARIANT_BOOL value) override;
+    HRESULT get_PrimaryGeometryFlag(VARIANT_BOOL* value) override;
+    HRESULT put_PrimaryGeometryFlag(VARIANT_BOOL value) override;
+    HRESULT get_Format(BSTR* value) override;
+    HRESULT put_Format(BSTR value) override;
 
 private:
-    std::string name_;
+    std::string name_, format_;
     LONG type_ = 0;
-    bool displayable_ = false, key_ = false;
+    bool displayable_ = false, key_ = false, primaryGeometry_ = false;
 };
 
 class TMetadataService final
@@ -62,6 +74,7 @@ public:
     HRESULT raw_GetFields(VARIANT* kind, VARIANT* names) override;
     HRESULT raw_GetFieldMetadata(IDispatch* fieldProperty) override;
     HRESULT raw_AddTableMetadata(IDispatch* tableProperty) override;
+    HRESULT raw_AddFieldMetadata(IDispatch* fieldProperty) override;
 
 private:
     struct Feature {
@@ -69,14 +82,17 @@ private:
         LONG geometryType = -1;
     };
     struct FieldNote {
-        std::string feature, field;
-        bool key = false, displayable = true;
+        std::string feature, field, format;
+        bool key = false, displayable = true, primaryGeometry = false;
     };
 
     ole::ComPtr<gdo::GDatabase> Database() const;
     const std::vector<Feature>& Features();
     const std::vector<FieldNote>& FieldNotes();
+    std::optional<std::string> FindMetadataTable(const std::string& type);
     std::string MetadataTable(const std::string& type);
+    bool HasMetadataTable(const std::string& type);
+    ole::ComPtr<gdo::GField> TableField(const std::string& name);
 
     ole::ComPtr<IDispatch> connection_;
     std::string tableName_;

@@ -51,10 +51,7 @@ TfrmBuildLines::TfrmBuildLines()
 }
 
 void TfrmBuildLines::FormShow() {
-    lbAusgang.Items.Clear();
-    FLayerTab.clear();
-    btLoeschen.SetEnabled(false);
-    btBearbeiten.SetEnabled(false);
+    FLayerListe.Leeren();
     edOutFeature.SetText("");
     cbOutConnection.SetSorted(true);
     TVclGMComboBox connections(cbOutConnection);
@@ -68,20 +65,15 @@ void TfrmBuildLines::UpdateStart() {
                        !edOutFeature.Text().empty());
 }
 
-int TfrmBuildLines::IndexOfText(const std::string& text) const {
-    for (std::size_t i = 0; i < lbAusgang.Items.Count(); ++i)
-        if (lbAusgang.Items[i] == text) return int(i);
-    return -1;
-}
-
-void TfrmBuildLines::AfterListChange() {
-    lbAusgang.SetItemIndex(-1);
-    lbAusgangClick();
-    UpdateStart();
-}
-
-TLinienLayer TfrmBuildLines::EntryFromDialog() const {
-    const TfrmSelectFeature& d = *FfrmSelectFeature;
+std::optional<TLinienLayer> TfrmBuildLines::ZeigeDialog(const TLinienLayer& entry) {
+    TfrmSelectFeature& d = *FfrmSelectFeature;
+    d.SetConnection(entry.Connection);
+    d.SetFeature(entry.FeatureClass);
+    d.SetToleranz(entry.Toleranz);
+    d.SetDuplizieren(entry.Duplizieren);
+    d.SetAnzahl(entry.Anzahl);
+    d.SetOffset(entry.Offset);
+    if (d.ShowModal() != vcl::mrOk) return std::nullopt;
     TLinienLayer e;
     e.Connection = KuerzeLayerName(d.Connection());
     e.FeatureClass = KuerzeLayerName(d.Feature());
@@ -92,59 +84,23 @@ TLinienLayer TfrmBuildLines::EntryFromDialog() const {
     return e;
 }
 
-void TfrmBuildLines::PresetDialog(const TLinienLayer& entry) {
-    TfrmSelectFeature& d = *FfrmSelectFeature;
-    d.SetConnection(entry.Connection);
-    d.SetFeature(entry.FeatureClass);
-    d.SetToleranz(entry.Toleranz);
-    d.SetDuplizieren(entry.Duplizieren);
-    d.SetAnzahl(entry.Anzahl);
-    d.SetOffset(entry.Offset);
-}
-
 void TfrmBuildLines::btNeuClick() {
-    PresetDialog({"", "", 0.01, false, 1, 0.0});
-    if (FfrmSelectFeature->ShowModal() == vcl::mrOk) {
-        const TLinienLayer entry = EntryFromDialog();
-        const std::string text = LayerText(entry.Connection, entry.FeatureClass);
-        if (IndexOfText(text) < 0) {
-            lbAusgang.Items.Add(text);
-            FLayerTab.push_back(entry);
-        }
-    }
-    AfterListChange();
+    FLayerListe.Neu({"", "", 0.01, false, 1, 0.0}, [this](const TLinienLayer& e) { return ZeigeDialog(e); });
+    UpdateStart();
 }
 
 void TfrmBuildLines::btBearbeitenClick() {
-    const int selected = lbAusgang.ItemIndex();
-    if (selected < 0 || std::size_t(selected) >= FLayerTab.size()) return AfterListChange();
-    PresetDialog(FLayerTab[std::size_t(selected)]);
-    if (FfrmSelectFeature->ShowModal() == vcl::mrOk) {
-        const TLinienLayer entry = EntryFromDialog();
-        const std::string text = LayerText(entry.Connection, entry.FeatureClass);
-        const int found = IndexOfText(text);
-        if (found < 0 || found == selected) {
-            lbAusgang.Items.Delete(std::size_t(selected));
-            lbAusgang.Items.Insert(std::size_t(selected), text);
-            FLayerTab[std::size_t(selected)] = entry;
-        }
-    }
-    AfterListChange();
+    FLayerListe.Bearbeiten([this](const TLinienLayer& e) { return ZeigeDialog(e); });
+    UpdateStart();
 }
 
 void TfrmBuildLines::btLoeschenClick() {
-    const int selected = lbAusgang.ItemIndex();
-    if (selected >= 0 && std::size_t(selected) < FLayerTab.size()) {
-        lbAusgang.Items.Delete(std::size_t(selected));
-        FLayerTab.erase(FLayerTab.begin() + selected);
-    }
-    AfterListChange();
+    FLayerListe.Loeschen();
+    UpdateStart();
 }
 
 void TfrmBuildLines::lbAusgangClick() {
-    const bool selected = lbAusgang.ItemIndex() >= 0;
-    btLoeschen.SetEnabled(selected);
-    btBearbeiten.SetEnabled(selected);
+    FLayerListe.AuswahlFolgen();
 }
 
 void TfrmBuildLines::cbOutConnectionChange() {

@@ -4,11 +4,13 @@
 // and the new class's name and attribute options, and the run.
 #include "commands/topology/BuildLinesRun.h"
 #include "commands/topology/FormSelectFeature.h"
+#include "commands/topology/LayerListe.h"
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ public:
     std::string FFCName;
     ole::ComPtr<gmapi::DGMApplication> FGeoMedia;
     std::vector<TLinienLayer> FLayerTab;
+    TLayerListe<TLinienLayer> FLayerListe{lbAusgang, btLoeschen, btBearbeiten, FLayerTab};
     vcl::FormPtr<TfrmSelectFeature> FfrmSelectFeature;
 
     void SetGeoMedia(ole::ComPtr<gmapi::DGMApplication> app) { FGeoMedia = std::move(app); }
@@ -52,11 +55,9 @@ public:
     void UpdateStart();
 
 private:
-    int IndexOfText(const std::string& text) const;
-    void AfterListChange();
-    // The dialog's values as an entry; raises for a tolerance or offset that is no number.
-    TLinienLayer EntryFromDialog() const;
-    void PresetDialog(const TLinienLayer& entry);
+    // The layer dialog preset with an entry; its values after OK (raising for a tolerance or
+    // offset that is no number), none after cancel.
+    std::optional<TLinienLayer> ZeigeDialog(const TLinienLayer& entry);
 };
 
 } // namespace qz

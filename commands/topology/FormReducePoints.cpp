@@ -2,7 +2,7 @@
 
 #include "commands/support/GMUtilities.h"
 #include "commands/topology/BuildLinesRun.h"
-#include "commands/topology/FormSelectFeature.h"
+#include "commands/topology/LayerDialog.h"
 #include "commands/topology/TopologyCombo.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -56,10 +56,7 @@ TfrmReducePoints::TfrmReducePoints()
 }
 
 void TfrmReducePoints::FormShow() {
-    lbAusgang.Items.Clear();
-    FLayerTab.clear();
-    btLoeschen.SetEnabled(false);
-    btBearbeiten.SetEnabled(false);
+    FLayerListe.Leeren();
     cbConnection.Items.Clear();
     cbConnection.SetSorted(true);
     cbConnection.SetText("");
@@ -79,70 +76,32 @@ void TfrmReducePoints::UpdateStart() {
     btStart.SetEnabled(!cbConnection.Text().empty() && !cbFeature.Text().empty());
 }
 
-int TfrmReducePoints::IndexOfText(const std::string& text) const {
-    for (std::size_t i = 0; i < lbAusgang.Items.Count(); ++i)
-        if (lbAusgang.Items[i] == text) return int(i);
-    return -1;
-}
-
-void TfrmReducePoints::AfterListChange() {
-    lbAusgang.SetItemIndex(-1);
-    lbAusgangClick();
-    UpdateStart();
+std::optional<TFixpunktLayer> TfrmReducePoints::ZeigeDialog(const TFixpunktLayer& entry) {
+    TfrmSelectFeatureRP& d = *FfrmSelectFeature;
+    d.SetConnection(entry.Connection);
+    d.SetFeature(entry.FeatureClass);
+    d.SetToleranz(entry.Toleranz);
+    if (d.ShowModal() != vcl::mrOk) return std::nullopt;
+    return TFixpunktLayer{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()), d.Toleranz()};
 }
 
 void TfrmReducePoints::btNeuClick() {
-    TfrmSelectFeatureRP& d = *FfrmSelectFeature;
-    d.SetConnection("");
-    d.SetFeature("");
-    d.SetToleranz(0.01);
-    if (d.ShowModal() == vcl::mrOk) {
-        const TFixpunktLayer entry{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()),
-                                   d.Toleranz()};
-        const std::string text = LayerText(entry.Connection, entry.FeatureClass);
-        if (IndexOfText(text) < 0) {
-            lbAusgang.Items.Add(text);
-            FLayerTab.push_back(entry);
-        }
-    }
-    AfterListChange();
+    FLayerListe.Neu({"", "", 0.01}, [this](const TFixpunktLayer& e) { return ZeigeDialog(e); });
+    UpdateStart();
 }
 
 void TfrmReducePoints::btBearbeitenClick() {
-    const int selected = lbAusgang.ItemIndex();
-    if (selected < 0 || std::size_t(selected) >= FLayerTab.size()) return AfterListChange();
-    TfrmSelectFeatureRP& d = *FfrmSelectFeature;
-    const TFixpunktLayer& old = FLayerTab[std::size_t(selected)];
-    d.SetConnection(old.Connection);
-    d.SetFeature(old.FeatureClass);
-    d.SetToleranz(old.Toleranz);
-    if (d.ShowModal() == vcl::mrOk) {
-        const TFixpunktLayer entry{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()),
-                                   d.Toleranz()};
-        const std::string text = LayerText(entry.Connection, entry.FeatureClass);
-        const int found = IndexOfText(text);
-        if (found < 0 || found == selected) {
-            lbAusgang.Items.Delete(std::size_t(selected));
-            lbAusgang.Items.Insert(std::size_t(selected), text);
-            FLayerTab[std::size_t(selected)] = entry;
-        }
-    }
-    AfterListChange();
+    FLayerListe.Bearbeiten([this](const TFixpunktLayer& e) { return ZeigeDialog(e); });
+    UpdateStart();
 }
 
 void TfrmReducePoints::btLoeschenClick() {
-    const int selected = lbAusgang.ItemIndex();
-    if (selected >= 0 && std::size_t(selected) < FLayerTab.size()) {
-        lbAusgang.Items.Delete(std::size_t(selected));
-        FLayerTab.erase(FLayerTab.begin() + selected);
-    }
-    AfterListChange();
+    FLayerListe.Loeschen();
+    UpdateStart();
 }
 
 void TfrmReducePoints::lbAusgangClick() {
-    const bool selected = lbAusgang.ItemIndex() >= 0;
-    btLoeschen.SetEnabled(selected);
-    btBearbeiten.SetEnabled(selected);
+    FLayerListe.AuswahlFolgen();
 }
 
 void TfrmReducePoints::btStartClick() {

@@ -3,12 +3,14 @@
 // reduce with its snap tolerance, the largest bend removed, the snapping of points to lines and
 // the distance up to which two points count as one, and the run.
 #include "commands/topology/FormSelectFeatureRP.h"
+#include "commands/topology/LayerListe.h"
 #include "commands/topology/ReducePointsRun.h"
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ public:
 
     ole::ComPtr<gmapi::DGMApplication> FGeoMedia;
     std::vector<TFixpunktLayer> FLayerTab;
+    TLayerListe<TFixpunktLayer> FLayerListe{lbAusgang, btLoeschen, btBearbeiten, FLayerTab};
     vcl::FormPtr<TfrmSelectFeatureRP> FfrmSelectFeature;
 
     void SetGeoMedia(ole::ComPtr<gmapi::DGMApplication> app) { FGeoMedia = std::move(app); }
@@ -54,8 +57,8 @@ public:
     void btStartClick();
 
 private:
-    int IndexOfText(const std::string& text) const;
-    void AfterListChange();
+    // The layer dialog preset with an entry; its values after OK, none after cancel.
+    std::optional<TFixpunktLayer> ZeigeDialog(const TFixpunktLayer& entry);
 };
 
 } // namespace qz

@@ -1,28 +1,13 @@
 #include "commands/topology/FormSelectFeature.h"
 
-#include "commands/support/GMUtilities.h"
-#include "commands/topology/TopologyCombo.h"
-#include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 
-#include <cmath>
+#include <string>
 
 namespace qz {
 
-double EndlicheZahl(const std::string& text) {
-    const double value = rtl::StrToFloat(text);
-    if (!std::isfinite(value)) throw EConvertError("'" + text + "' ist kein gültiger Gleitkommawert.");
-    return value;
-}
-
-TfrmSelectFeature::TfrmSelectFeature() : vcl::TForm("frmSelectFeature") {
-    Caption = "frmSelectFeature";
-    Position = vcl::TPosition::poOwnerFormCenter;
-    lbConnection.Caption = "Verbindung:";
-    lbFeature.Caption = "Objektklasse:";
-    cbFeature.SetSorted(true);
-    lbToleranz.Caption = "Toleranz";
-    edToleranz.Kind = TEditKind::edkReal;
+// Line, area and any-kind classes.
+TfrmSelectFeature::TfrmSelectFeature() : TLayerDialog("frmSelectFeature", "frmSelectFeature", 0x000E) {
     cbDuplizieren.Caption = "Linien vervielfachen";
     lbAnzahl.Caption = "Anzahl";
     edAnzahl.Kind = TEditKind::edkInteger;
@@ -32,24 +17,10 @@ TfrmSelectFeature::TfrmSelectFeature() : vcl::TForm("frmSelectFeature") {
     edOffset.SetText("0");
     edAnzahl.SetEnabled(false);
     edOffset.SetEnabled(false);
-    btOK.Caption = "OK";
-    btOK.ModalResult = vcl::mrOk;
-    btOK.SetEnabled(false);
-    btAbbruch.Caption = "Abbrechen";
-    btAbbruch.ModalResult = vcl::mrCancel;
 
-    OnActivate = [this](vcl::TComponent&) { FormActivate(); };
-    cbConnection.OnChange = [this](vcl::TComponent&) { RefillFeatures(); };
-    cbFeature.OnChange = [this](vcl::TComponent&) { UpdateOK(); };
     cbDuplizieren.OnClick = [this](vcl::TComponent&) { cbDuplizierenClick(); };
 }
 
-double TfrmSelectFeature::Toleranz() const {
-    return EndlicheZahl(edToleranz.Text());
-}
-void TfrmSelectFeature::SetToleranz(double v) {
-    edToleranz.SetText(rtl::FloatToStr(v));
-}
 void TfrmSelectFeature::SetDuplizieren(bool v) {
     cbDuplizieren.SetChecked(v);
     cbDuplizierenClick();
@@ -65,29 +36,6 @@ double TfrmSelectFeature::Offset() const {
 }
 void TfrmSelectFeature::SetOffset(double v) {
     edOffset.SetText(rtl::FloatToStr(v));
-}
-
-void TfrmSelectFeature::FormActivate() {
-    if (!Connection().empty() && !Feature().empty()) {
-        const std::string feature = Feature();
-        RefillFeatures();
-        SetFeature(feature);
-        UpdateOK();
-        return;
-    }
-    TVclGMComboBox connections(cbConnection);
-    FillConnectionCombo(GeoMedia.get(), true, false, false, connections);
-    RefillFeatures();
-}
-
-void TfrmSelectFeature::RefillFeatures() {
-    TVclGMComboBox connection(cbConnection), features(cbFeature);
-    FillFeatureClassCombo(GeoMedia.get(), 0x000E, connection, features, ZeigeFehler);
-    UpdateOK();
-}
-
-void TfrmSelectFeature::UpdateOK() {
-    btOK.SetEnabled(!Connection().empty() && !Feature().empty());
 }
 
 void TfrmSelectFeature::cbDuplizierenClick() {

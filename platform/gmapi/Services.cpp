@@ -13,7 +13,8 @@ const ole::DispatchTable<DGMMetadataService>& DGMMetadataService::Dispatch() {
         ole::Method("GetTableMetadata", 6, &S::raw_GetTableMetadata),
         ole::Method("GetFields", 7, &S::raw_GetFields),
         ole::Method("GetFieldMetadata", 8, &S::raw_GetFieldMetadata),
-        ole::Method("AddTableMetadata", 9, &S::raw_AddTableMetadata)};
+        ole::Method("AddTableMetadata", 9, &S::raw_AddTableMetadata),
+        ole::Method("AddFieldMetadata", 10, &S::raw_AddFieldMetadata)};
     return table;
 }
 
@@ -34,9 +35,17 @@ const ole::DispatchTable<DGMTableProperty>& DGMTableProperty::Dispatch() {
 const ole::DispatchTable<DGMFieldProperty>& DGMFieldProperty::Dispatch() {
     using F = DGMFieldProperty;
     static const ole::DispatchTable<DGMFieldProperty> table{
-        ole::PropGet("Name", 1, &F::get_Name), ole::PropPut("Name", 1, &F::put_Name),
-        ole::PropGet("FieldType", 3, &F::get_FieldType), ole::PropGet("Displayable", 4, &F::get_Displayable),
-        ole::PropGet("Key", 5, &F::get_Key)};
+        ole::PropGet("Name", 1, &F::get_Name),
+        ole::PropPut("Name", 1, &F::put_Name),
+        ole::PropGet("FieldType", 3, &F::get_FieldType),
+        ole::PropGet("Displayable", 4, &F::get_Displayable),
+        ole::PropGet("Key", 5, &F::get_Key),
+        ole::PropPut("Displayable", 4, &F::put_Displayable),
+        ole::PropPut("Key", 5, &F::put_Key),
+        ole::PropGet("PrimaryGeometryFlag", 6, &F::get_PrimaryGeometryFlag),
+        ole::PropPut("PrimaryGeometryFlag", 6, &F::put_PrimaryGeometryFlag),
+        ole::PropGet("Format", 8, &F::get_Format),
+        ole::PropPut("Format", 8, &F::put_Format)};
     return table;
 }
 

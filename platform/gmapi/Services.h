@@ -30,6 +30,9 @@ struct DGMMetadataService : IDispatch {
     virtual HRESULT raw_GetFieldMetadata(IDispatch* fieldProperty) = 0;
     // entry 15: adds or updates the GFeatures row of the property's Name (TableName when empty).
     virtual HRESULT raw_AddTableMetadata(IDispatch* tableProperty) = 0;
+    // entry 16: adds or updates the metadata of the DGMFieldProperty's Name, a field of
+    // TableName: its key, displayable, format and primary-geometry settings.
+    virtual HRESULT raw_AddFieldMetadata(IDispatch* fieldProperty) = 0;
 
 protected:
     ~DGMMetadataService() = default;
@@ -62,6 +65,14 @@ struct DGMFieldProperty : IDispatch {
     virtual HRESULT get_FieldType(LONG* value) = 0;           // entry 9: the GDO field type
     virtual HRESULT get_Displayable(VARIANT_BOOL* value) = 0; // entry 10
     virtual HRESULT get_Key(VARIANT_BOOL* value) = 0;         // entry 11
+    virtual HRESULT put_Displayable(VARIANT_BOOL value) = 0;  // entry 12
+    virtual HRESULT put_Key(VARIANT_BOOL value) = 0;          // entry 13
+    // entry 14: the field is the table's primary geometry field.
+    virtual HRESULT get_PrimaryGeometryFlag(VARIANT_BOOL* value) = 0;
+    virtual HRESULT put_PrimaryGeometryFlag(VARIANT_BOOL value) = 0; // entry 15
+    // entry 16: the display format of an attribute field ("General Number", "Date", ...).
+    virtual HRESULT get_Format(BSTR* value) = 0;
+    virtual HRESULT put_Format(BSTR value) = 0; // entry 17
 
 protected:
     ~DGMFieldProperty() = default;

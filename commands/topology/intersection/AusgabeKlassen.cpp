@@ -117,7 +117,8 @@ public:
         ole::OleCheck(tabellen->raw_Append(FTableDef.get()));
     }
 
-    // The class in the host's metadata: its geometry type and primary geometry field.
+    // The class in the host's metadata: its geometry type and primary geometry field, then
+    // the key ID and the geometry GEOMETRY, each on a field property of its own.
     void Metadaten(LONG GeometrieArt) {
         ComPtr<gmapi::DGMMetadataService> service;
         ComPtr<gmapi::DGMTableProperty> tabelle;
@@ -130,6 +131,23 @@ public:
         ole::OleCheck(tabelle->put_GeometryType(GeometrieArt));
         ole::OleCheck(tabelle->put_PrimaryGeometryFieldName(ole::Bstr("GEOMETRY").get()));
         ole::OleCheck(service->raw_AddTableMetadata(tabelle.get()));
+
+        ComPtr<gmapi::DGMFieldProperty> id;
+        ole::OleCheck(ole::CreateObject("GMService.FieldProperty", id));
+        ole::OleCheck(id->put_Name(ole::Bstr("ID").get()));
+        ole::OleCheck(id->put_Key(VARIANT_TRUE));
+        ole::OleCheck(id->put_PrimaryGeometryFlag(VARIANT_FALSE));
+        ole::OleCheck(id->put_Displayable(VARIANT_TRUE));
+        ole::OleCheck(id->put_Format(ole::Bstr("General Number").get()));
+        ole::OleCheck(service->raw_AddFieldMetadata(id.get()));
+
+        ComPtr<gmapi::DGMFieldProperty> geometrie;
+        ole::OleCheck(ole::CreateObject("GMService.FieldProperty", geometrie));
+        ole::OleCheck(geometrie->put_Name(ole::Bstr("GEOMETRY").get()));
+        ole::OleCheck(geometrie->put_Key(VARIANT_FALSE));
+        ole::OleCheck(geometrie->put_PrimaryGeometryFlag(VARIANT_TRUE));
+        ole::OleCheck(geometrie->put_Displayable(VARIANT_FALSE));
+        ole::OleCheck(service->raw_AddFieldMetadata(geometrie.get()));
     }
 
 private:

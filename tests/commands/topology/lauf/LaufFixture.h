@@ -76,6 +76,7 @@ public:
     HRESULT raw_GetTableMetadata(IDispatch* p) override { return inner_->raw_GetTableMetadata(p); }
     HRESULT raw_GetFields(VARIANT* k, VARIANT* n) override { return inner_->raw_GetFields(k, n); }
     HRESULT raw_GetFieldMetadata(IDispatch* p) override { return inner_->raw_GetFieldMetadata(p); }
+    HRESULT raw_AddFieldMetadata(IDispatch* p) override { return inner_->raw_AddFieldMetadata(p); }
     HRESULT raw_AddTableMetadata(IDispatch* p) override {
         const HRESULT hr = inner_->raw_AddTableMetadata(p);
         ole::Bstr name;

@@ -113,6 +113,53 @@ TEST_F(ZweiLayerTest, PointLayersFillTheirFieldsInAreasAndLines) {
                 ElementsAre("p3 a1a2"));
 }
 
+// Both classes in the connection's metadata as the host's metadata service reads it back:
+// the class's row, the key ID with its number format, GEOMETRY as the primary geometry.
+TEST_F(ZweiLayerTest, TheOutputClassesAndTheirKeyAndGeometryAreInTheMetadata) {
+    optionen.LinienErzeugen = true;
+    optionen.OutLineFC = "linien";
+    ASSERT_TRUE(Lauf(liste, optionen)) << ::testing::PrintToString(Boxen());
+    auto service =
+        host::CreateHostObject("GMService.MetadataService", nullptr).As<gmapi::DGMMetadataService>();
+    ASSERT_EQ(service->putref_Connection(static_cast<gmapi::DGMConnection*>(connection.get())), S_OK);
+    struct Klasse {
+        const char* name;
+        LONG geometryType;
+    };
+    for (const Klasse k : {Klasse{"flaechen", 2}, Klasse{"linien", 1}}) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(service->put_TableName(ole::Bstr(k.name).get()), S_OK);
+        auto table = host::CreateHostObject("GMService.TableProperty", nullptr).As<gmapi::DGMTableProperty>();
+        ASSERT_EQ(service->raw_GetTableMetadata(table.get()), S_OK);
+        LONG geometryType = 0;
+        ole::Bstr description, geometryField;
+        table->get_GeometryType(&geometryType);
+        table->get_Description(description.out());
+        table->get_PrimaryGeometryFieldName(geometryField.out());
+        EXPECT_EQ(geometryType, k.geometryType);
+        EXPECT_EQ(description.utf8(), "Verschneidung");
+        EXPECT_EQ(geometryField.utf8(), "GEOMETRY");
+
+        // name: Key, Displayable, PrimaryGeometryFlag, Format
+        const auto feld = [&](const char* name) {
+            auto f = host::CreateHostObject("GMService.FieldProperty", nullptr).As<gmapi::DGMFieldProperty>();
+            f->put_Name(ole::Bstr(name).get());
+            ole::OleCheck(service->raw_GetFieldMetadata(f.get()));
+            VARIANT_BOOL key = VARIANT_FALSE, displayable = VARIANT_FALSE, primary = VARIANT_FALSE;
+            ole::Bstr format;
+            f->get_Key(&key);
+            f->get_Displayable(&displayable);
+            f->get_PrimaryGeometryFlag(&primary);
+            f->get_Format(format.out());
+            return std::string(name) + ": " + (key != VARIANT_FALSE ? "key " : "") +
+                   (displayable != VARIANT_FALSE ? "displayable " : "") +
+                   (primary != VARIANT_FALSE ? "primary " : "") + format.utf8();
+        };
+        EXPECT_EQ(feld("ID"), "ID: key displayable General Number");
+        EXPECT_EQ(feld("GEOMETRY"), "GEOMETRY: displayable primary ");
+    }
+}
+
 class AbbruchTest : public ZweiLayerTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AbbruchTest, ARunFailingHalfwayLeavesItsClassesEmptyAndTheHostAsItWas) {
