@@ -64,7 +64,7 @@ TEST_F(OracleSession, UserSessionAndDatesAnswerFromDual) {
     EXPECT_EQ(
         Select(db,
                "SELECT TO_DATE('2024-09-19','YYYY-MM-DD'), TO_DATE('19.09.2024', 'dd.MM.yyyy') FROM DUAL"),
-        (Rows{{"2024-09-19", "2024-09-19"}}));
+        (Rows{{"2024-09-19T00:00:00.000Z", "2024-09-19T00:00:00.000Z"}}));
     // The word inside a literal or as a column's part is no call.
     EXPECT_EQ(Select(db, "SELECT 'USER' FROM DUAL"), (Rows{{"USER"}}));
     EXPECT_THAT(ErrorOf([&] { Select(db, "SELECT TO_DATE('2024-02-30','YYYY-MM-DD') FROM DUAL"); }),
@@ -234,6 +234,45 @@ TEST_F(OracleSession, AlterTableAddsEveryColumnOrNone) {
         HasSubstr("ALTER TABLE PARCELS ADD (TEXT_X"));
     EXPECT_EQ(Select(db, "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE COLUMN_NAME = 'TEXT_X'"),
               (Rows{{"0"}}));
+}
+
+// A DATE holds a time of day in Oracle: however a client writes a date (a dataset's date
+// and time, a date parameter, TO_DATE), values compare in time order.
+TEST_F(OracleSession, DatesCompareInTimeOrderHoweverTheyWereWritten) {
+    db.ExecSQL("CREATE TABLE VERSIONS (ID NUMBER(10) PRIMARY KEY, VON DATE)");
+    {
+        Query q(db);
+        q.SQL().SetText("SELECT ID, VON FROM VERSIONS");
+        q.Open();
+        q.Append();
+        q.FieldByName("ID").SetAsInteger(1);
+        q.FieldByName("VON").SetAsDateTime(45352.0); // 01.03.2024
+        q.Post();
+    }
+    ParamList date;
+    date.CreateParam("d", FieldKind::Date).SetAsDate(45352.0);
+    db.ExecSQL("INSERT INTO VERSIONS VALUES (2, :d)", date);
+    db.ExecSQL("INSERT INTO VERSIONS VALUES (3, TO_DATE('01.03.2024', 'dd.MM.yyyy'))");
+    const struct {
+        const char* what;
+        const char* sql;
+        Rows rows;
+    } cases[] = {
+        {"same day", "SELECT ID FROM VERSIONS WHERE VON = TO_DATE('2024-03-01','YYYY-MM-DD') ORDER BY ID",
+         Rows{{"1"}, {"2"}, {"3"}}},
+        {"not later", "SELECT ID FROM VERSIONS WHERE VON > TO_DATE('2024-03-01','YYYY-MM-DD')", Rows{}},
+        {"after the day before",
+         "SELECT COUNT(*) FROM VERSIONS WHERE VON > TO_DATE('29.02.2024', 'dd.MM.yyyy')", Rows{{"3"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Select(db, c.sql), c.rows) << c.what;
+    // A date parameter of the same day: neither earlier nor later.
+    for (const char* op : {"<", ">"}) {
+        Query q(db);
+        q.SQL().SetText(std::string("SELECT COUNT(*) FROM VERSIONS WHERE VON ") + op + " :d");
+        q.ParamByName("d").SetAsDate(45352.0);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 0) << op;
+    }
 }
 
 // Oracle keeps a quoted name as written and folds an unquoted one to upper case; the

@@ -87,14 +87,12 @@ inline void BuildTemporalStore(dac::OracleConnection& ov) {
         "CREATE SEQUENCE SEQ_GEBAEUDE_ID START WITH 1000",
         "CREATE SEQUENCE SEQ_GEBAEUDE_ATT_ID START WITH 1000",
         "CREATE SEQUENCE SEQ_GEBAEUDE_GEOM_GDO_GID START WITH 1000",
-        // The edit view: the open versions (a date the client writes carries its time of day,
-        // so the open end is compared as "not before").
-        "CREATE VIEW V_GEBAEUDE AS SELECT g.GDO_GID AS GDO_GID, a.ID AS ID, a.GEBAEUDE AS GEBAEUDE, a.NAME "
-        "AS "
-        "NAME, g.GEOMETRIE AS GEOMETRIE, g.FLAECHE AS FLAECHE FROM ORVADA.GEBAEUDE_ATT a JOIN "
-        "ORVADA.GEBAEUDE_GEOM g ON g.GEBAEUDE = a.GEBAEUDE WHERE a.BIS_DATUM >= "
+        // The edit view: the open versions.
+        "CREATE VIEW V_GEBAEUDE AS SELECT g.GDO_GID AS GDO_GID, a.ID AS ID, a.GEBAEUDE AS GEBAEUDE, "
+        "a.NAME AS NAME, g.GEOMETRIE AS GEOMETRIE, g.FLAECHE AS FLAECHE FROM ORVADA.GEBAEUDE_ATT a JOIN "
+        "ORVADA.GEBAEUDE_GEOM g ON g.GEBAEUDE = a.GEBAEUDE WHERE a.BIS_DATUM = "
         "TO_DATE('9999-12-31','YYYY-MM-DD') "
-        "AND g.BIS_DATUM >= TO_DATE('9999-12-31','YYYY-MM-DD')",
+        "AND g.BIS_DATUM = TO_DATE('9999-12-31','YYYY-MM-DD')",
     };
     for (const std::string& s : ddl) ov.ExecSQL(s);
 
@@ -126,21 +124,30 @@ inline void BuildTemporalStore(dac::OracleConnection& ov) {
         "'Orvada_EditView/ORVADA.GEBAEUDE//(12)///ORVADA.GEBAEUDE_GEOM.GEOMETRIE///''V''//')",
         "INSERT INTO Orvada_Tabelle (Name, Name_Att, Name_Geom) VALUES ('ORVADA.GEBAEUDE', "
         "'ORVADA.GEBAEUDE_ATT', 'ORVADA.GEBAEUDE_GEOM')",
-        "INSERT INTO OV_KONTEXT VALUES ('2024-03-01', '2024-03-01', '9999-12-31', 'AZ-7', NULL, '12')",
-        "INSERT INTO GEBAEUDE VALUES (1, '2024-01-15', '9999-12-31', '2024-01-15', '9999-12-31', 'AZ-1', "
+        "INSERT INTO OV_KONTEXT VALUES (TO_DATE('2024-03-01','YYYY-MM-DD'), "
+        "TO_DATE('2024-03-01','YYYY-MM-DD'), TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-7', NULL, '12')",
+        "INSERT INTO GEBAEUDE VALUES (1, TO_DATE('2024-01-15','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), TO_DATE('2024-01-15','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-1', "
         "NULL, "
         "'N', 12, NULL)",
-        "INSERT INTO GEBAEUDE VALUES (2, '2024-03-01', '9999-12-31', '2024-03-01', '9999-12-31', 'AZ-2', "
+        "INSERT INTO GEBAEUDE VALUES (2, TO_DATE('2024-03-01','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), TO_DATE('2024-03-01','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-2', "
         "NULL, "
         "'N', 12, NULL)",
-        "INSERT INTO GEBAEUDE_ATT VALUES (10, 1, 'Rathaus', '2024-01-15', '9999-12-31', '2024-01-15', "
-        "'9999-12-31', 'AZ-1', NULL, 'N', 12)",
-        "INSERT INTO GEBAEUDE_ATT VALUES (20, 2, 'Schule', '2024-03-01', '9999-12-31', '2024-03-01', "
-        "'9999-12-31', 'AZ-2', NULL, 'N', 12)",
+        "INSERT INTO GEBAEUDE_ATT VALUES (10, 1, 'Rathaus', TO_DATE('2024-01-15','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), TO_DATE('2024-01-15','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-1', NULL, 'N', 12)",
+        "INSERT INTO GEBAEUDE_ATT VALUES (20, 2, 'Schule', TO_DATE('2024-03-01','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), TO_DATE('2024-03-01','YYYY-MM-DD'), "
+        "TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-2', NULL, 'N', 12)",
         "INSERT INTO GEBAEUDE_GEOM VALUES (100, 1, " + OvSquare(0, 0, 10) +
-            ", 100, '2024-01-15', '9999-12-31', '2024-01-15', '9999-12-31', 'AZ-1', NULL, 'N', 12)",
+            ", 100, TO_DATE('2024-01-15','YYYY-MM-DD'), TO_DATE('9999-12-31','YYYY-MM-DD'), "
+            "TO_DATE('2024-01-15','YYYY-MM-DD'), TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-1', NULL, 'N', 12)",
         "INSERT INTO GEBAEUDE_GEOM VALUES (101, 2, " + OvSquare(20, 0, 10) +
-            ", 100, '2024-03-01', '9999-12-31', '2024-03-01', '9999-12-31', 'AZ-2', NULL, 'N', 12)",
+            ", 100, TO_DATE('2024-03-01','YYYY-MM-DD'), TO_DATE('9999-12-31','YYYY-MM-DD'), "
+            "TO_DATE('2024-03-01','YYYY-MM-DD'), TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-2', NULL, 'N', 12)",
     };
     for (const std::string& s : rows) ov.ExecSQL(s);
     for (const char* table : {"V_GEBAEUDE", "GEBAEUDE_GEOM"})
