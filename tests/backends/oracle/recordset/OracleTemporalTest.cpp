@@ -14,6 +14,7 @@
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/ServerDirectory.h"
+#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -273,6 +274,29 @@ TEST_F(OracleTemporalTest, ACancelledEditWritesNothing) {
                                              "101|2|100|2024-03-01|9999-12-31|AZ-2|NULL|N"));
     EXPECT_TRUE(Rows(kLogRows).empty());
     EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOMETRIE").GetValue()), Square(0, 0, 10));
+}
+
+// The edit context is read by position: a procedure declaring fewer parameters fails the
+// edit with a clear message before anything is written.
+TEST_F(OracleTemporalTest, AContextProcedureShortOfParametersFailsTheEditAndWritesNothing) {
+    ov_->StoreProcedure("ORVADA_UTILITIES.GETMETADATA",
+                        {dac::Param("P_SCHEMA", dac::FieldKind::String, dac::ParamDirection::Output),
+                         dac::Param("P_VON_DATUM", dac::FieldKind::Date, dac::ParamDirection::Output)},
+                        {"SELECT 'ORVADA' AS P_SCHEMA, VON_DATUM AS P_VON_DATUM FROM ORVADA.OV_KONTEXT"});
+    const std::vector<std::string> before = Rows(kAttRows);
+    auto rs = OpenView();
+    Seek(*rs, 100);
+    HRESULT hr = rs->raw_Edit();
+    if (SUCCEEDED(hr)) {
+        Field(*rs, "NAME").SetValue(Variant::FromString("Rathaus Neu"));
+        hr = rs->raw_Update();
+    }
+    EXPECT_TRUE(FAILED(hr));
+    ole::ErrorText text;
+    ole::TakeErrorText(text);
+    EXPECT_THAT(text.description, ::testing::HasSubstr("ORVADA_UTILITIES.GETMETADATA: 7 Parameter erwartet"));
+    EXPECT_EQ(Rows(kAttRows), before);
+    EXPECT_TRUE(Rows(kLogRows).empty());
 }
 
 } // namespace
