@@ -300,6 +300,59 @@ void TGDatabaseOra::InsertModificationLog(int32_t Typ, int32_t TableID, const st
     }
 }
 
+// ---- The temporal product's procedures.
+
+namespace {
+constexpr const char* kInsertModLogOV = "Orvada.Orvada_Insert_ModificationLog.Insert_ModificationLogUser";
+constexpr const char* kGetMetadataOV = "ORVADA_UTILITIES.GETMETADATA";
+constexpr std::size_t kGetMetadataParams = 7;
+
+std::string TextOrEmpty(const dac::Param& p) {
+    return p.IsNull() ? std::string() : p.AsString();
+}
+} // namespace
+
+void TGDatabaseOra::InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
+                                            const std::string& Typ, const std::string& Key) {
+    if (FDisableModLog) return;
+    if (!FInsertModLogOV) {
+        auto proc = std::make_unique<dac::StoredProc>(Session());
+        proc->SetStoredProcName(kInsertModLogOV);
+        FInsertModLogOV = std::move(proc);
+    }
+    dac::ParamList& params = FInsertModLogOV->Params();
+    if (params.Count() < 4) throw Exception(std::string(kInsertModLogOV) + ": 4 Parameter erwartet");
+    if (!FInsertModLogOV->Prepared()) {
+        for (std::size_t i = 0; i < 4; ++i) params.Items(i).SetDataType(dac::FieldKind::String);
+        FInsertModLogOV->Prepare();
+    }
+    const std::string* values[] = {&TableName, &FieldName, &Typ, &Key};
+    for (std::size_t i = 0; i < 4; ++i) params.Items(i).SetAsString(*values[i]);
+    FInsertModLogOV->ExecProc();
+}
+
+void TGDatabaseOra::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
+                                rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
+                                std::string& Projekt) {
+    if (!FGetMetadataOV) {
+        auto proc = std::make_unique<dac::StoredProc>(Session());
+        proc->SetStoredProcName(kGetMetadataOV);
+        FGetMetadataOV = std::move(proc);
+    }
+    dac::ParamList& params = FGetMetadataOV->Params();
+    // Read by position: a procedure declaring fewer would be read past its end.
+    if (params.Count() < kGetMetadataParams)
+        throw Exception(std::string(kGetMetadataOV) + ": 7 Parameter erwartet");
+    if (!FGetMetadataOV->Prepared()) FGetMetadataOV->Prepare();
+    FGetMetadataOV->ExecProc();
+    Von_Datum = params.Items(1).AsDateTime();
+    Von_AZ = TextOrEmpty(params.Items(2));
+    Bis_Datum = params.Items(3).AsDateTime();
+    Bis_AZ = TextOrEmpty(params.Items(4));
+    Projekt = TextOrEmpty(params.Items(5));
+    GeomVon_Datum = params.Items(6).AsDateTime();
+}
+
 // ---- Dates and long statements.
 
 std::string TGDatabaseOra::DateToSQLStr(rtl::TDateTime Date) {

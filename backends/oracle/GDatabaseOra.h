@@ -58,6 +58,12 @@ public:
     int32_t GetTableRecordCount(const std::string& TableName) override;
     int32_t GetModifiedTableID(const std::string& TableName) override;
     void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
+    // The temporal product's procedures: its log entry for the current row, and the edit
+    // context read from the output parameters by position.
+    void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
+                                 const std::string& Typ, const std::string& Key) override;
+    void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum, rtl::TDateTime& Bis_Datum,
+                     std::string& Von_AZ, std::string& Bis_AZ, std::string& Projekt) override;
     // TO_DATE('2024-09-19','YYYY-MM-DD'), whatever the process's date format.
     std::string DateToSQLStr(rtl::TDateTime Date) override;
     void ExecSQL(const std::string& SQL) override;
@@ -116,6 +122,8 @@ protected:
     std::unique_ptr<dac::OracleConnection> FSession;
     std::unique_ptr<dac::Query> FInsertMod;
     std::unique_ptr<dac::Query> FSEQMod;
+    std::unique_ptr<dac::StoredProc> FInsertModLogOV;
+    std::unique_ptr<dac::StoredProc> FGetMetadataOV;
     std::string FHost;
     std::string FModLogSequece;
 };

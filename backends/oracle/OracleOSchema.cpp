@@ -355,7 +355,10 @@ void TOracleO::CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{FAddFieldFlag};
-    if (!FNewTableDef || FNewTableDef.get() != &TableDef) {
+    // A new geometry field comes twice: made by its table definition without geometry type
+    // and coordinate system, and again once both are set. The column is added then, once.
+    const bool deferred = Field.IsNewGeomField() && Field.SubType() <= 0 && Field.CoordSystemGUID().empty();
+    if ((!FNewTableDef || FNewTableDef.get() != &TableDef) && !deferred) {
         FAddFieldFlag = true;
         TFieldFacts facts = Facts(Field);
         if (facts.Table.empty()) facts.Table = TableDef.Name();

@@ -48,7 +48,7 @@ void Exec(sqlite3* db, const std::string& sql) {
 }
 
 // The words and quoted names of a statement, upper-cased words, quoted names as written
-// inside their quotes; literals and comments left out; "(" and ")" as tokens of their own.
+// inside their quotes; literals and comments left out; "(", ")" and "," as tokens of their own.
 struct Token {
     std::string text;
     bool quoted = false;
@@ -88,7 +88,7 @@ std::vector<Token> Tokens(std::string_view s) {
             i = k;
             continue;
         }
-        if (c == '(' || c == ')') tokens.push_back({std::string(1, c), false, i + 1});
+        if (c == '(' || c == ')' || c == ',') tokens.push_back({std::string(1, c), false, i + 1});
         ++i;
     }
     return tokens;
@@ -131,6 +131,14 @@ DeclaredParts SplitDeclared(std::string_view decl) {
     return d;
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 void RegisterHelpers(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     auto fail = [&] {
@@ -140,6 +148,20 @@ void RegisterHelpers(sqlite3* db) {
             db, "qz_pk_name", 2, flags, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value** argv) {
                 ResultText(ctx, PrimaryKeyName(std::string(Arg(argv[0])), std::string(Arg(argv[1]))));
+            },
+            nullptr, nullptr) != SQLITE_OK)
+        fail();
+    if (sqlite3_create_function(
+            db, "qz_ora_name", 2, flags, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+                ResultText(ctx, OracleObjectName(std::string(Arg(argv[0])), std::string(Arg(argv[1]))));
+            },
+            nullptr, nullptr) != SQLITE_OK)
+        fail();
+    if (sqlite3_create_function(
+            db, "qz_ora_column", 2, flags, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+                ResultText(ctx, OracleColumnName(std::string(Arg(argv[0])), std::string(Arg(argv[1]))));
             },
             nullptr, nullptr) != SQLITE_OK)
         fail();
@@ -201,6 +223,51 @@ std::string ViewText(const std::string& createView) {
     return {};
 }
 
+std::string OracleObjectName(const std::string& create, const std::string& name) {
+    // The name is among the words before the first parenthesis (or AS of a view); the last
+    // one that spells it decides (a leading owner may spell the same).
+    bool quoted = false;
+    for (const Token& t : Tokens(create)) {
+        if (!t.quoted && (t.text == "(" || t.text == "AS")) break;
+        if (SameName(t.text, name)) quoted = t.quoted;
+    }
+    return quoted ? name : Upper(name);
+}
+
+std::string OracleColumnName(const std::string& create, const std::string& column) {
+    const std::vector<Token> t = Tokens(create);
+    std::size_t i = 0;
+    while (i < t.size() && !(!t[i].quoted && (t[i].text == "(" || t[i].text == "AS"))) ++i;
+    const bool view = t.size() > 1 && !t[1].quoted && t[1].text == "VIEW";
+    if (i < t.size() && t[i].text == "(" && !view) {
+        // A table: a column definition starts right after "(" or "," at the first depth.
+        int depth = 0;
+        bool start = false;
+        for (; i < t.size(); ++i) {
+            if (t[i].text == "(" && !t[i].quoted) {
+                start = ++depth == 1;
+                continue;
+            }
+            if (t[i].text == ")" && !t[i].quoted) {
+                --depth;
+                start = false;
+                continue;
+            }
+            if (t[i].text == "," && !t[i].quoted) {
+                start = depth == 1;
+                continue;
+            }
+            if (start && SameName(t[i].text, column)) return t[i].quoted ? column : Upper(column);
+            start = false;
+        }
+        return Upper(column);
+    }
+    // A view: its columns are named by its select list, where a quoted alias keeps its case.
+    for (const Token& k : t)
+        if (k.quoted && k.text == column) return column;
+    return Upper(column);
+}
+
 std::string PrimaryKeyName(const std::string& createTable, const std::string& table) {
     const std::vector<Token> t = Tokens(createTable);
     for (std::size_t i = 0; i + 2 < t.size(); ++i)
@@ -243,36 +310,40 @@ void CreateOracleCatalog(sqlite3* db, const std::string& user, const std::vector
     };
 
     Exec(db, "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY");
-    Exec(db, "CREATE TEMP VIEW CAT (TABLE_NAME, TABLE_TYPE) AS SELECT upper(m.name), upper(m.type) FROM " +
+    Exec(db, "CREATE TEMP VIEW CAT (TABLE_NAME, TABLE_TYPE) AS SELECT qz_ora_name(m.sql, m.name), "
+             "upper(m.type) FROM " +
                  uq + ".sqlite_master AS m WHERE m.type IN ('table', 'view')" + notSystem +
                  " UNION ALL SELECT upper(substr(name, length(" + u +
                  ") + 2)), 'SEQUENCE' FROM main.qz_sequence "
                  "WHERE upper(substr(name, 1, length(" +
                  u + ") + 1)) = upper(" + u + ") || '.'" +
                  " UNION ALL SELECT upper(synonym_name), 'SYNONYM' FROM main.qz_synonym WHERE owner = " + u);
-    Exec(db,
-         "CREATE TEMP VIEW USER_TAB_COLUMNS (TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_TYPE_OWNER, "
-         "DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID) AS SELECT upper(m.name), "
-         "upper(c.name), "
-         "qz_ora_type(c.type), CASE WHEN qz_ora_type(c.type) LIKE 'SDO!_%' ESCAPE '!' THEN 'MDSYS' END, "
-         "CASE WHEN qz_ora_type(c.type) IN ('NUMBER', 'FLOAT') THEN 22 ELSE qz_ora_type_arg(c.type, 1) END, "
-         "CASE WHEN qz_ora_type(c.type) IN ('NUMBER', 'FLOAT') THEN qz_ora_type_arg(c.type, 1) END, "
-         "CASE WHEN qz_ora_type(c.type) = 'NUMBER' AND qz_ora_type_arg(c.type, 1) IS NOT NULL "
-         "THEN coalesce(qz_ora_type_arg(c.type, 2), 0) END, "
-         "CASE WHEN c.\"notnull\" OR c.pk > 0 THEN 'N' ELSE 'Y' END, c.cid + 1 FROM " +
-             uq + ".sqlite_master AS m JOIN pragma_table_info(m.name, " + u +
-             ") AS c WHERE m.type IN ('table', 'view')" + notSystem);
+    Exec(
+        db,
+        "CREATE TEMP VIEW USER_TAB_COLUMNS (TABLE_NAME, COLUMN_NAME, DATA_TYPE, DATA_TYPE_OWNER, "
+        "DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, COLUMN_ID) AS SELECT qz_ora_name(m.sql, m.name), "
+        "qz_ora_column(m.sql, c.name), "
+        "qz_ora_type(c.type), CASE WHEN qz_ora_type(c.type) LIKE 'SDO!_%' ESCAPE '!' THEN 'MDSYS' END, "
+        "CASE WHEN qz_ora_type(c.type) IN ('NUMBER', 'FLOAT') THEN 22 ELSE qz_ora_type_arg(c.type, 1) END, "
+        "CASE WHEN qz_ora_type(c.type) IN ('NUMBER', 'FLOAT') THEN qz_ora_type_arg(c.type, 1) END, "
+        "CASE WHEN qz_ora_type(c.type) = 'NUMBER' AND qz_ora_type_arg(c.type, 1) IS NOT NULL "
+        "THEN coalesce(qz_ora_type_arg(c.type, 2), 0) END, "
+        "CASE WHEN c.\"notnull\" OR c.pk > 0 THEN 'N' ELSE 'Y' END, c.cid + 1 FROM " +
+            uq + ".sqlite_master AS m JOIN pragma_table_info(m.name, " + u +
+            ") AS c WHERE m.type IN ('table', 'view')" + notSystem);
     Exec(db, "CREATE TEMP VIEW ALL_CONSTRAINTS (OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME) AS " +
                  over([&](const std::string& s, const std::string& q) {
-                     return "SELECT upper(" + s + "), qz_pk_name(m.sql, m.name), 'P', upper(m.name) FROM " +
-                            q + ".sqlite_master AS m WHERE m.type = 'table'" + notSystem +
+                     return "SELECT upper(" + s +
+                            "), qz_pk_name(m.sql, m.name), 'P', qz_ora_name(m.sql, m.name) FROM " + q +
+                            ".sqlite_master AS m WHERE m.type = 'table'" + notSystem +
                             " AND EXISTS (SELECT 1 FROM pragma_table_info(m.name, " + s + ") WHERE pk > 0)";
                  }));
     Exec(db,
          "CREATE TEMP VIEW ALL_CONS_COLUMNS (OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION) AS " +
              over([&](const std::string& s, const std::string& q) {
                  return "SELECT upper(" + s +
-                        "), qz_pk_name(m.sql, m.name), upper(m.name), upper(c.name), c.pk "
+                        "), qz_pk_name(m.sql, m.name), qz_ora_name(m.sql, m.name), qz_ora_column(m.sql, "
+                        "c.name), c.pk "
                         "FROM " +
                         q + ".sqlite_master AS m JOIN pragma_table_info(m.name, " + s +
                         ") AS c WHERE m.type = 'table' AND c.pk > 0" + notSystem;
@@ -285,7 +356,8 @@ void CreateOracleCatalog(sqlite3* db, const std::string& user, const std::vector
         "ITYP_OWNER, ITYP_NAME) AS " +
             over([&](const std::string& s, const std::string& q) {
                 return "SELECT upper(" + s + "), " + indexName + ", upper(" + s +
-                       "), upper(m.name), CASE WHEN il.\"unique\" THEN 'UNIQUE' ELSE 'NONUNIQUE' END, "
+                       "), qz_ora_name(m.sql, m.name), CASE WHEN il.\"unique\" THEN 'UNIQUE' ELSE "
+                       "'NONUNIQUE' END, "
                        "'NORMAL', "
                        "NULL, NULL FROM " +
                        q + ".sqlite_master AS m JOIN pragma_index_list(m.name, " + s +
@@ -299,16 +371,16 @@ void CreateOracleCatalog(sqlite3* db, const std::string& user, const std::vector
         "COLUMN_POSITION) AS " +
             over([&](const std::string& s, const std::string& q) {
                 return "SELECT upper(" + s + "), " + indexName + ", upper(" + s +
-                       "), upper(m.name), upper(ii.name), ii.seqno + 1 FROM " + q +
-                       ".sqlite_master AS m JOIN pragma_index_list(m.name, " + s +
+                       "), qz_ora_name(m.sql, m.name), qz_ora_column(m.sql, ii.name), ii.seqno + 1 FROM " +
+                       q + ".sqlite_master AS m JOIN pragma_index_list(m.name, " + s +
                        ") AS il JOIN pragma_index_info(il.name, " + s + ") AS ii WHERE m.type = 'table'" +
                        notSystem;
             }) +
             " UNION ALL SELECT upper(schema_name), upper(index_name), upper(schema_name), upper(table_name), "
             "upper(column_name), 1 FROM main.qz_spatial_index");
-    Exec(db,
-         "CREATE TEMP VIEW USER_VIEWS (VIEW_NAME, TEXT) AS SELECT upper(m.name), qz_view_text(m.sql) FROM " +
-             uq + ".sqlite_master AS m WHERE m.type = 'view'");
+    Exec(db, "CREATE TEMP VIEW USER_VIEWS (VIEW_NAME, TEXT) AS SELECT qz_ora_name(m.sql, m.name), "
+             "qz_view_text(m.sql) FROM " +
+                 uq + ".sqlite_master AS m WHERE m.type = 'view'");
     Exec(db, "CREATE TEMP VIEW ALL_SYNONYMS (OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME) AS SELECT "
              "upper(owner), upper(synonym_name), upper(table_owner), upper(table_name) FROM main.qz_synonym");
     Exec(db,

@@ -16,8 +16,9 @@
 //   ALL_SYNONYMS               OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME
 //   USER_SDO_GEOM_METADATA     TABLE_NAME, COLUMN_NAME, DIMINFO, SRID: the user's rows of
 //                              MDSYS.SDO_GEOM_METADATA_TABLE, writable (INSERT, UPDATE, DELETE)
-// Names are shown in upper case (Oracle's case rules for quoted names are left out). The
-// stand-in's own tables (qz_...) and SQLite's are not shown.
+// Names are shown as Oracle stores them: a name its CREATE statement wrote unquoted in upper
+// case, a quoted one ("ModificationLog") as written. Owners, sequences, synonyms and spatial
+// indexes are upper case. The stand-in's own tables (qz_...) and SQLite's are not shown.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ void CreateOracleCatalog(sqlite3* db, const std::string& user, const std::vector
 
 // The text after "AS" of a CREATE VIEW statement (what USER_VIEWS.TEXT shows).
 std::string ViewText(const std::string& createView);
+// The name of the table or view `name` (as SQLite keeps it) made by the CREATE statement
+// `create`, as Oracle stores it: as written when the statement quoted it, else upper case.
+std::string OracleObjectName(const std::string& create, const std::string& name);
+// The same for a column of that table or view: a table's column by its definition, a
+// view's by a quoted alias of its select list.
+std::string OracleColumnName(const std::string& create, const std::string& column);
 // The name of the primary-key constraint in a CREATE TABLE statement ("CONSTRAINT name
 // PRIMARY KEY"), else "SYS_PK_" and the table's name.
 std::string PrimaryKeyName(const std::string& createTable, const std::string& table);

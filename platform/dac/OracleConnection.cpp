@@ -342,6 +342,15 @@ std::unique_ptr<Cursor> OracleConnection::Execute(std::string_view sql, const Pa
         throw Exception("ORA-00972: identifier is too long: " + name + " in statement: " + std::string(sql));
     }
     if (auto own = OwnStatement(sql, params)) return own;
+    // Oracle has no date without a time: a date value is written as a DATE column's values
+    // are, so that they compare in time order.
+    for (std::size_t i = 0; i < params.Count(); ++i) {
+        if (params.Items(i).DataType() != FieldKind::Date) continue;
+        ParamList dates = params;
+        for (std::size_t k = i; k < dates.Count(); ++k)
+            if (dates.Items(k).DataType() == FieldKind::Date) dates.Items(k).SetDataType(FieldKind::DateTime);
+        return ServerConnection::Execute(sql, dates);
+    }
     return ServerConnection::Execute(sql, params);
 }
 

@@ -17,8 +17,8 @@
 //   any name over 30 characters is refused (ORA-00972) before the statement runs.
 // Unqualified names are the session user's: CREATE TABLE, VIEW and INDEX make them in the
 // user's schema, which is searched first. Left out: an Oracle client or network transport
-// (this is a thin seam a real client could sit behind), PL/SQL, and Oracle's rules for the
-// letter case of quoted names.
+// (this is a thin seam a real client could sit behind), PL/SQL, and Oracle's letter-case
+// rules in lookups (SQLite finds a quoted name by any spelling; the catalogue shows it as stored).
 #include "platform/dac/OracleDialect.h"
 #include "platform/dac/ServerConnection.h"
 

@@ -255,6 +255,9 @@ void ToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
         return;
     }
+    // An Oracle DATE holds a time of day: the text is the one a client's date value is
+    // written in, so values compare in time order whichever way they came.
+    iso += "T00:00:00.000Z";
     sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
 }
 

@@ -64,7 +64,7 @@ TEST_F(OracleSession, UserSessionAndDatesAnswerFromDual) {
     EXPECT_EQ(
         Select(db,
                "SELECT TO_DATE('2024-09-19','YYYY-MM-DD'), TO_DATE('19.09.2024', 'dd.MM.yyyy') FROM DUAL"),
-        (Rows{{"2024-09-19", "2024-09-19"}}));
+        (Rows{{"2024-09-19T00:00:00.000Z", "2024-09-19T00:00:00.000Z"}}));
     // The word inside a literal or as a column's part is no call.
     EXPECT_EQ(Select(db, "SELECT 'USER' FROM DUAL"), (Rows{{"USER"}}));
     EXPECT_THAT(ErrorOf([&] { Select(db, "SELECT TO_DATE('2024-02-30','YYYY-MM-DD') FROM DUAL"); }),
@@ -235,6 +235,142 @@ TEST_F(OracleSession, AlterTableAddsEveryColumnOrNone) {
     EXPECT_EQ(Select(db, "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE COLUMN_NAME = 'TEXT_X'"),
               (Rows{{"0"}}));
 }
+
+// A DATE holds a time of day in Oracle: however a client writes a date (a dataset's date
+// and time, a date parameter, TO_DATE), values compare in time order.
+TEST_F(OracleSession, DatesCompareInTimeOrderHoweverTheyWereWritten) {
+    db.ExecSQL("CREATE TABLE VERSIONS (ID NUMBER(10) PRIMARY KEY, VON DATE)");
+    {
+        Query q(db);
+        q.SQL().SetText("SELECT ID, VON FROM VERSIONS");
+        q.Open();
+        q.Append();
+        q.FieldByName("ID").SetAsInteger(1);
+        q.FieldByName("VON").SetAsDateTime(45352.0); // 01.03.2024
+        q.Post();
+    }
+    ParamList date;
+    date.CreateParam("d", FieldKind::Date).SetAsDate(45352.0);
+    db.ExecSQL("INSERT INTO VERSIONS VALUES (2, :d)", date);
+    db.ExecSQL("INSERT INTO VERSIONS VALUES (3, TO_DATE('01.03.2024', 'dd.MM.yyyy'))");
+    const struct {
+        const char* what;
+        const char* sql;
+        Rows rows;
+    } cases[] = {
+        {"same day", "SELECT ID FROM VERSIONS WHERE VON = TO_DATE('2024-03-01','YYYY-MM-DD') ORDER BY ID",
+         Rows{{"1"}, {"2"}, {"3"}}},
+        {"not later", "SELECT ID FROM VERSIONS WHERE VON > TO_DATE('2024-03-01','YYYY-MM-DD')", Rows{}},
+        {"after the day before",
+         "SELECT COUNT(*) FROM VERSIONS WHERE VON > TO_DATE('29.02.2024', 'dd.MM.yyyy')", Rows{{"3"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Select(db, c.sql), c.rows) << c.what;
+    // A date parameter of the same day: neither earlier nor later.
+    for (const char* op : {"<", ">"}) {
+        Query q(db);
+        q.SQL().SetText(std::string("SELECT COUNT(*) FROM VERSIONS WHERE VON ") + op + " :d");
+        q.ParamByName("d").SetAsDate(45352.0);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 0) << op;
+    }
+}
+
+// Oracle keeps a quoted name as written and folds an unquoted one to upper case; the
+// catalogue shows what Oracle would store, so a lookup by the stored spelling finds the
+// object and one by the other spelling does not.
+struct CatalogueCase {
+    const char* what;
+    const char* sql;
+    ParamList params;
+    Rows rows;
+};
+void PrintTo(const CatalogueCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+ParamList Names(std::initializer_list<std::pair<const char*, const char*>> values) {
+    ParamList p;
+    for (const auto& [name, value] : values) p.CreateParam(name).SetAsString(value);
+    return p;
+}
+
+class QuotedNames : public ::testing::TestWithParam<CatalogueCase> {
+protected:
+    void SetUp() override {
+        db.Connect();
+        db.ExecSQL("CREATE TABLE roads (road_no NUMBER(10) PRIMARY KEY, Kind VARCHAR2(10))");
+        db.ExecSQL("CREATE TABLE \"ModificationLog\" (\"ModificationNumber\" NUMBER(10) PRIMARY KEY, "
+                   "\"Type\" NUMBER(5), SESSIONID NUMBER, ModifiedDate DATE)");
+        db.ExecSQL(
+            "ALTER TABLE \"ModificationLog\" ADD (\"KeyValue1\" VARCHAR2(255), keyvalue2 VARCHAR2(255))");
+        db.ExecSQL("CREATE UNIQUE INDEX \"LogKey\" ON \"ModificationLog\" (\"KeyValue1\")");
+        db.ExecSQL("CREATE VIEW \"LogView\" AS SELECT \"ModificationNumber\" AS \"Nr\", keyvalue2 AS k2 FROM "
+                   "\"ModificationLog\"");
+    }
+    test::TempFolder dir;
+    OracleConnection db{dir.File("ORACLE.sqlite"), "gis"};
+};
+
+TEST_P(QuotedNames, CatalogueShowsTheNameAsOracleStoresIt) {
+    EXPECT_EQ(Select(db, GetParam().sql, GetParam().params), GetParam().rows);
+}
+
+const char* const kKeyByConstraint =
+    "Select b.column_name from all_constraints a, all_cons_columns b where a.owner = 'GIS' and b.owner = "
+    "'GIS' and a.constraint_name = b.constraint_name and a.constraint_type = 'P' and a.table_name = :t";
+const char* const kKeyByIndex =
+    "Select b.column_name from all_indexes a, all_ind_columns b where a.owner = 'GIS' and b.index_owner = "
+    "'GIS' and a.index_name = b.index_name and a.uniqueness = 'UNIQUE' and a.table_name = :t "
+    "and b.column_name <> :pk";
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, QuotedNames,
+    ::testing::Values(
+        CatalogueCase{"TablesAndViewsInCat",
+                      "SELECT TABLE_NAME, TABLE_TYPE FROM CAT ORDER BY 1",
+                      {},
+                      {{"LogView", "VIEW"}, {"ModificationLog", "TABLE"}, {"ROADS", "TABLE"}}},
+        CatalogueCase{
+            "UnquotedColumnsUpperCase",
+            "SELECT COLUMN_NAME FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'ROADS' ORDER BY COLUMN_ID",
+            {},
+            {{"ROAD_NO"}, {"KIND"}}},
+        CatalogueCase{"QuotedColumnsKeptAlsoWhenAdded",
+                      "SELECT COLUMN_NAME FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'ModificationLog' "
+                      "ORDER BY COLUMN_ID",
+                      {},
+                      {{"ModificationNumber"},
+                       {"Type"},
+                       {"SESSIONID"},
+                       {"MODIFIEDDATE"},
+                       {"KeyValue1"},
+                       {"KEYVALUE2"}}},
+        CatalogueCase{
+            "ViewColumnsByTheirAliases",
+            "SELECT COLUMN_NAME FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'LogView' ORDER BY COLUMN_ID",
+            {},
+            {{"Nr"}, {"K2"}}},
+        CatalogueCase{"ViewByItsQuotedName",
+                      "SELECT COUNT(*) FROM USER_VIEWS WHERE VIEW_NAME = 'LogView'",
+                      {},
+                      {{"1"}}},
+        CatalogueCase{"QuotedTableKeyByItsOwnSpelling",
+                      kKeyByConstraint,
+                      Names({{"t", "ModificationLog"}}),
+                      {{"ModificationNumber"}}},
+        CatalogueCase{
+            "QuotedTableNotByTheUpperCaseSpelling", kKeyByConstraint, Names({{"t", "MODIFICATIONLOG"}}), {}},
+        CatalogueCase{"UnquotedTableKeyByTheUpperCaseSpelling",
+                      kKeyByConstraint,
+                      Names({{"t", "ROADS"}}),
+                      {{"ROAD_NO"}}},
+        CatalogueCase{
+            "UnquotedTableNotByTheLowerCaseSpelling", kKeyByConstraint, Names({{"t", "roads"}}), {}},
+        CatalogueCase{"UniqueIndexColumnsKeepTheirCase",
+                      kKeyByIndex,
+                      Names({{"t", "ModificationLog"}, {"pk", "ModificationNumber"}}),
+                      {{"KeyValue1"}}}),
+    [](const ::testing::TestParamInfo<CatalogueCase>& i) { return std::string(i.param.what); });
 
 struct NameCase {
     const char* what;

@@ -208,6 +208,65 @@ TEST_F(OracleOSchemaTest, UnregisteringAColumnDropsOnlyItsOwnIndex) {
                 ElementsAre("GEOMETRY"));
 }
 
+// A field added to a table that exists: one ALTER TABLE, whichever order the geometry
+// field's type and coordinate system come in.
+struct AddFieldCase {
+    const char* name;
+    int32_t type;
+    bool subTypeFirst; // geometry only
+};
+void PrintTo(const AddFieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OracleOAddField : public OracleOSchemaTest, public ::testing::WithParamInterface<AddFieldCase> {};
+
+TEST_P(OracleOAddField, AddsTheColumnOnceAndRegistersAGeometry) {
+    const AddFieldCase& c = GetParam();
+    ComPtr<TGTableDefQZ> def = db_->TableDefs().Find("PARCELS");
+    ASSERT_TRUE(def);
+    db_->Session().ClearLog();
+    ComPtr<gdo::GField> created;
+    ASSERT_EQ(def->raw_CreateField(Variant::FromString("ZUSATZ"), Variant::FromI4(c.type), Variant(),
+                                   created.out()),
+              S_OK);
+    const bool geometry = c.type == gdo::GdoType::SpatialGeometry;
+    if (geometry) {
+        const auto subType = [&] { ASSERT_EQ(created->put_SubType(2), S_OK); };
+        const auto cs = [&] {
+            ASSERT_EQ(created->put_CoordSystemGUID(Variant::FromString(test::kOraCSGUID)), S_OK);
+        };
+        if (c.subTypeFirst) {
+            subType();
+            cs();
+        } else {
+            cs();
+            subType();
+        }
+        // Set again: nothing more is created.
+        subType();
+    }
+    std::vector<std::string> alters;
+    for (const auto& entry : db_->Session().Log())
+        if (entry.sql.rfind("ALTER TABLE", 0) == 0) alters.push_back(entry.sql);
+    EXPECT_EQ(alters.size(), 1u) << ::testing::PrintToString(alters);
+    EXPECT_THAT(
+        Rows("SELECT COLUMN_NAME FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'PARCELS' AND COLUMN_NAME = "
+             "'ZUSATZ'"),
+        ElementsAre("ZUSATZ"));
+    EXPECT_EQ(Rows("SELECT COLUMN_NAME FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = 'PARCELS' AND "
+                   "COLUMN_NAME = 'ZUSATZ'")
+                  .size(),
+              geometry ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExistingTable, OracleOAddField,
+    ::testing::Values(AddFieldCase{"GeometrySubTypeThenCoordSystem", gdo::GdoType::SpatialGeometry, true},
+                      AddFieldCase{"GeometryCoordSystemThenSubType", gdo::GdoType::SpatialGeometry, false},
+                      AddFieldCase{"Text", gdo::GdoType::Text, false}),
+    [](const ::testing::TestParamInfo<AddFieldCase>& i) { return std::string(i.param.name); });
+
 // ---- ArcSDE registration: the package's procedures write each call into a table of the
 // user's schema, so the calls the server makes can be read back in order.
 

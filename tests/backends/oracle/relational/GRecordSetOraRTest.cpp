@@ -324,6 +324,26 @@ TEST_F(OraRTest, InsertEditNullAndDeleteWriteTheRowsAndTheLog) {
     EXPECT_THAT(entries, ElementsAre("1:1000", "2:1000", "2:1000", "3:1"));
 }
 
+// The log's quoted mixed-case table opens as a recordset: its key is found in the
+// catalogue under the name as it was created.
+TEST_F(OraRTest, TheQuotedLogTableOpensAsARecordsetWithItsKey) {
+    Build(false);
+    Connect();
+    auto rs = OpenRs("PARCELS");
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(db_->GetNativePrimKeyFieldName("ModificationLog"), "ModificationNumber");
+    ComPtr<gdo::GRecordset> log =
+        db_->OpenRecordset("ModificationLog", Variant(), Variant(), Variant(), Variant(), Variant());
+    ASSERT_TRUE(log);
+    auto& entries = *static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(log.get()));
+    std::vector<std::string> rows;
+    for (entries.MoveFirst(); !entries.Get_EOF(); entries.MoveNext())
+        rows.push_back(std::to_string(VarAlsInteger(Field(entries, "Type").GetValue())) + ":" +
+                       std::to_string(VarAlsInteger(Field(entries, "KeyValue1").GetValue())));
+    EXPECT_THAT(rows, ElementsAre("3:1"));
+}
+
 TEST_F(OraRTest, AFailedWriteFailsTheUpdateAndKeepsTheStoredFeature) {
     Build(false);
     Connect();
