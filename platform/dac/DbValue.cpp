@@ -125,7 +125,10 @@ const ObjectValue::Attribute* ObjectValue::Find(std::string_view name) const {
 
 ObjectValue::Attribute& ObjectValue::Slot(std::string_view name) {
     if (Attribute* a = Find(name)) return *a;
-    attributes_.push_back(Attribute{std::string(name), false, {}, {}});
+    // Room for an SDO_GEOMETRY's five at once: one allocation next to the object rather
+    // than four as it grows, and the list close to the object it belongs to.
+    if (attributes_.empty()) attributes_.reserve(5);
+    attributes_.push_back(Attribute{std::string(name), {}, false, {}});
     return attributes_.back();
 }
 
@@ -304,6 +307,7 @@ std::shared_ptr<ObjectValue> DecodeObject(Reader& r, int depth) {
     if (depth > kMaxDepth) Reader::Fail();
     auto o = std::make_shared<ObjectValue>(r.Str());
     uint32_t n = r.Count(5);
+    o->Reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
         std::string name = r.Str();
         uint8_t tag = r.U8();

@@ -114,11 +114,13 @@ public:
     static std::shared_ptr<ObjectValue> Decode(std::string_view bytes);
 
 private:
+    // The name, the kind and an array's items share the first cache line: a reader checks
+    // the name and takes the array in one touch.
     struct Attribute {
         std::string name;
+        NumberArray items;
         bool isArray = false;
         DbValue value;
-        NumberArray items;
     };
     Attribute* Find(std::string_view name);
     const Attribute* Find(std::string_view name) const;
