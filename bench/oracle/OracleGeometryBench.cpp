@@ -8,6 +8,14 @@
 //             reading the GeoPackage values from a SQLite table through GPZuBlob; and the
 //             SpatialOp 3 window filter on the rows, beside GEOS testing each geometry
 //             against the prepared window.
+// The window filter cannot be had without reading: the rows become geometries as they are
+// tested. Like with like, its pairs are therefore
+//   BM_RowsReadWithSpatialOp3 beside BM_GeosWkbReadAndPreparedIntersects (both read every
+//             geometry from its stored form and test it), and
+//   BM_RowsReadWithSpatialOp3 - BM_RowsReadWithSpatialOp5 (what the exact test adds to the
+//             envelope filter on the same rows, with nearly the same features passing)
+//             beside BM_GeosPreparedIntersects (the test alone, on geometries GEOS built
+//             before the clock started).
 #include "backends/geopackage/geometry/GPGeometry.h"
 #include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "backends/oracle/geometry/BlobWriterSpatial.h"
@@ -243,11 +251,15 @@ void BM_SdoToBlob(benchmark::State& state) {
     leser.SetGeomBuffer(a);
     leser.SetIncreaseSize(1 << 20);
     int32_t groesse = 0;
-    for (auto _ : state) {
+    const auto alle = [&] {
         int32_t offset = 0;
         for (const auto& o : d.sdo) leser.LoadObject(o.get(), offset, groesse);
-        benchmark::DoNotOptimize(offset);
-    }
+        return offset;
+    };
+    // The array grows to the layer's size once, as a cache keeps it from fill to fill; the
+    // peers' outputs come from the allocator warm as well.
+    alle();
+    for (auto _ : state) benchmark::DoNotOptimize(alle());
     SafeArrayUnlock(a);
     SafeArrayDestroy(a);
     Pro(state);
@@ -448,6 +460,12 @@ void BM_RowsReadWithSpatialOp3(benchmark::State& state) {
     ZeilenLesen(state, 3);
 }
 
+// The envelope filter on the same rows: what the exact test of SpatialOp 3 adds is the
+// difference between the two.
+void BM_RowsReadWithSpatialOp5(benchmark::State& state) {
+    ZeilenLesen(state, 5);
+}
+
 void GeosFenster(benchmark::State& state, bool mitLesen) {
     const Daten& d = DieDaten();
     GEOSContextHandle_t ctx = GEOS_init_r();
@@ -495,6 +513,7 @@ BENCHMARK(BM_SdogeomFillCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPZuBlobFromSQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsReadWithSpatialOp3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsReadWithSpatialOp5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosPreparedIntersects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeosWkbReadAndPreparedIntersects)->Unit(benchmark::kMillisecond);
 

@@ -114,20 +114,21 @@ bool operator==(const DbValue& a, const DbValue& b) {
 // ---- ObjectValue ----
 
 ObjectValue::Attribute* ObjectValue::Find(std::string_view name) {
-    for (auto& a : attributes_)
-        if (rtl::SameText(a.name, name)) return &a;
-    return nullptr;
+    const int32_t i = IndexOf(name);
+    return i < 0 ? nullptr : &attributes_[static_cast<std::size_t>(i)];
 }
 
 const ObjectValue::Attribute* ObjectValue::Find(std::string_view name) const {
-    for (auto& a : attributes_)
-        if (rtl::SameText(a.name, name)) return &a;
-    return nullptr;
+    const int32_t i = IndexOf(name);
+    return i < 0 ? nullptr : &attributes_[static_cast<std::size_t>(i)];
 }
 
 ObjectValue::Attribute& ObjectValue::Slot(std::string_view name) {
     if (Attribute* a = Find(name)) return *a;
-    attributes_.push_back(Attribute{std::string(name), false, {}, {}});
+    // Room for an SDO_GEOMETRY's five at once: one allocation next to the object rather
+    // than four as it grows, and the list close to the object it belongs to.
+    if (attributes_.empty()) attributes_.reserve(5);
+    attributes_.push_back(Attribute{std::string(name), {}, false, {}});
     return attributes_.back();
 }
 
@@ -158,6 +159,14 @@ const ObjectValue::NumberArray* ObjectValue::GetArray(std::string_view name) con
 ObjectValue::NumberArray* ObjectValue::GetArray(std::string_view name) {
     Attribute* a = Find(name);
     return a && a->isArray ? &a->items : nullptr;
+}
+
+int32_t ObjectValue::IndexOf(std::string_view name) const {
+    // Names of another length are passed over before the letter-by-letter comparison.
+    for (std::size_t i = 0; i < attributes_.size(); ++i)
+        if (attributes_[i].name.size() == name.size() && rtl::SameText(attributes_[i].name, name))
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 std::vector<std::string> ObjectValue::AttributeNames() const {
@@ -298,6 +307,7 @@ std::shared_ptr<ObjectValue> DecodeObject(Reader& r, int depth) {
     if (depth > kMaxDepth) Reader::Fail();
     auto o = std::make_shared<ObjectValue>(r.Str());
     uint32_t n = r.Count(5);
+    o->Reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
         std::string name = r.Str();
         uint8_t tag = r.U8();

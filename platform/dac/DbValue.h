@@ -86,6 +86,24 @@ public:
     const NumberArray* GetArray(std::string_view name) const;
     NumberArray* GetArray(std::string_view name);
     std::vector<std::string> AttributeNames() const;
+    // Room for n attributes, for a builder that knows how many it sets.
+    void Reserve(std::size_t n) { attributes_.reserve(n); }
+
+    // Attributes by position, in the order they were first set. A reader of many values of
+    // one type finds a name once and then checks that it still stands there (ObjectAttribute).
+    std::size_t AttributeCount() const { return attributes_.size(); }
+    const std::string& AttributeName(std::size_t i) const { return attributes_[i].name; }
+    // As Get and GetArray; i must be below AttributeCount().
+    const DbValue* GetAt(std::size_t i) const {
+        const Attribute& a = attributes_[i];
+        return a.isArray ? nullptr : &a.value;
+    }
+    const NumberArray* GetArrayAt(std::size_t i) const {
+        const Attribute& a = attributes_[i];
+        return a.isArray ? &a.items : nullptr;
+    }
+    // The position of the attribute of that name (letter case ignored); -1 when there is none.
+    int32_t IndexOf(std::string_view name) const;
 
     std::shared_ptr<ObjectValue> Clone() const;
     friend bool operator==(const ObjectValue& a, const ObjectValue& b);
@@ -96,11 +114,13 @@ public:
     static std::shared_ptr<ObjectValue> Decode(std::string_view bytes);
 
 private:
+    // The name, the kind and an array's items share the first cache line: a reader checks
+    // the name and takes the array in one touch.
     struct Attribute {
         std::string name;
+        NumberArray items;
         bool isArray = false;
         DbValue value;
-        NumberArray items;
     };
     Attribute* Find(std::string_view name);
     const Attribute* Find(std::string_view name) const;
@@ -108,6 +128,44 @@ private:
 
     std::string typeName_;
     std::vector<Attribute> attributes_;
+};
+
+// One attribute of the values of one object type, read value after value: its position is
+// found by name in the first value and, in each next one, only checked by an exact
+// comparison of the name standing there; a value laid out otherwise is looked up afresh.
+class ObjectAttribute {
+public:
+    // `name` must outlive this object (a literal).
+    explicit ObjectAttribute(std::string_view name) : name_(name) {}
+    const DbValue* Get(const ObjectValue& o) {
+        const int32_t i = Position(o);
+        return i < 0 ? nullptr : o.GetAt(static_cast<std::size_t>(i));
+    }
+    const ObjectValue::NumberArray* GetArray(const ObjectValue& o) {
+        const int32_t i = Position(o);
+        return i < 0 ? nullptr : o.GetArrayAt(static_cast<std::size_t>(i));
+    }
+
+private:
+    int32_t Position(const ObjectValue& o) {
+        if (pos_ >= 0 && static_cast<std::size_t>(pos_) < o.AttributeCount() &&
+            Gleich(o.AttributeName(static_cast<std::size_t>(pos_))))
+            return pos_;
+        pos_ = o.IndexOf(name_);
+        return pos_;
+    }
+
+    // Byte by byte in place: the names are short, and a library call per value cost more
+    // than the comparison.
+    bool Gleich(const std::string& n) const {
+        if (n.size() != name_.size()) return false;
+        for (std::size_t i = 0; i < n.size(); ++i)
+            if (n[i] != name_[i]) return false;
+        return true;
+    }
+
+    std::string_view name_;
+    int32_t pos_ = -1;
 };
 
 // The VARIANT a field of `kind` answers with for `v` (VT_NULL for null).

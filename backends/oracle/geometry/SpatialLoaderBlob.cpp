@@ -90,8 +90,8 @@ bool IstVerbund(int32_t typ) {
 class Leser {
 public:
     Leser(const SDOGType& g, const std::vector<Tripel>& t, const Ordinaten* o, const dac::ObjectValue* punkt,
-          GeometryBlobWriter& w)
-        : g_(g), t_(t), o_(o), punkt_(punkt), w_(w), zPos_(g.ZPosition()) {}
+          dac::ObjectAttribute (&xyz)[3], GeometryBlobWriter& w)
+        : g_(g), t_(t), o_(o), punkt_(punkt), xyz_(xyz), w_(w), zPos_(g.ZPosition()) {}
 
     // The bytes of the blob within w: all of it, or the one member of a single kind.
     std::pair<std::size_t, std::size_t> Lauf() {
@@ -374,9 +374,9 @@ private:
     XYZ SDOPunkt() const {
         if (!punkt_) Ungueltig();
         XYZ p;
-        p.X = Endlich(AlsZahl(punkt_->Get(SDOName::X)));
-        p.Y = Endlich(AlsZahl(punkt_->Get(SDOName::Y)));
-        const std::optional<double> z = AlsZahl(punkt_->Get(SDOName::Z));
+        p.X = Endlich(AlsZahl(xyz_[0].Get(*punkt_)));
+        p.Y = Endlich(AlsZahl(xyz_[1].Get(*punkt_)));
+        const std::optional<double> z = AlsZahl(xyz_[2].Get(*punkt_));
         p.Z = z ? Endlich(z) : zPos_ > 0 ? kSDOKeinZ : 0.0;
         return p;
     }
@@ -493,6 +493,7 @@ private:
     const std::vector<Tripel>& t_;
     const Ordinaten* o_;
     const dac::ObjectValue* punkt_;
+    dac::ObjectAttribute (&xyz_)[3];
     GeometryBlobWriter& w_;
     const int32_t zPos_;
     int32_t anzahl_ = 0;
@@ -524,22 +525,22 @@ void TSpatialToBlob::LoadObject(const dac::ObjectValue* Geometry, int32_t& Offse
     AmEnde ende{[&] { MaxLength = FPuffer.Groesse(); }};
     FPuffer.Beginne(Offset);
     if (!Geometry) return;
-    const std::optional<double> gtypeZahl = AlsZahl(Geometry->Get(SDOName::GType));
+    const std::optional<double> gtypeZahl = AlsZahl(FGType.Get(*Geometry));
     if (!gtypeZahl || std::trunc(*gtypeZahl) != *gtypeZahl || !(std::fabs(*gtypeZahl) < 1e9))
         throw ESDOGeometry(kSDOUngueltigerGType);
     const std::optional<SDOGType> g = SDOGType::Aus(static_cast<int64_t>(*gtypeZahl));
     if (!g) throw ESDOGeometry(kSDOUngueltigerGType);
-    const Ordinaten* ordinaten = Geometry->GetArray(SDOName::Ordinates);
+    const Ordinaten* ordinaten = FOrdinates.GetArray(*Geometry);
     if (ordinaten && ordinaten->size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         Ungueltig();
-    LiesTripel(Geometry->GetArray(SDOName::ElemInfo), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0,
+    LiesTripel(FElemInfo.GetArray(*Geometry), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0,
                FTripel);
     // Only a single point may be SDO_POINT.
-    const dac::DbValue* punkt = g->Art == SDOArt::Punkt ? Geometry->Get(SDOName::Point) : nullptr;
+    const dac::DbValue* punkt = g->Art == SDOArt::Punkt ? FPoint.Get(*Geometry) : nullptr;
     const dac::ObjectValue* sdoPunkt =
         punkt && punkt->type() == dac::DbValue::Type::Object ? punkt->ObjectPtr().get() : nullptr;
     FBlob.Clear();
-    Leser leser(*g, FTripel, ordinaten, sdoPunkt, FBlob);
+    Leser leser(*g, FTripel, ordinaten, sdoPunkt, FPunkt, FBlob);
     const auto [von, laenge] = leser.Lauf();
     FPuffer.SetzeWachstum(std::max(FIncreaseSize, FPuffer.Groesse()));
     FPuffer.Bytes(FBlob.Bytes().data() + von, laenge);

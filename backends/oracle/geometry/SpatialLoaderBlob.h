@@ -81,6 +81,13 @@ private:
     // value to value.
     GeometryBlobWriter FBlob;
     std::vector<SDOTripel> FTripel;
+    // Where the attributes stood in the value before: a layer's values share one layout.
+    dac::ObjectAttribute FGType{SDOName::GType};
+    dac::ObjectAttribute FPoint{SDOName::Point};
+    dac::ObjectAttribute FElemInfo{SDOName::ElemInfo};
+    dac::ObjectAttribute FOrdinates{SDOName::Ordinates};
+    dac::ObjectAttribute FPunkt[3] = {dac::ObjectAttribute{SDOName::X}, dac::ObjectAttribute{SDOName::Y},
+                                      dac::ObjectAttribute{SDOName::Z}};
 };
 
 // The blob cache of one geometry column: FillCache converts the column of every selected

@@ -96,6 +96,7 @@ void TSpatialWriterStruktur::Beginne() {
     // The arrays leave with each value: room for every vertex of the stores at once, rather
     // than growing vertex by vertex.
     if (FPunktTab) FOrdinaten.reserve(static_cast<std::size_t>(FPunktTab->NumItems() * dimension));
+    FElemInfo.reserve(12);
 }
 
 void TSpatialWriterStruktur::SchreibeArt(int32_t) {
@@ -116,12 +117,16 @@ void TSpatialWriterStruktur::Uebernimm(std::shared_ptr<dac::ObjectValue>& GeomFi
                       (FWriteZ && FPunkt.Z != kSDOKeinZ && !std::isfinite(FPunkt.Z))))
         throw ESDOGeometry(kSDOUngueltigeKoordinate);
 
-    if (!GeomField) GeomField = std::make_shared<dac::ObjectValue>(SDOName::Geometry);
+    if (!GeomField) {
+        GeomField = std::make_shared<dac::ObjectValue>(SDOName::Geometry);
+        GeomField->Reserve(5);
+    }
     dac::ObjectValue& g = *GeomField;
     g.Set(SDOName::GType, dac::DbValue::Int(FGType));
     if (FSRID > 0) g.Set(SDOName::SRID, dac::DbValue::Int(FSRID));
     if (FHatPunkt) {
         auto punkt = std::make_shared<dac::ObjectValue>(SDOName::PointType);
+        punkt->Reserve(3);
         punkt->Set(SDOName::X, dac::DbValue::Float(FPunkt.Rechts));
         punkt->Set(SDOName::Y, dac::DbValue::Float(FPunkt.Hoch));
         const bool mitZ = FWriteZ && FPunkt.Z != kSDOKeinZ;

@@ -436,6 +436,57 @@ TEST(SpatialToBlobTest, BlobsAreAppendedAtTheOffsetAndTheArrayGrows) {
     SafeArrayDestroy(a);
 }
 
+// One reader keeps where the attributes stood in the value before; values laid out
+// otherwise (another order, other letter case, an attribute missing) read as a fresh
+// reader reads them, one after the other in any order.
+TEST(SpatialToBlobTest, OneReaderFollowsValuesOfAnyLayout) {
+    const SdoWert linie{2002, {}, Zahlen{1, 2, 1}, Zahlen{1, 2, 3, 4}};
+    const SdoWert punkt{3001, Zahlen{5, 6, 7}, {}, {}};
+    // The same line, its attributes in reverse order and in lower case, and no SDO_POINT.
+    auto umgekehrt = std::make_shared<dac::ObjectValue>(SDOName::Geometry);
+    umgekehrt->SetArray("sdo_ordinates", Zahlen{1, 2, 3, 4});
+    umgekehrt->SetArray("sdo_elem_info", Zahlen{1, 2, 1});
+    umgekehrt->Set("sdo_srid", dac::DbValue());
+    umgekehrt->Set("sdo_gtype", dac::DbValue::Int(2002));
+    // The same point with Z, Y, X.
+    auto zyx = std::make_shared<dac::ObjectValue>(SDOName::PointType);
+    zyx->Set("z", dac::DbValue::Float(7));
+    zyx->Set("y", dac::DbValue::Float(6));
+    zyx->Set("x", dac::DbValue::Float(5));
+    auto punktZyx = std::make_shared<dac::ObjectValue>(SDOName::Geometry);
+    punktZyx->Set(SDOName::Point, dac::DbValue::Object(zyx));
+    punktZyx->Set(SDOName::GType, dac::DbValue::Int(3001));
+    const std::string linienBlob = Lies(linie), punktBlob = Lies(punkt);
+    ASSERT_FALSE(linienBlob.empty());
+    ASSERT_FALSE(punktBlob.empty());
+
+    struct Schritt {
+        const char* name;
+        std::shared_ptr<dac::ObjectValue> wert;
+        const std::string& blob;
+    };
+    const Schritt folge[] = {
+        {"line", linie.Objekt(), linienBlob},       {"reversed line", umgekehrt, linienBlob},
+        {"point", punkt.Objekt(), punktBlob},       {"point Z Y X", punktZyx, punktBlob},
+        {"line again", linie.Objekt(), linienBlob}, {"reversed again", umgekehrt, linienBlob},
+        {"point again", punkt.Objekt(), punktBlob}};
+    SAFEARRAY* a = SafeArrayCreateVector(VT_UI1, 0, 16);
+    SafeArrayLock(a);
+    TSpatialToBlob leser;
+    leser.SetGeomBuffer(a);
+    leser.SetIncreaseSize(16);
+    int32_t groesse = 0;
+    for (const Schritt& s : folge) {
+        SCOPED_TRACE(s.name);
+        int32_t offset = 0;
+        leser.LoadObject(s.wert.get(), offset, groesse);
+        EXPECT_EQ(Hex(std::string(static_cast<const char*>(a->pvData), static_cast<std::size_t>(offset))),
+                  Hex(s.blob));
+    }
+    SafeArrayUnlock(a);
+    SafeArrayDestroy(a);
+}
+
 // The fuzz target starts from these inputs: each is a value the reader takes.
 TEST(SpatialToBlobTest, FuzzSeedsAreReadableValues) {
     const std::filesystem::path ordner =
