@@ -63,7 +63,8 @@ std::optional<vcl::TMessage> TScriptInput::Deliver() {
         ShownForm(steps_[next_].dialog) != nullptr) {
         idleSince_.reset();
         const std::size_t index = next_++;
-        return vcl::TMessage{0, "script step " + std::to_string(steps_[index].line), [this, index] { PlayAt(index); }};
+        return vcl::TMessage{0, "script step " + std::to_string(steps_[index].line),
+                             [this, index] { PlayAt(index); }};
     }
     if (!waitLimit_ || gaveUp_) return std::nullopt;
     const std::vector<vcl::TCustomForm*> shown = ShownForms();
@@ -79,7 +80,8 @@ std::optional<vcl::TMessage> TScriptInput::Deliver() {
                              std::vector<std::string> captions;
                              // The active window first, as a user closes what is in front.
                              const std::vector<vcl::TCustomForm*> forms = ShownForms();
-                             for (auto it = forms.rbegin(); it != forms.rend(); ++it) captions.push_back((*it)->Caption);
+                             for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+                                 captions.push_back((*it)->Caption);
                              if (giveUp_) giveUp_(captions);
                              for (const std::string& caption : captions)
                                  if (vcl::TCustomForm* form = ShownForm(caption)) form->Close();
@@ -101,7 +103,8 @@ std::vector<vcl::TCustomForm*> TScriptInput::ShownForms() {
     std::vector<vcl::TCustomForm*> shown;
     vcl::TCustomForm* active = ui.ActiveForm();
     for (vcl::HWND h = kFirstWindow; h < last; ++h)
-        if (vcl::TCustomForm* form = ui.FindForm(h); form && form != active && form->Visible()) shown.push_back(form);
+        if (vcl::TCustomForm* form = ui.FindForm(h); form && form != active && form->Visible())
+            shown.push_back(form);
     if (active && active->Visible()) shown.push_back(active);
     return shown;
 }

@@ -30,8 +30,8 @@ public:
     // Told the captions of the windows the user closed on giving up.
     using GiveUp = std::function<void(const std::vector<std::string>& captions)>;
 
-    TScriptInput(const std::vector<Step>& steps, Player play, std::optional<std::chrono::milliseconds> waitLimit,
-                 GiveUp giveUp);
+    TScriptInput(const std::vector<Step>& steps, Player play,
+                 std::optional<std::chrono::milliseconds> waitLimit, GiveUp giveUp);
     // Takes the application's input source back.
     ~TScriptInput();
     TScriptInput(const TScriptInput&) = delete;

@@ -79,9 +79,8 @@ TEST_F(ApplicationInputTest, AFailingInputIsShownAndTheLoopGoesOn) {
 }
 
 TEST_F(ApplicationInputTest, AnInputMayReplaceTheSourceAndResetRemovesIt) {
-    Input("hand over", [] {
-        Application().SetUserInput([]() -> std::optional<TMessage> { return std::nullopt; });
-    });
+    Input("hand over",
+          [] { Application().SetUserInput([]() -> std::optional<TMessage> { return std::nullopt; }); });
     Input("never");
     Application().ProcessMessages();
     EXPECT_EQ(log, (std::vector<std::string>{"hand over"}));

@@ -2,10 +2,10 @@
 // its window shows, strictly in the script's order, never inside another step; what the loop
 // could not be given is played after Activate; past the wait limit the user gives up on the
 // windows that show.
+#include "tools/gmhost/ScriptInput.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/UIResponder.h"
-#include "tools/gmhost/ScriptInput.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +96,8 @@ TEST_F(ScriptInputTest, StepsOtherThanWindowStepsWaitForTheHost) {
 }
 
 TEST_F(ScriptInputTest, AnswersAndFilesQueuedBeforeTheRunArePassedOver) {
-    const std::vector<Step> steps{Other(Step::Kind::Answer, 1), Other(Step::Kind::File, 2), On("Suche", "btA", 3),
-                                  Other(Step::Kind::Answer, 4)};
+    const std::vector<Step> steps{Other(Step::Kind::Answer, 1), Other(Step::Kind::File, 2),
+                                  On("Suche", "btA", 3), Other(Step::Kind::Answer, 4)};
     TScriptInput input(steps, Recorder(), std::nullopt, {});
     input.Install();
     auto suche = vcl::CreateForm<Window>("Suche");
@@ -112,13 +112,14 @@ TEST_F(ScriptInputTest, NoStepIsDeliveredWhileAnotherPlaysButInsideAnActivation)
     suche->Show();
     // A step whose handling pumps messages (a command waiting for an outside application) does
     // not meet the next step; an activation's loop does.
-    const std::vector<Step> steps{On("Suche", "btA", 1), On("Suche", "btB", 2), Other(Step::Kind::Activate, 3),
-                                  On("Suche", "btC", 4)};
+    const std::vector<Step> steps{On("Suche", "btA", 1), On("Suche", "btB", 2),
+                                  Other(Step::Kind::Activate, 3), On("Suche", "btC", 4)};
     std::vector<std::string> inside;
     TScriptInput input(steps, Recorder([&](const Step& s) {
                            const std::size_t before = played.size();
                            Pump();
-                           inside.push_back(std::to_string(s.line) + ":" + std::to_string(played.size() - before));
+                           inside.push_back(std::to_string(s.line) + ":" +
+                                            std::to_string(played.size() - before));
                        }),
                        std::nullopt, {});
     input.Install();
@@ -133,10 +134,11 @@ TEST_F(ScriptInputTest, PastTheWaitLimitTheUserClosesTheWindowsThatShowOnce) {
     const std::vector<Step> steps{On("Fehlt", "btA", 1)};
     std::vector<std::string> closed;
     int gaveUp = 0;
-    TScriptInput input(steps, Recorder(), std::chrono::milliseconds(0), [&](const std::vector<std::string>& c) {
-        closed = c;
-        ++gaveUp;
-    });
+    TScriptInput input(steps, Recorder(), std::chrono::milliseconds(0),
+                       [&](const std::vector<std::string>& c) {
+                           closed = c;
+                           ++gaveUp;
+                       });
     input.Install();
     Pump(); // no window shows: the loop waits for something else (an outside application)
     EXPECT_EQ(gaveUp, 0);
