@@ -14,9 +14,17 @@ void TApplication::PostMessage(TMessage message) {
 }
 
 bool TApplication::ProcessMessage() {
-    if (queue_.empty()) return false;
-    TMessage message = std::move(queue_.front());
-    queue_.pop_front();
+    TMessage message;
+    if (!queue_.empty()) {
+        message = std::move(queue_.front());
+        queue_.pop_front();
+    } else {
+        // A copy: the input's dispatch may install another source.
+        const UserInputSource input = input_;
+        std::optional<TMessage> next = input ? input() : std::nullopt;
+        if (!next) return false;
+        message = std::move(*next);
+    }
     if (!message.Action) return true;
     try {
         message.Action();

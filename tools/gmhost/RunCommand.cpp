@@ -8,6 +8,7 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
+#include "platform/vcl/Clipboard.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/UIResponder.h"
@@ -15,6 +16,7 @@
 #include "tools/gmhost/DocumentCoordSystem.h"
 #include "tools/gmhost/FormScript.h"
 #include "tools/gmhost/HostError.h"
+#include "tools/gmhost/ScriptInput.h"
 #include "tools/gmhost/WorkspaceFile.h"
 
 #include <charconv>
@@ -123,13 +125,19 @@ public:
             std::printf("%s\n", e.what());
             return 1;
         }
+        ListenToClipboard();
+        input_.Install();
         try {
             RunCommand(args_.progId, true);
         } catch (const EUnansweredDialog& e) {
+            input_.Uninstall();
+            vcl::Clipboard().OnChange = {};
             journal_->Add(e.what());
             Print();
             return 3;
         }
+        input_.Uninstall();
+        vcl::Clipboard().OnChange = {};
         const bool unanswered = CheckDialogs();
         Print();
         if (unanswered) return 3;
@@ -137,6 +145,47 @@ public:
     }
 
 private:
+    // What a command puts on the clipboard, where it happens; tabs and line ends spelled out.
+    void ListenToClipboard() {
+        vcl::Clipboard().OnChange = [this](const std::string& text) {
+            if (!vcl::Clipboard().HasText()) {
+                journal_->Add("clipboard cleared");
+                return;
+            }
+            std::string shown;
+            for (char c : text) {
+                if (c == '\t')
+                    shown += "\\t";
+                else if (c == '\r')
+                    shown += "\\r";
+                else if (c == '\n')
+                    shown += "\\n";
+                else if (c == '\\')
+                    shown += "\\\\";
+                else
+                    shown += c;
+            }
+            journal_->Add("clipboard: " + shown);
+        };
+    }
+
+    // The user gave up on windows the script had no step left for.
+    void GaveUp(const std::vector<std::string>& captions) {
+        failed_ = true;
+        std::string names;
+        for (const std::string& c : captions) names += (names.empty() ? "" : ", ") + c;
+        journal_->Add("the script has no step for the window(s) that show: " + names + "; closed after " +
+                      WaitLimitText());
+    }
+
+    std::string WaitLimitText() const {
+        char seconds[32];
+        const auto end = std::to_chars(
+            seconds, seconds + sizeof seconds,
+            static_cast<double>(args_.waitLimit.value_or(std::chrono::milliseconds(0)).count()) / 1000.0);
+        return "the wait limit of " + std::string(seconds, end.ptr) + " s";
+    }
+
     // The forms library shows message boxes without waiting: each takes the oldest answer
     // queued, else its default button. So the script's answers are queued in their order, and
     // after the run every box shown is checked against the answer queued for its text or
@@ -180,20 +229,6 @@ private:
             form.SetModalResult(vcl::mrCancel);
         }
     }
-
-    // The shown form with that caption, the active one first; nullptr when none shows.
-    static vcl::TCustomForm* ShownForm(const std::string& caption) {
-        vcl::UIResponder& ui = vcl::UIResponder::Instance();
-        if (vcl::TCustomForm* active = ui.ActiveForm(); active && active->Caption == caption) return active;
-        // Window handles are handed out in rising order: a fresh form's handle bounds them.
-        struct Probe : vcl::TForm {};
-        const vcl::HWND last = vcl::CreateForm<Probe>()->Handle();
-        for (vcl::HWND h = kFirstWindow; h < last; ++h)
-            if (vcl::TCustomForm* form = ui.FindForm(h); form && form->Visible() && form->Caption == caption)
-                return form;
-        return nullptr;
-    }
-    static constexpr vcl::HWND kFirstWindow = 1; // 0 is no window
 
     // Every dialog shown, with the answer taken, into the transcript; true when one found no
     // answer of its own.
@@ -442,7 +477,8 @@ private:
         if (initialized && enabled) Activate(command.get());
         if (initialized && main) {
             running_ = command;
-            for (const Step& step : script_.steps) Play(step);
+            input_.PlayRest();
+            input_.Uninstall();
             running_ = ComPtr<IDispatch>();
             for (auto& [otherId, other] : others_) Call(other.get(), "Terminate", {});
             others_.clear();
@@ -497,7 +533,7 @@ private:
 
     // A user's step on a modeless window that shows.
     void On(const Step& step) {
-        vcl::TCustomForm* form = ShownForm(step.dialog);
+        vcl::TCustomForm* form = TScriptInput::ShownForm(step.dialog);
         if (!form) throw Exception("no window \"" + step.dialog + "\" shows");
         journal_->Add("on " + step.dialog + ": " + FormStepText(step.formStep));
         vcl::FormDriver driver(*form);
@@ -653,6 +689,8 @@ private:
     std::map<std::string, ComPtr<IDispatch>> others_;
     std::map<std::string, ComPtr<gdo::GRecordset>> shown_;
     bool failed_ = false;
+    TScriptInput input_{script_.steps, [this](const Step& step) { Play(step); }, args_.waitLimit,
+                        [this](const std::vector<std::string>& captions) { GaveUp(captions); }};
 };
 
 } // namespace

@@ -27,7 +27,7 @@
 //           | callback <state> [after=<polls>] | changedview <v>... | result <method> true|false...
 //           | busy <passes> | entries <n> | objects <n> | fail <Component.Method> <HRESULT>
 //
-// Script directives (played in order after Activate):
+// Script directives (played in order after Activate; `on` steps may reach Activate's loop, ScriptInput.h):
 //   activate <ProgID>                           another command: Initialize, CanEnable, Activate, Terminate
 //   activate                                    the command run once more: CanEnable, Activate
 //   edit <connection> <table> key=<field> <value> <field>=<value>...
