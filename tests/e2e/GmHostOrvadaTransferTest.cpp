@@ -3,16 +3,11 @@
 // data-server connection) linked to a feature class of the SQL Server data server on its
 // stand-in. The script's form block fills in the dialog; the transcript shows what reaches
 // the outside application, the password masked.
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
-#include "tests/support/ServerStandIn.h"
+#include "tests/e2e/OrvadaStandInRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -24,15 +19,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-constexpr const char* kPassword = "ge/heim";
+constexpr const char* kPassword = kOrvadaPassword;
 constexpr int kFeatures = 600;
 
-class GmHostOrvadaTransferTest : public registry::test::TempRegistry {
+class GmHostOrvadaTransferTest : public OrvadaStandInRun {
 protected:
     static void SetUpTestSuite() {
         files_ = std::make_unique<GPFolder>();
@@ -45,60 +35,19 @@ protected:
     }
     static void TearDownTestSuite() { files_.reset(); }
 
-    void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
-        auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo", "OV_System"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
-        admin->ExecSQL(
-            "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
-        admin->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
-                       "GEOMETRY_TYPE, SRID, QGIS_PKEY) VALUES ('dbo', 'PARCELS', 'GEOM', 'MULTIPOLYGON', "
-                       "31256, 'ID')");
-        admin->ExecSQL("INSERT INTO dbo.PARCELS (NAME) VALUES ('a'), ('b'), ('c')");
-        // PARCELS is a table of the temporal product; nothing of the GeoPackage is.
-        admin->ExecSQL(
-            "CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, Orvada_Kennung TEXT)");
-        admin->ExecSQL("INSERT INTO OV_System.Orvada_Kennung VALUES ('dbo', 'PARCELS', 'Table/PARCELS')");
-    }
-
     // The GeoPackage's features selected in a map window, the data server's connection beside.
     static std::string Workspace(int selected = kFeatures) {
-        std::string ws =
-            "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-            "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
-            "connection GP type=QZGDO.GeoPackage location=" +
-            gpkg_ +
-            "\n"
-            "connection Kataster type=QZGDO.SQLServer location=GIS connect=\"SRV\\INST@gis_user@" +
-            kPassword +
-            "@GIS@dbo@@\"\n"
-            "mapwindow\n"
-            "legend GP auswahl\n"
-            "select GP auswahl key=nr";
+        std::string ws = KatasterConnection() + "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
+                         "\n"
+                         "mapwindow\n"
+                         "legend GP auswahl\n"
+                         "select GP auswahl key=nr";
         for (int i = 1; i <= selected; ++i) ws += " " + std::to_string(1000 + i);
         return ws + "\n";
     }
 
-    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
-        const std::string ws = files_->Dir() + "ws.txt", sc = files_->Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
-    }
-
     static inline std::unique_ptr<GPFolder> files_;
     static inline std::string gpkg_;
-    ServerStandIn servers_;
 };
 
 // Values of the features from..to as the outside application gets them, joined by `sep`.
