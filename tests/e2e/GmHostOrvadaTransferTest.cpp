@@ -32,16 +32,21 @@ protected:
             csv += "\"POINT(" + std::to_string(i) + " 1)\"," + std::to_string(1000 + i) + ",O" +
                    std::to_string(i) + "," + std::to_string(i * 10) + "\n";
         files_->AddLayer(gpkg_, "auswahl", csv, "EPSG:31256", "-nlt POINT -oo AUTODETECT_TYPE=YES");
+        // values holding the separators of the outside application's lists
+        files_->AddLayer(gpkg_, "merkmale",
+                         "WKT,nr,NAME,OBJEKT\n\"POINT(1 2)\",1001,a,x\n\"POINT(2 2)\",1002,\"b,c\",y|z\n"
+                         "\"POINT(3 2)\",1003,d,w\n",
+                         "EPSG:31256", "-nlt POINT -oo AUTODETECT_TYPE=YES");
     }
     static void TearDownTestSuite() { files_.reset(); }
 
     // The GeoPackage's features selected in a map window, the data server's connection beside.
-    static std::string Workspace(int selected = kFeatures) {
+    static std::string Workspace(int selected = kFeatures, const std::string& layer = "auswahl") {
         std::string ws = KatasterConnection() + "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
                          "\n"
                          "mapwindow\n"
-                         "legend GP auswahl\n"
-                         "select GP auswahl key=nr";
+                         "legend GP " +
+                         layer + "\nselect GP " + layer + " key=nr";
         for (int i = 1; i <= selected; ++i) ws += " " + std::to_string(1000 + i);
         return ws + "\n";
     }
@@ -153,7 +158,7 @@ struct LinkRun {
     std::string workspace; // added to three selected GeoPackage features
     std::string script;
     std::string transcript; // from the begin of the work to the select set
-    int status = 0;
+    const char* layer = "auswahl";
 };
 void PrintTo(const LinkRun& c, std::ostream* os) {
     *os << c.name;
@@ -163,16 +168,16 @@ class GmHostLinkRunTest : public GmHostOrvadaTransferTest, public ::testing::Wit
 
 TEST_P(GmHostLinkRunTest, Transcript) {
     const LinkRun& c = GetParam();
-    const CommandResult run = Run(std::string("GMOrvada.") + c.command, Workspace(3) + c.workspace, c.script);
-    EXPECT_EQ(run.status, c.status) << run.output;
+    const CommandResult run =
+        Run(std::string("GMOrvada.") + c.command, Workspace(3, c.layer) + c.workspace, c.script);
+    EXPECT_EQ(run.status, 0) << run.output;
     std::string start = kStart;
     start.replace(start.find('%'), 1, c.command);
     EXPECT_EQ(run.output, start + c.transcript +
                               "select set: 3\n"
-                              "  GeometryObject auswahl fid=1\n"
-                              "  GeometryObject auswahl fid=2\n"
-                              "  GeometryObject auswahl fid=3\n"
-                              "query folders:\n");
+                              "  GeometryObject " +
+                              c.layer + " fid=1\n  GeometryObject " + c.layer + " fid=2\n  GeometryObject " +
+                              c.layer + " fid=3\nquery folders:\n");
     EXPECT_THAT(run.output, Not(HasSubstr(kPassword)));
 }
 
@@ -196,6 +201,17 @@ const std::string kAttributesEnd = "end work (31)\n"
                                    "outside: ZeigeAttribute.SetCallback(nil)\n"
                                    "outside: ZeigeAttribute.Shutdown()\n";
 const std::string kAttributesBegin = Outside("ZeigeAttribute", "Reset()\nSetCallback(<object>)\n");
+// A text inside a double-quoted script word: its quotes doubled.
+std::string ScriptQuoted(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out;
+}
+
+const std::string kCommaRefused =
+    "Der Wert \"b,c\" des Feldes NAME enthält das Trennzeichen ',' und kann nicht übergeben werden!";
+const std::string kBarRefused =
+    "Der Wert \"y|z\" des Feldes OBJEKT enthält das Trennzeichen '|' und kann nicht übergeben werden!";
 const std::string kTransferBegin = Outside("UebertrageAuswahl", "Reset()\nSetFormFlag(False)\n");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,6 +245,28 @@ INSTANTIATE_TEST_SUITE_P(
                 kTransferBegin + "end work (31)\n> Terminate\n" + kAsked +
                     "Yes\n"
                     "message Die Featureklasse entstammt keiner Orvada-Verbindung! [Information] -> OK\n"},
+        // A value holding the separator of its list is refused before anything is handed over.
+        LinkRun{"AKeyHoldingACommaIsRefused", "OVGM_UebertrageAuswahl", "",
+                kQuestion + "No\n" + kDialog +
+                    "  pick cbGMFieldName NAME\n  pick cbConnection Kataster\n  pick cbFeatureName PARCELS\n"
+                    "  pick cbKeyField ID\n  click btOK\nend\n"
+                    "answer \"" +
+                    ScriptQuoted(kCommaRefused) + "\" OK\n",
+                "form wähle Verknüpfungsparameter:\n  pick cbGMFieldName NAME\n  pick cbConnection Kataster\n"
+                "  pick cbFeatureName PARCELS\n  pick cbKeyField ID\n  click btOK\n" +
+                    kTransferBegin + "end work (31)\n> Terminate\n" + kAsked +
+                    "No\nform wähle Verknüpfungsparameter -> OK\nmessage " + kCommaRefused +
+                    " [Information] -> OK\n",
+                "merkmale"},
+        LinkRun{"AnObjectValueHoldingABarIsRefused", "OVGM_UebertrageAuswahl", "",
+                kQuestion + "No\n" + kDialog + kLink + "  pick cbGMObjectField OBJEKT\n  click btOK\nend\n" +
+                    "answer \"" + ScriptQuoted(kBarRefused) + "\" OK\n",
+                "form wähle Verknüpfungsparameter:\n" + kLink +
+                    "  pick cbGMObjectField OBJEKT\n  click btOK\n" + kTransferBegin +
+                    "end work (31)\n> Terminate\n" + kAsked +
+                    "No\nform wähle Verknüpfungsparameter -> OK\nmessage " + kBarRefused +
+                    " [Information] -> OK\n",
+                "merkmale"},
         // Transaction editing on without an edit running: no bind token, read-only.
         LinkRun{
             "TransferWithTransactionEditingButNoEdit", "OVGM_UebertrageAuswahl",
