@@ -14,7 +14,8 @@ endif()
 # The user-defined link parameters of the attribute display and the transfer through `gmhost run`,
 # from a GeoPackage selection to a feature class of the SQL Server data server on its stand-in.
 qz_gtest(orvada_transfer_e2e_test
-  SOURCES GmHostOrvadaTransferTest.cpp GmHostOrvadaEditStateTest.cpp ../platform/registry/RegistryTestSupport.cpp
+  SOURCES GmHostOrvadaTransferTest.cpp GmHostOrvadaEditStateTest.cpp GmHostSelectedObjectsTest.cpp
+    ../platform/registry/RegistryTestSupport.cpp
   LIBS qz_dac qzplatform)
 if(TARGET orvada_transfer_e2e_test)
   add_dependencies(orvada_transfer_e2e_test GMOrvada QZGDO gmhost qz_catalog_files)
