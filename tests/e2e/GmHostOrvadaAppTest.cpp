@@ -198,6 +198,32 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
               "query folders:\n");
 }
 
+// A view management that does not take AddConnectionDB gets each connection without its
+// database through AddConnection, and the run goes on as usual.
+TEST_F(GmHostOrvadaAppTest, AViewManagementRefusingAddConnectionDbGetsAddConnection) {
+    const HostRun run =
+        Run("GMOrvada.OVGM_ViewVerwaltung",
+            "connection A type=QZGDO.SQLServer location=kataster?a "
+            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
+            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
+            "outside callback 1 after=1\n"
+            "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(
+        run.output,
+        HasSubstr("outside: ViewVerwaltung.ResetConnections()\n"
+                  "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")"));
+    EXPECT_THAT(run.output,
+                HasSubstr("outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"));
+    EXPECT_THAT(run.output,
+                HasSubstr("outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
+                          "outside: Callback.SetState(0)\n"
+                          "outside: ViewVerwaltung.StartDialog()\n"));
+    EXPECT_THAT(run.output, HasSubstr("outside: ViewVerwaltung.Finish()\n"));
+    EXPECT_THAT(run.output, Not(HasSubstr("message ")));
+    EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
+}
+
 // The time reference is enabled only while an edit runs; gmhost does not activate a disabled
 // command, so without an edit the run ends after CanEnable and nothing reaches the outside
 // application. (Its failures when activated anyway are checked in process.)

@@ -11,8 +11,8 @@ if(TARGET orvada_e2e_test)
     QZ_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
 endif()
 
-# The user-defined link parameters of the attribute display and the transfer through `gmhost run`,
-# from a GeoPackage selection to a feature class of the SQL Server data server on its stand-in.
+# The commands that hand selections and connections to the outside temporal application through
+# `gmhost run` over the SQL Server data server on its stand-in (and a GeoPackage beside it).
 qz_gtest(orvada_transfer_e2e_test
   SOURCES GmHostOrvadaTransferTest.cpp GmHostOrvadaEditStateTest.cpp GmHostSelectedObjectsTest.cpp
     ../platform/registry/RegistryTestSupport.cpp
