@@ -209,18 +209,32 @@ TEST_F(GmHostOrvadaAppTest, AViewManagementRefusingAddConnectionDbGetsAddConnect
             "outside callback 1 after=1\n"
             "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_THAT(
-        run.output,
-        HasSubstr("outside: ViewVerwaltung.ResetConnections()\n"
-                  "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")"));
-    EXPECT_THAT(run.output,
-                HasSubstr("outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"));
-    EXPECT_THAT(run.output,
-                HasSubstr("outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
-                          "outside: Callback.SetState(0)\n"
-                          "outside: ViewVerwaltung.StartDialog()\n"));
-    EXPECT_THAT(run.output, HasSubstr("outside: ViewVerwaltung.Finish()\n"));
-    EXPECT_THAT(run.output, Not(HasSubstr("message ")));
+    EXPECT_EQ(run.output,
+              "run GMOrvada.OVGM_ViewVerwaltung\n"
+              "> Initialize\n"
+              "> CanEnable: True\n"
+              "> Activate\n"
+              "begin work (29)\n"
+              "outside: ViewVerwaltung.Init()\n"
+              "outside: ViewVerwaltung.SetCallback(<object>)\n"
+              "outside: ViewVerwaltung.ResetConnections()\n"
+              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\") "
+              "failed 0x80004001\n"
+              "outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"
+              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\") "
+              "failed 0x80004001\n"
+              "outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
+              "outside: Callback.SetState(0)\n"
+              "outside: ViewVerwaltung.StartDialog()\n"
+              "idle (30)\n"
+              "outside: Callback.GetState() -> 1 after 1 polls\n"
+              "outside: ViewVerwaltung.Finish()\n"
+              "outside: ViewVerwaltung.GetChangedView(0) -> False\n"
+              "status cleared\n"
+              "end work (31)\n"
+              "> Terminate\n"
+              "select set: 0\n"
+              "query folders:\n");
     EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
 }
 
