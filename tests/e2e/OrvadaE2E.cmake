@@ -14,7 +14,7 @@ endif()
 # The commands that hand selections and connections to the outside temporal application through
 # `gmhost run` over the SQL Server data server on its stand-in (and a GeoPackage beside it).
 qz_gtest(orvada_transfer_e2e_test
-  SOURCES GmHostOrvadaTransferTest.cpp GmHostOrvadaEditStateTest.cpp GmHostSelectedObjectsTest.cpp
+  SOURCES GmHostOrvadaTransferTest.cpp GmHostOrvadaEditStateTest.cpp GmHostSelectedObjectsTest.cpp GmHostOrvadaMissingTest.cpp
     ../platform/registry/RegistryTestSupport.cpp
   LIBS qz_dac qzplatform)
 if(TARGET orvada_transfer_e2e_test)
