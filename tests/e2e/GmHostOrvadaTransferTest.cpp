@@ -74,7 +74,10 @@ const std::string kCredentials = "UserName(\"gis_user\")\n"
                                  "Host(\"SRV\\INST\")\n"
                                  "Schema(\"dbo\")\n"
                                  "Database(\"GIS\")\n";
-const std::string kStart = "run GMOrvada.%\n> Initialize\n> CanEnable: True\n> Activate\nbegin work (29)\n";
+// A run of the command up to the begin of its work.
+std::string Started(const std::string& command) {
+    return "run GMOrvada." + command + "\n> Initialize\n> CanEnable: True\n> Activate\nbegin work (29)\n";
+}
 
 // Lines of the outside application's journal, each prefixed with "outside: <component>.".
 std::string Outside(const std::string& component, const std::string& lines) {
@@ -106,10 +109,8 @@ TEST_F(GmHostOrvadaTransferTest, TheUserDefinedTransferHandsOverEntriesOf500AndT
     const auto nr = [](int i) { return std::to_string(1000 + i); };
     const auto objekt = [](int i) { return "O" + std::to_string(i); };
     const auto nummer = [](int i) { return std::to_string(10 * i); };
-    std::string expected = kStart;
-    expected.replace(expected.find('%'), 1, "OVGM_UebertrageAuswahl");
-    expected +=
-        "form wähle Verknüpfungsparameter:\n" + kLink +
+    const std::string expected =
+        Started("OVGM_UebertrageAuswahl") + "form wähle Verknüpfungsparameter:\n" + kLink +
         "  pick cbGMObjectField OBJEKT\n"
         "  pick cbGMNummerField NUMMER\n"
         "  click btOK\n" +
@@ -171,9 +172,7 @@ TEST_P(GmHostLinkRunTest, Transcript) {
     const CommandResult run =
         Run(std::string("GMOrvada.") + c.command, Workspace(3, c.layer) + c.workspace, c.script);
     EXPECT_EQ(run.status, 0) << run.output;
-    std::string start = kStart;
-    start.replace(start.find('%'), 1, c.command);
-    EXPECT_EQ(run.output, start + c.transcript +
+    EXPECT_EQ(run.output, Started(c.command) + c.transcript +
                               "select set: 3\n"
                               "  GeometryObject " +
                               c.layer + " fid=1\n  GeometryObject " + c.layer + " fid=2\n  GeometryObject " +
