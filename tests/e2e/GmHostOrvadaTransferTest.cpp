@@ -153,6 +153,44 @@ TEST_F(GmHostOrvadaTransferTest, TheUserDefinedTransferHandsOverEntriesOf500AndT
     EXPECT_THAT(run.output, Not(HasSubstr(kPassword)));
 }
 
+// The dialog offers the connection, link field, feature class and key field of the command's
+// previous run again (OK alone repeats the link); the OBJEKT and NUMMER fields start empty.
+TEST_F(GmHostOrvadaTransferTest, TheNextDialogOffersTheLinkButNotTheObjectField) {
+    const CommandResult run = Run("GMOrvada.OVGM_UebertrageAuswahl", Workspace(3),
+                                  kQuestion + "No\n" + kDialog + kLink +
+                                      "  pick cbGMObjectField OBJEKT\n"
+                                      "  click btOK\n"
+                                      "end\n" +
+                                      kQuestion + "No\n" + kDialog + "  click btOK\nend\nactivate\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string handedOver =
+        Outside("UebertrageAuswahl", "Reset()\nSetFormFlag(False)\n" + kCredentials +
+                                         "SetTableName(\"\")\n"
+                                         "SetFeatureName(\"PARCELS\")\n"
+                                         "SetPrimKeyName(\"ID\")\n"
+                                         "AddKeyValues(\"1001,1002,1003\")\n");
+    const std::string started = Outside("UebertrageAuswahl", "SetReadOnly(False)\nStartDialog()\n");
+    EXPECT_EQ(run.output, Started("OVGM_UebertrageAuswahl") + "form wähle Verknüpfungsparameter:\n" + kLink +
+                              "  pick cbGMObjectField OBJEKT\n  click btOK\n" + handedOver +
+                              "outside: UebertrageAuswahl.AddObjectValues(\"O1|O2|O3\")\n" + started +
+                              "end work (31)\n"
+                              "> CanEnable: True\n"
+                              "> Activate\n"
+                              "begin work (29)\n"
+                              "form wähle Verknüpfungsparameter:\n"
+                              "  click btOK\n" +
+                              handedOver + started +
+                              "end work (31)\n"
+                              "> Terminate\n" +
+                              kAsked + "No\nform wähle Verknüpfungsparameter -> OK\n" + kAsked +
+                              "No\nform wähle Verknüpfungsparameter -> OK\n"
+                              "select set: 3\n"
+                              "  GeometryObject auswahl fid=1\n"
+                              "  GeometryObject auswahl fid=2\n"
+                              "  GeometryObject auswahl fid=3\n"
+                              "query folders:\n");
+}
+
 struct LinkRun {
     const char* name;
     const char* command;   // of GMOrvada
