@@ -1,5 +1,7 @@
 #include "host/PipeRecordset.h"
 
+#include "host/OutputFields.h"
+
 #include "foundation/util/StringDatei.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/ole/EnumVariant.h"
@@ -47,116 +49,6 @@ ole::ComPtr<gdo::GField> FieldByName(gdo::GFields& fields, const std::string& na
     return field;
 }
 
-// One column of an output recordset: its description comes from the first input's field at
-// that column, its value from the input of the current row.
-class TPipeField final : public ole::ComObject<TPipeField, gdo::GField, ISupportErrorInfo> {
-public:
-    TPipeField(ole::ComPtr<TPipeRecordset> output, std::size_t column, std::string name)
-        : output_(std::move(output)), column_(column), name_(std::move(name)) {}
-
-    HRESULT get_AllowZeroLength(VARIANT_BOOL* v) override {
-        return Ask(&gdo::GField::get_AllowZeroLength, v);
-    }
-    HRESULT put_AllowZeroLength(VARIANT_BOOL) override { return Refuse(); }
-    HRESULT get_Attributes(LONG* v) override { return Ask(&gdo::GField::get_Attributes, v); }
-    HRESULT put_Attributes(LONG) override { return Refuse(); }
-    HRESULT get_CollatingOrder(LONG* v) override { return Ask(&gdo::GField::get_CollatingOrder, v); }
-    HRESULT get_DataUpdatable(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_DataUpdatable, v); }
-    HRESULT get_DefaultValue(BSTR* v) override { return Ask(&gdo::GField::get_DefaultValue, v); }
-    HRESULT put_DefaultValue(BSTR) override { return Refuse(); }
-    HRESULT get_Name(BSTR* v) override {
-        return HostCall(kSource, [&] { HandOutText(name_, v); });
-    }
-    HRESULT put_Name(BSTR) override { return Refuse(); }
-    HRESULT get_Required(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_Required, v); }
-    HRESULT put_Required(VARIANT_BOOL) override { return Refuse(); }
-    HRESULT get_Size(LONG* v) override { return Ask(&gdo::GField::get_Size, v); }
-    HRESULT put_Size(LONG) override { return Refuse(); }
-    HRESULT get_SourceDatabase(BSTR* v) override { return Ask(&gdo::GField::get_SourceDatabase, v); }
-    HRESULT get_SourceField(BSTR* v) override { return Ask(&gdo::GField::get_SourceField, v); }
-    HRESULT get_SourceTable(BSTR* v) override { return Ask(&gdo::GField::get_SourceTable, v); }
-    HRESULT get_Type(SHORT* v) override { return Ask(&gdo::GField::get_Type, v); }
-    HRESULT put_Type(SHORT) override { return Refuse(); }
-    HRESULT get_Value(VARIANT* v) override {
-        return HostCall(kSource, [&] {
-            if (!v) throw Exception("null out pointer");
-            ole::Variant value = output_->ReadValue(column_, name_);
-            VariantClear(v);
-            *v = value.Detach();
-        });
-    }
-    HRESULT put_Value(VARIANT v) override {
-        return HostCall(kSource, [&] { output_->WriteValue(column_, name_, v); });
-    }
-    HRESULT raw_AppendChunk(VARIANT) override { return E_NOTIMPL; }
-    HRESULT get_FieldSize(LONG* v) override { return Ask(&gdo::GField::get_FieldSize, v); }
-    HRESULT raw_GetChunk(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_CoordSystemGUID(VARIANT* v) override { return Ask(&gdo::GField::get_CoordSystemGUID, v); }
-    HRESULT put_CoordSystemGUID(VARIANT) override { return Refuse(); }
-    HRESULT get_SubType(LONG* v) override { return Ask(&gdo::GField::get_SubType, v); }
-    HRESULT put_SubType(LONG) override { return Refuse(); }
-    HRESULT raw_GetExtension(BSTR name, IDispatch** v) override {
-        return HostCall(kSource,
-                        [&] { ole::OleCheck(output_->TemplateField(column_)->raw_GetExtension(name, v)); });
-    }
-
-private:
-    template <class T> HRESULT Ask(HRESULT (gdo::GField::*get)(T*), T* v) {
-        return HostCall(kSource, [&] { ole::OleCheck((output_->TemplateField(column_).get()->*get)(v)); });
-    }
-    static HRESULT Refuse() {
-        ole::SetErrorText("the fields of a pipe's output are not changed", kSource);
-        return E_FAIL;
-    }
-
-    ole::ComPtr<TPipeRecordset> output_;
-    std::size_t column_;
-    std::string name_;
-};
-
-class TPipeFields final : public ole::ComObject<TPipeFields, gdo::GFields, ISupportErrorInfo> {
-public:
-    explicit TPipeFields(ole::ComPtr<TPipeRecordset> output) : output_(std::move(output)) {}
-
-    HRESULT get_Count(LONG* count) override {
-        return HostCall(kSource, [&] { HandOutValue(static_cast<LONG>(output_->ColumnCount()), count); });
-    }
-    HRESULT get__NewEnum(IUnknown** e) override {
-        return HostCall(kSource, [&] {
-            std::vector<ole::Variant> items;
-            for (std::size_t i = 0; i < output_->ColumnCount(); ++i)
-                items.push_back(ole::Variant::FromDispatch(Field(i).get()));
-            HandOut(ole::ComPtr<IUnknown>(static_cast<IEnumVARIANT*>(
-                        ole::MakeComObject<ole::VariantEnumerator>(std::move(items)).get())),
-                    e);
-        });
-    }
-    HRESULT raw_Append(gdo::GField*) override { return E_NOTIMPL; }
-    HRESULT raw_Delete(BSTR) override { return E_NOTIMPL; }
-    // A name (letter case ignored) or a position from 0.
-    HRESULT get_Item(VARIANT index, gdo::GField** item) override {
-        return HostCall(kSource, [&] {
-            const VARIANT& i = index.vt == (VT_VARIANT | VT_BYREF) && index.pvarVal ? *index.pvarVal : index;
-            std::size_t column = kNoColumn;
-            if (i.vt == VT_BSTR) {
-                column = output_->ColumnOf(ole::Utf8FromBstr(i.bstrVal));
-                if (column == kNoColumn) throw Exception("no field \"" + ole::Utf8FromBstr(i.bstrVal) + "\"");
-            } else {
-                column = ZeroBasedPosition(i, output_->ColumnCount());
-            }
-            HandOut(Field(column), item);
-        });
-    }
-
-private:
-    ole::ComPtr<TPipeField> Field(std::size_t column) {
-        ole::Bstr name;
-        ole::OleCheck(output_->TemplateField(column)->get_Name(name.out()));
-        return ole::MakeComObject<TPipeField>(output_, column, name.utf8());
-    }
-    ole::ComPtr<TPipeRecordset> output_;
-};
-
 } // namespace
 
 TPipeRecordset::TPipeRecordset(std::string kind, ole::ComPtr<IDispatch> pipe, PipeRowSource& source)
@@ -203,7 +95,7 @@ void TPipeRecordset::Reopen() {
     rows_.clear();
     inputsRead_ = false;
     rowsRead_ = false;
-    current_ = 0;
+    current_.First();
     editMode_ = gdo::gdbEditNone;
     lastModified_ = -1;
 }
@@ -221,7 +113,7 @@ void TPipeRecordset::EnsureRows() {
     rows_.clear();
     for (std::size_t i = 0; i < inputs_.size(); ++i) ScanInput(i);
     rowsRead_ = true;
-    current_ = 0; // on the first row (or, without rows, both before and after it)
+    current_.First();
 }
 
 void TPipeRecordset::ScanInput(std::size_t i) {
@@ -262,9 +154,7 @@ void TPipeRecordset::ScanInput(std::size_t i) {
 gdo::GRecordset& TPipeRecordset::PositionedInput() {
     EnsureRows();
     if (editMode_ == gdo::gdbEditAdd) return *inputs_[editInput_];
-    if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-        throw Exception("no current record");
-    const Row& row = rows_[static_cast<std::size_t>(current_)];
+    const Row& row = rows_[current_.Row(rows_.size())];
     gdo::GRecordset& input = *inputs_[row.input];
     if (editMode_ == gdo::gdbEditNone) ole::OleCheck(input.put_Bookmark(row.bookmark));
     return input;
@@ -326,7 +216,7 @@ ole::Variant TPipeRecordset::ReadValue(std::size_t column, const std::string& na
     CheckOpen();
     gdo::GRecordset& input = PositionedInput();
     const std::size_t source =
-        editMode_ == gdo::gdbEditAdd ? editInput_ : rows_[static_cast<std::size_t>(current_)].input;
+        editMode_ == gdo::gdbEditAdd ? editInput_ : rows_[current_.Row(rows_.size())].input;
     ole::ComPtr<gdo::GFields> fields = FieldsOf(input);
     ole::ComPtr<gdo::GField> field;
     if (source == 0)
@@ -354,15 +244,14 @@ void TPipeRecordset::WriteValue(std::size_t column, const std::string& name, con
 HRESULT TPipeRecordset::get_BOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || current_ < 0), value);
+        HandOutValue(AsVariantBool(current_.BeforeFirst(rows_.size())), value);
     });
 }
 
 HRESULT TPipeRecordset::get_EOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || static_cast<std::size_t>(current_) >= rows_.size()),
-                     value);
+        HandOutValue(AsVariantBool(current_.AfterLast(rows_.size())), value);
     });
 }
 
@@ -370,17 +259,16 @@ HRESULT TPipeRecordset::get_Bookmark(VARIANT* value) {
     return Call([&] {
         EnsureRows();
         if (!value) throw Exception("null out pointer");
-        if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-            throw Exception("no current record");
+        const std::size_t row = current_.Row(rows_.size());
         VariantClear(value);
-        *value = BookmarkOf(static_cast<std::size_t>(current_)).Detach();
+        *value = BookmarkOf(row).Detach();
     });
 }
 
 HRESULT TPipeRecordset::put_Bookmark(VARIANT value) {
     return Call([&] {
         EnsureRows();
-        current_ = static_cast<long>(RowOf(value));
+        current_.Set(RowOf(value));
     });
 }
 
@@ -395,7 +283,7 @@ HRESULT TPipeRecordset::get_EditMode(LONG* value) {
 HRESULT TPipeRecordset::get_GFields(gdo::GFields** fields) {
     return Call([&] {
         EnsureInputs();
-        HandOut(ole::MakeComObject<TPipeFields>(ole::ComPtr<TPipeRecordset>(this)), fields);
+        HandOut(ole::MakeComObject<TOutputFields<TPipeRecordset>>(ole::ComPtr<TPipeRecordset>(this)), fields);
     });
 }
 
@@ -448,7 +336,7 @@ HRESULT TPipeRecordset::raw_Edit() {
         if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
         gdo::GRecordset& input = PositionedInput();
         ole::OleCheck(input.raw_Edit());
-        editInput_ = rows_[static_cast<std::size_t>(current_)].input;
+        editInput_ = rows_[current_.Row(rows_.size())].input;
         editMode_ = gdo::gdbEditInProgress;
     });
 }
@@ -472,7 +360,7 @@ HRESULT TPipeRecordset::raw_Update() {
             rows_.push_back({editInput_, std::move(bookmark)});
             lastModified_ = static_cast<long>(rows_.size() - 1);
         } else {
-            lastModified_ = current_;
+            lastModified_ = current_.At();
         }
         editMode_ = gdo::gdbEditNone;
     });
@@ -483,7 +371,7 @@ HRESULT TPipeRecordset::raw_Delete() {
         if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
         gdo::GRecordset& input = PositionedInput();
         ole::OleCheck(input.raw_Delete());
-        rows_.erase(rows_.begin() + current_); // the next row becomes the current one
+        rows_.erase(rows_.begin() + current_.At()); // the next row becomes the current one
     });
 }
 
@@ -522,41 +410,39 @@ HRESULT TPipeRecordset::raw_GetRows(VARIANT, VARIANT*) {
 HRESULT TPipeRecordset::raw_Move(LONG rows, VARIANT* start) {
     return Call([&] {
         EnsureRows();
-        long from = current_;
+        long from = current_.At();
         if (start && start->vt != VT_EMPTY &&
             !(start->vt == VT_ERROR && start->scode == DISP_E_PARAMNOTFOUND))
             from = static_cast<long>(RowOf(*start));
-        const long to = from + rows;
-        current_ =
-            to < -1 ? -1 : (to > static_cast<long>(rows_.size()) ? static_cast<long>(rows_.size()) : to);
+        current_.Move(from, rows, rows_.size());
     });
 }
 
 HRESULT TPipeRecordset::raw_MoveFirst() {
     return Call([&] {
         EnsureRows();
-        current_ = 0;
+        current_.First();
     });
 }
 
 HRESULT TPipeRecordset::raw_MoveLast() {
     return Call([&] {
         EnsureRows();
-        current_ = rows_.empty() ? 0 : static_cast<long>(rows_.size()) - 1;
+        current_.Last(rows_.size());
     });
 }
 
 HRESULT TPipeRecordset::raw_MoveNext() {
     return Call([&] {
         EnsureRows();
-        if (static_cast<std::size_t>(current_ + 1) <= rows_.size()) ++current_;
+        current_.Next(rows_.size());
     });
 }
 
 HRESULT TPipeRecordset::raw_MovePrevious() {
     return Call([&] {
         EnsureRows();
-        if (current_ >= 0) --current_;
+        current_.Previous();
     });
 }
 

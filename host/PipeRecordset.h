@@ -8,6 +8,7 @@
 // GetExtension answers the pipe's kind with the pipe and "Name" with the output's query
 // (_DGMQuery), whose name the output keeps; every other name fails.
 #include "host/ComOut.h"
+#include "host/RowPosition.h"
 #include "platform/dac/filter/FilterExpression.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/QueryFolders.h"
@@ -58,8 +59,9 @@ public:
     // output stands before its first row. Refused while the output is being read.
     void Reopen();
 
-    // For the output's fields: the template field (the first input's) at `column`, and the
-    // value of that column on the current row.
+    // For the output's fields (host/OutputFields.h): the template field (the first input's) at
+    // `column`, and the value of that column on the current row.
+    static constexpr const char* kErrorSource = "GeoMedia.Recordset";
     ole::ComPtr<gdo::GField> TemplateField(std::size_t column);
     ole::Variant ReadValue(std::size_t column, const std::string& name);
     void WriteValue(std::size_t column, const std::string& name, const VARIANT& value);
@@ -126,7 +128,7 @@ private:
     bool closed_ = false;
     std::vector<ole::ComPtr<gdo::GRecordset>> inputs_;
     std::vector<Row> rows_;
-    long current_ = 0; // -1 before the first row, rows_.size() after the last
+    RowPosition current_;
     LONG editMode_ = gdo::gdbEditNone;
     std::size_t editInput_ = 0;
     long lastModified_ = -1;

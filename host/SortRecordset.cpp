@@ -1,5 +1,7 @@
 #include "host/SortRecordset.h"
 
+#include "host/OutputFields.h"
+
 #include "foundation/util/StringDatei.h"
 #include "platform/ole/EnumVariant.h"
 #include "platform/ole/VariantCompare.h"
@@ -31,107 +33,6 @@ bool SameBytes(const VARIANT& a, const VARIANT& b) {
     std::string x, y;
     return ole::VariantToBytes(a, x) && ole::VariantToBytes(b, y) && x == y;
 }
-
-// One column of the sorted output: described by the input's field, its value read from the
-// input once the input stands on the output's current row.
-class TSortField final : public ole::ComObject<TSortField, gdo::GField, ISupportErrorInfo> {
-public:
-    TSortField(ole::ComPtr<TSortRecordset> output, std::size_t column)
-        : output_(std::move(output)), column_(column) {}
-
-    HRESULT get_AllowZeroLength(VARIANT_BOOL* v) override {
-        return Ask(&gdo::GField::get_AllowZeroLength, v);
-    }
-    HRESULT put_AllowZeroLength(VARIANT_BOOL) override { return Refuse(); }
-    HRESULT get_Attributes(LONG* v) override { return Ask(&gdo::GField::get_Attributes, v); }
-    HRESULT put_Attributes(LONG) override { return Refuse(); }
-    HRESULT get_CollatingOrder(LONG* v) override { return Ask(&gdo::GField::get_CollatingOrder, v); }
-    HRESULT get_DataUpdatable(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_DataUpdatable, v); }
-    HRESULT get_DefaultValue(BSTR* v) override { return Ask(&gdo::GField::get_DefaultValue, v); }
-    HRESULT put_DefaultValue(BSTR) override { return Refuse(); }
-    HRESULT get_Name(BSTR* v) override { return Ask(&gdo::GField::get_Name, v); }
-    HRESULT put_Name(BSTR) override { return Refuse(); }
-    HRESULT get_Required(VARIANT_BOOL* v) override { return Ask(&gdo::GField::get_Required, v); }
-    HRESULT put_Required(VARIANT_BOOL) override { return Refuse(); }
-    HRESULT get_Size(LONG* v) override { return Ask(&gdo::GField::get_Size, v); }
-    HRESULT put_Size(LONG) override { return Refuse(); }
-    HRESULT get_SourceDatabase(BSTR* v) override { return Ask(&gdo::GField::get_SourceDatabase, v); }
-    HRESULT get_SourceField(BSTR* v) override { return Ask(&gdo::GField::get_SourceField, v); }
-    HRESULT get_SourceTable(BSTR* v) override { return Ask(&gdo::GField::get_SourceTable, v); }
-    HRESULT get_Type(SHORT* v) override { return Ask(&gdo::GField::get_Type, v); }
-    HRESULT put_Type(SHORT) override { return Refuse(); }
-    HRESULT get_Value(VARIANT* v) override {
-        return HostCall(kSource, [&] { ole::OleCheck(output_->InputField(column_, true)->get_Value(v)); });
-    }
-    HRESULT put_Value(VARIANT v) override {
-        return HostCall(kSource, [&] { ole::OleCheck(output_->InputField(column_, true)->put_Value(v)); });
-    }
-    HRESULT raw_AppendChunk(VARIANT) override { return E_NOTIMPL; }
-    HRESULT get_FieldSize(LONG* v) override { return Ask(&gdo::GField::get_FieldSize, v); }
-    HRESULT raw_GetChunk(LONG, LONG, VARIANT*) override { return E_NOTIMPL; }
-    HRESULT get_CoordSystemGUID(VARIANT* v) override { return Ask(&gdo::GField::get_CoordSystemGUID, v); }
-    HRESULT put_CoordSystemGUID(VARIANT) override { return Refuse(); }
-    HRESULT get_SubType(LONG* v) override { return Ask(&gdo::GField::get_SubType, v); }
-    HRESULT put_SubType(LONG) override { return Refuse(); }
-    HRESULT raw_GetExtension(BSTR name, IDispatch** v) override {
-        return HostCall(
-            kSource, [&] { ole::OleCheck(output_->InputField(column_, false)->raw_GetExtension(name, v)); });
-    }
-
-private:
-    template <class T> HRESULT Ask(HRESULT (gdo::GField::*get)(T*), T* v) {
-        return HostCall(kSource,
-                        [&] { ole::OleCheck((output_->InputField(column_, false).get()->*get)(v)); });
-    }
-    static HRESULT Refuse() {
-        ole::SetErrorText("the fields of a pipe's output are not changed", kSource);
-        return E_FAIL;
-    }
-
-    ole::ComPtr<TSortRecordset> output_;
-    std::size_t column_;
-};
-
-class TSortFields final : public ole::ComObject<TSortFields, gdo::GFields, ISupportErrorInfo> {
-public:
-    explicit TSortFields(ole::ComPtr<TSortRecordset> output) : output_(std::move(output)) {}
-
-    HRESULT get_Count(LONG* count) override {
-        return HostCall(kSource, [&] { HandOutValue(static_cast<LONG>(output_->ColumnCount()), count); });
-    }
-    HRESULT get__NewEnum(IUnknown** e) override {
-        return HostCall(kSource, [&] {
-            std::vector<ole::Variant> items;
-            for (std::size_t i = 0; i < output_->ColumnCount(); ++i)
-                items.push_back(ole::Variant::FromDispatch(Field(i).get()));
-            HandOut(ole::ComPtr<IUnknown>(static_cast<IEnumVARIANT*>(
-                        ole::MakeComObject<ole::VariantEnumerator>(std::move(items)).get())),
-                    e);
-        });
-    }
-    HRESULT raw_Append(gdo::GField*) override { return E_NOTIMPL; }
-    HRESULT raw_Delete(BSTR) override { return E_NOTIMPL; }
-    // A name (letter case ignored) or a position from 0.
-    HRESULT get_Item(VARIANT index, gdo::GField** item) override {
-        return HostCall(kSource, [&] {
-            const VARIANT& i = index.vt == (VT_VARIANT | VT_BYREF) && index.pvarVal ? *index.pvarVal : index;
-            std::size_t column = kNoColumn;
-            if (i.vt == VT_BSTR) {
-                column = output_->ColumnOf(ole::Utf8FromBstr(i.bstrVal));
-                if (column == kNoColumn) throw Exception("no field \"" + ole::Utf8FromBstr(i.bstrVal) + "\"");
-            } else {
-                column = ZeroBasedPosition(i, output_->ColumnCount());
-            }
-            HandOut(Field(column), item);
-        });
-    }
-
-private:
-    ole::ComPtr<TSortField> Field(std::size_t column) {
-        return ole::MakeComObject<TSortField>(output_, column);
-    }
-    ole::ComPtr<TSortRecordset> output_;
-};
 
 } // namespace
 
@@ -202,17 +103,15 @@ void TSortRecordset::EnsureRows() {
     rows_.clear();
     for (const std::size_t i : order) rows_.push_back(std::move(bookmarks[i]));
     rowsRead_ = true;
-    current_ = 0;
+    current_.First();
 }
 
 gdo::GRecordset& TSortRecordset::PositionedInput() {
     EnsureRows();
     gdo::GRecordset& input = Input();
     if (editMode_ == gdo::gdbEditAdd) return input;
-    if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-        throw Exception("no current record");
-    if (editMode_ == gdo::gdbEditNone)
-        ole::OleCheck(input.put_Bookmark(rows_[static_cast<std::size_t>(current_)]));
+    const std::size_t row = current_.Row(rows_.size());
+    if (editMode_ == gdo::gdbEditNone) ole::OleCheck(input.put_Bookmark(rows_[row]));
     return input;
 }
 
@@ -229,6 +128,16 @@ ole::ComPtr<gdo::GField> TSortRecordset::InputField(std::size_t column, bool pos
     ole::OleCheck(FieldsOf(input)->get_Item(ole::Variant::FromI4(static_cast<LONG>(column)), field.out()));
     if (!field) throw Exception("no field at " + std::to_string(column));
     return field;
+}
+
+ole::Variant TSortRecordset::ReadValue(std::size_t column, const std::string&) {
+    ole::Variant value;
+    ole::OleCheck(InputField(column, true)->get_Value(&value));
+    return value;
+}
+
+void TSortRecordset::WriteValue(std::size_t column, const std::string&, const VARIANT& value) {
+    ole::OleCheck(InputField(column, true)->put_Value(value));
 }
 
 std::size_t TSortRecordset::ColumnCount() {
@@ -254,15 +163,14 @@ std::size_t TSortRecordset::ColumnOf(const std::string& name) {
 HRESULT TSortRecordset::get_BOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || current_ < 0), value);
+        HandOutValue(AsVariantBool(current_.BeforeFirst(rows_.size())), value);
     });
 }
 
 HRESULT TSortRecordset::get_EOF(VARIANT_BOOL* value) {
     return Call([&] {
         EnsureRows();
-        HandOutValue(AsVariantBool(rows_.empty() || static_cast<std::size_t>(current_) >= rows_.size()),
-                     value);
+        HandOutValue(AsVariantBool(current_.AfterLast(rows_.size())), value);
     });
 }
 
@@ -270,17 +178,16 @@ HRESULT TSortRecordset::get_Bookmark(VARIANT* value) {
     return Call([&] {
         EnsureRows();
         if (!value) throw Exception("null out pointer");
-        if (current_ < 0 || static_cast<std::size_t>(current_) >= rows_.size())
-            throw Exception("no current record");
+        const std::size_t row = current_.Row(rows_.size());
         VariantClear(value);
-        ole::OleCheck(VariantCopy(value, &rows_[static_cast<std::size_t>(current_)]));
+        ole::OleCheck(VariantCopy(value, &rows_[row]));
     });
 }
 
 HRESULT TSortRecordset::put_Bookmark(VARIANT value) {
     return Call([&] {
         EnsureRows();
-        current_ = static_cast<long>(RowOf(value));
+        current_.Set(RowOf(value));
     });
 }
 
@@ -295,7 +202,7 @@ HRESULT TSortRecordset::get_EditMode(LONG* value) {
 HRESULT TSortRecordset::get_GFields(gdo::GFields** fields) {
     return Call([&] {
         Input();
-        HandOut(ole::MakeComObject<TSortFields>(ole::ComPtr<TSortRecordset>(this)), fields);
+        HandOut(ole::MakeComObject<TOutputFields<TSortRecordset>>(ole::ComPtr<TSortRecordset>(this)), fields);
     });
 }
 
@@ -363,7 +270,7 @@ HRESULT TSortRecordset::raw_Update() {
             ole::OleCheck(input.get_LastModified(&bookmark));
             rows_.push_back(bookmark);
         } else {
-            bookmark = rows_[static_cast<std::size_t>(current_)];
+            bookmark = rows_[current_.Row(rows_.size())];
         }
         lastModified_ = std::move(bookmark);
         editMode_ = gdo::gdbEditNone;
@@ -374,7 +281,7 @@ HRESULT TSortRecordset::raw_Delete() {
     return Call([&] {
         if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
         ole::OleCheck(PositionedInput().raw_Delete());
-        rows_.erase(rows_.begin() + current_); // the next row becomes the current one
+        rows_.erase(rows_.begin() + current_.At()); // the next row becomes the current one
     });
 }
 
@@ -404,41 +311,39 @@ HRESULT TSortRecordset::raw_GetRows(VARIANT, VARIANT*) {
 HRESULT TSortRecordset::raw_Move(LONG rows, VARIANT* start) {
     return Call([&] {
         EnsureRows();
-        long from = current_;
+        long from = current_.At();
         if (start && start->vt != VT_EMPTY &&
             !(start->vt == VT_ERROR && start->scode == DISP_E_PARAMNOTFOUND))
             from = static_cast<long>(RowOf(*start));
-        const long to = from + rows;
-        const long n = static_cast<long>(rows_.size());
-        current_ = to < -1 ? -1 : (to > n ? n : to);
+        current_.Move(from, rows, rows_.size());
     });
 }
 
 HRESULT TSortRecordset::raw_MoveFirst() {
     return Call([&] {
         EnsureRows();
-        current_ = 0;
+        current_.First();
     });
 }
 
 HRESULT TSortRecordset::raw_MoveLast() {
     return Call([&] {
         EnsureRows();
-        current_ = rows_.empty() ? 0 : static_cast<long>(rows_.size()) - 1;
+        current_.Last(rows_.size());
     });
 }
 
 HRESULT TSortRecordset::raw_MoveNext() {
     return Call([&] {
         EnsureRows();
-        if (static_cast<std::size_t>(current_ + 1) <= rows_.size()) ++current_;
+        current_.Next(rows_.size());
     });
 }
 
 HRESULT TSortRecordset::raw_MovePrevious() {
     return Call([&] {
         EnsureRows();
-        if (current_ >= 0) --current_;
+        current_.Previous();
     });
 }
 

@@ -6,6 +6,7 @@
 // input's order. Its bookmarks are the input's own; moving moves the input, whose fields give
 // the values; edits, new rows and deletions go to the input.
 #include "host/ComOut.h"
+#include "host/RowPosition.h"
 #include "host/SortKeys.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/ComObject.h"
@@ -34,9 +35,12 @@ public:
     // The pipe's settings changed: an output not read yet reads them when it is read.
     void SettingsChanged();
 
-    // For the output's fields: the input's field at `column`, on the current row when asked
-    // for a value.
-    ole::ComPtr<gdo::GField> InputField(std::size_t column, bool positioned);
+    // For the output's fields (host/OutputFields.h): the input's field at `column`, and its
+    // value on the current row.
+    static constexpr const char* kErrorSource = "GeoMedia.SortPipe";
+    ole::ComPtr<gdo::GField> TemplateField(std::size_t column) { return InputField(column, false); }
+    ole::Variant ReadValue(std::size_t column, const std::string& name);
+    void WriteValue(std::size_t column, const std::string& name, const VARIANT& value);
     std::size_t ColumnCount();
     std::size_t ColumnOf(const std::string& name); // -1 (as size_t) when absent
 
@@ -68,6 +72,7 @@ public:
 
 private:
     template <class F> HRESULT Call(F&& body);
+    ole::ComPtr<gdo::GField> InputField(std::size_t column, bool positioned);
     gdo::GRecordset& Input();
     void EnsureRows();
     // The input, on the current row (not while a new row is being added).
@@ -80,7 +85,7 @@ private:
     bool rowsRead_ = false;
     bool closed_ = false;
     std::vector<ole::Variant> rows_; // the input's bookmarks, in sorted order
-    long current_ = 0;               // -1 before the first row, rows_.size() after the last
+    RowPosition current_;
     LONG editMode_ = gdo::gdbEditNone;
     ole::Variant lastModified_;
 };

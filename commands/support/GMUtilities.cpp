@@ -300,6 +300,24 @@ std::vector<std::string> NamesBack(IDispatch* service, const char* method) {
     return list;
 }
 
+// The sub-type codes (last digit) of the geometry fields, in field order.
+std::vector<int> GeometryCodes(gdo::GFields& fields) {
+    std::vector<int> codes;
+    LONG n = 0;
+    ole::OleCheck(fields.get_Count(&n));
+    for (LONG i = 0; i < n; ++i) {
+        ComPtr<gdo::GField> f;
+        ole::OleCheck(fields.get_Item(Variant::FromI4(i), f.out()));
+        SHORT type = 0;
+        ole::OleCheck(f->get_Type(&type));
+        if (type < 32) continue;
+        LONG sub = 0;
+        ole::OleCheck(f->get_SubType(&sub));
+        codes.push_back(static_cast<int>(sub % 10));
+    }
+    return codes;
+}
+
 // The sub-type code of a table's first geometry field, or `otherwise`.
 int FirstGeometryCode(IDispatch* db, const std::string& table, int otherwise) {
     auto gdb = Need<gdo::GDatabase>(db, "GDO database");
@@ -309,19 +327,8 @@ int FirstGeometryCode(IDispatch* db, const std::string& table, int otherwise) {
     ole::OleCheck(defs->get_Item(Variant::FromString(table), def.out()));
     ComPtr<gdo::GFields> fields;
     ole::OleCheck(def->get_GFields(fields.out()));
-    LONG n = 0;
-    ole::OleCheck(fields->get_Count(&n));
-    for (LONG i = 0; i < n; ++i) {
-        ComPtr<gdo::GField> f;
-        ole::OleCheck(fields->get_Item(Variant::FromI4(i), f.out()));
-        SHORT type = 0;
-        ole::OleCheck(f->get_Type(&type));
-        if (type < 32) continue;
-        LONG sub = 0;
-        ole::OleCheck(f->get_SubType(&sub));
-        return static_cast<int>(sub % 10);
-    }
-    return otherwise;
+    const std::vector<int> codes = GeometryCodes(*fields);
+    return codes.empty() ? otherwise : codes.front();
 }
 
 void FillFeatureClassTree(IDispatch* folder, const std::string& prefix, TGeometrieTypSet typeSet,
@@ -338,21 +345,10 @@ void FillFeatureClassTree(IDispatch* folder, const std::string& prefix, TGeometr
             auto rs = ObjectOf<gdo::GRecordset>(Late(query.get(), "OutputRecordset"), "recordset");
             ComPtr<gdo::GFields> fields;
             ole::OleCheck(rs->get_GFields(fields.out()));
-            LONG n = 0;
-            ole::OleCheck(fields->get_Count(&n));
-            for (LONG i = 0; i < n; ++i) {
-                ComPtr<gdo::GField> f;
-                ole::OleCheck(fields->get_Item(Variant::FromI4(i), f.out()));
-                SHORT type = 0;
-                ole::OleCheck(f->get_Type(&type));
-                if (type < 32) continue;
-                LONG sub = 0;
-                ole::OleCheck(f->get_SubType(&sub));
-                if (IstGeometrieTyp(static_cast<int>(sub % 10), typeSet)) {
-                    combo.AddItem(prefix + name);
-                    break;
-                }
-            }
+            const std::vector<int> codes = GeometryCodes(*fields);
+            if (std::any_of(codes.begin(), codes.end(),
+                            [&](int code) { return IstGeometrieTyp(code, typeSet); }))
+                combo.AddItem(prefix + name);
         } catch (const std::exception&) {
             // a query that cannot be examined is left out
         }
