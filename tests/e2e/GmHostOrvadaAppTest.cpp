@@ -198,6 +198,46 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
               "query folders:\n");
 }
 
+// A view management that does not take AddConnectionDB gets each connection without its
+// database through AddConnection, and the run goes on as usual.
+TEST_F(GmHostOrvadaAppTest, AViewManagementRefusingAddConnectionDbGetsAddConnection) {
+    const HostRun run =
+        Run("GMOrvada.OVGM_ViewVerwaltung",
+            "connection A type=QZGDO.SQLServer location=kataster?a "
+            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
+            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
+            "outside callback 1 after=1\n"
+            "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "run GMOrvada.OVGM_ViewVerwaltung\n"
+              "> Initialize\n"
+              "> CanEnable: True\n"
+              "> Activate\n"
+              "begin work (29)\n"
+              "outside: ViewVerwaltung.Init()\n"
+              "outside: ViewVerwaltung.SetCallback(<object>)\n"
+              "outside: ViewVerwaltung.ResetConnections()\n"
+              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\") "
+              "failed 0x80004001\n"
+              "outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"
+              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\") "
+              "failed 0x80004001\n"
+              "outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
+              "outside: Callback.SetState(0)\n"
+              "outside: ViewVerwaltung.StartDialog()\n"
+              "idle (30)\n"
+              "outside: Callback.GetState() -> 1 after 1 polls\n"
+              "outside: ViewVerwaltung.Finish()\n"
+              "outside: ViewVerwaltung.GetChangedView(0) -> False\n"
+              "status cleared\n"
+              "end work (31)\n"
+              "> Terminate\n"
+              "select set: 0\n"
+              "query folders:\n");
+    EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
+}
+
 // The time reference is enabled only while an edit runs; gmhost does not activate a disabled
 // command, so without an edit the run ends after CanEnable and nothing reaches the outside
 // application. (Its failures when activated anyway are checked in process.)

@@ -1,0 +1,71 @@
+#pragma once
+// A host for `gmhost run` of GMOrvada's commands over the SQL Server data server on its
+// stand-in: a fresh registry with QZGDO and GMOrvada registered, and the database GIS of the
+// server SRV\INST holding the temporal product's feature class PARCELS (three rows, key ID,
+// identifier record "Table/PARCELS"). The login's password must never reach a transcript.
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/ServerStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace qz::test {
+
+inline constexpr const char* kOrvadaPassword = "ge/heim";
+
+class OrvadaStandInRun : public registry::test::TempRegistry {
+protected:
+    void SetUp() override {
+        TempRegistry::SetUp();
+        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
+            char resolved[PATH_MAX];
+            const std::string path = ::realpath(library, resolved) ? resolved : library;
+            const CommandResult r = RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(path));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+        admin_ = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo", "OV_System"});
+        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kOrvadaPassword);
+        InstallSQLServerCatalog(*admin_);
+        AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
+        CreateGeometryColumnsTable(*admin_);
+        CreateLogTables(*admin_, "dbo");
+        admin_->ExecSQL(
+            "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
+        admin_->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
+                        "GEOMETRY_TYPE, SRID, QGIS_PKEY) VALUES ('dbo', 'PARCELS', 'GEOM', 'MULTIPOLYGON', "
+                        "31256, 'ID')");
+        admin_->ExecSQL("INSERT INTO dbo.PARCELS (NAME) VALUES ('a'), ('b'), ('c')");
+        admin_->ExecSQL(
+            "CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, Orvada_Kennung TEXT)");
+        admin_->ExecSQL("INSERT INTO OV_System.Orvada_Kennung VALUES ('dbo', 'PARCELS', 'Table/PARCELS')");
+    }
+
+    // The data server's settings and its connection Kataster, first lines of a workspace.
+    static std::string KatasterConnection() {
+        return std::string("setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
+                           "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
+                           "connection Kataster type=QZGDO.SQLServer location=GIS "
+                           "connect=\"SRV\\INST@gis_user@") +
+               kOrvadaPassword + "@GIS@dbo@@\"\n";
+    }
+
+    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
+        const std::string ws = scratch_.Dir() + "ws.txt", sc = scratch_.Dir() + "script.txt";
+        WriteFile(ws, workspace);
+        WriteFile(sc, script);
+        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
+                          " --script " + ShellQuote(sc));
+    }
+
+    ServerStandIn servers_;
+    std::unique_ptr<dac::ServerConnection> admin_; // set-up connection, not logged
+    GPFolder scratch_;
+};
+
+} // namespace qz::test
