@@ -191,10 +191,10 @@ TEST_F(ParcelSearchRunTest, TheBundledSampleRunsToItsEndAsTheReadmeShows) {
     std::stringstream text;
     text << in.rdbuf();
     std::string workspace = text.str();
-    const std::string relative = "build/samples/parcelsearch/parcelsearch.gpkg";
-    const std::size_t at = workspace.find(relative);
+    const std::string location = "location=build/samples/parcelsearch/parcelsearch.gpkg";
+    const std::size_t at = workspace.find(location);
     ASSERT_NE(at, std::string::npos) << workspace;
-    workspace.replace(at, relative.size(), "\"" QZ_PARCELSEARCH_SAMPLE "\"");
+    workspace.replace(at, location.size(), "location=\"" QZ_PARCELSEARCH_SAMPLE "\"");
     std::ofstream(files_.Dir() + "sample.txt") << workspace;
     const CommandResult r = RunCommand(std::string(QZ_GMHOST) + " run QZVEROdove.GMVEROdove --workspace " +
                                        ShellQuote(files_.Dir() + "sample.txt") +
