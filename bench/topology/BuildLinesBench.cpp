@@ -7,8 +7,11 @@
 // are jittered by up to a fifth of a cell, so no node comes within the snap tolerance of a line
 // of the other grid and snapping changes nothing: both sides must give the same number of
 // lines and the same total length (checked, 1e-9 relative). At the end the ratios of CPU
-// time (medians) are printed, and the growth from n = 100 to n = 300.
+// time (medians) are printed, and the growth from n = 100 to n = 300. Beside them, the whole
+// command at n = 100 through the host (gmhost run over a GeoPackage of both grids), whose
+// lines are checked against the core's count.
 #define GEOS_USE_ONLY_R_API
+#include "bench/topology/HostRun.h"
 #include "foundation/formation/Bildung.h"
 #include "foundation/io/WKBLoaderStruktur.h"
 #include "foundation/network/VektorArray.h"
@@ -179,6 +182,39 @@ void BM_GEOSNodeLineMerge(benchmark::State& state) {
     state.counters["lines"] = geos[n].anzahl;
 }
 
+// The form filled in as a user would: both grids of connection "Daten" into a new class.
+constexpr const char* kSkript = "form \"Linien erzeugen V 5.2\"\n"
+                                "  click btNeu\n  click btNeu\n"
+                                "  pick cbOutConnection Daten\n  type edOutFeature linien\n"
+                                "  click btStart\nend\n"
+                                "form frmSelectFeature\n  pick cbConnection Daten\n  pick cbFeature a\n"
+                                "  click btOK\nend\n"
+                                "form frmSelectFeature\n  pick cbConnection Daten\n  pick cbFeature b\n"
+                                "  click btOK\nend\n";
+
+int befehlsLinien = -1;
+
+void BM_CommandThroughHost(benchmark::State& state) {
+    const int n = int(state.range(0));
+    qz::bench::HostRun host;
+    for (const std::vector<Ring>* grid : {&Daten(n).a, &Daten(n).b}) {
+        std::vector<std::string> wkts;
+        for (const Ring& r : *grid) wkts.push_back(qz::bench::PolygonWkt(r.punkte));
+        host.AddLayer(grid == &Daten(n).a ? "a" : "b", wkts);
+    }
+    for (auto _ : state) {
+        const std::string fehler = host.Run("QZGMVevaDevev.QZGMBuildLines", kSkript);
+        if (!fehler.empty()) {
+            state.SkipWithError(fehler.c_str());
+            return;
+        }
+    }
+    const std::string anzahl = host.Sql("SELECT COUNT(*) AS n FROM linien");
+    const std::size_t at = anzahl.find("n (Integer) = ");
+    befehlsLinien = at == std::string::npos ? -1 : std::atoi(anzahl.c_str() + at + 14);
+    state.counters["lines"] = befehlsLinien;
+}
+
 const int kSeiten[] = {100, 300};
 
 void Argumente(benchmark::internal::Benchmark* b) {
@@ -188,6 +224,7 @@ void Argumente(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_BuildLines)->Apply(Argumente);
 BENCHMARK(BM_GEOSNodeLineMerge)->Apply(Argumente);
+BENCHMARK(BM_CommandThroughHost)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 class Verhaeltnisse : public benchmark::ConsoleReporter {
 public:
@@ -196,6 +233,8 @@ public:
         for (const Run& r : runs)
             if (r.aggregate_name == "median" && !r.error_occurred)
                 zeiten_[r.run_name.function_name][std::stoi(r.run_name.args)] = r.GetAdjustedCPUTime();
+            else if (r.run_name.function_name == "BM_CommandThroughHost" && !r.error_occurred)
+                befehl_ = r.GetAdjustedRealTime();
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -215,6 +254,10 @@ public:
         std::printf("growth n=300 / n=100: BuildLines %.2fx (goal at most 12x), GEOS %.2fx\n",
                     Zeit("BM_BuildLines", 300) / Zeit("BM_BuildLines", 100),
                     Zeit("BM_GEOSNodeLineMerge", 300) / Zeit("BM_GEOSNodeLineMerge", 100));
+        const bool befehlGleich = befehlsLinien == unsere[100].anzahl;
+        if (!befehlGleich) fehler_ = true;
+        std::printf("whole command through the host at n=100 (gmhost run, wall): %.1fms, %d lines (%s)\n",
+                    befehl_, befehlsLinien, befehlGleich ? "as the core" : "DIFFER from the core");
     }
     bool Fehler() const { return fehler_; }
 
@@ -224,6 +267,7 @@ private:
         return it == zeiten_[name].end() ? std::nan("") : it->second;
     }
     std::map<std::string, std::map<int, double>> zeiten_;
+    double befehl_ = std::nan("");
     bool fehler_ = false;
 };
 

@@ -15,8 +15,10 @@
 // and, per pair of input records, the area of the faces carrying both.
 //
 // At the end the ratios of CPU time (medians) are printed, ours / GEOS per n and
-// n = 300 / n = 100 per side.
+// n = 300 / n = 100 per side; beside them, the whole command at n = 100 through the host
+// (gmhost run over a GeoPackage of both grids), whose face count is checked against the core's.
 #define GEOS_USE_ONLY_R_API
+#include "bench/topology/HostRun.h"
 #include "commands/topology/intersection/SucheInnenpunkt.h"
 #include "commands/topology/intersection/Verschneidung.h"
 #include "tests/commands/topology/intersection/LayerLader.h"
@@ -268,6 +270,57 @@ void BM_GEOS(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Geos(Daten(n), false).flaechen);
 }
 
+// The forms filled in as a user would: both grids of connection "Daten" with all their fields,
+// the faces into a new area class.
+constexpr const char* kSkript =
+    "form \"build intersections V 6.13.0\"\n"
+    "  click btNeu\n  click btNeu\n"
+    "  pick cbOutConnection Daten\n  text edOutAreaFC flaechen\n"
+    "  focus cbOutConnection\n  click btStart\nend\n"
+    "form \"Feature Select\"\n  pick cbConnection Daten\n  pick cbFeatureClass a\n"
+    "  click btAlle\n  click btOK\nend\n"
+    "form \"Feature Select\"\n  pick cbConnection Daten\n  pick cbFeatureClass b\n"
+    "  click btAlle\n  click btOK\nend\n";
+
+// A grid parcel's WKB as WKT.
+std::string Wkt(const std::string& wkb) {
+    GEOSContextHandle_t h = Geos();
+    GEOSWKBReader* leser = GEOSWKBReader_create_r(h);
+    GEOSGeometry* poly =
+        GEOSWKBReader_read_r(h, leser, reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size());
+    const GEOSCoordSequence* folge = GEOSGeom_getCoordSeq_r(h, GEOSGetExteriorRing_r(h, poly));
+    unsigned anzahl = 0;
+    GEOSCoordSeq_getSize_r(h, folge, &anzahl);
+    std::vector<std::pair<double, double>> ring(anzahl);
+    for (unsigned k = 0; k < anzahl; ++k) GEOSCoordSeq_getXY_r(h, folge, k, &ring[k].first, &ring[k].second);
+    GEOSGeom_destroy_r(h, poly);
+    GEOSWKBReader_destroy_r(h, leser);
+    return qz::bench::PolygonWkt(ring);
+}
+
+int64_t befehlsFlaechen = -1;
+
+void BM_CommandThroughHost(benchmark::State& state) {
+    const int n = int(state.range(0));
+    qz::bench::HostRun host;
+    for (const std::vector<std::string>* grid : {&Daten(n).a, &Daten(n).b}) {
+        std::vector<std::string> wkts;
+        for (const std::string& wkb : *grid) wkts.push_back(Wkt(wkb));
+        host.AddLayer(grid == &Daten(n).a ? "a" : "b", wkts);
+    }
+    for (auto _ : state) {
+        const std::string fehler = host.Run("QZGMVevaDevev.QZGMBuildIntersections", kSkript);
+        if (!fehler.empty()) {
+            state.SkipWithError(fehler.c_str());
+            return;
+        }
+    }
+    const std::string anzahl = host.Sql("SELECT COUNT(*) AS n FROM flaechen");
+    const std::size_t at = anzahl.find("n (Integer) = ");
+    befehlsFlaechen = at == std::string::npos ? -1 : std::atoll(anzahl.c_str() + at + 14);
+    state.counters["faces"] = double(befehlsFlaechen);
+}
+
 const int kSeiten[] = {100, 300};
 
 void Argumente(benchmark::internal::Benchmark* b) {
@@ -277,6 +330,7 @@ void Argumente(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Verschneidung)->Apply(Argumente);
 BENCHMARK(BM_GEOS)->Apply(Argumente);
+BENCHMARK(BM_CommandThroughHost)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 class Verhaeltnisse : public benchmark::ConsoleReporter {
 public:
@@ -285,6 +339,8 @@ public:
         for (const Run& r : runs)
             if (r.aggregate_name == "median" && !r.error_occurred)
                 zeiten_[r.run_name.function_name][std::stoi(r.run_name.args)] = r.GetAdjustedCPUTime();
+            else if (r.run_name.function_name == "BM_CommandThroughHost" && !r.error_occurred)
+                befehl_ = r.GetAdjustedRealTime();
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -296,10 +352,15 @@ public:
         const auto wachstum = [&](const char* name) { return zeiten_[name][300] / zeiten_[name][100]; };
         std::printf("n = 300 / n = 100: ours %.2f, GEOS %.2f (goal: at most 12; 9 cells per cell)\n",
                     wachstum("BM_Verschneidung"), wachstum("BM_GEOS"));
+        const int64_t kern = Unsere(Daten(100), false).flaechen;
+        std::printf("whole command through the host at n=100 (gmhost run, wall): %.1fms, %lld faces (%s)\n",
+                    befehl_, static_cast<long long>(befehlsFlaechen),
+                    befehlsFlaechen == kern ? "as the core" : "DIFFER from the core");
     }
 
 private:
     std::map<std::string, std::map<int, double>> zeiten_;
+    double befehl_ = std::nan("");
 };
 
 } // namespace
