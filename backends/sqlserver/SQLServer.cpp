@@ -703,10 +703,12 @@ void TSQLServer::PrepareTableDef(TGTableDefQZ& TableDef) {
         ole::OleCheck(fields->At(static_cast<std::size_t>(at))->put_Required(VARIANT_TRUE));
     const TFieldBasicAtt keyAtt = FieldBasicAttFromNativeField(name, *keyColumn);
     TableDef.Indexes()->Append(ole::MakeComObject<TGIndexPrimKey>(this, keyAtt));
-    if (FFillMDTables) {
-        const int32_t id = Insert_FieldLookupTable(name, keyColumn->FieldName());
-        Insert_AttPropTable(id, true, "Primary Key", "", keyAtt.FieldType, true, 0);
-    }
+    if (FFillMDTables) InsertKeyMetadata(name, keyColumn->FieldName(), keyAtt.FieldType);
+}
+
+void TSQLServer::InsertKeyMetadata(const std::string& Table, const std::string& KeyField, int32_t FieldType) {
+    const int32_t id = Insert_FieldLookupTable(Table, KeyField);
+    Insert_AttPropTable(id, true, "Primary Key", "", FieldType, true, 0);
 }
 
 ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, const VARIANT& Type_,
@@ -1071,6 +1073,16 @@ void TSQLServer::CreateTable() {
     transaction.Commit();
     for (TGFieldQZ* field : autoIncrements) InsertAutoIncrAttProp(*field);
     for (const TGeomProp& prop : geometries) PutGeomProp(prop);
+    // The new class's key joins the metadata now, as reading the table at the next connect
+    // would add it: a client asking for the class's key field in this session finds it.
+    if (const std::string key = FindPrimKey(name); !key.empty()) {
+        std::unique_ptr<dac::Query> q = CreateQuery(true);
+        q->SQL().SetText("select * from " + ServerTable(name).Quoted() + " where 1 = 2");
+        q->Open();
+        if (const dac::Field* keyColumn = q->FindField(key))
+            InsertKeyMetadata(name, keyColumn->FieldName(),
+                              FieldBasicAttFromNativeField(name, *keyColumn).FieldType);
+    }
 }
 
 void TSQLServer::CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {

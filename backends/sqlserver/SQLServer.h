@@ -171,6 +171,8 @@ private:
     void DropColumn(const TSQLServerTable& Table, const std::string& Column);
     void PutGeomProp(const TGeomProp& Prop);
     void ForgetGeomProp(const std::string& TableName, const std::string& FieldName);
+    // The key's rows of the field lookup and attribute properties metadata.
+    void InsertKeyMetadata(const std::string& Table, const std::string& KeyField, int32_t FieldType);
     void InsertAutoIncrAttProp(TGFieldQZ& Field);
     void DeleteAttProp(TGFieldQZ& Field);
     [[noreturn]] void OrvadaFeatureRefused();

@@ -246,5 +246,16 @@ TEST_F(ImageClassServerTest, TheFirstImageCreatesTheClassAndALaterSessionCountsO
     EXPECT_EQ(files, (std::vector<std::string>{plan, nord}));
 }
 
+// "alle im Ordner" right after the class was made: the second image finds the new class's key
+// in the same session.
+TEST_F(ImageClassServerTest, TheClassMadeByTheFirstImageTakesTheNextInTheSameSession) {
+    const std::string plan = Image("plan.tif"), nord = Image("nord.tif");
+    Insert(plan, "Luftbilder");
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    Insert(nord, "Luftbilder");
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_EQ(Ask("SELECT ID FROM dbo.Luftbilder ORDER BY ID"), (std::vector<std::string>{"1", "2"}));
+}
+
 } // namespace
 } // namespace qz::test
