@@ -20,6 +20,7 @@
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
+#include "tests/support/GdoRows.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <geos_c.h>
@@ -169,29 +170,6 @@ protected:
             ADD_FAILURE() << name << ": " << text.description;
         }
         return rs;
-    }
-    static ComPtr<gdo::GField> FieldOf(gdo::GRecordset& rs, const char* field) {
-        ComPtr<gdo::GFields> fields;
-        EXPECT_EQ(rs.get_GFields(fields.out()), S_OK);
-        ComPtr<gdo::GField> f;
-        EXPECT_EQ(fields->get_Item(Variant::FromString(field), f.out()), S_OK) << field;
-        return f;
-    }
-    static Variant Value(gdo::GRecordset& rs, const char* field) {
-        Variant v;
-        if (ComPtr<gdo::GField> f = FieldOf(rs, field)) {
-            EXPECT_EQ(f->get_Value(&v), S_OK) << field;
-        }
-        return v;
-    }
-    static HRESULT Set(gdo::GRecordset& rs, const char* field, const Variant& value) {
-        ComPtr<gdo::GField> f = FieldOf(rs, field);
-        return f ? f->put_Value(value) : E_FAIL;
-    }
-    static bool Eof(gdo::GRecordset& rs) {
-        VARIANT_BOOL eof = VARIANT_FALSE;
-        rs.get_EOF(&eof);
-        return eof != VARIANT_FALSE;
     }
     static std::vector<int32_t> Ids(gdo::GRecordset& rs) {
         std::vector<int32_t> ids;
