@@ -18,6 +18,7 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
+#include "tests/e2e/oracle/RegisteredConnection.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/GdoRows.h"
@@ -138,17 +139,8 @@ protected:
         gis_->SetLogging(false);
         BuildParcelStore(*gis_);
 
-        registry::TRegistry reg(registry::HKey::LocalMachine);
-        // Each item of an entry is a sub-key whose default value holds the text.
-        ASSERT_TRUE(
-            reg.OpenKey(std::string("\\SOFTWARE\\GDO\\") + GetParam().name + "\\1.0\\DatabaseClass", false));
-        host::ConnectionSettings settings;
-        settings.name = "GIS";
-        settings.type = reg.ReadString("");
-        settings.location = "GIS";
-        settings.connectInfo = std::string("gis/") + kOraPassword + "@" + kOraHost;
-        connection_ = ole::MakeComObject<host::TGMConnection>(nullptr, settings);
-        connection_->Open(1);
+        connection_ = OpenRegisteredConnection(GetParam().name, "GIS",
+                                               std::string("gis/") + kOraPassword + "@" + kOraHost);
         database_ = connection_->Database();
         ASSERT_TRUE(database_);
     }

@@ -18,6 +18,7 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/oracle/support/OracleRelationalStore.h"
+#include "tests/e2e/oracle/RegisteredConnection.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/GdoRows.h"
@@ -118,15 +119,8 @@ protected:
         gis_->SetLogging(false);
         BuildRelationalStore(*gis_, GetParam().msgis);
 
-        registry::TRegistry reg(registry::HKey::LocalMachine);
-        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\GDO\\QZ Oracle Relational\\1.0\\DatabaseClass", false));
-        host::ConnectionSettings settings;
-        settings.name = "GIS";
-        settings.type = reg.ReadString("");
-        settings.location = "GIS";
-        settings.connectInfo = std::string("gis/") + kOraPassword + "@" + kOraHost;
-        connection_ = ole::MakeComObject<host::TGMConnection>(nullptr, settings);
-        connection_->Open(1);
+        connection_ = OpenRegisteredConnection("QZ Oracle Relational", "GIS",
+                                               std::string("gis/") + kOraPassword + "@" + kOraHost);
         database_ = connection_->Database();
         ASSERT_TRUE(database_);
     }

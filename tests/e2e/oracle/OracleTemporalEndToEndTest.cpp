@@ -19,6 +19,7 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
+#include "tests/e2e/oracle/RegisteredConnection.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/GdoRows.h"
@@ -107,15 +108,8 @@ protected:
         ov_->SetLogging(false);
         BuildTemporalStore(*ov_);
 
-        registry::TRegistry reg(registry::HKey::LocalMachine);
-        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\GDO\\QZ Oracle Object\\1.0\\DatabaseClass", false));
-        host::ConnectionSettings settings;
-        settings.name = "ORVADA";
-        settings.type = reg.ReadString("");
-        settings.location = "ORVADA";
-        settings.connectInfo = std::string("orvada/") + kOvPassword + "@" + kOvHost;
-        connection_ = ole::MakeComObject<host::TGMConnection>(nullptr, settings);
-        connection_->Open(1);
+        connection_ = OpenRegisteredConnection("QZ Oracle Object", "ORVADA",
+                                               std::string("orvada/") + kOvPassword + "@" + kOvHost);
         database_ = connection_->Database();
         ASSERT_TRUE(database_);
     }
