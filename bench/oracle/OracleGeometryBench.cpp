@@ -5,7 +5,8 @@
 //             and GEOS reading and writing the WKB;
 //   writing:  blobs by TBlobWriterSpatial into SDO_GEOMETRY values, beside BlobZuGP;
 //   _SDOGEOM: TSDOLoaderBlob filling its cache from the rows in the server stand-in, beside
-//             reading the GeoPackage values from a SQLite table through GPZuBlob; and the
+//             reading the GeoPackage values from a SQLite table through GPZuBlob, and
+//             above SQLite's own cost of stepping those rows (BM_SdogeomRowsSQLiteOnly); and the
 //             SpatialOp 3 window filter on the rows, beside GEOS testing each geometry
 //             against the prepared window.
 // The window filter cannot be had without reading: the rows become geometries as they are
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstring>
@@ -418,6 +420,30 @@ void BM_SdogeomFillCache(benchmark::State& state) {
     Pro(state);
 }
 
+// The floor under BM_SdogeomFillCache: SQLite alone stepping the fill's statement on the
+// stand-in's own table and reading every cell once, with nothing built from the rows.
+void BM_SdogeomRowsSQLiteOnly(benchmark::State& state) {
+    Tabellen& t = DieTabellen();
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT * FROM MIX_SDOGEOM WHERE SDO_GID IN (SELECT GDO_GID FROM MIX) "
+                      "ORDER BY SDO_GID, SDO_ESEQ, SDO_SEQ";
+    if (sqlite3_prepare_v2(t.server.Handle(), sql, -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(t.server.Handle()));
+        return;
+    }
+    const int spalten = sqlite3_column_count(st);
+    double summe = 0.0;
+    for (auto _ : state) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < spalten; ++c)
+                if (sqlite3_column_type(st, c) != SQLITE_NULL) summe += sqlite3_column_double(st, c);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(summe);
+    Pro(state);
+}
+
 void BM_GPZuBlobFromSQLite(benchmark::State& state) {
     Tabellen& t = DieTabellen();
     qz::TGPGeometry g = GPKonverter();
@@ -510,6 +536,7 @@ BENCHMARK(BM_GeosWkbReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlobWriterSpatial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlobZuGP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdogeomFillCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdogeomRowsSQLiteOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPZuBlobFromSQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowsReadWithSpatialOp3)->Unit(benchmark::kMillisecond);

@@ -69,7 +69,12 @@ bool CellCount(const SAFEARRAY* psa, std::size_t& cells) {
     return true;
 }
 
-void ReleaseCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
+constexpr USHORT kOwningCells = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
+
+// Frees what the cells own; plain numbers and bytes own nothing, so a large byte buffer
+// is not walked cell by cell.
+void FreeCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
+    if (!(psa->fFeatures & kOwningCells)) return;
     auto* base = static_cast<unsigned char*>(psa->pvData) + first * psa->cbElements;
     for (std::size_t i = 0; i < count; ++i) {
         void* cell = base + i * psa->cbElements;
@@ -85,7 +90,13 @@ void ReleaseCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
             VariantClear(static_cast<VARIANT*>(cell));
         }
     }
-    std::memset(base, 0, count * psa->cbElements);
+}
+
+// Frees what the cells own and leaves them empty.
+void ReleaseCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
+    FreeCells(psa, first, count);
+    std::memset(static_cast<unsigned char*>(psa->pvData) + first * psa->cbElements, 0,
+                count * psa->cbElements);
 }
 
 HRESULT CopyCell(const SAFEARRAY* psa, void* dst, const void* src) {
@@ -158,7 +169,8 @@ HRESULT SafeArrayDestroyData(SAFEARRAY* psa) {
 HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     if (!psa) return S_OK;
     if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
-    SafeArrayDestroyData(psa);
+    std::size_t cells;
+    if (psa->pvData && CellCount(psa, cells)) FreeCells(psa, 0, cells); // no need to clear what is freed
     std::free(psa->pvData);
     std::free(HeaderOf(psa));
     return S_OK;
