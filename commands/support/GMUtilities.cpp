@@ -979,14 +979,22 @@ ComPtr<gdo::ExtendedPropertySet> PropertySetOf(IDispatch* database) {
     return set;
 }
 
-// The first field of the first record of a snapshot, or nothing when it has no record.
-std::optional<Variant> ErsterWert(IDispatch* db, const std::string& sql) {
+// The field `feld` of the first record of a snapshot (the first field when the recordset has
+// none of that name, or none is named), or nothing when it has no record. A data server's
+// in-memory metadata table answers with all of its columns whatever the statement selects.
+std::optional<Variant> ErsterWert(IDispatch* db, const std::string& sql, const char* feld = nullptr) {
     Variant rsv =
         ole::CallMethod(db, "OpenRecordSet", {Variant::FromString(sql), Variant::FromI4(kSnapshot)});
     ComPtr<gdo::GRecordset> rs = ObjectOf<gdo::GRecordset>(rsv, "recordset");
     if (IsEmpty(*rs)) return std::nullopt;
     ole::OleCheck(rs->raw_MoveFirst());
-    Variant v = Field0(*rs);
+    ComPtr<gdo::GFields> fields;
+    ole::OleCheck(rs->get_GFields(fields.out()));
+    ComPtr<gdo::GField> field;
+    if (!feld || FAILED(fields->get_Item(Variant::FromString(feld), field.out())) || !field)
+        field = FieldAt(*rs, 0);
+    Variant v;
+    ole::OleCheck(field->get_Value(&v));
     Close(*rs);
     return v;
 }
@@ -1038,9 +1046,10 @@ bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordS
     ole::Bstr alias;
     ole::OleCheck(db->get_GAliasTable(alias.out()));
     if (!IstEinfacherTabellenname(alias.utf8())) throw Exception("Ungültiger Tabellenname: " + alias.utf8());
-    const std::optional<Variant> table =
-        ErsterWert(database.get(), "Select TableName From " + alias.utf8() +
-                                       " where TableType = " + Literal("GCoordSystemTable"));
+    const std::optional<Variant> table = ErsterWert(database.get(),
+                                                    "Select TableName From " + alias.utf8() +
+                                                        " where TableType = " + Literal("GCoordSystemTable"),
+                                                    "TableName");
     if (!table) return false;
     const std::string tableName = Text(*table);
     if (tableName.empty()) return false;

@@ -257,5 +257,21 @@ TEST_F(ImageClassServerTest, TheClassMadeByTheFirstImageTakesTheNextInTheSameSes
     EXPECT_EQ(Ask("SELECT ID FROM dbo.Luftbilder ORDER BY ID"), (std::vector<std::string>{"1", "2"}));
 }
 
+// A store without any class yet: the new class takes the first coordinate system of the data
+// server's coordinate-system table, whose name its alias table gives in the column TableName.
+TEST_F(ImageClassServerTest, AStoreWithoutClassesTakesItsFirstClass) {
+    admin_->ExecSQL("DELETE FROM dbo.GEOMETRY_COLUMNS");
+    admin_->ExecSQL("DROP TABLE dbo.GST");
+    Reconnect();
+    Insert(Image("plan.tif"), "Luftbilder");
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_EQ(Ask("SELECT ID FROM dbo.Luftbilder"), (std::vector<std::string>{"1"}));
+    // The first system of the server's catalogue, never none.
+    const std::vector<std::string> srid =
+        Ask("SELECT SRID FROM dbo.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = 'Luftbilder'");
+    ASSERT_EQ(srid.size(), 1u);
+    EXPECT_NE(srid[0], "0");
+}
+
 } // namespace
 } // namespace qz::test

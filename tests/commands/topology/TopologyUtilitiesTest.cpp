@@ -81,6 +81,24 @@ TEST_F(DefaultCoordSystemTest, FirstValueOfTheCoordinateSystemTableAndTheStateme
     EXPECT_EQ(store->log[1].type, "4");
 }
 
+// A data server's in-memory alias table answers with every column, TableType first: the
+// name is read from TableName, never taken from the type.
+TEST_F(DefaultCoordSystemTest, AnAliasTableShowingAllItsColumnsGivesTheTableName) {
+    auto store = Store();
+    store->statements[kAliasStatement] = test::FakeTable{
+        "",
+        {test::FakeColumn("TableType"), test::FakeColumn("TableName")},
+        {{ole::Variant::FromString("GCoordSystemTable"), ole::Variant::FromString("GCoordSystem")}},
+        ""};
+    store->statements["Select * From GCoordSystem"] =
+        test::FakeTable{"", {test::FakeColumn("CSGUID")}, {{ole::Variant::FromString("{CS-1}")}}, ""};
+    std::string cs;
+    EXPECT_TRUE(GetDefaultCoordSystem(Kataster().get(), cs));
+    EXPECT_EQ(cs, "{CS-1}");
+    ASSERT_EQ(store->log.size(), 2u);
+    EXPECT_EQ(store->log[1].text, "Select * From GCoordSystem");
+}
+
 TEST_F(DefaultCoordSystemTest, NoTableGivesAnEmptyTextAndFalse) {
     auto store = Store();
     store->statements[kAliasStatement] = test::FakeTable{"", {test::FakeColumn("TableName")}, {}, ""};
