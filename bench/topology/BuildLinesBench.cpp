@@ -11,7 +11,7 @@
 // command at n = 100 through the host (gmhost run over a GeoPackage of both grids), whose
 // lines are checked against the core's count.
 #define GEOS_USE_ONLY_R_API
-#include "bench/topology/HostRun.h"
+#include "bench/topology/GitterVergleich.h"
 #include "foundation/formation/Bildung.h"
 #include "foundation/io/WKBLoaderStruktur.h"
 #include "foundation/network/VektorArray.h"
@@ -22,39 +22,25 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double kZelle = 10.0;
-constexpr double kToleranz = 0.01;
+using qz::bench::kSeiten;
+using qz::bench::kZelle;
+using qz::bench::Ring;
 
-struct Ring {
-    std::vector<std::pair<double, double>> punkte; // closed: the last repeats the first
-};
+constexpr double kToleranz = 0.01;
 
 // The parcels of one grid, each as its closed boundary.
 std::vector<Ring> Gitter(int n, double versatz, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> zitter(-kZelle / 5, kZelle / 5);
-    std::vector<std::pair<double, double>> knoten;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            const bool rand = i == 0 || j == 0 || i == n || j == n;
-            knoten.emplace_back(versatz + kZelle * i + (rand ? 0.0 : zitter(rng)),
-                                versatz + kZelle * j + (rand ? 0.0 : zitter(rng)));
-        }
-    const auto k = [&](int i, int j) { return knoten[std::size_t(j * (n + 1) + i)]; };
-    std::vector<Ring> ringe;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            ringe.push_back({{k(i, j), k(i + 1, j), k(i + 1, j + 1), k(i, j + 1), k(i, j)}});
-    return ringe;
+    return qz::bench::Parzellen(n, versatz, seed, qz::bench::Umlauf::GegenUhrzeiger);
 }
 
 struct Eingabe {
@@ -79,12 +65,12 @@ void Haenge(std::string& s, const void* p, std::size_t n) {
 std::string PolygonWkb(const Ring& r) {
     std::string s;
     const uint8_t order = 1;
-    const uint32_t typ = 3, ringe = 1, anzahl = uint32_t(r.punkte.size());
+    const uint32_t typ = 3, ringe = 1, anzahl = uint32_t(r.size());
     Haenge(s, &order, 1);
     Haenge(s, &typ, 4);
     Haenge(s, &ringe, 4);
     Haenge(s, &anzahl, 4);
-    for (const auto& [x, y] : r.punkte) {
+    for (const auto& [x, y] : r) {
         Haenge(s, &x, 8);
         Haenge(s, &y, 8);
     }
@@ -139,17 +125,15 @@ void BM_BuildLines(benchmark::State& state) {
 }
 
 struct Geos {
-    GEOSContextHandle_t h = GEOS_init_r();
+    GEOSContextHandle_t h = qz::bench::NeuerGeosKontext();
     GEOSGeometry* eingabe = nullptr;
     explicit Geos(const Eingabe& e) {
-        GEOSContext_setErrorMessageHandler_r(
-            h, [](const char* text, void*) { std::fprintf(stderr, "GEOS: %s\n", text); }, nullptr);
         std::vector<GEOSGeometry*> linien;
         for (const std::vector<Ring>* grid : {&e.a, &e.b})
             for (const Ring& r : *grid) {
-                GEOSCoordSequence* folge = GEOSCoordSeq_create_r(h, unsigned(r.punkte.size()), 2);
-                for (std::size_t k = 0; k < r.punkte.size(); ++k)
-                    GEOSCoordSeq_setXY_r(h, folge, unsigned(k), r.punkte[k].first, r.punkte[k].second);
+                GEOSCoordSequence* folge = GEOSCoordSeq_create_r(h, unsigned(r.size()), 2);
+                for (std::size_t k = 0; k < r.size(); ++k)
+                    GEOSCoordSeq_setXY_r(h, folge, unsigned(k), r[k].first, r[k].second);
                 linien.push_back(GEOSGeom_createLineString_r(h, folge));
             }
         eingabe =
@@ -196,46 +180,22 @@ int befehlsLinien = -1;
 
 void BM_CommandThroughHost(benchmark::State& state) {
     const int n = int(state.range(0));
-    qz::bench::HostRun host;
-    for (const std::vector<Ring>* grid : {&Daten(n).a, &Daten(n).b}) {
-        std::vector<std::string> wkts;
-        for (const Ring& r : *grid) wkts.push_back(qz::bench::PolygonWkt(r.punkte));
-        host.AddLayer(grid == &Daten(n).a ? "a" : "b", wkts);
+    std::vector<std::string> a, b;
+    for (const Ring& r : Daten(n).a) a.push_back(qz::bench::PolygonWkt(r));
+    for (const Ring& r : Daten(n).b) b.push_back(qz::bench::PolygonWkt(r));
+    if (const std::optional<int64_t> linien =
+            qz::bench::BefehlDurchHost(state, a, b, "QZGMVevaDevev.QZGMBuildLines", kSkript, "linien")) {
+        befehlsLinien = int(*linien);
+        state.counters["lines"] = befehlsLinien;
     }
-    for (auto _ : state) {
-        const std::string fehler = host.Run("QZGMVevaDevev.QZGMBuildLines", kSkript);
-        if (!fehler.empty()) {
-            state.SkipWithError(fehler.c_str());
-            return;
-        }
-    }
-    const std::string anzahl = host.Sql("SELECT COUNT(*) AS n FROM linien");
-    const std::size_t at = anzahl.find("n (Integer) = ");
-    befehlsLinien = at == std::string::npos ? -1 : std::atoi(anzahl.c_str() + at + 14);
-    state.counters["lines"] = befehlsLinien;
 }
 
-const int kSeiten[] = {100, 300};
-
-void Argumente(benchmark::internal::Benchmark* b) {
-    for (int n : kSeiten) b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(BM_BuildLines)->Apply(Argumente);
-BENCHMARK(BM_GEOSNodeLineMerge)->Apply(Argumente);
+BENCHMARK(BM_BuildLines)->Apply(qz::bench::Argumente);
+BENCHMARK(BM_GEOSNodeLineMerge)->Apply(qz::bench::Argumente);
 BENCHMARK(BM_CommandThroughHost)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class Verhaeltnisse : public benchmark::ConsoleReporter {
+class Verhaeltnisse : public qz::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred)
-                zeiten_[r.run_name.function_name][std::stoi(r.run_name.args)] = r.GetAdjustedCPUTime();
-            else if (r.run_name.function_name == "BM_CommandThroughHost" && !r.error_occurred)
-                befehl_ = r.GetAdjustedRealTime();
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%6s %8s %8s %12s %12s %12s %7s\n", "n", "lines", "GEOS", "BuildLines", "GEOS", "ratio",
@@ -266,8 +226,6 @@ private:
         const auto it = zeiten_[name].find(n);
         return it == zeiten_[name].end() ? std::nan("") : it->second;
     }
-    std::map<std::string, std::map<int, double>> zeiten_;
-    double befehl_ = std::nan("");
     bool fehler_ = false;
 };
 

@@ -18,7 +18,7 @@
 // n = 300 / n = 100 per side; beside them, the whole command at n = 100 through the host
 // (gmhost run over a GeoPackage of both grids), whose face count is checked against the core's.
 #define GEOS_USE_ONLY_R_API
-#include "bench/topology/HostRun.h"
+#include "bench/topology/GitterVergleich.h"
 #include "commands/topology/intersection/SucheInnenpunkt.h"
 #include "commands/topology/intersection/Verschneidung.h"
 #include "tests/commands/topology/intersection/LayerLader.h"
@@ -30,15 +30,17 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using qz::bench::kSeiten;
+using qz::bench::kZelle;
+
 constexpr double kToleranz = 0.01;
-constexpr double kZelle = 10.0;
 
 using Satzpaar = std::pair<int32_t, int32_t>; // record of layer A, record of layer B (-1: none)
 
@@ -49,45 +51,26 @@ struct Ergebnis {
 };
 
 GEOSContextHandle_t Geos() {
-    static GEOSContextHandle_t h = [] {
-        GEOSContextHandle_t c = GEOS_init_r();
-        GEOSContext_setErrorMessageHandler_r(
-            c, [](const char* text, void*) { std::fprintf(stderr, "GEOS: %s\n", text); }, nullptr);
-        return c;
-    }();
+    static GEOSContextHandle_t h = qz::bench::NeuerGeosKontext();
     return h;
 }
 
 // The WKB of the n x n parcels of one grid, record k = parcel k (1-based).
 std::vector<std::string> Gitter(int n, double versatz, unsigned saat) {
-    std::mt19937 rng(saat + unsigned(n));
-    std::uniform_real_distribution<double> zitter(-kZelle / 5, kZelle / 5);
-    std::vector<std::pair<double, double>> knoten;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            const bool rand = i == 0 || j == 0 || i == n || j == n;
-            knoten.emplace_back(versatz + kZelle * i + (rand ? 0.0 : zitter(rng)),
-                                versatz + kZelle * j + (rand ? 0.0 : zitter(rng)));
-        }
-    const auto k = [&](int i, int j) { return knoten[std::size_t(j * (n + 1) + i)]; };
     GEOSContextHandle_t h = Geos();
     GEOSWKBWriter* schreiber = GEOSWKBWriter_create_r(h);
     std::vector<std::string> r;
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            GEOSCoordSequence* folge = GEOSCoordSeq_create_r(h, 5, 2);
-            const std::pair<double, double> ecken[] = {k(i, j), k(i, j + 1), k(i + 1, j + 1), k(i + 1, j),
-                                                       k(i, j)};
-            for (unsigned e = 0; e < 5; ++e)
-                GEOSCoordSeq_setXY_r(h, folge, e, ecken[e].first, ecken[e].second);
-            GEOSGeometry* poly =
-                GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, folge), nullptr, 0);
-            std::size_t groesse = 0;
-            unsigned char* wkb = GEOSWKBWriter_write_r(h, schreiber, poly, &groesse);
-            r.emplace_back(reinterpret_cast<const char*>(wkb), groesse);
-            GEOSFree_r(h, wkb);
-            GEOSGeom_destroy_r(h, poly);
-        }
+    for (const qz::bench::Ring& ecken :
+         qz::bench::Parzellen(n, versatz, saat + unsigned(n), qz::bench::Umlauf::MitUhrzeiger)) {
+        GEOSCoordSequence* folge = GEOSCoordSeq_create_r(h, 5, 2);
+        for (unsigned e = 0; e < 5; ++e) GEOSCoordSeq_setXY_r(h, folge, e, ecken[e].first, ecken[e].second);
+        GEOSGeometry* poly = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, folge), nullptr, 0);
+        std::size_t groesse = 0;
+        unsigned char* wkb = GEOSWKBWriter_write_r(h, schreiber, poly, &groesse);
+        r.emplace_back(reinterpret_cast<const char*>(wkb), groesse);
+        GEOSFree_r(h, wkb);
+        GEOSGeom_destroy_r(h, poly);
+    }
     GEOSWKBWriter_destroy_r(h, schreiber);
     return r;
 }
@@ -251,22 +234,23 @@ const std::string& Pruefung(int n) {
     return it->second;
 }
 
+// False, the benchmark skipped with what differs, when ours and GEOS disagree at n.
+bool Geprueft(benchmark::State& state, int n) {
+    const std::string& fehler = Pruefung(n);
+    if (!fehler.empty()) state.SkipWithError(fehler.c_str());
+    return fehler.empty();
+}
+
 void BM_Verschneidung(benchmark::State& state) {
     const int n = int(state.range(0));
-    if (const std::string& fehler = Pruefung(n); !fehler.empty()) {
-        state.SkipWithError(fehler.c_str());
-        return;
-    }
+    if (!Geprueft(state, n)) return;
     for (auto _ : state) benchmark::DoNotOptimize(Unsere(Daten(n), false).flaechen);
     state.counters["faces"] = double(Unsere(Daten(n), false).flaechen);
 }
 
 void BM_GEOS(benchmark::State& state) {
     const int n = int(state.range(0));
-    if (const std::string& fehler = Pruefung(n); !fehler.empty()) {
-        state.SkipWithError(fehler.c_str());
-        return;
-    }
+    if (!Geprueft(state, n)) return;
     for (auto _ : state) benchmark::DoNotOptimize(Geos(Daten(n), false).flaechen);
 }
 
@@ -302,46 +286,22 @@ int64_t befehlsFlaechen = -1;
 
 void BM_CommandThroughHost(benchmark::State& state) {
     const int n = int(state.range(0));
-    qz::bench::HostRun host;
-    for (const std::vector<std::string>* grid : {&Daten(n).a, &Daten(n).b}) {
-        std::vector<std::string> wkts;
-        for (const std::string& wkb : *grid) wkts.push_back(Wkt(wkb));
-        host.AddLayer(grid == &Daten(n).a ? "a" : "b", wkts);
+    std::vector<std::string> a, b;
+    for (const std::string& wkb : Daten(n).a) a.push_back(Wkt(wkb));
+    for (const std::string& wkb : Daten(n).b) b.push_back(Wkt(wkb));
+    if (const std::optional<int64_t> flaechen = qz::bench::BefehlDurchHost(
+            state, a, b, "QZGMVevaDevev.QZGMBuildIntersections", kSkript, "flaechen")) {
+        befehlsFlaechen = *flaechen;
+        state.counters["faces"] = double(befehlsFlaechen);
     }
-    for (auto _ : state) {
-        const std::string fehler = host.Run("QZGMVevaDevev.QZGMBuildIntersections", kSkript);
-        if (!fehler.empty()) {
-            state.SkipWithError(fehler.c_str());
-            return;
-        }
-    }
-    const std::string anzahl = host.Sql("SELECT COUNT(*) AS n FROM flaechen");
-    const std::size_t at = anzahl.find("n (Integer) = ");
-    befehlsFlaechen = at == std::string::npos ? -1 : std::atoll(anzahl.c_str() + at + 14);
-    state.counters["faces"] = double(befehlsFlaechen);
 }
 
-const int kSeiten[] = {100, 300};
-
-void Argumente(benchmark::internal::Benchmark* b) {
-    for (int n : kSeiten) b->Arg(n);
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(BM_Verschneidung)->Apply(Argumente);
-BENCHMARK(BM_GEOS)->Apply(Argumente);
+BENCHMARK(BM_Verschneidung)->Apply(qz::bench::Argumente);
+BENCHMARK(BM_GEOS)->Apply(qz::bench::Argumente);
 BENCHMARK(BM_CommandThroughHost)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-class Verhaeltnisse : public benchmark::ConsoleReporter {
+class Verhaeltnisse : public qz::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred)
-                zeiten_[r.run_name.function_name][std::stoi(r.run_name.args)] = r.GetAdjustedCPUTime();
-            else if (r.run_name.function_name == "BM_CommandThroughHost" && !r.error_occurred)
-                befehl_ = r.GetAdjustedRealTime();
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%6s %12s %12s %8s\n", "n", "ours", "GEOS", "ratio");
@@ -357,10 +317,6 @@ public:
                     befehl_, static_cast<long long>(befehlsFlaechen),
                     befehlsFlaechen == kern ? "as the core" : "DIFFER from the core");
     }
-
-private:
-    std::map<std::string, std::map<int, double>> zeiten_;
-    double befehl_ = std::nan("");
 };
 
 } // namespace

@@ -1,19 +1,11 @@
 #include "commands/topology/FormBuildLines.h"
 
 #include "commands/support/GMUtilities.h"
+#include "commands/topology/LaufKnoepfe.h"
 #include "commands/topology/TopologyCombo.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Dialogs.h"
 
 namespace qz {
-
-namespace {
-
-void Warnung(const std::string& text) {
-    vcl::MessageDlg(text, vcl::TMsgDlgType::mtWarning, {vcl::TMsgDlgBtn::mbOK});
-}
-
-} // namespace
 
 TfrmBuildLines::TfrmBuildLines()
     : vcl::TForm("frmBuildLines"), FfrmSelectFeature(vcl::CreateForm<TfrmSelectFeature>()) {
@@ -21,11 +13,9 @@ TfrmBuildLines::TfrmBuildLines()
     Position = vcl::TPosition::poMainFormCenter;
     AutoSize = true;
     lbAusgangsdaten.Caption = "Ausgangsdaten:";
-    btLoeschen.Caption = "Löschen...";
-    btBearbeiten.Caption = "Bearbeiten...";
-    btNeu.Caption = "Hinzufügen...";
-    btLoeschen.SetEnabled(false);
-    btBearbeiten.SetEnabled(false);
+    FLayerListe.Verbinde(
+        btNeu, {"", "", 0.01, false, 1, 0.0}, [this](const TLinienLayer& e) { return ZeigeDialog(e); },
+        [this] { UpdateStart(); });
     lbErgebnisdaten.Caption = "Ergebnisdaten:";
     lbOutConnection.Caption = "Verbindung:";
     lbOutFeature.Caption = "Objektklasse:";
@@ -34,16 +24,9 @@ TfrmBuildLines::TfrmBuildLines()
     btConnection.Caption = "Attribut für Verbindungsnamen erzeugen";
     btFeature.Caption = "Attribut für Namen der Objektklasse erzeugen";
     btFeature.SetChecked(true);
-    btClose.Caption = "Schließen";
-    btClose.ModalResult = vcl::mrCancel;
-    btStart.Caption = "Start";
-    btStart.SetEnabled(false);
+    BeschrifteLaufKnoepfe(btClose, btStart);
 
     OnShow = [this](vcl::TComponent&) { FormShow(); };
-    btNeu.OnClick = [this](vcl::TComponent&) { btNeuClick(); };
-    btBearbeiten.OnClick = [this](vcl::TComponent&) { btBearbeitenClick(); };
-    btLoeschen.OnClick = [this](vcl::TComponent&) { btLoeschenClick(); };
-    lbAusgang.OnClick = [this](vcl::TComponent&) { lbAusgangClick(); };
     cbOutConnection.OnChange = [this](vcl::TComponent&) { cbOutConnectionChange(); };
     edOutFeature.OnExit = [this](vcl::TComponent&) { edOutFeatureExit(); };
     edOutFeature.OnChange = [this](vcl::TComponent&) { UpdateStart(); };
@@ -84,31 +67,12 @@ std::optional<TLinienLayer> TfrmBuildLines::ZeigeDialog(const TLinienLayer& entr
     return e;
 }
 
-void TfrmBuildLines::btNeuClick() {
-    FLayerListe.Neu({"", "", 0.01, false, 1, 0.0}, [this](const TLinienLayer& e) { return ZeigeDialog(e); });
-    UpdateStart();
-}
-
-void TfrmBuildLines::btBearbeitenClick() {
-    FLayerListe.Bearbeiten([this](const TLinienLayer& e) { return ZeigeDialog(e); });
-    UpdateStart();
-}
-
-void TfrmBuildLines::btLoeschenClick() {
-    FLayerListe.Loeschen();
-    UpdateStart();
-}
-
-void TfrmBuildLines::lbAusgangClick() {
-    FLayerListe.AuswahlFolgen();
-}
-
 void TfrmBuildLines::cbOutConnectionChange() {
     bool known = false;
     for (std::size_t i = 0; i < cbOutConnection.Items.Count(); ++i)
         known = known || cbOutConnection.Items[i] == cbOutConnection.Text();
     if (!known) {
-        Warnung("Ungültige Connection!");
+        ZeigeWarnung("Ungültige Connection!");
         edOutFeature.SetText("");
     } else {
         edOutFeature.SetEnabled(true);
@@ -124,7 +88,7 @@ void TfrmBuildLines::edOutFeatureExit() {
             // Letter case ignored, as every back end's table names: refused here, not by the
             // database after everything was loaded.
             if (TabelleVorhanden(*DatenbankVon(FGeoMedia.get(), connection), name)) {
-                Warnung(cFeatureClassVorhanden);
+                ZeigeWarnung(cFeatureClassVorhanden);
                 edOutFeature.SetText("");
             }
         }
@@ -133,17 +97,11 @@ void TfrmBuildLines::edOutFeatureExit() {
 }
 
 void TfrmBuildLines::btStartClick() {
-    SetEnabled(false);
-    try {
+    StarteLauf(*this, [this] {
         TLinienZiel ziel{cbOutConnection.Text(), edOutFeature.Text(), btConnection.Checked(),
                          btFeature.Checked()};
-        FFCName = BildeLinien(FGeoMedia.get(), FLayerTab, ziel, Warnung);
-        SetEnabled(true);
-        SetModalResult(vcl::mrOk);
-    } catch (const std::exception& e) {
-        SetEnabled(true);
-        ZeigeFehler(e);
-    }
+        FFCName = BildeLinien(FGeoMedia.get(), FLayerTab, ziel, ZeigeWarnung);
+    });
 }
 
 } // namespace qz

@@ -45,10 +45,6 @@ public:
     void SetGeoMedia(ole::ComPtr<gmapi::DGMApplication> app) { FGeoMedia = std::move(app); }
 
     void FormShow();
-    void btNeuClick();
-    void btBearbeitenClick();
-    void btLoeschenClick();
-    void lbAusgangClick();
     void cbOutConnectionChange();
     void edOutFeatureExit();
     void btStartClick();

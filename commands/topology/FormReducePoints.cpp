@@ -2,30 +2,20 @@
 
 #include "commands/support/GMUtilities.h"
 #include "commands/topology/BuildLinesRun.h"
+#include "commands/topology/LaufKnoepfe.h"
 #include "commands/topology/LayerDialog.h"
 #include "commands/topology/TopologyCombo.h"
-#include "platform/vcl/Dialogs.h"
 
 namespace qz {
-
-namespace {
-
-void Warnung(const std::string& text) {
-    vcl::MessageDlg(text, vcl::TMsgDlgType::mtWarning, {vcl::TMsgDlgBtn::mbOK});
-}
-
-} // namespace
 
 TfrmReducePoints::TfrmReducePoints()
     : vcl::TForm("frmReducePoints"), FfrmSelectFeature(vcl::CreateForm<TfrmSelectFeatureRP>()) {
     Caption = "Reduce Points V 8.0.22";
     Position = vcl::TPosition::poScreenCenter;
     lbFixpunkte.Caption = "Feature Klassen mit Fixpunkten:";
-    btLoeschen.Caption = "Löschen...";
-    btBearbeiten.Caption = "Bearbeiten...";
-    btNeu.Caption = "Hinzufügen...";
-    btLoeschen.SetEnabled(false);
-    btBearbeiten.SetEnabled(false);
+    FLayerListe.Verbinde(
+        btNeu, {"", "", 0.01}, [this](const TFixpunktLayer& e) { return ZeigeDialog(e); },
+        [this] { UpdateStart(); });
     lbZuBearbeiten.Caption = "zu bearbeitende Objektklasse:";
     lbConnection.Caption = "Verbindung:";
     lbFeature.Caption = "Objektklasse:";
@@ -40,16 +30,9 @@ TfrmReducePoints::TfrmReducePoints()
     lbGrenzeGleich.Caption = "Grenze Punkte ident::";
     edGrenzeGleich.Kind = TEditKind::edkReal;
     edGrenzeGleich.SetText("0,000001");
-    btClose.Caption = "Schließen";
-    btClose.ModalResult = vcl::mrCancel;
-    btStart.Caption = "Start";
-    btStart.SetEnabled(false);
+    BeschrifteLaufKnoepfe(btClose, btStart);
 
     OnShow = [this](vcl::TComponent&) { FormShow(); };
-    btNeu.OnClick = [this](vcl::TComponent&) { btNeuClick(); };
-    btBearbeiten.OnClick = [this](vcl::TComponent&) { btBearbeitenClick(); };
-    btLoeschen.OnClick = [this](vcl::TComponent&) { btLoeschenClick(); };
-    lbAusgang.OnClick = [this](vcl::TComponent&) { lbAusgangClick(); };
     cbConnection.OnChange = [this](vcl::TComponent&) { RefillFeatures(); };
     cbFeature.OnChange = [this](vcl::TComponent&) { UpdateStart(); };
     btStart.OnClick = [this](vcl::TComponent&) { btStartClick(); };
@@ -85,28 +68,8 @@ std::optional<TFixpunktLayer> TfrmReducePoints::ZeigeDialog(const TFixpunktLayer
     return TFixpunktLayer{KuerzeLayerName(d.Connection()), KuerzeLayerName(d.Feature()), d.Toleranz()};
 }
 
-void TfrmReducePoints::btNeuClick() {
-    FLayerListe.Neu({"", "", 0.01}, [this](const TFixpunktLayer& e) { return ZeigeDialog(e); });
-    UpdateStart();
-}
-
-void TfrmReducePoints::btBearbeitenClick() {
-    FLayerListe.Bearbeiten([this](const TFixpunktLayer& e) { return ZeigeDialog(e); });
-    UpdateStart();
-}
-
-void TfrmReducePoints::btLoeschenClick() {
-    FLayerListe.Loeschen();
-    UpdateStart();
-}
-
-void TfrmReducePoints::lbAusgangClick() {
-    FLayerListe.AuswahlFolgen();
-}
-
 void TfrmReducePoints::btStartClick() {
-    SetEnabled(false);
-    try {
+    StarteLauf(*this, [this] {
         TReduktion r;
         r.Connection = cbConnection.Text();
         r.FeatureClass = cbFeature.Text();
@@ -114,14 +77,9 @@ void TfrmReducePoints::btStartClick() {
         r.MaxKnick = EndlicheZahl(edMaxKnick.Text());
         r.PunkteZuLinien = cbPunkteZuLinien.Checked();
         r.GrenzeGleich = EndlicheZahl(edGrenzeGleich.Text());
-        const int32_t entfernt = ReduzierePunkteLauf(FGeoMedia.get(), FLayerTab, r, Warnung);
-        Warnung(EntferntText(entfernt));
-        SetEnabled(true);
-        SetModalResult(vcl::mrOk);
-    } catch (const std::exception& e) {
-        SetEnabled(true);
-        ZeigeFehler(e);
-    }
+        const int32_t entfernt = ReduzierePunkteLauf(FGeoMedia.get(), FLayerTab, r, ZeigeWarnung);
+        ZeigeWarnung(EntferntText(entfernt));
+    });
 }
 
 } // namespace qz

@@ -50,10 +50,6 @@ public:
     void FormShow();
     void RefillFeatures();
     void UpdateStart();
-    void btNeuClick();
-    void btBearbeitenClick();
-    void btLoeschenClick();
-    void lbAusgangClick();
     void btStartClick();
 
 private:

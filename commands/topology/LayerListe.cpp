@@ -10,6 +10,14 @@ void TLayerListeBasis::AuswahlFolgen() {
     FBearbeiten.SetEnabled(selected);
 }
 
+void TLayerListeBasis::BeschrifteKnoepfe(vcl::TButton& Neu) {
+    FLoeschen.Caption = "Löschen...";
+    FBearbeiten.Caption = "Bearbeiten...";
+    Neu.Caption = "Hinzufügen...";
+    FLoeschen.SetEnabled(false);
+    FBearbeiten.SetEnabled(false);
+}
+
 std::string TLayerListeBasis::Text(const std::string& Connection, const std::string& FeatureClass) {
     return LayerText(Connection, FeatureClass);
 }

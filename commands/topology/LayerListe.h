@@ -4,6 +4,8 @@
 // identifies it: adding a text already there changes nothing, and an edit that would give
 // the text of another entry leaves both as they are. After every change the selection is
 // cleared and the delete and edit buttons follow it (enabled only while an item is selected).
+// Verbinde hands the form's list box and its buttons to the list, so the forms need no click
+// handlers of their own.
 #include "platform/vcl/StdCtrls.h"
 
 #include <cstddef>
@@ -19,10 +21,13 @@ public:
     TLayerListeBasis(vcl::TListBox& Liste, vcl::TButton& Loeschen, vcl::TButton& Bearbeiten)
         : FListe(Liste), FLoeschen(Loeschen), FBearbeiten(Bearbeiten) {}
 
-    // lbAusgangClick: the delete and edit buttons follow the selection.
+    // A click on the list box: the delete and edit buttons follow the selection.
     void AuswahlFolgen();
 
 protected:
+    // The captions of the add, delete and edit buttons; delete and edit off while nothing is
+    // selected.
+    void BeschrifteKnoepfe(vcl::TButton& Neu);
     static std::string Text(const std::string& Connection, const std::string& FeatureClass);
     int IndexOfText(const std::string& text) const;
     void NachAenderung();
@@ -87,6 +92,26 @@ public:
             FEintraege.erase(FEintraege.begin() + selected);
         }
         NachAenderung();
+    }
+
+    // The form's constructor: the buttons captioned, and a click on the list or one of its
+    // buttons handled by the list; Geaendert runs after every add, edit or delete (the form's
+    // start button follows its entries).
+    void Verbinde(vcl::TButton& btNeu, const Entry& Vorgabe, Dialog dialog, std::function<void()> Geaendert) {
+        BeschrifteKnoepfe(btNeu);
+        btNeu.OnClick = [this, Vorgabe, dialog, Geaendert](vcl::TComponent&) {
+            Neu(Vorgabe, dialog);
+            Geaendert();
+        };
+        FBearbeiten.OnClick = [this, dialog, Geaendert](vcl::TComponent&) {
+            Bearbeiten(dialog);
+            Geaendert();
+        };
+        FLoeschen.OnClick = [this, Geaendert](vcl::TComponent&) {
+            Loeschen();
+            Geaendert();
+        };
+        FListe.OnClick = [this](vcl::TComponent&) { AuswahlFolgen(); };
     }
 
 private:
