@@ -11,16 +11,13 @@
 #include "platform/ole/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,23 +32,6 @@ using ::testing::Not;
 constexpr const char* kServer = "SRV\\E2E";
 constexpr const char* kPassword = "Zq7!distinctive-Pw";
 constexpr int32_t kSrid = 31256;
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 void PutInt(std::string& s, int32_t v) {
     s.append(reinterpret_cast<const char*>(&v), 4);
@@ -91,23 +71,12 @@ std::string SqlSquare(double x, double y, double d) {
     return s;
 }
 
-class ConnectE2E : public registry::test::TempRegistry {
+class ConnectE2E : public RegisteredHostTest {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
-            int rc = 0;
-            const std::string out = RunHost("register " + Real(library), rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
-        ReopenFromCopy();
+        RegisteredHostTest::SetUp();
+        WriteServerSetting("EPSGFolder", QZ_CATALOG_DIR "/");
+        ASSERT_NO_FATAL_FAILURE(RegisterWithHost({QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}));
 
         admin_ = servers_.CreateDatabase(kServer, "GIS", {"dbo", "OV_System"});
         admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);

@@ -19,6 +19,7 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Hex.h"
 #include "tests/support/ServerStandIn.h"
@@ -26,9 +27,6 @@
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -44,23 +42,6 @@ using ole::Variant;
 constexpr const char* kServer = "SRV\\E2E";
 constexpr const char* kPassword = "e2e-Pa55word";
 constexpr int32_t kSrid = 31256;
-
-std::string Library() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 std::string VarAlsText(const VARIANT& v) {
     return v.vt == VT_BSTR ? ole::Utf8FromBstr(v.bstrVal) : std::string("<not a text>");
@@ -164,24 +145,15 @@ std::string ReadStored(std::span<const uint8_t> value, int32_t& srid) {
     return SQLGeometryAlsWkb(value.data(), static_cast<uint32_t>(value.size()), srid);
 }
 
-class SQLServerEndToEnd : public registry::test::TempRegistry {
+class SQLServerEndToEnd : public RegisteredHostTest {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        // The host's own classes (the coordinate system among them), as the host provides them.
-        host::RegisterHostClasses();
+        RegisteredHostTest::SetUp();
         dac::SetStoredGeometryReader(&ReadStored);
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        int rc = 0;
-        const std::string out = RunHost("register " + Library(), rc);
-        ASSERT_EQ(rc, 0) << out;
-        // What the registering process wrote, read as a new process would.
-        ReopenFromCopy();
+        WriteServerSetting("EPSGFolder", QZ_CATALOG_DIR "/");
+        // The host's own classes (the coordinate system among them) as the host provides them,
+        // and what the registering process wrote, read as a new process would.
+        ASSERT_NO_FATAL_FAILURE(RegisterWithHost({QZGDO_LIBRARY}));
 
         admin_ = servers_.CreateDatabase(kServer, "GIS", {"dbo", "OV_System"});
         admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
