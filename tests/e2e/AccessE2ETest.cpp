@@ -11,6 +11,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
+#include "tests/e2e/support/HostProcess.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Hex.h"
@@ -19,11 +20,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,25 +34,10 @@ namespace {
 using qz::ole::Bstr;
 using qz::ole::ComPtr;
 using qz::ole::Variant;
+using qz::test::ResolvedPath;
+using qz::test::RunHost;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string Library() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -81,7 +63,7 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         int rc = 0;
-        const std::string out = RunHost("register " + Library(), rc);
+        const std::string out = RunHost("register " + ResolvedPath(QZGDO_LIBRARY), rc);
         ASSERT_EQ(rc, 0) << out;
         char name[] = "/tmp/qz_access_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);

@@ -11,16 +11,14 @@
 #include "platform/ole/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/support/RegisteredHostTest.h"
+#include "tests/e2e/support/SQLServerGisStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,99 +34,27 @@ constexpr const char* kServer = "SRV\\E2E";
 constexpr const char* kPassword = "Zq7!distinctive-Pw";
 constexpr int32_t kSrid = 31256;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
-
-void PutInt(std::string& s, int32_t v) {
-    s.append(reinterpret_cast<const char*>(&v), 4);
-}
-void PutDouble(std::string& s, double v) {
-    s.append(reinterpret_cast<const char*>(&v), 8);
-}
-
-// SQL Server's serialisation of a point and of a square polygon of one ring.
-std::string SqlPoint(double x, double y) {
-    std::string s;
-    PutInt(s, kSrid);
-    s += '\x01';
-    s += '\x0C';
-    PutDouble(s, x);
-    PutDouble(s, y);
-    return s;
-}
-std::string SqlSquare(double x, double y, double d) {
-    const double pts[5][2] = {{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}};
-    std::string s;
-    PutInt(s, kSrid);
-    s += '\x01';
-    s += '\x04';
-    PutInt(s, 5);
-    for (const auto& p : pts) {
-        PutDouble(s, p[0]);
-        PutDouble(s, p[1]);
-    }
-    PutInt(s, 1);
-    s += '\x02';
-    PutInt(s, 0);
-    PutInt(s, 1);
-    PutInt(s, -1);
-    PutInt(s, 0);
-    s += '\x03';
-    return s;
-}
-
-class ConnectE2E : public registry::test::TempRegistry {
+class ConnectE2E : public RegisteredHostTest {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
-            int rc = 0;
-            const std::string out = RunHost("register " + Real(library), rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
-        ReopenFromCopy();
+        RegisteredHostTest::SetUp();
+        WriteServerSetting("EPSGFolder", QZ_CATALOG_DIR "/");
+        ASSERT_NO_FATAL_FAILURE(RegisterWithHost({QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}));
 
-        admin_ = servers_.CreateDatabase(kServer, "GIS", {"dbo", "OV_System"});
-        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin_);
-        AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
-        admin_->ExecSQL("CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, "
-                        "Orvada_Kennung TEXT)");
-        CreateGeometryColumnsTable(*admin_);
-        CreateLogTables(*admin_, "dbo");
-        CreateLogProcedure(*admin_, "dbo");
+        admin_ = NewGisDatabase(servers_, kServer, kPassword);
 
         // Points on a diagonal, and one zone that covers the first three.
         admin_->ExecSQL(
             "CREATE TABLE dbo.PTS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(MAX), GEOM geometry)");
-        Register("PTS", "POINT");
+        RegisterGeomColumn(*admin_, "PTS", "POINT", kSrid);
         for (int i = 1; i <= 6; ++i)
-            Insert("INSERT INTO dbo.PTS (NAME, GEOM) VALUES ('p" + std::to_string(i) + "', :g)",
-                   SqlPoint(i * 10.0, i * 10.0));
+            InsertGeometry(*admin_,
+                           "INSERT INTO dbo.PTS (NAME, GEOM) VALUES ('p" + std::to_string(i) + "', :g)",
+                           sqlgeometry::Point(kSrid, i * 10.0, i * 10.0));
         admin_->ExecSQL("CREATE TABLE dbo.ZONE (ID INT IDENTITY(1,1) PRIMARY KEY, GEOM geometry)");
-        Register("ZONE", "POLYGON");
-        Insert("INSERT INTO dbo.ZONE (GEOM) VALUES (:g)", SqlSquare(5, 5, 30));
+        RegisterGeomColumn(*admin_, "ZONE", "POLYGON", kSrid);
+        InsertGeometry(*admin_, "INSERT INTO dbo.ZONE (GEOM) VALUES (:g)",
+                       sqlgeometry::Square(kSrid, 5, 5, 30));
 
         ::setenv("QZ_E2E_PASSWORD", kPassword, 1);
         dir_ = registryDir();
@@ -144,17 +70,6 @@ protected:
         return d ? d : "";
     }
 
-    void Register(const std::string& table, const std::string& type) {
-        admin_->ExecSQL(
-            "INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
-            "GEOMETRY_TYPE, SRID, QGIS_PKEY, TOLERANCE, VERSION, GDO_ORIENTATION) VALUES ('dbo', '" +
-            table + "', 'GEOM', '" + type + "', " + std::to_string(kSrid) + ", 'ID', 0.001, 1, NULL)");
-    }
-    void Insert(const std::string& sql, const std::string& value) {
-        dac::ParamList p;
-        p.CreateParam("g").SetAsBytes(value);
-        admin_->ExecSQL(sql, p);
-    }
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path) << text;
@@ -281,9 +196,9 @@ TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
     fresh->ExecSQL(
         "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(MAX), GEOM geometry)");
     for (int i = 0; i < 2; ++i) {
-        dac::ParamList p;
-        p.CreateParam("g").SetAsBytes(SqlSquare(100.0 * i, 0, 50));
-        fresh->ExecSQL("INSERT INTO dbo.PARCELS (NAME, GEOM) VALUES ('f" + std::to_string(i) + "', :g)", p);
+        InsertGeometry(*fresh,
+                       "INSERT INTO dbo.PARCELS (NAME, GEOM) VALUES ('f" + std::to_string(i) + "', :g)",
+                       sqlgeometry::Square(kSrid, 100.0 * i, 0, 50));
     }
     // A catalogue whose entry for the class's SRID has an extent of its own, so the bounds the
     // form writes can only have come from it.

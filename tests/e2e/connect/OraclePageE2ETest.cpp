@@ -2,21 +2,15 @@
 // by a script (its schema list asked of the stand-in Oracle host), its ConnectInfo opened by
 // "QZGDO.OracleO" on the same host, the feature class listed. The password, which holds the
 // connect string's "/" and is read from the environment, shows up in no output, hive or record.
-#include "host/HostClasses.h"
 #include "platform/dac/OracleConnection.h"
-#include "platform/dac/ServerDirectory.h"
-#include "platform/registry/Registry.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/backends/oracle/support/OracleStandIn.h"
+#include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -31,43 +25,12 @@ const char* const kSchemaQuery = "Select distinct(owner) from all_tables where t
                                  "union select distinct(owner) from "
                                  "all_views where view_name = 'GALIASTABLE' order by 1";
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
-
-class OraclePageE2E : public registry::test::TempRegistry {
+class OraclePageE2E : public RegisteredHostTest {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-        }
-        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
-            int rc = 0;
-            const std::string out = RunHost("register " + Real(library), rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
-        ReopenFromCopy();
-        const std::string file = dac::ServerDirectory().CreateDatabase(kOraHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
-        gis_->Connect();
-        gis_->SetLogging(false);
+        RegisteredHostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(RegisterWithHost({QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}));
+        gis_ = NewOracleStore(kOraHost, "GIS");
         BuildParcelStore(*gis_);
         // The page's schema list: the owners of a GeoMedia alias table, as the catalogue
         // would answer.

@@ -3,37 +3,20 @@
 // names opened on a stand-in Oracle store, and everything after that through the GDO
 // interfaces the library hands out. The store is set up and checked by this process
 // directly; the library reads and writes it through its own copy of the stand-in.
-#include "foundation/blob/GeometryBlob.h"
-#include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
-#include "host/Connection.h"
-#include "host/HostClasses.h"
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/registry/Registry.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
-#include "tests/e2e/oracle/RegisteredConnection.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
-#include "tests/support/BlobBytes.h"
+#include "tests/e2e/oracle/GeosParcels.h"
+#include "tests/e2e/oracle/OracleHostTest.h"
 #include "tests/support/GdoRows.h"
-#include "tests/support/ServerStandIn.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdio>
+#include <cstdlib>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,73 +26,6 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-std::string Library() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
-
-std::string Text(const VARIANT& v) {
-    return v.vt == VT_BSTR ? ole::Utf8FromBstr(v.bstrVal) : std::string("<not a text>");
-}
-
-Variant SquareBlob(double x, double y, double side) {
-    return StringAlsVarByteArray(
-        blob::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
-}
-
-// The exterior ring's first corner of an area blob.
-XYZ FirstCorner(const Variant& value) {
-    const BlobGeometry g = DecodeGeometryBlob(VarByteArrayAlsString(value));
-    if (const auto* p = std::get_if<PolygonBody>(&g.Body); p && !p->Punkte.empty()) return p->Punkte.front();
-    ADD_FAILURE() << "no polygon";
-    return {};
-}
-
-// The parcels GEOS finds in relation Op (1 inside, 3 interacting, other: envelopes meet)
-// with the window.
-std::vector<int32_t> GeosSelects(int32_t Op, const OraWindow& w) {
-    GEOSContextHandle_t c = GEOS_init_r();
-    GEOSWKTReader* r = GEOSWKTReader_create_r(c);
-    char wkt[256];
-    std::snprintf(wkt, sizeof wkt, "POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))", w.xmin, w.ymin, w.xmax,
-                  w.ymin, w.xmax, w.ymax, w.xmin, w.ymax, w.xmin, w.ymin);
-    GEOSGeometry* window = GEOSWKTReader_read_r(c, r, wkt);
-    std::vector<int32_t> ids;
-    for (const OraParcel& p : kOraParcels) {
-        const std::string text = OraParcelWkt(p);
-        if (text.empty()) continue;
-        GEOSGeometry* g = GEOSWKTReader_read_r(c, r, text.c_str());
-        bool hit = false;
-        if (Op == 1) {
-            hit = GEOSWithin_r(c, g, window) == 1;
-        } else if (Op == 3) {
-            hit = GEOSIntersects_r(c, g, window) == 1;
-        } else {
-            GEOSGeometry* box = GEOSEnvelope_r(c, g);
-            hit = GEOSIntersects_r(c, box, window) == 1;
-            GEOSGeom_destroy_r(c, box);
-        }
-        if (hit) ids.push_back(p.id);
-        GEOSGeom_destroy_r(c, g);
-    }
-    GEOSGeom_destroy_r(c, window);
-    GEOSWKTReader_destroy_r(c, r);
-    GEOS_finish_r(c);
-    return ids;
-}
-
 struct ServerKind {
     const char* name; // the data-server entry
     bool metadata;    // GeoMedia metadata: keys from sequences, log rows
@@ -118,74 +34,14 @@ void PrintTo(const ServerKind& k, std::ostream* os) {
     *os << k.name;
 }
 
-class OracleEndToEnd : public registry::test::TempRegistry, public ::testing::WithParamInterface<ServerKind> {
+class OracleEndToEnd : public OracleHostTest, public ::testing::WithParamInterface<ServerKind> {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-        }
-        int rc = 0;
-        const std::string out = RunHost("register " + Library(), rc);
-        ASSERT_EQ(rc, 0) << out;
-        ReopenFromCopy();
-
-        const std::string file = dac::ServerDirectory().CreateDatabase(kOraHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
-        gis_->Connect();
-        gis_->SetLogging(false);
-        BuildParcelStore(*gis_);
-
-        connection_ = OpenRegisteredConnection(GetParam().name, "GIS",
-                                               std::string("gis/") + kOraPassword + "@" + kOraHost);
-        database_ = connection_->Database();
-        ASSERT_TRUE(database_);
+        OracleHostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ConnectHost(GetParam().name, kOraHost, "GIS",
+                                            std::string("gis/") + kOraPassword,
+                                            [](dac::OracleConnection& gis) { BuildParcelStore(gis); }));
     }
-    void TearDown() override {
-        database_.Reset();
-        connection_.Reset();
-        gis_.reset();
-        TempRegistry::TearDown();
-    }
-
-    ComPtr<gdo::GRecordset> Open(const std::string& name, const VARIANT& spatialOp = Variant(),
-                                 const VARIANT& filter = Variant()) {
-        ComPtr<gdo::GRecordset> rs;
-        const HRESULT hr = database_->raw_OpenRecordset(ole::Bstr(name).get(), Variant(), Variant(),
-                                                        spatialOp, filter, Variant(), rs.out());
-        if (FAILED(hr)) {
-            ole::ErrorText text;
-            ole::TakeErrorText(text);
-            ADD_FAILURE() << name << ": " << text.description;
-        }
-        return rs;
-    }
-    static std::vector<int32_t> Ids(gdo::GRecordset& rs) {
-        std::vector<int32_t> ids;
-        for (; !Eof(rs); rs.raw_MoveNext()) ids.push_back(VarAlsInteger(Value(rs, "ID")));
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-    // The row with key Id, as the current one.
-    static void Seek(gdo::GRecordset& rs, int32_t Id) {
-        rs.raw_MoveFirst();
-        while (!Eof(rs) && VarAlsInteger(Value(rs, "ID")) != Id) rs.raw_MoveNext();
-        ASSERT_FALSE(Eof(rs)) << Id;
-    }
-    std::string Ask(const std::string& sql) {
-        dac::Query q(*gis_);
-        q.SQL().SetText(sql);
-        q.Open();
-        return q.Eof() || q.Fields(0).IsNull() ? std::string("NULL") : q.Fields(0).AsString();
-    }
-
-    ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
-    ComPtr<host::TGMConnection> connection_;
-    ComPtr<gdo::GDatabase> database_;
 };
 
 TEST_P(OracleEndToEnd, ListsPARCELSAndReadsEveryRowWithItsGeometry) {
@@ -219,7 +75,7 @@ TEST_P(OracleEndToEnd, WindowFiltersSelectExactlyTheRowsGeosSelects) {
         auto rs = Open("PARCELS", Variant::FromI4(op),
                        SquareBlob(kWindow.xmin, kWindow.ymin, kWindow.xmax - kWindow.xmin));
         ASSERT_TRUE(rs);
-        EXPECT_EQ(Ids(*rs), GeosSelects(op, kWindow)) << "op " << op;
+        EXPECT_EQ(Ids(*rs), GeosSelects(op, kWindow, GEOSWithin_r)) << "op " << op;
     }
 }
 

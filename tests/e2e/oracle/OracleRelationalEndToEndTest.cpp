@@ -4,34 +4,19 @@
 // everything after that through the GDO interfaces the library hands out. GEOS judges the
 // window filters; the store is checked by this process directly.
 #include "foundation/blob/GeometryBlob.h"
-#include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
-#include "host/Connection.h"
-#include "host/HostClasses.h"
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/registry/Registry.h"
 #include "tests/backends/oracle/support/OracleRelationalStore.h"
-#include "tests/e2e/oracle/RegisteredConnection.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/oracle/GeosParcels.h"
+#include "tests/e2e/oracle/OracleHostTest.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/GdoRows.h"
-#include "tests/support/ServerStandIn.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,55 +27,6 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-std::string Library() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-}
-
-int RunHost(const std::string& args) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-Variant SquareBlob(double x, double y, double side) {
-    return StringAlsVarByteArray(
-        blob::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
-}
-
-// The parcels GEOS finds covered by (1), intersecting (3) or with an envelope meeting (5)
-// the window.
-std::vector<int32_t> GeosSelects(int32_t Op, const OraWindow& w) {
-    GEOSContextHandle_t c = GEOS_init_r();
-    GEOSWKTReader* r = GEOSWKTReader_create_r(c);
-    char wkt[256];
-    std::snprintf(wkt, sizeof wkt, "POLYGON ((%g %g, %g %g, %g %g, %g %g, %g %g))", w.xmin, w.ymin, w.xmax,
-                  w.ymin, w.xmax, w.ymax, w.xmin, w.ymax, w.xmin, w.ymin);
-    GEOSGeometry* window = GEOSWKTReader_read_r(c, r, wkt);
-    std::vector<int32_t> ids;
-    for (const OraParcel& p : kOraParcels) {
-        const std::string text = OraParcelWkt(p);
-        if (text.empty()) continue;
-        GEOSGeometry* g = GEOSWKTReader_read_r(c, r, text.c_str());
-        bool hit = false;
-        if (Op == 1) {
-            hit = GEOSCoveredBy_r(c, g, window) == 1;
-        } else if (Op == 3) {
-            hit = GEOSIntersects_r(c, g, window) == 1;
-        } else {
-            GEOSGeometry* box = GEOSEnvelope_r(c, g);
-            hit = GEOSIntersects_r(c, box, window) == 1;
-            GEOSGeom_destroy_r(c, box);
-        }
-        if (hit) ids.push_back(p.id);
-        GEOSGeom_destroy_r(c, g);
-    }
-    GEOSGeom_destroy_r(c, window);
-    GEOSWKTReader_destroy_r(c, r);
-    GEOS_finish_r(c);
-    return ids;
-}
-
 struct StoreKind {
     const char* name;
     bool msgis; // the tile component's row
@@ -99,72 +35,16 @@ void PrintTo(const StoreKind& k, std::ostream* os) {
     *os << k.name;
 }
 
-class OracleRelationalEndToEnd : public registry::test::TempRegistry,
-                                 public ::testing::WithParamInterface<StoreKind> {
+class OracleRelationalEndToEnd : public OracleHostTest, public ::testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-        }
-        ASSERT_EQ(RunHost("register " + Library()), 0);
-        ReopenFromCopy();
-
-        const std::string file = dac::ServerDirectory().CreateDatabase(kOraHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
-        gis_->Connect();
-        gis_->SetLogging(false);
-        BuildRelationalStore(*gis_, GetParam().msgis);
-
-        connection_ = OpenRegisteredConnection("QZ Oracle Relational", "GIS",
-                                               std::string("gis/") + kOraPassword + "@" + kOraHost);
-        database_ = connection_->Database();
-        ASSERT_TRUE(database_);
+        OracleHostTest::SetUp();
+        key_ = "GDO_GID";
+        const bool msgis = GetParam().msgis;
+        ASSERT_NO_FATAL_FAILURE(
+            ConnectHost("QZ Oracle Relational", kOraHost, "GIS", std::string("gis/") + kOraPassword,
+                        [&](dac::OracleConnection& gis) { BuildRelationalStore(gis, msgis); }));
     }
-    void TearDown() override {
-        database_.Reset();
-        connection_.Reset();
-        gis_.reset();
-        TempRegistry::TearDown();
-    }
-
-    ComPtr<gdo::GRecordset> Open(const std::string& name, const VARIANT& spatialOp = Variant(),
-                                 const VARIANT& filter = Variant()) {
-        ComPtr<gdo::GRecordset> rs;
-        const HRESULT hr = database_->raw_OpenRecordset(ole::Bstr(name).get(), Variant(), Variant(),
-                                                        spatialOp, filter, Variant(), rs.out());
-        if (FAILED(hr)) {
-            ole::ErrorText text;
-            ole::TakeErrorText(text);
-            ADD_FAILURE() << name << ": " << text.description;
-        }
-        return rs;
-    }
-    static std::vector<int32_t> Ids(gdo::GRecordset& rs) {
-        std::vector<int32_t> ids;
-        for (; !Eof(rs); rs.raw_MoveNext()) ids.push_back(VarAlsInteger(Value(rs, "GDO_GID")));
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
-    static void Seek(gdo::GRecordset& rs, int32_t Id) {
-        rs.raw_MoveFirst();
-        while (!Eof(rs) && VarAlsInteger(Value(rs, "GDO_GID")) != Id) rs.raw_MoveNext();
-        ASSERT_FALSE(Eof(rs)) << Id;
-    }
-    std::string Ask(const std::string& sql) {
-        dac::Query q(*gis_);
-        q.SQL().SetText(sql);
-        q.Open();
-        return q.Eof() || q.Fields(0).IsNull() ? std::string("NULL") : q.Fields(0).AsString();
-    }
-
-    ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
-    ComPtr<host::TGMConnection> connection_;
-    ComPtr<gdo::GDatabase> database_;
 };
 
 TEST_P(OracleRelationalEndToEnd, ListsTheClassesAndReadsEveryFeature) {
@@ -204,7 +84,7 @@ TEST_P(OracleRelationalEndToEnd, WindowFiltersSelectExactlyTheFeaturesGeosSelect
         auto rs = Open("PARCELS", Variant::FromI4(op),
                        SquareBlob(kWindow.xmin, kWindow.ymin, kWindow.xmax - kWindow.xmin));
         ASSERT_TRUE(rs);
-        EXPECT_EQ(Ids(*rs), GeosSelects(op, kWindow)) << "op " << op;
+        EXPECT_EQ(Ids(*rs), GeosSelects(op, kWindow, GEOSCoveredBy_r)) << "op " << op;
     }
 }
 

@@ -1,16 +1,13 @@
 // `gmhost oracle-store`: the sample parcels copied from a GeoPackage into a stand-in Oracle
 // store through the registered data servers, then listed and printed through the MDSYS
 // server; each printed geometry is checked against the sample's own text with GEOS.
+#include "tests/e2e/support/HostProcess.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,22 +15,6 @@
 
 namespace qz::test {
 namespace {
-
-std::string Shell(const std::string& command, int& exitCode) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
-
-std::string Library() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-}
 
 // The WKT column of the sample's parcels, in their order.
 std::vector<std::string> SampleWkt(const std::string& csv) {
@@ -76,63 +57,60 @@ bool SameShape(const std::string& a, const std::string& b) {
     return same;
 }
 
-class OracleStoreCommand : public registry::test::TempRegistry {};
+class OracleStoreCommand : public registry::test::TempRegistry {
+protected:
+    // The library registered, and the sample's parcels in a GeoPackage written by ogr2ogr.
+    void SetUp() override {
+        TempRegistry::SetUp();
+        int rc = 0;
+        std::string out = RunHost("register " + ResolvedPath(QZGDO_LIBRARY), rc);
+        ASSERT_EQ(rc, 0) << out;
+        out = RunCommand("ogr2ogr -f GPKG " + gpkg + " " + csv +
+                             " -nln parcels -nlt POLYGON -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT "
+                             "-oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom",
+                         rc);
+        ASSERT_EQ(rc, 0) << out;
+    }
 
-TEST_F(OracleStoreCommand, CopiesTheSampleAndPrintsWhatTheMdsysServerReads) {
+    // The geometries printed for PARCELS, each the same shape as the sample's in its place.
+    void ExpectPrintsTheSample(const std::string& out) const {
+        const std::vector<std::string> expected = SampleWkt(csv);
+        const std::vector<std::string> printed = Printed(out, "PARCELS");
+        ASSERT_EQ(printed.size(), expected.size()) << out;
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            EXPECT_TRUE(SameShape(printed[i], expected[i])) << printed[i] << "\nis not\n" << expected[i];
+    }
+
     ServerStandIn servers;
-    int rc = 0;
-    std::string out = Shell(std::string(QZ_GMHOST) + " register " + Library(), rc);
-    ASSERT_EQ(rc, 0) << out;
     const std::string csv = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/parcels.csv";
     const std::string gpkg = servers.Root() + "/sample.gpkg";
-    out = Shell("ogr2ogr -f GPKG " + gpkg + " " + csv +
-                    " -nln parcels -nlt POLYGON -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT "
-                    "-oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom",
-                rc);
-    ASSERT_EQ(rc, 0) << out;
+};
 
-    out = Shell(std::string(QZ_GMHOST) + " oracle-store " + gpkg + " sample-ora --srid 31256", rc);
+TEST_F(OracleStoreCommand, CopiesTheSampleAndPrintsWhatTheMdsysServerReads) {
+    int rc = 0;
+    std::string out = RunHost("oracle-store " + gpkg + " sample-ora --srid 31256", rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("copied parcels: 3 record(s)"), std::string::npos) << out;
     EXPECT_NE(out.find("\n  PARCELS\n"), std::string::npos) << "listed by the MDSYS server:\n" << out;
-    const std::vector<std::string> expected = SampleWkt(csv);
-    const std::vector<std::string> printed = Printed(out, "PARCELS");
-    ASSERT_EQ(printed.size(), expected.size()) << out;
-    for (std::size_t i = 0; i < printed.size(); ++i)
-        EXPECT_TRUE(SameShape(printed[i], expected[i])) << printed[i] << "\nis not\n" << expected[i];
+    ASSERT_NO_FATAL_FAILURE(ExpectPrintsTheSample(out));
 
     // A second run leaves the store alone unless told to replace it.
-    out = Shell(std::string(QZ_GMHOST) + " oracle-store " + gpkg + " sample-ora", rc);
+    out = RunHost("oracle-store " + gpkg + " sample-ora", rc);
     EXPECT_EQ(rc, 1) << out;
     EXPECT_NE(out.find("--replace"), std::string::npos) << out;
-    out = Shell(std::string(QZ_GMHOST) + " oracle-store " + gpkg + " sample-ora --srid x", rc);
+    out = RunHost("oracle-store " + gpkg + " sample-ora --srid x", rc);
     EXPECT_EQ(rc, 2) << out;
 }
 
 TEST_F(OracleStoreCommand, BuildsARelationalStoreThatTheRelationalServerReads) {
-    ServerStandIn servers;
     int rc = 0;
-    std::string out = Shell(std::string(QZ_GMHOST) + " register " + Library(), rc);
-    ASSERT_EQ(rc, 0) << out;
-    const std::string csv = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/parcels.csv";
-    const std::string gpkg = servers.Root() + "/sample.gpkg";
-    out = Shell("ogr2ogr -f GPKG " + gpkg + " " + csv +
-                    " -nln parcels -nlt POLYGON -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT "
-                    "-oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom",
-                rc);
-    ASSERT_EQ(rc, 0) << out;
-
-    out = Shell(std::string(QZ_GMHOST) + " oracle-store " + gpkg + " sample-rel --relational", rc);
+    std::string out = RunHost("oracle-store " + gpkg + " sample-rel --relational", rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("copied parcels: 3 record(s)"), std::string::npos) << out;
     EXPECT_NE(out.find("as the relational data server lists it:\n  GAliasTable\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\n  PARCELS\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  GDO_GID = 3\n"), std::string::npos) << "keys numbered from 1:\n" << out;
-    const std::vector<std::string> expected = SampleWkt(csv);
-    const std::vector<std::string> printed = Printed(out, "PARCELS");
-    ASSERT_EQ(printed.size(), expected.size()) << out;
-    for (std::size_t i = 0; i < printed.size(); ++i)
-        EXPECT_TRUE(SameShape(printed[i], expected[i])) << printed[i] << "\nis not\n" << expected[i];
+    ASSERT_NO_FATAL_FAILURE(ExpectPrintsTheSample(out));
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/support/RegisteredHostTest.h"
+#include "tests/e2e/support/SQLServerGisStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Hex.h"
 #include "tests/support/ServerStandIn.h"
@@ -26,9 +28,6 @@
 #include <geos_c.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -45,65 +44,8 @@ constexpr const char* kServer = "SRV\\E2E";
 constexpr const char* kPassword = "e2e-Pa55word";
 constexpr int32_t kSrid = 31256;
 
-std::string Library() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-}
-
-std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
-
 std::string VarAlsText(const VARIANT& v) {
     return v.vt == VT_BSTR ? ole::Utf8FromBstr(v.bstrVal) : std::string("<not a text>");
-}
-
-// ---- SQL Server's serialisation of the simple shapes this test stores.
-
-void PutInt(std::string& s, int32_t v) {
-    s.append(reinterpret_cast<const char*>(&v), 4);
-}
-void PutDouble(std::string& s, double v) {
-    s.append(reinterpret_cast<const char*>(&v), 8);
-}
-
-std::string SqlPoint(double x, double y) {
-    std::string s;
-    PutInt(s, kSrid);
-    s += '\x01';
-    s += '\x0C';
-    PutDouble(s, x);
-    PutDouble(s, y);
-    return s;
-}
-
-// A line (shape 2, figure attribute 1) or a polygon of one ring (shape 3, attribute 2).
-std::string SqlGeneral(const std::vector<std::pair<double, double>>& pts, bool polygon) {
-    std::string s;
-    PutInt(s, kSrid);
-    s += '\x01';
-    s += '\x04';
-    PutInt(s, static_cast<int32_t>(pts.size()));
-    for (const auto& [x, y] : pts) {
-        PutDouble(s, x);
-        PutDouble(s, y);
-    }
-    PutInt(s, 1);
-    s += polygon ? '\x02' : '\x01';
-    PutInt(s, 0);
-    PutInt(s, 1);
-    PutInt(s, -1);
-    PutInt(s, 0);
-    s += polygon ? '\x03' : '\x02';
-    return s;
 }
 
 struct Shape {
@@ -125,18 +67,17 @@ std::vector<Shape> Scatter() {
         switch (i % 3) {
         case 0:
             std::snprintf(wkt, sizeof wkt, "POINT (%.17g %.17g)", x, y);
-            shapes.push_back({wkt, SqlPoint(x, y)});
+            shapes.push_back({wkt, sqlgeometry::Point(kSrid, x, y)});
             break;
         case 1:
             std::snprintf(wkt, sizeof wkt, "LINESTRING (%.17g %.17g, %.17g %.17g)", x, y, x + d, y - d);
-            shapes.push_back({wkt, SqlGeneral({{x, y}, {x + d, y - d}}, false)});
+            shapes.push_back({wkt, sqlgeometry::General(kSrid, {{x, y}, {x + d, y - d}}, false)});
             break;
         default:
             std::snprintf(wkt, sizeof wkt,
                           "POLYGON ((%.17g %.17g, %.17g %.17g, %.17g %.17g, %.17g %.17g, %.17g %.17g))", x, y,
                           x + d, y, x + d, y + d, x, y + d, x, y);
-            shapes.push_back(
-                {wkt, SqlGeneral({{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}}, true)});
+            shapes.push_back({wkt, sqlgeometry::Square(kSrid, x, y, d)});
         }
     }
     return shapes;
@@ -164,53 +105,40 @@ std::string ReadStored(std::span<const uint8_t> value, int32_t& srid) {
     return SQLGeometryAlsWkb(value.data(), static_cast<uint32_t>(value.size()), srid);
 }
 
-class SQLServerEndToEnd : public registry::test::TempRegistry {
+class SQLServerEndToEnd : public RegisteredHostTest {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        // The host's own classes (the coordinate system among them), as the host provides them.
-        host::RegisterHostClasses();
+        RegisteredHostTest::SetUp();
         dac::SetStoredGeometryReader(&ReadStored);
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        int rc = 0;
-        const std::string out = RunHost("register " + Library(), rc);
-        ASSERT_EQ(rc, 0) << out;
-        // What the registering process wrote, read as a new process would.
-        ReopenFromCopy();
+        WriteServerSetting("EPSGFolder", QZ_CATALOG_DIR "/");
+        // The host's own classes (the coordinate system among them) as the host provides them,
+        // and what the registering process wrote, read as a new process would.
+        ASSERT_NO_FATAL_FAILURE(RegisterWithHost({QZGDO_LIBRARY}));
 
-        admin_ = servers_.CreateDatabase(kServer, "GIS", {"dbo", "OV_System"});
-        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin_);
-        AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
-        admin_->ExecSQL("CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, "
-                        "Orvada_Kennung TEXT)");
-        CreateGeometryColumnsTable(*admin_);
-        CreateLogTables(*admin_, "dbo");
-        CreateLogProcedure(*admin_, "dbo");
+        admin_ = NewGisDatabase(servers_, kServer, kPassword);
         admin_->ExecSQL("CREATE TABLE dbo.x (a INT)");
         admin_->ExecSQL("INSERT INTO dbo.x VALUES (7)");
 
         // Points with an orientation column: the published point layout with SRID 31256.
         admin_->ExecSQL("CREATE TABLE dbo.PTS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(MAX), "
                         "GEOM geometry, GEOM_OR FLOAT)");
-        Register("PTS", "POINT", kSrid, "'GEOM_OR'");
-        Insert("INSERT INTO dbo.PTS (NAME, GEOM, GEOM_OR) VALUES ('first', :g, 0)", SqlPoint(1, 2));
-        Insert("INSERT INTO dbo.PTS (NAME, GEOM, GEOM_OR) VALUES ('it''s', :g, 90)", SqlPoint(3, 4));
+        RegisterGeomColumn(*admin_, "PTS", "POINT", kSrid, "'GEOM_OR'");
+        InsertGeometry(*admin_, "INSERT INTO dbo.PTS (NAME, GEOM, GEOM_OR) VALUES ('first', :g, 0)",
+                       sqlgeometry::Point(kSrid, 1, 2));
+        InsertGeometry(*admin_, "INSERT INTO dbo.PTS (NAME, GEOM, GEOM_OR) VALUES ('it''s', :g, 90)",
+                       sqlgeometry::Point(kSrid, 3, 4));
 
         // The published layouts of other shapes, SRID as stored.
         admin_->ExecSQL("CREATE TABLE dbo.EXAMPLES (ID INT IDENTITY(1,1) PRIMARY KEY, GEOM geometry)");
-        Register("EXAMPLES", "GEOMETRY", 0, "NULL");
-        for (const char* hex : kExamples) Insert("INSERT INTO dbo.EXAMPLES (GEOM) VALUES (:g)", FromHex(hex));
+        RegisterGeomColumn(*admin_, "EXAMPLES", "GEOMETRY", 0);
+        for (const char* hex : kExamples)
+            InsertGeometry(*admin_, "INSERT INTO dbo.EXAMPLES (GEOM) VALUES (:g)", FromHex(hex));
 
         admin_->ExecSQL("CREATE TABLE dbo.SCATTER (ID INT IDENTITY(1,1) PRIMARY KEY, GEOM geometry)");
-        Register("SCATTER", "GEOMETRY", kSrid, "NULL");
+        RegisterGeomColumn(*admin_, "SCATTER", "GEOMETRY", kSrid);
         scatter_ = Scatter();
-        for (const Shape& s : scatter_) Insert("INSERT INTO dbo.SCATTER (GEOM) VALUES (:g)", s.value);
+        for (const Shape& s : scatter_)
+            InsertGeometry(*admin_, "INSERT INTO dbo.SCATTER (GEOM) VALUES (:g)", s.value);
 
         ConnectHost();
     }
@@ -240,19 +168,6 @@ protected:
         "04000000 FFFFFFFF 00000000 07 00000000 00000000 01 00000000 01000000 02 00000000 02000000 03",
     };
 
-    void Register(const std::string& table, const std::string& type, int32_t srid,
-                  const std::string& orientation) {
-        admin_->ExecSQL(
-            "INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
-            "GEOMETRY_TYPE, SRID, QGIS_PKEY, TOLERANCE, VERSION, GDO_ORIENTATION) VALUES ('dbo', '" +
-            table + "', 'GEOM', '" + type + "', " + std::to_string(srid) + ", 'ID', 0.001, 1, " +
-            orientation + ")");
-    }
-    void Insert(const std::string& sql, const std::string& value) {
-        dac::ParamList p;
-        p.CreateParam("g").SetAsBytes(value);
-        admin_->ExecSQL(sql, p);
-    }
     void ConnectHost() {
         host::ConnectionSettings settings;
         settings.name = "GIS";

@@ -19,14 +19,15 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
+#include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/ServerStandIn.h"
+#include "tests/support/Squares.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,10 +58,7 @@ protected:
         TempRegistry::SetUp();
         ResetOrvadaSettings();
         ServerSettings().DoDummyCS = false;
-        const std::string file = dac::ServerDirectory().CreateDatabase(test::kOraHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
-        gis_->Connect();
-        gis_->SetLogging(false);
+        gis_ = test::NewOracleStore(test::kOraHost, "GIS");
         test::BuildParcelStore(*gis_);
         db_ = ole::MakeComObject<TOracleO>();
         db_->OpenDatabase(
@@ -138,8 +136,7 @@ std::vector<XYZ> Ring(const Variant& value) {
 }
 
 Variant SquareBlob(double x, double y, double side) {
-    return StringAlsVarByteArray(
-        b::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}));
+    return StringAlsVarByteArray(b::Square(x, y, side));
 }
 
 TEST_F(OraRecordSetTest, ConnectingReadsTheMetadataWithTheSchemaBound) {

@@ -15,10 +15,10 @@
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/OracleDialect.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Variant.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
+#include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/ServerStandIn.h"
@@ -42,10 +42,7 @@ protected:
         TempRegistry::SetUp();
         ResetOrvadaSettings();
         ServerSettings().DoDummyCS = false;
-        const std::string file = dac::ServerDirectory().CreateDatabase(test::kOraHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
-        gis_->Connect();
-        gis_->SetLogging(false);
+        gis_ = test::NewOracleStore(test::kOraHost, "GIS");
         test::BuildParcelStore(*gis_);
         gis_->ExecSQL("CREATE TABLE GPARAMETERS (GPARAMETER VARCHAR2(64), GVALUE VARCHAR2(255))");
         gis_->ExecSQL("INSERT INTO GALIASTABLE VALUES ('GParameters', 'GPARAMETERS')");
@@ -96,19 +93,7 @@ protected:
         db_->Session().ClearLog();
         db_->TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef));
     }
-    std::vector<std::string> Rows(const std::string& sql) {
-        dac::Query q(*gis_);
-        q.SQL().SetText(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string row;
-            for (std::size_t i = 0; i < q.FieldCount(); ++i)
-                row += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("NULL") : q.Fields(i).AsString());
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) { return test::QueryRows(*gis_, sql); }
 
     test::ServerStandIn servers_;
     std::unique_ptr<dac::OracleConnection> gis_;

@@ -12,14 +12,14 @@
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/OracleConnection.h"
-#include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
+#include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/ServerStandIn.h"
+#include "tests/support/Squares.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,6 +33,9 @@ using ole::ComPtr;
 using ole::Variant;
 using ::testing::ElementsAre;
 namespace b = test::blob;
+using test::kAttRows;
+using test::kGeomRows;
+using test::kLogRows;
 
 std::string Shown(const dac::LoggedStatement& s) {
     std::string text = s.sql;
@@ -48,10 +51,7 @@ protected:
         TempRegistry::SetUp();
         ResetOrvadaSettings();
         ServerSettings().DoDummyCS = false;
-        const std::string file = dac::ServerDirectory().CreateDatabase(test::kOvHost, dac::kOracleDatabase);
-        ov_ = std::make_unique<dac::OracleConnection>(file, "ORVADA");
-        ov_->Connect();
-        ov_->SetLogging(false);
+        ov_ = test::NewOracleStore(test::kOvHost, "ORVADA");
         test::BuildTemporalStore(*ov_);
         db_ = ole::MakeComObject<TOracleO>();
         db_->OpenDatabase(
@@ -87,40 +87,12 @@ protected:
         for (const dac::LoggedStatement& s : db_->Session().Log()) shown.push_back(Shown(s));
         return shown;
     }
-    std::vector<std::string> Rows(const std::string& sql) {
-        dac::Query q(*ov_);
-        q.SQL().SetText(sql);
-        q.Open();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string row;
-            for (std::size_t i = 0; i < q.FieldCount(); ++i)
-                row += (i ? "|" : "") + (q.Fields(i).IsNull() ? std::string("NULL") : q.Fields(i).AsString());
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) { return test::QueryRows(*ov_, sql); }
 
     test::ServerStandIn servers_;
     std::unique_ptr<dac::OracleConnection> ov_;
     ComPtr<TOracleO> db_;
 };
-
-std::string Square(double x, double y, double side) {
-    return b::Polygon({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}});
-}
-
-// The versions of a temporal table: key, object, the value that changed, validity and
-// file numbers, kind of version.
-constexpr const char* kAttRows =
-    "SELECT ID, GEBAEUDE, NAME, date(VON_DATUM), date(BIS_DATUM), VON_AZ, BIS_AZ, "
-    "KENNUNG FROM GEBAEUDE_ATT ORDER BY ID";
-constexpr const char* kGeomRows =
-    "SELECT GDO_GID, GEBAEUDE, FLAECHE, date(VON_DATUM), date(BIS_DATUM), VON_AZ, "
-    "BIS_AZ, KENNUNG FROM GEBAEUDE_GEOM ORDER BY GDO_GID";
-constexpr const char* kLogRows =
-    "SELECT m.TableName, m.KeyField1, l.Type, l.KeyValue1 FROM GMODIFICATIONLOG l JOIN GMODIFIEDTABLES m ON "
-    "m.ModifiedTableID = l.ModifiedTableID ORDER BY l.ModificationNumber";
 
 TEST_F(OracleTemporalTest, AnEditKeepsTheOldVersionsAsHistoryAndLogsUnderTheView) {
     auto rs = OpenView();
@@ -128,7 +100,7 @@ TEST_F(OracleTemporalTest, AnEditKeepsTheOldVersionsAsHistoryAndLogsUnderTheView
     db_->Session().ClearLog();
     ASSERT_EQ(rs->raw_Edit(), S_OK);
     Field(*rs, "NAME").SetValue(Variant::FromString("Rathaus Neu"));
-    Field(*rs, "GEOMETRIE").SetValue(StringAlsVarByteArray(Square(40, 40, 5)));
+    Field(*rs, "GEOMETRIE").SetValue(StringAlsVarByteArray(b::Square(40, 40, 5)));
     EXPECT_EQ(rs->LastEditError(), "");
     ASSERT_EQ(rs->raw_Update(), S_OK);
     // The edit context, the configuration, the current versions; each old version copied
@@ -183,7 +155,7 @@ TEST_F(OracleTemporalTest, AnEditKeepsTheOldVersionsAsHistoryAndLogsUnderTheView
     EXPECT_THAT(Rows(kLogRows), ElementsAre("V_GEBAEUDE|GDO_GID|2|100"));
     // The recordset reads the new version, geometry included.
     EXPECT_EQ(VarAlsText(Field(*rs, "NAME").GetValue()), "Rathaus Neu");
-    EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOMETRIE").GetValue()), Square(40, 40, 5));
+    EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOMETRIE").GetValue()), b::Square(40, 40, 5));
 }
 
 TEST_F(OracleTemporalTest, AddNewMakesAnObjectWithKeysFromTheTemporalSequences) {
@@ -193,7 +165,7 @@ TEST_F(OracleTemporalTest, AddNewMakesAnObjectWithKeysFromTheTemporalSequences) 
     EXPECT_THAT(Log(), ::testing::Contains("SELECT ORVADA.SEQ_GEBAEUDE_ID.NEXTVAL FROM DUAL"));
     EXPECT_THAT(Log(), ::testing::Contains("SELECT ORVADA.SEQ_GEBAEUDE_GEOM_GDO_GID.NEXTVAL FROM DUAL"));
     Field(*rs, "NAME").SetValue(Variant::FromString("Neubau"));
-    Field(*rs, "GEOMETRIE").SetValue(StringAlsVarByteArray(Square(50, 50, 2)));
+    Field(*rs, "GEOMETRIE").SetValue(StringAlsVarByteArray(b::Square(50, 50, 2)));
     db_->Session().ClearLog();
     ASSERT_EQ(rs->raw_Update(), S_OK);
     EXPECT_EQ(rs->LastEditError(), "");
@@ -267,13 +239,13 @@ TEST_F(OracleTemporalTest, ACancelledEditWritesNothing) {
     const std::vector<std::string> before = Rows(kAttRows);
     ASSERT_EQ(rs->raw_Edit(), S_OK);
     Field(*rs, "NAME").SetValue(Variant::FromString("Verworfen"));
-    Field(*rs, "GEOMETRIE").SetValue(StringAlsVarByteArray(Square(70, 70, 1)));
+    Field(*rs, "GEOMETRIE").SetValue(StringAlsVarByteArray(b::Square(70, 70, 1)));
     ASSERT_EQ(rs->raw_CancelUpdate(), S_OK);
     EXPECT_EQ(Rows(kAttRows), before);
     EXPECT_THAT(Rows(kGeomRows), ElementsAre("100|1|100|2024-01-15|9999-12-31|AZ-1|NULL|N",
                                              "101|2|100|2024-03-01|9999-12-31|AZ-2|NULL|N"));
     EXPECT_TRUE(Rows(kLogRows).empty());
-    EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOMETRIE").GetValue()), Square(0, 0, 10));
+    EXPECT_EQ(VarByteArrayAlsString(Field(*rs, "GEOMETRIE").GetValue()), b::Square(0, 0, 10));
 }
 
 // The edit context is read by position: a procedure declaring fewer parameters fails the

@@ -10,6 +10,7 @@
 //   7 square 26..32 x 10..16
 // Against the window 12..28 (kWindow): envelope overlap 5, 6, 7; interaction 5, 7; inside 5.
 #include "platform/dac/OracleConnection.h"
+#include "tests/backends/oracle/support/OracleObjectMetadata.h"
 
 #include <string>
 
@@ -65,43 +66,11 @@ inline std::string OraPolygon(const std::string& ordinates) {
 // The store in the schema of `gis` (a connection as the user GIS, not logging).
 inline void BuildParcelStore(dac::OracleConnection& gis) {
     gis.StoreUser("GIS", kOraPassword);
-    const char* ddl[] = {
-        "CREATE TABLE GALIASTABLE (TableType VARCHAR2(64), TableName VARCHAR2(255))",
-        "CREATE TABLE GFEATURES (FeatureName VARCHAR2(255), GeometryType NUMBER(5), "
-        "PrimaryGeometryFieldName VARCHAR2(255), FeatureDescription VARCHAR2(255))",
-        "CREATE TABLE GFIELDLOOKUP (IndexID NUMBER(10) PRIMARY KEY, FeatureName VARCHAR2(255), FieldName "
-        "VARCHAR2(255))",
-        "CREATE TABLE ATTRIBUTEPROPERTIES (IndexID NUMBER(10) PRIMARY KEY, IsKeyField NUMBER(1), "
-        "FieldDescription VARCHAR2(255), FieldFormat VARCHAR2(255), FieldType NUMBER(5), IsFieldDisplayable "
-        "NUMBER(1), FieldPrecision NUMBER(5))",
-        "CREATE TABLE GEOMETRYPROPERTIES (IndexID NUMBER(10) PRIMARY KEY, PrimaryGeometryFlag NUMBER(1), "
-        "GeometryType NUMBER(5), GCoordSystemGUID VARCHAR2(64), FieldDescription VARCHAR2(255))",
-        "CREATE TABLE GCOORDSYSTEM (CSGUID VARCHAR2(64) PRIMARY KEY, Name VARCHAR2(255), Description "
-        "VARCHAR2(255))",
-        "CREATE TABLE GMODIFICATIONLOG (ModificationNumber NUMBER(10) PRIMARY KEY, Type NUMBER(5), "
-        "ModifiedTableID NUMBER(10), SESSIONID NUMBER(10), ModifiedDate DATE, KeyValue1 VARCHAR2(255), "
-        "KeyValue2 VARCHAR2(255), KeyValue3 VARCHAR2(255), KeyValue4 VARCHAR2(255), KeyValue5 VARCHAR2(255), "
-        "KeyValue6 VARCHAR2(255), KeyValue7 VARCHAR2(255), KeyValue8 VARCHAR2(255))",
-        "CREATE TABLE GMODIFIEDTABLES (ModifiedTableID NUMBER(10) PRIMARY KEY, TableName VARCHAR2(255), "
-        "KeyField1 VARCHAR2(255))",
-        "CREATE TABLE GORACLEFIELDMAPPING (OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), COLUMN_NAME "
-        "VARCHAR2(30), DATA_TYPE NUMBER(5), SEQUENCE_OWNER VARCHAR2(30), SEQUENCE_NAME VARCHAR2(30))",
-        "CREATE SEQUENCE SEQ_PARCELS_ID START WITH 100",
-        "CREATE SEQUENCE MODLOG_SEQ START WITH 1",
+    CreateObjectMetadata(gis);
+    gis.ExecSQL("CREATE SEQUENCE SEQ_PARCELS_ID START WITH 100");
+    gis.ExecSQL(
         "CREATE TABLE PARCELS (ID NUMBER(10) NOT NULL, NAME VARCHAR2(40), GEOMETRY MDSYS.SDO_GEOMETRY, "
-        "GEOMETRY_A NUMBER, GEOMETRY_L NUMBER, CONSTRAINT PK_PARCELS PRIMARY KEY (ID))",
-    };
-    for (const char* s : ddl) gis.ExecSQL(s);
-    const char* aliases[][2] = {{"INGRFeatures", "GFEATURES"},
-                                {"INGRFieldLookup", "GFIELDLOOKUP"},
-                                {"INGRAttributeProperties", "ATTRIBUTEPROPERTIES"},
-                                {"INGRGeometryProperties", "GEOMETRYPROPERTIES"},
-                                {"GCoordSystemTable", "GCOORDSYSTEM"},
-                                {"GModifications", "GMODIFICATIONLOG"},
-                                {"GModifiedTables", "GMODIFIEDTABLES"},
-                                {"GOracleFieldMapping", "GORACLEFIELDMAPPING"}};
-    for (const auto& a : aliases)
-        gis.ExecSQL(std::string("INSERT INTO GALIASTABLE VALUES ('") + a[0] + "', '" + a[1] + "')");
+        "GEOMETRY_A NUMBER, GEOMETRY_L NUMBER, CONSTRAINT PK_PARCELS PRIMARY KEY (ID))");
     gis.ExecSQL("INSERT INTO GFEATURES VALUES ('PARCELS', 2, 'GEOMETRY', 'Grundstücke')");
     gis.ExecSQL("INSERT INTO GFIELDLOOKUP VALUES (1, 'PARCELS', 'ID')");
     gis.ExecSQL("INSERT INTO GFIELDLOOKUP VALUES (2, 'PARCELS', 'NAME')");
@@ -110,16 +79,12 @@ inline void BuildParcelStore(dac::OracleConnection& gis) {
     gis.ExecSQL("INSERT INTO ATTRIBUTEPROPERTIES VALUES (2, 0, 'Name', NULL, 10, 1, 0)");
     gis.ExecSQL(std::string("INSERT INTO GEOMETRYPROPERTIES VALUES (3, 1, 2, '") + kOraCSGUID +
                 "', 'Fläche')");
-    gis.ExecSQL(std::string("INSERT INTO GCOORDSYSTEM VALUES ('") + kOraCSGUID +
-                "', 'EPSG:31256 MGI / Austria GK East', 'Gauß-Krüger Ost')");
+    AddGaussKruegerEast(gis, kOraCSGUID);
     gis.ExecSQL(
         "INSERT INTO GORACLEFIELDMAPPING VALUES ('GIS', 'PARCELS', 'ID', 4, 'GIS', 'SEQ_PARCELS_ID')");
     gis.ExecSQL("INSERT INTO GORACLEFIELDMAPPING VALUES ('GIS', 'GMODIFICATIONLOG', 'MODIFICATIONNUMBER', 4, "
                 "'GIS', 'MODLOG_SEQ')");
-    gis.ExecSQL(
-        "INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES ('PARCELS', "
-        "'GEOMETRY', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', -1000000, 1000000, 0.0005), "
-        "MDSYS.SDO_DIM_ELEMENT('Y', -1000000, 1000000, 0.0005)), 31256)");
+    RegisterSdoColumn(gis, "PARCELS", "GEOMETRY");
     for (const OraParcel& p : kOraParcels) {
         const std::string geometry = p.ordinates ? OraPolygon(p.ordinates) : std::string("NULL");
         const std::string side =

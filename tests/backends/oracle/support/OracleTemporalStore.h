@@ -15,6 +15,7 @@
 // The edit context: valid from 01.03.2024, file number "AZ-7", project 12.
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/Param.h"
+#include "tests/backends/oracle/support/OracleObjectMetadata.h"
 
 #include <string>
 
@@ -37,36 +38,26 @@ inline std::string OvSquare(double x, double y, double side) {
            ", " + n(x) + "," + n(y + side) + ", " + n(x) + "," + n(y) + "))";
 }
 
+// The versions of the temporal tables (key, object, the value that changed, validity and file
+// numbers, kind of version) and the log rows, as queries past the data server read them.
+inline constexpr const char* kAttRows =
+    "SELECT ID, GEBAEUDE, NAME, date(VON_DATUM), date(BIS_DATUM), VON_AZ, BIS_AZ, "
+    "KENNUNG FROM GEBAEUDE_ATT ORDER BY ID";
+inline constexpr const char* kGeomRows =
+    "SELECT GDO_GID, GEBAEUDE, FLAECHE, date(VON_DATUM), date(BIS_DATUM), VON_AZ, "
+    "BIS_AZ, KENNUNG FROM GEBAEUDE_GEOM ORDER BY GDO_GID";
+inline constexpr const char* kLogRows =
+    "SELECT m.TableName, m.KeyField1, l.Type, l.KeyValue1 FROM GMODIFICATIONLOG l JOIN GMODIFIEDTABLES m ON "
+    "m.ModifiedTableID = l.ModifiedTableID ORDER BY l.ModificationNumber";
+
 // The store in the schema of `ov` (a connection as the user ORVADA, not logging).
 inline void BuildTemporalStore(dac::OracleConnection& ov) {
     ov.StoreUser("ORVADA", kOvPassword);
     const char* const version =
         "VON_DATUM DATE, BIS_DATUM DATE, SYSVON_DATUM DATE, SYSBIS_DATUM DATE, "
         "VON_AZ VARCHAR2(40), BIS_AZ VARCHAR2(40), KENNUNG VARCHAR2(1), PROJEKT NUMBER(10)";
+    CreateObjectMetadata(ov, ", Orvada_Kennung VARCHAR2(255)");
     const std::string ddl[] = {
-        // GeoMedia's metadata.
-        "CREATE TABLE GALIASTABLE (TableType VARCHAR2(64), TableName VARCHAR2(255))",
-        "CREATE TABLE GFEATURES (FeatureName VARCHAR2(255), GeometryType NUMBER(5), "
-        "PrimaryGeometryFieldName VARCHAR2(255), FeatureDescription VARCHAR2(255), Orvada_Kennung "
-        "VARCHAR2(255))",
-        "CREATE TABLE GFIELDLOOKUP (IndexID NUMBER(10) PRIMARY KEY, FeatureName VARCHAR2(255), FieldName "
-        "VARCHAR2(255))",
-        "CREATE TABLE ATTRIBUTEPROPERTIES (IndexID NUMBER(10) PRIMARY KEY, IsKeyField NUMBER(1), "
-        "FieldDescription VARCHAR2(255), FieldFormat VARCHAR2(255), FieldType NUMBER(5), IsFieldDisplayable "
-        "NUMBER(1), FieldPrecision NUMBER(5))",
-        "CREATE TABLE GEOMETRYPROPERTIES (IndexID NUMBER(10) PRIMARY KEY, PrimaryGeometryFlag NUMBER(1), "
-        "GeometryType NUMBER(5), GCoordSystemGUID VARCHAR2(64), FieldDescription VARCHAR2(255))",
-        "CREATE TABLE GCOORDSYSTEM (CSGUID VARCHAR2(64) PRIMARY KEY, Name VARCHAR2(255), Description "
-        "VARCHAR2(255))",
-        "CREATE TABLE GMODIFICATIONLOG (ModificationNumber NUMBER(10) PRIMARY KEY, Type NUMBER(5), "
-        "ModifiedTableID NUMBER(10), SESSIONID NUMBER(10), ModifiedDate DATE, KeyValue1 VARCHAR2(255), "
-        "KeyValue2 VARCHAR2(255), KeyValue3 VARCHAR2(255), KeyValue4 VARCHAR2(255), KeyValue5 VARCHAR2(255), "
-        "KeyValue6 VARCHAR2(255), KeyValue7 VARCHAR2(255), KeyValue8 VARCHAR2(255))",
-        "CREATE TABLE GMODIFIEDTABLES (ModifiedTableID NUMBER(10) PRIMARY KEY, TableName VARCHAR2(255), "
-        "KeyField1 VARCHAR2(255))",
-        "CREATE TABLE GORACLEFIELDMAPPING (OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), COLUMN_NAME "
-        "VARCHAR2(30), DATA_TYPE NUMBER(5), SEQUENCE_OWNER VARCHAR2(30), SEQUENCE_NAME VARCHAR2(30))",
-        "CREATE SEQUENCE MODLOG_SEQ START WITH 1",
         // The temporal product's tables.
         "CREATE TABLE ORVADA_KENNUNG (View_Schema VARCHAR2(128), View_Name VARCHAR2(128), Orvada_Kennung "
         "VARCHAR2(1000))",
@@ -96,16 +87,6 @@ inline void BuildTemporalStore(dac::OracleConnection& ov) {
     };
     for (const std::string& s : ddl) ov.ExecSQL(s);
 
-    const char* aliases[][2] = {{"INGRFeatures", "GFEATURES"},
-                                {"INGRFieldLookup", "GFIELDLOOKUP"},
-                                {"INGRAttributeProperties", "ATTRIBUTEPROPERTIES"},
-                                {"INGRGeometryProperties", "GEOMETRYPROPERTIES"},
-                                {"GCoordSystemTable", "GCOORDSYSTEM"},
-                                {"GModifications", "GMODIFICATIONLOG"},
-                                {"GModifiedTables", "GMODIFIEDTABLES"},
-                                {"GOracleFieldMapping", "GORACLEFIELDMAPPING"}};
-    for (const auto& a : aliases)
-        ov.ExecSQL(std::string("INSERT INTO GALIASTABLE VALUES ('") + a[0] + "', '" + a[1] + "')");
     const std::string rows[] = {
         "INSERT INTO GFEATURES VALUES ('V_GEBAEUDE', 2, 'GEOMETRIE', 'Gebäude', NULL)",
         "INSERT INTO GFIELDLOOKUP VALUES (1, 'V_GEBAEUDE', 'GDO_GID')",
@@ -116,8 +97,6 @@ inline void BuildTemporalStore(dac::OracleConnection& ov) {
         "INSERT INTO ATTRIBUTEPROPERTIES VALUES (2, 0, 'Attribut', NULL, 4, 1, 0)",
         "INSERT INTO ATTRIBUTEPROPERTIES VALUES (3, 0, 'Name', NULL, 10, 1, 0)",
         std::string("INSERT INTO GEOMETRYPROPERTIES VALUES (4, 1, 2, '") + kOvCSGUID + "', 'Grundriss')",
-        std::string("INSERT INTO GCOORDSYSTEM VALUES ('") + kOvCSGUID +
-            "', 'EPSG:31256 MGI / Austria GK East', 'Gauß-Krüger Ost')",
         "INSERT INTO GORACLEFIELDMAPPING VALUES ('ORVADA', 'GMODIFICATIONLOG', 'MODIFICATIONNUMBER', 4, "
         "'ORVADA', 'MODLOG_SEQ')",
         "INSERT INTO ORVADA_KENNUNG VALUES ('ORVADA', 'V_GEBAEUDE', "
@@ -150,13 +129,8 @@ inline void BuildTemporalStore(dac::OracleConnection& ov) {
             "TO_DATE('2024-03-01','YYYY-MM-DD'), TO_DATE('9999-12-31','YYYY-MM-DD'), 'AZ-2', NULL, 'N', 12)",
     };
     for (const std::string& s : rows) ov.ExecSQL(s);
-    for (const char* table : {"V_GEBAEUDE", "GEBAEUDE_GEOM"})
-        ov.ExecSQL(
-            std::string("INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) "
-                        "VALUES ('") +
-            table +
-            "', 'GEOMETRIE', MDSYS.SDO_DIM_ARRAY(MDSYS.SDO_DIM_ELEMENT('X', -1000000, 1000000, 0.0005), "
-            "MDSYS.SDO_DIM_ELEMENT('Y', -1000000, 1000000, 0.0005)), 31256)");
+    AddGaussKruegerEast(ov, kOvCSGUID);
+    for (const char* table : {"V_GEBAEUDE", "GEBAEUDE_GEOM"}) RegisterSdoColumn(ov, table, "GEOMETRIE");
 
     using dac::FieldKind;
     using dac::Param;

@@ -1,0 +1,41 @@
+#pragma once
+// A test over built libraries registered into a fresh registry by `gmhost register`, as an
+// installation registers them, with the host's own classes beside them in this process.
+#include "host/HostClasses.h"
+#include "platform/registry/Registry.h"
+#include "tests/e2e/support/HostProcess.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+namespace qz::test {
+
+class RegisteredHostTest : public registry::test::TempRegistry {
+protected:
+    // A value of the data servers' settings (HKCU\SOFTWARE\Brendholt\QZGDO).
+    static void WriteServerSetting(const std::string& name, const std::string& value) {
+        registry::TRegistry reg(registry::HKey::CurrentUser);
+        reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+        reg.WriteString(name, value);
+    }
+
+    // The host's classes registered here and `libraries` by the host process, the data servers
+    // told to place no coordinate system of their own; the registry is then read back from
+    // what the registering process wrote, as a new process would read it. Call it through
+    // ASSERT_NO_FATAL_FAILURE.
+    void RegisterWithHost(std::initializer_list<const char*> libraries) {
+        host::RegisterHostClasses();
+        WriteServerSetting("DoDummyCS", "False");
+        for (const char* library : libraries) {
+            int rc = 0;
+            const std::string out = RunHost("register " + ResolvedPath(library), rc);
+            ASSERT_EQ(rc, 0) << out;
+        }
+        ReopenFromCopy();
+    }
+};
+
+} // namespace qz::test
