@@ -4,60 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tests/e2e/GmHostRun.h"
 
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-
-#include "tests/platform/registry/RegistryTestSupport.h"
-
+namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct HostRun {
-    int exitCode;
-    std::string output; // stdout and stderr together
-};
-
-HostRun RunHost(const std::string& args) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-class GmHostOrvadaAppTest : public qz::registry::test::TempRegistry {
+class GmHostOrvadaAppTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ASSERT_EQ(RunHost("register " + Real(QZ_FAKE_GDO)).exitCode, 0);
-        ASSERT_EQ(RunHost("register " + Real(GMORVADA_LIBRARY)).exitCode, 0);
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir_ + "/" + name;
-        WriteFile(path, text);
-        return path;
-    }
-
-    HostRun Run(const std::string& progId, const std::string& workspace, const std::string& script = {},
-                const std::string& more = {}) {
-        std::string args = "run " + progId + " --workspace " + Write("ws.txt", workspace);
-        if (!script.empty()) args += " --script " + Write("script.txt", script);
-        return RunHost(args + " " + more);
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZ_FAKE_GDO, GMORVADA_LIBRARY}));
     }
 };
 
@@ -70,9 +29,9 @@ const char* kSelection = "connection Kataster type=QZGDO.SQLServer location=kata
                          "select Kataster PARZELLE key=ID 1 2\n";
 
 TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForTheCallback) {
-    const HostRun run =
+    const CommandResult run =
         Run("GMOrvada.OVGM_ZeigeAttribute", std::string(kSelection) + "outside callback 1 after=1\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "run GMOrvada.OVGM_ZeigeAttribute\n"
                           "> Initialize\n"
                           "> CanEnable: True\n"
@@ -113,9 +72,9 @@ TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForT
 // the host stops waiting; the failure is shown and the work ends.
 TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
     const std::string stopped = "the host stopped waiting (wait limit of 1.25 s reached)";
-    const HostRun run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection, "answer \"" + stopped + "\" OK\n",
-                            "--wait-limit 1.25");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const CommandResult run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection,
+                                  "answer \"" + stopped + "\" OK\n", "--wait-limit 1.25");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("outside: ZeigeAttribute.StartDialog()\n"
                                       "idle (30) x4\n" +
                                       stopped +
@@ -126,10 +85,10 @@ TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
 }
 
 TEST_F(GmHostOrvadaAppTest, TheAutomaticTransferHandsOverAndDoesNotWait) {
-    const HostRun run =
+    const CommandResult run =
         Run("GMOrvada.OVGM_UebertrageAuswahl", kSelection,
             "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("begin work (29)\n"
                                       "outside: UebertrageAuswahl.Reset()\n"
                                       "outside: UebertrageAuswahl.SetFormFlag(False)\n"
@@ -150,7 +109,7 @@ TEST_F(GmHostOrvadaAppTest, TheAutomaticTransferHandsOverAndDoesNotWait) {
 }
 
 TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce) {
-    const HostRun run =
+    const CommandResult run =
         Run("GMOrvada.OVGM_ViewVerwaltung",
             "connection A type=QZGDO.SQLServer location=kataster?a "
             "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
@@ -158,7 +117,7 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
             "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
             "outside callback 2 after=1\n"
             "outside changedview \"A\tV_PARZ\" \"A\tV_GRENZE\" B Z\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
               "run GMOrvada.OVGM_ViewVerwaltung\n"
               "> Initialize\n"
@@ -201,14 +160,14 @@ TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce
 // A view management that does not take AddConnectionDB gets each connection without its
 // database through AddConnection, and the run goes on as usual.
 TEST_F(GmHostOrvadaAppTest, AViewManagementRefusingAddConnectionDbGetsAddConnection) {
-    const HostRun run =
+    const CommandResult run =
         Run("GMOrvada.OVGM_ViewVerwaltung",
             "connection A type=QZGDO.SQLServer location=kataster?a "
             "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
             "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
             "outside callback 1 after=1\n"
             "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
               "run GMOrvada.OVGM_ViewVerwaltung\n"
               "> Initialize\n"
@@ -245,8 +204,8 @@ TEST_F(GmHostOrvadaAppTest, TheTimeReferenceIsNotActivatedWithoutARunningEdit) {
     for (const std::string& workspace :
          {std::string("connection Acc type=Access.GDatabase location=parcel\n"),
           std::string(kSelection) + "outside callback 2 after=2\n"}) {
-        const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const CommandResult run = Run("GMOrvada.OV_Zeitbezug", workspace);
+        EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("> CanEnable: False\n> Terminate\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
     }
@@ -269,9 +228,9 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
             std::string(progId) == "OVGM_UebertrageAuswahl"
                 ? "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n"
                 : "";
-        const HostRun run =
+        const CommandResult run =
             Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + quoted + "\" OK\n");
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("message " + message + " [Information] -> OK\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
         EXPECT_THAT(run.output, HasSubstr("select set: 2\n"));
@@ -279,3 +238,4 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
 }
 
 } // namespace
+} // namespace qz::test

@@ -3,15 +3,12 @@
 // stand-in: a fresh registry with QZGDO and GMOrvada registered, and the database GIS of the
 // server SRV\INST holding the temporal product's feature class PARCELS (three rows, key ID,
 // identifier record "Table/PARCELS"). The login's password must never reach a transcript.
-#include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,16 +16,11 @@ namespace qz::test {
 
 inline constexpr const char* kOrvadaPassword = "ge/heim";
 
-class OrvadaStandInRun : public registry::test::TempRegistry {
+class OrvadaStandInRun : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            char resolved[PATH_MAX];
-            const std::string path = ::realpath(library, resolved) ? resolved : library;
-            const CommandResult r = RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(path));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         admin_ = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo", "OV_System"});
         admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kOrvadaPassword);
         InstallSQLServerCatalog(*admin_);
@@ -55,17 +47,13 @@ protected:
                kOrvadaPassword + "@GIS@dbo@@\"\n";
     }
 
+    // The script file is handed over even when it is empty.
     CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
-        const std::string ws = scratch_.Dir() + "ws.txt", sc = scratch_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
+        return RunFiles(progId, Write("ws.txt", workspace), Write("script.txt", script));
     }
 
     ServerStandIn servers_;
     std::unique_ptr<dac::ServerConnection> admin_; // set-up connection, not logged
-    GPFolder scratch_;
 };
 
 } // namespace qz::test
