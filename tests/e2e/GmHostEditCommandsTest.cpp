@@ -2,14 +2,12 @@
 // server stand-in: two connections, each on its own database, a closed one and a GeoPackage one.
 // After each run a connection of its own to each database says which rows were committed.
 #include "platform/dac/Query.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -18,22 +16,13 @@
 namespace qz::test {
 namespace {
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
 constexpr const char* kPassword = "geheim";
 
-class GmHostEditCommandsTest : public registry::test::TempRegistry {
+class GmHostEditCommandsTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         for (const char* db : {"GIS1", "GIS2"}) admins_.push_back(Database(db));
         gpkg_ = files_.Dir() + "kataster.gpkg";
         files_.AddLayer(gpkg_, "punkte", "WKT,nr\n\"POINT(1 2)\",7\n", "EPSG:31256", "-nlt POINT");
@@ -74,14 +63,6 @@ protected:
                   std::string(kPassword) + "@GIS1@dbo@@\"\n";
         }
         return ws;
-    }
-
-    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
-        const std::string ws = files_.Dir() + "ws.txt", sc = files_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
     }
 
     ServerStandIn servers_;

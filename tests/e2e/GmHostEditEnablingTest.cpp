@@ -2,14 +2,12 @@
 // through `gmhost run` as the host asks (CanEnable) over the SQL Server data server on the
 // server stand-in: two open connections, each on its own database, a closed one and a
 // GeoPackage one. The stop command is the run's command (it hears the application events).
-#include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -18,11 +16,6 @@
 
 namespace qz::test {
 namespace {
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 constexpr const char* kPassword = "geheim";
 
@@ -42,16 +35,11 @@ void PrintTo(const Session& s, std::ostream* os) {
     *os << s.name;
 }
 
-class GmHostEditEnablingTest : public registry::test::TempRegistry,
-                               public ::testing::WithParamInterface<Session> {
+class GmHostEditEnablingTest : public GmHostRun, public ::testing::WithParamInterface<Session> {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         for (const char* db : {"GIS1", "GIS2"}) {
             auto admin = servers_.CreateDatabase("SRV\\INST", db, {"dbo"});
             admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
@@ -80,14 +68,6 @@ protected:
         ws += "connection Zu type=QZGDO.SQLServer location=GIS1 status=0 connect=\"SRV\\INST@gis_user@" +
               std::string(kPassword) + "@GIS1@dbo@@\"\n";
         return ws;
-    }
-
-    CommandResult Run(const std::string& workspace, const std::string& script) {
-        const std::string ws = files_.Dir() + "ws.txt", sc = files_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OV_StopEdit --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
     }
 
     ServerStandIn servers_;
@@ -119,7 +99,7 @@ TEST_P(GmHostEditEnablingTest, EachStepLeavesTheCommandsEnabledAsItsState) {
         script += step.script + kAsk;
         expected.emplace_back(step.enabled);
     }
-    const CommandResult r = Run(Workspace(s.transactionEdit), script);
+    const CommandResult r = Run("GMOrvada.OV_StopEdit", Workspace(s.transactionEdit), script);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(Enabling(r.output), expected) << r.output;
 }

@@ -35,9 +35,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Register({QZ_FAKE_GDO, QZE2E_COMMANDS, QZE2E_FORMS}));
     }
 
-    CommandResult Run(const FormRun& r) {
-        return RunFiles(r.progId, Write("ws.txt", r.workspace), Write("script.txt", r.script));
-    }
+    CommandResult Run(const FormRun& r) { return GmHostRun::Run(r.progId, r.workspace, r.script); }
 };
 
 TEST_P(GmHostFormsTest, PlaysTheScriptOnTheForms) {

@@ -51,7 +51,8 @@ protected:
         return RunGmHost(args + " " + more);
     }
 
-    // The same over the text of a workspace and a script (none when empty).
+    // The same over the text of a workspace and a script. An empty script is none: without steps
+    // the host has nothing of the file to read.
     CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script = {},
                       const std::string& more = {}) {
         return RunFiles(progId, Write("ws.txt", workspace), script.empty() ? "" : Write("script.txt", script),

@@ -15,15 +15,13 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 #include "typelibs/GMOrvada_TLB.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -46,11 +44,6 @@ std::string ScriptQuoted(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out;
-}
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
 }
 
 const char* const kDialog = "wähle Tabelle/Verknüpfungsfeld";
@@ -95,18 +88,14 @@ std::vector<std::string> Range(int from, int to) {
     return v;
 }
 
-class HoleAuswahlTest : public registry::test::TempRegistry {
+class HoleAuswahlTest : public GmHostRun {
 protected:
     static void SetUpTestSuite() { gpkg_ = std::make_unique<GeoPackageFile>(); }
     static void TearDownTestSuite() { gpkg_.reset(); }
 
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         Setting("\\SOFTWARE\\Brendholt\\QZGDO", "DoDummyCS", "False");
         Setting("\\SOFTWARE\\Brendholt\\QZGDO", "EPSGFolder", QZ_CATALOG_DIR "/");
         host::RegisterHostClasses();
@@ -121,7 +110,7 @@ protected:
         vcl::UIResponder::Instance().Reset();
         doc_ = nullptr;
         app_.Reset();
-        TempRegistry::TearDown();
+        GmHostRun::TearDown();
     }
 
     static void Setting(const std::string& key, const std::string& name, const std::string& value) {
@@ -528,11 +517,7 @@ TEST_F(HoleAuswahlTest, TheNineSettingsAreWrittenOnOKAndOfferedOnTheNextRun) {
 class HoleAuswahlGmHostTest : public HoleAuswahlTest {
 protected:
     CommandResult RunGmHost(const std::string& workspace, const std::string& script) {
-        const std::string ws = gpkg_->folder.Dir() + "ws.txt", sc = gpkg_->folder.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_HoleAuswahl --workspace " +
-                          ShellQuote(ws) + " --script " + ShellQuote(sc));
+        return GmHostRun::Run("GMOrvada.OVGM_HoleAuswahl", workspace, script);
     }
     std::string SampleWorkspace() {
         const std::string demo = gpkg_->folder.Dir() + "demo.gpkg";

@@ -13,16 +13,14 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,11 +36,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
 constexpr const char* kPassword = "ge/heim";
 
 std::string Points(int count, int nullAt = 0) {
@@ -55,7 +48,7 @@ std::string Points(int count, int nullAt = 0) {
 
 using User = std::function<void(vcl::FormDriver&)>;
 
-class ObjektAnalyseTest : public registry::test::TempRegistry {
+class ObjektAnalyseTest : public GmHostRun {
 protected:
     static void SetUpTestSuite() {
         files_ = std::make_unique<GPFolder>();
@@ -69,12 +62,8 @@ protected:
     static void TearDownTestSuite() { files_.reset(); }
 
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         Setting("DoDummyCS", "False");
         Setting("EPSGFolder", QZ_CATALOG_DIR "/");
         auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo"});
@@ -112,7 +101,7 @@ protected:
         vcl::UIResponder::Instance().Reset();
         doc_ = nullptr;
         app_.Reset();
-        TempRegistry::TearDown();
+        GmHostRun::TearDown();
     }
 
     static void Setting(const std::string& name, const std::string& value) {
@@ -321,30 +310,28 @@ TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
 // `gmhost run` as a process: the dialog filled in by the script's form block, the objects of a
 // GeoPackage class handed over one by one, the box answered; the password nowhere in the output.
 TEST_F(ObjektAnalyseTest, ThroughGmHostTheScriptFillsInTheDialogAndTheObjectsAreAnalysed) {
-    const std::string ws = files_->Dir() + "oa-ws.txt", sc = files_->Dir() + "oa-script.txt";
-    WriteFile(ws, "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
-                      "\n"
-                      "connection Kataster type=QZGDO.SQLServer location=GIS connect=\"SRV\\INST@gis_user@" +
-                      kPassword +
-                      "@GIS@dbo@@\"\n"
-                      "outside objects 1\n");
-    WriteFile(sc, "form Objekt-Analyse\n"
-                  "  pick cbConnection GP\n"
-                  "  pick cbFeature objekte49\n"
-                  "  pick cbField nr\n"
-                  "  pick cbOracleCon Kataster\n"
-                  "  pick cbProtokoll \"12 B\"\n"
-                  "  check cbLoeschen false\n"
-                  "  check cbFehlende true\n"
-                  "  text edStichtag 31.12.2023\n"
-                  "  focus cbField\n"
-                  "  click btStart\n"
-                  "  click BitBtn2\n"
-                  "end\n"
-                  "answer \"49 neue Protokolleinträge erstellt!\" OK\n");
-    const CommandResult run =
-        RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_ObjektAnalyse --workspace " + ShellQuote(ws) +
-                   " --script " + ShellQuote(sc));
+    const CommandResult run = GmHostRun::Run(
+        "GMOrvada.OVGM_ObjektAnalyse",
+        "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
+            "\n"
+            "connection Kataster type=QZGDO.SQLServer location=GIS connect=\"SRV\\INST@gis_user@" +
+            kPassword +
+            "@GIS@dbo@@\"\n"
+            "outside objects 1\n",
+        "form Objekt-Analyse\n"
+        "  pick cbConnection GP\n"
+        "  pick cbFeature objekte49\n"
+        "  pick cbField nr\n"
+        "  pick cbOracleCon Kataster\n"
+        "  pick cbProtokoll \"12 B\"\n"
+        "  check cbLoeschen false\n"
+        "  check cbFehlende true\n"
+        "  text edStichtag 31.12.2023\n"
+        "  focus cbField\n"
+        "  click btStart\n"
+        "  click BitBtn2\n"
+        "end\n"
+        "answer \"49 neue Protokolleinträge erstellt!\" OK\n");
     EXPECT_EQ(run.status, 0) << run.output;
     std::string objects;
     for (int i = 1; i <= 49; ++i)

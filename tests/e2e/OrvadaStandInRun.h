@@ -47,11 +47,6 @@ protected:
                kOrvadaPassword + "@GIS@dbo@@\"\n";
     }
 
-    // The script file is handed over even when it is empty.
-    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
-        return RunFiles(progId, Write("ws.txt", workspace), Write("script.txt", script));
-    }
-
     ServerStandIn servers_;
     std::unique_ptr<dac::ServerConnection> admin_; // set-up connection, not logged
 };
