@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 
 namespace qz::test {
 namespace {
@@ -32,39 +33,7 @@ TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForT
     const CommandResult run =
         Run("GMOrvada.OVGM_ZeigeAttribute", std::string(kSelection) + "outside callback 1 after=1\n");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_ZeigeAttribute\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: ZeigeAttribute.Reset()\n"
-                          "outside: ZeigeAttribute.SetCallback(<object>)\n"
-                          "outside: ZeigeAttribute.UserName(\"amt\")\n"
-                          "outside: ZeigeAttribute.Password(***)\n"
-                          "outside: ZeigeAttribute.Host(\"srv\")\n"
-                          "outside: ZeigeAttribute.Schema(\"dbo\")\n"
-                          "outside: ZeigeAttribute.Database(\"kat\")\n"
-                          "outside: ZeigeAttribute.SetTableName(\"PARZELLE\")\n"
-                          "outside: ZeigeAttribute.SetFeatureName(\"\")\n"
-                          "outside: ZeigeAttribute.SetPrimKeyName(\"ID\")\n"
-                          "outside: ZeigeAttribute.SetSingleForm(False)\n"
-                          "outside: ZeigeAttribute.SetReadOnly(False)\n"
-                          "outside: ZeigeAttribute.AddKeyValues(\"1,2\")\n"
-                          "outside: Callback.SetState(0)\n"
-                          "outside: ZeigeAttribute.StartDialog()\n"
-                          "idle (30)\n"
-                          "outside: Callback.GetState() -> 1 after 1 polls\n"
-                          "outside: ZeigeAttribute.Finish()\n"
-                          "connection Kataster: refresh (34, False)\n"
-                          "document refresh (29)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "outside: ZeigeAttribute.SetCallback(nil)\n"
-                          "outside: ZeigeAttribute.Shutdown()\n"
-                          "select set: 2\n"
-                          "  GeometryObject PARZELLE ID=1\n"
-                          "  GeometryObject PARZELLE ID=2\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.output, AttributeDisplayRun("amt", "srv", "kat", "PARZELLE", 1));
     EXPECT_THAT(run.output, Not(HasSubstr("heim")));
 }
 
@@ -108,92 +77,83 @@ TEST_F(GmHostOrvadaAppTest, TheAutomaticTransferHandsOverAndDoesNotWait) {
     EXPECT_THAT(run.output, Not(HasSubstr("heim")));
 }
 
+// The view management's connections: A on SQL Server, B on Oracle.
+const std::string kConnectionA =
+    "connection A type=QZGDO.SQLServer location=kataster?a connect=\"srv@amt@ge/heim@kat@dbo@@\"\n";
+const std::string kConnectionB =
+    "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n";
+// The view management's run up to the connections it is given.
+const std::string kViewManagementStarted = Started("OVGM_ViewVerwaltung") +
+                                           "outside: ViewVerwaltung.Init()\n"
+                                           "outside: ViewVerwaltung.SetCallback(<object>)\n"
+                                           "outside: ViewVerwaltung.ResetConnections()\n";
+
 TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce) {
-    const CommandResult run =
-        Run("GMOrvada.OVGM_ViewVerwaltung",
-            "connection A type=QZGDO.SQLServer location=kataster?a "
-            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
-            "connection Zu type=QZGDO.SQLServer location=kataster?zu status=0\n"
-            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
+    const CommandResult run = Run(
+        "GMOrvada.OVGM_ViewVerwaltung",
+        kConnectionA + "connection Zu type=QZGDO.SQLServer location=kataster?zu status=0\n" + kConnectionB +
             "outside callback 2 after=1\n"
             "outside changedview \"A\tV_PARZ\" \"A\tV_GRENZE\" B Z\n");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
-              "run GMOrvada.OVGM_ViewVerwaltung\n"
-              "> Initialize\n"
-              "> CanEnable: True\n"
-              "> Activate\n"
-              "begin work (29)\n"
-              "outside: ViewVerwaltung.Init()\n"
-              "outside: ViewVerwaltung.SetCallback(<object>)\n"
-              "outside: ViewVerwaltung.ResetConnections()\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\")\n"
-              "outside: Callback.SetState(0)\n"
-              "outside: ViewVerwaltung.StartDialog()\n"
-              "idle (30)\n"
-              "outside: Callback.GetState() -> 2 after 1 polls\n"
-              "outside: ViewVerwaltung.Finish()\n"
-              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
-              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
-              "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"\n"
-              "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"\n"
-              "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"\n"
-              "outside: ViewVerwaltung.GetChangedView(4) -> False\n"
-              "status: lade Metadaten für A...\n"
-              "connection A: disconnect (33)\n"
-              "idle (30)\n"
-              "connection A: connect (32)\n"
-              "connection A: reload metadata (36)\n"
-              "status: lade Metadaten für B...\n"
-              "connection B: disconnect (33)\n"
-              "idle (30)\n"
-              "connection B: connect (32)\n"
-              "connection B: reload metadata (36)\n"
-              "status cleared\n"
-              "end work (31)\n"
-              "> Terminate\n"
-              "select set: 0\n"
-              "query folders:\n");
+              kViewManagementStarted +
+                  "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")\n"
+                  "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\")\n"
+                  "outside: Callback.SetState(0)\n"
+                  "outside: ViewVerwaltung.StartDialog()\n"
+                  "idle (30)\n"
+                  "outside: Callback.GetState() -> 2 after 1 polls\n"
+                  "outside: ViewVerwaltung.Finish()\n"
+                  "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(4) -> False\n"
+                  "status: lade Metadaten für A...\n"
+                  "connection A: disconnect (33)\n"
+                  "idle (30)\n"
+                  "connection A: connect (32)\n"
+                  "connection A: reload metadata (36)\n"
+                  "status: lade Metadaten für B...\n"
+                  "connection B: disconnect (33)\n"
+                  "idle (30)\n"
+                  "connection B: connect (32)\n"
+                  "connection B: reload metadata (36)\n"
+                  "status cleared\n"
+                  "end work (31)\n"
+                  "> Terminate\n"
+                  "select set: 0\n"
+                  "query folders:\n");
 }
 
 // A view management that does not take AddConnectionDB gets each connection without its
 // database through AddConnection, and the run goes on as usual.
 TEST_F(GmHostOrvadaAppTest, AViewManagementRefusingAddConnectionDbGetsAddConnection) {
     const CommandResult run =
-        Run("GMOrvada.OVGM_ViewVerwaltung",
-            "connection A type=QZGDO.SQLServer location=kataster?a "
-            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
-            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
-            "outside callback 1 after=1\n"
-            "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
+        Run("GMOrvada.OVGM_ViewVerwaltung", kConnectionA + kConnectionB +
+                                                "outside callback 1 after=1\n"
+                                                "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
-              "run GMOrvada.OVGM_ViewVerwaltung\n"
-              "> Initialize\n"
-              "> CanEnable: True\n"
-              "> Activate\n"
-              "begin work (29)\n"
-              "outside: ViewVerwaltung.Init()\n"
-              "outside: ViewVerwaltung.SetCallback(<object>)\n"
-              "outside: ViewVerwaltung.ResetConnections()\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\") "
-              "failed 0x80004001\n"
-              "outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\") "
-              "failed 0x80004001\n"
-              "outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
-              "outside: Callback.SetState(0)\n"
-              "outside: ViewVerwaltung.StartDialog()\n"
-              "idle (30)\n"
-              "outside: Callback.GetState() -> 1 after 1 polls\n"
-              "outside: ViewVerwaltung.Finish()\n"
-              "outside: ViewVerwaltung.GetChangedView(0) -> False\n"
-              "status cleared\n"
-              "end work (31)\n"
-              "> Terminate\n"
-              "select set: 0\n"
-              "query folders:\n");
+              kViewManagementStarted +
+                  "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\") "
+                  "failed 0x80004001\n"
+                  "outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"
+                  "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\") "
+                  "failed 0x80004001\n"
+                  "outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
+                  "outside: Callback.SetState(0)\n"
+                  "outside: ViewVerwaltung.StartDialog()\n"
+                  "idle (30)\n"
+                  "outside: Callback.GetState() -> 1 after 1 polls\n"
+                  "outside: ViewVerwaltung.Finish()\n"
+                  "outside: ViewVerwaltung.GetChangedView(0) -> False\n"
+                  "status cleared\n"
+                  "end work (31)\n"
+                  "> Terminate\n"
+                  "select set: 0\n"
+                  "query folders:\n");
     EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
 }
 
