@@ -2,7 +2,7 @@
 // server stand-in: two connections, each on its own database, a closed one and a GeoPackage one.
 // After each run a connection of its own to each database says which rows were committed.
 #include "platform/dac/Query.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -30,12 +30,7 @@ protected:
 
     // A database with the table STREETS of two rows, its label "alt" in both.
     std::unique_ptr<dac::ServerConnection> Database(const std::string& name) {
-        auto admin = servers_.CreateDatabase("SRV\\INST", name, {"dbo"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
+        auto admin = GisUserDatabase(servers_, name, kPassword);
         admin->ExecSQL("CREATE TABLE dbo.STREETS (STREET_NO NVARCHAR(10) PRIMARY KEY, LABEL NVARCHAR(40))");
         admin->ExecSQL("INSERT INTO dbo.STREETS VALUES ('1', 'alt'), ('2', 'alt')");
         return admin;

@@ -2,7 +2,7 @@
 // through `gmhost run` as the host asks (CanEnable) over the SQL Server data server on the
 // server stand-in: two open connections, each on its own database, a closed one and a
 // GeoPackage one. The stop command is the run's command (it hears the application events).
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -41,12 +41,7 @@ protected:
         GmHostRun::SetUp();
         ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         for (const char* db : {"GIS1", "GIS2"}) {
-            auto admin = servers_.CreateDatabase("SRV\\INST", db, {"dbo"});
-            admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-            InstallSQLServerCatalog(*admin);
-            AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-            CreateGeometryColumnsTable(*admin);
-            CreateLogTables(*admin, "dbo");
+            auto admin = GisUserDatabase(servers_, db, kPassword);
             admin->ExecSQL(
                 "CREATE TABLE dbo.STREETS (STREET_NO NVARCHAR(10) PRIMARY KEY, LABEL NVARCHAR(40))");
             admin->ExecSQL("INSERT INTO dbo.STREETS VALUES ('1', 'alt')");

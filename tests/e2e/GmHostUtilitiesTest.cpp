@@ -6,7 +6,7 @@
 #include "host/AccessDataServer.h"
 #include "platform/ole/OleTypes.h"
 #include "platform/registry/Registry.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -44,12 +44,7 @@ protected:
     // Database GIS of server SRV\INST: the login gis_user with the default schema dbo, the
     // geometry table PARCELS with two rows and the attribute table STREETS.
     void SQLServerStore() {
-        auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kLoginPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
+        auto admin = GisUserDatabase(servers_, "GIS", kLoginPassword);
         admin->ExecSQL("CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), "
                        "GEOM geometry)");
         admin->ExecSQL("INSERT INTO dbo.PARCELS (NAME) VALUES ('Nord'), ('Sued')");

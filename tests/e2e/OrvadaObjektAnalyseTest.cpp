@@ -13,7 +13,7 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -66,12 +66,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         Setting("DoDummyCS", "False");
         Setting("EPSGFolder", QZ_CATALOG_DIR "/");
-        auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
+        auto admin = GisUserDatabase(servers_, "GIS", kPassword);
         admin->ExecSQL(
             "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
         admin->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "

@@ -3,7 +3,7 @@
 // stand-in: a fresh registry with QZGDO and GMOrvada registered, and the database GIS of the
 // server SRV\INST holding the temporal product's feature class PARCELS (three rows, key ID,
 // identifier record "Table/PARCELS"). The login's password must never reach a transcript.
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -21,12 +21,7 @@ protected:
     void SetUp() override {
         GmHostRun::SetUp();
         ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
-        admin_ = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo", "OV_System"});
-        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kOrvadaPassword);
-        InstallSQLServerCatalog(*admin_);
-        AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin_);
-        CreateLogTables(*admin_, "dbo");
+        admin_ = GisUserDatabase(servers_, "GIS", kOrvadaPassword, {"dbo", "OV_System"});
         admin_->ExecSQL(
             "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
         admin_->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
