@@ -2,9 +2,7 @@
 // through `gmhost run` as the host asks (CanEnable) over the SQL Server data server on the
 // server stand-in: two open connections, each on its own database, a closed one and a
 // GeoPackage one. The stop command is the run's command (it hears the application events).
-#include "tests/e2e/GisUserDatabase.h"
-#include "tests/e2e/GmHostRun.h"
-#include "tests/support/ServerStandIn.h"
+#include "tests/e2e/StreetsEditRun.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +14,6 @@
 
 namespace qz::test {
 namespace {
-
-constexpr const char* kPassword = "geheim";
 
 // One step of a session and the enabling it leaves: start, save and stop, as "TFF".
 struct SessionStep {
@@ -35,40 +31,9 @@ void PrintTo(const Session& s, std::ostream* os) {
     *os << s.name;
 }
 
-class GmHostEditEnablingTest : public GmHostRun, public ::testing::WithParamInterface<Session> {
+class GmHostEditEnablingTest : public StreetsEditRun, public ::testing::WithParamInterface<Session> {
 protected:
-    void SetUp() override {
-        GmHostRun::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
-        for (const char* db : {"GIS1", "GIS2"}) {
-            auto admin = GisUserDatabase(servers_, db, kPassword);
-            admin->ExecSQL(
-                "CREATE TABLE dbo.STREETS (STREET_NO NVARCHAR(10) PRIMARY KEY, LABEL NVARCHAR(40))");
-            admin->ExecSQL("INSERT INTO dbo.STREETS VALUES ('1', 'alt')");
-            admins_.push_back(std::move(admin));
-        }
-        gpkg_ = files_.Dir() + "kataster.gpkg";
-        files_.AddLayer(gpkg_, "punkte", "WKT,nr\n\"POINT(1 2)\",7\n", "EPSG:31256", "-nlt POINT");
-    }
-
-    std::string Workspace(bool transactionEdit) const {
-        std::string ws = "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                         "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
-                         "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " +
-                         std::string(transactionEdit ? "True" : "False") + "\n";
-        ws += "connection GP type=QZGDO.GeoPackage location=" + gpkg_ + "\n";
-        for (const char* db : {"GIS1", "GIS2"})
-            ws += std::string("connection K") + db[3] + " type=QZGDO.SQLServer location=" + db +
-                  " connect=\"SRV\\INST@gis_user@" + kPassword + "@" + db + "@dbo@@\"\n";
-        ws += "connection Zu type=QZGDO.SQLServer location=GIS1 status=0 connect=\"SRV\\INST@gis_user@" +
-              std::string(kPassword) + "@GIS1@dbo@@\"\n";
-        return ws;
-    }
-
-    ServerStandIn servers_;
-    GPFolder files_;
-    std::string gpkg_;
-    std::vector<std::unique_ptr<dac::ServerConnection>> admins_;
+    GmHostEditEnablingTest() : StreetsEditRun("('1', 'alt')") {}
 };
 
 const char* kAsk = "canenable GMOrvada.OV_StartEdit\ncanenable GMOrvada.OV_SaveEdits\ncanenable\n";
