@@ -16,6 +16,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 #include "typelibs/GMOrvada_TLB.h"
 
 #include <gmock/gmock.h>
@@ -544,22 +545,20 @@ protected:
     }
 };
 
+// The run up to its dialog: the outside application's tables and the fields of GST offered.
+const std::string kOffered = Started("OVGM_HoleAuswahl") +
+                             "outside: HoleAuswahl.GetTables() -> 1 tables\n"
+                             "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n";
+
 TEST_F(HoleAuswahlGmHostTest, ADialogTheScriptDoesNotFillInEndsCancelledAndWritesNoSettings) {
     const CommandResult run = RunGmHost(SampleWorkspace(), "");
     EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: HoleAuswahl.GetTables() -> 1 tables\n"
-                          "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "form wähle Tabelle/Verknüpfungsfeld -> Cancel\n"
-                          "dialog without answer: form wähle Tabelle/Verknüpfungsfeld\n"
-                          "select set: 0\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.output, kOffered + "end work (31)\n"
+                                     "> Terminate\n"
+                                     "form wähle Tabelle/Verknüpfungsfeld -> Cancel\n"
+                                     "dialog without answer: form wähle Tabelle/Verknüpfungsfeld\n"
+                                     "select set: 0\n"
+                                     "query folders:\n");
     // A cancelled dialog writes no settings: the sample's stay.
     EXPECT_EQ(ReadSetting("TableGM"), "Parzellen");
     EXPECT_EQ(ReadSetting("Connection"), "<none>");
@@ -570,29 +569,22 @@ TEST_F(HoleAuswahlGmHostTest, TheSampleRunSelectsTheListedParcels) {
     const CommandResult run =
         RunGmHost(SampleWorkspace(), ReadBytes(std::string(QZ_SAMPLES_DIR) + "/holeauswahl/script.txt"));
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: HoleAuswahl.GetTables() -> 1 tables\n"
-                          "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n"
-                          "form wähle Tabelle/Verknüpfungsfeld:\n"
-                          "  click pgSelectTable SelectSet\n"
-                          "  click btOK\n"
-                          "outside: HoleAuswahl.GetValues(\"GST\", \"GST_NR\") -> 2 values\n"
-                          "select set: cleared\n"
-                          "select set: add (1)\n"
-                          "select set: add (2)\n"
-                          "map view: redraw (29, 1)\n"
-                          "map view: show selection (23, False)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "form wähle Tabelle/Verknüpfungsfeld -> OK\n"
-                          "select set: 2\n"
-                          "  GeometryObject parcels fid=1\n"
-                          "  GeometryObject parcels fid=3\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.output, kOffered + "form wähle Tabelle/Verknüpfungsfeld:\n"
+                                     "  click pgSelectTable SelectSet\n"
+                                     "  click btOK\n"
+                                     "outside: HoleAuswahl.GetValues(\"GST\", \"GST_NR\") -> 2 values\n"
+                                     "select set: cleared\n"
+                                     "select set: add (1)\n"
+                                     "select set: add (2)\n"
+                                     "map view: redraw (29, 1)\n"
+                                     "map view: show selection (23, False)\n"
+                                     "end work (31)\n"
+                                     "> Terminate\n"
+                                     "form wähle Tabelle/Verknüpfungsfeld -> OK\n"
+                                     "select set: 2\n"
+                                     "  GeometryObject parcels fid=1\n"
+                                     "  GeometryObject parcels fid=3\n"
+                                     "query folders:\n");
 }
 
 // The query page filled in through `gmhost run`: the filters filed, a hostile value refused
@@ -688,14 +680,10 @@ TEST_F(HoleAuswahlGmHostTest, WithoutTheOutsideApplicationTheRunSaysSoAndChanges
         RunGmHost(SampleWorkspace() + "outside missing\nselect Demo parcels key=parcel_no 102\n",
                   "answer \"" + ScriptQuoted(message) + "\" OK\n");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "message " +
+    EXPECT_EQ(run.output, Started("OVGM_HoleAuswahl") +
+                              "end work (31)\n"
+                              "> Terminate\n"
+                              "message " +
                               message +
                               " [Information] -> OK\n"
                               "select set: 1\n"

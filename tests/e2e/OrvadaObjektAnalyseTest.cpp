@@ -15,6 +15,7 @@
 #include "platform/vcl/UIResponder.h"
 #include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
@@ -305,6 +306,18 @@ TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
 // `gmhost run` as a process: the dialog filled in by the script's form block, the objects of a
 // GeoPackage class handed over one by one, the box answered; the password nowhere in the output.
 TEST_F(ObjektAnalyseTest, ThroughGmHostTheScriptFillsInTheDialogAndTheObjectsAreAnalysed) {
+    // The dialog filled in up to the start, as the script gives the steps and the transcript
+    // repeats them.
+    const std::string steps = "  pick cbConnection GP\n"
+                              "  pick cbFeature objekte49\n"
+                              "  pick cbField nr\n"
+                              "  pick cbOracleCon Kataster\n"
+                              "  pick cbProtokoll \"12 B\"\n"
+                              "  check cbLoeschen false\n"
+                              "  check cbFehlende true\n"
+                              "  text edStichtag 31.12.2023\n"
+                              "  focus cbField\n"
+                              "  click btStart\n";
     const CommandResult run = GmHostRun::Run(
         "GMOrvada.OVGM_ObjektAnalyse",
         "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
@@ -313,49 +326,22 @@ TEST_F(ObjektAnalyseTest, ThroughGmHostTheScriptFillsInTheDialogAndTheObjectsAre
             kPassword +
             "@GIS@dbo@@\"\n"
             "outside objects 1\n",
-        "form Objekt-Analyse\n"
-        "  pick cbConnection GP\n"
-        "  pick cbFeature objekte49\n"
-        "  pick cbField nr\n"
-        "  pick cbOracleCon Kataster\n"
-        "  pick cbProtokoll \"12 B\"\n"
-        "  check cbLoeschen false\n"
-        "  check cbFehlende true\n"
-        "  text edStichtag 31.12.2023\n"
-        "  focus cbField\n"
-        "  click btStart\n"
-        "  click BitBtn2\n"
-        "end\n"
-        "answer \"49 neue Protokolleinträge erstellt!\" OK\n");
+        "form Objekt-Analyse\n" + steps +
+            "  click BitBtn2\nend\nanswer \"49 neue Protokolleinträge erstellt!\" OK\n");
     EXPECT_EQ(run.status, 0) << run.output;
     std::string objects;
     for (int i = 1; i <= 49; ++i)
         objects += "outside: ObjektAnalyse.AnalyseObject(" + std::to_string(i * 10) + ") -> 1\nprogress " +
                    std::to_string(i) + " (34)\n";
     EXPECT_EQ(run.output,
-              "run GMOrvada.OVGM_ObjektAnalyse\n"
-              "> Initialize\n"
-              "> CanEnable: True\n"
-              "> Activate\n"
-              "begin work (29)\n"
-              "form Objekt-Analyse:\n"
-              "  pick cbConnection GP\n"
-              "  pick cbFeature objekte49\n"
-              "  pick cbField nr\n"
-              "  pick cbOracleCon Kataster\n"
-              "  pick cbProtokoll \"12 B\"\n"
-              "  check cbLoeschen false\n"
-              "  check cbFehlende true\n"
-              "  text edStichtag 31.12.2023\n"
-              "  focus cbField\n"
-              "  click btStart\n"
-              "outside: ObjektAnalyse.SetConnection(\"gis_user\", ***, \"SRV\\INST\", \"dbo\", \"GIS\")\n"
-              "status: analysiere: objekte49\n"
-              "idle (30)\n"
-              "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"31.12.2023\", 7, 12, True, False, "
-              "\"GEB\") -> True\n"
-              "progress begin (32)\n"
-              "progress range 0..49 (33)\n" +
+              Started("OVGM_ObjektAnalyse") + "form Objekt-Analyse:\n" + steps +
+                  "outside: ObjektAnalyse.SetConnection(\"gis_user\", ***, \"SRV\\INST\", \"dbo\", \"GIS\")\n"
+                  "status: analysiere: objekte49\n"
+                  "idle (30)\n"
+                  "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"31.12.2023\", 7, 12, True, False, "
+                  "\"GEB\") -> True\n"
+                  "progress begin (32)\n"
+                  "progress range 0..49 (33)\n" +
                   objects +
                   "outside: ObjektAnalyse.EndAnalysis()\n"
                   "progress end (35)\n"
