@@ -2,13 +2,11 @@
 // from the bundled sample's CSV files: the bundled script as the README runs it, the target
 // read back by ogr2ogr; and a run a trigger refuses halfway, which leaves both files as they
 // were and the work calls balanced.
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,22 +17,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
 const std::string kSamples = QZ_SAMPLES_DIR "/capturedifferences/";
 
-class GmHostCaptureDifferences : public registry::test::TempRegistry {
+class GmHostCaptureDifferences : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}));
         std::filesystem::create_directories(Dir());
         for (const char* name : {"quelle", "ziel"}) {
             const CommandResult r = RunCommand("ogr2ogr -f GPKG " + ShellQuote(Dir() + name + ".gpkg") + " " +

@@ -2,14 +2,10 @@
 // server stand-in: two connections, each on its own database, a closed one and a GeoPackage one.
 // After each run a connection of its own to each database says which rows were committed.
 #include "platform/dac/Query.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
-#include "tests/support/ServerStandIn.h"
+#include "tests/e2e/StreetsEditRun.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -18,39 +14,10 @@
 namespace qz::test {
 namespace {
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-constexpr const char* kPassword = "geheim";
-
-class GmHostEditCommandsTest : public registry::test::TempRegistry {
+class GmHostEditCommandsTest : public StreetsEditRun {
 protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
-        for (const char* db : {"GIS1", "GIS2"}) admins_.push_back(Database(db));
-        gpkg_ = files_.Dir() + "kataster.gpkg";
-        files_.AddLayer(gpkg_, "punkte", "WKT,nr\n\"POINT(1 2)\",7\n", "EPSG:31256", "-nlt POINT");
-    }
-
-    // A database with the table STREETS of two rows, its label "alt" in both.
-    std::unique_ptr<dac::ServerConnection> Database(const std::string& name) {
-        auto admin = servers_.CreateDatabase("SRV\\INST", name, {"dbo"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
-        admin->ExecSQL("CREATE TABLE dbo.STREETS (STREET_NO NVARCHAR(10) PRIMARY KEY, LABEL NVARCHAR(40))");
-        admin->ExecSQL("INSERT INTO dbo.STREETS VALUES ('1', 'alt'), ('2', 'alt')");
-        return admin;
-    }
+    // Streets 1 and 2, both labelled "alt".
+    GmHostEditCommandsTest() : StreetsEditRun("('1', 'alt'), ('2', 'alt')") {}
 
     // The label of street 1 as another connection to the database sees it.
     std::string Label(std::size_t db) {
@@ -59,35 +26,6 @@ protected:
         q.Open();
         return q.Eof() ? std::string() : q.Fields(0).AsString();
     }
-
-    std::string Workspace(bool transactionEdit = true, bool withDataServer = true) const {
-        std::string ws = "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                         "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
-                         "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " +
-                         std::string(transactionEdit ? "True" : "False") + "\n";
-        ws += "connection GP type=QZGDO.GeoPackage location=" + gpkg_ + "\n";
-        if (withDataServer) {
-            for (const char* db : {"GIS1", "GIS2"})
-                ws += std::string("connection K") + db[3] + " type=QZGDO.SQLServer location=" + db +
-                      " connect=\"SRV\\INST@gis_user@" + kPassword + "@" + db + "@dbo@@\"\n";
-            ws += "connection Zu type=QZGDO.SQLServer location=GIS1 status=0 connect=\"SRV\\INST@gis_user@" +
-                  std::string(kPassword) + "@GIS1@dbo@@\"\n";
-        }
-        return ws;
-    }
-
-    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
-        const std::string ws = files_.Dir() + "ws.txt", sc = files_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
-    }
-
-    ServerStandIn servers_;
-    GPFolder files_;
-    std::string gpkg_;
-    std::vector<std::unique_ptr<dac::ServerConnection>> admins_;
 };
 
 // Pieces of the transcripts.

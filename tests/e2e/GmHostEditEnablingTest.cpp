@@ -2,14 +2,10 @@
 // through `gmhost run` as the host asks (CanEnable) over the SQL Server data server on the
 // server stand-in: two open connections, each on its own database, a closed one and a
 // GeoPackage one. The stop command is the run's command (it hears the application events).
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
-#include "tests/support/ServerStandIn.h"
+#include "tests/e2e/StreetsEditRun.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -18,13 +14,6 @@
 
 namespace qz::test {
 namespace {
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-constexpr const char* kPassword = "geheim";
 
 // One step of a session and the enabling it leaves: start, save and stop, as "TFF".
 struct SessionStep {
@@ -42,58 +31,9 @@ void PrintTo(const Session& s, std::ostream* os) {
     *os << s.name;
 }
 
-class GmHostEditEnablingTest : public registry::test::TempRegistry,
-                               public ::testing::WithParamInterface<Session> {
+class GmHostEditEnablingTest : public StreetsEditRun, public ::testing::WithParamInterface<Session> {
 protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
-        for (const char* db : {"GIS1", "GIS2"}) {
-            auto admin = servers_.CreateDatabase("SRV\\INST", db, {"dbo"});
-            admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-            InstallSQLServerCatalog(*admin);
-            AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-            CreateGeometryColumnsTable(*admin);
-            CreateLogTables(*admin, "dbo");
-            admin->ExecSQL(
-                "CREATE TABLE dbo.STREETS (STREET_NO NVARCHAR(10) PRIMARY KEY, LABEL NVARCHAR(40))");
-            admin->ExecSQL("INSERT INTO dbo.STREETS VALUES ('1', 'alt')");
-            admins_.push_back(std::move(admin));
-        }
-        gpkg_ = files_.Dir() + "kataster.gpkg";
-        files_.AddLayer(gpkg_, "punkte", "WKT,nr\n\"POINT(1 2)\",7\n", "EPSG:31256", "-nlt POINT");
-    }
-
-    std::string Workspace(bool transactionEdit) const {
-        std::string ws = "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                         "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
-                         "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " +
-                         std::string(transactionEdit ? "True" : "False") + "\n";
-        ws += "connection GP type=QZGDO.GeoPackage location=" + gpkg_ + "\n";
-        for (const char* db : {"GIS1", "GIS2"})
-            ws += std::string("connection K") + db[3] + " type=QZGDO.SQLServer location=" + db +
-                  " connect=\"SRV\\INST@gis_user@" + kPassword + "@" + db + "@dbo@@\"\n";
-        ws += "connection Zu type=QZGDO.SQLServer location=GIS1 status=0 connect=\"SRV\\INST@gis_user@" +
-              std::string(kPassword) + "@GIS1@dbo@@\"\n";
-        return ws;
-    }
-
-    CommandResult Run(const std::string& workspace, const std::string& script) {
-        const std::string ws = files_.Dir() + "ws.txt", sc = files_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OV_StopEdit --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
-    }
-
-    ServerStandIn servers_;
-    GPFolder files_;
-    std::string gpkg_;
-    std::vector<std::unique_ptr<dac::ServerConnection>> admins_;
+    GmHostEditEnablingTest() : StreetsEditRun("('1', 'alt')") {}
 };
 
 const char* kAsk = "canenable GMOrvada.OV_StartEdit\ncanenable GMOrvada.OV_SaveEdits\ncanenable\n";
@@ -119,7 +59,7 @@ TEST_P(GmHostEditEnablingTest, EachStepLeavesTheCommandsEnabledAsItsState) {
         script += step.script + kAsk;
         expected.emplace_back(step.enabled);
     }
-    const CommandResult r = Run(Workspace(s.transactionEdit), script);
+    const CommandResult r = Run("GMOrvada.OV_StopEdit", Workspace(s.transactionEdit), script);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(Enabling(r.output), expected) << r.output;
 }

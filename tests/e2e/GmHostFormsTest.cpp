@@ -4,40 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
 #include <ostream>
 
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 
+namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct HostRun {
-    int exitCode;
-    std::string output; // stdout and stderr together
-};
-
-HostRun RunHost(const std::string& args) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 struct FormRun {
     const char* name;
@@ -53,28 +28,20 @@ void PrintTo(const FormRun& r, std::ostream* os) {
     *os << r.name;
 }
 
-class GmHostFormsTest : public qz::registry::test::TempRegistry,
-                        public ::testing::WithParamInterface<FormRun> {
+class GmHostFormsTest : public GmHostRun, public ::testing::WithParamInterface<FormRun> {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ASSERT_EQ(RunHost("register " + Real(QZ_FAKE_GDO)).exitCode, 0);
-        ASSERT_EQ(RunHost("register " + Real(QZE2E_COMMANDS)).exitCode, 0);
-        ASSERT_EQ(RunHost("register " + Real(QZE2E_FORMS)).exitCode, 0);
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZ_FAKE_GDO, QZE2E_COMMANDS, QZE2E_FORMS}));
     }
 
-    HostRun Run(const FormRun& r) {
-        const std::string ws = dir_ + "/ws.txt", script = dir_ + "/script.txt";
-        WriteFile(ws, r.workspace);
-        WriteFile(script, r.script);
-        return RunHost(std::string("run ") + r.progId + " --workspace " + ws + " --script " + script);
-    }
+    CommandResult Run(const FormRun& r) { return GmHostRun::Run(r.progId, r.workspace, r.script); }
 };
 
 TEST_P(GmHostFormsTest, PlaysTheScriptOnTheForms) {
     const FormRun& r = GetParam();
-    const HostRun run = Run(r);
-    EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
+    const CommandResult run = Run(r);
+    EXPECT_EQ(run.status, r.exitCode) << run.output;
     std::size_t from = 0;
     for (const std::string& s : r.shown) {
         const std::size_t at = run.output.find(s, from);
@@ -264,3 +231,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
+} // namespace qz::test

@@ -1,15 +1,13 @@
 // The intersection through `gmhost run`, as the host runs it: the form and its input layer
 // dialog filled in by the script, the output written into the GeoPackage that ogr2ogr
 // made and checked against GEOS; and the bundled sample.
-#include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/commands/topology/lauf/GeosVergleich.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/SQLiteTestDb.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -19,11 +17,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 constexpr const char* kProgId = "QZGMVevaDevev.QZGMBuildIntersections";
 
@@ -42,15 +35,11 @@ std::string Formular(const std::string& flaechen, const std::string& linien) {
            Auswahl("wege");
 }
 
-class GmHostIntersectionTest : public registry::test::TempRegistry {
+class GmHostIntersectionTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}));
         gpkg = files.Dir() + "daten.gpkg";
     }
 
@@ -61,12 +50,11 @@ protected:
     }
 
     CommandResult Run(const std::string& script) {
-        const std::string ws = files.Dir() + "ws.txt", sc = files.Dir() + "script.txt";
-        std::ofstream(ws) << "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                          << "connection Daten type=QZGDO.GeoPackage location=" << gpkg << " mode=1\n";
-        std::ofstream(sc) << script;
-        return RunCommand(std::string(QZ_GMHOST) + " run " + kProgId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
+        return GmHostRun::Run(kProgId,
+                              "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
+                              "connection Daten type=QZGDO.GeoPackage location=" +
+                                  gpkg + " mode=1\n",
+                              script);
     }
 
     static std::size_t Anzahl(const std::string& text, const std::string& teil) {
@@ -94,15 +82,12 @@ TEST_F(GmHostIntersectionTest, TheBundledSampleRuns) {
     const CommandResult made = RunCommand("bash " + ShellQuote(root + "/samples/intersection/make-gpkg.sh") +
                                           " " + ShellQuote(gpkg));
     ASSERT_EQ(made.status, 0) << made.output;
-    const std::string ws = files.Dir() + "ws.txt";
     std::ifstream in(root + "/samples/intersection/workspace.txt");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string from = "location=build/intersection.gpkg";
     text.replace(text.find(from), from.size(), "location=" + gpkg);
-    std::ofstream(ws) << text;
     const CommandResult r =
-        RunCommand(std::string(QZ_GMHOST) + " run " + kProgId + " --workspace " + ShellQuote(ws) +
-                   " --script " + ShellQuote(root + "/samples/intersection/script.txt"));
+        RunFiles(kProgId, Write("ws.txt", text), root + "/samples/intersection/script.txt");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Bearbeitung abgeschlossen"));
     EXPECT_THAT(r.output, HasSubstr("form build intersections V 6.13.0 -> OK"));

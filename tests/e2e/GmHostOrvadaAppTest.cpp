@@ -4,60 +4,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-
-#include "tests/platform/registry/RegistryTestSupport.h"
-
+namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct HostRun {
-    int exitCode;
-    std::string output; // stdout and stderr together
-};
-
-HostRun RunHost(const std::string& args) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-class GmHostOrvadaAppTest : public qz::registry::test::TempRegistry {
+class GmHostOrvadaAppTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ASSERT_EQ(RunHost("register " + Real(QZ_FAKE_GDO)).exitCode, 0);
-        ASSERT_EQ(RunHost("register " + Real(GMORVADA_LIBRARY)).exitCode, 0);
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir_ + "/" + name;
-        WriteFile(path, text);
-        return path;
-    }
-
-    HostRun Run(const std::string& progId, const std::string& workspace, const std::string& script = {},
-                const std::string& more = {}) {
-        std::string args = "run " + progId + " --workspace " + Write("ws.txt", workspace);
-        if (!script.empty()) args += " --script " + Write("script.txt", script);
-        return RunHost(args + " " + more);
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZ_FAKE_GDO, GMORVADA_LIBRARY}));
     }
 };
 
@@ -70,42 +30,10 @@ const char* kSelection = "connection Kataster type=QZGDO.SQLServer location=kata
                          "select Kataster PARZELLE key=ID 1 2\n";
 
 TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForTheCallback) {
-    const HostRun run =
+    const CommandResult run =
         Run("GMOrvada.OVGM_ZeigeAttribute", std::string(kSelection) + "outside callback 1 after=1\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_ZeigeAttribute\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: ZeigeAttribute.Reset()\n"
-                          "outside: ZeigeAttribute.SetCallback(<object>)\n"
-                          "outside: ZeigeAttribute.UserName(\"amt\")\n"
-                          "outside: ZeigeAttribute.Password(***)\n"
-                          "outside: ZeigeAttribute.Host(\"srv\")\n"
-                          "outside: ZeigeAttribute.Schema(\"dbo\")\n"
-                          "outside: ZeigeAttribute.Database(\"kat\")\n"
-                          "outside: ZeigeAttribute.SetTableName(\"PARZELLE\")\n"
-                          "outside: ZeigeAttribute.SetFeatureName(\"\")\n"
-                          "outside: ZeigeAttribute.SetPrimKeyName(\"ID\")\n"
-                          "outside: ZeigeAttribute.SetSingleForm(False)\n"
-                          "outside: ZeigeAttribute.SetReadOnly(False)\n"
-                          "outside: ZeigeAttribute.AddKeyValues(\"1,2\")\n"
-                          "outside: Callback.SetState(0)\n"
-                          "outside: ZeigeAttribute.StartDialog()\n"
-                          "idle (30)\n"
-                          "outside: Callback.GetState() -> 1 after 1 polls\n"
-                          "outside: ZeigeAttribute.Finish()\n"
-                          "connection Kataster: refresh (34, False)\n"
-                          "document refresh (29)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "outside: ZeigeAttribute.SetCallback(nil)\n"
-                          "outside: ZeigeAttribute.Shutdown()\n"
-                          "select set: 2\n"
-                          "  GeometryObject PARZELLE ID=1\n"
-                          "  GeometryObject PARZELLE ID=2\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, AttributeDisplayRun("amt", "srv", "kat", "PARZELLE", 1));
     EXPECT_THAT(run.output, Not(HasSubstr("heim")));
 }
 
@@ -113,9 +41,9 @@ TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForT
 // the host stops waiting; the failure is shown and the work ends.
 TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
     const std::string stopped = "the host stopped waiting (wait limit of 1.25 s reached)";
-    const HostRun run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection, "answer \"" + stopped + "\" OK\n",
-                            "--wait-limit 1.25");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const CommandResult run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection,
+                                  "answer \"" + stopped + "\" OK\n", "--wait-limit 1.25");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("outside: ZeigeAttribute.StartDialog()\n"
                                       "idle (30) x4\n" +
                                       stopped +
@@ -126,10 +54,10 @@ TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
 }
 
 TEST_F(GmHostOrvadaAppTest, TheAutomaticTransferHandsOverAndDoesNotWait) {
-    const HostRun run =
+    const CommandResult run =
         Run("GMOrvada.OVGM_UebertrageAuswahl", kSelection,
             "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("begin work (29)\n"
                                       "outside: UebertrageAuswahl.Reset()\n"
                                       "outside: UebertrageAuswahl.SetFormFlag(False)\n"
@@ -149,92 +77,83 @@ TEST_F(GmHostOrvadaAppTest, TheAutomaticTransferHandsOverAndDoesNotWait) {
     EXPECT_THAT(run.output, Not(HasSubstr("heim")));
 }
 
+// The view management's connections: A on SQL Server, B on Oracle.
+const std::string kConnectionA =
+    "connection A type=QZGDO.SQLServer location=kataster?a connect=\"srv@amt@ge/heim@kat@dbo@@\"\n";
+const std::string kConnectionB =
+    "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n";
+// The view management's run up to the connections it is given.
+const std::string kViewManagementStarted = Started("OVGM_ViewVerwaltung") +
+                                           "outside: ViewVerwaltung.Init()\n"
+                                           "outside: ViewVerwaltung.SetCallback(<object>)\n"
+                                           "outside: ViewVerwaltung.ResetConnections()\n";
+
 TEST_F(GmHostOrvadaAppTest, TheViewManagementReconnectsEachChangedConnectionOnce) {
-    const HostRun run =
-        Run("GMOrvada.OVGM_ViewVerwaltung",
-            "connection A type=QZGDO.SQLServer location=kataster?a "
-            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
-            "connection Zu type=QZGDO.SQLServer location=kataster?zu status=0\n"
-            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
+    const CommandResult run = Run(
+        "GMOrvada.OVGM_ViewVerwaltung",
+        kConnectionA + "connection Zu type=QZGDO.SQLServer location=kataster?zu status=0\n" + kConnectionB +
             "outside callback 2 after=1\n"
             "outside changedview \"A\tV_PARZ\" \"A\tV_GRENZE\" B Z\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
-              "run GMOrvada.OVGM_ViewVerwaltung\n"
-              "> Initialize\n"
-              "> CanEnable: True\n"
-              "> Activate\n"
-              "begin work (29)\n"
-              "outside: ViewVerwaltung.Init()\n"
-              "outside: ViewVerwaltung.SetCallback(<object>)\n"
-              "outside: ViewVerwaltung.ResetConnections()\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\")\n"
-              "outside: Callback.SetState(0)\n"
-              "outside: ViewVerwaltung.StartDialog()\n"
-              "idle (30)\n"
-              "outside: Callback.GetState() -> 2 after 1 polls\n"
-              "outside: ViewVerwaltung.Finish()\n"
-              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
-              "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
-              "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"\n"
-              "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"\n"
-              "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"\n"
-              "outside: ViewVerwaltung.GetChangedView(4) -> False\n"
-              "status: lade Metadaten für A...\n"
-              "connection A: disconnect (33)\n"
-              "idle (30)\n"
-              "connection A: connect (32)\n"
-              "connection A: reload metadata (36)\n"
-              "status: lade Metadaten für B...\n"
-              "connection B: disconnect (33)\n"
-              "idle (30)\n"
-              "connection B: connect (32)\n"
-              "connection B: reload metadata (36)\n"
-              "status cleared\n"
-              "end work (31)\n"
-              "> Terminate\n"
-              "select set: 0\n"
-              "query folders:\n");
+              kViewManagementStarted +
+                  "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\")\n"
+                  "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\")\n"
+                  "outside: Callback.SetState(0)\n"
+                  "outside: ViewVerwaltung.StartDialog()\n"
+                  "idle (30)\n"
+                  "outside: Callback.GetState() -> 2 after 1 polls\n"
+                  "outside: ViewVerwaltung.Finish()\n"
+                  "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(0) -> \"A\tV_PARZ\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(1) -> \"A\tV_GRENZE\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(2) -> \"B\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(3) -> \"Z\"\n"
+                  "outside: ViewVerwaltung.GetChangedView(4) -> False\n"
+                  "status: lade Metadaten für A...\n"
+                  "connection A: disconnect (33)\n"
+                  "idle (30)\n"
+                  "connection A: connect (32)\n"
+                  "connection A: reload metadata (36)\n"
+                  "status: lade Metadaten für B...\n"
+                  "connection B: disconnect (33)\n"
+                  "idle (30)\n"
+                  "connection B: connect (32)\n"
+                  "connection B: reload metadata (36)\n"
+                  "status cleared\n"
+                  "end work (31)\n"
+                  "> Terminate\n"
+                  "select set: 0\n"
+                  "query folders:\n");
 }
 
 // A view management that does not take AddConnectionDB gets each connection without its
 // database through AddConnection, and the run goes on as usual.
 TEST_F(GmHostOrvadaAppTest, AViewManagementRefusingAddConnectionDbGetsAddConnection) {
-    const HostRun run =
-        Run("GMOrvada.OVGM_ViewVerwaltung",
-            "connection A type=QZGDO.SQLServer location=kataster?a "
-            "connect=\"srv@amt@ge/heim@kat@dbo@@\"\n"
-            "connection B type=QZGDO.OracleO location=kataster?b connect=\"ov/geheim2@orcl@OV\"\n"
-            "outside callback 1 after=1\n"
-            "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const CommandResult run =
+        Run("GMOrvada.OVGM_ViewVerwaltung", kConnectionA + kConnectionB +
+                                                "outside callback 1 after=1\n"
+                                                "outside fail ViewVerwaltung.AddConnectionDB 0x80004001\n");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
-              "run GMOrvada.OVGM_ViewVerwaltung\n"
-              "> Initialize\n"
-              "> CanEnable: True\n"
-              "> Activate\n"
-              "begin work (29)\n"
-              "outside: ViewVerwaltung.Init()\n"
-              "outside: ViewVerwaltung.SetCallback(<object>)\n"
-              "outside: ViewVerwaltung.ResetConnections()\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\") "
-              "failed 0x80004001\n"
-              "outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"
-              "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\") "
-              "failed 0x80004001\n"
-              "outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
-              "outside: Callback.SetState(0)\n"
-              "outside: ViewVerwaltung.StartDialog()\n"
-              "idle (30)\n"
-              "outside: Callback.GetState() -> 1 after 1 polls\n"
-              "outside: ViewVerwaltung.Finish()\n"
-              "outside: ViewVerwaltung.GetChangedView(0) -> False\n"
-              "status cleared\n"
-              "end work (31)\n"
-              "> Terminate\n"
-              "select set: 0\n"
-              "query folders:\n");
+              kViewManagementStarted +
+                  "outside: ViewVerwaltung.AddConnectionDB(\"A\", \"amt\", ***, \"srv\", \"dbo\", \"kat\") "
+                  "failed 0x80004001\n"
+                  "outside: ViewVerwaltung.AddConnection(\"A\", \"amt\", ***, \"srv\", \"dbo\")\n"
+                  "outside: ViewVerwaltung.AddConnectionDB(\"B\", \"ov\", ***, \"orcl\", \"OV\", \"\") "
+                  "failed 0x80004001\n"
+                  "outside: ViewVerwaltung.AddConnection(\"B\", \"ov\", ***, \"orcl\", \"OV\")\n"
+                  "outside: Callback.SetState(0)\n"
+                  "outside: ViewVerwaltung.StartDialog()\n"
+                  "idle (30)\n"
+                  "outside: Callback.GetState() -> 1 after 1 polls\n"
+                  "outside: ViewVerwaltung.Finish()\n"
+                  "outside: ViewVerwaltung.GetChangedView(0) -> False\n"
+                  "status cleared\n"
+                  "end work (31)\n"
+                  "> Terminate\n"
+                  "select set: 0\n"
+                  "query folders:\n");
     EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
 }
 
@@ -245,8 +164,8 @@ TEST_F(GmHostOrvadaAppTest, TheTimeReferenceIsNotActivatedWithoutARunningEdit) {
     for (const std::string& workspace :
          {std::string("connection Acc type=Access.GDatabase location=parcel\n"),
           std::string(kSelection) + "outside callback 2 after=2\n"}) {
-        const HostRun run = Run("GMOrvada.OV_Zeitbezug", workspace);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const CommandResult run = Run("GMOrvada.OV_Zeitbezug", workspace);
+        EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("> CanEnable: False\n> Terminate\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
     }
@@ -269,9 +188,9 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
             std::string(progId) == "OVGM_UebertrageAuswahl"
                 ? "answer \"Sollen die Verknüpfungsparameter automatisch ermittelt werden?\" Yes\n"
                 : "";
-        const HostRun run =
+        const CommandResult run =
             Run(std::string("GMOrvada.") + progId, workspace, question + "answer \"" + quoted + "\" OK\n");
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_THAT(run.output, HasSubstr("message " + message + " [Information] -> OK\n"));
         EXPECT_THAT(run.output, Not(HasSubstr("outside: ")));
         EXPECT_THAT(run.output, HasSubstr("select set: 2\n"));
@@ -279,3 +198,4 @@ TEST_F(GmHostOrvadaAppTest, WithoutTheOutsideApplicationEachCommandSaysSo) {
 }
 
 } // namespace
+} // namespace qz::test

@@ -4,6 +4,7 @@
 // application's "changed data" leaves the database marked uncommitted (the stop-edit command
 // then asks to save although nothing was edited through the host).
 #include "tests/e2e/OrvadaStandInRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,39 +48,7 @@ protected:
 TEST_F(GmHostOrvadaEditStateTest, TheAutomaticAttributeDisplayHandsOverInOrder) {
     const CommandResult run = Run("GMOrvada.OVGM_ZeigeAttribute", Workspace(false, {2}), "");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_ZeigeAttribute\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: ZeigeAttribute.Reset()\n"
-                          "outside: ZeigeAttribute.SetCallback(<object>)\n"
-                          "outside: ZeigeAttribute.UserName(\"gis_user\")\n"
-                          "outside: ZeigeAttribute.Password(***)\n"
-                          "outside: ZeigeAttribute.Host(\"SRV\\INST\")\n"
-                          "outside: ZeigeAttribute.Schema(\"dbo\")\n"
-                          "outside: ZeigeAttribute.Database(\"GIS\")\n"
-                          "outside: ZeigeAttribute.SetTableName(\"PARCELS\")\n"
-                          "outside: ZeigeAttribute.SetFeatureName(\"\")\n"
-                          "outside: ZeigeAttribute.SetPrimKeyName(\"ID\")\n"
-                          "outside: ZeigeAttribute.SetSingleForm(False)\n"
-                          "outside: ZeigeAttribute.SetReadOnly(False)\n"
-                          "outside: ZeigeAttribute.AddKeyValues(\"1,2\")\n"
-                          "outside: Callback.SetState(0)\n"
-                          "outside: ZeigeAttribute.StartDialog()\n"
-                          "idle (30)\n"
-                          "outside: Callback.GetState() -> 2 after 1 polls\n"
-                          "outside: ZeigeAttribute.Finish()\n"
-                          "connection Kataster: refresh (34, False)\n"
-                          "document refresh (29)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "outside: ZeigeAttribute.SetCallback(nil)\n"
-                          "outside: ZeigeAttribute.Shutdown()\n"
-                          "select set: 2\n"
-                          "  GeometryObject PARCELS ID=1\n"
-                          "  GeometryObject PARCELS ID=2\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.output, AttributeDisplayRun("gis_user", "SRV\\INST", "GIS", "PARCELS", 2));
     EXPECT_THAT(run.output, Not(HasSubstr(kOrvadaPassword)));
 }
 

@@ -4,6 +4,7 @@
 // stand-in. The script's form block fills in the dialog; the transcript shows what reaches
 // the outside application, the password masked.
 #include "tests/e2e/OrvadaStandInRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -74,10 +75,6 @@ const std::string kCredentials = "UserName(\"gis_user\")\n"
                                  "Host(\"SRV\\INST\")\n"
                                  "Schema(\"dbo\")\n"
                                  "Database(\"GIS\")\n";
-// A run of the command up to the begin of its work.
-std::string Started(const std::string& command) {
-    return "run GMOrvada." + command + "\n> Initialize\n> CanEnable: True\n> Activate\nbegin work (29)\n";
-}
 
 // Lines of the outside application's journal, each prefixed with "outside: <component>.".
 std::string Outside(const std::string& component, const std::string& lines) {

@@ -4,61 +4,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
 
+namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct HostRun {
-    int exitCode;
-    std::string output; // stdout and stderr together
-};
-
-HostRun RunHost(const std::string& args) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-class GmHostRunTest : public qz::registry::test::TempRegistry {
+class GmHostRunTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ASSERT_EQ(RunHost("register " + Real(QZ_FAKE_GDO)).exitCode, 0);
-        ASSERT_EQ(RunHost("register " + Real(QZE2E_COMMANDS)).exitCode, 0);
-    }
-
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = dir_ + "/" + name;
-        WriteFile(path, text);
-        return path;
-    }
-
-    HostRun Run(const std::string& progId, const std::string& workspace, const std::string& script = {},
-                const std::string& more = {}) {
-        std::string args = "run " + progId + " --workspace " + Write("ws.txt", workspace);
-        if (!script.empty()) args += " --script " + Write("script.txt", script);
-        return RunHost(args + " " + more);
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZ_FAKE_GDO, QZE2E_COMMANDS}));
     }
 };
 
@@ -75,11 +35,11 @@ const char* kWorkspace = "connection Kataster type=QZGDO.SQLServer location=kata
                          "setting SOFTWARE\\QZE2E\\Probe Reconnect True\n";
 
 TEST_F(GmHostRunTest, ProbeRunPrintsTheTranscriptOfWhatTheRoutinesReturn) {
-    const HostRun run = Run("QZE2ECommands.Probe", kWorkspace,
-                            "edit Kataster PARZELLE key=ID 3 KG=09999\n"
-                            "select Kataster PARZELLE key=ID 1\n"
-                            "activate QZE2ECommands.Topology\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const CommandResult run = Run("QZE2ECommands.Probe", kWorkspace,
+                                  "edit Kataster PARZELLE key=ID 3 KG=09999\n"
+                                  "select Kataster PARZELLE key=ID 1\n"
+                                  "activate QZE2ECommands.Topology\n");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output,
               "run QZE2ECommands.Probe\n"
               "> Initialize\n"
@@ -124,14 +84,14 @@ TEST_F(GmHostRunTest, ProbeRunPrintsTheTranscriptOfWhatTheRoutinesReturn) {
 }
 
 TEST_F(GmHostRunTest, AConnectionThatDoesNotReopenIsNamedAndTheOthersAreReloaded) {
-    const HostRun run = Run(
+    const CommandResult run = Run(
         "QZE2ECommands.Probe",
         "connection A type=QZGDO.SQLServer location=kataster?a\n"
         "connection B type=QZGDO.OracleO location=kataster?reopen=fail connect=\"amt/geheim@h@S\" status=2 "
         "description=\"Beschreibung B\"\n"
         "connection C type=QZGDO.SQLServer location=kataster?c\n"
         "setting SOFTWARE\\QZE2E\\Probe Reconnect True\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
     const std::string failure =
         "connection B does not open: Verbindung zu kataster?reopen=fail fehlgeschlagen";
     EXPECT_THAT(run.output, HasSubstr("status: lade Metadaten für A...\n"
@@ -158,18 +118,18 @@ TEST_F(GmHostRunTest, AConnectionThatDoesNotReopenIsNamedAndTheOthersAreReloaded
 
 TEST_F(GmHostRunTest, TheBundledSampleRunsAsTheReadmeShows) {
     const std::string samples = QZ_SAMPLES_DIR "/gmhost/";
-    const HostRun run = RunHost("run QZE2ECommands.Probe --workspace " + samples + "workspace.txt --script " +
-                                samples + "script.txt");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const CommandResult run = RunGmHost("run QZE2ECommands.Probe --workspace " + samples +
+                                        "workspace.txt --script " + samples + "script.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("status: query Sued\\Parzellen: found\n"));
     EXPECT_THAT(run.output, HasSubstr("select set: 1\n  GeometryObject PARZELLE ID=1\n"));
 }
 
 TEST_F(GmHostRunTest, PastTheWaitLimitAWaitEndsThroughTheCommandsErrorPath) {
-    const HostRun run =
+    const CommandResult run =
         Run("QZE2ECommands.Waiter", "connection Kataster type=QZGDO.SQLServer location=kataster\n", {},
             "--wait-limit 0.2");
-    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_THAT(run.output, HasSubstr("begin work (29)\noutside: Callback.SetState(0)\nidle (30) x"));
     EXPECT_THAT(run.output,
                 HasSubstr("the host stopped waiting (wait limit of 0.2 s reached)\n"
@@ -181,28 +141,28 @@ TEST_F(GmHostRunTest, PastTheWaitLimitAWaitEndsThroughTheCommandsErrorPath) {
 }
 
 TEST_F(GmHostRunTest, TheOutsideApplicationAnswersFromTheWorkspace) {
-    HostRun run = Run("QZE2ECommands.Waiter", "outside callback 2 after=3\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    CommandResult run = Run("QZE2ECommands.Waiter", "outside callback 2 after=3\n");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output,
                 HasSubstr("outside: Callback.GetState() -> 2 after 3 polls\nstatus: callback state 2\n"));
 
     run = Run("QZE2ECommands.Waiter", "outside missing\n");
-    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_THAT(
         run.output,
         HasSubstr("> Activate failed: E_UNEXPECTED (0x8000FFFF)\n  description: OLE-Fehler 80040154\n"));
 }
 
 TEST_F(GmHostRunTest, AMessageBoxTakesTheAnswerGivenForItsTextAndNoneEndsTheRun) {
-    HostRun run = Run("QZE2ECommands.Map", "nodocument\n", "answer \"Karte neu zeichnen?\" No\n");
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    CommandResult run = Run("QZE2ECommands.Map", "nodocument\n", "answer \"Karte neu zeichnen?\" No\n");
+    EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("status: map not drawn\n"));
     EXPECT_THAT(run.output, HasSubstr("message Karte neu zeichnen? [Confirm] -> No\n"));
 
     // The box went on with its default button, so the run says it found no answer.
     for (const std::string script : {"", "answer \"Daten speichern?\" No\n"}) {
         run = Run("QZE2ECommands.Map", "nodocument\n", script);
-        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_EQ(run.status, 3) << run.output;
         EXPECT_THAT(run.output, HasSubstr("dialog without answer: Karte neu zeichnen? [Confirm]\n"));
     }
 }
@@ -225,8 +185,8 @@ TEST_P(GmHostRefusedRunTest, SaysWhyWithItsExitCode) {
     const RefusedRun& r = GetParam();
     std::string args = r.args;
     if (!r.workspace.empty()) args += " --workspace " + Write("ws.txt", r.workspace);
-    const HostRun run = RunHost(args);
-    EXPECT_EQ(run.exitCode, r.exitCode) << run.output;
+    const CommandResult run = RunGmHost(args);
+    EXPECT_EQ(run.status, r.exitCode) << run.output;
     EXPECT_THAT(run.output, HasSubstr(r.shown));
     EXPECT_THAT(run.output, Not(HasSubstr("geheim")));
 }
@@ -258,3 +218,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
+} // namespace qz::test

@@ -6,15 +6,13 @@
 #include "host/AccessDataServer.h"
 #include "platform/ole/OleTypes.h"
 #include "platform/registry/Registry.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GisUserDatabase.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -25,24 +23,15 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
 // The login's password holds "/": a SQL Server connect text that must not be read as an
 // Oracle one.
 constexpr const char* kLoginPassword = "ge/heim";
 
-class GmHostUtilitiesTest : public registry::test::TempRegistry {
+class GmHostUtilitiesTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZE2E_COMMANDS}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZE2E_COMMANDS}));
         SQLServerStore();
         gpkg_ = files_.Dir() + "kataster.gpkg";
         files_.AddLayer(gpkg_, "grenze",
@@ -55,12 +44,7 @@ protected:
     // Database GIS of server SRV\INST: the login gis_user with the default schema dbo, the
     // geometry table PARCELS with two rows and the attribute table STREETS.
     void SQLServerStore() {
-        auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kLoginPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
+        auto admin = GisUserDatabase(servers_, "GIS", kLoginPassword);
         admin->ExecSQL("CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), "
                        "GEOM geometry)");
         admin->ExecSQL("INSERT INTO dbo.PARCELS (NAME) VALUES ('Nord'), ('Sued')");
@@ -125,15 +109,7 @@ protected:
     }
 
     CommandResult Run(const std::string& workspace, const std::string& script = {}) {
-        const std::string ws = files_.Dir() + "ws.txt", sc = files_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        std::string command =
-            std::string(QZ_GMHOST) + " run QZE2ECommands.Probe --workspace " + ShellQuote(ws);
-        if (!script.empty()) {
-            WriteFile(sc, script);
-            command += " --script " + ShellQuote(sc);
-        }
-        return RunCommand(command);
+        return GmHostRun::Run("QZE2ECommands.Probe", workspace, script);
     }
 
     ServerStandIn servers_;

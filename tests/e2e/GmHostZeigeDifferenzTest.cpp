@@ -4,34 +4,28 @@
 // the vertices ogrinfo reports for the two features, compared by brute force within the
 // tolerance. And the bundled sample through `gmhost run`.
 #include "commands/orvada/ZeigeDifferenz.h"
-#include "foundation/blob/GeometryBlob.h"
 #include "host/Application.h"
 #include "host/Connection.h"
 #include "host/GeometryEditService.h"
-#include "host/HostClasses.h"
 #include "host/Pipes.h"
 #include "host/SelectSet.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/registry/Registry.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/e2e/HostOverRegisteredDataServer.h"
+#include "tests/e2e/ZeigeDifferenzFeatures.h"
 #include "tests/foundation/io/GeometrieForm.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace qz::test {
@@ -40,64 +34,12 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-using Drawn = std::tuple<double, double, std::string>;
-
-// The layers: every geometry keeps its own vertices at least 1 apart; the tolerances used stay
-// below that.
-constexpr const char* kFlaechen =
-    "WKT,nr\n"
-    "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\",1\n"
-    "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\",2\n"
-    "\"POLYGON ((0 0,5 -1,10 0,10 10,0 10,0 0))\",3\n"
-    "\"POLYGON ((0 0,10.04 0,10 10,0 10,0 0))\",4\n"
-    "\"POLYGON ((0 0,10.3 0,10 10,0 10,0 0))\",5\n"
-    "\"POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,2 2))\",6\n"
-    "\"MULTIPOLYGON (((0 0,10 0,10 10,0 10,0 0)),((20 0,30 0,30 10,20 0)))\",7\n"
-    "\"MULTIPOLYGON (((20 0,30 0,30 10,20 0)),((0 0,10 0,10 12,0 0)))\",8\n"
-    "\"POLYGON EMPTY\",9\n";
-constexpr const char* kLinien = "WKT,nr\n\"LINESTRING (0 0,10 0,10 10,0 10)\",1\n";
-constexpr const char* kPunkte = "WKT,nr\n\"POINT (5 5)\",1\n\"POINT (5 5)\",2\n";
-
-struct Pick {
-    const char* layer;
-    int nr;
-};
-
-struct PairCase {
-    const char* name;
-    Pick g1, g2;
-    const char* tolerance; // as typed, with the decimal comma
-};
-
-void PrintTo(const PairCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class GmHostZeigeDifferenzTest : public registry::test::TempRegistry {
+class GmHostZeigeDifferenzTest : public HostOverRegisteredDataServer {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        const CommandResult r =
-            RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(QZGDO_LIBRARY)) + " 2>&1");
-        ASSERT_EQ(r.status, 0) << r.output;
-        ReopenFromCopy();
-        host::RegisterHostClasses();
+        ASSERT_NO_FATAL_FAILURE(HostOverRegisteredDataServer::SetUp());
         gpkg_ = files_.Dir() + "versionen.gpkg";
-        files_.AddLayer(gpkg_, "flaechen", kFlaechen, "EPSG:31256", "-nlt GEOMETRY");
-        files_.AddLayer(gpkg_, "flur 1.alt", kLinien, "EPSG:31256", "-nlt LINESTRING");
-        files_.AddLayer(gpkg_, "punkte", kPunkte, "EPSG:31256", "-nlt POINT");
+        AddFeatureLayers(files_, gpkg_);
         vcl::UIResponder::Instance().Reset();
 
         app_ = ole::MakeComObject<host::TGMApplication>();
@@ -116,7 +58,7 @@ protected:
         connection_.Reset();
         app_.Reset();
         vcl::UIResponder::Instance().Reset();
-        TempRegistry::TearDown();
+        HostOverRegisteredDataServer::TearDown();
     }
 
     // The layer's rows as the map shows them (one recordset per layer, as a legend entry has).
@@ -165,52 +107,6 @@ protected:
         FAIL() << "no feature " << p.nr << " in " << p.layer;
     }
 
-    // The vertices of a feature as ogrinfo reads them.
-    std::vector<XYZ> OgrVertices(const Pick& p) {
-        const CommandResult r = RunCommand(
-            "ogrinfo -ro -q " + ShellQuote(gpkg_) + " -sql " +
-            ShellQuote("SELECT * FROM \"" + std::string(p.layer) + "\" WHERE nr = " + std::to_string(p.nr)) +
-            " 2>&1");
-        EXPECT_EQ(r.status, 0) << r.output;
-        std::istringstream lines(r.output);
-        std::string line;
-        std::vector<XYZ> out;
-        while (std::getline(lines, line)) {
-            const std::size_t at = line.find_first_not_of(' ');
-            if (at == std::string::npos) continue;
-            const std::string text = line.substr(at);
-            for (const char* kind : {"POINT", "LINESTRING", "POLYGON", "MULTIPOLYGON"})
-                if (text.rfind(std::string(kind) + " (", 0) == 0) {
-                    const GeometrieForm f = AusWkt(text);
-                    for (const Tupel& t : f.Punkte) out.push_back({t[0], t[1], 0});
-                    for (const Folge& l : f.Linien)
-                        for (const Tupel& t : l) out.push_back({t[0], t[1], 0});
-                    for (const Folge& l : f.Ringe)
-                        for (const Tupel& t : l) out.push_back({t[0], t[1], 0});
-                }
-        }
-        return out;
-    }
-
-    static std::vector<Drawn> Expected(const std::vector<XYZ>& v1, const std::vector<XYZ>& v2, double tol) {
-        auto near = [&](const XYZ& a, const std::vector<XYZ>& others) {
-            return std::any_of(others.begin(), others.end(), [&](const XYZ& b) {
-                return std::fabs(a.X - b.X) <= tol && std::fabs(a.Y - b.Y) <= tol;
-            });
-        };
-        std::vector<Drawn> out;
-        auto add = [&](const std::vector<XYZ>& own, const std::vector<XYZ>& other, const char* colour) {
-            for (const XYZ& p : own)
-                if (!near(p, other) &&
-                    std::find(out.begin(), out.end(), Drawn{p.X, p.Y, colour}) == out.end())
-                    out.emplace_back(p.X, p.Y, colour);
-        };
-        add(v1, v2, "0x00FF00FF");
-        add(v2, v1, "0x00FFFF00");
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     std::vector<Drawn> DrawnPoints() {
         std::vector<Drawn> out;
         auto* service = static_cast<host::TGeometryEditService*>(command_->Form()->FEditService.get());
@@ -240,12 +136,6 @@ protected:
     std::vector<std::pair<std::string, ComPtr<gdo::GRecordset>>> shown_;
 };
 
-std::string Text(const std::vector<Drawn>& d) {
-    std::string s;
-    for (const auto& [x, y, c] : d) s += "(" + std::to_string(x) + " " + std::to_string(y) + " " + c + ")";
-    return s;
-}
-
 class GmHostZeigeDifferenzPairTest : public GmHostZeigeDifferenzTest,
                                      public ::testing::WithParamInterface<PairCase> {};
 
@@ -261,26 +151,17 @@ TEST_P(GmHostZeigeDifferenzPairTest, DrawsWhatOgrinfoSaysOnlyOneFeatureHas) {
     ASSERT_TRUE(command_->Form()->btZeige.Enabled());
     ASSERT_TRUE(user.Text("edToleranz", c.tolerance));
     ASSERT_TRUE(user.Click("btZeige")) << (Shown().empty() ? "" : Shown().back());
-    std::string tol = c.tolerance;
-    std::replace(tol.begin(), tol.end(), ',', '.');
-    const std::vector<Drawn> expected = Expected(OgrVertices(c.g1), OgrVertices(c.g2), std::stod(tol));
+    const std::vector<Drawn> expected = Expected(OgrVertices(gpkg_, c.g1), OgrVertices(gpkg_, c.g2),
+                                                 Tolerance(c), "0x00FF00FF", "0x00FFFF00");
     const std::vector<Drawn> drawn = DrawnPoints();
     EXPECT_EQ(drawn, expected) << Text(drawn) << "\n" << Text(expected);
     EXPECT_TRUE(Shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Features, GmHostZeigeDifferenzPairTest,
-    ::testing::Values(
-        PairCase{"IdenticalPolygons", {"flaechen", 1}, {"flaechen", 2}, "0,001"},
-        PairCase{"OneExtraVertex", {"flaechen", 1}, {"flaechen", 3}, "0,001"},
-        PairCase{"MovedLessThanTheTolerance", {"flaechen", 1}, {"flaechen", 4}, "0,1"},
-        PairCase{"MovedMoreThanTheTolerance", {"flaechen", 1}, {"flaechen", 5}, "0,1"},
-        PairCase{"Geometry1WithAHole", {"flaechen", 6}, {"flaechen", 1}, "0,001"},
-        PairCase{"PolygonAgainstPolylineThroughItsVertices", {"flaechen", 1}, {"flur 1.alt", 1}, "0,001"},
-        PairCase{"Multipolygons", {"flaechen", 7}, {"flaechen", 8}, "0,001"},
-        PairCase{"TwoEqualPoints", {"punkte", 1}, {"punkte", 2}, "0,001"}),
-    [](const ::testing::TestParamInfo<PairCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Features, GmHostZeigeDifferenzPairTest, ::testing::ValuesIn(kFeaturePairs),
+                         [](const ::testing::TestParamInfo<PairCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(GmHostZeigeDifferenzTest, AnEmptyGeometryOrNoSelectionIsNoValidObject) {
     vcl::FormDriver user(*command_->Form());
@@ -327,9 +208,7 @@ TEST_F(GmHostZeigeDifferenzTest, HidingAndShowingKeepsTheTextsDropsTheGeometries
 
 // The bundled sample, through the command-line host.
 TEST_F(GmHostZeigeDifferenzTest, TheSampleRunsThroughGmhost) {
-    const std::string gmorvada = Real(GMORVADA_LIBRARY);
-    CommandResult r = RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(gmorvada) + " 2>&1");
-    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_NO_FATAL_FAILURE(Register({GMORVADA_LIBRARY}));
     const std::string sample = files_.Dir() + "demo.gpkg";
     for (const char* layer : {"parcels", "buildings"}) {
         std::ifstream in(std::string(QZ_SAMPLES_DIR) + "/geopackage/" + layer + ".csv");
@@ -341,10 +220,8 @@ TEST_F(GmHostZeigeDifferenzTest, TheSampleRunsThroughGmhost) {
     const std::string demo = "location=build/demo.gpkg";
     ASSERT_NE(ws.find(demo), std::string::npos);
     ws.replace(ws.find(demo), demo.size(), "location=" + sample);
-    WriteFile(files_.Dir() + "ws.txt", ws);
-    r = RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_ZeigeDifferenz --workspace " +
-                   ShellQuote(files_.Dir() + "ws.txt") + " --script " +
-                   ShellQuote(std::string(QZ_SAMPLES_DIR) + "/zeigedifferenz/script.txt"));
+    const CommandResult r = RunFiles("GMOrvada.OVGM_ZeigeDifferenz", Write("ws.txt", ws),
+                                     std::string(QZ_SAMPLES_DIR) + "/zeigedifferenz/script.txt");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "run GMOrvada.OVGM_ZeigeDifferenz\n"
                         "> Initialize\n"

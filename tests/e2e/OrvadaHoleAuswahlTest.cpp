@@ -15,15 +15,14 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 #include "typelibs/GMOrvada_TLB.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -46,11 +45,6 @@ std::string ScriptQuoted(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out;
-}
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
 }
 
 const char* const kDialog = "wähle Tabelle/Verknüpfungsfeld";
@@ -95,18 +89,14 @@ std::vector<std::string> Range(int from, int to) {
     return v;
 }
 
-class HoleAuswahlTest : public registry::test::TempRegistry {
+class HoleAuswahlTest : public GmHostRun {
 protected:
     static void SetUpTestSuite() { gpkg_ = std::make_unique<GeoPackageFile>(); }
     static void TearDownTestSuite() { gpkg_.reset(); }
 
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         Setting("\\SOFTWARE\\Brendholt\\QZGDO", "DoDummyCS", "False");
         Setting("\\SOFTWARE\\Brendholt\\QZGDO", "EPSGFolder", QZ_CATALOG_DIR "/");
         host::RegisterHostClasses();
@@ -121,7 +111,7 @@ protected:
         vcl::UIResponder::Instance().Reset();
         doc_ = nullptr;
         app_.Reset();
-        TempRegistry::TearDown();
+        GmHostRun::TearDown();
     }
 
     static void Setting(const std::string& key, const std::string& name, const std::string& value) {
@@ -528,11 +518,7 @@ TEST_F(HoleAuswahlTest, TheNineSettingsAreWrittenOnOKAndOfferedOnTheNextRun) {
 class HoleAuswahlGmHostTest : public HoleAuswahlTest {
 protected:
     CommandResult RunGmHost(const std::string& workspace, const std::string& script) {
-        const std::string ws = gpkg_->folder.Dir() + "ws.txt", sc = gpkg_->folder.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_HoleAuswahl --workspace " +
-                          ShellQuote(ws) + " --script " + ShellQuote(sc));
+        return GmHostRun::Run("GMOrvada.OVGM_HoleAuswahl", workspace, script);
     }
     std::string SampleWorkspace() {
         const std::string demo = gpkg_->folder.Dir() + "demo.gpkg";
@@ -559,22 +545,20 @@ protected:
     }
 };
 
+// The run up to its dialog: the outside application's tables and the fields of GST offered.
+const std::string kOffered = Started("OVGM_HoleAuswahl") +
+                             "outside: HoleAuswahl.GetTables() -> 1 tables\n"
+                             "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n";
+
 TEST_F(HoleAuswahlGmHostTest, ADialogTheScriptDoesNotFillInEndsCancelledAndWritesNoSettings) {
     const CommandResult run = RunGmHost(SampleWorkspace(), "");
     EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: HoleAuswahl.GetTables() -> 1 tables\n"
-                          "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "form wähle Tabelle/Verknüpfungsfeld -> Cancel\n"
-                          "dialog without answer: form wähle Tabelle/Verknüpfungsfeld\n"
-                          "select set: 0\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.output, kOffered + "end work (31)\n"
+                                     "> Terminate\n"
+                                     "form wähle Tabelle/Verknüpfungsfeld -> Cancel\n"
+                                     "dialog without answer: form wähle Tabelle/Verknüpfungsfeld\n"
+                                     "select set: 0\n"
+                                     "query folders:\n");
     // A cancelled dialog writes no settings: the sample's stay.
     EXPECT_EQ(ReadSetting("TableGM"), "Parzellen");
     EXPECT_EQ(ReadSetting("Connection"), "<none>");
@@ -585,29 +569,22 @@ TEST_F(HoleAuswahlGmHostTest, TheSampleRunSelectsTheListedParcels) {
     const CommandResult run =
         RunGmHost(SampleWorkspace(), ReadBytes(std::string(QZ_SAMPLES_DIR) + "/holeauswahl/script.txt"));
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "outside: HoleAuswahl.GetTables() -> 1 tables\n"
-                          "outside: HoleAuswahl.GetFields(\"GST\") -> 1 fields\n"
-                          "form wähle Tabelle/Verknüpfungsfeld:\n"
-                          "  click pgSelectTable SelectSet\n"
-                          "  click btOK\n"
-                          "outside: HoleAuswahl.GetValues(\"GST\", \"GST_NR\") -> 2 values\n"
-                          "select set: cleared\n"
-                          "select set: add (1)\n"
-                          "select set: add (2)\n"
-                          "map view: redraw (29, 1)\n"
-                          "map view: show selection (23, False)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "form wähle Tabelle/Verknüpfungsfeld -> OK\n"
-                          "select set: 2\n"
-                          "  GeometryObject parcels fid=1\n"
-                          "  GeometryObject parcels fid=3\n"
-                          "query folders:\n");
+    EXPECT_EQ(run.output, kOffered + "form wähle Tabelle/Verknüpfungsfeld:\n"
+                                     "  click pgSelectTable SelectSet\n"
+                                     "  click btOK\n"
+                                     "outside: HoleAuswahl.GetValues(\"GST\", \"GST_NR\") -> 2 values\n"
+                                     "select set: cleared\n"
+                                     "select set: add (1)\n"
+                                     "select set: add (2)\n"
+                                     "map view: redraw (29, 1)\n"
+                                     "map view: show selection (23, False)\n"
+                                     "end work (31)\n"
+                                     "> Terminate\n"
+                                     "form wähle Tabelle/Verknüpfungsfeld -> OK\n"
+                                     "select set: 2\n"
+                                     "  GeometryObject parcels fid=1\n"
+                                     "  GeometryObject parcels fid=3\n"
+                                     "query folders:\n");
 }
 
 // The query page filled in through `gmhost run`: the filters filed, a hostile value refused
@@ -703,14 +680,10 @@ TEST_F(HoleAuswahlGmHostTest, WithoutTheOutsideApplicationTheRunSaysSoAndChanges
         RunGmHost(SampleWorkspace() + "outside missing\nselect Demo parcels key=parcel_no 102\n",
                   "answer \"" + ScriptQuoted(message) + "\" OK\n");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "run GMOrvada.OVGM_HoleAuswahl\n"
-                          "> Initialize\n"
-                          "> CanEnable: True\n"
-                          "> Activate\n"
-                          "begin work (29)\n"
-                          "end work (31)\n"
-                          "> Terminate\n"
-                          "message " +
+    EXPECT_EQ(run.output, Started("OVGM_HoleAuswahl") +
+                              "end work (31)\n"
+                              "> Terminate\n"
+                              "message " +
                               message +
                               " [Information] -> OK\n"
                               "select set: 1\n"

@@ -13,16 +13,15 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GisUserDatabase.h"
+#include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaTranscripts.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,11 +37,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
 constexpr const char* kPassword = "ge/heim";
 
 std::string Points(int count, int nullAt = 0) {
@@ -55,7 +49,7 @@ std::string Points(int count, int nullAt = 0) {
 
 using User = std::function<void(vcl::FormDriver&)>;
 
-class ObjektAnalyseTest : public registry::test::TempRegistry {
+class ObjektAnalyseTest : public GmHostRun {
 protected:
     static void SetUpTestSuite() {
         files_ = std::make_unique<GPFolder>();
@@ -69,20 +63,11 @@ protected:
     static void TearDownTestSuite() { files_.reset(); }
 
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
         Setting("DoDummyCS", "False");
         Setting("EPSGFolder", QZ_CATALOG_DIR "/");
-        auto admin = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin);
-        AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin);
-        CreateLogTables(*admin, "dbo");
+        auto admin = GisUserDatabase(servers_, "GIS", kPassword);
         admin->ExecSQL(
             "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
         admin->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
@@ -112,7 +97,7 @@ protected:
         vcl::UIResponder::Instance().Reset();
         doc_ = nullptr;
         app_.Reset();
-        TempRegistry::TearDown();
+        GmHostRun::TearDown();
     }
 
     static void Setting(const std::string& name, const std::string& value) {
@@ -321,59 +306,42 @@ TEST_F(ObjektAnalyseTest, ANewProtocolRefusedIsAskedForAgain) {
 // `gmhost run` as a process: the dialog filled in by the script's form block, the objects of a
 // GeoPackage class handed over one by one, the box answered; the password nowhere in the output.
 TEST_F(ObjektAnalyseTest, ThroughGmHostTheScriptFillsInTheDialogAndTheObjectsAreAnalysed) {
-    const std::string ws = files_->Dir() + "oa-ws.txt", sc = files_->Dir() + "oa-script.txt";
-    WriteFile(ws, "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
-                      "\n"
-                      "connection Kataster type=QZGDO.SQLServer location=GIS connect=\"SRV\\INST@gis_user@" +
-                      kPassword +
-                      "@GIS@dbo@@\"\n"
-                      "outside objects 1\n");
-    WriteFile(sc, "form Objekt-Analyse\n"
-                  "  pick cbConnection GP\n"
-                  "  pick cbFeature objekte49\n"
-                  "  pick cbField nr\n"
-                  "  pick cbOracleCon Kataster\n"
-                  "  pick cbProtokoll \"12 B\"\n"
-                  "  check cbLoeschen false\n"
-                  "  check cbFehlende true\n"
-                  "  text edStichtag 31.12.2023\n"
-                  "  focus cbField\n"
-                  "  click btStart\n"
-                  "  click BitBtn2\n"
-                  "end\n"
-                  "answer \"49 neue Protokolleinträge erstellt!\" OK\n");
-    const CommandResult run =
-        RunCommand(std::string(QZ_GMHOST) + " run GMOrvada.OVGM_ObjektAnalyse --workspace " + ShellQuote(ws) +
-                   " --script " + ShellQuote(sc));
+    // The dialog filled in up to the start, as the script gives the steps and the transcript
+    // repeats them.
+    const std::string steps = "  pick cbConnection GP\n"
+                              "  pick cbFeature objekte49\n"
+                              "  pick cbField nr\n"
+                              "  pick cbOracleCon Kataster\n"
+                              "  pick cbProtokoll \"12 B\"\n"
+                              "  check cbLoeschen false\n"
+                              "  check cbFehlende true\n"
+                              "  text edStichtag 31.12.2023\n"
+                              "  focus cbField\n"
+                              "  click btStart\n";
+    const CommandResult run = GmHostRun::Run(
+        "GMOrvada.OVGM_ObjektAnalyse",
+        "connection GP type=QZGDO.GeoPackage location=" + gpkg_ +
+            "\n"
+            "connection Kataster type=QZGDO.SQLServer location=GIS connect=\"SRV\\INST@gis_user@" +
+            kPassword +
+            "@GIS@dbo@@\"\n"
+            "outside objects 1\n",
+        "form Objekt-Analyse\n" + steps +
+            "  click BitBtn2\nend\nanswer \"49 neue Protokolleinträge erstellt!\" OK\n");
     EXPECT_EQ(run.status, 0) << run.output;
     std::string objects;
     for (int i = 1; i <= 49; ++i)
         objects += "outside: ObjektAnalyse.AnalyseObject(" + std::to_string(i * 10) + ") -> 1\nprogress " +
                    std::to_string(i) + " (34)\n";
     EXPECT_EQ(run.output,
-              "run GMOrvada.OVGM_ObjektAnalyse\n"
-              "> Initialize\n"
-              "> CanEnable: True\n"
-              "> Activate\n"
-              "begin work (29)\n"
-              "form Objekt-Analyse:\n"
-              "  pick cbConnection GP\n"
-              "  pick cbFeature objekte49\n"
-              "  pick cbField nr\n"
-              "  pick cbOracleCon Kataster\n"
-              "  pick cbProtokoll \"12 B\"\n"
-              "  check cbLoeschen false\n"
-              "  check cbFehlende true\n"
-              "  text edStichtag 31.12.2023\n"
-              "  focus cbField\n"
-              "  click btStart\n"
-              "outside: ObjektAnalyse.SetConnection(\"gis_user\", ***, \"SRV\\INST\", \"dbo\", \"GIS\")\n"
-              "status: analysiere: objekte49\n"
-              "idle (30)\n"
-              "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"31.12.2023\", 7, 12, True, False, "
-              "\"GEB\") -> True\n"
-              "progress begin (32)\n"
-              "progress range 0..49 (33)\n" +
+              Started("OVGM_ObjektAnalyse") + "form Objekt-Analyse:\n" + steps +
+                  "outside: ObjektAnalyse.SetConnection(\"gis_user\", ***, \"SRV\\INST\", \"dbo\", \"GIS\")\n"
+                  "status: analysiere: objekte49\n"
+                  "idle (30)\n"
+                  "outside: ObjektAnalyse.BeginAnalysis(\"objekte49\", \"31.12.2023\", 7, 12, True, False, "
+                  "\"GEB\") -> True\n"
+                  "progress begin (32)\n"
+                  "progress range 0..49 (33)\n" +
                   objects +
                   "outside: ObjektAnalyse.EndAnalysis()\n"
                   "progress end (35)\n"

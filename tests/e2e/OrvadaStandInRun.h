@@ -3,15 +3,12 @@
 // stand-in: a fresh registry with QZGDO and GMOrvada registered, and the database GIS of the
 // server SRV\INST holding the temporal product's feature class PARCELS (three rows, key ID,
 // identifier record "Table/PARCELS"). The login's password must never reach a transcript.
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/GisUserDatabase.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,22 +16,12 @@ namespace qz::test {
 
 inline constexpr const char* kOrvadaPassword = "ge/heim";
 
-class OrvadaStandInRun : public registry::test::TempRegistry {
+class OrvadaStandInRun : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, GMORVADA_LIBRARY}) {
-            char resolved[PATH_MAX];
-            const std::string path = ::realpath(library, resolved) ? resolved : library;
-            const CommandResult r = RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(path));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
-        admin_ = servers_.CreateDatabase("SRV\\INST", "GIS", {"dbo", "OV_System"});
-        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kOrvadaPassword);
-        InstallSQLServerCatalog(*admin_);
-        AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
-        CreateGeometryColumnsTable(*admin_);
-        CreateLogTables(*admin_, "dbo");
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
+        admin_ = GisUserDatabase(servers_, "GIS", kOrvadaPassword, {"dbo", "OV_System"});
         admin_->ExecSQL(
             "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
         admin_->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
@@ -55,17 +42,8 @@ protected:
                kOrvadaPassword + "@GIS@dbo@@\"\n";
     }
 
-    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script) {
-        const std::string ws = scratch_.Dir() + "ws.txt", sc = scratch_.Dir() + "script.txt";
-        WriteFile(ws, workspace);
-        WriteFile(sc, script);
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
-    }
-
     ServerStandIn servers_;
     std::unique_ptr<dac::ServerConnection> admin_; // set-up connection, not logged
-    GPFolder scratch_;
 };
 
 } // namespace qz::test

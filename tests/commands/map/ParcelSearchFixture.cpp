@@ -1,22 +1,14 @@
 #include "tests/commands/map/ParcelSearchFixture.h"
 
-#include "host/HostClasses.h"
-#include "platform/registry/Registry.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
 
-#include <climits>
 #include <sstream>
 
 namespace qz::test {
 
 namespace {
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 // Municipalities: 1001 Altdorf, 1002 Neustadt.
 constexpr const char* kKatGem =
@@ -99,19 +91,7 @@ void ParcelSearchTest::TearDownTestSuite() {
 }
 
 void ParcelSearchTest::SetUp() {
-    TempRegistry::SetUp();
-    host::RegisterHostClasses();
-    {
-        registry::TRegistry reg(registry::HKey::CurrentUser);
-        reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-        reg.WriteString("DoDummyCS", "False");
-        reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-    }
-    const CommandResult r =
-        RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(QZGDO_LIBRARY)) + " 2>&1");
-    ASSERT_EQ(r.status, 0) << r.output;
-    ReopenFromCopy();
-    host::RegisterHostClasses();
+    ASSERT_NO_FATAL_FAILURE(HostOverRegisteredDataServer::SetUp());
     vcl::UIResponder::Instance().Reset();
     vcl::Application().Reset();
     savedPause_ = TGMVEROdove::Pause();
@@ -135,7 +115,7 @@ void ParcelSearchTest::TearDown() {
     app_.Reset();
     TGMVEROdove::Pause() = savedPause_;
     vcl::UIResponder::Instance().Reset();
-    TempRegistry::TearDown();
+    HostOverRegisteredDataServer::TearDown();
 }
 
 HRESULT ParcelSearchTest::Activate(const UserAction& user) {

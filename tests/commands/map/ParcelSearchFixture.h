@@ -6,7 +6,7 @@
 #include "host/Application.h"
 #include "host/Document.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/HostOverRegisteredDataServer.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +28,7 @@ private:
     std::string gpkg_;
 };
 
-class ParcelSearchTest : public registry::test::TempRegistry {
+class ParcelSearchTest : public HostOverRegisteredDataServer {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();

@@ -1,0 +1,63 @@
+#pragma once
+// `gmhost` as a user runs it: libraries registered with the host into the test's fresh
+// registry, a workspace and a script written to files, the transcript (standard output and
+// error together) and the exit status read back.
+#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/platform/registry/RegistryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+namespace qz::test {
+
+// The file a path names, links resolved: the host registers a library under this name.
+inline std::string Real(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? resolved : path;
+}
+
+// gmhost with the arguments given, as the shell splits them.
+inline CommandResult RunGmHost(const std::string& args) {
+    return RunCommand(std::string(QZ_GMHOST) + " " + args);
+}
+
+class GmHostRun : public registry::test::TempRegistry {
+protected:
+    // Registers each library with the host; a library it refuses fails the test.
+    static void Register(std::initializer_list<const char*> libraries) {
+        for (const char* library : libraries) {
+            const CommandResult r = RunGmHost("register " + ShellQuote(Real(library)));
+            ASSERT_EQ(r.status, 0) << r.output;
+        }
+    }
+
+    // Writes `text` to the file `name` beside the test's registry; its path.
+    std::string Write(const std::string& name, const std::string& text) const {
+        const std::string path = dir_ + "/" + name;
+        WriteFile(path, text);
+        return path;
+    }
+
+    // `gmhost run` of a command over the workspace and script files (no script when its path
+    // is empty), `more` arguments after them.
+    static CommandResult RunFiles(const std::string& progId, const std::string& workspaceFile,
+                                  const std::string& scriptFile = {}, const std::string& more = {}) {
+        std::string args = "run " + progId + " --workspace " + ShellQuote(workspaceFile);
+        if (!scriptFile.empty()) args += " --script " + ShellQuote(scriptFile);
+        return RunGmHost(args + " " + more);
+    }
+
+    // The same over the text of a workspace and a script. An empty script is none: without steps
+    // the host has nothing of the file to read.
+    CommandResult Run(const std::string& progId, const std::string& workspace, const std::string& script = {},
+                      const std::string& more = {}) {
+        return RunFiles(progId, Write("ws.txt", workspace), script.empty() ? "" : Write("script.txt", script),
+                        more);
+    }
+};
+
+} // namespace qz::test
