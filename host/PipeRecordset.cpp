@@ -1,8 +1,5 @@
 #include "host/PipeRecordset.h"
 
-#include "host/OutputFields.h"
-
-#include "foundation/util/StringDatei.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/ole/EnumVariant.h"
 
@@ -12,35 +9,6 @@
 namespace qz::host {
 
 namespace {
-
-constexpr const char* kSource = "GeoMedia.Recordset";
-constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-
-// Marks an output as being read; an input that leads back to it would read it again
-// while it is being read, without end.
-struct Busy {
-    explicit Busy(bool& flag) : flag_(flag) {
-        if (flag_) throw Exception("a pipe's input leads back to its own output");
-        flag_ = true;
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-    ~Busy() { flag_ = false; }
-    bool& flag_;
-};
-
-bool Flag(HRESULT (gdo::GRecordset::*get)(VARIANT_BOOL*), gdo::GRecordset& rs) {
-    VARIANT_BOOL b = VARIANT_FALSE;
-    ole::OleCheck((rs.*get)(&b));
-    return b != VARIANT_FALSE;
-}
-
-ole::ComPtr<gdo::GFields> FieldsOf(gdo::GRecordset& rs) {
-    ole::ComPtr<gdo::GFields> fields;
-    ole::OleCheck(rs.get_GFields(fields.out()));
-    if (!fields) throw Exception("a recordset without fields");
-    return fields;
-}
 
 ole::ComPtr<gdo::GField> FieldByName(gdo::GFields& fields, const std::string& name) {
     ole::ComPtr<gdo::GField> field;
@@ -56,17 +24,6 @@ TPipeRecordset::TPipeRecordset(std::string kind, ole::ComPtr<IDispatch> pipe, Pi
 
 TPipeRecordset::~TPipeRecordset() {
     source_.OutputReleased();
-}
-
-template <class F> HRESULT TPipeRecordset::Call(F&& body) {
-    return HostCall(kSource, [&] {
-        CheckOpen();
-        return body();
-    });
-}
-
-void TPipeRecordset::CheckOpen() const {
-    if (closed_) throw Exception("the recordset is closed");
 }
 
 void TPipeRecordset::EnsureInputs() {
@@ -118,7 +75,7 @@ void TPipeRecordset::EnsureRows() {
 
 void TPipeRecordset::ScanInput(std::size_t i) {
     gdo::GRecordset& input = *inputs_[i];
-    if (Flag(&gdo::GRecordset::get_EOF, input) && Flag(&gdo::GRecordset::get_BOF, input)) return;
+    if (InputIsEmpty(input)) return;
     const dac::FilterExpression* filter = source_.RowFilter();
     // The filter's columns, found once per input.
     std::map<std::string, ole::ComPtr<gdo::GField>> columns;
@@ -132,7 +89,7 @@ void TPipeRecordset::ScanInput(std::size_t i) {
     }
     std::map<std::string, ole::Variant> values;
     ole::OleCheck(input.raw_MoveFirst());
-    while (!Flag(&gdo::GRecordset::get_EOF, input)) {
+    while (!InputAtEnd(input)) {
         bool passes = true;
         if (filter) {
             values.clear();
@@ -154,13 +111,13 @@ void TPipeRecordset::ScanInput(std::size_t i) {
 gdo::GRecordset& TPipeRecordset::PositionedInput() {
     EnsureRows();
     if (editMode_ == gdo::gdbEditAdd) return *inputs_[editInput_];
-    const Row& row = rows_[current_.Row(rows_.size())];
+    const PipeRow& row = rows_[current_.Row(rows_.size())];
     gdo::GRecordset& input = *inputs_[row.input];
     if (editMode_ == gdo::gdbEditNone) ole::OleCheck(input.put_Bookmark(row.bookmark));
     return input;
 }
 
-ole::Variant TPipeRecordset::BookmarkOf(std::size_t row) {
+ole::Variant TPipeRecordset::BookmarkAt(std::size_t row) {
     const uint32_t n = static_cast<uint32_t>(row + 1);
     const unsigned char bytes[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
                                     static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
@@ -178,38 +135,9 @@ std::size_t TPipeRecordset::RowOf(const VARIANT& bookmark) const {
     return n - 1;
 }
 
-ole::ComPtr<gdo::GField> TPipeRecordset::TemplateField(std::size_t column) {
-    CheckOpen();
+gdo::GRecordset& TPipeRecordset::TemplateInput() {
     EnsureInputs();
-    const Busy busy(describing_);
-    ole::ComPtr<gdo::GField> field;
-    ole::OleCheck(
-        FieldsOf(*inputs_.front())->get_Item(ole::Variant::FromI4(static_cast<LONG>(column)), field.out()));
-    if (!field) throw Exception("no field at " + std::to_string(column));
-    return field;
-}
-
-std::size_t TPipeRecordset::ColumnCount() {
-    CheckOpen();
-    EnsureInputs();
-    const Busy busy(describing_);
-    LONG n = 0;
-    ole::OleCheck(FieldsOf(*inputs_.front())->get_Count(&n));
-    return n < 0 ? 0 : static_cast<std::size_t>(n);
-}
-
-std::size_t TPipeRecordset::ColumnOf(const std::string& name) {
-    const std::size_t n = ColumnCount();
-    const Busy busy(describing_);
-    ole::ComPtr<gdo::GFields> fields = FieldsOf(*inputs_.front());
-    for (std::size_t i = 0; i < n; ++i) {
-        ole::ComPtr<gdo::GField> field;
-        ole::OleCheck(fields->get_Item(ole::Variant::FromI4(static_cast<LONG>(i)), field.out()));
-        ole::Bstr fieldName;
-        ole::OleCheck(field->get_Name(fieldName.out()));
-        if (IstGleichOhneCase(fieldName.utf8(), name)) return i;
-    }
-    return kNoColumn;
+    return *inputs_.front();
 }
 
 ole::Variant TPipeRecordset::ReadValue(std::size_t column, const std::string& name) {
@@ -241,84 +169,17 @@ void TPipeRecordset::WriteValue(std::size_t column, const std::string& name, con
     ole::OleCheck(field->put_Value(value));
 }
 
-HRESULT TPipeRecordset::get_BOF(VARIANT_BOOL* value) {
-    return Call([&] {
-        EnsureRows();
-        HandOutValue(AsVariantBool(current_.BeforeFirst(rows_.size())), value);
-    });
-}
-
-HRESULT TPipeRecordset::get_EOF(VARIANT_BOOL* value) {
-    return Call([&] {
-        EnsureRows();
-        HandOutValue(AsVariantBool(current_.AfterLast(rows_.size())), value);
-    });
-}
-
-HRESULT TPipeRecordset::get_Bookmark(VARIANT* value) {
-    return Call([&] {
-        EnsureRows();
-        if (!value) throw Exception("null out pointer");
-        const std::size_t row = current_.Row(rows_.size());
-        VariantClear(value);
-        *value = BookmarkOf(row).Detach();
-    });
-}
-
-HRESULT TPipeRecordset::put_Bookmark(VARIANT value) {
-    return Call([&] {
-        EnsureRows();
-        current_.Set(RowOf(value));
-    });
-}
-
-HRESULT TPipeRecordset::get_Bookmarkable(VARIANT_BOOL* value) {
-    return Call([&] { HandOutValue(VARIANT_TRUE, value); });
-}
-
-HRESULT TPipeRecordset::get_EditMode(LONG* value) {
-    return Call([&] { HandOutValue(editMode_, value); });
-}
-
-HRESULT TPipeRecordset::get_GFields(gdo::GFields** fields) {
-    return Call([&] {
-        EnsureInputs();
-        HandOut(ole::MakeComObject<TOutputFields<TPipeRecordset>>(ole::ComPtr<TPipeRecordset>(this)), fields);
-    });
-}
-
 HRESULT TPipeRecordset::get_LastModified(VARIANT* value) {
     return Call([&] {
         if (!value) throw Exception("null out pointer");
         if (lastModified_ < 0) throw Exception("no record was changed");
         VariantClear(value);
-        *value = BookmarkOf(static_cast<std::size_t>(lastModified_)).Detach();
+        *value = BookmarkAt(static_cast<std::size_t>(lastModified_)).Detach();
     });
 }
 
 HRESULT TPipeRecordset::get_Name(BSTR* value) {
     return Call([&] { HandOutText(source_.OutputName(), value); });
-}
-
-HRESULT TPipeRecordset::get_RecordCount(LONG* value) {
-    return Call([&] {
-        EnsureRows();
-        HandOutValue(static_cast<LONG>(rows_.size()), value);
-    });
-}
-
-HRESULT TPipeRecordset::get_Type(LONG* value) {
-    return Call([&] {
-        EnsureInputs();
-        ole::OleCheck(inputs_.front()->get_Type(value));
-    });
-}
-
-HRESULT TPipeRecordset::get_Updatable(VARIANT_BOOL* value) {
-    return Call([&] {
-        EnsureInputs();
-        ole::OleCheck(inputs_.front()->get_Updatable(value));
-    });
 }
 
 HRESULT TPipeRecordset::raw_AddNew() {
@@ -341,18 +202,10 @@ HRESULT TPipeRecordset::raw_Edit() {
     });
 }
 
-HRESULT TPipeRecordset::raw_CancelUpdate() {
-    return Call([&] {
-        if (editMode_ == gdo::gdbEditNone) return;
-        ole::OleCheck(inputs_[editInput_]->raw_CancelUpdate());
-        editMode_ = gdo::gdbEditNone;
-    });
-}
-
 HRESULT TPipeRecordset::raw_Update() {
     return Call([&] {
         if (editMode_ == gdo::gdbEditNone) throw Exception("the recordset is not being edited");
-        gdo::GRecordset& input = *inputs_[editInput_];
+        gdo::GRecordset& input = EditedInput();
         ole::OleCheck(input.raw_Update());
         if (editMode_ == gdo::gdbEditAdd) {
             ole::Variant bookmark;
@@ -363,23 +216,6 @@ HRESULT TPipeRecordset::raw_Update() {
             lastModified_ = current_.At();
         }
         editMode_ = gdo::gdbEditNone;
-    });
-}
-
-HRESULT TPipeRecordset::raw_Delete() {
-    return Call([&] {
-        if (editMode_ != gdo::gdbEditNone) throw Exception("an edit is in progress");
-        gdo::GRecordset& input = PositionedInput();
-        ole::OleCheck(input.raw_Delete());
-        rows_.erase(rows_.begin() + current_.At()); // the next row becomes the current one
-    });
-}
-
-HRESULT TPipeRecordset::raw_Close() {
-    return HostCall(kSource, [&] {
-        closed_ = true;
-        rows_.clear();
-        inputs_.clear();
     });
 }
 
@@ -400,49 +236,6 @@ HRESULT TPipeRecordset::raw_GetExtension(BSTR name, IDispatch** value) {
         } else {
             throw Exception("no extension \"" + n + "\"");
         }
-    });
-}
-
-HRESULT TPipeRecordset::raw_GetRows(VARIANT, VARIANT*) {
-    return E_NOTIMPL;
-}
-
-HRESULT TPipeRecordset::raw_Move(LONG rows, VARIANT* start) {
-    return Call([&] {
-        EnsureRows();
-        long from = current_.At();
-        if (start && start->vt != VT_EMPTY &&
-            !(start->vt == VT_ERROR && start->scode == DISP_E_PARAMNOTFOUND))
-            from = static_cast<long>(RowOf(*start));
-        current_.Move(from, rows, rows_.size());
-    });
-}
-
-HRESULT TPipeRecordset::raw_MoveFirst() {
-    return Call([&] {
-        EnsureRows();
-        current_.First();
-    });
-}
-
-HRESULT TPipeRecordset::raw_MoveLast() {
-    return Call([&] {
-        EnsureRows();
-        current_.Last(rows_.size());
-    });
-}
-
-HRESULT TPipeRecordset::raw_MoveNext() {
-    return Call([&] {
-        EnsureRows();
-        current_.Next(rows_.size());
-    });
-}
-
-HRESULT TPipeRecordset::raw_MovePrevious() {
-    return Call([&] {
-        EnsureRows();
-        current_.Previous();
     });
 }
 

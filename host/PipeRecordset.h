@@ -8,7 +8,7 @@
 // GetExtension answers the pipe's kind with the pipe and "Name" with the output's query
 // (_DGMQuery), whose name the output keeps; every other name fails.
 #include "host/ComOut.h"
-#include "host/RowPosition.h"
+#include "host/RowListRecordset.h"
 #include "platform/dac/filter/FilterExpression.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/QueryFolders.h"
@@ -41,7 +41,13 @@ protected:
     ~PipeRowSource() = default;
 };
 
-class TPipeRecordset final : public ole::ComObject<TPipeRecordset, gdo::GRecordset, ISupportErrorInfo> {
+// A row of a pipe's output: the input it comes from and where it stands there.
+struct PipeRow {
+    std::size_t input;
+    ole::Variant bookmark; // the input's bookmark of the row
+};
+
+class TPipeRecordset final : public TRowListRecordset<TPipeRecordset, PipeRow> {
 public:
     // `pipe` is the pipe object (kept alive by the output); `source` is the same object.
     TPipeRecordset(std::string kind, ole::ComPtr<IDispatch> pipe, PipeRowSource& source);
@@ -59,39 +65,17 @@ public:
     // output stands before its first row. Refused while the output is being read.
     void Reopen();
 
-    // For the output's fields (host/OutputFields.h): the template field (the first input's) at
-    // `column`, and the value of that column on the current row.
+    // For the output's fields (host/OutputFields.h), whose template fields are the first
+    // input's: the value of a column on the current row.
     static constexpr const char* kErrorSource = "GeoMedia.Recordset";
-    ole::ComPtr<gdo::GField> TemplateField(std::size_t column);
     ole::Variant ReadValue(std::size_t column, const std::string& name);
     void WriteValue(std::size_t column, const std::string& name, const VARIANT& value);
-    std::size_t ColumnCount();
-    std::size_t ColumnOf(const std::string& name); // -1 (as size_t) when absent
 
-    HRESULT get_BOF(VARIANT_BOOL* value) override;
-    HRESULT get_Bookmark(VARIANT* value) override;
-    HRESULT put_Bookmark(VARIANT value) override;
-    HRESULT get_Bookmarkable(VARIANT_BOOL* value) override;
-    HRESULT get_EditMode(LONG* value) override;
-    HRESULT get_EOF(VARIANT_BOOL* value) override;
-    HRESULT get_GFields(gdo::GFields** fields) override;
     HRESULT get_LastModified(VARIANT* value) override;
     HRESULT get_Name(BSTR* value) override;
-    HRESULT get_RecordCount(LONG* value) override;
-    HRESULT get_Type(LONG* value) override;
-    HRESULT get_Updatable(VARIANT_BOOL* value) override;
     HRESULT raw_AddNew() override;
-    HRESULT raw_CancelUpdate() override;
-    HRESULT raw_Close() override;
-    HRESULT raw_Delete() override;
     HRESULT raw_Edit() override;
     HRESULT raw_GetExtension(BSTR name, IDispatch** value) override;
-    HRESULT raw_GetRows(VARIANT rows, VARIANT* result) override;
-    HRESULT raw_Move(LONG rows, VARIANT* start) override;
-    HRESULT raw_MoveFirst() override;
-    HRESULT raw_MoveLast() override;
-    HRESULT raw_MoveNext() override;
-    HRESULT raw_MovePrevious() override;
     HRESULT raw_Update() override;
 
     // A pipe's input was replaced: inputs taken for a read that never succeeded are let go (a
@@ -99,19 +83,39 @@ public:
     void ForgetUnreadInputs();
 
 private:
-    struct Row {
-        std::size_t input;
-        ole::Variant bookmark; // the input's bookmark of the row
+    friend TRowListRecordset;
+
+    // Marks an output as being read or described; an input that leads back to it would read
+    // it again while it is being read, without end.
+    class Busy {
+    public:
+        explicit Busy(bool& flag) : flag_(flag) {
+            if (flag_) throw Exception("a pipe's input leads back to its own output");
+            flag_ = true;
+        }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        ~Busy() { flag_ = false; }
+
+    private:
+        bool& flag_;
     };
 
-    template <class F> HRESULT Call(F&& body);
-    void CheckOpen() const;
     void EnsureInputs();
     void EnsureRows();
     void ScanInput(std::size_t input);
     // The input of the current row, positioned on it (not while a new row is being added).
     gdo::GRecordset& PositionedInput();
-    static ole::Variant BookmarkOf(std::size_t row);
+    // The first input: its fields describe the output's.
+    gdo::GRecordset& TemplateInput();
+    template <class F> auto Describe(F&& describe) {
+        gdo::GRecordset& input = TemplateInput();
+        const Busy busy(describing_);
+        return describe(input);
+    }
+    gdo::GRecordset& EditedInput() { return *inputs_[editInput_]; }
+    void ReleaseInputs() { inputs_.clear(); }
+    static ole::Variant BookmarkAt(std::size_t row);
     std::size_t RowOf(const VARIANT& bookmark) const;
 
     std::string kind_;
@@ -125,11 +129,7 @@ private:
     bool rowsRead_ = false;
     bool reading_ = false;    // the rows are being read
     bool describing_ = false; // the fields are being described
-    bool closed_ = false;
     std::vector<ole::ComPtr<gdo::GRecordset>> inputs_;
-    std::vector<Row> rows_;
-    RowPosition current_;
-    LONG editMode_ = gdo::gdbEditNone;
     std::size_t editInput_ = 0;
     long lastModified_ = -1;
 };
