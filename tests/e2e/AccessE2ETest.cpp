@@ -34,7 +34,7 @@ namespace {
 using qz::ole::Bstr;
 using qz::ole::ComPtr;
 using qz::ole::Variant;
-using qz::test::ResolvedPath;
+using qz::test::Real;
 using qz::test::RunHost;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         int rc = 0;
-        const std::string out = RunHost("register " + ResolvedPath(QZGDO_LIBRARY), rc);
+        const std::string out = RunHost("register " + Real(QZGDO_LIBRARY), rc);
         ASSERT_EQ(rc, 0) << out;
         char name[] = "/tmp/qz_access_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);

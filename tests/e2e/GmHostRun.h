@@ -3,27 +3,15 @@
 // registry, a workspace and a script written to files, the transcript (standard output and
 // error together) and the exit status read back.
 #include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/e2e/support/HostProcess.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 
 namespace qz::test {
-
-// The file a path names, links resolved: the host registers a library under this name.
-inline std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-// gmhost with the arguments given, as the shell splits them.
-inline CommandResult RunGmHost(const std::string& args) {
-    return RunCommand(std::string(QZ_GMHOST) + " " + args);
-}
 
 class GmHostRun : public registry::test::TempRegistry {
 protected:

@@ -15,16 +15,12 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ValEdit.h"
+#include "tests/e2e/support/HostProcess.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,22 +34,6 @@ using ::testing::ElementsAre;
 constexpr DISPID kInputConnection = 220;
 constexpr DISPID kTemporaryRecordset = 222;
 constexpr DISPID kHWnd = 223;
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-std::string RunCommand(const std::string& command, int& exitCode) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
-}
 
 std::vector<std::string> FieldNames(gdo::GRecordset& rs) {
     ole::ComPtr<gdo::GFields> fields;
@@ -76,9 +56,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
-            int rc = 0;
-            const std::string out = RunCommand(std::string(QZ_GMHOST) + " register " + Real(library), rc);
-            ASSERT_EQ(rc, 0) << out;
+            const test::CommandResult r = test::RunGmHost("register " + test::Real(library));
+            ASSERT_EQ(r.status, 0) << r.output;
         }
         ReopenFromCopy();
         // The host's own classes (metadata service, pipes), as the page creates them by ProgID.
@@ -96,9 +75,8 @@ protected:
              {ogr + file_ + " " + dir_ + "/parcels.csv -nln parcels -nlt POLYGON",
               ogr + "-update " + file_ + " " + dir_ + "/points.csv -nln points -nlt POINT",
               std::string("ogr2ogr -f GPKG -update ") + file_ + " " + dir_ + "/owners.csv -nln owners"}) {
-            int rc = 0;
-            const std::string out = RunCommand(step, rc);
-            ASSERT_EQ(rc, 0) << step << "\n" << out;
+            const test::CommandResult r = test::RunCommand(step);
+            ASSERT_EQ(r.status, 0) << step << "\n" << r.output;
         }
     }
 

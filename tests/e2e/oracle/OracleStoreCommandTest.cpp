@@ -63,13 +63,13 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         int rc = 0;
-        std::string out = RunHost("register " + ResolvedPath(QZGDO_LIBRARY), rc);
+        std::string out = RunHost("register " + Real(QZGDO_LIBRARY), rc);
         ASSERT_EQ(rc, 0) << out;
-        out = RunCommand("ogr2ogr -f GPKG " + gpkg + " " + csv +
-                             " -nln parcels -nlt POLYGON -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT "
-                             "-oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom",
-                         rc);
-        ASSERT_EQ(rc, 0) << out;
+        const CommandResult ogr = RunCommand("ogr2ogr -f GPKG " + gpkg + " " + csv +
+                                             " -nln parcels -nlt POLYGON -a_srs EPSG:31256 "
+                                             "-oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO "
+                                             "-lco GEOMETRY_NAME=geom");
+        ASSERT_EQ(ogr.status, 0) << ogr.output;
     }
 
     // The geometries printed for PARCELS, each the same shape as the sample's in its place.

@@ -31,7 +31,7 @@ protected:
         WriteServerSetting("DoDummyCS", "False");
         for (const char* library : libraries) {
             int rc = 0;
-            const std::string out = RunHost("register " + ResolvedPath(library), rc);
+            const std::string out = RunHost("register " + Real(library), rc);
             ASSERT_EQ(rc, 0) << out;
         }
         ReopenFromCopy();
