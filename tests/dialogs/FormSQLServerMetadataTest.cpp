@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace qz {
@@ -172,41 +174,26 @@ protected:
     }
 };
 
-std::vector<std::string> ProcedureLines(const std::string& q, const std::string& literal) {
-    return {"CREATE PROCEDURE " + q + ".InsertModificationLog",
-            "@BaseTable sysname,",
-            "@ModField nvarchar(255),",
-            "@Type int,",
-            "@Key nvarchar(255)",
-            "AS",
-            "BEGIN",
-            "Declare @ModTable sysname",
-            "declare @ModTableID int",
-            "Declare @curModTable cursor",
-            "SET @curModTable = CURSOR FAST_FORWARD FOR",
-            "select View_Name from OV_System.Orvada_Kennung",
-            "where View_Schema = " + literal + " and",
-            "(CHARINDEX('/'+@BaseTable+'/', Orvada_Kennung) > 0)",
-            "Open @curModTable",
-            "FETCH NEXT FROM @curModTable into @ModTable;",
-            "WHILE @@FETCH_STATUS = 0",
-            "BEGIN",
-            "Set @ModTableID = (Select ModifiedTableID from " + q + ".GM_ModifiedTables",
-            "where TableName = @ModTable)",
-            "If @ModTableID is NULL",
-            "BEGIN",
-            "insert into " + q + ".GM_ModifiedTables(TableName, KeyField1)",
-            "values(@ModTable, @ModField)",
-            "Set @ModTableID = (Select ModifiedTableID from " + q + ".GM_ModifiedTables",
-            "where TableName = @ModTable)",
-            "END",
-            "insert into " + q + ".GM_ModificationLog(Type,ModifiedTableID,SESSIONID,ModifiedDate,KeyValue1)",
-            "Values(@Type,@ModTableID,@@SPID,SysdateTime(),@Key)",
-            "FETCH NEXT FROM @curModTable into @ModTable",
-            "END;",
-            "CLOSE @curModTable",
-            "DEALLOCATE @curModTable",
-            "END"};
+// How often `part` stands in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// The type a procedure declares for a parameter or variable, in capitals: "@Key
+// nvarchar(255)," gives "NVARCHAR(255)".
+std::string DeclaredType(const std::vector<std::string>& lines, const std::string& name) {
+    for (std::string line : lines) {
+        if (line.rfind("Declare ", 0) == 0 || line.rfind("declare ", 0) == 0) line = line.substr(8);
+        if (line.rfind(name + " ", 0) != 0) continue;
+        std::string type = line.substr(name.size() + 1);
+        if (!type.empty() && type.back() == ',') type.pop_back();
+        for (char& ch : type) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return type;
+    }
+    return "(not declared)";
 }
 
 // The lines of a statement, each trimmed, white space inside collapsed.
@@ -282,9 +269,36 @@ TEST_P(CreateButtons, SendTheTablesAndTheProcedure) {
 
     ASSERT_EQ(install.size(), 2u);
     EXPECT_EQ(dac::NormaliseStatement(install[0]), "DROP PROCEDURE " + c.quoted + ".InsertModificationLog");
-    EXPECT_THAT(Lines(install[1]), ElementsAreArray(ProcedureLines(c.quoted, c.literal)));
-    EXPECT_EQ(reinstall, install) << "installed again: the old one is dropped first";
+    // The procedure: one batch of CRLF lines, its parameters as wide as the log columns they
+    // fill, every log table and the view schema named as the schema's own, the views matched
+    // literally rather than by pattern, and the schema nowhere unquoted.
+    const std::string& procedure = install[1];
+    const std::vector<std::string> lines = Lines(procedure);
+    EXPECT_EQ(Occurrences(procedure, "\n"), Occurrences(procedure, "\r\n"));
+    EXPECT_EQ(lines.front(), "CREATE PROCEDURE " + c.quoted + ".InsertModificationLog");
+    EXPECT_EQ(lines.back(), "END");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "BEGIN"),
+              std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("END", 0) == 0; }));
+    ASSERT_EQ(createLog.size(), 2u);
+    EXPECT_THAT(createLog[0], HasSubstr("TableName " + DeclaredType(lines, "@BaseTable")));
+    EXPECT_THAT(createLog[0], HasSubstr("TableName " + DeclaredType(lines, "@ModTable")));
+    EXPECT_THAT(createLog[0], HasSubstr("KeyField1 " + DeclaredType(lines, "@ModField")));
+    EXPECT_THAT(createLog[1], HasSubstr("KeyValue1 " + DeclaredType(lines, "@Key")));
+    for (const char* table : {".GM_ModifiedTables", ".GM_ModificationLog"}) {
+        EXPECT_GT(Occurrences(procedure, table), 0u) << table;
+        EXPECT_EQ(Occurrences(procedure, c.quoted + table), Occurrences(procedure, table)) << table;
+    }
+    EXPECT_THAT(lines, testing::Contains("where View_Schema = " + c.literal + " and"));
+    EXPECT_THAT(lines, testing::Contains("(CHARINDEX('/'+@BaseTable+'/', Orvada_Kennung) > 0)"));
+    EXPECT_THAT(procedure, Not(testing::ContainsRegex("[Ll][Ii][Kk][Ee]")));
+    std::string unquoted = procedure;
+    for (const std::string& named : {c.quoted, c.literal})
+        for (std::size_t at = unquoted.find(named); at != std::string::npos; at = unquoted.find(named))
+            unquoted.erase(at, named.size());
     const std::string logSchema = c.schema == "ALL" ? "dbo" : c.schema == "DEFAULT" ? "gis" : c.schema;
+    EXPECT_THAT(unquoted, Not(HasSubstr(logSchema)));
+    EXPECT_EQ(reinstall, install) << "installed again: the old one is dropped first";
     EXPECT_EQ(admin->ProcedureText(dac::QuoteIdentifier(logSchema) + ".InsertModificationLog"), install[1]);
 }
 

@@ -7,6 +7,7 @@
 #include "backends/oracle/ConnectInfoOracle.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/dialogs/ConPropSteps.h"
+#include "tests/dialogs/ConnectionPageTest.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <random>
 
 namespace qz {
 namespace {
@@ -30,22 +30,12 @@ const char* const kSchemaQuery = "Select distinct(owner) from all_tables where t
                                  "union select distinct(owner) from "
                                  "all_views where view_name = 'GALIASTABLE' order by 1";
 
-class OraclePageTest : public ::testing::Test {
+class OraclePageTest : public ::testing::Test, public test::ShownPage<TOracleConnectionProperties> {
 protected:
     void SetUp() override { responder.Reset(); }
     void TearDown() override {
-        page.reset();
+        shownPage.reset();
         responder.Reset();
-    }
-    TOracleConnectionProperties& Page() {
-        page = vcl::CreateForm<TOracleConnectionProperties>();
-        page->Show();
-        return *page;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> r;
-        for (const auto& m : responder.Messages()) r.push_back(m.text);
-        return r;
     }
     // The host "orcl" on the stand-in, with the login gis/Geheim and the schema query.
     std::unique_ptr<dac::ServerConnection> Host() {
@@ -59,18 +49,13 @@ protected:
     }
 
     vcl::UIResponder& responder = vcl::UIResponder::Instance();
-    vcl::FormPtr<TOracleConnectionProperties> page;
     test::ServerStandIn stand;
 };
 
-struct PutCase {
-    const char* name;
+struct PutCase : test::NamedCase {
     std::string text;
     std::string user, password, host, schema;
 };
-void PrintTo(const PutCase& c, std::ostream* os) {
-    *os << c.name;
-}
 class OracleConnectInfoPut : public OraclePageTest, public ::testing::WithParamInterface<PutCase> {};
 
 TEST_P(OracleConnectInfoPut, FillsTheBoxesAsTheDataServerReads) {
@@ -91,19 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PutCase{"SlashInPasswordKept", "gis/a/b@orcl@S", "gis", "a/b", "orcl", "S"},
                       PutCase{"ServiceInHost", "gis/pw@db:1521/orcl@S", "gis", "pw", "db:1521/orcl", "S"},
                       PutCase{"NoLogin", "/@orcl@", "", "", "orcl", "DEFAULT"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName());
 
-struct ValidateCase {
-    const char* name;
+struct ValidateCase : test::NamedCase {
     std::vector<Step> steps;
     bool valid;
     std::string connectInfo; // kOld when nothing was rebuilt
     std::string location;
     std::vector<std::string> messages;
 };
-void PrintTo(const ValidateCase& c, std::ostream* os) {
-    *os << c.name;
-}
 const std::string kOld = "old/x@oldhost@";
 
 class OracleValidation : public OraclePageTest, public ::testing::WithParamInterface<ValidateCase> {};
@@ -190,18 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    kOld,
                                    "oldloc",
                                    {"User/Password not correct!"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST_F(OraclePageTest, GeneratedValuesReachTheReaderUnchanged) {
-    static const char* const pieces[] = {" ", "/",  ";", "=", "'", "\"", "{",
-                                         "}", "\\", "ä", "Ö", "ß", "x",  ":"};
-    std::mt19937 rng(1412);
-    std::uniform_int_distribution<std::size_t> count(1, 5), pick(0, std::size(pieces) - 1);
-    auto generated = [&] {
-        std::string s;
-        for (std::size_t n = count(rng); n > 0; --n) s += pieces[pick(rng)];
-        return s;
-    };
+    test::GeneratedValues generated(":");
     TOracleConnectionProperties& p = Page();
     for (int round = 0; round < 40; ++round) {
         TConnectInfoOracle want{generated(), generated(), generated(), generated()};
@@ -218,14 +191,10 @@ TEST_F(OraclePageTest, GeneratedValuesReachTheReaderUnchanged) {
     }
 }
 
-struct TypeCase {
-    const char* name;
+struct TypeCase : test::NamedCase {
     std::string type;
     bool schemaEnabled;
 };
-void PrintTo(const TypeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 class OracleConnectionType : public OraclePageTest, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(OracleConnectionType, DecidesTheSchemaBox) {
@@ -243,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Types, OracleConnectionType,
                                            TypeCase{"ObjectModel", "QZGDO.OracleO", true},
                                            TypeCase{"Relational", "QZGDO.OracleR", true},
                                            TypeCase{"MDSYSInOtherLetterCase", "qzgdo.oraclemdsys", true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         test::CaseName());
 
 TEST_F(OraclePageTest, UserEditHasTheFocusFirstAndDefaultsClearTheBoxes) {
     TOracleConnectionProperties& p = Page();

@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Paths.h"
 #include "tests/dialogs/ConPropSteps.h"
+#include "tests/dialogs/ConnectionPageTest.h"
 #include "tests/dialogs/MetadataFixture.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
-#include <random>
 
 namespace qz {
 namespace {
@@ -32,7 +32,7 @@ const char* const kSchemaQuery =
     "sys.all_objects.schema_id) where sys.all_objects.type = 'U' or sys.all_objects.type = 'V'";
 
 // A page on the stand-in of the metadata tests, with a registry of its own.
-class ConPropFixture : public MetadataTest {
+class ConPropFixture : public MetadataTest, public test::ShownPage<TSQLServerConProp> {
 protected:
     void SetUp() override {
         char name[] = "/tmp/qz_conprop_reg_XXXXXX";
@@ -43,7 +43,7 @@ protected:
         MetadataTest::SetUp();
     }
     void TearDown() override {
-        conprop.reset();
+        shownPage.reset();
         MetadataTest::TearDown();
         ResetOrvadaSettings();
         ::unsetenv("QZ_REGISTRY_DIR");
@@ -59,23 +59,11 @@ protected:
         if (!reg.OpenKey(key, false) || !reg.ValueExists(name)) return "(none)";
         return reg.ReadString(name);
     }
-    TSQLServerConProp& Page() {
-        conprop = vcl::CreateForm<TSQLServerConProp>();
-        conprop->Show();
-        return *conprop;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> r;
-        for (const auto& m : responder.Messages()) r.push_back(m.text);
-        return r;
-    }
     std::vector<std::string> Records() const {
         std::vector<std::string> r;
         for (const auto& m : responder.Records()) r.push_back(m.text + "|" + m.caption);
         return r;
     }
-
-    vcl::FormPtr<TSQLServerConProp> conprop;
 
 private:
     std::string registryDir_;
@@ -83,16 +71,12 @@ private:
 
 // ---- ConnectInfo put
 
-struct PutCase {
-    const char* name;
+struct PutCase : test::NamedCase {
     std::string text;
     std::string server, user, password, database, schema, tolerance, dimension;
     int authentication;
     bool userEnabled;
 };
-void PrintTo(const PutCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ConnectInfoPut : public ConPropFixture, public ::testing::WithParamInterface<PutCase> {};
 
@@ -128,12 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PutCase{"PasswordWithoutUserIsWindows", "srv@@secret@db@ALL@@X Y M", "srv", "", "",
                               "db", "ALL", "0,01", "X Y M", 0, false},
                       PutCase{"ServerOnly", "srv", "srv", "", "", "", "DEFAULT", "0,01", "X Y", 0, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // ---- validation: the user's steps, the connect string, the location, messages, history
 
-struct ValidateCase {
-    const char* name;
+struct ValidateCase : test::NamedCase {
     std::vector<Step> steps;
     bool valid;
     std::string connectInfo; // the previous one when invalid
@@ -141,9 +124,6 @@ struct ValidateCase {
     std::vector<std::string> messages;
     std::string history; // in the registry afterwards
 };
-void PrintTo(const ValidateCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const std::string kOldInfo = "old@@@olddb@@@";
 const Step kSqlAuth{"pick", "rgAuthentication", "SQL Server Authentic."};
@@ -246,17 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "oldloc",
                      {"'@' is not allowed in ArcTolerance!"},
                      "A|B"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // Canonical strings survive put, validate and get; others become canonical.
-struct CanonicalCase {
-    const char* name;
+struct CanonicalCase : test::NamedCase {
     std::string put;
     std::string got;
 };
-void PrintTo(const CanonicalCase& c, std::ostream* os) {
-    *os << c.name;
-}
 class PutValidateGet : public ConPropFixture, public ::testing::WithParamInterface<CanonicalCase> {};
 
 TEST_P(PutValidateGet, KeepsCanonicalStrings) {
@@ -274,24 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CanonicalCase{"EmptyFieldsFilled", "srv@@@db@@@", "srv@@@db@DEFAULT@0,01@X Y"},
                       CanonicalCase{"EighthFieldDropped", "srv@@@db@gis@1@X Y M@more",
                                     "srv@@@db@gis@1@X Y M"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 // Generated values typed into the page read back the same through the data server's reader.
 TEST_F(ConPropFixture, GeneratedValuesReachTheReaderUnchanged) {
-    static const char* const pieces[] = {" ", "/",  ";", "=", "'", "\"", "{",
-                                         "}", "\\", "ä", "Ö", "ß", "x",  "|"};
-    std::mt19937 rng(1412);
-    std::uniform_int_distribution<std::size_t> count(1, 5), pick(0, std::size(pieces) - 1);
-    auto generated = [&] {
-        std::string s;
-        for (std::size_t n = count(rng); n > 0; --n) s += pieces[pick(rng)];
-        return s;
-    };
+    test::GeneratedValues generated("|");
     TSQLServerConProp& p = Page();
     for (int round = 0; round < 40; ++round) {
         // The tolerance edit checks its number when the focus leaves it.
         TConnectInfoSQLServer want{generated(), generated(), generated(),
-                                   generated(), generated(), "0," + std::to_string(rng() % 1000),
+                                   generated(), generated(), "0," + std::to_string(generated.Rng()() % 1000),
                                    "X Y Z"};
         if (want.Server.find('|') != std::string::npos) want.Server = "srv";
         test::RunSteps(p, {kSqlAuth,
@@ -314,15 +282,11 @@ TEST_F(ConPropFixture, GeneratedValuesReachTheReaderUnchanged) {
 
 // ---- the history rule
 
-struct HistoryCase {
-    const char* name;
+struct HistoryCase : test::NamedCase {
     std::string history;
     std::string server;
     std::string expected;
 };
-void PrintTo(const HistoryCase& c, std::ostream* os) {
-    *os << c.name;
-}
 class ServerHistory : public ::testing::TestWithParam<HistoryCase> {};
 
 TEST_P(ServerHistory, PutsTheServerFirstByWholeEntries) {
@@ -343,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HistoryCase{"SuffixOfAnotherEntryStays", "X|MY-SRV", "SRV", "SRV|X|MY-SRV"},
                       HistoryCase{"LetterCaseCounts", "srv|A", "SRV", "SRV|srv|A"},
                       HistoryCase{"EmptyFieldsDropped", "A||B|", "C", "C|A|B"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST_F(ConPropFixture, HistoryIsReadAtCreationAndListedOncePerPage) {
     WriteUser(cSQLServerListKey, cSQLServerListValue, "B|C|A");

@@ -3,10 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
 #include <ostream>
 
 #include "host/Application.h"
@@ -15,6 +11,7 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
+#include "tests/e2e/RegisteredCommandLibrary.h"
 #include "tests/e2e/commands/TestCommands_TLB.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/VtableEntry.h"
@@ -28,48 +25,17 @@ using ole::ComPtr;
 using registry::HKey;
 using registry::TRegistry;
 
-std::string LibraryPath() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZE2E_COMMANDS, resolved) ? resolved : QZE2E_COMMANDS;
-}
-
-HRESULT CallExport(const char* name) {
-    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error(::dlerror());
-    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, name));
-    return fn ? fn() : E_FAIL;
-}
-
-std::string ClassesValue(const std::string& key, const std::string& name = {}) {
-    TRegistry reg(HKey::ClassesRoot);
-    if (!reg.OpenKeyReadOnly(key)) return "<no key>";
-    if (!reg.ValueExists(name)) return "<no value>";
-    return reg.ReadString(name);
-}
-
 const TestCommandClass kAll[] = {kProbe, kWaiter, kDifference, kTopology, kMap};
 
-class CommandFrameTest : public registry::test::TempRegistry {
+class CommandFrameTest : public RegisteredCommandLibrary {
 protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        TRegistry reg(HKey::ClassesRoot);
-        ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
-        ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
-        host::RegisterHostClasses();
-        app = ole::MakeComObject<host::TGMApplication>();
-        app->OpenDocument();
-    }
+    CommandFrameTest() : RegisteredCommandLibrary(QZE2E_COMMANDS) {}
 
     template <class I> ComPtr<I> Create(const TestCommandClass& c) {
         ComPtr<I> command;
         EXPECT_EQ(ole::CreateObject(std::string("QZE2ECommands.") + c.coclass, command), S_OK) << c.coclass;
         return command;
     }
-
-    IDispatch* App() { return static_cast<gmapi::DGMApplication*>(app.get()); }
-
-    ComPtr<host::TGMApplication> app;
 };
 
 TEST_F(CommandFrameTest, RegistrationWritesEachCommandsKeysAndRemovesThem) {

@@ -2,10 +2,6 @@
 // dispatch ids and the frame members, driven through the registry as the host does.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <climits>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -15,60 +11,27 @@
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/RegisteredCommandLibrary.h"
 #include "typelibs/QZGMVevaDevev_TLB.h"
 
 namespace qz {
 namespace {
 
 using ole::ComPtr;
-using registry::HKey;
-using registry::TRegistry;
 namespace tlb = QZGMVevaDevev_TLB;
-
-std::string LibraryPath() {
-    char resolved[PATH_MAX];
-    return ::realpath(QZ_TOPOLOGY_LIBRARY, resolved) ? resolved : QZ_TOPOLOGY_LIBRARY;
-}
-
-HRESULT CallExport(const char* name) {
-    void* handle = ::dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error(::dlerror());
-    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, name));
-    return fn ? fn() : E_FAIL;
-}
-
-std::string ClassesValue(const std::string& key, const std::string& name = {}) {
-    TRegistry reg(HKey::ClassesRoot);
-    if (!reg.OpenKeyReadOnly(key)) return "<no key>";
-    if (!reg.ValueExists(name)) return "<no value>";
-    return reg.ReadString(name);
-}
 
 const tlb::CoClass kAll[] = {tlb::QZGMBuildLines, tlb::QZGMBuildIntersections, tlb::QZGMCaptureDifferences,
                              tlb::QZGMReducePoints};
 
-class TopologyCommandsTest : public registry::test::TempRegistry {
+class TopologyCommandsTest : public e2e::RegisteredCommandLibrary {
 protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        TRegistry reg(HKey::ClassesRoot);
-        ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
-        ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
-        host::RegisterHostClasses();
-        app = ole::MakeComObject<host::TGMApplication>();
-        app->OpenDocument();
-    }
+    TopologyCommandsTest() : RegisteredCommandLibrary(QZ_TOPOLOGY_LIBRARY) {}
 
     ComPtr<IDispatch> Create(const tlb::CoClass& c) {
         ComPtr<IDispatch> command;
         EXPECT_EQ(ole::CreateObject(tlb::ProgID(c), command), S_OK) << c.name;
         return command;
     }
-
-    IDispatch* App() { return static_cast<gmapi::DGMApplication*>(app.get()); }
-
-    ComPtr<host::TGMApplication> app;
 };
 
 TEST_F(TopologyCommandsTest, RegistrationWritesTheFourClassesUnderTheLibrarysTypeLibrary) {
