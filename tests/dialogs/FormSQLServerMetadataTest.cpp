@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -174,6 +173,44 @@ protected:
     }
 };
 
+// The procedure as the form writes it, line by line: the log's own text, compared to the byte.
+std::vector<std::string> ProcedureLines(const std::string& q, const std::string& literal) {
+    return {"CREATE PROCEDURE " + q + ".InsertModificationLog",
+            "@BaseTable sysname,",
+            "@ModField nvarchar(255),",
+            "@Type int,",
+            "@Key nvarchar(255)",
+            "AS",
+            "BEGIN",
+            "Declare @ModTable sysname",
+            "declare @ModTableID int",
+            "Declare @curModTable cursor",
+            "SET @curModTable = CURSOR FAST_FORWARD FOR",
+            "select View_Name from OV_System.Orvada_Kennung",
+            "where View_Schema = " + literal + " and",
+            "(CHARINDEX('/'+@BaseTable+'/', Orvada_Kennung) > 0)",
+            "Open @curModTable",
+            "FETCH NEXT FROM @curModTable into @ModTable;",
+            "WHILE @@FETCH_STATUS = 0",
+            "BEGIN",
+            "Set @ModTableID = (Select ModifiedTableID from " + q + ".GM_ModifiedTables",
+            "where TableName = @ModTable)",
+            "If @ModTableID is NULL",
+            "BEGIN",
+            "insert into " + q + ".GM_ModifiedTables(TableName, KeyField1)",
+            "values(@ModTable, @ModField)",
+            "Set @ModTableID = (Select ModifiedTableID from " + q + ".GM_ModifiedTables",
+            "where TableName = @ModTable)",
+            "END",
+            "insert into " + q + ".GM_ModificationLog(Type,ModifiedTableID,SESSIONID,ModifiedDate,KeyValue1)",
+            "Values(@Type,@ModTableID,@@SPID,SysdateTime(),@Key)",
+            "FETCH NEXT FROM @curModTable into @ModTable",
+            "END;",
+            "CLOSE @curModTable",
+            "DEALLOCATE @curModTable",
+            "END"};
+}
+
 // How often `part` stands in `text`.
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -269,17 +306,13 @@ TEST_P(CreateButtons, SendTheTablesAndTheProcedure) {
 
     ASSERT_EQ(install.size(), 2u);
     EXPECT_EQ(dac::NormaliseStatement(install[0]), "DROP PROCEDURE " + c.quoted + ".InsertModificationLog");
-    // The procedure: one batch of CRLF lines, its parameters as wide as the log columns they
-    // fill, every log table and the view schema named as the schema's own, the views matched
-    // literally rather than by pattern, and the schema nowhere unquoted.
+    // The procedure as written; and, whatever its text, one batch of CRLF lines, its parameters
+    // as wide as the log columns they fill, every log table named in the schema's own, the views
+    // matched literally rather than by pattern, and the schema nowhere unquoted.
     const std::string& procedure = install[1];
     const std::vector<std::string> lines = Lines(procedure);
+    EXPECT_THAT(lines, ElementsAreArray(ProcedureLines(c.quoted, c.literal)));
     EXPECT_EQ(Occurrences(procedure, "\n"), Occurrences(procedure, "\r\n"));
-    EXPECT_EQ(lines.front(), "CREATE PROCEDURE " + c.quoted + ".InsertModificationLog");
-    EXPECT_EQ(lines.back(), "END");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "BEGIN"),
-              std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("END", 0) == 0; }));
     ASSERT_EQ(createLog.size(), 2u);
     EXPECT_THAT(createLog[0], HasSubstr("TableName " + DeclaredType(lines, "@BaseTable")));
     EXPECT_THAT(createLog[0], HasSubstr("TableName " + DeclaredType(lines, "@ModTable")));
