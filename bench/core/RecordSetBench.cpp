@@ -5,6 +5,8 @@
 // recordset (the provider reading every row); the rest is building the array of Variants.
 // Prints our time over sqlite3_step's at the end of the run (medians; the ratios by CPU time,
 // which a busy machine disturbs less than wall time, and by wall time beside them).
+#include "bench/support/MedianTimes.h"
+#include "bench/support/RowsFile.h"
 #include "core/GRecordSetQZ.h"
 #include "core/ServerSettings.h"
 #include "platform/dac/SQLiteConnection.h"
@@ -18,8 +20,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,23 +29,7 @@ constexpr int kRows = 1000000;
 constexpr const char* kSelect = "SELECT id, name, area, code, note FROM t";
 
 const std::string& BenchFile() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qz-recordset-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::string file = pattern + "/rows.sqlite";
-        qz::dac::SQLiteConnection conn(file);
-        conn.Connect();
-        conn.ExecSQL(
-            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, area REAL, code INTEGER, note TEXT)");
-        conn.ExecSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                     std::to_string(kRows) +
-                     ") INSERT INTO t SELECT i, 'Parcel ' || i, i * 0.25, i % 977, CASE WHEN i % 3 = 0 THEN "
-                     "NULL ELSE 'note number ' || (i % 1000) END FROM n");
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(BenchFile()).parent_path()); });
-        return file;
-    }();
-    return path;
+    return qz::bench::RowsFile("qz-recordset-bench", "TEXT", kRows);
 }
 
 void BM_RawSqliteStep(benchmark::State& state) {
@@ -129,18 +113,10 @@ BENCHMARK(BM_RawSqliteStep)->Apply(Options);
 BENCHMARK(BM_RecordSetOpen)->Apply(Options);
 BENCHMARK(BM_RecordSetGetRows)->Apply(Options);
 
-class Ratios : public benchmark::ConsoleReporter {
+class Ratios : public qz::bench::MedianTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") {
-                cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-                wall_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        MedianTimes::Finalize();
         std::printf("\n%d rows x 5 columns (goal: GetRows within 2x of sqlite3_step)\n", kRows);
         std::printf("%-34s %10s %7s %10s %7s\n", "", "cpu", "ratio", "wall", "ratio");
         Line("sqlite3_step", cpu_["BM_RawSqliteStep"], wall_["BM_RawSqliteStep"]);
@@ -155,15 +131,10 @@ private:
         std::printf("%-34s %8.1fms %6.2fx %8.1fms %6.2fx\n", what, cpu, cpu / cpu_["BM_RawSqliteStep"], wall,
                     wall / wall_["BM_RawSqliteStep"]);
     }
-    std::map<std::string, double> cpu_, wall_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::RunWith<Ratios>(argc, argv);
 }

@@ -2,14 +2,13 @@
 // dataset (open the query, then First/Next and the typed getters) beside the same loop
 // on raw sqlite3_step, in one run over the same file. DataSetQuery/0 keeps all rows (the
 // default: exact RecordCount, bookmarks, any direction); DataSetQuery/1 is unidirectional.
+#include "bench/support/RowsFile.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -17,24 +16,7 @@ namespace {
 constexpr int kRows = 1000000;
 
 const std::string& BenchFile() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qz-dac-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::string file = pattern + "/rows.sqlite";
-        qz::dac::SQLiteConnection conn(file);
-        conn.Connect();
-        conn.ExecSQL(
-            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT(40), area REAL, code INTEGER, note TEXT)");
-        conn.ExecSQL(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-            std::to_string(kRows) +
-            ") INSERT INTO t SELECT i, 'Parcel ' || i, i * 0.25, i % 977, CASE WHEN i % 3 = 0 THEN NULL ELSE "
-            "'note number ' || (i % 1000) END FROM n");
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(BenchFile()).parent_path()); });
-        return file;
-    }();
-    return path;
+    return qz::bench::RowsFile("qz-dac-bench", "TEXT(40)", kRows);
 }
 
 void RawSqlite(benchmark::State& state) {

@@ -7,6 +7,8 @@
 // At the end the ratio of each pair's wall time (ours over GDAL's).
 #include "backends/geopackage/GRecordSetGP.h"
 #include "backends/geopackage/GeoPackage.h"
+#include "bench/support/KeptFiles.h"
+#include "bench/support/MedianTimes.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/ServerSettings.h"
@@ -23,8 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,27 +39,12 @@ constexpr int kColumns = 317;
 // About 1% of the grid: columns and rows 100 to 131 of squares 8 wide, 10 apart.
 constexpr double kBox[4] = {2001, 5001, 2317, 5317};
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const std::string dir = std::string(QZ_BINARY_DIR) + "/bench-data";
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    return folder;
-}
+using qz::bench::Folder;
 
-void Run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-// The 100,000 squares, made by ogr2ogr the first time and kept.
+// The 100,000 squares.
 const std::string& Polygons() {
-    static const std::string gpkg = [] {
-        const std::string path = Folder() + "/polygons100k.gpkg";
-        if (std::filesystem::exists(path)) return path;
-        const std::string csv = Folder() + "/polygons100k.csv";
-        {
-            std::ofstream out(csv);
+    static const std::string gpkg =
+        qz::bench::KeptGeoPackage("polygons100k", "parcels", "POLYGON", [](std::ostream& out) {
             out << "WKT,name,n,area\n";
             for (int k = 0; k < kFeatures; ++k) {
                 const double x = 1000.0 + (k % kColumns) * 10.0, y = 5000.0 + (k / kColumns) * 10.0;
@@ -67,29 +52,15 @@ const std::string& Polygons() {
                     << y + 8 << ',' << x << ' ' << y + 8 << ',' << x << ' ' << y << "))\",parcel " << k << ','
                     << k << ',' << 64.0 + k / 1000.0 << '\n';
             }
-        }
-        const std::string tmp = path + ".tmp";
-        std::filesystem::remove(tmp);
-        Run("ogr2ogr -q -f GPKG '" + tmp + "' '" + csv + "' -nln parcels -nlt POLYGON -a_srs EPSG:31256 " +
-            "-oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES");
-        std::filesystem::rename(tmp, path);
-        std::filesystem::remove(csv);
-        return path;
-    }();
+        });
     return gpkg;
 }
 
 // The same layer without rows: what each insert run starts from.
 const std::string& EmptyLayer() {
-    static const std::string gpkg = [] {
-        const std::string path = Folder() + "/empty.gpkg";
-        if (std::filesystem::exists(path)) return path;
-        const std::string tmp = path + ".tmp";
-        std::filesystem::remove(tmp);
-        Run("ogr2ogr -q -f GPKG '" + tmp + "' '" + Polygons() + "' parcels -where 'fid < 0'");
-        std::filesystem::rename(tmp, path);
-        return path;
-    }();
+    static const std::string gpkg = qz::bench::KeptFile("empty.gpkg", [](const std::string& tmp) {
+        qz::bench::Run("ogr2ogr -q -f GPKG '" + tmp + "' '" + Polygons() + "' parcels -where 'fid < 0'");
+    });
     return gpkg;
 }
 
@@ -151,11 +122,6 @@ int64_t ReadAllGDAL(OGRLayerH layer) {
         ++rows;
     }
     return rows;
-}
-
-std::map<std::string, double>& WallTimes() {
-    static std::map<std::string, double> times;
-    return times;
 }
 
 void Check(benchmark::State& state, int64_t got, int64_t expected) {
@@ -331,18 +297,10 @@ BENCHMARK(BM_Insert_GDAL)->Apply(Once);
 BENCHMARK(BM_BBox_GDO)->Apply(Often);
 BENCHMARK(BM_BBox_GDAL)->Apply(Often);
 
-class Ratios : public benchmark::ConsoleReporter {
+class Ratios : public qz::bench::MedianTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred) {
-                WallTimes()[r.run_name.function_name] = r.GetAdjustedRealTime();
-                cpuTimes_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-            }
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        MedianTimes::Finalize();
         // On a shared machine the wall time carries other processes' load; the CPU time of
         // this process (the file reads and writes included) is given beside it.
         std::printf("\nData server over GDAL (medians of three runs), wall and CPU time:\n");
@@ -355,15 +313,12 @@ public:
                      {"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5},
                      {"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.5}};
         for (const auto& p : pairs) {
-            const double ours = WallTimes()[p.ours], gdal = WallTimes()[p.gdal];
+            const double ours = wall_[p.ours], gdal = wall_[p.gdal];
             if (ours <= 0 || gdal <= 0) continue;
             std::printf("%-40s wall %6.2fx  cpu %6.2fx  (goal %.1fx)\n", p.what, ours / gdal,
-                        cpuTimes_[p.ours] / cpuTimes_[p.gdal], p.goal);
+                        cpu_[p.ours] / cpu_[p.gdal], p.goal);
         }
     }
-
-private:
-    std::map<std::string, double> cpuTimes_;
 };
 
 } // namespace

@@ -5,6 +5,9 @@
 // the end the ratio of CPU time (medians of three runs) of our conversion to blobs over
 // SpatiaLite's parse and write.
 #include "backends/geopackage/geometry/GPGeometry.h"
+#include "bench/support/GeometryMix.h"
+#include "bench/support/MedianTimes.h"
+#include "bench/support/PerVertex.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 
 #include <benchmark/benchmark.h>
@@ -13,41 +16,15 @@
 #include <spatialite/gaiageo.h>
 #include <spatialite/geopackage.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-class Puffer {
-public:
-    void B(uint8_t v) { s.push_back(char(v)); }
-    void I(uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-    void D(double v) { s.append(reinterpret_cast<const char*>(&v), 8); }
-    std::string s;
-};
-
-void Kopf(Puffer& p, double x0, double y0, double x1, double y1) {
-    p.s = "GP";
-    p.B(0);
-    p.B(0x03); // little-endian, XY envelope
-    p.I(31256);
-    for (double v : {x0, x1, y0, y1}) p.D(v);
-}
-
-void Ring(Puffer& p, double cx, double cy, double r, int n, bool ccw) {
-    p.I(uint32_t(n + 1));
-    for (int i = 0; i <= n; ++i) {
-        const double a = 2 * M_PI * (i % n) / n * (ccw ? 1 : -1);
-        p.D(cx + r * std::cos(a));
-        p.D(cy + r * std::sin(a));
-        p.D(100.0 + i);
-    }
-}
+using qz::bench::GPKonverter;
 
 struct Daten {
     std::vector<std::string> werte;
@@ -55,43 +32,9 @@ struct Daten {
 
     Daten() {
         werte.reserve(100000);
-        for (int k = 0; k < 100000; ++k) {
-            const double x = 1000.0 + (k % 317) * 10.0;
-            const double y = 5000.0 + (k / 317) * 10.0;
-            Puffer p;
-            switch (k % 3) {
-            case 0:
-                Kopf(p, x, y, x, y);
-                p.B(1);
-                p.I(1001);
-                p.D(x);
-                p.D(y);
-                p.D(100.0);
-                vertices += 1;
-                break;
-            case 1:
-                Kopf(p, x, y, x + 11, y + 3);
-                p.B(1);
-                p.I(1002);
-                p.I(12);
-                for (int i = 0; i < 12; ++i) {
-                    p.D(x + i);
-                    p.D(y + (i % 4));
-                    p.D(100.0 + i);
-                }
-                vertices += 12;
-                break;
-            default:
-                Kopf(p, x - 4, y - 4, x + 4, y + 4);
-                p.B(1);
-                p.I(1003);
-                p.I(2);
-                Ring(p, x, y, 4.0, 16, true);
-                Ring(p, x, y, 1.0, 4, false);
-                vertices += 17 + 5;
-                break;
-            }
-            werte.push_back(std::move(p.s));
+        for (const qz::bench::Geometrie& g : qz::bench::Mischung()) {
+            werte.push_back(qz::bench::GP(g));
+            vertices += g.Vertices();
         }
     }
 };
@@ -102,23 +45,12 @@ const Daten& DieDaten() {
 }
 
 void Pro(benchmark::State& state) {
-    // Seconds per vertex, shown in ns by the rate's inverse.
-    state.counters["per_vertex"] =
-        benchmark::Counter(double(DieDaten().vertices),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-qz::TGPGeometry Konverter() {
-    qz::TGPGeometry g;
-    g.Spalte.GeomType = qz::GDOGeometryType::AnySpatial;
-    g.Spalte.WriteZ = true;
-    g.Spalte.SRID = 31256;
-    return g;
+    qz::bench::PerVertex(state, DieDaten().vertices);
 }
 
 void BM_OursToBlob(benchmark::State& state) {
     const Daten& d = DieDaten();
-    qz::TGPGeometry g = Konverter();
+    qz::TGPGeometry g = GPKonverter();
     std::size_t bytes = 0;
     for (auto _ : state)
         for (const std::string& w : d.werte) bytes += g.GPZuBlob(w, nullptr).size();
@@ -144,7 +76,7 @@ void BM_OursIntoStoresOnly(benchmark::State& state) {
 
 void BM_OursToBlobAndBack(benchmark::State& state) {
     const Daten& d = DieDaten();
-    qz::TGPGeometry g = Konverter();
+    qz::TGPGeometry g = GPKonverter();
     std::size_t bytes = 0;
     for (auto _ : state)
         for (const std::string& w : d.werte) {
@@ -173,41 +105,24 @@ void BM_SpatiaLiteGeomFromGPBAsBinary(benchmark::State& state) {
     Pro(state);
 }
 
-void DreiLaeufe(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
-}
+BENCHMARK(BM_OursToBlob)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_OursIntoStoresOnly)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_OursToBlobAndBack)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_SpatiaLiteGeomFromGPBAsBinary)->Apply(qz::bench::ThreeRuns);
 
-BENCHMARK(BM_OursToBlob)->Apply(DreiLaeufe);
-BENCHMARK(BM_OursIntoStoresOnly)->Apply(DreiLaeufe);
-BENCHMARK(BM_OursToBlobAndBack)->Apply(DreiLaeufe);
-BENCHMARK(BM_SpatiaLiteGeomFromGPBAsBinary)->Apply(DreiLaeufe);
-
-class Verhaeltnisse : public benchmark::ConsoleReporter {
+class Verhaeltnisse : public qz::bench::MedianTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred)
-                zeiten_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double spatialite = zeiten_["BM_SpatiaLiteGeomFromGPBAsBinary"];
+        MedianTimes::Finalize();
+        const double spatialite = cpu_["BM_SpatiaLiteGeomFromGPBAsBinary"];
         std::printf("\nCPU time over SpatiaLite's parse and write (medians):\n");
         for (const char* name : {"BM_OursToBlob", "BM_OursIntoStoresOnly", "BM_OursToBlobAndBack"})
-            std::printf("%-24s %6.2fx\n", name, zeiten_[name] / spatialite);
+            std::printf("%-24s %6.2fx\n", name, cpu_[name] / spatialite);
     }
-
-private:
-    std::map<std::string, double> zeiten_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Verhaeltnisse reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::RunWith<Verhaeltnisse>(argc, argv);
 }

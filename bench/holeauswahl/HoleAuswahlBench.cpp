@@ -5,6 +5,7 @@
 // server and the matching rows selected. SQLite's: the values put into a temporary table and
 // joined with the layer, the matching rows read. At the end the ratio of the wall times.
 #include "backends/geopackage/GeoPackage.h"
+#include "bench/support/KeptFiles.h"
 #include "commands/orvada/OVGM_HoleAuswahl.h"
 #include "core/ServerSettings.h"
 #include "host/Application.h"
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -35,40 +35,15 @@ using qz::ole::Variant;
 constexpr int kFeatures = 100000;
 constexpr int kValues = 20000;
 
-const std::string& Folder() {
-    static const std::string folder = [] {
-        const std::string dir = std::string(QZ_BINARY_DIR) + "/bench-data";
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    return folder;
-}
-
-void Run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
 // 100,000 points with the link field n = 0 .. 99,999.
 const std::string& Points() {
-    static const std::string gpkg = [] {
-        const std::string path = Folder() + "/points100k.gpkg";
-        if (std::filesystem::exists(path)) return path;
-        const std::string csv = Folder() + "/points100k.csv";
-        {
-            std::ofstream out(csv);
+    static const std::string gpkg =
+        qz::bench::KeptGeoPackage("points100k", "points", "POINT", [](std::ostream& out) {
             out << "WKT,n,name\n";
             for (int k = 0; k < kFeatures; ++k)
                 out << "\"POINT(" << 1000 + k % 317 << ' ' << 5000 + k / 317 << ")\"," << k << ",point " << k
                     << '\n';
-        }
-        const std::string tmp = path + ".tmp";
-        std::filesystem::remove(tmp);
-        Run("ogr2ogr -q -f GPKG '" + tmp + "' '" + csv + "' -nln points -nlt POINT -a_srs EPSG:31256 " +
-            "-oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -oo AUTODETECT_TYPE=YES");
-        std::filesystem::rename(tmp, path);
-        std::filesystem::remove(csv);
-        return path;
-    }();
+        });
     return gpkg;
 }
 

@@ -1,4 +1,4 @@
-// The Oracle geometry codec on bench/gpgeometry's mix of 100,000 geometries (points,
+// The Oracle geometry codec on the mix of 100,000 geometries bench/gpgeometry converts (points,
 // 12-vertex lines, polygons of a 17-vertex ring with a 5-vertex hole, all with Z), side by
 // side with the peers on the same geometries, time per vertex:
 //   reading:  SDO_GEOMETRY values by TSpatialToBlob, beside GPZuBlob on the GeoPackage values
@@ -23,6 +23,9 @@
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
+#include "bench/support/GeometryMix.h"
+#include "bench/support/GeosWkb.h"
+#include "bench/support/PerVertex.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
 #include "platform/dac/ServerConnection.h"
@@ -33,7 +36,6 @@
 #include <geos_c.h>
 #include <sqlite3.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,122 +45,9 @@ namespace {
 
 using Zahlen = qz::dac::ObjectValue::NumberArray;
 
-class Puffer {
-public:
-    void B(uint8_t v) { s.push_back(char(v)); }
-    void I(uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-    void D(double v) { s.append(reinterpret_cast<const char*>(&v), 8); }
-    std::string s;
-};
-
-struct P {
-    double x, y, z;
-};
-
-// The mix of bench/gpgeometry, each geometry as its vertices.
-struct Geometrie {
-    int art; // 0 point, 1 line, 2 polygon
-    std::vector<P> aussen;
-    std::vector<P> loch;
-};
-
-std::vector<P> Ring(double cx, double cy, double r, int n, bool ccw) {
-    std::vector<P> ring;
-    for (int i = 0; i <= n; ++i) {
-        const double a = 2 * M_PI * (i % n) / n * (ccw ? 1 : -1);
-        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 100.0 + i});
-    }
-    return ring;
-}
-
-std::vector<Geometrie> Mischung() {
-    std::vector<Geometrie> g;
-    g.reserve(100000);
-    for (int k = 0; k < 100000; ++k) {
-        const double x = 1000.0 + (k % 317) * 10.0;
-        const double y = 5000.0 + (k / 317) * 10.0;
-        switch (k % 3) {
-        case 0: g.push_back({0, {{x, y, 100.0}}, {}}); break;
-        case 1: {
-            Geometrie l{1, {}, {}};
-            for (int i = 0; i < 12; ++i) l.aussen.push_back({x + i, y + (i % 4), 100.0 + i});
-            g.push_back(l);
-            break;
-        }
-        default: g.push_back({2, Ring(x, y, 4.0, 16, true), Ring(x, y, 1.0, 4, false)});
-        }
-    }
-    return g;
-}
-
-std::string GP(const Geometrie& g) {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const P& p : g.aussen) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    Puffer b;
-    b.s = "GP";
-    b.B(0);
-    b.B(0x03);
-    b.I(31256);
-    for (double v : {x0, x1, y0, y1}) b.D(v);
-    b.B(1);
-    const auto punkte = [&](const std::vector<P>& ps) {
-        b.I(uint32_t(ps.size()));
-        for (const P& p : ps) {
-            b.D(p.x);
-            b.D(p.y);
-            b.D(p.z);
-        }
-    };
-    if (g.art == 0) {
-        b.I(1001);
-        b.D(g.aussen[0].x);
-        b.D(g.aussen[0].y);
-        b.D(g.aussen[0].z);
-    } else if (g.art == 1) {
-        b.I(1002);
-        punkte(g.aussen);
-    } else {
-        b.I(1003);
-        b.I(2);
-        punkte(g.aussen);
-        punkte(g.loch);
-    }
-    return b.s;
-}
-
-std::string Wkb(const Geometrie& g) {
-    // Extended WKB: the Z flag in the type.
-    Puffer b;
-    b.B(1);
-    const auto punkte = [&](const std::vector<P>& ps) {
-        b.I(uint32_t(ps.size()));
-        for (const P& p : ps) {
-            b.D(p.x);
-            b.D(p.y);
-            b.D(p.z);
-        }
-    };
-    if (g.art == 0) {
-        b.I(0x80000001);
-        b.D(g.aussen[0].x);
-        b.D(g.aussen[0].y);
-        b.D(g.aussen[0].z);
-    } else if (g.art == 1) {
-        b.I(0x80000002);
-        punkte(g.aussen);
-    } else {
-        b.I(0x80000003);
-        b.I(2);
-        punkte(g.aussen);
-        punkte(g.loch);
-    }
-    return b.s;
-}
+using qz::bench::Geometrie;
+using qz::bench::GPKonverter;
+using qz::bench::P;
 
 std::shared_ptr<qz::dac::ObjectValue> Sdo(const Geometrie& g) {
     auto o = std::make_shared<qz::dac::ObjectValue>(qz::SDOName::Geometry);
@@ -210,7 +99,7 @@ std::string BlobAusSdo(const qz::dac::ObjectValue* g) {
 }
 
 struct Daten {
-    std::vector<Geometrie> geometrien = Mischung();
+    std::vector<Geometrie> geometrien = qz::bench::Mischung();
     std::vector<std::string> gp, wkb, blobs;
     std::vector<std::shared_ptr<qz::dac::ObjectValue>> sdo;
     std::vector<qz::ole::Variant> blobVarianten;
@@ -218,10 +107,10 @@ struct Daten {
 
     Daten() {
         for (const Geometrie& g : geometrien) {
-            gp.push_back(GP(g));
-            wkb.push_back(Wkb(g));
+            gp.push_back(qz::bench::GP(g));
+            wkb.push_back(qz::bench::Wkb(g));
             sdo.push_back(Sdo(g));
-            vertices += int64_t(g.aussen.size() + g.loch.size());
+            vertices += g.Vertices();
             blobs.push_back(BlobAusSdo(sdo.back().get()));
             blobVarianten.push_back(qz::ole::Variant::FromBytes(blobs.back().data(), blobs.back().size()));
         }
@@ -238,9 +127,7 @@ const Daten& DieDaten() {
 }
 
 void Pro(benchmark::State& state) {
-    state.counters["per_vertex"] =
-        benchmark::Counter(double(DieDaten().vertices),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    qz::bench::PerVertex(state, DieDaten().vertices);
 }
 
 // ---- reading ----
@@ -267,14 +154,6 @@ void BM_SdoToBlob(benchmark::State& state) {
     Pro(state);
 }
 
-qz::TGPGeometry GPKonverter() {
-    qz::TGPGeometry g;
-    g.Spalte.GeomType = qz::GDOGeometryType::AnySpatial;
-    g.Spalte.WriteZ = true;
-    g.Spalte.SRID = 31256;
-    return g;
-}
-
 void BM_GPZuBlob(benchmark::State& state) {
     const Daten& d = DieDaten();
     qz::TGPGeometry g = GPKonverter();
@@ -287,25 +166,15 @@ void BM_GPZuBlob(benchmark::State& state) {
 
 void BM_GeosWkbReadWrite(benchmark::State& state) {
     const Daten& d = DieDaten();
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    GEOSWKBReader* leser = GEOSWKBReader_create_r(ctx);
-    GEOSWKBWriter* schreiber = GEOSWKBWriter_create_r(ctx);
-    GEOSWKBWriter_setOutputDimension_r(ctx, schreiber, 3);
+    qz::bench::GeosWkb geos;
     std::size_t bytes = 0;
     for (auto _ : state)
         for (const std::string& w : d.wkb) {
-            GEOSGeometry* g =
-                GEOSWKBReader_read_r(ctx, leser, reinterpret_cast<const unsigned char*>(w.data()), w.size());
-            std::size_t n = 0;
-            unsigned char* out = GEOSWKBWriter_write_r(ctx, schreiber, g, &n);
-            bytes += n;
-            GEOSFree_r(ctx, out);
-            GEOSGeom_destroy_r(ctx, g);
+            GEOSGeometry* g = geos.Lies(w);
+            bytes += geos.Schreibe(g);
+            GEOSGeom_destroy_r(geos.h, g);
         }
     benchmark::DoNotOptimize(bytes);
-    GEOSWKBWriter_destroy_r(ctx, schreiber);
-    GEOSWKBReader_destroy_r(ctx, leser);
-    GEOS_finish_r(ctx);
     Pro(state);
 }
 
@@ -494,21 +363,18 @@ void BM_RowsReadWithSpatialOp5(benchmark::State& state) {
 
 void GeosFenster(benchmark::State& state, bool mitLesen) {
     const Daten& d = DieDaten();
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    GEOSWKBReader* leser = GEOSWKBReader_create_r(ctx);
+    qz::bench::GeosWkb geos;
+    GEOSContextHandle_t ctx = geos.h;
     GEOSGeometry* fenster = GEOSGeom_createRectangle_r(ctx, kRMin, kHMin, kRMax, kHMax);
     const GEOSPreparedGeometry* vorbereitet = GEOSPrepare_r(ctx, fenster);
     std::vector<GEOSGeometry*> geometrien;
-    const auto lies = [&](const std::string& w) {
-        return GEOSWKBReader_read_r(ctx, leser, reinterpret_cast<const unsigned char*>(w.data()), w.size());
-    };
     if (!mitLesen)
-        for (const std::string& w : d.wkb) geometrien.push_back(lies(w));
+        for (const std::string& w : d.wkb) geometrien.push_back(geos.Lies(w));
     int32_t anzahl = 0;
     for (auto _ : state) {
         anzahl = 0;
         for (std::size_t k = 0; k < d.wkb.size(); ++k) {
-            GEOSGeometry* g = mitLesen ? lies(d.wkb[k]) : geometrien[k];
+            GEOSGeometry* g = mitLesen ? geos.Lies(d.wkb[k]) : geometrien[k];
             anzahl += GEOSPreparedIntersects_r(ctx, vorbereitet, g) == 1;
             if (mitLesen) GEOSGeom_destroy_r(ctx, g);
         }
@@ -517,8 +383,6 @@ void GeosFenster(benchmark::State& state, bool mitLesen) {
     for (GEOSGeometry* g : geometrien) GEOSGeom_destroy_r(ctx, g);
     GEOSPreparedGeom_destroy_r(ctx, vorbereitet);
     GEOSGeom_destroy_r(ctx, fenster);
-    GEOSWKBReader_destroy_r(ctx, leser);
-    GEOS_finish_r(ctx);
     Pro(state);
 }
 

@@ -5,6 +5,8 @@
 // (medians; by CPU time, which a busy machine disturbs less, and by wall time beside it).
 #include "backends/sqlserver/SQLServer.h"
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
+#include "bench/support/MedianTimes.h"
+#include "bench/support/TemporaryFolder.h"
 #include "core/ServerSettings.h"
 #include "host/HostClasses.h"
 #include "platform/dac/ServerConnection.h"
@@ -24,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -67,10 +68,7 @@ struct Setup {
     std::string root;
     std::string schemaFile;
     Setup() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qz-sqlserver-bench-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        root = pattern;
+        root = qz::bench::TemporaryFolder("qz-sqlserver-bench");
         std::filesystem::create_directories(root + "/registry");
         std::filesystem::create_directories(root + "/servers");
         ::setenv("QZ_REGISTRY_DIR", (root + "/registry").c_str(), 1);
@@ -227,18 +225,10 @@ void Options(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RawSqliteStepAndCodec)->Apply(Options);
 BENCHMARK(BM_GDORecordSet)->Apply(Options);
 
-class Ratios : public benchmark::ConsoleReporter {
+class Ratios : public qz::bench::MedianTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") {
-                cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-                wall_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        MedianTimes::Finalize();
         std::printf(
             "\n%d rows with a polygon each (goal: the recordset within 1.5x of sqlite3_step + codec)\n",
             kRows);
@@ -253,15 +243,10 @@ private:
         std::printf("%-28s %8.1fms %6.2fx %8.1fms %6.2fx\n", what, cpu,
                     cpu / cpu_["BM_RawSqliteStepAndCodec"], wall, wall / wall_["BM_RawSqliteStepAndCodec"]);
     }
-    std::map<std::string, double> cpu_, wall_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::RunWith<Ratios>(argc, argv);
 }

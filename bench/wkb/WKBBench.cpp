@@ -16,6 +16,9 @@
 //
 // At the end the ratios of CPU time (medians of three runs) are printed.
 #define GEOS_USE_ONLY_R_API
+#include "bench/support/GeosWkb.h"
+#include "bench/support/MedianTimes.h"
+#include "bench/support/PerVertex.h"
 #include "foundation/io/WKBLoaderStruktur.h"
 #include "foundation/io/WKBWriterStruktur.h"
 #include "foundation/stores/GeometrieSpeicher.h"
@@ -26,7 +29,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,10 +125,7 @@ const Daten& DieDaten() {
 }
 
 void ProVertex(benchmark::State& state) {
-    // Seconds per vertex, shown in ns by the rate's inverse.
-    state.counters["per_vertex"] =
-        benchmark::Counter(double(DieDaten().vertices),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    qz::bench::PerVertex(state, DieDaten().vertices);
 }
 
 // Our loader and writer over one set of converter stores.
@@ -158,37 +157,11 @@ struct Wir {
     }
 };
 
-struct Geos {
-    GEOSContextHandle_t h = GEOS_init_r();
-    GEOSWKBReader* leser = GEOSWKBReader_create_r(h);
-    GEOSWKBWriter* schreiber = GEOSWKBWriter_create_r(h);
+// GEOS writing back what it reads: ISO WKB, little-endian.
+struct Geos : qz::bench::GeosWkb {
     Geos() {
         GEOSWKBWriter_setFlavor_r(h, schreiber, GEOS_WKB_ISO);
-        GEOSWKBWriter_setOutputDimension_r(h, schreiber, 3);
         GEOSWKBWriter_setByteOrder_r(h, schreiber, GEOS_WKB_NDR);
-    }
-    ~Geos() {
-        GEOSWKBReader_destroy_r(h, leser);
-        GEOSWKBWriter_destroy_r(h, schreiber);
-        GEOS_finish_r(h);
-    }
-    GEOSGeometry* Lies(const std::string& w) {
-        return GEOSWKBReader_read_r(h, leser, reinterpret_cast<const unsigned char*>(w.data()), w.size());
-    }
-    std::size_t Schreibe(const GEOSGeometry* g) {
-        std::size_t n = 0;
-        unsigned char* b = GEOSWKBWriter_write_r(h, schreiber, g, &n);
-        GEOSFree_r(h, b);
-        return n;
-    }
-    std::string Zurueck(const std::string& w) {
-        GEOSGeometry* g = Lies(w);
-        std::size_t n = 0;
-        unsigned char* b = GEOSWKBWriter_write_r(h, schreiber, g, &n);
-        std::string r(reinterpret_cast<const char*>(b), n);
-        GEOSFree_r(h, b);
-        GEOSGeom_destroy_r(h, g);
-        return r;
     }
 };
 
@@ -319,29 +292,19 @@ void BM_Geos_FreshStores(benchmark::State& state) {
     ProVertex(state);
 }
 
-void DreiLaeufe(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
-}
+BENCHMARK(BM_Wir_ReadWrite)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Geos_ReadWrite)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Wir_Read)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Geos_Read)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Wir_Write)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Geos_Write)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Wir_FreshStores)->Apply(qz::bench::ThreeRuns);
+BENCHMARK(BM_Geos_FreshStores)->Apply(qz::bench::ThreeRuns);
 
-BENCHMARK(BM_Wir_ReadWrite)->Apply(DreiLaeufe);
-BENCHMARK(BM_Geos_ReadWrite)->Apply(DreiLaeufe);
-BENCHMARK(BM_Wir_Read)->Apply(DreiLaeufe);
-BENCHMARK(BM_Geos_Read)->Apply(DreiLaeufe);
-BENCHMARK(BM_Wir_Write)->Apply(DreiLaeufe);
-BENCHMARK(BM_Geos_Write)->Apply(DreiLaeufe);
-BENCHMARK(BM_Wir_FreshStores)->Apply(DreiLaeufe);
-BENCHMARK(BM_Geos_FreshStores)->Apply(DreiLaeufe);
-
-class Verhaeltnisse : public benchmark::ConsoleReporter {
+class Verhaeltnisse : public qz::bench::MedianTimes {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred)
-                zeiten_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        MedianTimes::Finalize();
         const double n = double(DieDaten().vertices);
         std::printf("\n%-12s %14s %14s %8s   (CPU time, medians; %.0f vertices)\n", "job", "ours ns/vtx",
                     "GEOS ns/vtx", "ratio", n);
@@ -353,18 +316,13 @@ public:
 
 private:
     double Zeit(const std::string& name) const {
-        const auto it = zeiten_.find(name);
-        return it == zeiten_.end() ? std::nan("") : it->second;
+        const auto it = cpu_.find(name);
+        return it == cpu_.end() ? std::nan("") : it->second; // milliseconds
     }
-    std::map<std::string, double> zeiten_; // milliseconds
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Verhaeltnisse reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return qz::bench::RunWith<Verhaeltnisse>(argc, argv);
 }
