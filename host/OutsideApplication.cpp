@@ -148,53 +148,54 @@ private:
         return E_NOTIMPL;                                                                                    \
     }
 
-class TOV_ZeigeAttribute final
-    : public ole::ComObject<TOV_ZeigeAttribute, IOV_ZeigeAttribute, ISupportErrorInfo> {
-    static constexpr const char* C = "ZeigeAttribute";
+// The members the two key-value dialogs have in common, journalled alike under the dialog's
+// name (Derived::C).
+template <class Derived, class I>
+class TOV_KeyValueDialog : public ole::ComObject<Derived, I, ISupportErrorInfo> {
+    static constexpr const char* Name() { return Derived::C; }
 
 public:
-    HRESULT Reset() override { return Record(C, "Reset", {}); }
-    HRESULT StartDialog(LONG* r) override { return Out(Record(C, "StartDialog", {}), r, LONG{0}); }
+    HRESULT Reset() override { return Record(Name(), "Reset", {}); }
+    HRESULT StartDialog(LONG* r) override { return Out(Record(Name(), "StartDialog", {}), r, LONG{0}); }
+    HRESULT AddKeyValues(BSTR v) override { return Record(Name(), "AddKeyValues", {Q(v)}); }
+    HRESULT SetTableName(BSTR v) override { return Record(Name(), "SetTableName", {Q(v)}); }
+    HRESULT SetFeatureName(BSTR v) override { return Record(Name(), "SetFeatureName", {Q(v)}); }
+    HRESULT SetPrimKeyName(BSTR v) override { return Record(Name(), "SetPrimKeyName", {Q(v)}); }
+    HRESULT SetBindToken(BSTR v) override { return Record(Name(), "SetBindToken", {Q(v)}); }
+    HRESULT SetReadOnly(VARIANT_BOOL v) override { return Record(Name(), "SetReadOnly", {B(v)}); }
+    HRESULT put_UserName(BSTR v) override { return Record(Name(), "UserName", {Q(v)}); }
+    HRESULT put_Password(BSTR) override { return Record(Name(), "Password", {Masked()}); }
+    HRESULT put_Host(BSTR v) override { return Record(Name(), "Host", {Q(v)}); }
+    HRESULT put_Schema(BSTR v) override { return Record(Name(), "Schema", {Q(v)}); }
+    HRESULT put_Database(BSTR v) override { return Record(Name(), "Database", {Q(v)}); }
+};
+
+class TOV_ZeigeAttribute final : public TOV_KeyValueDialog<TOV_ZeigeAttribute, IOV_ZeigeAttribute> {
+public:
+    static constexpr const char* C = "ZeigeAttribute";
+
     QZ_RESERVED(3)
     HRESULT Shutdown() override { return Record(C, "Shutdown", {}); }
     QZ_RESERVED(5)
     QZ_RESERVED(6)
     QZ_RESERVED(7)
     HRESULT SetSingleForm(VARIANT_BOOL v) override { return Record(C, "SetSingleForm", {B(v)}); }
-    HRESULT AddKeyValues(BSTR v) override { return Record(C, "AddKeyValues", {Q(v)}); }
     QZ_RESERVED(10)
-    HRESULT SetTableName(BSTR v) override { return Record(C, "SetTableName", {Q(v)}); }
-    HRESULT SetFeatureName(BSTR v) override { return Record(C, "SetFeatureName", {Q(v)}); }
-    HRESULT SetPrimKeyName(BSTR v) override { return Record(C, "SetPrimKeyName", {Q(v)}); }
     HRESULT SetCallback(IDispatch* c) override { return Record(C, "SetCallback", {Object(c)}); }
     HRESULT Finish() override { return Record(C, "Finish", {}); }
     QZ_RESERVED(16)
     QZ_RESERVED(17)
     QZ_RESERVED(18)
-    HRESULT SetBindToken(BSTR v) override { return Record(C, "SetBindToken", {Q(v)}); }
-    HRESULT SetReadOnly(VARIANT_BOOL v) override { return Record(C, "SetReadOnly", {B(v)}); }
-    HRESULT put_UserName(BSTR v) override { return Record(C, "UserName", {Q(v)}); }
-    HRESULT put_Password(BSTR) override { return Record(C, "Password", {Masked()}); }
-    HRESULT put_Host(BSTR v) override { return Record(C, "Host", {Q(v)}); }
-    HRESULT put_Schema(BSTR v) override { return Record(C, "Schema", {Q(v)}); }
-    HRESULT put_Database(BSTR v) override { return Record(C, "Database", {Q(v)}); }
 };
 
-class TOV_UebertrageAuswahl final
-    : public ole::ComObject<TOV_UebertrageAuswahl, IOV_UebertrageAuswahl, ISupportErrorInfo> {
+class TOV_UebertrageAuswahl final : public TOV_KeyValueDialog<TOV_UebertrageAuswahl, IOV_UebertrageAuswahl> {
+public:
     static constexpr const char* C = "UebertrageAuswahl";
 
-public:
-    HRESULT Reset() override { return Record(C, "Reset", {}); }
-    HRESULT StartDialog(LONG* r) override { return Out(Record(C, "StartDialog", {}), r, LONG{0}); }
     QZ_RESERVED(3)
     QZ_RESERVED(4)
     QZ_RESERVED(5)
     HRESULT SetFormFlag(VARIANT_BOOL v) override { return Record(C, "SetFormFlag", {B(v)}); }
-    HRESULT AddKeyValues(BSTR v) override { return Record(C, "AddKeyValues", {Q(v)}); }
-    HRESULT SetTableName(BSTR v) override { return Record(C, "SetTableName", {Q(v)}); }
-    HRESULT SetFeatureName(BSTR v) override { return Record(C, "SetFeatureName", {Q(v)}); }
-    HRESULT SetPrimKeyName(BSTR v) override { return Record(C, "SetPrimKeyName", {Q(v)}); }
     HRESULT AddObjectValues(BSTR v) override { return Record(C, "AddObjectValues", {Q(v)}); }
     HRESULT AddNummerValues(BSTR v) override { return Record(C, "AddNummerValues", {Q(v)}); }
     QZ_RESERVED(13)
@@ -204,13 +205,6 @@ public:
     QZ_RESERVED(17)
     QZ_RESERVED(18)
     QZ_RESERVED(19)
-    HRESULT SetBindToken(BSTR v) override { return Record(C, "SetBindToken", {Q(v)}); }
-    HRESULT SetReadOnly(VARIANT_BOOL v) override { return Record(C, "SetReadOnly", {B(v)}); }
-    HRESULT put_UserName(BSTR v) override { return Record(C, "UserName", {Q(v)}); }
-    HRESULT put_Password(BSTR) override { return Record(C, "Password", {Masked()}); }
-    HRESULT put_Host(BSTR v) override { return Record(C, "Host", {Q(v)}); }
-    HRESULT put_Schema(BSTR v) override { return Record(C, "Schema", {Q(v)}); }
-    HRESULT put_Database(BSTR v) override { return Record(C, "Database", {Q(v)}); }
 };
 
 class TOV_ViewVerwaltung final

@@ -178,6 +178,26 @@ ComPtr<gdo::GField> FieldAt(gdo::GRecordset& rs, LONG index) {
     return field;
 }
 
+// The fields in order until `found` answers true for one: its index, or -1. Each field is
+// fetched only when its turn comes, so a search stops asking the collection once it has its field.
+template <class Found> LONG FindField(gdo::GFields& fields, Found found) {
+    LONG n = 0;
+    ole::OleCheck(fields.get_Count(&n));
+    for (LONG i = 0; i < n; ++i) {
+        ComPtr<gdo::GField> f;
+        ole::OleCheck(fields.get_Item(Variant::FromI4(i), f.out()));
+        if (found(*f)) return i;
+    }
+    return -1;
+}
+
+template <class Visit> void ForEachField(gdo::GFields& fields, Visit visit) {
+    FindField(fields, [&](gdo::GField& f) {
+        visit(f);
+        return false;
+    });
+}
+
 Variant Field0(gdo::GRecordset& rs) {
     Variant v;
     ole::OleCheck(FieldAt(rs, 0)->get_Value(&v));
@@ -303,18 +323,14 @@ std::vector<std::string> NamesBack(IDispatch* service, const char* method) {
 // The sub-type codes (last digit) of the geometry fields, in field order.
 std::vector<int> GeometryCodes(gdo::GFields& fields) {
     std::vector<int> codes;
-    LONG n = 0;
-    ole::OleCheck(fields.get_Count(&n));
-    for (LONG i = 0; i < n; ++i) {
-        ComPtr<gdo::GField> f;
-        ole::OleCheck(fields.get_Item(Variant::FromI4(i), f.out()));
+    ForEachField(fields, [&](gdo::GField& f) {
         SHORT type = 0;
-        ole::OleCheck(f->get_Type(&type));
-        if (type < 32) continue;
+        ole::OleCheck(f.get_Type(&type));
+        if (type < 32) return;
         LONG sub = 0;
-        ole::OleCheck(f->get_SubType(&sub));
+        ole::OleCheck(f.get_SubType(&sub));
         codes.push_back(static_cast<int>(sub % 10));
-    }
+    });
     return codes;
 }
 
@@ -616,38 +632,31 @@ std::string GetFeatureKeyField(gmapi::DGMConnection* connection, std::string_vie
 int GetFieldIndexByName(gdo::GRecordset* recordset, std::string_view fieldName) {
     ComPtr<gdo::GFields> fields;
     ole::OleCheck(recordset->get_GFields(fields.out()));
-    LONG n = 0;
-    ole::OleCheck(fields->get_Count(&n));
-    for (LONG i = 0; i < n; ++i) {
-        ComPtr<gdo::GField> f;
-        ole::OleCheck(fields->get_Item(Variant::FromI4(i), f.out()));
+    return static_cast<int>(FindField(*fields, [&](gdo::GField& f) {
         ole::Bstr name;
-        ole::OleCheck(f->get_Name(name.out()));
-        if (name.utf8() == fieldName) return static_cast<int>(i);
-    }
-    return -1;
+        ole::OleCheck(f.get_Name(name.out()));
+        return name.utf8() == fieldName;
+    }));
 }
 
 int GetGeometryFieldInfo(gdo::GRecordset* recordset, std::string& fieldName) {
     ComPtr<gdo::GFields> fields;
     ole::OleCheck(recordset->get_GFields(fields.out()));
-    LONG n = 0;
-    ole::OleCheck(fields->get_Count(&n));
-    for (LONG i = 0; i < n; ++i) {
-        ComPtr<gdo::GField> f;
-        ole::OleCheck(fields->get_Item(Variant::FromI4(i), f.out()));
+    int code = 9;
+    FindField(*fields, [&](gdo::GField& f) {
         SHORT type = 0;
-        ole::OleCheck(f->get_Type(&type));
-        if (type < 32) continue;
+        ole::OleCheck(f.get_Type(&type));
+        if (type < 32) return false;
         ole::Bstr name;
-        ole::OleCheck(f->get_Name(name.out()));
-        if (!fieldName.empty() && name.utf8() != fieldName) continue;
+        ole::OleCheck(f.get_Name(name.out()));
+        if (!fieldName.empty() && name.utf8() != fieldName) return false;
         LONG sub = 0;
-        ole::OleCheck(f->get_SubType(&sub));
+        ole::OleCheck(f.get_SubType(&sub));
         if (fieldName.empty()) fieldName = name.utf8();
-        return static_cast<int>(sub % 10);
-    }
-    return 9;
+        code = static_cast<int>(sub % 10);
+        return true;
+    });
+    return code;
 }
 
 bool SameFieldStructure(gdo::GRecordset* recordset1, gdo::GRecordset* recordset2) {
@@ -738,18 +747,15 @@ void OpenFeatureClassPipe(gmapi::DGMApplication* app, std::string_view connectio
         ole::OleCheck(defs->get_Item(Variant::FromString(featureName), def.out()));
         ComPtr<gdo::GFields> fields;
         ole::OleCheck(def->get_GFields(fields.out()));
-        LONG n = 0;
-        ole::OleCheck(fields->get_Count(&n));
-        for (LONG i = 0; i < n && geometryField.empty(); ++i) {
-            ComPtr<gdo::GField> f;
-            ole::OleCheck(fields->get_Item(Variant::FromI4(i), f.out()));
+        FindField(*fields, [&](gdo::GField& f) {
             SHORT type = 0;
-            ole::OleCheck(f->get_Type(&type));
-            if (type < 32) continue;
+            ole::OleCheck(f.get_Type(&type));
+            if (type < 32) return false;
             ole::Bstr name;
-            ole::OleCheck(f->get_Name(name.out()));
+            ole::OleCheck(f.get_Name(name.out()));
             geometryField = name.utf8();
-        }
+            return !geometryField.empty();
+        });
     }
     if (!geometryField.empty()) ole::OleCheck(pipe->put_GeometryFieldName(ole::Bstr(geometryField).get()));
 
@@ -939,15 +945,11 @@ void FillFieldCombo(gmapi::DGMApplication* app, TGMComboBox& connectionCombo, TG
             auto rs = Need<gdo::GRecordset>(output.get(), "recordset");
             ComPtr<gdo::GFields> fields;
             ole::OleCheck(rs->get_GFields(fields.out()));
-            LONG n = 0;
-            ole::OleCheck(fields->get_Count(&n));
-            for (LONG i = 0; i < n; ++i) {
-                ComPtr<gdo::GField> f;
-                ole::OleCheck(fields->get_Item(Variant::FromI4(i), f.out()));
+            ForEachField(*fields, [&](gdo::GField& f) {
                 SHORT type = 0;
-                ole::OleCheck(f->get_Type(&type));
-                if (includeGeometry || type < 32) fieldCombo.AddItem(Text(Late(f.get(), "Name")));
-            }
+                ole::OleCheck(f.get_Type(&type));
+                if (includeGeometry || type < 32) fieldCombo.AddItem(Text(Late(&f, "Name")));
+            });
         }
     }
     fieldCombo.SetEnabled(!featureCombo.Text().empty());
