@@ -23,10 +23,10 @@
 #include "platform/vcl/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "tests/e2e/HostOverRegisteredDataServer.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
-#include <climits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,27 +44,10 @@ std::string VarText(const VARIANT& v) {
 constexpr const char* kServer = "SRV\\BILD";
 constexpr const char* kPassword = "Bild-Pa55word";
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
-class ImageClassServerTest : public registry::test::TempRegistry {
+class ImageClassServerTest : public HostOverRegisteredDataServer {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        const CommandResult r =
-            RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(QZGDO_LIBRARY)));
-        ASSERT_EQ(r.status, 0) << r.output;
-        ReopenFromCopy();
-        host::RegisterHostClasses();
+        ASSERT_NO_FATAL_FAILURE(HostOverRegisteredDataServer::SetUp());
         host::WriteHostProgIds();
         vcl::UIResponder::Instance().Reset();
         saved_ = rtl::FormatSettings();
@@ -117,7 +100,7 @@ protected:
         admin_.reset();
         rtl::FormatSettings() = saved_;
         vcl::UIResponder::Instance().Reset();
-        TempRegistry::TearDown();
+        HostOverRegisteredDataServer::TearDown();
     }
 
     std::string Image(const std::string& name) {

@@ -29,11 +29,11 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/e2e/HostOverRegisteredDataServer.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -48,11 +48,6 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 using vcl::UIResponder;
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 void Run(const std::shared_ptr<ado::Connection>& con, const std::string& sql,
          const std::vector<Variant>& values = {}) {
@@ -106,22 +101,10 @@ struct Row {
     RasterBody raster;
 };
 
-class ImageInsertTest : public registry::test::TempRegistry {
+class ImageInsertTest : public HostOverRegisteredDataServer {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        host::RegisterHostClasses();
-        {
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-            reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
-        }
-        const CommandResult r =
-            RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(QZGDO_LIBRARY)));
-        ASSERT_EQ(r.status, 0) << r.output;
-        ReopenFromCopy();
-        host::RegisterHostClasses();
+        ASSERT_NO_FATAL_FAILURE(HostOverRegisteredDataServer::SetUp());
         host::WriteHostProgIds();
         UIResponder::Instance().Reset();
         saved_ = rtl::FormatSettings();
@@ -157,7 +140,7 @@ protected:
         else
             ::setenv("TMPDIR", oldTemp_.c_str(), 1);
         UIResponder::Instance().Reset();
-        TempRegistry::TearDown();
+        HostOverRegisteredDataServer::TearDown();
     }
 
     // An image of the grid by gdal_translate with `options` (a world file among them).
