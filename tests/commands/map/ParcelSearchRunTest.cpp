@@ -3,10 +3,10 @@
 // and closing the window ends Activate. The transcript is compared whole; what it says was
 // highlighted, zoomed to and copied is also compared with what GDAL reports for the same data.
 #include "tests/commands/map/ParcelSearchFixture.h"
+#include "tests/e2e/GmHostRun.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,11 +15,6 @@
 
 namespace qz::test {
 namespace {
-
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 double Num(std::string text) {
     for (char& c : text)
@@ -34,18 +29,14 @@ std::vector<std::string> Lines(const std::string& text) {
     return out;
 }
 
-class ParcelSearchRunTest : public registry::test::TempRegistry {
+class ParcelSearchRunTest : public GmHostRun {
 protected:
     static void SetUpTestSuite() { data_ = std::make_unique<ParcelSearchData>(); }
     static void TearDownTestSuite() { data_.reset(); }
 
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZVERODOVE_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)) + " 2>&1");
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZVERODOVE_LIBRARY}));
     }
 
     // A run over the fixture's GeoPackage: the transcript (standard output) and the exit code.

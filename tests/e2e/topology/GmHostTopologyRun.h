@@ -3,21 +3,16 @@
 // server and the topology library registered into a fresh registry, the workspace naming the
 // file as connection "Daten", the result read back with GDAL.
 #include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace qz::test {
-
-inline std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
 
 inline constexpr const char* kIntersection = "QZGMVevaDevev.QZGMBuildIntersections";
 
@@ -27,15 +22,11 @@ inline std::string Auswahl(const std::string& klasse) {
            "\n  click btAlle\n  click btOK\nend\n";
 }
 
-class GmHostTopologyRun : public registry::test::TempRegistry {
+class GmHostTopologyRun : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}));
         gpkg = files.Dir() + "daten.gpkg";
     }
 

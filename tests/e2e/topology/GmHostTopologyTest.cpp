@@ -2,11 +2,11 @@
 // in the forms) over a GeoPackage that ogr2ogr writes from the sample's text; the result read
 // back with GDAL and compared with GEOS's noding of the same input (through SpatiaLite).
 #include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/e2e/GmHostRun.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gmock/gmock.h>
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,11 +16,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string Real(const char* path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path, resolved) ? resolved : path;
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -28,15 +23,11 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-class GmHostTopologyTest : public registry::test::TempRegistry {
+class GmHostTopologyTest : public GmHostRun {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}) {
-            const CommandResult r =
-                RunCommand(std::string(QZ_GMHOST) + " register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        GmHostRun::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}));
         gpkg = files.Dir() + "buildlines.gpkg";
         const std::string samples = std::string(QZ_SAMPLES_DIR) + "/buildlines/";
         files.AddLayer(gpkg, "flaechen", ReadText(samples + "flaechen.csv"), "EPSG:31256", "-nlt POLYGON");
