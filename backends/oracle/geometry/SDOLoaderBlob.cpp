@@ -329,8 +329,18 @@ private:
     }
 
     // The geometry in the stores with its segments, the window against it: a corner not
-    // outside one of its areas, or an edge of the window snapping to or crossing it.
+    // outside one of its areas, or an edge of the window snapping to or crossing it. A
+    // geometry the stores cannot hold or intersect (coordinates so large that a crossing is
+    // no finite number) does not meet the window; the other features still read.
     bool Exakt() const {
+        try {
+            return ExaktInDenSpeichern();
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+
+    bool ExaktInDenSpeichern() const {
         TGeometrieSpeicher speicher(0.01);
         TVektorArray vektoren(sizeof(TVektorArrayVektor), 100, 0.01, false);
         vektoren.SetPunktArray(&speicher.PunktArray);
@@ -338,11 +348,7 @@ private:
         loader.Attach(speicher, &vektoren);
         loader.SetCanLine(true);
         TPolyArray& flaechen = speicher.PolyArray;
-        try {
-            loader.LoadPGeomBuffer(w_.Bytes(), 0, 1);
-        } catch (const Exception&) {
-            return false;
-        }
+        loader.LoadPGeomBuffer(w_.Bytes(), 0, 1);
         const double rMin = l_.FFilterRMin, rMax = l_.FFilterRMax, hMin = l_.FFilterHMin,
                      hMax = l_.FFilterHMax;
         const qz::Punkt ecken[4] = {{rMin, hMin}, {rMin, hMax}, {rMax, hMax}, {rMax, hMin}};

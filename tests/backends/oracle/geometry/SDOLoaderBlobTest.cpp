@@ -266,6 +266,20 @@ TEST(SDOLoaderBlobTest, WindowFilterAgreesWithGeos) {
     }
 }
 
+// A line from one end of the number range to the other crosses the window with no vertex in
+// it; where it crosses is no finite number. It does not meet the window, and the feature after
+// it still reads.
+TEST(SDOLoaderBlobTest, AGeometryBeyondTheExactTestMeetsNoWindow) {
+    std::vector<R> rows = test::ZeilenVon(SDOZeilenAusBlob(b::Polyline({{-1e308, 5}, {1e308, 6}})), 1);
+    const std::vector<R> innen =
+        test::ZeilenVon(SDOZeilenAusBlob(b::Polygon({{2, 2}, {4, 2}, {4, 4}, {2, 2}})), 2);
+    rows.insert(rows.end(), innen.begin(), innen.end());
+    std::map<int64_t, std::string> gelesen;
+    ASSERT_NO_THROW(gelesen = test::Lies(rows, 3, {0, 0, 10, 10}));
+    EXPECT_EQ(gelesen.count(1), 0u);
+    EXPECT_EQ(gelesen.count(2), 1u);
+}
+
 // The fuzz target starts from these inputs: rows that read as features, and blobs whose
 // rows read back as one feature.
 TEST(SDOLoaderBlobTest, FuzzSeedsAreReadableRows) {
