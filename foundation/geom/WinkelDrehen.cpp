@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace qz {
 
@@ -242,7 +243,10 @@ Punkt BerechneWinkelhalbierende(int drehsinn, const Winkel& winkel) {
 double AbstandPunktLinie(Punkt p, Punkt a, Punkt b) {
     const double k = (p.Rechts - a.Rechts) * (b.Hoch - a.Hoch) - (b.Rechts - a.Rechts) * (p.Hoch - a.Hoch);
     if (std::fabs(k) <= Epsilon) return 0.0;
-    return std::fabs(k) / Abstand(a, b);
+    const double d = std::fabs(k) / Abstand(a, b);
+    // Coordinates so large that the products overflow leave no distance to tell: such a point
+    // is far from the line, never within a tolerance of it.
+    return std::isnan(d) ? std::numeric_limits<double>::infinity() : d;
 }
 
 Kreis Kreismittelpunkt(Punkt p1, Punkt p2, Punkt p3) {

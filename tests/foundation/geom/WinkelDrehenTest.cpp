@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace qz {
@@ -240,6 +241,9 @@ TEST(WinkelDrehen, KreuzproduktLiegtRechtsAndAbstandPunktLinie) {
     EXPECT_DOUBLE_EQ(AbstandPunktLinie({0, 2}, {0, 0}, {2, 2}), std::sqrt(2.0));
     EXPECT_EQ(AbstandPunktLinie({7, 7}, {1, 1}, {1, 1}), 0.0);
     EXPECT_EQ(AbstandPunktLinie({3, 3}, {0, 0}, {1, 1}), 0.0);
+    // Products beyond the number range: no distance to tell, so the point is far, never near.
+    EXPECT_EQ(AbstandPunktLinie({1e308, 5}, {-1e308, 0}, {1e308, 1e308}),
+              std::numeric_limits<double>::infinity());
 
     EXPECT_TRUE(GleichEpsilon(1.0, 1.0 + 1e-8));
     EXPECT_FALSE(GleichEpsilon(1.0, 1.0 + 1e-6));
