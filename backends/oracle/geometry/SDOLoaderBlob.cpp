@@ -20,6 +20,8 @@ namespace {
 
 constexpr int32_t kFuellSchritt = 524288;
 constexpr int32_t kEinzelSchritt = 2048;
+// The snap tolerance of the exact window test.
+constexpr double kExaktToleranz = 0.01;
 
 // Kinds of element, the high 16 bits of GDO_ATTRIBUTES.
 namespace Art {
@@ -330,9 +332,15 @@ private:
 
     // The geometry in the stores with its segments, the window against it: a corner not
     // outside one of its areas, or an edge of the window snapping to or crossing it. A
-    // geometry the stores cannot hold or intersect (coordinates so large that a crossing is
-    // no finite number) does not meet the window; the other features still read.
+    // geometry the stores cannot hold or intersect does not meet the window, and the other
+    // features still read: one beyond the stores' scale (where neighbouring numbers lie
+    // farther apart than the snap tolerance, so crossings never settle onto the segments),
+    // or one whose crossing is no finite number.
     bool Exakt() const {
+        constexpr double kMassstab = kExaktToleranz / std::numeric_limits<double>::epsilon();
+        for (const double v : {rechtsMin_, rechtsMax_, hochMin_, hochMax_, l_.FFilterRMin, l_.FFilterRMax,
+                               l_.FFilterHMin, l_.FFilterHMax})
+            if (!(std::fabs(v) < kMassstab)) return false;
         try {
             return ExaktInDenSpeichern();
         } catch (const Exception&) {
@@ -341,8 +349,8 @@ private:
     }
 
     bool ExaktInDenSpeichern() const {
-        TGeometrieSpeicher speicher(0.01);
-        TVektorArray vektoren(sizeof(TVektorArrayVektor), 100, 0.01, false);
+        TGeometrieSpeicher speicher(kExaktToleranz);
+        TVektorArray vektoren(sizeof(TVektorArrayVektor), 100, kExaktToleranz, false);
         vektoren.SetPunktArray(&speicher.PunktArray);
         TBlobLoaderStruktur loader;
         loader.Attach(speicher, &vektoren);

@@ -266,18 +266,38 @@ TEST(SDOLoaderBlobTest, WindowFilterAgreesWithGeos) {
     }
 }
 
-// A line from one end of the number range to the other crosses the window with no vertex in
-// it; where it crosses is no finite number. It does not meet the window, and the feature after
-// it still reads.
-TEST(SDOLoaderBlobTest, AGeometryBeyondTheExactTestMeetsNoWindow) {
-    std::vector<R> rows = test::ZeilenVon(SDOZeilenAusBlob(b::Polyline({{-1e308, 5}, {1e308, 6}})), 1);
-    const std::vector<R> innen =
-        test::ZeilenVon(SDOZeilenAusBlob(b::Polygon({{2, 2}, {4, 2}, {4, 4}, {2, 2}})), 2);
-    rows.insert(rows.end(), innen.begin(), innen.end());
-    std::map<int64_t, std::string> gelesen;
-    ASSERT_NO_THROW(gelesen = test::Lies(rows, 3, {0, 0, 10, 10}));
-    EXPECT_EQ(gelesen.count(1), 0u);
-    EXPECT_EQ(gelesen.count(2), 1u);
+// Lines over the window with no vertex in it, at scales the exact test cannot work at: where
+// neighbouring numbers lie farther apart than its snap tolerance (crossings need not settle
+// onto the segments: the last case never ended), and where a crossing is no finite number.
+// They do not meet the window, the test ends, and a feature after them still reads.
+TEST(SDOLoaderBlobTest, AGeometryBeyondTheExactTestsScaleMeetsNoWindow) {
+    const struct {
+        const char* name;
+        std::string blob;
+        double rechtsMin;
+    } faelle[] = {
+        {"coarser than the tolerance", b::Polyline({{-1e14, 5}, {1e14, 6}}), 0},
+        {"crossing beyond the number range", b::Polyline({{-1e308, 5}, {1e308, 6}}), 0},
+        {"a far vertex among many near the window",
+         b::Polyline({{-5, 5},    {2, 5},       {8, 0},     {10, 10}, {-9, 18},     {3, 0},
+                      {-73, 106}, {3, 0},       {0, 26},    {0, -64}, {64, 96},     {-46, 83},
+                      {-68, 0},   {0, 0},       {3, 0},     {72, 0},  {0, 0},       {0, 26},
+                      {0, -64},   {64, 96},     {-46, 83},  {-68, 0}, {0, 0},       {0, 73},
+                      {40, 96},   {-1e20, -36}, {-36, -39}, {-3, -3}, {-3, 1e-152}, {16, 0}}),
+         20},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const double r = fall.rechtsMin;
+        std::vector<R> rows = test::ZeilenVon(SDOZeilenAusBlob(fall.blob), 1);
+        const std::vector<R> innen = test::ZeilenVon(
+            SDOZeilenAusBlob(b::Polygon({{r + 2, 2}, {r + 4, 2}, {r + 4, 4}, {r + 2, 2}})), 2);
+        rows.insert(rows.end(), innen.begin(), innen.end());
+        std::map<int64_t, std::string> gelesen;
+        ASSERT_NO_THROW(gelesen = test::Lies(rows, 3, {r, 0, r + 10, 96}));
+        EXPECT_EQ(gelesen.count(1), 0u);
+        EXPECT_EQ(gelesen.count(2), 1u);
+    }
 }
 
 // The fuzz target starts from these inputs: rows that read as features, and blobs whose
