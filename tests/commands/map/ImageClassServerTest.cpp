@@ -22,8 +22,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/e2e/HostOverRegisteredDataServer.h"
+#include "tests/e2e/support/SQLServerGisStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -61,21 +61,11 @@ protected:
         }
         grid.close();
 
-        admin_ = servers_.CreateDatabase(kServer, "GIS", {"dbo", "OV_System"});
-        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
-        InstallSQLServerCatalog(*admin_);
-        AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
-        admin_->ExecSQL("CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, "
-                        "Orvada_Kennung TEXT)");
-        CreateGeometryColumnsTable(*admin_);
-        CreateLogTables(*admin_, "dbo");
-        CreateLogProcedure(*admin_, "dbo");
+        admin_ = NewGisDatabase(servers_, kServer, kPassword);
         // A warehouse in use: a parcel class in EPSG:31256, whose system becomes the default one.
         admin_->ExecSQL(
             "CREATE TABLE dbo.GST (ID INT IDENTITY(1,1) PRIMARY KEY, NUMMER NVARCHAR(20), GEOM geometry)");
-        admin_->ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
-                        "GEOMETRY_TYPE, SRID, QGIS_PKEY, TOLERANCE, VERSION) VALUES ('dbo', 'GST', 'GEOM', "
-                        "'POLYGON', 31256, 'ID', 0.001, 1)");
+        RegisterGeomColumn(*admin_, "GST", "POLYGON", 31256);
 
         Reconnect();
     }
