@@ -40,8 +40,7 @@ protected:
         out << "connection Daten type=QZGDO.GeoPackage location=" << gpkg << " mode=1\n";
         out.close();
         std::ofstream(sc) << script;
-        return RunCommand(std::string(QZ_GMHOST) + " run " + progId + " --workspace " + ShellQuote(ws) +
-                          " --script " + ShellQuote(sc));
+        return RunFiles(progId, ws, sc);
     }
 
     // One value of a query on the file, through GDAL's SQLite dialect.

@@ -40,9 +40,8 @@ protected:
     }
 
     CommandResult Run(const char* command, const char* script) {
-        return RunCommand(std::string(QZ_GMHOST) + " run " + command + " --workspace " +
-                          ShellQuote(files.Dir() + "ws.txt") + " --script " +
-                          ShellQuote(std::string(QZ_SAMPLES_DIR) + "/buildlines/" + script));
+        return RunFiles(command, files.Dir() + "ws.txt",
+                        std::string(QZ_SAMPLES_DIR) + "/buildlines/" + script);
     }
 
     std::string Sql(const std::string& statement) {
