@@ -1,7 +1,6 @@
 #include "commands/topology/FeatureSelect.h"
 
 #include "commands/support/GMUtilities.h"
-#include "commands/support/VclGMComboBox.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
