@@ -31,10 +31,12 @@ struct Dataset {
 RasterInfo ReadRasterInfo(const std::string& path) {
     static std::once_flag once;
     std::call_once(once, [] { GDALAllRegister(); });
-    // GDAL's messages become the exception's; nothing goes to standard error.
+    // GDAL's messages become the exception's (also the one naming a kind it has no driver
+    // for); nothing goes to standard error.
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
-    Dataset ds{GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr)};
+    Dataset ds{GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
+                          nullptr, nullptr)};
     const std::string message = CPLGetLastErrorMsg();
     RasterInfo info;
     if (ds.h) {

@@ -35,6 +35,14 @@ constexpr DISPID kNachKommando = 31;
 constexpr LONG kBildGeometrie = 4;
 constexpr LONG kAutoIncrement = 16;
 constexpr const char* kEckFelder[] = {"LinksObenX", "LinksObenY", "RechtsUntenX", "RechtsUntenY"};
+// Every kind the host's raster services were ever offered; those GDAL cannot read are refused
+// with its message when chosen.
+constexpr const char* kBildFilter =
+    "TIFF (*.tif)|*.tif|Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|PCX (*.pcx)|*.pcx|CALS (*.cal)|*.cal|"
+    "Hitachi (*.hrf)|*.hrf|IGS (*.rlc, *.igs)|*.rlc,*.igs|JPeg (*.jpg)|*.jpg|"
+    "Intergraph (*.cit,*.cot,*.crl,*.rgb,*.rle,*.tg4)|*.cit,*.cot,*.crl,*.rgb,*.rle,*.tg4|ECW (*.ecw)|*.ecw|"
+    "SID (*.sid)|*.sid|jepeg (*jpeg)|*.jpeg|All Files (*.*)|*.*";
+constexpr const char* kHeaderFilter = "TWF (Arc/Info) Header (*.tfw)|*.tfw|All Files (*.*)|*.*";
 
 void CallApplication(gmapi::DGMApplication* app, DISPID id) {
     ole::DispatchInvoke(app, id, DISPATCH_METHOD, {});
@@ -84,6 +92,8 @@ TfrmICHaupt::TfrmICHaupt(ole::ComPtr<gmapi::DGMApplication> app)
     edHeader.SetEnabled(false);
     btBrowseHeader.Caption = "Browse...";
     btBrowseHeader.SetEnabled(false);
+    odImage.Filter = kBildFilter;
+    odHeader.Filter = kHeaderFilter;
     lbPfad.Caption = "Pfad";
     lbAufloesungTitel.Caption = "Auflösung (Breite x Höhe):";
     lbOben.Caption = "Koordinaten des Oberen Linken Eckpuntes:";
@@ -106,6 +116,8 @@ TfrmICHaupt::TfrmICHaupt(ole::ComPtr<gmapi::DGMApplication> app)
     OnShow = [this](vcl::TComponent&) { FormShow(); };
     OnActivate = [this](vcl::TComponent&) { FormActivate(); };
     OnDestroy = [this](vcl::TComponent&) { FormDestroy(); };
+    btBrowseImage.OnClick = [this](vcl::TComponent&) { btBrowseImageClick(); };
+    btBrowseHeader.OnClick = [this](vcl::TComponent&) { btBrowseHeaderClick(); };
     edImage.OnExit = [this](vcl::TComponent&) { edImageExit(); };
     edHeader.OnExit = [this](vcl::TComponent&) { edHeaderExit(); };
     edPfad.OnExit = [this](vcl::TComponent&) { edHeaderExit(); };
@@ -228,6 +240,14 @@ void TfrmICHaupt::cbFeatureClassExit() {
     SetzeBtOK();
 }
 
+// Without a screen there is no window order: the form stays the active one while the dialog
+// shows, so bringing it to the front afterwards has nothing to do.
+void TfrmICHaupt::btBrowseImageClick() {
+    if (!odImage.Execute()) return;
+    edImage.SetText(odImage.FileName);
+    edImageExit();
+}
+
 void TfrmICHaupt::edImageExit() {
     SetEnabled(false);
     bool ok = false;
@@ -272,6 +292,12 @@ void TfrmICHaupt::edImageExit() {
     }
     SetzeBtOK();
     SetEnabled(true);
+}
+
+void TfrmICHaupt::btBrowseHeaderClick() {
+    if (!odHeader.Execute()) return;
+    edHeader.SetText(odHeader.FileName);
+    edHeaderExit();
 }
 
 void TfrmICHaupt::edHeaderExit() {

@@ -6,6 +6,7 @@
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ComPtr.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -40,6 +41,8 @@ public:
     vcl::TComboBox cbFeatureClass{*this, "cbFeatureClass"};
     vcl::TButton btOK{*this, "btOK"};
     vcl::TButton btAbbruch{*this, "btAbbruch"};
+    // The image and world-file pickers of the two "Browse..." buttons.
+    vcl::TOpenDialog odImage, odHeader;
 
     // The values of the last world file read.
     bool HasWorldFile() const { return FHasWorldFile; }
@@ -56,7 +59,9 @@ public:
     void FormDestroy();
     void cbConnectionChange();
     void cbFeatureClassExit();
+    void btBrowseImageClick();
     void edImageExit();
+    void btBrowseHeaderClick();
     void edHeaderExit();
     void SetzeBtOK();
     void btAlleClick();

@@ -1,12 +1,10 @@
 #include "commands/topology/FeatureSelect.h"
 
 #include "commands/support/GMUtilities.h"
-#include "commands/support/VclGMComboBox.h"
 #include "platform/gdo/GField.h"
+#include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
-#include "platform/gmapi/QueryFolders.h"
-#include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
@@ -24,9 +22,6 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-// Feature classes with points, lines, areas or any geometry.
-constexpr TGeometrieTypSet cErlaubteTypen = 0x000F;
-
 template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
     ComPtr<T> p;
     if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
@@ -34,10 +29,10 @@ template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
     return p;
 }
 
-ComPtr<IDispatch> Dienst(gmapi::DGMApplication& App, const char* ProgId) {
+template <class T> ComPtr<T> Dienst(gmapi::DGMApplication& App, const char* ProgId) {
     ComPtr<IDispatch> made;
     ole::OleCheck(App.raw_CreateService(ole::Bstr(ProgId).get(), made.out()));
-    return made;
+    return Need<T>(made.get(), ProgId);
 }
 
 // The tolerance as the edit shows it; a text that is no number counts as 0.
@@ -45,6 +40,61 @@ double Zahl(const std::string& Text) {
     double v = 0.0;
     return rtl::TryStrToFloat(Text, v) ? v : 0.0;
 }
+
+std::string OrdnerName(gmapi::DGMQueryFolder& Folder) {
+    ole::Bstr name;
+    ole::OleCheck(Folder.get_Name(name.out()));
+    return name.utf8();
+}
+
+// The folders of a folder collection, in their order.
+std::vector<ComPtr<gmapi::DGMQueryFolder>> Ordner(IDispatch* Folders) {
+    auto folders = Need<gmapi::DGMQueryFolders>(Folders, "query folder collection");
+    LONG n = 0;
+    ole::OleCheck(folders->get_Count(&n));
+    std::vector<ComPtr<gmapi::DGMQueryFolder>> list;
+    for (LONG i = 1; i <= n; ++i) {
+        ComPtr<IDispatch> folder;
+        ole::OleCheck(folders->get_Item(Variant::FromI4(i), folder.out()));
+        list.push_back(Need<gmapi::DGMQueryFolder>(folder.get(), "query folder"));
+    }
+    return list;
+}
+
+// Whether the query's output has a geometry field a layer can come from: the first field of
+// a usable kind decides.
+bool HatLayerGeometrie(gmapi::_DGMQuery& Query) {
+    ComPtr<IDispatch> output;
+    ole::OleCheck(Query.get_OutputRecordset(output.out()));
+    auto rs = Need<gdo::GRecordset>(output.get(), "recordset");
+    ComPtr<gdo::GFields> felder;
+    ole::OleCheck(rs->get_GFields(felder.out()));
+    LONG n = 0;
+    ole::OleCheck(felder->get_Count(&n));
+    for (LONG i = 0; i < n; ++i) {
+        ComPtr<gdo::GField> f;
+        ole::OleCheck(felder->get_Item(Variant::FromI4(i), f.out()));
+        SHORT typ = 0;
+        ole::OleCheck(f->get_Type(&typ));
+        if (typ != gdo::GdoType::SpatialGeometry) continue;
+        LONG art = 0;
+        ole::OleCheck(f->get_SubType(&art));
+        if (IstErlaubterGeometrieTyp(art)) return true;
+    }
+    return false;
+}
+
+// The dialog is disabled while a list is filled, and usable again however the filling ends.
+class TGesperrt {
+public:
+    explicit TGesperrt(vcl::TForm& Form) : FForm(Form) { FForm.SetEnabled(false); }
+    ~TGesperrt() { FForm.SetEnabled(true); }
+    TGesperrt(const TGesperrt&) = delete;
+    TGesperrt& operator=(const TGesperrt&) = delete;
+
+private:
+    vcl::TForm& FForm;
+};
 
 } // namespace
 
@@ -56,6 +106,8 @@ TfrmSelect::TfrmSelect() : vcl::TForm("frmSelect") {
     lbToleranz.Caption = "Toleranz";
     lbPraefix.Caption = "Präfix";
     cbFeatureClass.SetSorted(true);
+    btAlle.Hint = "alle";
+    btKeines.Hint = "keines";
     edToleranz.Kind = TEditKind::edkReal;
     edPraefix.Kind = TEditKind::edkTableAccess;
     cbBereinigen.Caption = "Struktur (Holes) bereinigen";
@@ -68,6 +120,7 @@ TfrmSelect::TfrmSelect() : vcl::TForm("frmSelect") {
     btAbbruch.Cancel = true;
 
     OnShow = [this](vcl::TComponent&) { FormShow(); };
+    OnDestroy = [this](vcl::TComponent&) { FormDestroy(); };
     OnDeactivate = [this](vcl::TComponent&) { FormDeactivate(); };
     cbConnection.OnChange = [this](vcl::TComponent&) { cbConnectionChange(); };
     cbFeatureClass.OnChange = [this](vcl::TComponent&) { cbFeatureClassChange(); };
@@ -80,6 +133,11 @@ TfrmSelect::TfrmSelect() : vcl::TForm("frmSelect") {
 }
 
 void TfrmSelect::FormShow() {
+    if (GeoMedia && !FMetadataService) {
+        FMetadataService = Dienst<gmapi::DGMMetadataService>(*GeoMedia, "GMService.MetadataService");
+        FTableProperty = Dienst<gmapi::DGMTableProperty>(*GeoMedia, "GMService.TableProperty");
+        FFieldProperty = Dienst<gmapi::DGMFieldProperty>(*GeoMedia, "GMService.FieldProperty");
+    }
     if (FlagNeu) {
         Connection.clear();
         FeatureClass.clear();
@@ -109,11 +167,18 @@ void TfrmSelect::FormShow() {
     cbFeatureClassChange();
 }
 
+void TfrmSelect::FormDestroy() {
+    FMetadataService.Reset();
+    FTableProperty.Reset();
+    FFieldProperty.Reset();
+}
+
 void TfrmSelect::cbConnectionChange() {
-    SetEnabled(false);
+    TGesperrt gesperrt(*this);
+    // The window keeps a combo box's text when its items are cleared.
     const std::string gewaehlt = cbFeatureClass.Text();
     cbFeatureClass.Items.Clear();
-    const bool wiederherstellen = FRestoreConnection;
+    cbFeatureClass.SetText(gewaehlt);
     if (FRestoreConnection) {
         FRestoreConnection = false;
     } else {
@@ -122,55 +187,86 @@ void TfrmSelect::cbConnectionChange() {
         clbField.SetEnabled(false);
         FieldList.clear();
     }
-    if (cbConnection.Items.IndexOf(cbConnection.Text()) < 0) cbConnection.SetText("");
-    if (!cbConnection.Text().empty() && GeoMedia) {
-        TVclGMComboBox verbindung(cbConnection), klassen(cbFeatureClass);
-        // Clearing the items cleared the text: the stored class comes back only on a restore.
-        const std::string text = wiederherstellen ? gewaehlt : std::string();
-        FillFeatureClassCombo(GeoMedia.get(), cErlaubteTypen, verbindung, klassen, {});
-        cbFeatureClass.SetText(text);
+    const int i = cbConnection.Items.IndexOf(cbConnection.Text());
+    const int letzte = int(cbConnection.Items.Count()) - 1; // "Queries"
+    if (i < 0) cbConnection.SetText("");
+    if (i >= 0 && i < letzte && GeoMedia && FMetadataService) {
+        ComPtr<gmapi::DGMConnection> connection;
+        if (!OpenConnectionByName(GeoMedia.get(), cbConnection.Text(), connection) || !connection) {
+            cbConnection.SetText("");
+        } else {
+            ole::OleCheck(FMetadataService->putref_Connection(connection.get()));
+            for (const std::string& name : MetadataServiceNames(FMetadataService.get(), "GetTables")) {
+                ole::OleCheck(FMetadataService->put_TableName(ole::Bstr(name).get()));
+                ole::OleCheck(FMetadataService->raw_GetTableMetadata(FTableProperty.get()));
+                LONG typ = 0;
+                ole::OleCheck(FTableProperty->get_GeometryType(&typ));
+                if (IstErlaubterGeometrieTyp(typ)) cbFeatureClass.Items.Add(name);
+            }
+            cbFeatureClass.SetEnabled(true);
+        }
+    } else if (i >= 0 && i == letzte && GeoMedia) {
+        ComPtr<IDispatch> document, folders;
+        ole::OleCheck(GeoMedia->get_Document(document.out()));
+        ole::OleCheck(Need<gmapi::DGMDocument>(document.get(), "document")->get_QueryFolders(folders.out()));
+        for (const auto& folder : Ordner(folders.get()))
+            if (OrdnerName(*folder) == cQueries) FuelleAbfragen(*folder, "");
         cbFeatureClass.SetEnabled(cbFeatureClass.Items.Count() > 0);
     }
     if (cbConnection.Text().empty()) cbFeatureClass.SetEnabled(false);
     PruefeEingaben();
-    SetEnabled(true);
+}
+
+void TfrmSelect::FuelleAbfragen(gmapi::DGMQueryFolder& Folder, const std::string& Prefix) {
+    ComPtr<IDispatch> sub;
+    ole::OleCheck(Folder.get_QueryFolders(sub.out()));
+    for (const auto& unter : Ordner(sub.get()))
+        FuelleAbfragen(*unter, Prefix + OrdnerName(*unter) + cAbfrageTrenner);
+    ComPtr<IDispatch> held;
+    ole::OleCheck(Folder.get_Queries(held.out()));
+    auto queries = Need<gmapi::DGMQueries>(held.get(), "query collection");
+    LONG n = 0;
+    ole::OleCheck(queries->get_Count(&n));
+    for (LONG i = 1; i <= n; ++i) {
+        try {
+            ComPtr<IDispatch> item;
+            ole::OleCheck(queries->get_Item(Variant::FromI4(i), item.out()));
+            auto query = Need<gmapi::_DGMQuery>(item.get(), "query");
+            ole::Bstr name;
+            ole::OleCheck(query->get_Name(name.out()));
+            if (HatLayerGeometrie(*query)) cbFeatureClass.Items.Add(Prefix + name.utf8());
+        } catch (const std::exception&) {
+            // a query that cannot be looked into is no layer
+        }
+    }
 }
 
 void TfrmSelect::cbFeatureClassChange() {
-    SetEnabled(false);
+    TGesperrt gesperrt(*this);
     clbField.Items.Clear();
     clbField.SetEnabled(false);
     FKeyIndex = -1;
     if (cbFeatureClass.Items.IndexOf(cbFeatureClass.Text()) < 0) cbFeatureClass.SetText("");
     const std::string klasse = cbFeatureClass.Text();
-    if (!klasse.empty() && GeoMedia) {
+    if (!klasse.empty() && GeoMedia && FMetadataService) {
         if (cbConnection.Text() != cQueries) {
-            ComPtr<gmapi::DGMConnection> connection;
-            if (OpenConnectionByName(GeoMedia.get(), cbConnection.Text(), connection) && connection) {
-                auto service = Need<gmapi::DGMMetadataService>(
-                    Dienst(*GeoMedia, "GMService.MetadataService").get(), "metadata service");
-                auto tabelle = Dienst(*GeoMedia, "GMService.TableProperty");
-                auto feld = Need<gmapi::DGMFieldProperty>(Dienst(*GeoMedia, "GMService.FieldProperty").get(),
-                                                          "field property");
-                ole::OleCheck(service->putref_Connection(connection.get()));
-                ole::OleCheck(service->put_TableName(ole::Bstr(klasse).get()));
-                ole::OleCheck(service->raw_GetTableMetadata(tabelle.get()));
-                for (const std::string& name : MetadataServiceNames(service.get(), "GetFields")) {
-                    ole::OleCheck(feld->put_Name(ole::Bstr(name).get()));
-                    ole::OleCheck(service->raw_GetFieldMetadata(feld.get()));
-                    LONG typ = 0;
-                    VARIANT_BOOL sichtbar = VARIANT_FALSE, key = VARIANT_FALSE;
-                    ole::OleCheck(feld->get_FieldType(&typ));
-                    ole::OleCheck(feld->get_Displayable(&sichtbar));
-                    ole::OleCheck(feld->get_Key(&key));
-                    if (typ >= 32 || sichtbar == VARIANT_FALSE) continue;
-                    const int index = int(clbField.Items.Add(name));
-                    if (key == VARIANT_FALSE) continue;
-                    FKeyIndex = index;
-                    if (!FRestoreFields) {
-                        FieldList.assign(1, name);
-                        clbField.SetChecked(std::size_t(index), true);
-                    }
+            ole::OleCheck(FMetadataService->put_TableName(ole::Bstr(klasse).get()));
+            ole::OleCheck(FMetadataService->raw_GetTableMetadata(FTableProperty.get()));
+            for (const std::string& name : MetadataServiceNames(FMetadataService.get(), "GetFields")) {
+                ole::OleCheck(FFieldProperty->put_Name(ole::Bstr(name).get()));
+                ole::OleCheck(FMetadataService->raw_GetFieldMetadata(FFieldProperty.get()));
+                LONG typ = 0;
+                VARIANT_BOOL sichtbar = VARIANT_FALSE, key = VARIANT_FALSE;
+                ole::OleCheck(FFieldProperty->get_FieldType(&typ));
+                ole::OleCheck(FFieldProperty->get_Displayable(&sichtbar));
+                ole::OleCheck(FFieldProperty->get_Key(&key));
+                if (typ >= gdo::GdoType::SpatialGeometry || sichtbar == VARIANT_FALSE) continue;
+                const int index = int(clbField.Items.Add(name));
+                if (key == VARIANT_FALSE) continue;
+                FKeyIndex = index;
+                if (!FRestoreFields) {
+                    FieldList.assign(1, name);
+                    clbField.SetChecked(std::size_t(index), true);
                 }
             }
         } else {
@@ -188,7 +284,8 @@ void TfrmSelect::cbFeatureClassChange() {
                     ole::OleCheck(felder->get_Item(Variant::FromI4(i), f.out()));
                     SHORT typ = 0;
                     ole::OleCheck(f->get_Type(&typ));
-                    if (typ == 32 || typ == 33) continue;
+                    if (typ == gdo::GdoType::SpatialGeometry || typ == gdo::GdoType::GraphicGeometry)
+                        continue;
                     ole::Bstr name;
                     ole::OleCheck(f->get_Name(name.out()));
                     clbField.Items.Add(name.utf8());
@@ -204,7 +301,6 @@ void TfrmSelect::cbFeatureClassChange() {
     }
     if (!klasse.empty()) clbField.SetEnabled(true);
     PruefeEingaben();
-    SetEnabled(true);
 }
 
 void TfrmSelect::NimmInListe(const std::string& Name, bool Drin) {

@@ -5,7 +5,10 @@
 // dialog and reads them back after it closed with OK.
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
+#include "platform/gmapi/QueryFolders.h"
+#include "platform/gmapi/Services.h"
 #include "platform/ole/ComPtr.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/CheckLst.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -14,6 +17,18 @@
 #include <vector>
 
 namespace qz {
+
+// The feature classes a layer may come from, by the metadata's geometry type: linear (1),
+// areal (2), any spatial (3) and point (10). A query's first geometry field of one of these
+// sub-types makes it a layer too.
+constexpr bool IstErlaubterGeometrieTyp(long Typ) {
+    return Typ == 1 || Typ == 2 || Typ == 3 || Typ == 10;
+}
+
+// The text between a sub-folder's name and its query's in the list of queries. The run
+// looks queries up in "Queries" itself by their plain names, so an entry of a sub-folder is
+// offered but finds no query there.
+inline constexpr const char* cAbfrageTrenner = "cQTrenner";
 
 class TfrmSelect : public vcl::TForm {
 public:
@@ -35,8 +50,8 @@ public:
     vcl::TComboBox cbFeatureClass{*this, "cbFeatureClass"};
     vcl::TLabel lbField{*this, "lbField"};
     vcl::TCheckListBox clbField{*this, "clbField"};
-    vcl::TButton btAlle{*this, "btAlle"};
-    vcl::TButton btKeines{*this, "btKeines"};
+    vcl::TSpeedButton btAlle{*this, "btAlle"};
+    vcl::TSpeedButton btKeines{*this, "btKeines"};
     vcl::TLabel lbToleranz{*this, "lbToleranz"};
     TEditVant edToleranz{*this, "edToleranz"};
     vcl::TLabel lbPraefix{*this, "lbPraefix"};
@@ -46,6 +61,7 @@ public:
     vcl::TButton btAbbruch{*this, "btAbbruch"};
 
     void FormShow();
+    void FormDestroy();
     void FormDeactivate();
     void cbConnectionChange();
     void cbFeatureClassChange();
@@ -56,6 +72,13 @@ public:
 
 private:
     void NimmInListe(const std::string& Name, bool Drin);
+    // The queries of Folder and, first, of its sub-folders, each named Prefix + its name.
+    void FuelleAbfragen(gmapi::DGMQueryFolder& Folder, const std::string& Prefix);
+
+    // Made by the first showing, kept until the dialog goes.
+    ole::ComPtr<gmapi::DGMMetadataService> FMetadataService;
+    ole::ComPtr<gmapi::DGMTableProperty> FTableProperty;
+    ole::ComPtr<gmapi::DGMFieldProperty> FFieldProperty;
 
     int FKeyIndex = -1;
     bool FRestoreConnection = false;

@@ -75,8 +75,8 @@ bool TColorDialog::Execute() {
 }
 
 bool TOpenDialog::Execute() {
-    const std::optional<std::string> chosen =
-        UIResponder::Instance().ShowFileDialog({Saving(), Title, Filter, FileName, InitialDir, DefaultExt});
+    const std::optional<std::string> chosen = UIResponder::Instance().ShowFileDialog(
+        {Saving(), Title, Filter, FileName, InitialDir, DefaultExt, FilterIndex});
     if (!chosen) return false;
     FileName = *chosen;
     if (Saving() && !DefaultExt.empty()) {

@@ -36,7 +36,10 @@ public:
 
 // The standard file dialogs, answered by the UI responder. Execute shows the dialog with
 // FileName preset; when the user confirms, FileName is the file chosen and Execute returns
-// true. A save dialog adds DefaultExt to a name chosen without an extension, as Windows does.
+// true; a cancelled dialog leaves FileName as it was. Filter holds "description|patterns"
+// pairs joined by '|'; FilterIndex (from 1) names the pair shown first; InitialDir is the
+// folder it opens in; an empty Title leaves the system's own. A save dialog adds DefaultExt to
+// a name chosen without an extension, as Windows does.
 class TOpenDialog {
 public:
     virtual ~TOpenDialog() = default;

@@ -154,6 +154,8 @@ std::optional<std::string> UIResponder::ShowFileDialog(const FileDialogRequest& 
     rec.caption = request.filter;
     rec.save = request.save;
     rec.presetFile = request.fileName;
+    rec.initialDir = request.initialDir;
+    rec.filterIndex = request.filterIndex;
     rec.answer = chosen ? mrOk : mrCancel;
     rec.chosenFile = chosen.value_or(std::string());
     records_.push_back(std::move(rec));

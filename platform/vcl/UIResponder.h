@@ -35,7 +35,8 @@ TModalResult ButtonResult(TMsgDlgBtn button);
 
 // What the user saw: a message box (with its answer), a beep, a modal form (with the
 // result it closed with), the colour dialog (preset colour, result, colour chosen), or a
-// file dialog (title, filter, the name it opened with and the one chosen).
+// file dialog (title, filter and filter index, initial folder, the name it opened with and
+// the one chosen).
 struct UIRecord {
     enum class Kind { Message, Beep, ModalForm, ColorDialog, FileDialog };
     Kind kind = Kind::Message;
@@ -51,12 +52,15 @@ struct UIRecord {
     bool save = false;      // file dialog: a save dialog
     std::string presetFile; // file dialog: the file name it opened with
     std::string chosenFile; // file dialog: the file confirmed (empty when cancelled)
+    std::string initialDir; // file dialog: the folder it opened in
+    int filterIndex = 0;    // file dialog: the filter shown first (from 1)
 };
 
 // A file dialog as the program sets it up.
 struct FileDialogRequest {
     bool save = false;
     std::string title, filter, fileName, initialDir, defaultExt;
+    int filterIndex = 1;
 };
 
 using ModalHandler = std::function<void(TCustomForm& form)>;

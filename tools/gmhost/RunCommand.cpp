@@ -241,8 +241,9 @@ private:
                 continue;
             }
             if (r.kind == vcl::UIRecord::Kind::FileDialog) {
-                const std::string dialog =
-                    std::string(r.save ? "save" : "open") + " dialog " + r.text + " [" + r.caption + "]";
+                // A dialog without a title of its own shows the system's.
+                const std::string dialog = std::string(r.save ? "save" : "open") + " dialog " +
+                                           (r.text.empty() ? "" : r.text + " ") + "[" + r.caption + "]";
                 journal_->Add(dialog + " -> " + (r.answer == vcl::mrOk ? r.chosenFile : "Cancel"));
                 // Each dialog takes the script's next file answer; one past them went on cancelled.
                 if (fileAnswers_ > 0) {

@@ -223,6 +223,9 @@ void LadeAusgangsLayer(TLayerliste& Liste, int32_t Index, TVerschneidung& Lauf, 
             ole::OleCheck(recordset->raw_MoveNext());
         }
     }
+    // An area layer's holes become rings of their own while its bits are set.
+    if (!layer.IstLinie && !layer.IstPunkt && layer.Bereinigen)
+        ole::OleCheck(App.raw_SetStatusText(ole::Bstr("Bereinige: " + layer.FeatureClass).get(), 0));
     Lauf.SchliesseLayerAb(layer, Index);
     layer.AktuellerSatz = 0;
 }

@@ -1,17 +1,20 @@
 // The image form's image and world-file half: size from the image, the world file found
 // beside it, corners shown with four decimals, hostile world files and images refused with a
-// clear message, one reset per showing, and "alle im Ordner" not carrying corners over.
+// clear message, one reset per showing, "alle im Ordner" not carrying corners over, and the
+// two "Browse..." buttons with their file dialogs.
 #include <gtest/gtest.h>
 
 #include "commands/map/ICFormHaupt.h"
 #include "host/HostClasses.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/host/HostFixture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -213,6 +216,145 @@ TEST_F(ImageFormTest, AllInFolderClearsTheCornersBeforeEachImage) {
     EXPECT_EQ(form->edImage.Text(), dir + "sub/b.TIF");
     EXPECT_FALSE(form->HasWorldFile());
     EXPECT_EQ(Corners(), (std::vector<std::string>{"", "", "", ""}));
+}
+
+// The kinds the image dialog offers, in its own words, and the world-file dialog's.
+constexpr const char* kImageFilter =
+    "TIFF (*.tif)|*.tif|Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|PCX (*.pcx)|*.pcx|CALS (*.cal)|*.cal|Hitachi "
+    "(*.hrf)|*.hrf|IGS (*.rlc, *.igs)|*.rlc,*.igs|JPeg (*.jpg)|*.jpg|Intergraph "
+    "(*.cit,*.cot,*.crl,*.rgb,*.rle,*.tg4)|*.cit,*.cot,*.crl,*.rgb,*.rle,*.tg4|ECW (*.ecw)|*.ecw|SID "
+    "(*.sid)|*.sid|jepeg (*jpeg)|*.jpeg|All Files (*.*)|*.*";
+constexpr const char* kHeaderFilter = "TWF (Arc/Info) Header (*.tfw)|*.tfw|All Files (*.*)|*.*";
+
+// One press of a "Browse..." button and the dialog's answer: a file of the test's folder, or
+// cancel (nullopt).
+struct Press {
+    const char* button;
+    std::optional<std::string> file;
+};
+
+struct BrowseCase {
+    const char* name;
+    std::vector<Press> presses;
+    std::string image, header; // the edits afterwards, in the test's folder ("" empty)
+    std::vector<std::string> corners;
+    bool worldFile;
+};
+
+void PrintTo(const BrowseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrowseFixture : public ImageFormTest {
+protected:
+    void SetUp() override {
+        ImageFormTest::SetUp();
+        Image("plan.tif");
+        Put("plan.tfw", "1 0 0 -1 100 200");
+        Image("bild.tif"); // no world file beside it
+        ::mkdir((dir + "welt").c_str(), 0700);
+        Put("welt/anders.tfw", "0.5\n0\n0\n-0.5\n1000\n2000\n");
+        form->Show();
+    }
+
+    void Browse(const std::vector<Press>& presses) {
+        vcl::FormDriver user(*form);
+        for (const Press& p : presses) {
+            UIResponder::Instance().QueueFileAnswer(p.file ? std::optional(dir + *p.file) : std::nullopt);
+            user.Click(p.button);
+        }
+    }
+    std::string InDir(const std::string& name) const { return name.empty() ? name : dir + name; }
+};
+
+class BrowseTest : public BrowseFixture, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(BrowseTest, TheChosenFileIsReadACancelledDialogChangesNothing) {
+    const BrowseCase& c = GetParam();
+    Browse(c.presses);
+    EXPECT_EQ(form->edImage.Text(), InDir(c.image));
+    EXPECT_EQ(form->edHeader.Text(), InDir(c.header));
+    EXPECT_EQ(Corners(), c.corners);
+    EXPECT_EQ(form->HasWorldFile(), c.worldFile);
+    EXPECT_EQ(form->lbAufloesung.Caption, c.image.empty() ? "" : "40 x 20");
+    EXPECT_EQ(form->btBrowseHeader.Enabled(), !c.image.empty());
+    EXPECT_TRUE(UIResponder::Instance().Messages().empty()) << LastMessage();
+    EXPECT_EQ(UIResponder::Instance().PendingFileAnswers(), 0u) << "every press opened its dialog";
+}
+
+const std::vector<std::string> kPlanCorners{"99,5000", "200,5000", "139,5000", "180,5000"};
+const std::vector<std::string> kNoCorners{"", "", "", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, BrowseTest,
+    ::testing::Values(
+        BrowseCase{"ImageFindsItsWorldFile",
+                   {{"btBrowseImage", "plan.tif"}},
+                   "plan.tif",
+                   "plan.tfw",
+                   kPlanCorners,
+                   true},
+        BrowseCase{
+            "ImageCancelledOnAnEmptyForm", {{"btBrowseImage", std::nullopt}}, "", "", kNoCorners, false},
+        BrowseCase{"ImageCancelledKeepsTheImageChosen",
+                   {{"btBrowseImage", "plan.tif"}, {"btBrowseImage", std::nullopt}},
+                   "plan.tif",
+                   "plan.tfw",
+                   kPlanCorners,
+                   true},
+        BrowseCase{"WorldFileFromAnotherFolder",
+                   {{"btBrowseImage", "bild.tif"}, {"btBrowseHeader", "welt/anders.tfw"}},
+                   "bild.tif",
+                   "welt/anders.tfw",
+                   {"999,7500", "2000,2500", "1019,7500", "1990,2500"},
+                   true},
+        BrowseCase{"WorldFileCancelledKeepsTheOneFound",
+                   {{"btBrowseImage", "plan.tif"}, {"btBrowseHeader", std::nullopt}},
+                   "plan.tif",
+                   "plan.tfw",
+                   kPlanCorners,
+                   true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(BrowseFixture, TheDialogsOfferTheirKindsAndOpenWithTheLastFileChosen) {
+    Browse(
+        {{"btBrowseImage", "plan.tif"}, {"btBrowseHeader", std::nullopt}, {"btBrowseImage", std::nullopt}});
+    const auto& shown = UIResponder::Instance().Records();
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& r : shown) {
+        EXPECT_EQ(r.kind, vcl::UIRecord::Kind::FileDialog);
+        EXPECT_FALSE(r.save);
+        EXPECT_EQ(r.filterIndex, 1);
+        EXPECT_EQ(r.text, ""); // the system's own title
+    }
+    EXPECT_EQ(shown[0].caption, kImageFilter);
+    EXPECT_EQ(shown[0].presetFile, "");
+    EXPECT_EQ(shown[1].caption, kHeaderFilter);
+    EXPECT_EQ(shown[2].caption, kImageFilter);
+    EXPECT_EQ(shown[2].presetFile, dir + "plan.tif");
+}
+
+// A kind the filter offers that Debian's GDAL reads, and one it has no driver for: the
+// latter is refused with GDAL's message and leaves nothing to insert.
+TEST_F(BrowseFixture, AKindGdalCannotReadIsRefusedWithItsMessage) {
+    ASSERT_EQ(Image("karte.rgb", "-of SGI"), dir + "karte.rgb");
+    Browse({{"btBrowseImage", "karte.rgb"}});
+    EXPECT_EQ(form->lbAufloesung.Caption, "40 x 20");
+    EXPECT_TRUE(UIResponder::Instance().Messages().empty()) << LastMessage();
+
+    // A 2 x 2 PCX image, 8 bits in one plane, run-length coded, with its 256-colour palette.
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8;
+    pcx[8] = 1, pcx[10] = 1; // xmax, ymax
+    pcx[65] = 1, pcx[66] = 2, pcx[68] = 1;
+    pcx += std::string("\x01\x02\x03\x04", 4) + '\x0C' + std::string(768, '\x7F');
+    Put("karte.pcx", pcx);
+    Browse({{"btBrowseImage", "karte.pcx"}});
+    EXPECT_EQ(form->edImage.Text(), "");
+    EXPECT_EQ(form->lbAufloesung.Caption, "");
+    EXPECT_NE(LastMessage().find("not recognized as a supported file format"), std::string::npos)
+        << LastMessage();
+    EXPECT_FALSE(form->btOK.Enabled());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // "OK" of the image form on real stores: images made by gdal_translate with world files beside
 // them go into a new image class of an Access warehouse (the data server's library), keys
 // counting on; the stored placement and the corner fields are compared with the world file and
-// with gdalinfo. A GeoPackage refuses rasters and keeps no row.
+// with gdalinfo. A GeoPackage refuses rasters and keeps no row. The image command run by
+// gmhost, its file dialogs answered by the script.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -377,6 +378,75 @@ INSTANTIATE_TEST_SUITE_P(Stores, ImageRefusalTest,
                                            RefusalCase{"GeoPackageNewClass", "Paket", "Bilder",
                                                        "Raster not supported!"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The command as the host runs it: the script presses both "Browse..." buttons, answers the
+// dialogs with a GeoTIFF and a world file kept in another folder, cancels both dialogs once
+// more, and inserts the image with "OK".
+class ImageCommandRunTest : public ImageInsertTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ImageInsertTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(Register({QZ_INSERTIMAGE_LIBRARY}));
+    }
+
+    CommandResult RunScript(const std::string& steps, const std::vector<std::string>& files) {
+        std::string script = "form \"Rasterbild  Koordianten/Header 8.0.22\"\n" + steps + "end\n";
+        for (const std::string& f : files) script += "file " + (f == "cancel" ? f : "\"" + f + "\"") + "\n";
+        return Run("QZInsertImageByCoord.GMInsertImageByCo",
+                   "connection Ablage type=QZGDO.Access location=\"" + dir_ + "ablage.mdb\" mode=1\n",
+                   script);
+    }
+};
+
+constexpr const char* kOpenImage =
+    "open dialog [TIFF (*.tif)|*.tif|Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|PCX (*.pcx)|*.pcx|CALS "
+    "(*.cal)|*.cal|Hitachi (*.hrf)|*.hrf|IGS (*.rlc, *.igs)|*.rlc,*.igs|JPeg (*.jpg)|*.jpg|Intergraph "
+    "(*.cit,*.cot,*.crl,*.rgb,*.rle,*.tg4)|*.cit,*.cot,*.crl,*.rgb,*.rle,*.tg4|ECW (*.ecw)|*.ecw|SID "
+    "(*.sid)|*.sid|jepeg (*jpeg)|*.jpeg|All Files (*.*)|*.*] -> ";
+constexpr const char* kOpenHeader =
+    "open dialog [TWF (Arc/Info) Header (*.tfw)|*.tfw|All Files (*.*)|*.*] -> ";
+
+TEST_F(ImageCommandRunTest, BrowsedImageAndWorldFileAreInsertedCancelledDialogsChangeNothing) {
+    const std::string tif = Image("plan.tif", "-co TFW=YES");
+    ASSERT_EQ(::mkdir((dir_ + "welt").c_str(), 0700), 0);
+    const std::string tfw = dir_ + "welt/plan.tfw";
+    ASSERT_EQ(std::rename((dir_ + "plan.tfw").c_str(), tfw.c_str()), 0);
+
+    const CommandResult r = RunScript("  click btBrowseImage\n  click btBrowseHeader\n"
+                                      "  click btBrowseImage\n  click btBrowseHeader\n"
+                                      "  pick cbConnection Ablage\n  pick cbFeatureClass Luftbilder\n"
+                                      "  focus cbConnection\n  click btOK\n  click btAbbruch\n",
+                                      {tif, tfw, "cancel", "cancel"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(kOpenImage) + tif + "\n" + kOpenHeader + tfw +
+                                               "\n" + kOpenImage + "Cancel\n" + kOpenHeader + "Cancel\n"));
+    EXPECT_THAT(r.output, ::testing::HasSubstr("form Rasterbild  Koordianten/Header 8.0.22 -> Cancel"));
+    EXPECT_THAT(r.output, ::testing::Not(::testing::HasSubstr("message ")));
+
+    const std::vector<Row> rows = Rows("Ablage", "Luftbilder");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0].raster.Dateiname.begin(), rows[0].raster.Dateiname.end()), tif);
+    EXPECT_EQ(rows[0].raster.Matrix, MatrixOf(LeseHeaderDatei(tfw)));
+    // Corners are stored only with a world file: the one of the other folder was used.
+    const auto gdal = GdalCorners(tif);
+    const char* names[] = {"LinksObenX", "LinksObenY", "RechtsUntenX", "RechtsUntenY"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        ASSERT_EQ(rows[0].corners.count(names[k]), 1u) << names[k];
+        EXPECT_NEAR(rows[0].corners.at(names[k]), gdal[k], 0.00005) << names[k];
+    }
+}
+
+TEST_F(ImageCommandRunTest, ACancelledImageDialogLeavesNothingToInsert) {
+    const CommandResult r =
+        RunScript("  click btBrowseImage\n  pick cbConnection Ablage\n"
+                  "  pick cbFeatureClass Luftbilder\n  focus cbConnection\n  click btOK\n",
+                  {"cancel"});
+    // "OK" stays off without an image: the script's click is refused and the form cancelled.
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(kOpenImage) + "Cancel\n"));
+    EXPECT_THAT(r.output, ::testing::HasSubstr("'btOK' is not enabled"));
+    EXPECT_TRUE(Rows("Ablage", "Luftbilder").empty());
+}
 
 } // namespace
 } // namespace qz::test

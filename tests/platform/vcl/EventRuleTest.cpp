@@ -112,6 +112,19 @@ const EventCase kCases[] = {
     {"gridCellClicked", [](F&, D& u) { u.CellClick("grid", 2, "1"); }, {"grid.OnClick"}},
     // button
     {"buttonClicked", [](F&, D& u) { u.Click("button"); }, {"button.OnClick"}},
+    {"buttonClickedWhileEditing",
+     [](F&, D& u) {
+         u.Focus("edit");
+         u.Click("button");
+     },
+     {"edit.OnExit", "button.OnClick"}},
+    // speed button: no window, so the edit keeps the focus
+    {"speedButtonClickedWhileEditing",
+     [](F&, D& u) {
+         u.Focus("edit");
+         u.Click("speed");
+     },
+     {"speed.OnClick"}},
     // page control
     {"pageInCode", [](F& f, D&) { f.pages.SetActivePage(&f.sheet2); }, {}},
     {"tabClicked", [](F&, D& u) { u.Click("pages", "Options"); }, {"pages.OnChange"}},

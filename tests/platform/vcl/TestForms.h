@@ -1,6 +1,7 @@
 #pragma once
 // A form with one control of each kind whose handlers write what fired into a list, and a
 // fixture that starts every test with a clean UI responder.
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/CheckLst.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -44,6 +45,7 @@ public:
         radio.OnClick = note("radio.OnClick");
         check.OnClick = note("check.OnClick");
         button.OnClick = note("button.OnClick");
+        speed.OnClick = note("speed.OnClick");
         pages.OnChange = note("pages.OnChange");
         values.OnClick = note("values.OnClick");
         list.OnClick = note("list.OnClick");
@@ -76,6 +78,7 @@ public:
     TRadioGroup radio{*this, "radio"};
     TCheckBox check{*this, "check"};
     TButton button{*this, "button"};
+    TSpeedButton speed{*this, "speed"};
     TPageControl pages{*this, "pages"};
     TTabSheet sheet1{pages, "sheet1"};
     TTabSheet sheet2{pages, "sheet2"};

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -159,6 +160,47 @@ TEST_F(ZweiLayerTest, TheOutputClassesAndTheirKeyAndGeometryAreInTheMetadata) {
         EXPECT_EQ(feld("GEOMETRY"), "GEOMETRY: displayable primary ");
     }
 }
+
+// Which layers the run says it cleans, in the status line between their loads.
+struct BereinigenFall {
+    const char* name;
+    std::vector<std::string> bereinigt; // the layers with hole cleaning on
+    std::vector<std::string> status;    // the load and cleaning lines, in order
+};
+void PrintTo(const BereinigenFall& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class BereinigenTest : public ZweiLayerTest, public ::testing::WithParamInterface<BereinigenFall> {};
+
+TEST_P(BereinigenTest, OnlyAreaLayersWithCleaningAreAnnounced) {
+    liste.push_back(Eintrag("wege", {"WEG"}));
+    for (TAusgangsLayer& l : liste)
+        l.Bereinigen = std::find(GetParam().bereinigt.begin(), GetParam().bereinigt.end(), l.FeatureClass) !=
+                       GetParam().bereinigt.end();
+    ASSERT_TRUE(Lauf(liste, optionen)) << ::testing::PrintToString(Boxen());
+    std::vector<std::string> status;
+    for (const std::string& l : Journal())
+        if (l.starts_with("status: Lade: ") || l.starts_with("status: Bereinige: ")) status.push_back(l);
+    EXPECT_EQ(status, GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layer, BereinigenTest,
+    ::testing::Values(
+        BereinigenFall{"None", {}, {"status: Lade: parzellen", "status: Lade: zonen", "status: Lade: wege"}},
+        BereinigenFall{"FirstArea",
+                       {"parzellen"},
+                       {"status: Lade: parzellen", "status: Bereinige: parzellen", "status: Lade: zonen",
+                        "status: Lade: wege"}},
+        BereinigenFall{"BothAreas",
+                       {"parzellen", "zonen"},
+                       {"status: Lade: parzellen", "status: Bereinige: parzellen", "status: Lade: zonen",
+                        "status: Bereinige: zonen", "status: Lade: wege"}},
+        BereinigenFall{"ALineLayerHasNoHoles",
+                       {"wege"},
+                       {"status: Lade: parzellen", "status: Lade: zonen", "status: Lade: wege"}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 class AbbruchTest : public ZweiLayerTest, public ::testing::WithParamInterface<const char*> {};
 
