@@ -1,5 +1,6 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
+#include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "core/BlobMBR.h"
@@ -84,37 +85,20 @@ TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
 
 std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Table,
                                             const std::string& Column, const std::string& KeyField,
-                                            int32_t Operator, int32_t SRID, double XMin, double YMin,
-                                            double XMax, double YMax, const std::string& Alias) {
+                                            int32_t Operator, double XMin, double YMin, double XMax,
+                                            double YMax, const std::string& Alias) {
     const std::string prefix = Alias.empty() ? std::string() : Alias + ".";
+    // Every row is decided on its own value, as our checked decoder reads it: neither the
+    // envelope its header claims nor the index's box lets a row in.
+    const std::string test = std::string(cGPWindowFunction) + "(" + prefix + GPQuoteIdent(Column) + ", " +
+                             std::to_string(Operator) + ", " + Number(XMin) + ", " + Number(YMin) + ", " +
+                             Number(XMax) + ", " + Number(YMax) + ") = 1";
+    if (!HasRTree) return test;
+    // The R-tree holds each envelope rounded outwards: it only narrows the rows to decide.
     const std::string key = KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField);
-    const std::string box = "BuildMbr(" + Number(XMin) + ", " + Number(YMin) + ", " + Number(XMax) + ", " +
-                            Number(YMax) + ", " + std::to_string(SRID) + ")";
-    const char* relation = Operator == 1 ? "ST_Within(" : Operator == 3 ? "ST_Intersects(" : "MbrIntersects(";
-    const auto test = [&](const std::string& value) {
-        // An empty geometry has no envelope and relates to nothing.
-        return std::string(relation) + "SetSRID(GeomFromGPB(" + value + "), " + std::to_string(SRID) + "), " +
-               box + ") = 1";
-    };
-    if (!HasRTree) {
-        const std::string column = prefix + GPQuoteIdent(Column);
-        return column + " IS NOT NULL AND " + test(column);
-    }
-    // The R-tree holds each envelope rounded outwards, so it narrows the rows; and a row
-    // whose envelope there lies inside the rectangle has a geometry that meets it, so for
-    // "intersects" and the envelope test it needs no exact test. "Within" is always asked
-    // of SpatiaLite: a geometry lying on the rectangle's edge is not within it. The rows
-    // left are decided on their geometry, fetched by key.
-    std::string inside;
-    if (Operator != 1)
-        inside = "(qz_r.minx >= " + Number(XMin) + " AND qz_r.maxx <= " + Number(XMax) +
-                 " AND qz_r.miny >= " + Number(YMin) + " AND qz_r.maxy <= " + Number(YMax) + ") OR ";
     return prefix + key + " IN (SELECT qz_r.id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
            " AS qz_r WHERE qz_r.minx <= " + Number(XMax) + " AND qz_r.maxx >= " + Number(XMin) +
-           " AND qz_r.miny <= " + Number(YMax) + " AND qz_r.maxy >= " + Number(YMin) + " AND (" + inside +
-           test("(SELECT qz_g." + GPQuoteIdent(Column) + " FROM " + GPQuoteIdent(Table) +
-                " AS qz_g WHERE qz_g." + key + " = qz_r.id)") +
-           "))";
+           " AND qz_r.miny <= " + Number(YMax) + " AND qz_r.maxy >= " + Number(YMin) + ") AND " + test;
 }
 
 std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const std::string& Column,
@@ -129,10 +113,16 @@ std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const st
     comparison.erase(std::remove(comparison.begin(), comparison.end(), ' '), comparison.end());
     // SpatiaLite answers 1, 0, or -1 for a value it cannot read: only a plain yes or no counts.
     const char* value = comparison.empty() || comparison == "=1" ? "1" : comparison == "=0" ? "0" : nullptr;
+    // SpatiaLite parses a stored value only once our decoder has read it whole; any other
+    // value is NULL to it and relates to nothing.
+    const auto geometry = [](const char* alias, const std::string& column) {
+        return std::string("GeomFromGPB(") + cGPCheckedFunction + "(" + alias + "." + GPQuoteIdent(column) +
+               "))";
+    };
     for (const auto& [name, function] : kRelations)
         if (relation == name && value)
-            return std::string(function) + "(GeomFromGPB(A." + GPQuoteIdent(Column) + "), GeomFromGPB(B." +
-                   GPQuoteIdent(CriteriaColumn) + ")) = " + value;
+            return std::string(function) + "(" + geometry("A", Column) + ", " +
+                   geometry("B", CriteriaColumn) + ") = " + value;
     throw Exception(cGPUnbekannterOperator + Operator);
 }
 
@@ -170,11 +160,10 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
             BerechneBlobMBR(SpatialFilterGeometry, xmin, ymin, xmax, ymax)) {
-            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
             add("(" +
                 SpatialCondition(HasRTree(TableName, FGeomFieldName), TableName, FGeomFieldName,
-                                 FKeyFieldName, VarAlsInteger(SpatialFilterOperator), srid, xmin, ymin, xmax,
-                                 ymax, "A") +
+                                 FKeyFieldName, VarAlsInteger(SpatialFilterOperator), xmin, ymin, xmax, ymax,
+                                 "A") +
                 ")");
         }
         // Without any condition every pair of rows is kept, as the request asks.
@@ -237,10 +226,9 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
             BerechneBlobMBR(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
-            const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
             const std::string condition =
                 SpatialCondition(HasRTree(FSourceTable, FGeomFieldName), FSourceTable, FGeomFieldName,
-                                 FKeyFieldName, VarAlsInteger(SpatialOp), srid, xmin, ymin, xmax, ymax);
+                                 FKeyFieldName, VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);
             where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
         }
         if (!where.empty()) where = " WHERE " + where;

@@ -1,7 +1,7 @@
 #pragma once
 // TGRecordSetGP: the recordset of a GeoPackage over a query of the SQLite connection. It
 // builds its query from GeoMedia's request (side columns of a named geometry column, the
-// spatial filter as an R-tree prefilter with SpatiaLite's exact test), names rows by their
+// spatial filter as an R-tree prefilter and our exact test of each value), names rows by their
 // integer key instead of a bookmark cache, re-reads the row it wrote by its key and
 // never demands a client transaction. Moving and editing are the base's.
 #include "core/GRecordSetDAC.h"
@@ -38,16 +38,18 @@ public:
     void CheckTransactionEdit() override;
 
     // The SQL condition keeping the rows of Table whose geometry Column relates to the
-    // rectangle as Operator says (1 within, 3 intersects, any other the envelope overlaps):
-    // the R-tree narrows the rows when the table has one, SpatiaLite decides.
+    // rectangle (in the column's coordinates) as Operator says (1 within, 3 intersects, any
+    // other the envelope of its vertices overlaps): the R-tree narrows the rows when the table
+    // has one, and each row left is decided on its value by cGPWindowFunction (GPSQLFunctions.h).
     // Alias, when given, qualifies the table's columns (a query over more than one table).
     static std::string SpatialCondition(bool HasRTree, const std::string& Table, const std::string& Column,
-                                        const std::string& KeyField, int32_t Operator, int32_t SRID,
-                                        double XMin, double YMin, double XMax, double YMax,
+                                        const std::string& KeyField, int32_t Operator, double XMin,
+                                        double YMin, double XMax, double YMax,
                                         const std::string& Alias = std::string());
     // The condition relating geometry column Column of alias A to CriteriaColumn of alias B
     // as Operator names it ("relation|comparison", for example "STIntersects|=1"); only
-    // the relations and comparisons known here are accepted.
+    // the relations and comparisons known here are accepted. SpatiaLite relates the values
+    // that pass cGPCheckedFunction; any other relates to nothing.
     static std::string SpatialRelation(const std::string& Operator, const std::string& Column,
                                        const std::string& CriteriaColumn);
 

@@ -2,6 +2,7 @@
 
 #include "backends/geopackage/GFieldGP.h"
 #include "backends/geopackage/GFieldGPGeom.h"
+#include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTimestamps.h"
 #include "backends/geopackage/GRecordSetGP.h"
@@ -90,6 +91,7 @@ TGeoPackage::~TGeoPackage() {
 void TGeoPackage::ConnectAndLoad() {
     FConnection.Connect();
     FConnection.LoadSpatiaLite();
+    RegisterGPSQLFunctions(FConnection.Handle());
 }
 
 void TGeoPackage::ReopenConnection() {

@@ -287,7 +287,7 @@ void Once(benchmark::internal::Benchmark* b) {
         ->ReportAggregatesOnly(true);
 }
 void Often(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_Read_GDO)->Apply(Once);
@@ -303,7 +303,8 @@ public:
         MedianTimes::Finalize();
         // On a shared machine the wall time carries other processes' load; the CPU time of
         // this process (the file reads and writes included) is given beside it.
-        std::printf("\nData server over GDAL (medians of three runs), wall and CPU time:\n");
+        std::printf(
+            "\nData server over GDAL (medians of three runs, five of the filter), wall and CPU time:\n");
         const struct {
             const char* what;
             const char* ours;
@@ -311,7 +312,7 @@ public:
             double goal;
         } pairs[] = {{"(a) read all fields and geometry", "BM_Read_GDO", "BM_Read_GDAL", 1.0},
                      {"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5},
-                     {"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.5}};
+                     {"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.2}};
         for (const auto& p : pairs) {
             const double ours = wall_[p.ours], gdal = wall_[p.gdal];
             if (ours <= 0 || gdal <= 0) continue;

@@ -1,6 +1,8 @@
 // GeoPackage files made to mislead: names with quotes and brackets, a trigger that tries
-// to load a library when a row is written, geometry values whose header lies. Each is read
-// or refused with a clear message; nothing is written that should not be, nothing crashes.
+// to load a library when a row is written, geometry values whose header lies, values whose
+// counts run past their bytes under a window, an R-tree that lies. Each is read or refused
+// with a clear message, or meets no window; nothing is written that should not be, nothing
+// crashes.
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
@@ -8,8 +10,11 @@
 #include "core/GFieldsQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/ServerSettings.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
+#include "tests/backends/geopackage/GPMisleadingFile.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
 #include <gmock/gmock.h>
@@ -247,6 +252,151 @@ TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
         ServerSettings() = TServerSettings{};
     }
 }
+
+// ---- a window over values made to mislead ----
+
+// The file of GPMisleadingFile.h, with its R-tree (true) or without.
+class GPMisleadingValuesTest : public GPHostileFilesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        GPHostileFilesTest::SetUp();
+        test::WriteMisleadingFile(folder_, gpkg_, GetParam());
+    }
+
+    // The names of the rows the request keeps in the window, each followed by ","; every
+    // geometry kept reads.
+    static std::string InWindow(TGeoPackage& db, const std::string& request, int32_t op, double x0, double y0,
+                                double x1, double y1) {
+        const BlobGeometry rectangle{
+            PolygonBody{{{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {x0, y0, 0}}}};
+        const std::string bytes = EncodeGeometryBlob(rectangle);
+        ComPtr<gdo::GRecordset> opened =
+            db.OpenRecordset(request, Variant(), Variant(), Variant::FromI4(op),
+                             Variant::FromBytes(bytes.data(), bytes.size()), Variant());
+        auto* rs = dynamic_cast<TGRecordSetGP*>(opened.get());
+        if (!rs) throw std::runtime_error("not a GeoPackage recordset");
+        return Names(*rs);
+    }
+    static std::string Names(TGRecordSetGP& rs) {
+        std::string names;
+        for (; !rs.Get_EOF(); rs.MoveNext()) {
+            const std::string name = Text(Field(rs, "name").GetValue());
+            EXPECT_EQ(Field(rs, "geom").GetValue().vt, VT_ARRAY | VT_UI1) << name;
+            names += name + ",";
+        }
+        return names;
+    }
+};
+
+// Read without a window, each bad value is refused with a message; every other value reads.
+TEST_P(GPMisleadingValuesTest, WithoutAWindowEachBadValueIsAClearErrorAndTheRestRead) {
+    const std::string before = test::ReadBytes(gpkg_);
+    ComPtr<TGeoPackage> db = Open(true);
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels ORDER BY fid");
+    int rows = 0;
+    for (const test::MisleadingRow& row : test::MisleadingRows()) {
+        ASSERT_FALSE(rs->Get_EOF());
+        EXPECT_EQ(Text(Field(*rs, "name").GetValue()), row.name);
+        if (row.name.starts_with("bad_")) {
+            try {
+                const Variant value = Field(*rs, "geom").GetValue();
+                ADD_FAILURE() << row.name << " read as a value of type " << value.vt;
+            } catch (const Exception& e) {
+                EXPECT_STRNE(e.what(), "") << row.name;
+            }
+        } else {
+            EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_ARRAY | VT_UI1) << row.name;
+        }
+        rs->MoveNext();
+        ++rows;
+    }
+    EXPECT_TRUE(rs->Get_EOF());
+    EXPECT_EQ(rows, 28);
+    rs->Close();
+    db->Close();
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+// Under a window a bad value meets nothing, a value lies about where it is in vain, and the
+// values after them are found; a WHERE of the request is kept.
+TEST_P(GPMisleadingValuesTest, AWindowKeepsTheGoodValuesOnly) {
+    const std::string before = test::ReadBytes(gpkg_);
+    ComPtr<TGeoPackage> db = Open(true);
+    const std::string all = "SELECT * FROM parcels ORDER BY fid";
+    const std::string good = test::GoodNames();
+    const struct {
+        const char* name;
+        std::string request;
+        int32_t op;
+        double x0, y0, x1, y1;
+        std::string expected;
+    } cases[] = {
+        {"intersects", all, 3, -1, -1, 11, 11, good},
+        {"within", all, 1, -1, -1, 11, 11, good},
+        {"envelope", all, 2, -1, -1, 11, 11, good},
+        {"the_box_the_lies_claim", all, 3, 0, 0, 10, 10, good},
+        {"point_window_in_a_good_square", all, 3, 1.5, 1.5, 1.5, 1.5, "good_0,"},
+        {"where_bad_values_only", "SELECT * FROM parcels WHERE name LIKE 'bad%' ORDER BY fid", 3, -1, -1, 11,
+         11, ""},
+        {"where_keeps_all_but_one", "SELECT * FROM parcels WHERE name <> 'good_0' ORDER BY fid", 3, -1, -1,
+         11, 11, good.substr(std::string("good_0,").size())},
+        // An index that claims a row lies elsewhere hides it, as it does from GDAL: it is only
+        // trusted to leave rows out.
+        {"where_the_far_values_are", all, 3, 999, 339999, 1002, 340002,
+         GetParam() ? "" : "far_header_lies,far_rtree_lies,"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InWindow(*db, c.request, c.op, c.x0, c.y0, c.x1, c.y1), c.expected) << c.name;
+    db->Close();
+    EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+// The native spatial query relates only values the decoder read whole: a bad value relates
+// to nothing on either side.
+TEST_P(GPMisleadingValuesTest, TheNativeQueryRelatesOnlyValuesReadWhole) {
+    ComPtr<TGeoPackage> db = Open(true);
+    for (const bool window : {false, true}) {
+        SCOPED_TRACE(window ? "with a window" : "without a window");
+        const BlobGeometry rectangle{
+            PolygonBody{{{-1, -1, 0}, {11, -1, 0}, {11, 11, 0}, {-1, 11, 0}, {-1, -1, 0}}}};
+        const std::string bytes = EncodeGeometryBlob(rectangle);
+        ComPtr<gdo::GRecordset> found = db->NSQ_OpenRecordset(
+            "parcels", Variant(), Variant::FromString("geom"), Variant::FromString("STIntersects|=1"),
+            Variant(), "parcels", Variant::FromString("name NOT LIKE 'far%'"), Variant(),
+            window ? Variant::FromI4(3) : Variant(),
+            window ? Variant::FromBytes(bytes.data(), bytes.size()) : Variant(), Variant(), Variant());
+        auto* rs = dynamic_cast<TGRecordSetGP*>(found.get());
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(Names(*rs), test::GoodNames());
+    }
+    db->Close();
+}
+
+// Registering the geometry column again builds its index from the values: the bad ones take
+// no row, the others the box of their coordinates.
+TEST_F(GPHostileFilesTest, RegisteringTheGeometryAgainIndexesWhatTheDecoderReads) {
+    test::WriteMisleadingFile(folder_, gpkg_, true);
+    ComPtr<TGeoPackage> db = Open(false);
+    ComPtr<TGTableDefQZ> def = db->TableDefs().Find("parcels");
+    ASSERT_TRUE(def);
+    const int32_t geom = def->Fields()->IndexOfName("geom");
+    ASSERT_GE(geom, 0);
+    db->ModifyField(*def, *def->Fields()->At(static_cast<std::size_t>(geom)));
+    db->Close();
+    std::string expected;
+    int64_t fid = 0;
+    for (const test::MisleadingRow& row : test::MisleadingRows()) {
+        ++fid;
+        if (row.good) expected += std::to_string(fid) + "\n";
+    }
+    EXPECT_EQ(Sql("SELECT id FROM rtree_parcels_geom WHERE maxx <= 10 ORDER BY id"), expected);
+    EXPECT_EQ(Sql("SELECT id, minx, maxy FROM rtree_parcels_geom WHERE maxx > 10 ORDER BY id"),
+              "27|1000.0|340001.0\n28|1000.0|340000.0\n");
+    EXPECT_EQ(test::SQLiteChecks(gpkg_), "ok\nok\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GPMisleadingValuesTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "with_rtree" : "without_rtree"); });
 
 INSTANTIATE_TEST_SUITE_P(Headers, GPLyingHeaderTest, ::testing::ValuesIn(kLyingHeaders),
                          [](const auto& p) { return std::string(p.param.name); });

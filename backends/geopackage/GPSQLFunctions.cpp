@@ -1,0 +1,271 @@
+#include "backends/geopackage/GPSQLFunctions.h"
+
+#include "backends/geopackage/GPWindow.h"
+#include "backends/geopackage/geometry/GPLoaderStruktur.h"
+#include "foundation/stores/GeometrieSpeicher.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/Exception.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+namespace {
+
+// The OGC names of the WKB kinds 0 to 17, each with the kind it is a special case of
+// (GEOMETRY, kind 0, is the root).
+struct KindName {
+    std::string_view name;
+    int super;
+};
+constexpr std::array<KindName, 18> kKinds = {{
+    {"GEOMETRY", -1},
+    {"POINT", 0},
+    {"LINESTRING", 13},
+    {"POLYGON", 10},
+    {"MULTIPOINT", 7},
+    {"MULTILINESTRING", 11},
+    {"MULTIPOLYGON", 12},
+    {"GEOMETRYCOLLECTION", 0},
+    {"CIRCULARSTRING", 13},
+    {"COMPOUNDCURVE", 13},
+    {"CURVEPOLYGON", 14},
+    {"MULTICURVE", 7},
+    {"MULTISURFACE", 7},
+    {"CURVE", 0},
+    {"SURFACE", 0},
+    {"POLYHEDRALSURFACE", 14},
+    {"TIN", 15},
+    {"TRIANGLE", 3},
+}};
+
+int KindOfName(std::string_view Name) {
+    for (std::size_t k = 0; k < kKinds.size(); ++k)
+        if (rtl::AnsiSameText(kKinds[k].name, Name)) return static_cast<int>(k);
+    return -1;
+}
+
+uint32_t Word(std::string_view Bytes, std::size_t At, bool LittleEndian) {
+    const auto b = [&](std::size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(Bytes[At + i])); };
+    return LittleEndian ? b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24
+                        : b(3) | b(2) << 8 | b(1) << 16 | b(0) << 24;
+}
+
+enum class Kind { Refused, Empty, Geometry };
+
+// The last value read by the checked decoder, with what the functions answer about it. The
+// four extent functions of one trigger ask about the same value: it is read once.
+class StoredValue {
+public:
+    StoredValue() {
+        FLoader.Attach(FStores);
+        // Only the vertices are looked at: rings keep the orientation they came with.
+        FLoader.SetCheckDrehung(false);
+    }
+
+    void Read(std::string_view Bytes) {
+        if (FRead && Bytes == FBytes) return;
+        FRead = false;
+        FBytes.assign(Bytes);
+        FGeometry.reset();
+        FKind = Kind::Refused;
+        FTypeName = {};
+        FStores.Clear();
+        try {
+            FLoader.LoadPGeomBuffer(FBytes, 0, 1);
+            FKind = Kind::Empty;
+            if (!FLoader.IstLeer()) {
+                FGeometry.emplace(FStores);
+                if (FGeometry->Box()) FKind = Kind::Geometry;
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            // Refused: a count beyond the bytes, nesting too deep, a header that lies, ...
+        }
+        if (FKind != Kind::Refused) ReadHeader();
+        FRead = true;
+    }
+
+    Kind What() const { return FKind; }
+    const TGPWindowGeometry& Geometry() const { return *FGeometry; }
+    int32_t SrsId() const { return FSrsId; }
+    // The OGC name of the value's WKB kind; empty when it has none.
+    std::string_view TypeName() const { return FTypeName; }
+
+private:
+    // The decoder has checked the header's magic, flags and length.
+    void ReadHeader() {
+        const auto flags = static_cast<uint8_t>(FBytes[3]);
+        FSrsId = static_cast<int32_t>(Word(FBytes, 4, (flags & GPFlag::LittleEndian) != 0));
+        const std::size_t wkb =
+            8 + 8 * static_cast<std::size_t>(GPEnvelopeDoubles((flags & GPFlag::EnvelopeMaske) >> 1));
+        // An empty value's WKB was not read: its kind only when it is there.
+        if (FBytes.size() < wkb + 5 || static_cast<uint8_t>(FBytes[wkb]) > 1) return;
+        const uint32_t kind = (Word(FBytes, wkb + 1, FBytes[wkb] == 1) & 0x0FFFFFFFu) % 1000;
+        if (kind < kKinds.size()) FTypeName = kKinds[kind].name;
+    }
+
+    TGeometrieSpeicher FStores;
+    TGPLoaderStruktur FLoader;
+    std::string FBytes;
+    bool FRead = false;
+    Kind FKind = Kind::Refused;
+    std::optional<TGPWindowGeometry> FGeometry;
+    int32_t FSrsId = 0;
+    std::string_view FTypeName;
+};
+
+// The connection's value reader, shared by its functions; each registration holds one
+// reference, which SQLite drops when the function goes.
+using Shared = std::shared_ptr<StoredValue>;
+
+StoredValue& Value(sqlite3_context* Context) {
+    return **static_cast<Shared*>(sqlite3_user_data(Context));
+}
+
+// The value of Arg read, or nullptr for SQL NULL. A value that is no blob is refused.
+StoredValue* Read(sqlite3_context* Context, sqlite3_value* Arg) {
+    StoredValue& v = Value(Context);
+    switch (sqlite3_value_type(Arg)) {
+    case SQLITE_NULL: return nullptr;
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(Arg));
+        v.Read(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(Arg))));
+        return &v;
+    }
+    default: v.Read(std::string_view()); return &v;
+    }
+}
+
+// Runs f; a failure to allocate ends the statement as SQLite's own would.
+template <class F> void Answer(sqlite3_context* Context, F f) {
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(Context);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(Context, e.what(), -1);
+    }
+}
+
+void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        const StoredValue* v = Read(Context, Argv[0]);
+        const GPBox window{sqlite3_value_double(Argv[2]), sqlite3_value_double(Argv[3]),
+                           sqlite3_value_double(Argv[4]), sqlite3_value_double(Argv[5])};
+        const auto op = static_cast<int32_t>(sqlite3_value_int(Argv[1]));
+        sqlite3_result_int(Context, v && v->What() == Kind::Geometry && v->Geometry().Meets(op, window));
+    });
+}
+
+void Checked(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        const StoredValue* v = Read(Context, Argv[0]);
+        if (v && v->What() == Kind::Geometry)
+            sqlite3_result_value(Context, Argv[0]);
+        else
+            sqlite3_result_null(Context);
+    });
+}
+
+void IsEmpty(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        const StoredValue* v = Read(Context, Argv[0]);
+        if (!v)
+            sqlite3_result_null(Context);
+        else
+            sqlite3_result_int(Context, v->What() != Kind::Geometry);
+    });
+}
+
+template <double GPBox::*Side> void Extent(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        const StoredValue* v = Read(Context, Argv[0]);
+        if (v && v->What() == Kind::Geometry)
+            sqlite3_result_double(Context, (*v->Geometry().Box()).*Side);
+        else
+            sqlite3_result_null(Context);
+    });
+}
+
+void GeometryType(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        const StoredValue* v = Read(Context, Argv[0]);
+        if (v && v->What() != Kind::Refused && !v->TypeName().empty())
+            sqlite3_result_text(Context, v->TypeName().data(), static_cast<int>(v->TypeName().size()),
+                                SQLITE_STATIC);
+        else
+            sqlite3_result_null(Context);
+    });
+}
+
+void Srid(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        const StoredValue* v = Read(Context, Argv[0]);
+        if (v && v->What() != Kind::Refused)
+            sqlite3_result_int(Context, v->SrsId());
+        else
+            sqlite3_result_null(Context);
+    });
+}
+
+// Whether a value of the kind named Actual may stand where Expected is named: the same kind or
+// one of its special cases. NULL unless both are texts, so a missing type aborts no write.
+void IsAssignable(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    if (sqlite3_value_type(Argv[0]) != SQLITE_TEXT || sqlite3_value_type(Argv[1]) != SQLITE_TEXT)
+        return sqlite3_result_null(Context);
+    const auto text = [](sqlite3_value* v) {
+        return std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    };
+    const int expected = KindOfName(text(Argv[0]));
+    int actual = KindOfName(text(Argv[1]));
+    while (actual >= 0 && actual != expected) actual = kKinds[static_cast<std::size_t>(actual)].super;
+    sqlite3_result_int(Context, expected >= 0 && actual == expected);
+}
+
+} // namespace
+
+void RegisterGPSQLFunctions(sqlite3* Db) {
+    constexpr int kOurs = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
+    constexpr int kForTriggers = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+    const struct {
+        const char* name;
+        int arguments;
+        int flags;
+        Function function;
+    } functions[] = {
+        {cGPWindowFunction, 6, kOurs, Window},
+        {cGPCheckedFunction, 1, kOurs, Checked},
+        {"ST_IsEmpty", 1, kForTriggers, IsEmpty},
+        {"ST_MinX", 1, kForTriggers, Extent<&GPBox::XMin>},
+        {"ST_MaxX", 1, kForTriggers, Extent<&GPBox::XMax>},
+        {"ST_MinY", 1, kForTriggers, Extent<&GPBox::YMin>},
+        {"ST_MaxY", 1, kForTriggers, Extent<&GPBox::YMax>},
+        {"ST_GeometryType", 1, kForTriggers, GeometryType},
+        {"ST_SRID", 1, kForTriggers, Srid},
+        {"GPKG_IsAssignable", 2, kForTriggers, IsAssignable},
+    };
+    const auto value = std::make_shared<StoredValue>();
+    for (const auto& f : functions) {
+        auto* reference = new Shared(value);
+        // SQLite calls the destructor also when registration fails.
+        const int rc =
+            sqlite3_create_function_v2(Db, f.name, f.arguments, f.flags, reference, f.function, nullptr,
+                                       nullptr, [](void* p) { delete static_cast<Shared*>(p); });
+        if (rc != SQLITE_OK)
+            throw Exception(std::string("SQL-Funktion ") + f.name +
+                            " nicht registriert: " + sqlite3_errmsg(Db));
+    }
+}
+
+} // namespace qz

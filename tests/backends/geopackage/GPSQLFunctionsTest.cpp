@@ -1,0 +1,233 @@
+// The SQL functions of a GeoPackage connection on values built here, on a connection set
+// up as the database sets up its own (SpatiaLite loaded, ours registered after it): what the trigger
+// functions answer for good, empty and hostile values, the R-tree triggers kept by them, and SpatiaLite
+// reached only through the gate.
+#include "backends/geopackage/GPSQLFunctions.h"
+
+#include "backends/geopackage/GPSchemaTemplates.h"
+#include "tests/backends/geopackage/GPValues.h"
+
+#include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qz {
+namespace {
+
+using test::Gpb;
+using test::Line;
+using test::Point;
+using test::Polygon;
+
+class Connection {
+public:
+    Connection() {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+        if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error("mod_spatialite");
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        RegisterGPSQLFunctions(db_);
+    }
+    ~Connection() { sqlite3_close(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The rows of the statement, columns joined by "|", "!" and SQLite's message on failure;
+    // ?1 is Value as a blob.
+    std::string Rows(const std::string& sql, const std::string* value = nullptr) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return std::string("!") + sqlite3_errmsg(db_);
+        if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        std::string out;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* text = sqlite3_column_text(st, i);
+                out += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+            }
+            out += "\n";
+        }
+        if (rc != SQLITE_DONE) out += std::string("!") + sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        return out;
+    }
+    std::string Rows(const std::string& sql, const std::string& value) { return Rows(sql, &value); }
+
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string text = error ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error(text + " in " + sql);
+        }
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+const char* const kTriggerFunctions =
+    "SELECT ST_IsEmpty(?1), ST_MinX(?1), ST_MaxX(?1), ST_MinY(?1), ST_MaxY(?1), ST_GeometryType(?1), "
+    "ST_SRID(?1)";
+
+struct ValueCase {
+    const char* name;
+    std::string value;
+    const char* answers; // of kTriggerFunctions
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<ValueCase> ValueCases() {
+    const double lying[4] = {0, 10, 0, 10};
+    std::vector<ValueCase> cases = {
+        {"polygon", Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb),
+         "0|1.0|5.0|2.0|7.0|POLYGON|31256\n"},
+        {"envelope_in_the_header_lies", Gpb(Line({{1000, 340000}, {1010, 340005}}).wkb, lying),
+         "0|1000.0|1010.0|340000.0|340005.0|LINESTRING|31256\n"},
+        {"collection", Gpb(test::Multi(7, {Point(3, 4), Line({{-1, 0}, {2, 9}})}).wkb),
+         "0|-1.0|3.0|0.0|9.0|GEOMETRYCOLLECTION|31256\n"},
+        {"empty_flag", Gpb(Point(NAN, NAN).wkb, nullptr, true), "1|NULL|NULL|NULL|NULL|POINT|31256\n"},
+        {"point_empty_without_the_flag", Gpb(Point(NAN, NAN).wkb), "1|NULL|NULL|NULL|NULL|POINT|31256\n"},
+        {"empty_flag_without_wkb", Gpb("", nullptr, true), "1|NULL|NULL|NULL|NULL|NULL|31256\n"},
+        {"multipolygon_of_no_members", Gpb(test::Multi(6, {}).wkb),
+         "1|NULL|NULL|NULL|NULL|MULTIPOLYGON|31256\n"},
+    };
+    for (test::HostileValue& h : test::HostileValues())
+        cases.push_back({h.name, std::move(h.bytes), "1|NULL|NULL|NULL|NULL|NULL|NULL\n"});
+    return cases;
+}
+
+class GPTriggerFunctionsTest : public ::testing::TestWithParam<ValueCase> {};
+
+// A value the decoder refuses is empty and has no extent, type or SRS; any other answers
+// from its coordinates.
+TEST_P(GPTriggerFunctionsTest, AnswerFromTheCheckedValue) {
+    const ValueCase& c = GetParam();
+    Connection db;
+    EXPECT_EQ(db.Rows(kTriggerFunctions, c.value), c.answers);
+    EXPECT_EQ(db.Rows(std::string("SELECT ") + cGPWindowFunction + "(?1, 3, -1e9, -1e9, 1e9, 1e9)", c.value),
+              std::string(c.answers).starts_with("0") ? "1\n" : "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GPTriggerFunctionsTest, ::testing::ValuesIn(ValueCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GPSQLFunctionsTest, NullAndValuesThatAreNoBlobs) {
+    Connection db;
+    EXPECT_EQ(db.Rows("SELECT ST_IsEmpty(NULL), ST_MinX(NULL), ST_GeometryType(NULL), ST_SRID(NULL)"),
+              "NULL|NULL|NULL|NULL\n");
+    EXPECT_EQ(
+        db.Rows("SELECT ST_IsEmpty('GP'), ST_MaxY(42), ST_SRID('x'), qz_gpkg_window('GP', 3, 0, 0, 1, 1), "
+                "qz_gpkg_checked(7)"),
+        "1|NULL|NULL|0|NULL\n");
+}
+
+// Whether a kind may stand where another is named: itself or one of its special cases.
+TEST(GPSQLFunctionsTest, IsAssignableFollowsTheKindsOfGeometry) {
+    Connection db;
+    const struct {
+        const char* expected;
+        const char* actual;
+        const char* answer;
+    } cases[] = {
+        {"POINT", "POINT", "1"},
+        {"GEOMETRY", "MULTIPOLYGON", "1"},
+        {"geometry", "Point", "1"},
+        {"MULTIPOLYGON", "POLYGON", "0"},
+        {"POLYGON", "MULTIPOLYGON", "0"},
+        {"GEOMETRYCOLLECTION", "MULTILINESTRING", "1"},
+        {"MULTICURVE", "MULTILINESTRING", "1"},
+        {"CURVE", "LINESTRING", "1"},
+        {"SURFACE", "POLYGON", "1"},
+        {"CURVEPOLYGON", "TRIANGLE", "1"},
+        {"LINESTRING", "POINT", "0"},
+        {"POINT", "GEOMETRY", "0"},
+        {"POINT", "POINTS", "0"},
+        {"NOTHING", "NOTHING", "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.Rows(std::string("SELECT GPKG_IsAssignable('") + c.expected + "', '" + c.actual + "')"),
+                  std::string(c.answer) + "\n")
+            << c.expected << " from " << c.actual;
+    EXPECT_EQ(db.Rows("SELECT GPKG_IsAssignable('POINT', NULL), GPKG_IsAssignable(NULL, 'POINT')"),
+              "NULL|NULL\n");
+}
+
+// SpatiaLite reads a stored value only after the gate let it through: a refused value is
+// NULL to it, so it relates to nothing, and nothing is read past its end.
+TEST(GPSQLFunctionsTest, SpatiaLiteSeesOnlyValuesTheGateLetThrough) {
+    Connection db;
+    const std::string query = std::string("SELECT ST_Intersects(GeomFromGPB(") + cGPCheckedFunction +
+                              "(?1)), BuildMbr(-100, -100, 100, 100))";
+    EXPECT_EQ(db.Rows(query, Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb)), "1\n");
+    EXPECT_EQ(db.Rows(query, Gpb(Point(NAN, NAN).wkb, nullptr, true)), "-1\n");
+    for (const test::HostileValue& h : test::HostileValues())
+        EXPECT_EQ(db.Rows(query, h.bytes), "-1\n") << h.name;
+}
+
+// The window test and the gate serve our own statements: a file's view that calls them fails.
+TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallTheWindowTestOrTheGate) {
+    Connection db;
+    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB)");
+    db.Exec("INSERT INTO t VALUES (1, X'00')");
+    for (const std::string& call : {std::string(cGPWindowFunction) + "(geom, 3, 0, 0, 1, 1)",
+                                    std::string(cGPCheckedFunction) + "(geom)"}) {
+        db.Exec("DROP VIEW IF EXISTS v");
+        db.Exec("CREATE VIEW v AS SELECT " + call + " FROM t");
+        EXPECT_THAT(db.Rows("SELECT * FROM v"), ::testing::HasSubstr("!unsafe use of")) << call;
+    }
+}
+
+// The R-tree triggers of a feature table, as GDAL and our schema changes write them, run on
+// the functions above: a refused value takes no R-tree row (and loses the one it had), a
+// good one gets the box of its coordinates, whatever its header claims; no write aborts.
+TEST(GPSQLFunctionsTest, RTreeTriggersIndexWhatTheDecoderReads) {
+    Connection db;
+    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB)");
+    db.Exec(ExpandTemplate(GPTemplate::RTreeTable, "t", "fid", "geom"));
+    for (const char* trigger : GPTemplate::RTreeTriggers())
+        db.Exec(ExpandTemplate(trigger, "t", "fid", "geom"));
+    const double lying[4] = {0, 10, 0, 10};
+    const std::string good = Gpb(Line({{1000, 340000}, {1010, 340005}}).wkb, lying);
+    const std::vector<test::HostileValue> hostile = test::HostileValues();
+    sqlite3_int64 fid = 0;
+    for (const test::HostileValue& h : hostile) {
+        EXPECT_EQ(db.Rows("INSERT INTO t (fid, geom) VALUES (" + std::to_string(++fid) + ", ?1)", h.bytes),
+                  "")
+            << h.name;
+        EXPECT_EQ(db.Rows("INSERT INTO t (fid, geom) VALUES (" + std::to_string(++fid) + ", ?1)", good), "");
+    }
+    const std::string goodRows = [&] {
+        std::string rows;
+        for (sqlite3_int64 id = 2; id <= fid; id += 2)
+            rows += std::to_string(id) + "|1000.0|1010.0|340000.0|340005.0\n";
+        return rows;
+    }();
+    const char* const index = "SELECT id, minx, maxx, miny, maxy FROM rtree_t_geom ORDER BY id";
+    EXPECT_EQ(db.Rows(index), goodRows);
+    // A good value replaced by a hostile one leaves the index; keys changed over stored
+    // hostile values and over good ones move only the good ones' rows.
+    EXPECT_EQ(db.Rows("UPDATE t SET geom = ?1 WHERE fid = 2", hostile[0].bytes), "");
+    EXPECT_EQ(db.Rows("UPDATE t SET geom = geom, fid = fid + 1000"), "");
+    std::string moved;
+    for (sqlite3_int64 id = 4; id <= fid; id += 2)
+        moved += std::to_string(id + 1000) + "|1000.0|1010.0|340000.0|340005.0\n";
+    EXPECT_EQ(db.Rows(index), moved);
+    // An index built again from the stored values takes the good ones alone.
+    db.Exec("DELETE FROM rtree_t_geom");
+    db.Exec(ExpandTemplate(GPTemplate::FillRTree, "t", "fid", "geom"));
+    EXPECT_EQ(db.Rows(index), moved);
+    EXPECT_EQ(db.Rows("SELECT count(*) FROM t"), std::to_string(fid) + "\n");
+}
+
+} // namespace
+} // namespace qz

@@ -1,0 +1,316 @@
+// The window test on geometries built here as GeoPackage values and read by the loader: a
+// table of named cases (windows without area, geometries collapsed to a point, holes,
+// boundaries), GEOS's answer for random geometries and windows on a grid, and the exact
+// orientation where rounding gives the wrong side.
+#include "backends/geopackage/GPWindow.h"
+
+#include "backends/geopackage/geometry/GPLoaderStruktur.h"
+#include "tests/backends/geopackage/GPValues.h"
+
+#include <geos_c.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <random>
+
+namespace qz {
+namespace {
+
+using test::Geo;
+using test::Line;
+using test::Multi;
+using test::Point;
+using test::Polygon;
+
+// A geometry read from its stored value into stores of its own.
+class Loaded {
+public:
+    explicit Loaded(const Geo& g) {
+        loader_.Attach(stores_);
+        loader_.LoadPGeomBuffer(test::Gpb(g.wkb), 0, 1);
+        geometry_.emplace(stores_);
+    }
+    bool Meets(int32_t op, const GPBox& w) const { return geometry_->Meets(op, w); }
+    const TGPWindowGeometry& Geometry() const { return *geometry_; }
+
+private:
+    TGeometrieSpeicher stores_;
+    TGPLoaderStruktur loader_;
+    std::optional<TGPWindowGeometry> geometry_;
+};
+
+struct WindowCase {
+    const char* name;
+    Geo geometry;
+    GPBox window;
+    bool within, intersects, envelope;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const test::Vertices kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+const test::Vertices kHole = {{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}};
+const test::Vertices kCollapsed = {{60, 60}, {60, 60}, {60, 60}, {60, 60}};
+
+const WindowCase kWindowCases[] = {
+    // A point window: the click that identifies what lies under it.
+    {"point_window_inside_an_area", Polygon({kSquare}), {5, 5, 5, 5}, false, true, true},
+    {"point_window_on_an_edge", Polygon({kSquare}), {10, 5, 10, 5}, false, true, true},
+    {"point_window_on_a_vertex", Polygon({kSquare}), {10, 10, 10, 10}, false, true, true},
+    {"point_window_on_a_sloping_edge",
+     Polygon({{{20, 20}, {30, 20}, {25, 30}, {20, 20}}}),
+     {22.5, 25, 22.5, 25},
+     false,
+     true,
+     true},
+    {"point_window_in_a_hole", Polygon({kSquare, kHole}), {5, 5, 5, 5}, false, false, true},
+    {"point_window_on_a_hole_edge", Polygon({kSquare, kHole}), {4, 5, 4, 5}, false, true, true},
+    {"point_window_beside_an_area", Polygon({kSquare}), {10.5, 5, 10.5, 5}, false, false, false},
+    {"point_window_on_a_line", Line({{40, 0}, {50, 10}}), {45, 5, 45, 5}, false, true, true},
+    {"point_window_beside_a_line", Line({{40, 0}, {50, 10}}), {45, 5.5, 45, 5.5}, false, false, true},
+    {"point_window_on_the_point", Point(5, 5), {5, 5, 5, 5}, true, true, true},
+    // A window that is a segment.
+    {"vertical_segment_window_across_a_line", Line({{40, 0}, {50, 10}}), {45, 0, 45, 20}, false, true, true},
+    {"horizontal_segment_window_across_a_line", Line({{40, 0}, {50, 10}}), {41, 5, 49, 5}, false, true, true},
+    {"segment_window_short_of_a_line", Line({{40, 0}, {50, 10}}), {45, 0, 45, 4.5}, false, false, true},
+    {"segment_window_across_an_area", Polygon({kSquare}), {-5, 5, 15, 5}, false, true, true},
+    {"segment_window_along_an_edge", Polygon({kSquare}), {0, 2, 0, 8}, false, true, true},
+    {"line_inside_a_segment_window", Line({{0, 3}, {0, 5}}), {0, 2, 0, 8}, true, true, true},
+    {"point_on_a_segment_windows_end", Point(0, 2), {0, 2, 0, 8}, false, true, true},
+    // Geometries collapsed to one point.
+    {"collapsed_polygon_in_a_box", Polygon({kCollapsed}), {59, 59, 61, 61}, true, true, true},
+    {"collapsed_polygon_under_a_point_window", Polygon({kCollapsed}), {60, 60, 60, 60}, true, true, true},
+    {"collapsed_polygon_in_a_box_around_the_world",
+     Polygon({kCollapsed}),
+     {-1e9, -1e9, 1e9, 1e9},
+     true,
+     true,
+     true},
+    {"collapsed_polygon_outside_a_box", Polygon({kCollapsed}), {0, 0, 1, 1}, false, false, false},
+    {"line_of_one_vertex_in_a_box", Line({{3, 3}}), {0, 0, 10, 10}, true, true, true},
+    // Windows with area.
+    {"window_around_an_area", Polygon({kSquare}), {-1, -1, 11, 11}, true, true, true},
+    {"area_equal_to_the_window", Polygon({kSquare}), {0, 0, 10, 10}, true, true, true},
+    {"window_inside_an_area", Polygon({kSquare}), {2, 2, 3, 3}, false, true, true},
+    {"window_inside_a_hole", Polygon({kSquare, kHole}), {4.5, 4.5, 5.5, 5.5}, false, false, true},
+    {"window_over_a_hole_and_its_area", Polygon({kSquare, kHole}), {3, 3, 5, 5}, false, true, true},
+    {"strip_across_an_area_without_a_vertex_in_it", Polygon({kSquare}), {-5, 4, 15, 6}, false, true, true},
+    {"window_touching_an_area_at_a_corner", Polygon({kSquare}), {10, 10, 20, 20}, false, true, true},
+    {"window_far_away", Polygon({kSquare}), {100, 100, 200, 200}, false, false, false},
+    {"ring_left_open_closes_itself", Polygon({{{0, 0}, {10, 0}, {10, 10}}}), {6, 3, 6, 3}, false, true, true},
+    {"second_polygon_holds_the_window",
+     Multi(6, {Polygon({{{0, 0}, {1, 0}, {1, 1}, {0, 0}}}),
+               Polygon({{{20, 20}, {30, 20}, {30, 30}, {20, 20}}})}),
+     {25, 21, 26, 22},
+     false,
+     true,
+     true},
+    // Lines against a window with area.
+    {"line_crossing_without_a_vertex_inside", Line({{-5, 5}, {15, 6}}), {0, 0, 10, 10}, false, true, true},
+    {"line_passing_a_corner", Line({{0, 11}, {11, 0}}), {0, 0, 5, 5}, false, false, true},
+    {"line_through_a_corner", Line({{0, 10}, {10, 0}}), {0, 0, 5, 5}, false, true, true},
+    {"line_along_an_edge", Line({{0, 0}, {10, 0}}), {0, 0, 10, 10}, false, true, true},
+    {"closed_line_along_the_boundary", Line(kSquare), {0, 0, 10, 10}, false, true, true},
+    {"line_from_a_corner_inwards", Line({{0, 0}, {5, 5}}), {0, 0, 10, 10}, true, true, true},
+    {"line_whose_envelope_alone_meets", Line({{0, 0}, {100, 50}}), {10, 20, 20, 40}, false, false, true},
+    // Points.
+    {"point_on_a_corner", Point(0, 0), {0, 0, 10, 10}, false, true, true},
+    {"point_inside", Point(5, 5), {0, 0, 10, 10}, true, true, true},
+    {"multipoint_half_inside", Multi(4, {Point(5, 5), Point(50, 50)}), {0, 0, 10, 10}, false, true, true},
+    {"collection_of_a_line_on_the_edge_and_a_point_inside",
+     Multi(7, {Line({{0, 0}, {10, 0}}), Point(5, 5)}),
+     {0, 0, 10, 10},
+     true,
+     true,
+     true},
+    // What meets nothing.
+    {"point_empty", Point(NAN, NAN), {-1e9, -1e9, 1e9, 1e9}, false, false, false},
+    {"window_with_its_minimum_above_its_maximum", Polygon({kSquare}), {5, 5, 4, 4}, false, false, false},
+    {"window_of_no_number", Polygon({kSquare}), {NAN, 0, 10, 10}, false, false, false},
+};
+
+class GPWindowCaseTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(GPWindowCaseTest, RelatesToTheWindowAsTheOperatorSays) {
+    const WindowCase& c = GetParam();
+    const Loaded g(c.geometry);
+    EXPECT_EQ(g.Meets(cGPWindowWithin, c.window), c.within) << "within";
+    EXPECT_EQ(g.Meets(cGPWindowIntersects, c.window), c.intersects) << "intersects";
+    for (const int32_t op : {0, 2, 5, -7})
+        EXPECT_EQ(g.Meets(op, c.window), c.envelope) << "envelope, operator " << op;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GPWindowCaseTest, ::testing::ValuesIn(kWindowCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The box is that of the coordinates, never the envelope the header claims.
+TEST(GPWindowGeometryTest, BoxIsThatOfTheVerticesNotOfTheHeader) {
+    const double lying[4] = {0, 10, 0, 10};
+    TGeometrieSpeicher stores;
+    TGPLoaderStruktur loader;
+    loader.Attach(stores);
+    loader.LoadPGeomBuffer(test::Gpb(Line({{1000, 340000}, {1010, 340005}}).wkb, lying), 0, 1);
+    const TGPWindowGeometry g(stores);
+    ASSERT_TRUE(g.Box());
+    EXPECT_EQ(g.Box()->XMin, 1000);
+    EXPECT_EQ(g.Box()->XMax, 1010);
+    EXPECT_EQ(g.Box()->YMin, 340000);
+    EXPECT_EQ(g.Box()->YMax, 340005);
+    EXPECT_FALSE(g.Meets(cGPWindowIntersects, {-1, -1, 11, 11}));
+}
+
+// Coordinates where the orientation would overflow or lose its last bits are decided by
+// comparisons alone, or meet no window.
+TEST(GPWindowGeometryTest, CoordinatesBeyondTheExactRangeAreDecidedByComparisonsOnly) {
+    const Loaded far(Line({{-1e300, 5}, {1e300, 5}}));
+    EXPECT_TRUE(far.Meets(cGPWindowIntersects, {-2e300, 0, 2e300, 10})) << "its box lies inside";
+    EXPECT_FALSE(far.Meets(cGPWindowIntersects, {0, 0, 10, 10})) << "only a crossing would tell";
+    EXPECT_TRUE(far.Meets(2, {0, 0, 10, 10})) << "the envelopes overlap";
+    const Loaded tiny(Line({{-1e-300, 5}, {1, 5}}));
+    EXPECT_TRUE(tiny.Meets(cGPWindowIntersects, {0.5, 0, 1, 10})) << "a vertex lies inside";
+    EXPECT_FALSE(tiny.Meets(cGPWindowIntersects, {0.5, 0, 0.6, 10})) << "only a crossing would tell";
+}
+
+// ---- GEOS as the oracle ----
+
+struct Geos {
+    Geos() : context(GEOS_init_r()) {}
+    ~Geos() { GEOS_finish_r(context); }
+    GEOSGeometry* Read(const std::string& wkt) const {
+        GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+        GEOSGeometry* g = GEOSWKTReader_read_r(context, reader, wkt.c_str());
+        GEOSWKTReader_destroy_r(context, reader);
+        return g;
+    }
+    GEOSContextHandle_t context;
+};
+
+// The window as GEOS takes it: a polygon, or the segment or point it collapsed to.
+std::string WindowWkt(const GPBox& w) {
+    using test::Num;
+    if (w.XMin == w.XMax && w.YMin == w.YMax) return "POINT(" + Num(w.XMin) + " " + Num(w.YMin) + ")";
+    if (w.XMin == w.XMax || w.YMin == w.YMax)
+        return "LINESTRING(" + Num(w.XMin) + " " + Num(w.YMin) + "," + Num(w.XMax) + " " + Num(w.YMax) + ")";
+    return "POLYGON((" + Num(w.XMin) + " " + Num(w.YMin) + "," + Num(w.XMax) + " " + Num(w.YMin) + "," +
+           Num(w.XMax) + " " + Num(w.YMax) + "," + Num(w.XMin) + " " + Num(w.YMax) + "," + Num(w.XMin) + " " +
+           Num(w.YMin) + "))";
+}
+
+// Valid geometries on a grid of half units: points, lines that may cross themselves,
+// triangles, rectangles with a hole, and multi-geometries of them.
+class RandomGeometries {
+public:
+    explicit RandomGeometries(uint32_t seed) : engine_(seed) {}
+
+    double C() { return std::uniform_int_distribution<int>(0, 16)(engine_) * 0.5; }
+
+    GPBox Window() {
+        double x0 = C(), x1 = C(), y0 = C(), y1 = C();
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        return {x0, y0, x1, y1};
+    }
+
+    Geo Next() {
+        switch (std::uniform_int_distribution<int>(0, 6)(engine_)) {
+        case 0: return Point(C(), C());
+        case 1: return Multi(4, {Point(C(), C()), Point(C(), C()), Point(C(), C())});
+        case 2: return LineString();
+        case 3: return Multi(5, {LineString(), LineString()});
+        case 4: return Triangle();
+        case 5: return RectangleWithHole();
+        default: return Multi(6, {Triangle(), Rectangle(10, 12)});
+        }
+    }
+
+private:
+    Geo LineString() {
+        test::Vertices v{{C(), C()}};
+        const int n = std::uniform_int_distribution<int>(1, 4)(engine_);
+        while (static_cast<int>(v.size()) <= n) {
+            const std::pair<double, double> p{C(), C()};
+            if (p != v.back()) v.push_back(p);
+        }
+        return Line(v);
+    }
+    Geo Triangle() {
+        for (;;) {
+            const double ax = C(), ay = C(), bx = C(), by = C(), cx = C(), cy = C();
+            if ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax) != 0)
+                return Polygon({{{ax, ay}, {bx, by}, {cx, cy}, {ax, ay}}});
+        }
+    }
+    // A rectangle between From and To in X: right of every triangle, whose X lie in 0 to 8.
+    Geo Rectangle(double from, double to) {
+        const double y0 = C(), y1 = y0 + 1.5;
+        return Polygon({{{from, y0}, {to, y0}, {to, y1}, {from, y1}, {from, y0}}});
+    }
+    Geo RectangleWithHole() {
+        const double x0 = std::uniform_int_distribution<int>(0, 8)(engine_) * 0.5;
+        const double y0 = std::uniform_int_distribution<int>(0, 8)(engine_) * 0.5;
+        const double w = 3.0 + std::uniform_int_distribution<int>(0, 6)(engine_) * 0.5;
+        return Polygon(
+            {{{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + w}, {x0, y0 + w}, {x0, y0}},
+             {{x0 + 1, y0 + 1}, {x0 + 1, y0 + 2}, {x0 + 2, y0 + 2}, {x0 + 2, y0 + 1}, {x0 + 1, y0 + 1}}});
+    }
+
+    std::mt19937 engine_;
+};
+
+// Intersects and within as GEOS answers them, for every pair of a random geometry and a
+// random window (a third of them without area).
+TEST(GPWindowGeosTest, AnswersAsGEOSOnRandomGeometriesAndWindows) {
+    const Geos geos;
+    RandomGeometries random(20240611);
+    int disagreements = 0;
+    for (int i = 0; i < 20000 && disagreements < 10; ++i) {
+        const Geo g = random.Next();
+        const GPBox w = random.Window();
+        GEOSGeometry* a = geos.Read(g.wkt);
+        GEOSGeometry* b = geos.Read(WindowWkt(w));
+        ASSERT_TRUE(a && b) << g.wkt;
+        const bool intersects = GEOSIntersects_r(geos.context, a, b) == 1;
+        const bool within = GEOSWithin_r(geos.context, a, b) == 1;
+        GEOSGeom_destroy_r(geos.context, a);
+        GEOSGeom_destroy_r(geos.context, b);
+        const Loaded ours(g);
+        const bool ourIntersects = ours.Meets(cGPWindowIntersects, w);
+        const bool ourWithin = ours.Meets(cGPWindowWithin, w);
+        if (ourIntersects != intersects || ourWithin != within) {
+            ++disagreements;
+            ADD_FAILURE() << g.wkt << " and " << WindowWkt(w) << ": intersects " << ourIntersects << " (GEOS "
+                          << intersects << "), within " << ourWithin << " (GEOS " << within << ")";
+        }
+    }
+}
+
+// ---- the exact orientation ----
+
+// Points just off the line through (12, 12) and (24, 24), a unit of the last place apart:
+// the rounded determinant puts many of them on the wrong side or on the line.
+TEST(GPOrientationTest, ExactWhereRoundingFails) {
+    int roundedWrong = 0;
+    for (int i = 0; i < 256; ++i)
+        for (int j = 0; j < 256; ++j) {
+            const double x = 0.5 + i * 0x1p-53, y = 0.5 + j * 0x1p-53;
+            const int expected = j > i ? 1 : j < i ? -1 : 0;
+            ASSERT_EQ(GPOrientation(12, 12, 24, 24, x, y), expected) << i << ", " << j;
+            const double rounded = (12 - x) * (24 - y) - (12 - y) * (24 - x);
+            roundedWrong += (rounded > 0 ? 1 : rounded < 0 ? -1 : 0) != expected;
+        }
+    EXPECT_GT(roundedWrong, 0) << "the cases no longer show what rounding does";
+}
+
+TEST(GPOrientationTest, SidesAndCollinearPoints) {
+    EXPECT_EQ(GPOrientation(0, 0, 10, 0, 5, 1), 1);
+    EXPECT_EQ(GPOrientation(0, 0, 10, 0, 5, -1), -1);
+    EXPECT_EQ(GPOrientation(0, 0, 10, 0, 20, 0), 0);
+    EXPECT_EQ(GPOrientation(1e-300, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(GPOrientation(3, 3, 3, 3, 7, 1), 0) << "a segment of one point has no side";
+}
+
+} // namespace
+} // namespace qz
