@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace qz {
 
@@ -232,31 +233,87 @@ void IsAssignable(sqlite3_context* Context, int, sqlite3_value** Argv) {
     sqlite3_result_int(Context, expected >= 0 && actual == expected);
 }
 
+using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+constexpr int kOurs = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
+constexpr int kForTriggers = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+
+struct OurFunction {
+    const char* name;
+    int arguments;
+    int flags;
+    Function function;
+};
+
+const OurFunction kFunctions[] = {
+    {cGPWindowFunction, 6, kOurs, Window},
+    {cGPCheckedFunction, 1, kOurs, Checked},
+    {"ST_IsEmpty", 1, kForTriggers, IsEmpty},
+    {"ST_MinX", 1, kForTriggers, Extent<&GPBox::XMin>},
+    {"ST_MaxX", 1, kForTriggers, Extent<&GPBox::XMax>},
+    {"ST_MinY", 1, kForTriggers, Extent<&GPBox::YMin>},
+    {"ST_MaxY", 1, kForTriggers, Extent<&GPBox::YMax>},
+    {"ST_GeometryType", 1, kForTriggers, GeometryType},
+    {"ST_SRID", 1, kForTriggers, Srid},
+    {"GPKG_IsAssignable", 2, kForTriggers, IsAssignable},
+};
+
+// The upper-cased names of the functions a connection knows.
+std::unordered_set<std::string> FunctionNames(sqlite3* Db) {
+    std::unordered_set<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(Db, "SELECT name FROM pragma_function_list", -1, &st, nullptr) != SQLITE_OK)
+        throw Exception(std::string("Funktionsliste nicht lesbar: ") + sqlite3_errmsg(Db));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names.insert(rtl::AnsiUpperCase(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    sqlite3_finalize(st);
+    return names;
+}
+
+// What SpatiaLite adds to a connection and we did not take over: the names a fresh
+// connection knows after loading it and not before, found once per process.
+const std::unordered_set<std::string>& SpatiaLiteOnlyFunctions() {
+    static const std::unordered_set<std::string> names = [] {
+        sqlite3* probe = nullptr;
+        if (sqlite3_open(":memory:", &probe) != SQLITE_OK) {
+            sqlite3_close(probe);
+            throw Exception("SQLite-Verbindung für die Funktionsliste nicht geöffnet");
+        }
+        std::unordered_set<std::string> added;
+        try {
+            const std::unordered_set<std::string> before = FunctionNames(probe);
+            sqlite3_db_config(probe, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+            char* error = nullptr;
+            const int rc = sqlite3_load_extension(probe, "mod_spatialite", nullptr, &error);
+            sqlite3_db_config(probe, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+            const std::string message = error ? error : "";
+            sqlite3_free(error);
+            if (rc != SQLITE_OK) throw Exception("mod_spatialite nicht geladen: " + message);
+            for (const std::string& name : FunctionNames(probe))
+                if (!before.count(name)) added.insert(name);
+        } catch (...) {
+            sqlite3_close(probe);
+            throw;
+        }
+        sqlite3_close(probe);
+        for (const OurFunction& f : kFunctions) added.erase(rtl::AnsiUpperCase(f.name));
+        return added;
+    }();
+    return names;
+}
+
+// For a function named inside a trigger or view (Inner names it; NULL at the top level).
+int Authorize(void* Refused, int Action, const char*, const char* Name, const char*, const char* Inner) {
+    if (Action != SQLITE_FUNCTION || !Inner || !Name) return SQLITE_OK;
+    const auto& refused = *static_cast<const std::unordered_set<std::string>*>(Refused);
+    return refused.count(rtl::AnsiUpperCase(Name)) ? SQLITE_DENY : SQLITE_OK;
+}
+
 } // namespace
 
 void RegisterGPSQLFunctions(sqlite3* Db) {
-    constexpr int kOurs = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-    constexpr int kForTriggers = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
-    const struct {
-        const char* name;
-        int arguments;
-        int flags;
-        Function function;
-    } functions[] = {
-        {cGPWindowFunction, 6, kOurs, Window},
-        {cGPCheckedFunction, 1, kOurs, Checked},
-        {"ST_IsEmpty", 1, kForTriggers, IsEmpty},
-        {"ST_MinX", 1, kForTriggers, Extent<&GPBox::XMin>},
-        {"ST_MaxX", 1, kForTriggers, Extent<&GPBox::XMax>},
-        {"ST_MinY", 1, kForTriggers, Extent<&GPBox::YMin>},
-        {"ST_MaxY", 1, kForTriggers, Extent<&GPBox::YMax>},
-        {"ST_GeometryType", 1, kForTriggers, GeometryType},
-        {"ST_SRID", 1, kForTriggers, Srid},
-        {"GPKG_IsAssignable", 2, kForTriggers, IsAssignable},
-    };
     const auto value = std::make_shared<StoredValue>();
-    for (const auto& f : functions) {
+    for (const OurFunction& f : kFunctions) {
         auto* reference = new Shared(value);
         // SQLite calls the destructor also when registration fails.
         const int rc =
@@ -266,6 +323,12 @@ void RegisterGPSQLFunctions(sqlite3* Db) {
             throw Exception(std::string("SQL-Funktion ") + f.name +
                             " nicht registriert: " + sqlite3_errmsg(Db));
     }
+}
+
+void GuardFileSchema(sqlite3* Db) {
+    // The set lives as long as the process, so the callback's pointer never dangles.
+    const std::unordered_set<std::string>& refused = SpatiaLiteOnlyFunctions();
+    sqlite3_set_authorizer(Db, Authorize, const_cast<std::unordered_set<std::string>*>(&refused));
 }
 
 } // namespace qz

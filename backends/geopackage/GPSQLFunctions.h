@@ -28,4 +28,12 @@ inline constexpr const char* cGPCheckedFunction = "qz_gpkg_checked";
 // Raises Exception when SQLite refuses one.
 void RegisterGPSQLFunctions(sqlite3* Db);
 
+// A file's own triggers and views run whenever our statements touch their tables, and they
+// may name any function: Db refuses, inside them, every function SpatiaLite adds (each would
+// parse stored bytes our decoder has not seen), except the trigger functions above, which are
+// ours. SQLite's own functions stay callable there; our own statements may call anything.
+// A view that calls SpatiaLite cannot be read, and a write that fires such a trigger fails
+// with SQLite's "not authorized to use function: <name>".
+void GuardFileSchema(sqlite3* Db);
+
 } // namespace qz

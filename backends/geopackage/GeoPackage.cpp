@@ -92,6 +92,7 @@ void TGeoPackage::ConnectAndLoad() {
     FConnection.Connect();
     FConnection.LoadSpatiaLite();
     RegisterGPSQLFunctions(FConnection.Handle());
+    GuardFileSchema(FConnection.Handle());
 }
 
 void TGeoPackage::ReopenConnection() {

@@ -32,6 +32,7 @@ public:
             throw std::runtime_error("mod_spatialite");
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         RegisterGPSQLFunctions(db_);
+        GuardFileSchema(db_);
     }
     ~Connection() { sqlite3_close(db_); }
     Connection(const Connection&) = delete;
@@ -185,6 +186,31 @@ TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallTheWindowTestOrTheGate) {
         db.Exec("CREATE VIEW v AS SELECT " + call + " FROM t");
         EXPECT_THAT(db.Rows("SELECT * FROM v"), ::testing::HasSubstr("!unsafe use of")) << call;
     }
+}
+
+// A file's own trigger or view that calls SpatiaLite would hand it stored bytes unchecked
+// whenever we write or read the table: it is refused before anything runs, while SQLite's
+// own functions and our trigger functions stay callable there, and our own statements may
+// still call SpatiaLite.
+TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallSpatiaLite) {
+    Connection db;
+    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB, note TEXT)");
+    db.Exec("CREATE TABLE log (what TEXT)");
+    const std::string good = Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb);
+    db.Exec("CREATE TRIGGER t_spatialite AFTER INSERT ON t BEGIN INSERT INTO log "
+            "VALUES (ST_Area(GeomFromGPB(NEW.geom))); END");
+    for (const test::HostileValue& h : test::HostileValues())
+        EXPECT_EQ(db.Rows("INSERT INTO t (geom) VALUES (?1)", h.bytes),
+                  "!not authorized to use function: ST_Area")
+            << h.name;
+    db.Exec("DROP TRIGGER t_spatialite");
+    db.Exec("CREATE TRIGGER t_ours AFTER INSERT ON t BEGIN INSERT INTO log VALUES (upper(NEW.note) || "
+            "ST_MinX(NEW.geom) || ST_GeometryType(NEW.geom)); END");
+    EXPECT_EQ(db.Rows("INSERT INTO t (geom, note) VALUES (?1, 'x')", good), "");
+    EXPECT_EQ(db.Rows("SELECT what FROM log"), "X1.0POLYGON\n");
+    db.Exec("CREATE VIEW v AS SELECT fid, ST_Buffer(GeomFromGPB(geom), 1) AS geom FROM t");
+    EXPECT_EQ(db.Rows("SELECT * FROM v"), "!not authorized to use function: ST_Buffer");
+    EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromGPB(?1))", good), "10.0\n");
 }
 
 // The R-tree triggers of a feature table, as GDAL and our schema changes write them, run on
