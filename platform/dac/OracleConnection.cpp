@@ -153,34 +153,18 @@ private:
 
 // The items of a parenthesised list at its top-level commas, outside quotes.
 std::vector<std::string> SplitItems(std::string_view s) {
+    const SqlTokens t(s);
     std::vector<std::string> items;
-    std::string item;
+    std::size_t begin = 0;
     int depth = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t start = i;
-            for (++i; i < s.size(); ++i)
-                if (s[i] == c) {
-                    if (i + 1 < s.size() && s[i + 1] == c) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            item.append(s.substr(start, i - start + 1));
-            continue;
-        }
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            items.emplace_back(rtl::Trim(item));
-            item.clear();
-            continue;
-        }
-        item += c;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")")) --depth;
+        if (depth != 0 || !t.IsOperator(i, ",")) continue;
+        items.emplace_back(rtl::Trim(s.substr(begin, t[i].begin - begin)));
+        begin = t[i].end;
     }
-    items.emplace_back(rtl::Trim(item));
+    items.emplace_back(rtl::Trim(s.substr(begin)));
     return items;
 }
 
