@@ -17,6 +17,7 @@
 #include "platform/ole/Bstr.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 #include "tests/support/Hex.h"
+#include "tests/support/QuotedNames.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,9 @@ TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
     EXPECT_NE(hr, S_OK);
     EXPECT_EQ(rs.get(), nullptr);
     EXPECT_EQ(Ask("SELECT count(*) FROM dbo.x"), "0");
-    for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("DROP"), std::string::npos) << s;
+    // The name reaches the server as a quoted identifier or a bound value, never as SQL.
+    for (const dac::LoggedStatement& s : db_->Connection().Log())
+        EXPECT_EQ(test::OutsideQuotedNames(s.sql).find("DROP"), std::string::npos) << s.sql;
 }
 
 TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
