@@ -195,6 +195,8 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
             FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
         FSQL = WithoutDateKeyword(FSQL);
+        // A statement that cannot be cut is refused before the store is asked anything.
+        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         FQuery = db.CreateQuery(true);
         FQuery->SetReadOnly(db.ReadOnly());
         FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
@@ -202,7 +204,6 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         FGeomFieldName = requested.empty() ? std::string() : db.ModGeomFieldName(requested);
         if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
 
-        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         FFieldSQL = parts.FieldSQL;
         FTableSQL = parts.TableSQL;
         const bool sel =

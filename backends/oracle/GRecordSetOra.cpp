@@ -106,13 +106,14 @@ void TGRecordSetOra::Open(const VARIANT&, const VARIANT&, const VARIANT&, const 
     TGDatabaseOra& db = OraDb();
     const std::string quoted = QuoteSchema(FSourceTable);
     if (quoted != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
+    // A statement that cannot be cut is refused before the store is asked anything.
+    FFieldSQL = SplitRecordSetSQL(FSQL).FieldSQL;
     FQuery = db.CreateQuery(true);
     FQuery->SetReadOnly(db.ReadOnly());
     FBkmCache = std::make_unique<TBookmarkCacheDAC>(*FQuery);
     FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
     FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
     if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
-    FFieldSQL = SplitRecordSetSQL(FSQL).FieldSQL;
     if (FKeyFieldName.empty()) return;
     // A select list without the key keeps the dataset without key fields.
     if (FFieldSQL != "*") {

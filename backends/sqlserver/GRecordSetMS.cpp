@@ -119,12 +119,13 @@ void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         const std::string quoted = QuoteSchema(FSourceTable);
         if (quoted != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
         FSQL = WithoutDateKeyword(FSQL);
+        // A statement that cannot be cut is refused before the store is asked anything.
+        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         CreateDACQuery();
         FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
         FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
         if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
 
-        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         FFieldSQL = parts.FieldSQL;
         FTableSQL = parts.TableSQL;
         const bool geometry = !FGeomFieldName.empty() &&

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -360,6 +361,24 @@ private:
     bool was_;
 };
 
+void ServerConnection::Logged(std::string_view sql, const ParamList& params) {
+    if (!Logging()) return;
+    Record(sql, params);
+    LogToFile(sql);
+}
+
+void ServerConnection::LogToFile(std::string_view sql) {
+    const char* file = std::getenv("QZ_SERVER_LOG");
+    if (!file || !*file) return;
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string entry(sql);
+    entry += '\0';
+    // One write per entry: with O_APPEND, entries of processes writing at once stay whole.
+    [[maybe_unused]] const ssize_t written = ::write(fd, entry.data(), entry.size());
+    ::close(fd);
+}
+
 ServerConnection::ServerConnection(std::string database) : SQLiteConnection(std::move(database)) {
     SetLogging(true);
 }
@@ -537,7 +556,7 @@ std::unique_ptr<Cursor> ServerConnection::StoredAnswer(std::string_view sql, con
     key.CreateParam("k").SetAsString(Key(sql));
     const auto rows = ReadAll(*RunInternal("SELECT answer, error FROM qz_script WHERE statement = :k", key));
     if (rows.empty()) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     if (!rows[0][1].IsNull()) throw Exception(TextOf(rows[0][1]));
     scriptedRows_.reset();
     return RunInternal(TextOf(rows[0][0]), params);
@@ -561,7 +580,7 @@ std::string ServerConnection::ProcedureText(const std::string& name) {
 std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sql, const ParamList& params) {
     const auto st = ParseProcedureStatement(sql);
     if (!st) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     {
         const Quiet quiet(*this);
         ExecPlain("CREATE TABLE IF NOT EXISTS qz_procedure (schema_name TEXT NOT NULL COLLATE NOCASE, name "
@@ -596,8 +615,12 @@ std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sq
 
 std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
     const std::string native = NativeText(sql);
-    if (native == sql) return ExecuteNative(sql, params);
-    Record(sql, params);
+    if (native == sql) {
+        // The provider logs the statement it runs as it is; the file has it from here.
+        if (Logging()) LogToFile(sql);
+        return ExecuteNative(sql, params);
+    }
+    Logged(sql, params);
     const Quiet quiet(*this);
     try {
         return NameClientStatement(ExecuteNative(native, params), native, sql);
@@ -683,7 +706,7 @@ std::unique_ptr<Cursor> ServerConnection::Answer(ScriptedAnswer answer) {
 std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const ParamList& params) {
     RequireNoNul(sql); // before the scripts: the answer must not depend on text the server drops
     if (auto it = statements_.find(Key(sql)); it != statements_.end()) {
-        Record(sql, params);
+        Logged(sql, params);
         return Answer(it->second(params));
     }
     if (auto stored = StoredAnswer(sql, params)) return stored;
@@ -733,7 +756,7 @@ std::vector<Param> ServerConnection::DescribeProcedure(std::string_view name) {
 std::unique_ptr<Cursor> ServerConnection::ExecuteProcedure(std::string_view name, ParamList& params) {
     const std::string key = ProcedureKey(name);
     if (auto it = procedures_.find(key); it != procedures_.end()) {
-        RecordProcedure(name, params);
+        Logged("EXEC " + std::string(name), params);
         return Answer(it->second.body(params));
     }
     if (auto stored = StoredProcedure(key)) return RunStoredProcedure(*stored, name, params);
@@ -806,7 +829,7 @@ std::optional<ServerConnection::StoredSteps> ServerConnection::StoredProcedure(c
 
 std::unique_ptr<Cursor> ServerConnection::RunStoredProcedure(const StoredSteps& procedure,
                                                              std::string_view name, ParamList& params) {
-    RecordProcedure(name, params);
+    Logged("EXEC " + std::string(name), params);
     // The statements see every parameter under its name without "@"; outputs start null.
     ParamList values;
     for (std::size_t i = 0; i < params.Count(); ++i) {
@@ -858,7 +881,7 @@ std::unique_ptr<Cursor> ServerConnection::AlterTableStatement(std::string_view s
     if (h.Is("ADD")) {
         const std::vector<std::string> items = SplitTopLevel(h.Rest());
         if (items.size() < 2) return nullptr;
-        Record(sql, params);
+        Logged(sql, params);
         const Quiet quiet(*this);
         ExecPlain("SAVEPOINT qz_alter");
         try {
@@ -886,7 +909,7 @@ std::unique_ptr<Cursor> ServerConnection::AlterTableStatement(std::string_view s
         const auto [schema, bare] = SchemaAndTable(*name);
         const std::string index = SpatialIndexOn(schema, bare, column->front());
         if (index.empty()) return nullptr;
-        Record(sql, params);
+        Logged(sql, params);
         throw Exception("The index '" + index + "' is dependent on column '" + column->front() +
                         "'. ALTER TABLE DROP COLUMN " + column->front() +
                         " failed because one or more objects access this column.");
@@ -908,7 +931,7 @@ std::unique_ptr<Cursor> ServerConnection::IndexStatement(std::string_view sql, c
     std::optional<std::vector<std::string>> column;
     if (create && (!h.Char('(') || !(column = h.Name()) || column->size() != 1 || !h.Char(')')))
         return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     {
         const Quiet quiet(*this);
         ExecPlain("CREATE TABLE IF NOT EXISTS qz_spatial_index (schema_name TEXT NOT NULL COLLATE NOCASE, "

@@ -171,19 +171,26 @@ std::unique_ptr<Cursor> NameClientStatement(std::unique_ptr<Cursor> cursor, std:
 
 std::string ServerDialectText(std::string_view sql) {
     const SqlTokens t(sql);
+    const auto isPart = [&](std::size_t i) {
+        return i < t.Count() && (t[i].kind == SqlTokenKind::Word ||
+                                 (t[i].kind == SqlTokenKind::QuotedName && t[i].terminated));
+    };
     std::string r;
     r.reserve(sql.size() + 16);
     for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (t[i].kind != SqlTokenKind::Word) {
+        if (!isPart(i)) {
             r.append(t.Text(i));
             continue;
         }
-        // A dotted chain of plain names.
+        // A dotted chain of names, plain or quoted.
         std::size_t last = i;
-        while (last + 2 < t.Count() && t.IsOperator(last + 1, ".") && t[last + 2].kind == SqlTokenKind::Word)
-            last += 2;
+        while (t.IsOperator(last + 1, ".") && isPart(last + 2)) last += 2;
         if (last > i && t.IsWord(last, "NEXTVAL")) {
-            r += "qz_nextval(" + SqlString(sql.substr(t[i].begin, t[last - 1].begin - t[i].begin)) + ")";
+            // The sequence by its name: the quoted parts as they are inside their quotes.
+            std::string name;
+            for (std::size_t k = i; k < last; k += 2)
+                name += (name.empty() ? "" : ".") + UnquoteName(t.Text(k));
+            r += "qz_nextval(" + SqlString(name) + ")";
             i = last;
             continue;
         }

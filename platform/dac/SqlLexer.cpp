@@ -101,7 +101,8 @@ std::string Identifier(std::string_view text, SqlTokenKind kind) {
 bool SameToken(const SqlTokens& a, std::size_t i, const SqlTokens& b, std::size_t j, SqlNameMatch match) {
     const SqlToken& x = a[i];
     const SqlToken& y = b[j];
-    if (x.kind == SqlTokenKind::String || a.IsSpace(i)) return false;
+    // A literal, a comment or a run the text ends inside names nothing.
+    if (x.kind == SqlTokenKind::String || a.IsSpace(i) || !x.terminated || !y.terminated) return false;
     if (match != SqlNameMatch::Text && IsName(a, i) && IsName(b, j)) {
         const std::string p = Identifier(a.Text(i), x.kind);
         const std::string q = Identifier(b.Text(j), y.kind);

@@ -534,6 +534,13 @@ int RunOracleStore(const std::vector<std::string>& args) {
     try {
         ole::ComPtr<gdo::GDatabase> source = OpenDataFile(o.file, true);
         const std::vector<std::string> classes = FeatureClasses(*source);
+        // An Oracle store reads the part of a table's name before a dot as its owner: such a
+        // class would land in another table than its own. Refused before the store is touched.
+        for (const std::string& name : classes)
+            if (name.find('.') != std::string::npos)
+                throw MainJobError("the feature class '" + name +
+                                   "' cannot be copied: an Oracle store reads the part of a name before a "
+                                   "'.' as the table's owner");
         if (o.relational) {
             RunRelational(o, *source, classes);
             return 0;

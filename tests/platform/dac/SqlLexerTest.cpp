@@ -265,6 +265,8 @@ TEST(SqlHelpers, NamesAreFoundAsWholeTokens) {
     EXPECT_THAT(at(SqlNameMatch::Name, "t"), ElementsAre());
     EXPECT_THAT(at(SqlNameMatch::NameIgnoringCase, "t"), ElementsAre("T", "\"T\"", "[T]", "T", "T"));
     EXPECT_THAT(at(SqlNameMatch::Text, "s.T"), ElementsAre("s.T"));
+    EXPECT_THAT(FindSqlName(SqlTokens("SELECT * FROM \"t"), "\"t", SqlNameMatch::Text), ElementsAre())
+        << "an unterminated run names nothing";
     EXPECT_EQ(ReplaceSqlRanges(sql, FindSqlName(SqlTokens(sql), "s.T", SqlNameMatch::Text), "\"u\""),
               R"(SELECT T.a, "T", [T], T_old, 'T', xT FROM T, "u" -- T)");
 }
