@@ -223,6 +223,21 @@ TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
     EXPECT_EQ(rs->Get_RecordCount(), 1);
 }
 
+// The filter joins the request's own condition at the statement's top level: a clause word
+// inside a literal cuts nothing, and the ordering stays behind the condition.
+TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionBeforeTheOrdering) {
+    const Variant area = StringAlsVarByteArray(
+        EncodeGeometryBlob({PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}}));
+    auto rs = OpenRsFiltered("SELECT * FROM PTS WHERE NAME <> ' WHERE ' ORDER BY ID DESC", 3, area);
+    EXPECT_TRUE(
+        LogHolds(*db_, "SELECT * FROM  PTS  WHERE (NAME <> ' WHERE ') AND ([GEOM].STIntersects(geometry::"
+                       "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE') ORDER BY ID DESC"))
+        << testing::PrintToString(Log(*db_));
+    std::vector<int32_t> ids;
+    for (; !rs->Get_EOF(); rs->MoveNext()) ids.push_back(VarAlsInteger(Field(*rs, "ID").GetValue()));
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 1}));
+}
+
 // A spatial filter by each kind of filter geometry: the condition sent, and the rows the
 // stand-in answers by evaluating it on the stored points (1 2) (ID 1) and (3 4) (ID 2).
 struct FilterGeometryCase {
