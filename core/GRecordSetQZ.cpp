@@ -143,9 +143,11 @@ TGRecordSetQZ::TGRecordSetQZ(TGDatabaseQZ* Database, const std::string& Name)
     FUpdateable = !db.ReadOnly();
     FSQL = db.FormatSQL(Name, true);
     // The table as the statement writes it, and as the store names it: a name written whole
-    // in quotes is the name inside them.
+    // in quotes is the name inside them, unless that holds a dot, which a back end with
+    // schemas would read as one.
     const std::string written = HoleTabelleAusSQL(FSQL);
-    FSourceTable = dac::UnquoteName(written);
+    const std::string inside = dac::UnquoteName(written);
+    FSourceTable = inside.find('.') == std::string::npos ? inside : written;
     FIsModLogSelect = db.CheckModLogSelect(FSourceTable);
     // The definition is prepared now, as later field lookups expect; a source the store has
     // no definition for (a view, a join) is no error. The collection is searched directly:

@@ -182,9 +182,9 @@ protected:
 
     std::string FName;
     std::string FSQL;
-    std::string FSourceTable;
-    int32_t FGeomField = -1; // index in FFields, -1 without a geometry field
-    int32_t FKeyField = -1;  // index in FFields, -1 while not determined
+    std::string FSourceTable; // the table the recordset reads, by the name the store knows it by
+    int32_t FGeomField = -1;  // index in FFields, -1 without a geometry field
+    int32_t FKeyField = -1;   // index in FFields, -1 while not determined
     ole::ComPtr<TGFieldsQZ> FFields;
     OwnerRef<TGDatabaseQZ> FDatabase;
     bool FUpdateable = false;

@@ -191,7 +191,11 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
                          const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
     try {
         TGDatabaseQZ& db = Db();
-        // Only a name the statement writes unquoted can still be cut at a dot.
+        // A GeoPackage has no schemas: a name written whole in quotes is the table's name, dots
+        // and all. Only a name the statement writes unquoted can still be cut at a dot.
+        if (const std::string inside = dac::UnquoteName(FSourceTable);
+            inside != FSourceTable && inside.find('.') != std::string::npos)
+            FSourceTable = inside;
         if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
             FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
         FSQL = WithoutDateKeyword(FSQL);
