@@ -12,12 +12,12 @@
 #include "core/NativeSpatialQueryQZ.h"
 #include "core/PropertyCaches.h"
 #include "core/SQLNames.h"
-#include "core/SQLScan.h"
 #include "core/ServerSettings.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
@@ -567,23 +567,30 @@ std::string TGDatabaseQZ::CheckTableName(const std::string& TableName) {
 
 std::string TGDatabaseQZ::FormatSQL(const std::string& SQL, bool AddSelect) {
     std::string text(rtl::Trim(SQL));
-    if (AddSelect && text.find(' ') == std::string::npos) text = "SELECT * FROM " + text;
+    // Whether the text is a table's name or a statement is read from the text alone: a name
+    // is quoted as the store's dialect quotes it, so no name can make itself a statement.
+    if (AddSelect && !dac::IsSqlStatement(text)) return "SELECT * FROM " + QuoteTableName(text);
     // Only the statement's own ";" and keywords are touched, never a literal or a quoted name.
-    std::string masked = MaskSQL(text, SQLMask::LiteralsAndQuoted);
+    const dac::SqlTokens t(text);
     std::string out;
     out.reserve(text.size());
-    std::string outMasked;
-    outMasked.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (masked[i] == ';') continue;
-        out.push_back(text[i]);
-        outMasked.push_back(masked[i]);
-    }
-    for (std::string_view keyword : {"SELECT ", " FROM ", " WHERE "}) {
-        const std::size_t at = FindWord(outMasked, keyword, 0, true);
-        if (at == std::string::npos) continue;
-        out.replace(at, keyword.size(), keyword);
-        outMasked.replace(at, keyword.size(), keyword);
+    bool select = false, from = false, where = false;
+    int depth = 0;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, ";")) continue;
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")") && depth > 0) --depth;
+        bool* seen = nullptr;
+        const char* keyword = nullptr;
+        if (depth == 0 && t.IsWord(i, "SELECT")) seen = &select, keyword = "SELECT";
+        if (depth == 0 && t.IsWord(i, "FROM")) seen = &from, keyword = "FROM";
+        if (depth == 0 && t.IsWord(i, "WHERE")) seen = &where, keyword = "WHERE";
+        if (seen && !*seen) {
+            *seen = true;
+            out += keyword;
+            continue;
+        }
+        out.append(t.Text(i));
     }
     return out;
 }
@@ -774,10 +781,11 @@ bool TGDatabaseQZ::Rewrite(const std::string& Name, const std::string& Searched,
     Rewritten = Name;
     // Whole names only: a table "GCoordSystem_alt" or a literal holding the name is no request
     // for the metadata table; an empty configured name matches nothing.
-    if (Searched.empty() ||
-        FindWord(MaskSQL(Name, SQLMask::Literals), Searched, 0, false) == std::string::npos)
-        return false;
-    Rewritten = ReplaceWord(Name, Replaced, InMemoryName);
+    if (Searched.empty()) return false;
+    const dac::SqlTokens tokens(Name);
+    if (dac::FindSqlName(tokens, QuoteTableName(Searched), dac::SqlNameMatch::Name).empty()) return false;
+    Rewritten = dac::ReplaceSqlRanges(Name, dac::FindSqlName(tokens, Replaced, dac::SqlNameMatch::Text),
+                                      InMemoryName);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/NotificationQZ.h"
 #include "core/SQLNames.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -29,55 +30,6 @@ template <class T> void PutValue(T* out, T value) {
 
 VARIANT_BOOL Bool(bool b) {
     return b ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-// ---- Names in SQL text, for the source-table replacement.
-
-bool NameChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           c == '_' || c == '$' || c == '#';
-}
-
-// The end of the quoted name ("..." or [...], the closing character doubled inside) that
-// starts at `at`; `at` when none does. An unterminated one runs to the end of the text.
-std::size_t SkipQuotedName(std::string_view s, std::size_t at) {
-    const char c = s[at];
-    if (c != '"' && c != '[') return at;
-    const char close = c == '"' ? '"' : ']';
-    for (std::size_t j = at + 1; j < s.size(); ++j) {
-        if (s[j] != close) continue;
-        if (j + 1 < s.size() && s[j + 1] == close) {
-            ++j;
-            continue;
-        }
-        return j + 1;
-    }
-    return s.size();
-}
-
-// The end of the string literal or comment that starts at `at`; `at` when none does.
-std::size_t SkipLiteralOrComment(std::string_view s, std::size_t at) {
-    if (s[at] == '\'') {
-        for (std::size_t j = at + 1; j < s.size(); ++j) {
-            if (s[j] != '\'') continue;
-            if (j + 1 < s.size() && s[j + 1] == '\'') {
-                ++j;
-                continue;
-            }
-            return j + 1;
-        }
-        return s.size();
-    }
-    if (s.compare(at, 2, "--") == 0) {
-        const std::size_t eol = s.find('\n', at);
-        return eol == std::string_view::npos ? s.size() : eol;
-    }
-    if (s.compare(at, 2, "/*") == 0) {
-        const std::size_t close = s.find("*/", at + 2);
-        return close == std::string_view::npos ? s.size() : close + 2;
-    }
-    return at;
 }
 
 struct ArrayNotCreated {
@@ -134,38 +86,49 @@ private:
 
 std::string ReplaceTableName(std::string_view SQL, std::string_view Table, std::string_view Qualified) {
     if (Table.empty()) return std::string(SQL);
-    // Where the name is whole: not continuing a qualified name or a word before it, and no
-    // word going on after it (a dot may follow: a column qualified by the table).
-    const auto wholeAt = [&](std::size_t at) {
-        if (SQL.compare(at, Table.size(), Table) != 0) return false;
-        if (at > 0 && (SQL[at - 1] == '.' || (NameChar(SQL[at - 1]) && NameChar(Table.front()))))
-            return false;
-        const std::size_t end = at + Table.size();
-        return end == SQL.size() || !NameChar(SQL[end]) || !NameChar(Table.back());
-    };
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t at = 0;
-    while (at < SQL.size()) {
-        if (const std::size_t skipped = SkipLiteralOrComment(SQL, at); skipped != at) {
-            at = skipped;
-            continue;
-        }
-        if (wholeAt(at)) {
-            out.append(SQL.substr(copied, at - copied));
-            out.append(Qualified);
-            at = copied = at + Table.size();
-            continue;
-        }
-        // Past a quoted name or a word at once: the name is never found inside one.
-        std::size_t next = SkipQuotedName(SQL, at);
-        if (next == at)
-            while (next < SQL.size() && NameChar(SQL[next]) && (next == at || NameChar(SQL[next - 1])))
-                ++next;
-        at = next == at ? at + 1 : next;
+    const dac::SqlTokens tokens(SQL);
+    std::vector<std::pair<std::size_t, std::size_t>> whole;
+    for (const auto& range : dac::FindSqlName(tokens, Table, dac::SqlNameMatch::Text)) {
+        // Not the end of a further qualified name ("x.T"); a column qualified by it may follow.
+        const std::size_t first = tokens.IndexAt(range.first);
+        if (first == 0 || !tokens.IsOperator(first - 1, ".")) whole.push_back(range);
     }
-    out.append(SQL.substr(copied));
-    return out;
+    return dac::ReplaceSqlRanges(SQL, whole, Qualified);
+}
+
+TRecordSetSQL SplitRecordSetSQL(std::string_view SQL) {
+    const dac::SelectClauses c = dac::FindSelectClauses(SQL);
+    if (!c.select.Present() || !c.from.Present()) throw Exception("Ungültige Abfrage: " + std::string(SQL));
+    TRecordSetSQL r;
+    r.Head = SQL.substr(0, c.select.keyword);
+    r.FieldSQL = dac::TrimSql(c.select.Of(SQL));
+    const std::size_t tableEnd = c.where.Present() ? c.where.keyword : c.from.end;
+    r.TableSQL = SQL.substr(c.from.begin, tableEnd - c.from.begin);
+    r.Where = dac::TrimSql(c.where.Of(SQL));
+    r.Tail = dac::TrimSql(SQL.substr(c.AfterWhere(), c.end - c.AfterWhere()));
+    return r;
+}
+
+std::string TRecordSetSQL::Statement(const std::string& Fields, const std::string& Table,
+                                     const std::string& Condition) const {
+    return WithTail(Head + "SELECT " + Fields + " FROM " + Table +
+                    (Condition.empty() ? "" : " WHERE " + Condition));
+}
+
+std::string TRecordSetSQL::WithTail(std::string Text) const {
+    if (Tail.empty()) return Text;
+    if (!Text.empty() && Text.back() != ' ' && Text.back() != '\n' && Text.back() != '\t') Text += ' ';
+    return Text + Tail;
+}
+
+std::string WithoutDateKeyword(std::string_view SQL) {
+    const dac::SqlTokens tokens(SQL);
+    std::vector<std::pair<std::size_t, std::size_t>> keywords;
+    for (std::size_t i = 0; i + 2 < tokens.Count(); ++i)
+        if (tokens[i].kind == dac::SqlTokenKind::Word && tokens.Text(i) == "DATE" &&
+            tokens[i + 1].kind == dac::SqlTokenKind::Blank && tokens[i + 2].kind == dac::SqlTokenKind::String)
+            keywords.emplace_back(tokens[i].begin, tokens[i].end);
+    return dac::ReplaceSqlRanges(SQL, keywords, "");
 }
 
 // ---- Construction and destruction.
@@ -179,7 +142,12 @@ TGRecordSetQZ::TGRecordSetQZ(TGDatabaseQZ* Database, const std::string& Name)
     TGDatabaseQZ& db = Db();
     FUpdateable = !db.ReadOnly();
     FSQL = db.FormatSQL(Name, true);
-    FSourceTable = HoleTabelleAusSQL(FSQL);
+    // The table as the statement writes it, and as the store names it: a name written whole
+    // in quotes is the name inside them, unless that holds a dot, which a back end with
+    // schemas would read as one.
+    const std::string written = HoleTabelleAusSQL(FSQL);
+    const std::string inside = dac::UnquoteName(written);
+    FSourceTable = inside.find('.') == std::string::npos ? inside : written;
     FIsModLogSelect = db.CheckModLogSelect(FSourceTable);
     // The definition is prepared now, as later field lookups expect; a source the store has
     // no definition for (a view, a join) is no error. The collection is searched directly:
@@ -189,9 +157,9 @@ TGRecordSetQZ::TGRecordSetQZ(TGDatabaseQZ* Database, const std::string& Name)
     } catch (const std::exception&) {
     }
     // A derived table ("FROM (SELECT ...) x") is no name to qualify: its own text names its tables.
-    if (!FSourceTable.empty() && FSourceTable.front() != '(') {
-        const std::string qualified = db.CheckTableName(FSourceTable);
-        if (qualified != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, qualified);
+    if (!written.empty() && written.front() != '(') {
+        const std::string qualified = db.CheckTableName(written);
+        if (qualified != written) FSQL = ReplaceTableName(FSQL, written, qualified);
     }
 }
 

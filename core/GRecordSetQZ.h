@@ -182,9 +182,9 @@ protected:
 
     std::string FName;
     std::string FSQL;
-    std::string FSourceTable;
-    int32_t FGeomField = -1; // index in FFields, -1 without a geometry field
-    int32_t FKeyField = -1;  // index in FFields, -1 while not determined
+    std::string FSourceTable; // the table the recordset reads, by the name the store knows it by
+    int32_t FGeomField = -1;  // index in FFields, -1 without a geometry field
+    int32_t FKeyField = -1;   // index in FFields, -1 while not determined
     ole::ComPtr<TGFieldsQZ> FFields;
     OwnerRef<TGDatabaseQZ> FDatabase;
     bool FUpdateable = false;
@@ -207,5 +207,31 @@ private:
 // only where the name is whole: not inside a literal or a quoted name, not part of a longer
 // or further qualified name ("x.T", "T_old"); a column qualified by it ("T.id") keeps its column.
 std::string ReplaceTableName(std::string_view SQL, std::string_view Table, std::string_view Qualified);
+
+// A recordset's SELECT cut at its top-level clauses, so that a back end's Open can join its
+// own condition to the request's. A keyword inside a quoted name, a literal, a comment or a
+// sub-query cuts nothing.
+struct TRecordSetSQL {
+    std::string Head;     // what comes before SELECT (a WITH clause), as written
+    std::string FieldSQL; // the select list, trimmed
+    std::string TableSQL; // the FROM part as written: after FROM up to WHERE or what follows it
+    std::string Where;    // the WHERE clause's condition, trimmed; empty without one
+    std::string Tail;     // GROUP BY, HAVING, ORDER BY, LIMIT or a compound, to the end; or empty
+
+    // Head, "SELECT " + Fields + " FROM " + Table, " WHERE " + Condition when there is one,
+    // then the tail.
+    std::string Statement(const std::string& Fields, const std::string& Table,
+                          const std::string& Condition) const;
+    // The tail after Text, a blank between them.
+    std::string WithTail(std::string Text) const;
+};
+
+// Throws (Exception) for a text that is no SELECT with a FROM part, or whose quotes, comments
+// or parentheses do not close.
+TRecordSetSQL SplitRecordSetSQL(std::string_view SQL);
+
+// Date literals as plain literals: the keyword DATE before a string literal dropped, the
+// blank before the literal kept. A literal or a name holding "DATE '" stays as it is.
+std::string WithoutDateKeyword(std::string_view SQL);
 
 } // namespace qz

@@ -5,12 +5,13 @@
 #include "core/GDatabaseQZ.h"
 #include "core/GFieldVT.h"
 #include "core/GFieldsQZ.h"
-#include "core/SQLScan.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,13 +21,13 @@ namespace qz {
 
 namespace {
 
-constexpr std::string_view kWhere = " WHERE ";
-
-// The text after the WHERE keyword of the statement; empty without one. Only the keyword
-// counts, never the word inside a literal or a quoted name.
+// The condition of the statement's WHERE clause; empty without one. Only the keyword at the
+// statement's top level counts, never the word inside a literal, a quoted name or a sub-query.
 std::string FilterOf(const std::string& sql) {
-    const std::size_t at = FindWord(MaskSQL(sql, SQLMask::LiteralsAndQuoted), kWhere, 0, true);
-    return at == std::string::npos ? std::string() : sql.substr(at + kWhere.size());
+    const dac::SqlTokens tokens(sql);
+    std::size_t end = 0;
+    if (dac::FindSqlKeyword(tokens, {"WHERE"}, true, 0, &end) == std::string::npos) return {};
+    return std::string(rtl::TrimLeft(std::string_view(sql).substr(end)));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "core/SQLNames.h"
 
 #include "foundation/util/StringDatei.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 
-#include <initializer_list>
+#include <algorithm>
 
 namespace qz {
 
@@ -19,131 +20,59 @@ bool IsAsciiLetter(char c) {
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool IsWordChar(char c) {
-    return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '#' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-// Walks an SQL text and tells for each position whether it lies outside quoted names,
-// string literals and parentheses, where commas, dots and keywords mean something.
-class TopLevel {
-public:
-    explicit TopLevel(std::string_view text) : text_(text) {}
-
-    // Calls visit(i) for every position i at top level, in order, until it returns false.
-    template <class Visit> void Scan(Visit visit) const {
-        int depth = 0;
-        for (std::size_t i = 0; i < text_.size(); ++i) {
-            const char c = text_[i];
-            if (c == '"' || c == '[' || c == '\'') {
-                i = QuotedEnd(text_, i);
-                continue;
-            }
-            if (c == '(') {
-                ++depth;
-                continue;
-            }
-            if (c == ')') {
-                if (depth > 0) --depth;
-                continue;
-            }
-            if (depth == 0 && !visit(i)) return;
-        }
-    }
-
-    // The last position of the quoted run that opens at `open`; the end of the text when
-    // the run is never closed. A doubled closing character stays inside.
-    static std::size_t QuotedEnd(std::string_view text, std::size_t open) {
-        const char close = text[open] == '[' ? ']' : text[open];
-        for (std::size_t i = open + 1; i < text.size(); ++i) {
-            if (text[i] != close) continue;
-            if (i + 1 < text.size() && text[i + 1] == close) {
-                ++i;
-                continue;
-            }
-            return i;
-        }
-        return text.size() - 1;
-    }
-
-    std::vector<std::string_view> Split(char separator) const {
-        std::vector<std::string_view> parts;
-        std::size_t begin = 0;
-        Scan([&](std::size_t i) {
-            if (text_[i] == separator) {
-                parts.push_back(text_.substr(begin, i - begin));
-                begin = i + 1;
-            }
-            return true;
-        });
-        parts.push_back(text_.substr(begin));
-        return parts;
-    }
-
-    struct Match {
-        std::size_t begin = std::string_view::npos; // first character of the keyword
-        std::size_t end = std::string_view::npos;   // just after it
-    };
-
-    // The first top-level occurrence, at or after `from`, of the words (letter case
-    // ignored, white space of any length between them) standing as words of their own.
-    Match Find(std::initializer_list<std::string_view> words, std::size_t from = 0) const {
-        Match match;
-        Scan([&](std::size_t i) {
-            if (i < from || (i > 0 && IsWordChar(text_[i - 1]))) return true;
-            std::size_t at = i;
-            bool first = true;
-            for (const std::string_view word : words) {
-                if (!first) {
-                    const std::size_t gap = at;
-                    while (at < text_.size() && IsSpace(text_[at])) ++at;
-                    if (at == gap) return true;
-                }
-                first = false;
-                if (text_.size() - at < word.size()) return true;
-                for (std::size_t k = 0; k < word.size(); ++k)
-                    if (AsciiUpper(text_[at + k]) != word[k]) return true;
-                at += word.size();
-            }
-            if (at < text_.size() && IsWordChar(text_[at])) return true;
-            match = {i, at};
-            return false;
-        });
-        return match;
-    }
-
-private:
-    std::string_view text_;
-};
 
 std::string Trimmed(std::string_view text) {
     return std::string(rtl::Trim(text));
 }
 
-// "..." with every inner quote doubled, or [...] with every inner "]" doubled.
-bool IsQuotedIdentifier(std::string_view part) {
-    if (part.size() < 3) return false;
-    const char open = part.front();
-    const char close = open == '[' ? ']' : open;
-    if ((open != '"' && open != '[') || part.back() != close) return false;
-    return TopLevel::QuotedEnd(part, 0) == part.size() - 1;
+// The pieces of a text between its `separator` operators outside parentheses; quoted names,
+// literals and comments split nothing.
+std::vector<std::string_view> SplitTopLevel(std::string_view text, std::string_view separator) {
+    const dac::SqlTokens t(text);
+    std::vector<std::string_view> parts;
+    std::size_t begin = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")") && depth > 0) --depth;
+        if (depth > 0 || !t.IsOperator(i, separator)) continue;
+        parts.push_back(text.substr(begin, t[i].begin - begin));
+        begin = t[i].end;
+    }
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+// The parts of a name at its dots: a quoted name, a literal or a parenthesis is one piece
+// whatever it holds, every other dot divides.
+std::vector<std::string_view> NameParts(std::string_view name) {
+    const dac::SqlTokens t(name);
+    std::vector<std::string_view> parts;
+    std::size_t begin = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")") && depth > 0) --depth;
+        const dac::SqlTokenKind kind = t[i].kind;
+        if (depth > 0 || kind == dac::SqlTokenKind::QuotedName || kind == dac::SqlTokenKind::String) continue;
+        const std::string_view text = t.Text(i);
+        for (std::size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1)) {
+            parts.push_back(name.substr(begin, t[i].begin + dot - begin));
+            begin = t[i].begin + dot + 1;
+        }
+    }
+    parts.push_back(name.substr(begin));
+    return parts;
 }
 
 // An item that computes something: a call or parenthesis, a string literal or an operator
 // other than "-" (which names often hold) outside quoted names.
 bool IsExpression(std::string_view item) {
-    for (std::size_t i = 0; i < item.size(); ++i) {
-        const char c = item[i];
-        if (c == '"' || c == '[')
-            i = TopLevel::QuotedEnd(item, i);
-        else if (std::string_view("()'+*/%|=<>").find(c) != std::string_view::npos)
-            return true;
+    const dac::SqlTokens t(item);
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t[i].kind == dac::SqlTokenKind::String) return true;
+        if (t[i].kind != dac::SqlTokenKind::Operator) continue;
+        if (t.Text(i).find_first_of("()+*/%|=<>") != std::string_view::npos) return true;
     }
     return false;
 }
@@ -155,25 +84,22 @@ std::string DoubleQuoted(std::string_view part) {
 // One item of a field list: each dot-separated part that holds a blank or "-" quoted.
 std::string QuoteItem(std::string_view item) {
     std::string suffix;
-    const TopLevel top(item);
     // A sort direction belongs to the list, not to the name before it.
-    for (const std::string_view direction : {"ASC", "DESC"}) {
-        const TopLevel::Match m = top.Find({direction});
-        if (m.begin != std::string_view::npos && m.end == item.size() && m.begin > 0 &&
-            IsSpace(item[m.begin - 1])) {
-            suffix = " " + std::string(item.substr(m.begin));
-            item = rtl::TrimRight(item.substr(0, m.begin));
-            break;
-        }
+    const dac::SqlTokens t(item);
+    const std::size_t last = t.PrevSignificant(t.Count());
+    if (last != std::string_view::npos && last > 0 && t[last - 1].kind == dac::SqlTokenKind::Blank &&
+        t[last].end == item.size() && (t.IsWord(last, "ASC") || t.IsWord(last, "DESC"))) {
+        suffix = " " + std::string(t.Text(last));
+        item = rtl::TrimRight(item.substr(0, t[last].begin));
     }
     if (IsExpression(item)) return std::string(item) + suffix;
     std::string out;
     bool first = true;
-    for (const std::string_view part : TopLevel(item).Split('.')) {
+    for (const std::string_view part : NameParts(item)) {
         if (!first) out += '.';
         first = false;
         const bool needsQuotes =
-            part.find_first_of(" -") != std::string_view::npos && !IsQuotedIdentifier(part);
+            part.find_first_of(" -") != std::string_view::npos && !dac::IsQuotedName(part);
         out += needsQuotes ? DoubleQuoted(part) : std::string(part);
     }
     return out + suffix;
@@ -182,6 +108,8 @@ std::string QuoteItem(std::string_view item) {
 } // namespace
 
 std::string QuoteSchema(const std::string& Name) {
+    // A name written whole in quotes has no schema to quote, whatever it holds.
+    if (dac::IsQuotedName(Name)) return Name;
     const std::string schema = HoleToken(Name, '.', 0);
     const std::string table = HoleToken(Name, '.', 1);
     if (table.empty() || schema.find('\\') == std::string::npos) return Name;
@@ -190,7 +118,7 @@ std::string QuoteSchema(const std::string& Name) {
 
 std::string QuoteFeldListe(const std::string& List) {
     std::string out;
-    for (const std::string_view raw : TopLevel(List).Split(',')) {
+    for (const std::string_view raw : SplitTopLevel(List, ",")) {
         const std::string_view item = rtl::Trim(raw);
         if (item.empty()) continue;
         if (!out.empty()) out += ',';
@@ -200,20 +128,20 @@ std::string QuoteFeldListe(const std::string& List) {
 }
 
 std::string QuoteSelectListe(const std::string& Clause) {
-    const TopLevel top(Clause);
-    const TopLevel::Match group = top.Find({"GROUP", "BY"});
-    const std::size_t orderFrom = group.begin == std::string_view::npos ? 0 : group.end;
-    const TopLevel::Match order = top.Find({"ORDER", "BY"}, orderFrom);
+    const dac::SqlTokens t(Clause);
+    std::size_t groupEnd = 0, orderEnd = 0;
+    const std::size_t group = dac::FindSqlKeyword(t, {"GROUP", "BY"}, true, 0, &groupEnd);
+    const std::size_t order = dac::FindSqlKeyword(t, {"ORDER", "BY"}, true,
+                                                  group == std::string_view::npos ? 0 : groupEnd, &orderEnd);
     const std::string_view text(Clause);
 
-    const std::size_t selectEnd = std::min(group.begin, order.begin);
+    const std::size_t selectEnd = std::min(group, order);
     std::string out = QuoteFeldListe(Trimmed(text.substr(0, selectEnd)));
-    if (group.begin != std::string_view::npos) {
-        const std::size_t groupEnd = order.begin == std::string_view::npos ? text.size() : order.begin;
-        out += " GROUP BY " + QuoteFeldListe(Trimmed(text.substr(group.end, groupEnd - group.end)));
+    if (group != std::string_view::npos) {
+        const std::size_t groupStop = order == std::string_view::npos ? text.size() : order;
+        out += " GROUP BY " + QuoteFeldListe(Trimmed(text.substr(groupEnd, groupStop - groupEnd)));
     }
-    if (order.begin != std::string_view::npos)
-        out += " ORDER BY " + QuoteFeldListe(Trimmed(text.substr(order.end)));
+    if (order != std::string_view::npos) out += " ORDER BY " + QuoteFeldListe(Trimmed(text.substr(orderEnd)));
     return out;
 }
 
@@ -227,16 +155,24 @@ std::string HoleSchema(const std::string& Name) {
 }
 
 std::string HoleTabelleAusSQL(const std::string& SQL) {
-    const TopLevel::Match from = TopLevel(SQL).Find({"FROM"});
-    if (from.begin == std::string_view::npos) return {};
-    const std::string_view rest = rtl::TrimLeft(std::string_view(SQL).substr(from.end));
-    std::size_t end = rest.size();
-    TopLevel(rest).Scan([&](std::size_t i) {
-        if (!IsSpace(rest[i]) && rest[i] != ',' && rest[i] != ';') return true;
-        end = i;
-        return false;
-    });
-    return std::string(rest.substr(0, end));
+    const dac::SqlTokens t(SQL);
+    std::size_t from = 0;
+    if (dac::FindSqlKeyword(t, {"FROM"}, true, 0, &from) == std::string_view::npos) return {};
+    // The first item of the FROM part: up to a blank, comma or ";" outside parentheses.
+    std::size_t i = 0;
+    while (i < t.Count() && t[i].begin < from) ++i;
+    i = t.NextSignificant(i);
+    if (i == t.Count()) return {};
+    const std::size_t begin = t[i].begin;
+    std::size_t end = begin;
+    int depth = 0;
+    for (; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")") && depth > 0) --depth;
+        if (depth == 0 && (t.IsSpace(i) || t.IsOperator(i, ",") || t.IsOperator(i, ";"))) break;
+        end = t[i].end;
+    }
+    return SQL.substr(begin, end - begin);
 }
 
 bool IstGleichOhneCaseGDO(const std::string& A, const std::string& B) {
@@ -257,14 +193,14 @@ bool IstEinfacherName(std::string_view Part) {
 std::string QuoteNamePart(std::string_view Part) {
     if (Part.empty()) throw EConvertError(kLeererName);
     if (Part.find('\0') != std::string_view::npos) throw EConvertError(kNullzeichen);
-    if (IstEinfacherName(Part) || IsQuotedIdentifier(Part)) return std::string(Part);
+    if (IstEinfacherName(Part) || dac::IsQuotedName(Part)) return std::string(Part);
     return DoubleQuoted(Part);
 }
 
 std::string QuoteTableName(std::string_view Name) {
     std::string out;
     bool first = true;
-    for (const std::string_view part : TopLevel(Name).Split('.')) {
+    for (const std::string_view part : NameParts(Name)) {
         if (!first) out += '.';
         first = false;
         out += QuoteNamePart(part);
@@ -274,15 +210,8 @@ std::string QuoteTableName(std::string_view Name) {
 
 std::vector<std::string> SplitTableName(std::string_view Name) {
     std::vector<std::string> parts;
-    for (const std::string_view part : TopLevel(Name).Split('.')) {
-        if (!IsQuotedIdentifier(part)) {
-            parts.emplace_back(part);
-            continue;
-        }
-        const std::string_view inner = part.substr(1, part.size() - 2);
-        const std::string close(1, part.back());
-        parts.push_back(ErsetzeText(inner, close + close, close));
-    }
+    for (const std::string_view part : NameParts(Name))
+        parts.push_back(dac::IsQuotedName(part) ? dac::UnquoteName(part) : std::string(part));
     return parts;
 }
 

@@ -10,10 +10,12 @@
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstring>
+#include <optional>
 
 namespace qz {
 
@@ -21,9 +23,31 @@ namespace {
 
 constexpr std::size_t kSQLWhereLength = 4000;
 
-// The text after the first " WHERE " outside literals, as the SQL gives it; none without one.
-std::string::size_type WherePosition(const std::string& SQL) {
-    return SQL.find(" WHERE ");
+// The condition of the statement's WHERE clause as the SQL gives it, found at the statement's
+// top level; none without one. A statement that cannot be cut (an open quote) has none.
+std::optional<std::string> WhereCondition(const std::string& SQL) {
+    try {
+        const dac::SelectClauses clauses = dac::FindSelectClauses(SQL);
+        if (!clauses.where.Present()) return std::nullopt;
+        return std::string(dac::TrimSql(clauses.where.Of(SQL)));
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+// The select list may take the column: it has a "*" ("*", "t.*") or the column's name as a
+// name of its own.
+bool SelectsColumn(const std::string& SQL, const std::string& Column) {
+    try {
+        const dac::SelectClauses clauses = dac::FindSelectClauses(SQL);
+        const dac::SqlTokens list(clauses.select.Of(SQL));
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            if (list.IsOperator(i, "*")) return true;
+        return !dac::FindSqlName(list, dac::QuoteIdentifier(Column), dac::SqlNameMatch::NameIgnoringCase)
+                    .empty();
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -91,17 +115,15 @@ void TGRecordSetADO::Open(const VARIANT&, const VARIANT&, const VARIANT&, const 
     if (given.vt == VT_BSTR) geometryField = ole::Utf8FromBstr(given.bstrVal);
     if (geometryField.empty()) geometryField = db.GetPrimGeomFieldName(FSourceTable);
     db.FillGFields(this, FSourceTable, FRecordSet->Fields(), *FFields);
-    if (!geometryField.empty() &&
-        (FSQL.find(" * ") != std::string::npos || FSQL.find(geometryField) != std::string::npos)) {
+    if (!geometryField.empty() && SelectsColumn(FSQL, geometryField)) {
         FGeomField = FFields->IndexOfName(geometryField);
         if (FGeomField >= 0) {
             TGFieldQZ& geom = *FFields->At(static_cast<std::size_t>(FGeomField));
-            const std::string::size_type where = WherePosition(FSQL);
-            if (where == std::string::npos) {
-                geom.SetCanCache(true);
-            } else {
-                geom.SetSQLWhere(CutText(FSQL.substr(where + 7), kSQLWhereLength));
+            if (const std::optional<std::string> where = WhereCondition(FSQL)) {
+                geom.SetSQLWhere(CutText(*where, kSQLWhereLength));
                 geom.SetCanCache(false);
+            } else {
+                geom.SetCanCache(true);
             }
         }
     }

@@ -15,6 +15,7 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
@@ -62,18 +63,11 @@ bool IsPlainIdentifier(const std::string& Name) {
     return true;
 }
 
-// The name a statement gave in quotes ("...", [...] or `...`), as the catalogue has it.
-std::string Unquoted(const std::string& Name) {
-    if (Name.size() < 2) return Name;
-    const char open = Name.front();
-    const char close = open == '[' ? ']' : open;
-    if ((open != '"' && open != '[' && open != '`') || Name.back() != close) return Name;
-    std::string out;
-    for (std::size_t i = 1; i + 1 < Name.size(); ++i) {
-        out.push_back(Name[i]);
-        if (Name[i] == close && Name[i + 1] == close && i + 2 < Name.size()) ++i;
-    }
-    return out;
+// The select list names the column: as a word or a quoted name of its own, not inside a
+// literal, another name or a comment.
+bool NamesColumn(const std::string& List, const std::string& Column) {
+    return !dac::FindSqlName(dac::SqlTokens(List), dac::QuoteIdentifier(Column), dac::SqlNameMatch::Name)
+                .empty();
 }
 
 } // namespace
@@ -186,11 +180,16 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
                          const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
     try {
         TGDatabaseQZ& db = Db();
-        // A table the statement names in quotes is looked up, updated and logged by its name.
-        FSourceTable = Unquoted(FSourceTable);
+        // A GeoPackage has no schemas: a name written whole in quotes is the table's name, dots
+        // and all. Only a name the statement writes unquoted can still be cut at a dot.
+        if (const std::string inside = dac::UnquoteName(FSourceTable);
+            inside != FSourceTable && inside.find('.') != std::string::npos)
+            FSourceTable = inside;
         if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
-            FSQL = ErsetzeText(FSQL, FSourceTable, quoted);
-        FSQL = ErsetzeText(FSQL, "DATE '", " '");
+            FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
+        FSQL = WithoutDateKeyword(FSQL);
+        // A statement that cannot be cut is refused before the store is asked anything.
+        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         FQuery = db.CreateQuery(true);
         FQuery->SetReadOnly(db.ReadOnly());
         FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
@@ -198,31 +197,16 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         FGeomFieldName = requested.empty() ? std::string() : db.ModGeomFieldName(requested);
         if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
 
-        const std::size_t select = FSQL.find("SELECT ");
-        const std::size_t from = FSQL.find(" FROM");
-        if (select == std::string::npos || from == std::string::npos || from < select)
-            throw Exception("Ungültige Abfrage: " + FSQL);
-        FFieldSQL = std::string(rtl::Trim(std::string_view(FSQL).substr(select + 7, from - select - 7)));
-        FTableSQL = FSQL.substr(from + 5);
-
-        const bool sel = !FGeomFieldName.empty() &&
-                         (FFieldSQL == "*" || FFieldSQL.find(FGeomFieldName) != std::string::npos);
+        FFieldSQL = parts.FieldSQL;
+        FTableSQL = parts.TableSQL;
+        const bool sel =
+            !FGeomFieldName.empty() && (FFieldSQL == "*" || NamesColumn(FFieldSQL, FGeomFieldName));
         if (sel)
             AddSideColumns();
         else
             FGeomFieldName.clear();
 
-        // An ordering stays at the end, behind any condition added here.
-        std::string order;
-        if (const std::size_t o = rtl::AnsiUpperCase(FTableSQL).rfind(" ORDER BY "); o != std::string::npos) {
-            order = FTableSQL.substr(o);
-            FTableSQL.erase(o);
-        }
-        std::string where;
-        if (const std::size_t w = FTableSQL.find(" WHERE "); w != std::string::npos) {
-            where = FTableSQL.substr(w + 7);
-            FTableSQL = FTableSQL.substr(0, w + 1);
-        }
+        std::string where = parts.Where;
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
             BerechneBlobMBR(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
@@ -232,7 +216,8 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
             where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
         }
         if (!where.empty()) where = " WHERE " + where;
-        FSQL = "SELECT " + FFieldSQL + " FROM " + FTableSQL + where + order;
+        // An ordering or grouping stays behind any condition added here.
+        FSQL = parts.WithTail(parts.Head + "SELECT " + FFieldSQL + " FROM " + FTableSQL + where);
         OpenQuery(sel, where);
     } catch (const std::exception& e) {
         Db().RaiseError(-1, e.what(), ClassName(), false);
@@ -246,11 +231,14 @@ void TGRecordSetGP::AddSideColumns() {
     if (props.GeomTyp != GDOGeometryType::Point && props.GeomTyp != GDOGeometryType::AnySpatial &&
         props.GeomTyp != GDOGeometryType::GraphicsText && props.GeomTyp != GDOGeometryType::Coverage)
         return;
-    std::string list = FGeomFieldName;
+    std::string list = QuoteNamePart(FGeomFieldName);
     for (const std::string* side :
          {&props.Orientation, &props.Text, &props.Rotation, &props.Text_Format, &props.Raster})
-        if (!side->empty()) list += "," + *side;
-    FFieldSQL = ErsetzeText(FFieldSQL, FGeomFieldName, list);
+        if (!side->empty()) list += "," + QuoteNamePart(*side);
+    const dac::SqlTokens tokens(FFieldSQL);
+    FFieldSQL = dac::ReplaceSqlRanges(
+        FFieldSQL, dac::FindSqlName(tokens, dac::QuoteIdentifier(FGeomFieldName), dac::SqlNameMatch::Name),
+        list);
 }
 
 void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {

@@ -24,6 +24,7 @@
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -582,10 +583,12 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
                                                         const VARIANT& Options, const VARIANT& SpatialOp,
                                                         const VARIANT& SpatialGeometryFilter,
                                                         const VARIANT& GeometryFieldName) {
-    // A table whose name is no plain word (a blank, a dot) is asked for by name all the same;
-    // the statement names it quoted, so that SQLite neither splits it nor reads a schema.
+    // A name or a statement, as the text says, never as the file's tables say. A name that is
+    // no plain word (a blank, a dot, a quote) is one table's name whole: the statement names
+    // it quoted, so that SQLite neither splits it nor reads a schema or a keyword in it.
     std::string request = Name;
-    if (!IstEinfacherName(Name) && TableExists(Name)) request = "SELECT * FROM " + GPQuoteIdent(Name);
+    if (const std::string name(rtl::Trim(Name)); !dac::IsSqlStatement(name) && !IstEinfacherName(name))
+        request = "SELECT * FROM " + (dac::IsQuotedName(name) ? name : GPQuoteIdent(name));
     ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
         request, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     if (result) return result;

@@ -13,6 +13,7 @@
 #include "core/ServerSettings.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/Field.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/DateTime.h"
@@ -367,20 +368,14 @@ void TGDatabaseOra::CheckSQL(dac::SqlLines& SQL) {
     for (std::size_t i = SQL.Count(); i-- > 0;) {
         const std::string line = SQL[i];
         if (line.size() <= kLineLimit) continue;
-        // The first comma from position 1,000 (1-based) on, outside '...' and "...".
+        // The first comma from position 1,000 (1-based) on, outside literals and quoted names.
         std::size_t comma = std::string::npos;
-        char quote = 0;
-        for (std::size_t k = 0; k < line.size() && k < kLineLimit; ++k) {
-            const char c = line[k];
-            if (quote) {
-                if (c == quote) quote = 0; // a doubled quote closes and opens again
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == ',' && k + 1 >= kSplitFrom) {
-                comma = k;
+        const dac::SqlTokens tokens(line);
+        for (std::size_t k = 0; k < tokens.Count() && tokens[k].begin < kLineLimit; ++k)
+            if (tokens.IsOperator(k, ",") && tokens[k].begin + 1 >= kSplitFrom) {
+                comma = tokens[k].begin;
                 break;
             }
-        }
         if (comma == std::string::npos) continue; // nothing to split at: the line stays whole
         SQL[i] = line.substr(0, comma + 1);
         SQL.Insert(i + 1, line.substr(comma + 1));

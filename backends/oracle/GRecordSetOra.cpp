@@ -14,11 +14,13 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/dac/SqlText.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -27,47 +29,37 @@ namespace qz {
 
 namespace {
 
-// Position of Word in Text, letter case ignored; npos when absent.
-std::size_t FindText(const std::string& Text, const std::string& Word) {
-    return rtl::AnsiUpperCase(Text).find(rtl::AnsiUpperCase(Word));
-}
-
-// The items of a comma-separated list, split outside quotes and parentheses.
+// The items of a comma-separated list, split outside quotes, literals and parentheses.
 std::vector<std::string> SplitList(const std::string& List) {
+    const dac::SqlTokens t(List);
     std::vector<std::string> items;
-    std::string item;
-    char quote = 0;
+    std::size_t begin = 0;
     int depth = 0;
-    for (const char c : List) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            items.push_back(item);
-            item.clear();
-            continue;
-        }
-        item += c;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")") && depth > 0) --depth;
+        if (depth > 0 || !t.IsOperator(i, ",")) continue;
+        items.push_back(List.substr(begin, t[i].begin - begin));
+        begin = t[i].end;
     }
-    items.push_back(item);
+    items.push_back(List.substr(begin));
     return items;
 }
 
-std::string Unquoted(std::string_view Name) {
-    if (Name.size() >= 2 && Name.front() == '"' && Name.back() == '"') {
-        std::string out;
-        for (std::size_t i = 1; i + 1 < Name.size(); ++i) {
-            out += Name[i];
-            if (Name[i] == '"' && i + 2 < Name.size() && Name[i + 1] == '"') ++i;
-        }
-        return out;
+// The column a select item names: the last part of a plain or qualified name ("a.GEOMETRY",
+// "a"."GEOMETRY"), unquoted; any other item (an expression, an alias) as it is written.
+std::string ItemColumn(std::string_view Item) {
+    const dac::SqlTokens t(Item);
+    const std::string whole(rtl::Trim(Item));
+    const std::size_t first = t.NextSignificant(0);
+    const std::size_t last = t.PrevSignificant(t.Count());
+    if (first == t.Count() || (last - first) % 2 != 0) return whole;
+    for (std::size_t i = first; i <= last; ++i) {
+        const bool name = t[i].kind == dac::SqlTokenKind::Word ||
+                          (t[i].kind == dac::SqlTokenKind::QuotedName && t[i].terminated);
+        if ((i - first) % 2 == 0 ? !name : !t.IsOperator(i, ".")) return whole;
     }
-    return std::string(Name);
+    return dac::UnquoteName(t.Text(last));
 }
 
 } // namespace
@@ -89,13 +81,8 @@ bool RemoveSelectItem(const std::string& Column, std::string& List) {
     bool removed = false;
     std::string kept;
     for (const std::string& item : SplitList(List)) {
-        std::string name(rtl::Trim(item));
         // An alias's qualifier ("a.GEOMETRY") is not part of the column's name.
-        if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && name.back() != '"')
-            name = name.substr(dot + 1);
-        else if (const std::size_t qdot = name.rfind(".\""); qdot != std::string::npos)
-            name = name.substr(qdot + 1);
-        if (rtl::AnsiSameText(Unquoted(name), Column)) {
+        if (rtl::AnsiSameText(ItemColumn(item), Column)) {
             removed = true;
             continue;
         }
@@ -119,18 +106,14 @@ void TGRecordSetOra::Open(const VARIANT&, const VARIANT&, const VARIANT&, const 
     TGDatabaseOra& db = OraDb();
     const std::string quoted = QuoteSchema(FSourceTable);
     if (quoted != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
+    // A statement that cannot be cut is refused before the store is asked anything.
+    FFieldSQL = SplitRecordSetSQL(FSQL).FieldSQL;
     FQuery = db.CreateQuery(true);
     FQuery->SetReadOnly(db.ReadOnly());
     FBkmCache = std::make_unique<TBookmarkCacheDAC>(*FQuery);
     FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
     FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
     if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
-    const std::size_t from = FindText(FSQL, " FROM");
-    if (from == std::string::npos) throw Exception("No FROM in: " + FSQL);
-    const std::size_t select = FindText(FSQL, "SELECT ");
-    const std::size_t listStart = select == std::string::npos ? 0 : select + 7;
-    FFieldSQL =
-        listStart <= from ? std::string(rtl::Trim(FSQL.substr(listStart, from - listStart))) : std::string();
     if (FKeyFieldName.empty()) return;
     // A select list without the key keeps the dataset without key fields.
     if (FFieldSQL != "*") {
@@ -155,20 +138,15 @@ void TGRecordSetOraO::Open(const VARIANT& Type_, const VARIANT& Options, const V
     try {
         TGRecordSetOra::Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
         const std::string selectList = FFieldSQL;
-        const std::size_t from = FindText(FSQL, " FROM");
-        std::string rest(rtl::Trim(FSQL.substr(from + 5)));
+        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         if (!FGeomFieldName.empty() && FFieldSQL == "*") {
             const std::string list = db.SQLFieldList(FSourceTable);
             if (!list.empty()) FFieldSQL = list;
         }
         // Only the geometry column leaves the select: its area and length columns stay.
         if (FGeomFieldName.empty() || !RemoveSelectItem(FGeomFieldName, FFieldSQL)) FGeomFieldName.clear();
-        std::string condition;
-        if (const std::size_t where = FindText(rest, " WHERE "); where != std::string::npos) {
-            condition = rtl::Trim(rest.substr(where + 7));
-            rest.resize(where);
-        }
-        FTableSQL = rest;
+        std::string condition = parts.Where;
+        FTableSQL = rtl::Trim(parts.TableSQL);
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (!FGeomFieldName.empty() && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
             BerechneBlobMBR(SpatialGeometryFilter, x0, y0, x1, y1)) {
@@ -180,8 +158,7 @@ void TGRecordSetOraO::Open(const VARIANT& Type_, const VARIANT& Options, const V
             condition =
                 condition.empty() ? "(" + predicate + ")" : "(" + condition + ") AND (" + predicate + ")";
         }
-        FSQL =
-            "SELECT " + FFieldSQL + " FROM " + FTableSQL + (condition.empty() ? "" : " WHERE " + condition);
+        FSQL = parts.Statement(FFieldSQL, FTableSQL, condition);
         FQuery->SQL().SetText(FSQL);
         if (!FKeyFieldName.empty()) {
             const std::string key = TGDatabaseOra::OraName(FKeyFieldName);
@@ -319,11 +296,14 @@ void TGRecordSetOraR::Open(const VARIANT& Type_, const VARIANT& Options, const V
     try {
         TGRecordSetOra::Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
         FLoader.reset();
-        const std::size_t from = FindText(FSQL, " FROM");
-        std::string fromPart = FSQL.substr(from + 5);
+        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         // The geometry is no column of the feature table (the text layer's blob apart): it
-        // leaves the select list, or the list is "*".
-        const bool all = FFieldSQL.find('*') != std::string::npos;
+        // leaves the select list, or the list has "*".
+        const dac::SqlTokens listTokens(FFieldSQL);
+        const bool all = std::any_of(listTokens.begin(), listTokens.end(), [&](const dac::SqlToken& t) {
+            return t.kind == dac::SqlTokenKind::Operator &&
+                   FFieldSQL.compare(t.begin, t.end - t.begin, "*") == 0;
+        });
         if (FGeomFieldName.empty() || !(all || RemoveSelectItem(FGeomFieldName, FFieldSQL)))
             FGeomFieldName.clear();
         TGeomProp prop;
@@ -335,13 +315,9 @@ void TGRecordSetOraR::Open(const VARIANT& Type_, const VARIANT& Options, const V
                 FFieldSQL += (FFieldSQL.empty() ? "" : ",") + std::string("GDO_GID");
             if (isText) FFieldSQL += "," + dac::QuoteIdentifier(FGeomFieldName);
         }
-        std::string condition;
-        if (const std::size_t where = FindText(fromPart, " WHERE "); where != std::string::npos) {
-            condition = rtl::Trim(fromPart.substr(where + 7));
-            fromPart.resize(where);
-        }
-        FTableSQL = rtl::Trim(fromPart);
-        const std::string select = "SELECT " + FFieldSQL + " FROM" + fromPart;
+        std::string condition = parts.Where;
+        FTableSQL = rtl::Trim(parts.TableSQL);
+        const std::string select = parts.Head + "SELECT " + FFieldSQL + " FROM " + FTableSQL;
         std::vector<std::string> lines;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         if (!FGeomFieldName.empty() && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
@@ -349,6 +325,8 @@ void TGRecordSetOraR::Open(const VARIANT& Type_, const VARIANT& Options, const V
             lines = FilterStatement(select, condition, VarAlsInteger(SpatialOp), x0, y0, x1, y1, isText);
         else
             lines = {condition.empty() ? select : select + " WHERE " + condition};
+        // An ordering applies to the whole statement, after its last line.
+        lines.back() = parts.WithTail(lines.back());
         FQuery->SQL().Clear();
         for (std::string& line : lines) FQuery->SQL().Add(std::move(line));
         TGDatabaseOra::CheckSQL(FQuery->SQL());

@@ -8,10 +8,10 @@
 #include "core/GdoArguments.h"
 #include "core/Globals.h"
 #include "core/PropertyCaches.h"
-#include "core/SQLScan.h"
 #include "core/ServerSettings.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
@@ -220,21 +220,18 @@ std::string TOracleR::FormatSQL(const std::string& SQL, bool AddSelect) {
 
 std::string TOracleR::QuoteIdentifier(const std::string& SQL, std::string_view Word) {
     if (Word.empty()) return SQL;
+    // A word already shown quoted (a double quote right before or after it, also as the end of
+    // a longer quoted name) or beginning a literal leaves the whole text as it is.
     const std::string word(Word);
     if (SQL.find("\"" + word) != std::string::npos || SQL.find(word + "\"") != std::string::npos ||
         SQL.find("'" + word) != std::string::npos)
         return SQL;
-    const std::string masked = MaskSQL(SQL, SQLMask::LiteralsAndQuoted);
-    std::string out;
-    std::size_t copied = 0;
-    for (std::size_t at = FindWord(masked, word, 0, false); at != std::string::npos;
-         at = FindWord(masked, word, at + word.size(), false)) {
-        out.append(SQL, copied, at - copied);
-        out += "\"" + word + "\"";
-        copied = at + word.size();
-    }
-    out.append(SQL, copied, std::string::npos);
-    return out;
+    const dac::SqlTokens tokens(SQL);
+    std::vector<std::pair<std::size_t, std::size_t>> words;
+    for (std::size_t i = 0; i < tokens.Count(); ++i)
+        if (tokens[i].kind == dac::SqlTokenKind::Word && tokens.Text(i) == Word)
+            words.emplace_back(tokens[i].begin, tokens[i].end);
+    return dac::ReplaceSqlRanges(SQL, words, dac::QuoteIdentifier(Word));
 }
 
 std::string TOracleR::SQLNextAutoIncr(const std::string&, const std::string&) {

@@ -50,9 +50,9 @@ public:
     std::string GetQTWhere(double RMin, double HMin, double RMax, double HMax);
     bool HasQT() const { return static_cast<bool>(FcQT); }
 
-    // Word in double quotes wherever it stands alone outside string literals and quoted
-    // names; the text unchanged when it already shows the word quoted anywhere (a double
-    // quote right before or after it) or starting a literal.
+    // Word in double quotes wherever it stands as a word of its own, outside string
+    // literals, quoted names and comments; the text unchanged when it already shows the word
+    // quoted anywhere (a double quote right before or after it) or starting a literal.
     static std::string QuoteIdentifier(const std::string& SQL, std::string_view Word);
 
 protected:

@@ -12,6 +12,7 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <charconv>
@@ -44,11 +45,6 @@ private:
     TSQLServer& db_;
     TGRecordSetMS& rs_;
 };
-
-// Position of Word in Text, letter case ignored; npos when absent.
-std::size_t FindText(const std::string& Text, const std::string& Word) {
-    return rtl::AnsiUpperCase(Text).find(rtl::AnsiUpperCase(Word));
-}
 
 bool IsPlainIdentifier(const std::string& Name) {
     if (Name.empty() || (Name[0] >= '0' && Name[0] <= '9')) return false;
@@ -104,26 +100,16 @@ void TGRecordSetMS::ExpandGeomFieldList() {
          {&prop.Orientation, &prop.Text, &prop.Rotation, &prop.Text_Format, &prop.Raster})
         if (!side->empty()) list += "," + *side;
     if (list == FGeomFieldName) return;
-    // Whole names only: GEOM inside GEOM_L or [X.GEOM] is another column.
-    std::string out;
-    const std::string& s = FFieldSQL;
-    const auto isName = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '.' || c == '[' || c == ']' || c == '"' || static_cast<unsigned char>(c) >= 0x80;
-    };
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (!isName(s[i])) {
-            out += s[i++];
-            continue;
-        }
-        std::size_t j = i;
-        while (j < s.size() && isName(s[j])) ++j;
-        const std::string word = s.substr(i, j - i);
-        out += rtl::AnsiSameText(word, FGeomFieldName) ? list : word;
-        i = j;
+    // Whole names only: GEOM inside GEOM_L, [X.GEOM] or t.GEOM is another column.
+    const dac::SqlTokens tokens(FFieldSQL);
+    std::vector<std::pair<std::size_t, std::size_t>> whole;
+    for (const auto& range : dac::FindSqlName(tokens, dac::QuoteIdentifier(FGeomFieldName),
+                                              dac::SqlNameMatch::NameIgnoringCase)) {
+        const std::size_t i = tokens.IndexAt(range.first);
+        if ((i == 0 || !tokens.IsOperator(i - 1, ".")) && !tokens.IsOperator(i + 1, "."))
+            whole.push_back(range);
     }
-    FFieldSQL = out;
+    FFieldSQL = dac::ReplaceSqlRanges(FFieldSQL, whole, list);
 }
 
 void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialOp,
@@ -132,32 +118,27 @@ void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
     try {
         const std::string quoted = QuoteSchema(FSourceTable);
         if (quoted != FSourceTable) FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
-        FSQL = ErsetzeText(FSQL, "DATE '", " '");
+        FSQL = WithoutDateKeyword(FSQL);
+        // A statement that cannot be cut is refused before the store is asked anything.
+        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         CreateDACQuery();
         FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
         FGeomFieldName = VarIstString(GeometryFieldName) ? VarAlsText(GeometryFieldName) : std::string();
         if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
 
-        const std::size_t from = FindText(FSQL, " FROM");
-        if (from == std::string::npos) throw Exception("No FROM in: " + FSQL);
-        const std::size_t select = FindText(FSQL, "SELECT ");
-        const std::size_t listStart = select == std::string::npos ? 0 : select + 7;
-        FFieldSQL = listStart <= from ? std::string(rtl::Trim(FSQL.substr(listStart, from - listStart)))
-                                      : std::string();
-        FTableSQL = FSQL.substr(from + 5);
-
+        FFieldSQL = parts.FieldSQL;
+        FTableSQL = parts.TableSQL;
         const bool geometry = !FGeomFieldName.empty() &&
-                              (FFieldSQL == "*" || FindText(FFieldSQL, FGeomFieldName) != std::string::npos);
+                              (FFieldSQL == "*" || !dac::FindSqlName(dac::SqlTokens(FFieldSQL),
+                                                                     dac::QuoteIdentifier(FGeomFieldName),
+                                                                     dac::SqlNameMatch::NameIgnoringCase)
+                                                        .empty());
         if (geometry)
             ExpandGeomFieldList();
         else
             FGeomFieldName.clear();
 
-        std::string condition;
-        if (const std::size_t where = FindText(FTableSQL, " WHERE "); where != std::string::npos) {
-            condition = FTableSQL.substr(where + 7);
-            FTableSQL.resize(where + 1);
-        }
+        std::string condition = parts.Where;
         if (geometry) {
             const int32_t srid = db.GetSRID(FSourceTable, FGeomFieldName);
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -170,7 +151,7 @@ void TGRecordSetMS::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
             }
         }
         if (!condition.empty()) condition = " WHERE " + condition;
-        FSQL = "SELECT " + FFieldSQL + " FROM " + FTableSQL + condition;
+        FSQL = parts.WithTail(parts.Head + "SELECT " + FFieldSQL + " FROM " + FTableSQL + condition);
         // The refresh parameter takes its value from the field of its name, so only a key
         // that is a plain identifier can name it; any other key is re-read by the dataset's
         // key fields.

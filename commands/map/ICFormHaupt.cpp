@@ -473,7 +473,7 @@ void TfrmICHaupt::btOKClick() {
         ComPtr<IDispatch> pipeObject;
         ole::OleCheck(connection->raw_CreateOriginatingPipe(pipeObject.out()));
         auto pipe = As<gmapi::OriginatingPipe>(pipeObject.get());
-        ole::OleCheck(pipe->put_Table(ole::Bstr(cbFeatureClass.Text()).get()));
+        ole::OleCheck(pipe->put_Table(ole::Bstr(PipeTable(cbFeatureClass.Text())).get()));
         ole::OleCheck(pipe->put_GeometryFieldName(ole::Bstr(fc.geometryField).get()));
         ole::OleCheck(pipe->get_OutputRecordset(rs.out()));
         if (!rs) throw Exception("Kein Recordset für " + cbFeatureClass.Text());

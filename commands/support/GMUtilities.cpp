@@ -1,6 +1,7 @@
 #include "commands/support/GMUtilities.h"
 
 #include "foundation/util/ConnectString.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GError.h"
@@ -713,6 +714,11 @@ bool IsQueryNameUnique(gmapi::DGMApplication* app, std::string_view queryName, s
     return true;
 }
 
+std::string PipeTable(std::string_view featureName) {
+    if (!dac::IsSqlStatement(featureName)) return std::string(featureName);
+    return "SELECT * FROM " + dac::QuoteIdentifier(featureName);
+}
+
 void OpenFeatureClassPipe(gmapi::DGMApplication* app, std::string_view connectionName,
                           std::string_view featureName, std::string_view filter, bool setCoordSystem,
                           std::string& geometryField, ComPtr<gdo::GRecordset>& recordset) {
@@ -723,7 +729,7 @@ void OpenFeatureClassPipe(gmapi::DGMApplication* app, std::string_view connectio
     ComPtr<IDispatch> made;
     ole::OleCheck(connection->raw_CreateOriginatingPipe(made.out()));
     auto pipe = Need<gmapi::OriginatingPipe>(made.get(), "originating pipe");
-    ole::OleCheck(pipe->put_Table(ole::Bstr(featureName).get()));
+    ole::OleCheck(pipe->put_Table(ole::Bstr(PipeTable(featureName)).get()));
     if (!filter.empty()) ole::OleCheck(pipe->put_Filter(ole::Bstr(filter).get()));
 
     if (geometryField.empty()) {

@@ -165,6 +165,10 @@ bool IsQueryNameUnique(gmapi::DGMApplication* app, std::string_view queryName, s
 
 // Pipes.
 
+// What an originating pipe's Table holds for a feature class: its name, which the data
+// server reads as a name and quotes as its store does; a name that would read as a statement
+// (it begins with SELECT or WITH) as a statement reading that table whole, the name quoted.
+std::string PipeTable(std::string_view featureName);
 // A feature class as the output of a new originating pipe on the connection ConnectionName
 // (nothing when there is none): table FeatureName, the filter when given, the geometry field
 // (the table's primary one when GeometryField is empty, which it then receives), with

@@ -153,7 +153,7 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
     ole::ComPtr<IDispatch> created;
     ole::OleCheck(connection->raw_CreateOriginatingPipe(created.out()));
     auto pipe = Als<gmapi::OriginatingPipe>(created.get(), "Pipe");
-    ole::OleCheck(pipe->put_Table(ole::Bstr(klasse).get()));
+    ole::OleCheck(pipe->put_Table(ole::Bstr(PipeTable(klasse)).get()));
     ole::OleCheck(pipe->put_GeometryFieldName(ole::Bstr("GEOMETRY").get()));
     ole::ComPtr<gdo::GRecordset> rs;
     ole::OleCheck(pipe->get_OutputRecordset(rs.out()));

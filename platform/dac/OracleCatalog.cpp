@@ -1,5 +1,7 @@
 #include "platform/dac/OracleCatalog.h"
 
+#include "platform/dac/SqlLexer.h"
+
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
@@ -57,39 +59,16 @@ struct Token {
 
 std::vector<Token> Tokens(std::string_view s) {
     std::vector<Token> tokens;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '\'' || c == '"') {
-            std::string inner;
-            std::size_t k = i + 1;
-            while (k < s.size()) {
-                if (s[k] == c) {
-                    if (k + 1 < s.size() && s[k + 1] == c) {
-                        inner += c;
-                        k += 2;
-                        continue;
-                    }
-                    ++k;
-                    break;
-                }
-                inner += s[k++];
-            }
-            if (c == '"') tokens.push_back({inner, true, k});
-            i = k;
-            continue;
+    const SqlTokens t(s);
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        const SqlToken& k = t[i];
+        if (k.kind == SqlTokenKind::QuotedName && s[k.begin] == '"') {
+            tokens.push_back({UnquoteName(t.Text(i)), true, k.end});
+        } else if (k.kind == SqlTokenKind::Word || k.kind == SqlTokenKind::Number) {
+            tokens.push_back({Upper(t.Text(i)), false, k.end});
+        } else if (t.IsOperator(i, "(") || t.IsOperator(i, ")") || t.IsOperator(i, ",")) {
+            tokens.push_back({std::string(t.Text(i)), false, k.end});
         }
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#') {
-            std::size_t k = i;
-            while (k < s.size() && (std::isalnum(static_cast<unsigned char>(s[k])) || s[k] == '_' ||
-                                    s[k] == '$' || s[k] == '#'))
-                ++k;
-            tokens.push_back({Upper(s.substr(i, k - i)), false, k});
-            i = k;
-            continue;
-        }
-        if (c == '(' || c == ')' || c == ',') tokens.push_back({std::string(1, c), false, i + 1});
-        ++i;
     }
     return tokens;
 }

@@ -153,34 +153,18 @@ private:
 
 // The items of a parenthesised list at its top-level commas, outside quotes.
 std::vector<std::string> SplitItems(std::string_view s) {
+    const SqlTokens t(s);
     std::vector<std::string> items;
-    std::string item;
+    std::size_t begin = 0;
     int depth = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t start = i;
-            for (++i; i < s.size(); ++i)
-                if (s[i] == c) {
-                    if (i + 1 < s.size() && s[i + 1] == c) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            item.append(s.substr(start, i - start + 1));
-            continue;
-        }
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            items.emplace_back(rtl::Trim(item));
-            item.clear();
-            continue;
-        }
-        item += c;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")")) --depth;
+        if (depth != 0 || !t.IsOperator(i, ",")) continue;
+        items.emplace_back(rtl::Trim(s.substr(begin, t[i].begin - begin)));
+        begin = t[i].end;
     }
-    items.emplace_back(rtl::Trim(item));
+    items.emplace_back(rtl::Trim(s.substr(begin)));
     return items;
 }
 
@@ -338,7 +322,7 @@ bool OracleConnection::TableHasColumn(const std::string& owner, const std::strin
 
 std::unique_ptr<Cursor> OracleConnection::Execute(std::string_view sql, const ParamList& params) {
     if (const std::string name = OverlongName(sql); !name.empty()) {
-        Record(sql, params);
+        Logged(sql, params);
         throw Exception("ORA-00972: identifier is too long: " + name + " in statement: " + std::string(sql));
     }
     if (auto own = OwnStatement(sql, params)) return own;
@@ -378,7 +362,7 @@ std::unique_ptr<Cursor> OracleConnection::SequenceStatement(std::string_view sql
     if (!r.Is("SEQUENCE")) return nullptr;
     const auto name = r.Name();
     if (!name) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     ParamList p;
     p.CreateParam("n").SetAsString(OwnerOf(*name) + "." + name->back());
     if (!create) {
@@ -423,7 +407,7 @@ std::unique_ptr<Cursor> OracleConnection::SynonymStatement(std::string_view sql,
     if (!r.Is("SYNONYM")) return nullptr;
     const auto name = r.Name();
     if (!name) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     ParamList p;
     p.CreateParam("o").SetAsString(isPublic ? std::string("PUBLIC") : OwnerOf(*name));
     p.CreateParam("n").SetAsString(name->back());
@@ -460,7 +444,7 @@ std::unique_ptr<Cursor> OracleConnection::IndexStatement(std::string_view sql, c
     p.CreateParam("i").SetAsString(index->back());
     if (!create) {
         if (!r.AtEnd()) return nullptr;
-        Record(sql, params);
+        Logged(sql, params);
         Do("DELETE FROM main.qz_spatial_index WHERE schema_name = :s AND index_name = :i", p);
         if (SQLiteConnection::RowsAffected() > 0) return Done();
         try {
@@ -477,7 +461,7 @@ std::unique_ptr<Cursor> OracleConnection::IndexStatement(std::string_view sql, c
         return nullptr;
     const auto type = r.Name();
     if (!type) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     if (type->back() != "SPATIAL_INDEX" || (type->size() == 2 && (*type)[0] != "MDSYS"))
         throw Exception("ORA-29833: indextype does not exist");
     const std::string tableOwner = table->size() == 2 ? (*table)[0] : owner;
@@ -533,7 +517,7 @@ std::unique_ptr<Cursor> OracleConnection::AlterStatement(std::string_view sql, c
         while (!rest.empty() && rest.back() == ';') rest = rtl::Trim(rest.substr(0, rest.size() - 1));
         if (rest.empty() || rest.back() != ')') return nullptr;
         const std::vector<std::string> items = SplitItems(rest.substr(0, rest.size() - 1));
-        Record(sql, params);
+        Logged(sql, params);
         const Quiet quiet(*this);
         ExecPlain("SAVEPOINT qz_oracle_alter");
         try {
@@ -556,7 +540,7 @@ std::unique_ptr<Cursor> OracleConnection::AlterStatement(std::string_view sql, c
     if (r.Is("DROP") && r.Is("COLUMN")) {
         const auto column = r.Part();
         if (!column || !r.AtEnd()) return nullptr;
-        Record(sql, params);
+        Logged(sql, params);
         const Quiet quiet(*this);
         ExecPlain("SAVEPOINT qz_oracle_alter");
         try {
@@ -593,7 +577,7 @@ std::unique_ptr<Cursor> OracleConnection::DropTableStatement(std::string_view sq
     r.Is("PURGE");
     if (!r.AtEnd()) return nullptr;
     const std::string owner = OwnerOf(*table);
-    Record(sql, params);
+    Logged(sql, params);
     if (!TableHasColumn(owner, table->back(), {})) throw Exception("ORA-00942: table or view does not exist");
     const Quiet quiet(*this);
     ExecPlain("SAVEPOINT qz_oracle_drop");

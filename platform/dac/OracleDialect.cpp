@@ -1,6 +1,7 @@
 #include "platform/dac/OracleDialect.h"
 
 #include "platform/dac/DialectChars.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
@@ -17,39 +18,11 @@ namespace qz::dac {
 namespace {
 
 using dialect::Blank;
-using dialect::IdentPart;
-using dialect::IdentStart;
 using dialect::Same;
 std::string Upper(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
-}
-
-// End of a quoted run that opens at `i` with `q` (the quote doubled inside).
-std::size_t QuotedEnd(std::string_view s, std::size_t i, char q) {
-    ++i;
-    while (i < s.size()) {
-        if (s[i] == q) {
-            if (i + 1 < s.size() && s[i + 1] == q) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
-
-// End of a comment that starts at `i`, or `i` when none does.
-std::size_t CommentEnd(std::string_view s, std::size_t i) {
-    if (s.substr(i, 2) == "--") return std::min(s.find('\n', i), s.size());
-    if (s.substr(i, 2) == "/*") {
-        const std::size_t close = s.find("*/", i + 2);
-        return close == std::string_view::npos ? s.size() : close + 2;
-    }
-    return i;
 }
 
 std::string QuoteName(std::string_view name) {
@@ -69,46 +42,24 @@ bool IsMdsysType(std::string_view w) {
                        [&](std::string_view t) { return Same(t, w); });
 }
 
-// The position after the blanks and comments from `i`.
-std::size_t SkipSpace(std::string_view s, std::size_t i) {
-    while (i < s.size()) {
-        if (Blank(s[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t end = CommentEnd(s, i);
-        if (end == i) break;
-        i = end;
-    }
-    return i;
-}
-
 // The head "CREATE [UNIQUE] TABLE|VIEW|INDEX [IF NOT EXISTS] name": where the name starts
 // when it is a single unquoted or quoted part; npos otherwise.
-std::size_t UnqualifiedCreateName(std::string_view s) {
-    std::size_t p = SkipSpace(s, 0);
-    auto word = [&](std::string_view w) {
-        const std::size_t q = SkipSpace(s, p);
-        std::size_t e = q;
-        while (e < s.size() && IdentPart(s[e])) ++e;
-        if (e == q || !Same(s.substr(q, e - q), w)) return false;
-        p = e;
+std::size_t UnqualifiedCreateName(const SqlTokens& t) {
+    std::size_t p = t.NextSignificant(0);
+    const auto word = [&](std::string_view w) {
+        if (!t.IsWord(p, w)) return false;
+        p = t.NextSignificant(p + 1);
         return true;
     };
     if (!word("CREATE")) return std::string_view::npos;
     word("UNIQUE");
     if (!word("TABLE") && !word("VIEW") && !word("INDEX")) return std::string_view::npos;
     if (word("IF") && !(word("NOT") && word("EXISTS"))) return std::string_view::npos;
-    const std::size_t start = SkipSpace(s, p);
-    if (start >= s.size()) return std::string_view::npos;
-    std::size_t end = start;
-    if (s[start] == '"') {
-        end = QuotedEnd(s, start, '"');
-    } else {
-        if (!IdentStart(s[start])) return std::string_view::npos;
-        while (end < s.size() && IdentPart(s[end])) ++end;
-    }
-    return end < s.size() && s[end] == '.' ? std::string_view::npos : start;
+    if (p >= t.Count()) return std::string_view::npos;
+    const bool name = t[p].kind == SqlTokenKind::Word ||
+                      (t[p].kind == SqlTokenKind::QuotedName && t.Sql()[t[p].begin] == '"');
+    if (!name || t.IsOperator(p + 1, ".")) return std::string_view::npos;
+    return p;
 }
 
 // ---- values handed to the functions
@@ -383,103 +334,54 @@ void Register(sqlite3* db, const char* name, int argc, const void* data,
 } // namespace
 
 std::string OracleText(std::string_view sql, std::string_view user) {
+    const SqlTokens t(sql);
     std::string r;
     r.reserve(sql.size() + 16);
-    const std::size_t createName = UnqualifiedCreateName(sql);
-    const std::size_t n = sql.size();
-    std::size_t i = 0;
-    while (i < n) {
+    const std::size_t createName = UnqualifiedCreateName(t);
+    for (std::size_t i = 0; i < t.Count(); ++i) {
         if (i == createName) r += QuoteName(user) + ".";
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = QuotedEnd(sql, i, c);
-            r.append(sql.substr(i, end - i));
-            i = end;
+        if (t[i].kind != SqlTokenKind::Word) {
+            r.append(t.Text(i));
             continue;
         }
-        if (const std::size_t end = CommentEnd(sql, i); end != i) {
-            r.append(sql.substr(i, end - i));
-            i = end;
+        std::vector<std::size_t> parts{i};
+        while (parts.back() + 2 < t.Count() && t.IsOperator(parts.back() + 1, ".") &&
+               t[parts.back() + 2].kind == SqlTokenKind::Word)
+            parts.push_back(parts.back() + 2);
+        const std::size_t last = parts.back();
+        const bool dotted = i > 0 && t.IsOperator(i - 1, ".");
+        if (!dotted && parts.size() == 1 && t.IsWord(i, "USER") &&
+            !t.IsOperator(t.NextSignificant(i + 1), "(")) {
+            r += "qz_user()";
             continue;
         }
-        const bool wordStart = IdentStart(c) && (i == 0 || (!IdentPart(sql[i - 1]) && sql[i - 1] != ':'));
-        if (!wordStart) {
-            r += c;
-            ++i;
+        if (parts.size() >= 2 && t.IsWord(i, "MDSYS") && IsMdsysType(t.Text(parts[1]))) {
+            i = parts[1] - 1; // the type's name is read as a name of its own
             continue;
         }
-        std::vector<std::string_view> parts;
-        std::size_t end = i;
-        while (true) {
-            const std::size_t start = end;
-            while (end < n && IdentPart(sql[end])) ++end;
-            parts.push_back(sql.substr(start, end - start));
-            if (end + 1 < n && sql[end] == '.' && IdentStart(sql[end + 1])) {
-                ++end;
-                continue;
-            }
-            break;
-        }
-        const bool dotted = i > 0 && sql[i - 1] == '.';
-        if (!dotted && parts.size() == 1 && Same(parts[0], "USER")) {
-            const std::size_t next = SkipSpace(sql, end);
-            if (next >= n || sql[next] != '(') {
-                r += "qz_user()";
-                i = end;
-                continue;
-            }
-        }
-        if (parts.size() >= 2 && Same(parts[0], "MDSYS") && IsMdsysType(parts[1])) {
-            i += parts[0].size() + 1;
+        if (parts.size() == 3 && (t.IsWord(last, "SDO_GTYPE") || t.IsWord(last, "SDO_SRID"))) {
+            r += "qz_sdo_attr(" + std::string(sql.substr(t[i].begin, t[parts[1]].end - t[i].begin)) + ", '" +
+                 Upper(t.Text(last)) + "')";
+            i = last;
             continue;
         }
-        if (parts.size() == 3 && (Same(parts[2], "SDO_GTYPE") || Same(parts[2], "SDO_SRID"))) {
-            r += "qz_sdo_attr(" + std::string(parts[0]) + "." + std::string(parts[1]) + ", '" +
-                 Upper(parts[2]) + "')";
-            i = end;
-            continue;
-        }
-        r.append(sql.substr(i, end - i));
-        i = end;
+        r.append(sql.substr(t[i].begin, t[last].end - t[i].begin));
+        i = last;
     }
     return r;
 }
 
 std::string OverlongName(std::string_view sql) {
-    const std::size_t n = sql.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = sql[i];
-        if (c == '\'') {
-            i = QuotedEnd(sql, i, c);
-            continue;
+    const SqlTokens t(sql);
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        std::string name;
+        switch (t[i].kind) {
+        case SqlTokenKind::Word: name = t.Text(i); break;
+        case SqlTokenKind::QuotedName: name = UnquoteName(t.Text(i)); break;
+        case SqlTokenKind::Parameter: name = t.Text(i).substr(1); break;
+        default: continue;
         }
-        if (c == '"') {
-            const std::size_t end = QuotedEnd(sql, i, c);
-            std::string name;
-            for (std::size_t k = i + 1; k + 1 < end; ++k) {
-                name += sql[k];
-                if (sql[k] == '"') ++k;
-            }
-            if (name.size() > kOracleNameLimit) return name;
-            i = end;
-            continue;
-        }
-        if (const std::size_t end = CommentEnd(sql, i); end != i) {
-            i = end;
-            continue;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            while (i < n && (IdentPart(sql[i]) || sql[i] == '.')) ++i;
-            continue;
-        }
-        if (IdentStart(c)) {
-            const std::size_t start = i;
-            while (i < n && IdentPart(sql[i])) ++i;
-            if (i - start > kOracleNameLimit) return std::string(sql.substr(start, i - start));
-            continue;
-        }
-        ++i;
+        if (name.size() > kOracleNameLimit) return name;
     }
     return {};
 }

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -27,72 +28,44 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The text inside a quoted run whose opening character is at `open`, a doubled `close`
-// read as one; `end` becomes the position just past the closing character.
-std::string Unquote(std::string_view s, std::size_t open, char close, std::size_t& end) {
-    std::string inner;
-    std::size_t i = open + 1;
-    while (i < s.size()) {
-        if (s[i] == close) {
-            if (i + 1 < s.size() && s[i + 1] == close) {
-                inner += close;
-                i += 2;
-                continue;
-            }
-            ++i;
-            break;
-        }
-        inner += s[i++];
-    }
-    end = i;
-    return inner;
-}
-
-bool IsWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '@' || c == '#' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
 std::size_t SkipBlanks(std::string_view s, std::size_t i) {
     while (i < s.size() && IsBlank(s[i])) ++i;
     return i;
 }
 
-// The end of "(max)" (blanks allowed inside) starting at or after `i`; npos when it is not there.
-std::size_t MaxLengthEnd(std::string_view s, std::size_t i) {
-    i = SkipBlanks(s, i);
-    if (i >= s.size() || s[i] != '(') return std::string_view::npos;
-    i = SkipBlanks(s, i + 1);
-    if (s.size() - i < 3 || !SameText(s.substr(i, 3), "max")) return std::string_view::npos;
-    i = SkipBlanks(s, i + 3);
-    return i < s.size() && s[i] == ')' ? i + 1 : std::string_view::npos;
+// The position of the significant token after `i` when it is the word `w`; npos otherwise.
+std::size_t NextWord(const SqlTokens& t, std::size_t i, std::string_view w) {
+    const std::size_t j = t.NextSignificant(i + 1);
+    return t.IsWord(j, w) ? j : std::string_view::npos;
+}
+std::size_t NextOperator(const SqlTokens& t, std::size_t i, std::string_view op) {
+    const std::size_t j = t.NextSignificant(i + 1);
+    return t.IsOperator(j, op) ? j : std::string_view::npos;
 }
 
-// The end of the optional "(seed, increment)" after IDENTITY; npos when something else follows.
-std::size_t IdentitySeedEnd(std::string_view s, std::size_t i) {
-    const std::size_t open = SkipBlanks(s, i);
-    if (open >= s.size() || s[open] != '(') return i;
-    std::size_t p = open + 1;
-    for (int number = 0; number < 2; ++number) {
-        p = SkipBlanks(s, p);
-        if (p < s.size() && (s[p] == '-' || s[p] == '+')) ++p;
-        const std::size_t digits = p;
-        while (p < s.size() && std::isdigit(static_cast<unsigned char>(s[p]))) ++p;
-        if (p == digits) return std::string_view::npos;
-        p = SkipBlanks(s, p);
-        if (p >= s.size() || s[p] != (number == 0 ? ',' : ')')) return std::string_view::npos;
-        ++p;
+// The last token of "(max)" after token `i`; npos when it is not there.
+std::size_t MaxLengthEnd(const SqlTokens& t, std::size_t i) {
+    const std::size_t open = NextOperator(t, i, "(");
+    if (open == std::string_view::npos) return open;
+    const std::size_t max = NextWord(t, open, "max");
+    return max == std::string_view::npos ? max : NextOperator(t, max, ")");
+}
+
+// The last token of the optional "(seed, increment)" after IDENTITY at `i` (`i` itself when
+// there is none); npos when something else follows.
+std::size_t IdentitySeedEnd(const SqlTokens& t, std::size_t i) {
+    std::size_t p = NextOperator(t, i, "(");
+    if (p == std::string_view::npos) return i;
+    for (const char* after : {",", ")"}) {
+        std::size_t number = t.NextSignificant(p + 1);
+        if (t.IsOperator(number, "-") || t.IsOperator(number, "+")) number = t.NextSignificant(number + 1);
+        if (number >= t.Count() || t[number].kind != SqlTokenKind::Number ||
+            t.Text(number).find_first_not_of("0123456789") != std::string_view::npos)
+            return std::string_view::npos;
+        p = NextOperator(t, number, after);
+        if (p == std::string_view::npos) return p;
     }
     return p;
-}
-
-// Where the word `w` ends `r` (blanks after it allowed), when it stands as a whole word; npos otherwise.
-std::size_t TrailingWord(const std::string& r, std::size_t end, std::string_view w) {
-    while (end > 0 && IsBlank(r[end - 1])) --end;
-    if (end < w.size() || !SameText(std::string_view(r).substr(end - w.size(), w.size()), w))
-        return std::string::npos;
-    const std::size_t start = end - w.size();
-    return start > 0 && IsWordChar(r[start - 1]) ? std::string::npos : start;
 }
 
 // The SQL Server forms the stand-in reads itself: a bracket identifier ("]" doubled inside)
@@ -102,77 +75,57 @@ std::size_t TrailingWord(const std::string& r, std::size_t end, std::string_view
 // table's primary key; and "SELECT TOP n" at the start becomes a LIMIT. String literals,
 // quoted identifiers and comments pass as they are.
 std::string SqliteText(std::string_view sql) {
+    const SqlTokens t(sql);
     std::string r;
     r.reserve(sql.size() + 8);
-    const std::size_t n = sql.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = sql[i];
-        std::size_t end = i + 1;
-        if (c == '\'' || c == '"') {
-            Unquote(sql, i, c, end);
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            end = std::min(sql.find('\n', i), n);
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t close = sql.find("*/", i + 2);
-            end = close == std::string_view::npos ? n : close + 2;
-        } else if (c == '[') {
-            r += QuoteIdentifier(Unquote(sql, i, ']', end));
-            i = end;
+    // The significant tokens written so far: their index and where they start in r.
+    std::vector<std::pair<std::size_t, std::size_t>> written;
+    const auto back = [&](std::size_t k) -> const std::pair<std::size_t, std::size_t>* {
+        return k < written.size() ? &written[written.size() - 1 - k] : nullptr;
+    };
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        const std::string_view text = t.Text(i);
+        if (!t.IsSpace(i)) written.emplace_back(i, r.size());
+        if (t[i].kind == SqlTokenKind::QuotedName && text.front() == '[' && t[i].terminated) {
+            r += QuoteIdentifier(UnquoteName(text));
             continue;
-        } else if (IsWordChar(c)) {
-            while (end < n && IsWordChar(sql[end])) ++end;
-            const std::string_view word = sql.substr(i, end - i);
-            if (SameText(word, "VARCHAR") || SameText(word, "NVARCHAR") || SameText(word, "VARBINARY")) {
-                r.append(word);
-                const std::size_t max = MaxLengthEnd(sql, end);
-                i = max == std::string_view::npos ? end : max;
+        }
+        if (t.IsWord(i, "VARCHAR") || t.IsWord(i, "NVARCHAR") || t.IsWord(i, "VARBINARY")) {
+            r.append(text);
+            if (const std::size_t max = MaxLengthEnd(t, i); max != std::string_view::npos) i = max;
+            continue;
+        }
+        if (t.IsWord(i, "IDENTITY")) {
+            const std::size_t seedEnd = IdentitySeedEnd(t, i);
+            std::size_t type = 1;
+            if (back(1) && t.IsWord(back(1)->first, "NULL") && back(2) && t.IsWord(back(2)->first, "NOT"))
+                type = 3;
+            if (seedEnd != std::string_view::npos && back(type) && t.IsWord(back(type)->first, "INT")) {
+                r.replace(back(type)->second, 3, "INTEGER");
+                written.pop_back();
+                i = seedEnd;
                 continue;
             }
-            if (SameText(word, "IDENTITY")) {
-                const std::size_t seedEnd = IdentitySeedEnd(sql, end);
-                std::size_t typeEnd = r.size();
-                if (const std::size_t nul = TrailingWord(r, typeEnd, "NULL"); nul != std::string::npos)
-                    if (const std::size_t notAt = TrailingWord(r, nul, "NOT"); notAt != std::string::npos)
-                        typeEnd = notAt;
-                const std::size_t type = TrailingWord(r, typeEnd, "INT");
-                if (seedEnd != std::string_view::npos && type != std::string::npos) {
-                    r.replace(type, 3, "INTEGER");
-                    i = seedEnd;
-                    continue;
-                }
-            }
         }
-        r.append(sql.substr(i, end - i));
-        i = end;
+        r.append(text);
     }
 
     // SELECT TOP n ... (n digits, optionally in parentheses)
-    std::size_t p = 0;
-    auto skipBlanks = [&] {
-        while (p < r.size() && IsBlank(r[p])) ++p;
-    };
-    auto word = [&](std::string_view w) {
-        if (r.size() - p < w.size() || !SameText(std::string_view(r).substr(p, w.size()), w)) return false;
-        if (p + w.size() < r.size() && !IsBlank(r[p + w.size()]) && r[p + w.size()] != '(') return false;
-        p += w.size();
-        return true;
-    };
-    skipBlanks();
-    if (!word("SELECT")) return r;
-    const std::size_t topStart = p;
-    skipBlanks();
-    if (!word("TOP")) return r;
-    skipBlanks();
-    const bool paren = p < r.size() && r[p] == '(';
-    if (paren) ++p;
-    const std::size_t digits = p;
-    while (p < r.size() && std::isdigit(static_cast<unsigned char>(r[p]))) ++p;
-    const std::string count = r.substr(digits, p - digits);
-    if (count.empty() || (paren && (p >= r.size() || r[p++] != ')'))) return r;
-    std::string rest = r.substr(p);
-    while (!rest.empty() && (IsBlank(rest.back()) || rest.back() == ';')) rest.pop_back();
-    return r.substr(0, topStart) + rest + " LIMIT " + count;
+    const SqlTokens head(r);
+    const std::size_t select = head.NextSignificant(0);
+    if (!head.IsWord(select, "SELECT")) return r;
+    const std::size_t top = NextWord(head, select, "TOP");
+    if (top == std::string_view::npos) return r;
+    std::size_t count = head.NextSignificant(top + 1);
+    const bool paren = head.IsOperator(count, "(");
+    if (paren) count = head.NextSignificant(count + 1);
+    if (count >= head.Count() || head[count].kind != SqlTokenKind::Number ||
+        head.Text(count).find_first_not_of("0123456789") != std::string_view::npos)
+        return r;
+    std::size_t last = count;
+    if (paren && (last = NextOperator(head, count, ")")) == std::string_view::npos) return r;
+    const std::string_view rest = StatementBody(std::string_view(r).substr(head[last].end));
+    return r.substr(0, head[select].end) + std::string(rest) + " LIMIT " + std::string(head.Text(count));
 }
 
 // The parts of a dotted name as SQL Server writes it: [bracketed] ("]" doubled), "quoted"
@@ -184,7 +137,9 @@ std::vector<std::string> ParseName(std::string_view s, std::size_t& end) {
         std::string part;
         const char c = s[i];
         if (c == '[' || c == '"') {
-            part = Unquote(s, i, c == '[' ? ']' : '"', i);
+            const SqlToken quoted = LexSqlToken(s, i);
+            part = UnquoteName(s.substr(i, quoted.end - i));
+            i = quoted.end;
         } else {
             while (i < s.size() && !IsBlank(s[i]) && s[i] != '.' && s[i] != '(' && s[i] != ';' && s[i] != ',')
                 part += s[i++];
@@ -280,33 +235,18 @@ std::pair<std::string, std::string> SchemaAndTable(const std::vector<std::string
 
 // The items of a list at its commas outside quotes and parentheses, trimmed.
 std::vector<std::string> SplitTopLevel(std::string_view s) {
+    const SqlTokens t(StatementBody(s));
     std::vector<std::string> items;
-    std::string item;
+    std::size_t begin = 0;
     int depth = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        std::size_t end = i + 1;
-        if (c == '\'' || c == '"') {
-            Unquote(s, i, c, end);
-        } else if (c == '[') {
-            Unquote(s, i, ']', end);
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            items.emplace_back(rtl::Trim(item));
-            item.clear();
-            i = end;
-            continue;
-        }
-        item.append(s.substr(i, end - i));
-        i = end;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")")) --depth;
+        if (depth != 0 || !t.IsOperator(i, ",")) continue;
+        items.emplace_back(rtl::Trim(t.Sql().substr(begin, t[i].begin - begin)));
+        begin = t[i].end;
     }
-    std::string_view last = rtl::Trim(item);
-    while (!last.empty() && last.back() == ';') last = rtl::Trim(last.substr(0, last.size() - 1));
-    items.emplace_back(last);
+    items.emplace_back(rtl::Trim(t.Sql().substr(begin)));
     return items;
 }
 
@@ -420,6 +360,24 @@ private:
     ServerConnection& c_;
     bool was_;
 };
+
+void ServerConnection::Logged(std::string_view sql, const ParamList& params) {
+    if (!Logging()) return;
+    Record(sql, params);
+    LogToFile(sql);
+}
+
+void ServerConnection::LogToFile(std::string_view sql) {
+    const char* file = std::getenv("QZ_SERVER_LOG");
+    if (!file || !*file) return;
+    const int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string entry(sql);
+    entry += '\0';
+    // One write per entry: with O_APPEND, entries of processes writing at once stay whole.
+    [[maybe_unused]] const ssize_t written = ::write(fd, entry.data(), entry.size());
+    ::close(fd);
+}
 
 ServerConnection::ServerConnection(std::string database) : SQLiteConnection(std::move(database)) {
     SetLogging(true);
@@ -598,7 +556,7 @@ std::unique_ptr<Cursor> ServerConnection::StoredAnswer(std::string_view sql, con
     key.CreateParam("k").SetAsString(Key(sql));
     const auto rows = ReadAll(*RunInternal("SELECT answer, error FROM qz_script WHERE statement = :k", key));
     if (rows.empty()) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     if (!rows[0][1].IsNull()) throw Exception(TextOf(rows[0][1]));
     scriptedRows_.reset();
     return RunInternal(TextOf(rows[0][0]), params);
@@ -622,7 +580,7 @@ std::string ServerConnection::ProcedureText(const std::string& name) {
 std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sql, const ParamList& params) {
     const auto st = ParseProcedureStatement(sql);
     if (!st) return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     {
         const Quiet quiet(*this);
         ExecPlain("CREATE TABLE IF NOT EXISTS qz_procedure (schema_name TEXT NOT NULL COLLATE NOCASE, name "
@@ -657,8 +615,12 @@ std::unique_ptr<Cursor> ServerConnection::ProcedureStatement(std::string_view sq
 
 std::unique_ptr<Cursor> ServerConnection::RunServerSql(std::string_view sql, const ParamList& params) {
     const std::string native = NativeText(sql);
-    if (native == sql) return ExecuteNative(sql, params);
-    Record(sql, params);
+    if (native == sql) {
+        // The provider logs the statement it runs as it is; the file has it from here.
+        if (Logging()) LogToFile(sql);
+        return ExecuteNative(sql, params);
+    }
+    Logged(sql, params);
     const Quiet quiet(*this);
     try {
         return NameClientStatement(ExecuteNative(native, params), native, sql);
@@ -744,7 +706,7 @@ std::unique_ptr<Cursor> ServerConnection::Answer(ScriptedAnswer answer) {
 std::unique_ptr<Cursor> ServerConnection::Execute(std::string_view sql, const ParamList& params) {
     RequireNoNul(sql); // before the scripts: the answer must not depend on text the server drops
     if (auto it = statements_.find(Key(sql)); it != statements_.end()) {
-        Record(sql, params);
+        Logged(sql, params);
         return Answer(it->second(params));
     }
     if (auto stored = StoredAnswer(sql, params)) return stored;
@@ -794,7 +756,7 @@ std::vector<Param> ServerConnection::DescribeProcedure(std::string_view name) {
 std::unique_ptr<Cursor> ServerConnection::ExecuteProcedure(std::string_view name, ParamList& params) {
     const std::string key = ProcedureKey(name);
     if (auto it = procedures_.find(key); it != procedures_.end()) {
-        RecordProcedure(name, params);
+        Logged("EXEC " + std::string(name), params);
         return Answer(it->second.body(params));
     }
     if (auto stored = StoredProcedure(key)) return RunStoredProcedure(*stored, name, params);
@@ -867,7 +829,7 @@ std::optional<ServerConnection::StoredSteps> ServerConnection::StoredProcedure(c
 
 std::unique_ptr<Cursor> ServerConnection::RunStoredProcedure(const StoredSteps& procedure,
                                                              std::string_view name, ParamList& params) {
-    RecordProcedure(name, params);
+    Logged("EXEC " + std::string(name), params);
     // The statements see every parameter under its name without "@"; outputs start null.
     ParamList values;
     for (std::size_t i = 0; i < params.Count(); ++i) {
@@ -919,7 +881,7 @@ std::unique_ptr<Cursor> ServerConnection::AlterTableStatement(std::string_view s
     if (h.Is("ADD")) {
         const std::vector<std::string> items = SplitTopLevel(h.Rest());
         if (items.size() < 2) return nullptr;
-        Record(sql, params);
+        Logged(sql, params);
         const Quiet quiet(*this);
         ExecPlain("SAVEPOINT qz_alter");
         try {
@@ -947,7 +909,7 @@ std::unique_ptr<Cursor> ServerConnection::AlterTableStatement(std::string_view s
         const auto [schema, bare] = SchemaAndTable(*name);
         const std::string index = SpatialIndexOn(schema, bare, column->front());
         if (index.empty()) return nullptr;
-        Record(sql, params);
+        Logged(sql, params);
         throw Exception("The index '" + index + "' is dependent on column '" + column->front() +
                         "'. ALTER TABLE DROP COLUMN " + column->front() +
                         " failed because one or more objects access this column.");
@@ -969,7 +931,7 @@ std::unique_ptr<Cursor> ServerConnection::IndexStatement(std::string_view sql, c
     std::optional<std::vector<std::string>> column;
     if (create && (!h.Char('(') || !(column = h.Name()) || column->size() != 1 || !h.Char(')')))
         return nullptr;
-    Record(sql, params);
+    Logged(sql, params);
     {
         const Quiet quiet(*this);
         ExecPlain("CREATE TABLE IF NOT EXISTS qz_spatial_index (schema_name TEXT NOT NULL COLLATE NOCASE, "

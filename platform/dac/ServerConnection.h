@@ -129,6 +129,11 @@ protected:
     virtual std::string NativeText(std::string_view sql) const;
     // The schema a connect by name always attaches, first.
     virtual std::string DefaultSchema() const { return "dbo"; }
+    // A client statement into the statement log; with QZ_SERVER_LOG naming a file, also
+    // appended there, ended by a NUL byte, so that a test can read what a library in another
+    // process sent.
+    void Logged(std::string_view sql, const ParamList& params);
+    static void LogToFile(std::string_view sql);
 
 private:
     struct Procedure {

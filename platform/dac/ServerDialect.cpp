@@ -1,6 +1,7 @@
 #include "platform/dac/ServerDialect.h"
 
 #include "platform/dac/DialectChars.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
@@ -12,26 +13,7 @@ namespace qz::dac {
 
 namespace {
 
-using dialect::Blank;
-using dialect::IdentPart;
-using dialect::IdentStart;
 using dialect::Same;
-
-// End of a quoted run that opens at `i` with `q` (the quote doubled inside).
-std::size_t QuotedEnd(std::string_view s, std::size_t i, char q) {
-    ++i;
-    while (i < s.size()) {
-        if (s[i] == q) {
-            if (i + 1 < s.size() && s[i + 1] == q) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
 
 std::string SqlString(std::string_view s) {
     std::string r = "'";
@@ -188,75 +170,43 @@ std::unique_ptr<Cursor> NameClientStatement(std::unique_ptr<Cursor> cursor, std:
 }
 
 std::string ServerDialectText(std::string_view sql) {
+    const SqlTokens t(sql);
+    const auto isPart = [&](std::size_t i) {
+        return i < t.Count() && (t[i].kind == SqlTokenKind::Word ||
+                                 (t[i].kind == SqlTokenKind::QuotedName && t[i].terminated));
+    };
     std::string r;
     r.reserve(sql.size() + 16);
-    const std::size_t n = sql.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            const std::size_t end = QuotedEnd(sql, i, c);
-            r.append(sql.substr(i, end - i));
-            i = end;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (!isPart(i)) {
+            r.append(t.Text(i));
             continue;
         }
-        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const std::size_t end = std::min(sql.find('\n', i), n);
-            r.append(sql.substr(i, end - i));
-            i = end;
+        // A dotted chain of names, plain or quoted.
+        std::size_t last = i;
+        while (t.IsOperator(last + 1, ".") && isPart(last + 2)) last += 2;
+        if (last > i && t.IsWord(last, "NEXTVAL")) {
+            // The sequence by its name: the quoted parts as they are inside their quotes.
+            std::string name;
+            for (std::size_t k = i; k < last; k += 2)
+                name += (name.empty() ? "" : ".") + UnquoteName(t.Text(k));
+            r += "qz_nextval(" + SqlString(name) + ")";
+            i = last;
             continue;
         }
-        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t close = sql.find("*/", i + 2);
-            const std::size_t end = close == std::string_view::npos ? n : close + 2;
-            r.append(sql.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        const bool wordStart = IdentStart(c) && (i == 0 || !IdentPart(sql[i - 1]));
-        if (!wordStart) {
-            r += c;
-            ++i;
-            continue;
-        }
-        // A dotted chain of plain names.
-        std::size_t end = i;
-        std::size_t lastDot = std::string_view::npos;
-        while (true) {
-            while (end < n && IdentPart(sql[end])) ++end;
-            if (end + 1 < n && sql[end] == '.' && IdentStart(sql[end + 1])) {
-                lastDot = end;
-                ++end;
+        if (last == i && t.IsWord(i, "CONVERT")) {
+            const std::size_t open = t.NextSignificant(i + 1);
+            const std::size_t type = t.NextSignificant(open + 1);
+            const std::size_t comma = t.NextSignificant(type + 1);
+            if (t.IsOperator(open, "(") && type < t.Count() && t[type].kind == SqlTokenKind::Word &&
+                t.IsOperator(comma, ",")) {
+                r += "CONVERT(" + SqlString(t.Text(type)) + ",";
+                i = comma;
                 continue;
             }
-            break;
         }
-        const std::string_view chain = sql.substr(i, end - i);
-        if (lastDot != std::string_view::npos &&
-            Same(sql.substr(lastDot + 1, end - lastDot - 1), "NEXTVAL")) {
-            r += "qz_nextval(" + SqlString(sql.substr(i, lastDot - i)) + ")";
-            i = end;
-            continue;
-        }
-        if (Same(chain, "CONVERT")) {
-            std::size_t p = end;
-            while (p < n && Blank(sql[p])) ++p;
-            if (p < n && sql[p] == '(') {
-                std::size_t q = p + 1;
-                while (q < n && Blank(sql[q])) ++q;
-                std::size_t typeEnd = q;
-                while (typeEnd < n && IdentPart(sql[typeEnd])) ++typeEnd;
-                std::size_t comma = typeEnd;
-                while (comma < n && Blank(sql[comma])) ++comma;
-                if (typeEnd > q && comma < n && sql[comma] == ',') {
-                    r += "CONVERT(" + SqlString(sql.substr(q, typeEnd - q)) + ",";
-                    i = comma + 1;
-                    continue;
-                }
-            }
-        }
-        r.append(chain);
-        i = end;
+        r.append(sql.substr(t[i].begin, t[last].end - t[i].begin));
+        i = last;
     }
     return r;
 }

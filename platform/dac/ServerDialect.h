@@ -15,8 +15,8 @@ struct sqlite3;
 namespace qz::dac {
 
 // CONVERT(type, ...) becomes CONVERT('type', ...); name.NEXTVAL (one or more dotted parts
-// before NEXTVAL) becomes qz_nextval('name'). String literals, quoted identifiers and
-// comments pass unchanged.
+// before NEXTVAL, plain or quoted) becomes qz_nextval('name'), a quoted part by the name
+// inside its quotes. String literals, other quoted identifiers and comments pass unchanged.
 std::string ServerDialectText(std::string_view sql);
 
 // CONVERT('Date', text, 104), TO_DATE(text, 'dd.MM.yyyy') (format letters in any case) and

@@ -1,5 +1,6 @@
 #include "platform/dac/SpatialFunctions.h"
 
+#include "platform/dac/SqlLexer.h"
 #include "platform/dac/SqlText.h"
 
 #include <geos_c.h>
@@ -32,70 +33,6 @@ const Method kMethods[] = {
 };
 
 const char* const kFromText[] = {"STGeomFromText", "STPolyFromText", "STLineFromText", "STPointFromText"};
-
-bool IsWord(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '@' || c == '#' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-std::size_t SkipBlanks(std::string_view s, std::size_t i) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
-    return i;
-}
-
-// End of the quoted text starting at i (quote character q, doubled inside).
-std::size_t QuotedEnd(std::string_view s, std::size_t i, char q) {
-    for (std::size_t j = i + 1; j < s.size(); ++j)
-        if (s[j] == q) {
-            if (j + 1 < s.size() && s[j + 1] == q) {
-                ++j;
-                continue;
-            }
-            return j + 1;
-        }
-    return s.size();
-}
-
-// Where the column name that ends `out` starts: dotted parts, each "..." or a bare word;
-// npos when `out` ends in no name.
-std::size_t OperandStart(const std::string& out) {
-    std::size_t start = out.size();
-    for (;;) {
-        std::size_t p = start;
-        if (p > 0 && out[p - 1] == '"') {
-            // Back to the opening quote; a doubled quote is part of the name.
-            std::size_t j = p - 1;
-            for (;;) {
-                if (j == 0) return std::string::npos;
-                --j;
-                if (out[j] != '"') continue;
-                if (j > 0 && out[j - 1] == '"') {
-                    --j;
-                    continue;
-                }
-                break;
-            }
-            p = j;
-        } else {
-            while (p > 0 && IsWord(out[p - 1])) --p;
-            if (p == start || (out[p] >= '0' && out[p] <= '9')) return std::string::npos;
-        }
-        start = p;
-        if (start > 0 && out[start - 1] == '.')
-            --start;
-        else
-            return start;
-    }
-}
-
-// "name(" at i, letter case ignored: the position behind "(" , else npos.
-std::size_t CallAt(std::string_view s, std::size_t i, std::string_view name) {
-    if (s.size() - i < name.size() || !SameText(s.substr(i, name.size()), name))
-        return std::string_view::npos;
-    const std::size_t j = SkipBlanks(s, i + name.size());
-    if (i + name.size() < s.size() && IsWord(s[i + name.size()])) return std::string_view::npos;
-    return j < s.size() && s[j] == '(' ? j + 1 : std::string_view::npos;
-}
 
 // ---- The functions.
 
@@ -258,107 +195,86 @@ void SetStoredGeometryReader(StoredGeometryReader reader) {
 }
 
 std::string ServerSpatialText(std::string_view sql) {
+    const SqlTokens t(sql);
     std::string out;
     out.reserve(sql.size() + 32);
-    // Paren depths at which a rewritten method call closes.
-    std::vector<int> calls;
+    std::vector<std::size_t> written(t.Count()); // where each token starts in `out`
+    const auto isPart = [&](std::size_t i) {
+        return t[i].kind == SqlTokenKind::Word || (t[i].kind == SqlTokenKind::QuotedName && t[i].terminated);
+    };
+    // "name (" from token i on, the name compared without regard to case: the token of "(".
+    const auto callAt = [&](std::size_t i, std::string_view name) {
+        if (!t.IsWord(i, name)) return std::string_view::npos;
+        std::size_t open = i + 1;
+        while (open < t.Count() && t[open].kind == SqlTokenKind::Blank) ++open;
+        return t.IsOperator(open, "(") ? open : std::string_view::npos;
+    };
+    std::vector<int> calls; // paren depths at which a rewritten method call closes
     int depth = 0;
     bool afterCall = false;
-    const std::size_t n = sql.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = sql[i];
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        written[i] = out.size();
         if (afterCall) {
             afterCall = false;
             // "... ) = 'TRUE'": the method's bit compared with the server's text for it.
-            const std::size_t eq = SkipBlanks(sql, i);
-            if (eq < n && sql[eq] == '=') {
-                const std::size_t k = SkipBlanks(sql, eq + 1);
-                const char* bit = nullptr;
-                std::size_t len = 0;
-                if (n - k >= 6 && SameText(sql.substr(k, 6), "'TRUE'")) {
-                    bit = "1";
-                    len = 6;
-                } else if (n - k >= 7 && SameText(sql.substr(k, 7), "'FALSE'")) {
-                    bit = "0";
-                    len = 7;
-                }
+            std::size_t eq = i;
+            while (eq < t.Count() && t[eq].kind == SqlTokenKind::Blank) ++eq;
+            std::size_t value = eq + 1;
+            while (value < t.Count() && t[value].kind == SqlTokenKind::Blank) ++value;
+            if (t.IsOperator(eq, "=") && value < t.Count() && t[value].kind == SqlTokenKind::String) {
+                const char* bit = SameText(t.Text(value), "'TRUE'")    ? "1"
+                                  : SameText(t.Text(value), "'FALSE'") ? "0"
+                                                                       : nullptr;
                 if (bit) {
                     out += " = ";
                     out += bit;
-                    i = k + len;
+                    i = value;
                     continue;
                 }
             }
         }
-        if (c == '\'' || c == '"' || c == '[') {
-            const std::size_t end = QuotedEnd(sql, i, c == '[' ? ']' : c);
-            out.append(sql.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const std::size_t end = std::min(sql.find('\n', i), n);
-            out.append(sql.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t close = sql.find("*/", i + 2);
-            const std::size_t end = close == std::string_view::npos ? n : close + 2;
-            out.append(sql.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '(') ++depth;
-        if (c == ')') {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")")) {
             if (!calls.empty() && calls.back() == depth) {
                 calls.pop_back();
                 afterCall = true;
             }
             --depth;
         }
-        if (c == '.') {
-            bool done = false;
-            for (const Method& m : kMethods) {
-                const std::size_t open = CallAt(sql, i + 1, m.written);
-                if (open == std::string_view::npos) continue;
-                const std::size_t start = OperandStart(out);
-                if (start == std::string::npos) break;
-                const std::string operand = out.substr(start);
-                out.resize(start);
-                out += m.function;
+        if (t.IsOperator(i, ".") && i > 0 && isPart(i - 1)) {
+            std::size_t open = std::string_view::npos;
+            const char* function = nullptr;
+            for (const Method& m : kMethods)
+                if ((open = callAt(i + 1, m.written)) != std::string_view::npos) {
+                    function = m.function;
+                    break;
+                }
+            if (function) {
+                // The operand: the dotted name that ends just before the method.
+                std::size_t first = i - 1;
+                while (first >= 2 && t.IsOperator(first - 1, ".") && isPart(first - 2)) first -= 2;
+                const std::string operand = out.substr(written[first]);
+                out.resize(written[first]);
+                out += function;
                 out += "(" + operand + ", ";
                 ++depth;
                 calls.push_back(depth);
                 i = open;
-                done = true;
-                break;
+                continue;
             }
-            if (done) continue;
         }
-        if (IsWord(c) && (i == 0 || !IsWord(sql[i - 1]))) {
-            std::size_t end = i;
-            while (end < n && IsWord(sql[end])) ++end;
-            if (SameText(sql.substr(i, end - i), "geometry") && n - end > 2 && sql.substr(end, 2) == "::") {
-                bool done = false;
-                for (const char* f : kFromText) {
-                    const std::size_t open = CallAt(sql, end + 2, f);
-                    if (open == std::string_view::npos) continue;
-                    out += "qz_geometry_fromtext(";
-                    ++depth;
-                    i = open;
-                    done = true;
-                    break;
-                }
-                if (done) continue;
+        if (t.IsWord(i, "geometry") && t.IsOperator(i + 1, "::")) {
+            std::size_t open = std::string_view::npos;
+            for (const char* f : kFromText)
+                if ((open = callAt(i + 2, f)) != std::string_view::npos) break;
+            if (open != std::string_view::npos) {
+                out += "qz_geometry_fromtext(";
+                ++depth;
+                i = open;
+                continue;
             }
-            out.append(sql.substr(i, end - i));
-            i = end;
-            continue;
         }
-        out += c;
-        ++i;
+        out.append(t.Text(i));
     }
     return out;
 }

@@ -48,78 +48,6 @@ std::string UpperAscii(std::string_view s) {
     return r;
 }
 
-namespace {
-
-bool IsNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Position just past a quoted run that starts at i with `close` as its end character
-// (a doubled `close` stays inside).
-std::size_t SkipQuoted(std::string_view s, std::size_t i, char close) {
-    ++i;
-    while (i < s.size()) {
-        if (s[i] == close) {
-            if (i + 1 < s.size() && s[i + 1] == close && close != ']') {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return s.size();
-}
-
-} // namespace
-
-std::vector<std::string> ScanParamNames(std::string_view s) {
-    std::vector<std::string> names;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        char c = s[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            i = SkipQuoted(s, i, c);
-        } else if (c == '[') {
-            i = SkipQuoted(s, i, ']');
-        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-            std::size_t e = s.find('\n', i);
-            i = e == std::string_view::npos ? s.size() : e;
-        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            std::size_t e = s.find("*/", i + 2);
-            i = e == std::string_view::npos ? s.size() : e + 2;
-        } else if (c == ':') {
-            if (i + 1 < s.size() && (s[i + 1] == ':' || s[i + 1] == '=')) {
-                i += 2;
-                continue;
-            }
-            std::size_t j = i + 1;
-            while (j < s.size() && IsNameChar(s[j])) ++j;
-            if (j > i + 1) {
-                std::string_view name = s.substr(i + 1, j - i - 1);
-                bool seen = false;
-                for (auto& n : names) seen = seen || SameText(n, name);
-                if (!seen) names.emplace_back(name);
-            }
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return names;
-}
-
-std::string QuoteIdentifier(std::string_view name) {
-    std::string r = "\"";
-    for (char c : name) {
-        if (c == '"') r += '"';
-        r += c;
-    }
-    r += '"';
-    return r;
-}
-
 std::vector<std::string> SplitQualifiedName(std::string_view name) {
     const auto refuse = [&](const char* why) -> void {
         throw Exception("Invalid name '" + std::string(name) + "': " + why);
@@ -129,22 +57,10 @@ std::vector<std::string> SplitQualifiedName(std::string_view name) {
     while (true) {
         std::string part;
         if (i < name.size() && (name[i] == '"' || name[i] == '[')) {
-            // Inside brackets only a doubled ] is an escape; inside double quotes a doubled ".
-            const char close = name[i] == '"' ? '"' : ']';
-            ++i;
-            while (true) {
-                if (i == name.size()) refuse("unterminated quote");
-                if (name[i] == close) {
-                    if (i + 1 < name.size() && name[i + 1] == close) {
-                        part += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                part += name[i++];
-            }
+            const SqlToken quoted = LexSqlToken(name, i);
+            if (!quoted.terminated) refuse("unterminated quote");
+            part = UnquoteName(name.substr(i, quoted.end - i));
+            i = quoted.end;
             if (i < name.size() && name[i] != '.') refuse("text after a quoted part");
         } else {
             const std::size_t dot = std::min(name.find('.', i), name.size());
@@ -181,28 +97,6 @@ std::string NormaliseStatement(std::string_view sql) {
     }
     while (!r.empty() && (r.back() == ';' || r.back() == ' ')) r.pop_back();
     return r;
-}
-
-std::string_view StatementBody(std::string_view s) {
-    std::size_t end = 0; // just past the last character that belongs to the statement
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            i = SkipQuoted(s, i, c == '[' ? ']' : c);
-            end = i;
-        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-            const std::size_t e = s.find('\n', i);
-            i = e == std::string_view::npos ? s.size() : e;
-        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            const std::size_t e = s.find("*/", i + 2);
-            i = e == std::string_view::npos ? s.size() : e + 2;
-        } else {
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != ';') end = i + 1;
-            ++i;
-        }
-    }
-    return s.substr(0, end);
 }
 
 void RequireNoNul(std::string_view sql) {

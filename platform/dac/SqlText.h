@@ -1,6 +1,8 @@
 #pragma once
-// SQL text as the datasets hold it: a list of lines, the ":name" parameters found in it,
-// quoted identifiers and the normal form under which the server stand-in files statements.
+// SQL text as the datasets hold it: a list of lines, qualified table names and the normal
+// form under which the server stand-in files statements. What a statement holds is read
+// through the lexer (SqlLexer.h).
+#include "platform/dac/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 #include <string>
 #include <string_view>
@@ -26,13 +28,6 @@ private:
     std::vector<std::string> lines_;
 };
 
-// The ":name" parameters of a statement in order of first appearance, each once (compared
-// without regard to case). String literals, quoted identifiers, comments, "::" and ":=" are
-// skipped. Names may start with a digit (":1").
-std::vector<std::string> ScanParamNames(std::string_view sql);
-
-// A name in double quotes with inner quotes doubled.
-std::string QuoteIdentifier(std::string_view name);
 // The parts of a dotted name without their quotes ("a"".b".[c]]d]: a".b and c]d). A part is
 // "..." (a doubled " inside stands for one), [...] (a doubled ] inside stands for one) or
 // bare text up to the next dot. Throws for a name that is not all parts: an unterminated
@@ -42,9 +37,6 @@ std::vector<std::string> SplitQualifiedName(std::string_view name);
 std::string QuoteQualifiedName(std::string_view name);
 // Runs of white space as one blank, no leading or trailing blanks, no trailing ";".
 std::string NormaliseStatement(std::string_view sql);
-// The statement without what may follow its last token (blanks, comments, ";"), so that
-// it can be wrapped as a subquery.
-std::string_view StatementBody(std::string_view sql);
 // Throws for SQL holding a NUL character: SQLite would end the text there and silently
 // drop the rest.
 void RequireNoNul(std::string_view sql);

@@ -21,7 +21,7 @@ struct FeatureClass {
 
 // The rows of a metadata table: each row's fields by name, as text.
 std::vector<std::map<std::string, std::string>> MetadataRows(gdo::GDatabase& db, const std::string& table) {
-    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, table);
+    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, "SELECT * FROM " + SqlName(table));
     ole::ComPtr<gdo::GFields> gfields;
     CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
     const std::vector<FieldInfo> fields = ReadFields(*gfields);

@@ -70,7 +70,7 @@ ole::ComPtr<gdo::GDatabase> OpenOracle(const std::string& entry, const std::stri
 }
 
 std::vector<std::map<std::string, std::string>> Rows(gdo::GDatabase& db, const std::string& table) {
-    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, table);
+    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, "SELECT * FROM " + SqlName(table));
     ole::ComPtr<gdo::GFields> gfields;
     CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
     const std::vector<FieldInfo> fields = ReadFields(*gfields);
@@ -188,7 +188,7 @@ long CopyRecords(gdo::GDatabase& source, gdo::GDatabase& target, const std::stri
     ole::ComPtr<gdo::GFields> fromFields;
     CheckGdo(from->get_GFields(fromFields.out()), "GRecordset.GFields");
     const std::vector<FieldInfo> columns = ReadFields(*fromFields);
-    ole::ComPtr<gdo::GRecordset> to = OpenRecordset(target, StoreName(name));
+    ole::ComPtr<gdo::GRecordset> to = OpenRecordset(target, "SELECT * FROM " + SqlName(StoreName(name)));
     ole::ComPtr<gdo::GFields> toFields;
     CheckGdo(to->get_GFields(toFields.out()), "GRecordset.GFields");
     long count = 0;
@@ -207,7 +207,7 @@ long CopyRecords(gdo::GDatabase& source, gdo::GDatabase& target, const std::stri
 }
 
 void PrintClass(gdo::GDatabase& db, const std::string& name) {
-    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, name);
+    ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, "SELECT * FROM " + SqlName(name));
     ole::ComPtr<gdo::GFields> gfields;
     CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
     const std::vector<FieldInfo> fields = ReadFields(*gfields);
@@ -534,6 +534,13 @@ int RunOracleStore(const std::vector<std::string>& args) {
     try {
         ole::ComPtr<gdo::GDatabase> source = OpenDataFile(o.file, true);
         const std::vector<std::string> classes = FeatureClasses(*source);
+        // An Oracle store reads the part of a table's name before a dot as its owner: such a
+        // class would land in another table than its own. Refused before the store is touched.
+        for (const std::string& name : classes)
+            if (name.find('.') != std::string::npos)
+                throw MainJobError("the feature class '" + name +
+                                   "' cannot be copied: an Oracle store reads the part of a name before a "
+                                   "'.' as the table's owner");
         if (o.relational) {
             RunRelational(o, *source, classes);
             return 0;

@@ -70,7 +70,7 @@ public:
         ComPtr<IDispatch> pipe;
         ole::OleCheck(connection->raw_CreateOriginatingPipe(pipe.out()));
         auto originating = Need<gmapi::OriginatingPipe>(pipe.get(), "originating pipe");
-        ole::OleCheck(originating->put_Table(ole::Bstr(Ziel.Name).get()));
+        ole::OleCheck(originating->put_Table(ole::Bstr(PipeTable(Ziel.Name)).get()));
         ole::OleCheck(originating->put_GeometryFieldName(ole::Bstr("GEOMETRY").get()));
         ole::OleCheck(originating->get_OutputRecordset(FRecordset.out()));
         if (!FRecordset) throw Exception("Objektklasse " + Ziel.Name + " kann nicht geöffnet werden");

@@ -264,6 +264,14 @@ TEST_F(AccessRecordSetTest, EdgesOfTheCursor) {
     TGFieldQZ& geometry = F(*empty, "Geometry");
     EXPECT_FALSE(geometry.CanCache());
     EXPECT_EQ(geometry.SQLWhere(), "ID > 100");
+    // Only the statement's own WHERE gives the condition: not one inside a literal, nor the
+    // ordering after it.
+    ole::ComPtr<TGRecordSetADO> literal =
+        Rs("SELECT * FROM Grenzpunkte WHERE Nummer <> ' WHERE x' ORDER BY ID");
+    EXPECT_EQ(F(*literal, "Geometry").SQLWhere(), "Nummer <> ' WHERE x'");
+    ole::ComPtr<TGRecordSetADO> none = Rs("SELECT * FROM Grenzpunkte ORDER BY ' WHERE '");
+    EXPECT_TRUE(F(*none, "Geometry").CanCache());
+    EXPECT_EQ(F(*none, "Geometry").SQLWhere(), "");
     empty->Close();
     EXPECT_EQ(ErrorOf([&] { empty->Close(); }), cRecordSetGeschlossen);
     EXPECT_EQ(ErrorOf([&] { empty->Update(); }), cRecordSetClosed);

@@ -9,17 +9,22 @@
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GTableDefsQZ.h"
+#include "core/SQLNames.h"
 #include "core/ServerSettings.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "platform/dac/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPMisleadingFile.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/fixtures/hostile/HostileNames.h"
+#include "tests/support/QuotedNames.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -129,6 +134,120 @@ TEST_F(GPHostileFilesTest, ATriggerLoadingALibraryStopsTheWriteAndLogsNothing) {
     db->Close();
     EXPECT_EQ(Sql("SELECT group_concat(name) FROM parcels"), "a\n");
     EXPECT_EQ(Sql("SELECT count(*) FROM GM_MODIFICATIONLOG"), "0\n");
+}
+
+// ---- Classes named to be read as SQL.
+
+// The window of the filter: the rectangle from (xmin, ymin) to (xmax, ymax) as a blob.
+Variant Window(double xmin, double ymin, double xmax, double ymax) {
+    GeometryBlobWriter w;
+    w.WriteType(BlobGeometryType::Polygon);
+    w.WriteCount(5);
+    w.WriteXYZ(xmin, ymin, 0.0);
+    w.WriteXYZ(xmax, ymin, 0.0);
+    w.WriteXYZ(xmax, ymax, 0.0);
+    w.WriteXYZ(xmin, ymax, 0.0);
+    w.WriteXYZ(xmin, ymin, 0.0);
+    return Variant::FromBytes(w.Bytes().data(), w.Size());
+}
+
+class GPHostileNamesFile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<test::GPFolder>();
+        gpkg_ = folder_->Dir() + "names.gpkg";
+        test::WriteHostileGeoPackage(gpkg_, test::HostileClasses());
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+    void SetUp() override {
+        ServerSettings().DoDummyCS = false;
+        db_ = ole::MakeComObject<TGeoPackage>();
+        db_->OpenDatabase(gpkg_, Variant(), Variant::FromBool(true), Variant(), Variant());
+        db_->Connection().SetLogging(true);
+    }
+    void TearDown() override { ServerSettings() = TServerSettings{}; }
+
+    // The position of the class in the file, from 1: its points lie at (k, k) and (k, k + 0.5).
+    static std::size_t Position(const test::HostileClass& c) {
+        for (std::size_t k = 0; k < test::HostileClasses().size(); ++k)
+            if (test::HostileClasses()[k].name == c.name) return k + 1;
+        return 0;
+    }
+    // The labels of the rows a request reads, or the message it is refused with.
+    std::string Read(const std::string& request, const Variant& op = Variant(),
+                     const Variant& window = Variant(), const Variant& geometry = Variant()) {
+        try {
+            ComPtr<gdo::GRecordset> rs =
+                db_->OpenRecordset(request, Variant(), Variant(), op, window, geometry);
+            auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
+            if (!gp) return "not a GeoPackage recordset";
+            std::string labels;
+            for (; !gp->Get_EOF(); gp->MoveNext()) {
+                const int32_t i = gp->Fields()->IndexOfName("label");
+                labels += (i < 0 ? std::string("?")
+                                 : Text(gp->Fields()->At(static_cast<std::size_t>(i))->GetValue())) +
+                          "|";
+            }
+            return labels;
+        } catch (const std::exception& e) {
+            return std::string("refused: ") + e.what();
+        }
+    }
+
+    static std::unique_ptr<test::GPFolder> folder_;
+    static std::string gpkg_;
+    ComPtr<TGeoPackage> db_;
+};
+
+std::unique_ptr<test::GPFolder> GPHostileNamesFile::folder_;
+std::string GPHostileNamesFile::gpkg_;
+
+class GPHostileNamesTest : public GPHostileNamesFile,
+                           public ::testing::WithParamInterface<test::HostileClass> {};
+
+// Each class read as gmhost reads it (its name quoted in a SELECT), whole, with a condition,
+// through a window that holds its points and one that holds none: its own rows, never the
+// rows of a table named as its statement; and no statement holds the name or the geometry
+// column's name but as a quoted identifier.
+TEST_P(GPHostileNamesTest, AClassReadsItsOwnRowsAndItsNameReachesSQLiteOnlyQuoted) {
+    const test::HostileClass& c = GetParam();
+    const std::string source = "SELECT * FROM " + dac::QuoteIdentifier(c.name);
+    const std::string own = c.name + "#1|" + c.name + "#2|";
+    const auto k = static_cast<double>(Position(c));
+    const Variant intersects = Variant::FromI4(3);
+    const Variant geometry = Variant::FromString(c.geometryColumn);
+    EXPECT_EQ(Read(source), own);
+    EXPECT_EQ(Read(source + " WHERE fid >= 2"), c.name + "#2|");
+    EXPECT_EQ(Read(source + " WHERE fid >= 1 ORDER BY fid DESC"), c.name + "#2|" + c.name + "#1|");
+    EXPECT_EQ(Read(source, intersects, Window(k - 0.25, k - 0.25, k + 0.25, k + 0.75), geometry), own);
+    EXPECT_EQ(Read(source + " WHERE fid >= 2", intersects, Window(k - 0.25, k - 0.25, k + 0.25, k + 0.75),
+                   geometry),
+              c.name + "#2|");
+    EXPECT_EQ(Read(source, intersects, Window(k + 0.1, k + 0.1, k + 0.2, k + 0.2), geometry), "");
+    ASSERT_FALSE(db_->Connection().Log().empty());
+    for (const dac::LoggedStatement& s : db_->Connection().Log()) {
+        // A plain name may stand bare; any other only inside quotes.
+        EXPECT_TRUE(IstEinfacherName(c.name) || test::NameOnlyQuoted(s.sql, c.name)) << s.sql;
+        EXPECT_TRUE(IstEinfacherName(c.geometryColumn) || test::NameOnlyQuoted(s.sql, c.geometryColumn))
+            << s.sql;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, GPHostileNamesTest, ::testing::ValuesIn(test::HostileClasses()),
+                         [](const auto& c) { return std::string(c.param.caseName); });
+
+// The tables of the file decide nothing: a request that is a statement is that statement
+// although a table is named as it; a name is that table's name, whatever it holds.
+TEST_F(GPHostileNamesFile, ATableNamedAsAStatementNeverStandsInForIt) {
+    for (const char* statement : {"SELECT * FROM parcels", "select * from PARCELS",
+                                  "SELECT * FROM \"parcels\"", "parcels", " parcels "})
+        EXPECT_EQ(Read(statement), "parcels#1|parcels#2|") << statement;
+    EXPECT_EQ(Read("\"select * from PARCELS\""), "IMPOSTOR|IMPOSTOR|") << "a quoted name is that table's";
+    EXPECT_EQ(Read("SELECT * FROM \"select * from PARCELS\""), "IMPOSTOR|IMPOSTOR|");
+    for (const std::string name : {"t ORDER BY x", "a WHERE b", "DOM\\x.T", "x\"; DROP TABLE y; --", "[a] b"})
+        EXPECT_EQ(Read(name), name + "#1|" + name + "#2|")
+            << "a name given bare reads its own table: " << name;
+    EXPECT_THAT(Read("SELECT * FROM \"t ORDER BY x"), HasSubstr("Unterminated quoted name"));
 }
 
 enum class Outcome { Value, Empty, Refused };

@@ -334,6 +334,13 @@ TEST_F(UtilitiesTest, FeatureClassPipeTakesTheGeometryFieldAndCoordinateSystem) 
     EXPECT_FALSE(rs);
 }
 
+TEST(PipeTable, ANameGoesAsANameUnlessItWouldReadAsAStatement) {
+    EXPECT_EQ(PipeTable("PARZELLE"), "PARZELLE");
+    EXPECT_EQ(PipeTable("t ORDER BY x"), "t ORDER BY x") << "the data server quotes a name itself";
+    EXPECT_EQ(PipeTable("select * from PARZELLE"), "SELECT * FROM \"select * from PARZELLE\"");
+    EXPECT_EQ(PipeTable("WITH\"x"), "SELECT * FROM \"WITH\"\"x\"");
+}
+
 TEST_F(UtilitiesTest, FieldsAreFoundByNameAndGeometryFieldsByType) {
     Workspace();
     std::string geometry;

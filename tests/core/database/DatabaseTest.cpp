@@ -438,15 +438,32 @@ TEST_P(FormatSQL, TouchesKeywordsAndSemicolonsOutsideQuotesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatSQL,
-    ::testing::Values(FormatCase{"PlainName", " parcels ", true, "SELECT * FROM parcels"},
-                      FormatCase{"NoSelectAdded", "parcels", false, "parcels"},
-                      FormatCase{"Keywords", "select a from t where b=1;", true, "SELECT a FROM t WHERE b=1"},
-                      FormatCase{"LiteralKept", "select a from t where n = 'x; from y where'", true,
-                                 "SELECT a FROM t WHERE n = 'x; from y where'"},
-                      FormatCase{"QuotedNameKept", "select \"a;b\" from \"select from\"", false,
-                                 "SELECT \"a;b\" FROM \"select from\""},
-                      FormatCase{"OnlyTheFirst", "select a from (select b from c) where x", false,
-                                 "SELECT a FROM (select b from c) WHERE x"}),
+    ::testing::Values(
+        FormatCase{"PlainName", " parcels ", true, "SELECT * FROM parcels"},
+        FormatCase{"NoSelectAdded", "parcels", false, "parcels"},
+        FormatCase{"Keywords", "select a from t where b=1;", true, "SELECT a FROM t WHERE b=1"},
+        FormatCase{"LiteralKept", "select a from t where n = 'x; from y where'", true,
+                   "SELECT a FROM t WHERE n = 'x; from y where'"},
+        FormatCase{"QuotedNameKept", "select \"a;b\" from \"select from\"", false,
+                   "SELECT \"a;b\" FROM \"select from\""},
+        FormatCase{"OnlyTheFirst", "select a from (select b from c) where x", false,
+                   "SELECT a FROM (select b from c) WHERE x"},
+        FormatCase{"TopLevelKeywordsOnly", "select (select 1 from u) from t", false,
+                   "SELECT (select 1 from u) FROM t"},
+        FormatCase{"KeywordsAmongLineBreaks", "select\na\nfrom\tt", false, "SELECT\na\nFROM\tt"},
+        FormatCase{"SemicolonInAComment", "select a -- x;\nfrom t;", false, "SELECT a -- x;\nFROM t"},
+        // A name is a name whatever it holds: quoted, never read as SQL.
+        FormatCase{"NameWithABlank", " odd table ", true, "SELECT * FROM \"odd table\""},
+        FormatCase{"NameWithClauses", "t ORDER BY x", true, "SELECT * FROM \"t ORDER BY x\""},
+        FormatCase{"NameWithAStatement", "x\"; DROP TABLE y; --", true,
+                   "SELECT * FROM \"x\"\"; DROP TABLE y; --\""},
+        FormatCase{"QualifiedName", "gis.parcels", true, "SELECT * FROM gis.parcels"},
+        FormatCase{"QualifiedNameWithABlank", "gis.odd table", true, "SELECT * FROM gis.\"odd table\""},
+        FormatCase{"QuotedName", "[select * from t]", true, "SELECT * FROM [select * from t]"},
+        FormatCase{"StatementStaysAStatement", "select * from OWNERS where 1=1", true,
+                   "SELECT * FROM OWNERS WHERE 1=1"},
+        FormatCase{"CommonTableExpression", "with x as (select 1) select * from x", true,
+                   "with x as (select 1) SELECT * FROM x"}),
     [](const auto& fall) { return std::string(fall.param.name); });
 
 // ---- The COM face.

@@ -9,6 +9,7 @@
 #include "platform/gdo/GDatabase.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,13 @@ using ole::Variant;
 const std::vector<std::string> kStore = {
     "CREATE TABLE parcels (id INTEGER PRIMARY KEY, name TEXT, area REAL)",
     "INSERT INTO parcels VALUES (1, 'a', 10), (2, 'b', 20), (3, 'c', 30), (4, 'd', 40), (5, 'e', 50)",
-    "CREATE TABLE empty (id INTEGER PRIMARY KEY, name TEXT)"};
+    "CREATE TABLE empty (id INTEGER PRIMARY KEY, name TEXT)",
+    "CREATE TABLE \"odd table\" (id INTEGER PRIMARY KEY)",
+    "INSERT INTO \"odd table\" VALUES (7)",
+    "CREATE TABLE \"a.b\" (id INTEGER PRIMARY KEY)",
+    "INSERT INTO \"a.b\" VALUES (8)",
+    "CREATE TABLE \"select * from PARCELS\" (id INTEGER PRIMARY KEY)",
+    "INSERT INTO \"select * from PARCELS\" VALUES (9)"};
 
 class RecordSetQZTest : public RecordSetTest {
 protected:
@@ -55,6 +62,46 @@ TEST_F(RecordSetQZTest, APlainTableNameSelectsAllColumnsAndKnowsItsSource) {
     EXPECT_EQ(updatable, VARIANT_TRUE);
     EXPECT_EQ(bookmarkable, VARIANT_TRUE);
 }
+
+struct IdentityCase {
+    const char* name;
+    const char* request;
+    const char* sql;
+    const char* sourceTable;
+    int64_t firstId;
+};
+void PrintTo(const IdentityCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordSetIdentityTest : public RecordSetQZTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+// A request is a name or a statement as its text says, never as the store's tables say; the
+// source table is the name the store knows it by.
+TEST_P(RecordSetIdentityTest, ComesFromTheRequestsTextAlone) {
+    const IdentityCase& c = GetParam();
+    ComPtr<gdo::GRecordset> rs = Open(*db, c.request);
+    auto& base = static_cast<TGRecordSetQZ&>(*rs);
+    EXPECT_EQ(base.SQL(), c.sql);
+    EXPECT_EQ(base.SourceTable(), c.sourceTable);
+    EXPECT_EQ(Number(*rs, "id"), c.firstId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordSetIdentityTest,
+    ::testing::Values(IdentityCase{"NameWithABlank", " odd table ", "SELECT * FROM \"odd table\"",
+                                   "odd table", 7},
+                      IdentityCase{"QuotedName", "SELECT * FROM \"odd table\"", "SELECT * FROM \"odd table\"",
+                                   "odd table", 7},
+                      IdentityCase{"BracketedName", "SELECT * FROM [odd table]", "SELECT * FROM [odd table]",
+                                   "odd table", 7},
+                      IdentityCase{"QuotedNameWithADotStaysQuoted", "SELECT * FROM \"a.b\"",
+                                   "SELECT * FROM \"a.b\"", "\"a.b\"", 8},
+                      IdentityCase{"StatementBesideATableNamedAsIt", "select * from PARCELS",
+                                   "SELECT * FROM PARCELS", "PARCELS", 1},
+                      IdentityCase{"TheTableNamedAsAStatement", "\"select * from PARCELS\"",
+                                   "SELECT * FROM \"select * from PARCELS\"", "select * from PARCELS", 9}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(RecordSetQZTest, ARecordsetOfAReadOnlyStoreIsNotUpdatable) {
     ComPtr<TTestDatabase> ro = OpenStore(file, true);

@@ -45,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT * FROM s.T WHERE x = '\"my T\"'"},
         ReplaceCase{"QuotedTableInLongerQuoted", "SELECT \"my T2\" FROM \"my T\"", "\"my T\"",
                     "SELECT \"my T2\" FROM s.T"},
-        ReplaceCase{"Absent", "SELECT 1", "T", "SELECT 1"}),
+        ReplaceCase{"Absent", "SELECT 1", "T", "SELECT 1"},
+        ReplaceCase{"QualifiedTableAsWritten", R"(SELECT * FROM DOM\x.T WHERE DOM\x.T.a = 1)", R"(DOM\x.T)",
+                    "SELECT * FROM s.T WHERE s.T.a = 1"},
+        ReplaceCase{"UnquotedNameInsideAQuotedOne", R"(SELECT * FROM "DOM\x.T")", R"(DOM\x.T)",
+                    R"(SELECT * FROM "DOM\x.T")"},
+        ReplaceCase{"NameAfterAComment", "SELECT * FROM /* T */T", "T", "SELECT * FROM /* T */s.T"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

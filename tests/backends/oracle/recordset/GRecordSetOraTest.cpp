@@ -247,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"filter", 5, "SDO_FILTER(GEOMETRY,W,'querytype=window') = 'TRUE'", {5, 6, 7}}),
     [](const ::testing::TestParamInfo<WindowCase>& i) { return std::string(i.param.name); });
 
+// The window joins the request's own condition at the statement's top level: a clause word
+// inside a literal cuts nothing, and the ordering stays behind the condition.
+TEST_F(OraRecordSetTest, TheWindowJoinsTheConditionBeforeTheOrdering) {
+    db_->Session().ClearLog();
+    const test::OraWindow w = test::kWindow;
+    auto rs = OpenRs("SELECT * FROM PARCELS WHERE NAME <> ' ORDER BY ' ORDER BY ID DESC", Variant::FromI4(3),
+                     SquareBlob(w.xmin, w.ymin, w.xmax - w.xmin));
+    EXPECT_THAT(
+        Log(), Contains("SELECT ID,NAME,GEOMETRY_A,GEOMETRY_L FROM PARCELS WHERE (NAME <> ' ORDER BY ') AND "
+                        "(SDO_RELATE(GEOMETRY,MDSYS.SDO_GEOMETRY(2003,31256,NULL,MDSYS.SDO_ELEM_INFO_ARRAY(1,"
+                        "1003,3),MDSYS.SDO_ORDINATE_ARRAY(12,12,28,28)),'mask=anyinteract querytype=window') "
+                        "= 'TRUE') ORDER BY ID DESC"));
+    std::vector<int> ordered;
+    for (rs->MoveFirst(); !rs->Get_EOF(); rs->MoveNext())
+        ordered.push_back(VarAlsInteger(Field(*rs, "ID").GetValue()));
+    EXPECT_EQ(ordered, (std::vector<int>{7, 5}));
+}
+
 TEST_F(OraRecordSetTest, WindowNumbersAreTheSameUnderAnyLocaleAndALineGivesNoFilter) {
     rtl::FormatSettings().DecimalSeparator = ',';
     db_->Session().ClearLog();

@@ -17,6 +17,7 @@
 #include "platform/ole/Bstr.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 #include "tests/support/Hex.h"
+#include "tests/support/QuotedNames.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,9 @@ TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
     EXPECT_NE(hr, S_OK);
     EXPECT_EQ(rs.get(), nullptr);
     EXPECT_EQ(Ask("SELECT count(*) FROM dbo.x"), "0");
-    for (const std::string& s : Log(*db_)) EXPECT_EQ(s.find("DROP"), std::string::npos) << s;
+    // The name reaches the server as a quoted identifier or a bound value, never as SQL.
+    for (const dac::LoggedStatement& s : db_->Connection().Log())
+        EXPECT_EQ(test::OutsideQuotedNames(s.sql).find("DROP"), std::string::npos) << s.sql;
 }
 
 TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
@@ -218,6 +221,21 @@ TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionAsAKnownMethod) {
                          "SELECT * FROM  PTS  WHERE (NAME = 'it''s') AND ([GEOM].STIntersects(geometry::"
                          "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE')"));
     EXPECT_EQ(rs->Get_RecordCount(), 1);
+}
+
+// The filter joins the request's own condition at the statement's top level: a clause word
+// inside a literal cuts nothing, and the ordering stays behind the condition.
+TEST_F(RecordSetMSTest, AreaFilterJoinsTheConditionBeforeTheOrdering) {
+    const Variant area = StringAlsVarByteArray(
+        EncodeGeometryBlob({PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 0, 0}}}}));
+    auto rs = OpenRsFiltered("SELECT * FROM PTS WHERE NAME <> ' WHERE ' ORDER BY ID DESC", 3, area);
+    EXPECT_TRUE(
+        LogHolds(*db_, "SELECT * FROM  PTS  WHERE (NAME <> ' WHERE ') AND ([GEOM].STIntersects(geometry::"
+                       "STPolyFromText('POLYGON ((0 0,10 0,10 5,0 5,0 0))',31256))='TRUE') ORDER BY ID DESC"))
+        << testing::PrintToString(Log(*db_));
+    std::vector<int32_t> ids;
+    for (; !rs->Get_EOF(); rs->MoveNext()) ids.push_back(VarAlsInteger(Field(*rs, "ID").GetValue()));
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 1}));
 }
 
 // A spatial filter by each kind of filter geometry: the condition sent, and the rows the

@@ -1,0 +1,1 @@
+SELECT a.GEOM.STIntersects(geometry::STPolyFromText('POLYGON ((0 0,1 0,1 1,0 0))', 31256))='TRUE', N'x', X'0A', @p, ?1, 0x1F, 1e-3 FROM `t` WHERE b <> 2 || c

@@ -1,0 +1,1 @@
+SELECT * FROM parcels WHERE area > 1000 ORDER BY fid
