@@ -4,6 +4,9 @@
 #include "platform/ole/DispatchTable.h"
 #include "platform/ole/Unknown.h"
 
+#include <string>
+#include <string_view>
+
 namespace GMOrvada_TLB {
 
 constexpr GUID LIBID_GMOrvada = MakeGuid("{DEE049E3-103F-11D3-9246-08001704E9DB}");
@@ -12,6 +15,11 @@ constexpr WORD GMOrvadaMinorVersion = 0;
 
 constexpr qz::comserver::TypeLibraryRecord TypeLibrary{
     "GMOrvada", LIBID_GMOrvada, GMOrvadaMajorVersion, GMOrvadaMinorVersion, 1033, "GMOrvada Bibliothek"};
+
+// An interface's help string names its coclass, in the words of the topology library's.
+inline std::string InterfaceHelpString(std::string_view coclass) {
+    return "Dispatch-Schnittstelle fr " + std::string(coclass) + "-Objekt";
+}
 
 // --- The editing commands and the geometry-difference display ---------------------------
 
