@@ -96,6 +96,18 @@ void* TGDatabaseQZ::QueryExtra(REFIID riid) {
     return nullptr;
 }
 
+const ole::InterfaceType& TGDatabaseQZ::DispatchType(const ole::InterfaceType& own) {
+    using namespace QZGDO_TLB;
+    // IOracleMDSYS before IOracleO, which an MDSYS database answers too.
+    static const ole::InterfaceType* const kDatabaseInterfaces[] = {
+        &ole::InterfaceTypeOf<IOracleMDSYS>(), &ole::InterfaceTypeOf<IOracleO>(),
+        &ole::InterfaceTypeOf<IOracleR>(),     &ole::InterfaceTypeOf<IAccess>(),
+        &ole::InterfaceTypeOf<ISQLServer>(),   &ole::InterfaceTypeOf<IGeoPackage>()};
+    for (const ole::InterfaceType* type : kDatabaseInterfaces)
+        if (QueryExtra(type->iid)) return *type;
+    return own;
+}
+
 void TGDatabaseQZ::Abstract() const {
     throw Exception(cAbstract);
 }

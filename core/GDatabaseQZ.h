@@ -266,6 +266,9 @@ protected:
     // interfaces add no members.
     virtual const IID* BackendInterfaceId() const { return nullptr; }
     void* QueryExtra(REFIID riid) override;
+    // The type information of the coclass's interface (ISQLServer, ...) for IGDatabaseQZ's
+    // IDispatch: the most derived database interface the object answers.
+    const ole::InterfaceType& DispatchType(const ole::InterfaceType& own) override;
     // Runs a member's body inside the COM boundary of this object.
     template <class F> HRESULT Boundary(F&& body) {
         return ole::ComBoundary(ProgID(), std::forward<F>(body));

@@ -17,6 +17,7 @@
 #include "host/SortPipe.h"
 #include "host/SpatialQueryPipe.h"
 #include "host/Styles.h"
+#include "platform/gmapi/HostTypeLibraries.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
 #include "platform/registry/Registry.h"
@@ -185,6 +186,7 @@ void RegisterHostClasses() {
         RegisterFactory<TQTComponent>(qtapi::CLSID_cQT, [] { return ole::MakeComObject<TQTComponent>(); });
         for (const HostClass& c : HostClassTable())
             RegisterFactory<IDispatch>(c.clsid, [&c] { return c.create(nullptr); });
+        gmapi::RegisterHostTypeLibraries();
     });
 }
 

@@ -30,8 +30,9 @@ const std::vector<HostClass>& HostClassTable();
 // A new object of the class with that ProgID (letter case ignored), or null.
 ole::ComPtr<IDispatch> CreateHostObject(std::string_view progId, const std::shared_ptr<HostJournal>& journal);
 
-// Registers CoCoordSystem, the tile component QT and the classes above with the process; later calls do
-// nothing. Classes stay registered until the process ends.
+// Registers CoCoordSystem, the tile component QT and the classes above with the process, and
+// makes the host's type libraries known to it (platform/gmapi/HostTypeLibraries.h); later
+// calls do nothing. Classes stay registered until the process ends.
 void RegisterHostClasses();
 
 // Writes the classes' ProgIDs into the current registry where they are missing, so that

@@ -4,6 +4,9 @@
 #include "platform/ole/DispatchTable.h"
 #include "platform/ole/Unknown.h"
 
+#include <string>
+#include <string_view>
+
 namespace GMOrvada_TLB {
 
 constexpr GUID LIBID_GMOrvada = MakeGuid("{DEE049E3-103F-11D3-9246-08001704E9DB}");
@@ -13,12 +16,17 @@ constexpr WORD GMOrvadaMinorVersion = 0;
 constexpr qz::comserver::TypeLibraryRecord TypeLibrary{
     "GMOrvada", LIBID_GMOrvada, GMOrvadaMajorVersion, GMOrvadaMinorVersion, 1033, "GMOrvada Bibliothek"};
 
+// An interface's help string names its coclass, in the words of the topology library's.
+inline std::string InterfaceHelpString(std::string_view coclass) {
+    return "Dispatch-Schnittstelle fr " + std::string(coclass) + "-Objekt";
+}
+
 // --- The editing commands and the geometry-difference display ---------------------------
 
 // Start editing, save the edits, stop editing: Initialize 201, CanEnable 202, Activate 203,
 // Terminate 204.
 struct IOV_StartEdit : IDispatch {
-    QZ_INTERFACE(IOV_StartEdit, IDispatch, "{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B701}");
+    QZ_INTERFACE(IOV_StartEdit, IDispatch, "{266E2587-5945-4ED4-BA8E-D71E76E9A91A}");
     QZ_DISPATCH(IOV_StartEdit);
     virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
     virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
@@ -30,7 +38,7 @@ protected:
 };
 
 struct IOV_SaveEdits : IDispatch {
-    QZ_INTERFACE(IOV_SaveEdits, IDispatch, "{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B702}");
+    QZ_INTERFACE(IOV_SaveEdits, IDispatch, "{65002C30-8C55-4E81-8BB8-FB1AB82D5BC3}");
     QZ_DISPATCH(IOV_SaveEdits);
     virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
     virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
@@ -42,7 +50,7 @@ protected:
 };
 
 struct IOV_StopEdit : IDispatch {
-    QZ_INTERFACE(IOV_StopEdit, IDispatch, "{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B703}");
+    QZ_INTERFACE(IOV_StopEdit, IDispatch, "{F7F803D8-6CCB-4A02-B648-C24A61552118}");
     QZ_DISPATCH(IOV_StopEdit);
     virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListeners) = 0;
     virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
@@ -56,7 +64,7 @@ protected:
 // The geometry-difference display: Deactivate 201, IsDone 202, Initialize 203, CanEnable 204,
 // Activate 205, Terminate 206.
 struct IOVGM_ZeigeDifferenz : IDispatch {
-    QZ_INTERFACE(IOVGM_ZeigeDifferenz, IDispatch, "{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B704}");
+    QZ_INTERFACE(IOVGM_ZeigeDifferenz, IDispatch, "{D1C60AF6-B68E-481C-B3A9-D4AF6DF60D30}");
     QZ_DISPATCH(IOVGM_ZeigeDifferenz);
     virtual HRESULT Initialize(IDispatch* theApplication, IDispatch* theViewListener) = 0;
     virtual HRESULT CanEnable(VARIANT_BOOL* Value) = 0;
@@ -69,10 +77,10 @@ protected:
     ~IOVGM_ZeigeDifferenz() = default;
 };
 
-constexpr CLSID CLSID_OV_StartEdit = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B711}");
-constexpr CLSID CLSID_OV_SaveEdits = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B712}");
-constexpr CLSID CLSID_OV_StopEdit = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B713}");
-constexpr CLSID CLSID_OVGM_ZeigeDifferenz = MakeGuid("{7C41E2A0-5B1D-4E8F-9A63-2F0D18C4B714}");
+constexpr CLSID CLSID_OV_StartEdit = MakeGuid("{03E18024-9BAC-44AE-88FD-CA26470F206E}");
+constexpr CLSID CLSID_OV_SaveEdits = MakeGuid("{4B308FC3-7A11-459A-AF79-CD7BEA94C0C0}");
+constexpr CLSID CLSID_OV_StopEdit = MakeGuid("{E4F02EBC-CA4D-4593-B538-19E4BE37DA84}");
+constexpr CLSID CLSID_OVGM_ZeigeDifferenz = MakeGuid("{C3E110ED-97CB-40B2-B789-9A039A85E321}");
 
 // The commands that hand the selection or the open connections to the outside temporal
 // application: attribute display, selection transfer, view management, time reference.

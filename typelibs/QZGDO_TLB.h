@@ -7,6 +7,7 @@
 #include "platform/gdo/LiteralConversion.h"
 #include "platform/gdo/NativeSpatialQuery.h"
 #include "platform/gdo/Notification.h"
+#include "platform/gdo/PClient.h"
 #include "platform/ole/EnumVariant.h"
 
 namespace QZGDO_TLB {
@@ -15,8 +16,12 @@ constexpr GUID LIBID_QZGDO = MakeGuid("{495AB241-5B64-4206-9637-A858EC8CB677}");
 constexpr WORD QZGDOMajorVersion = 1;
 constexpr WORD QZGDOMinorVersion = 0;
 
-constexpr qz::comserver::TypeLibraryRecord TypeLibrary{"QZGDO",           LIBID_QZGDO, QZGDOMajorVersion,
-                                                       QZGDOMinorVersion, 0x409,       "QZGDO Bibliothek"};
+// It refers to OLE Automation's library and to GeoMedia's client library, which declares the
+// GDO interfaces its own interfaces derive from.
+inline constexpr qz::comserver::TypeLibraryReference References[] = {qz::ole::kStdOle, qz::gdo::PClient};
+
+constexpr qz::comserver::TypeLibraryRecord TypeLibrary{
+    "QZGDO", LIBID_QZGDO, QZGDOMajorVersion, QZGDOMinorVersion, 0x409, "QZGDO Bibliothek", References};
 
 using namespace qz::gdo;
 

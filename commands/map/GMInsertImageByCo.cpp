@@ -19,10 +19,12 @@ void TGMInsertImageByCo::ActivateCommand() {
 }
 
 namespace {
-const comserver::ClassRegistrar insertImage{{.clsid = QZInsertImageByCoord_TLB::CLASS_GMInsertImageByCo,
-                                             .progId = "QZInsertImageByCoord.GMInsertImageByCo",
-                                             .description = "GMInsertImageByCo Objekt",
-                                             .create = comserver::CreatorOf<TGMInsertImageByCo>()}};
+const comserver::ClassRegistrar insertImage{
+    {.clsid = QZInsertImageByCoord_TLB::CLASS_GMInsertImageByCo,
+     .progId = "QZInsertImageByCoord.GMInsertImageByCo",
+     .description = "GMInsertImageByCo Objekt",
+     .create = comserver::CreatorOf<TGMInsertImageByCo>(),
+     .defaultInterface = &ole::InterfaceTypeOf<QZInsertImageByCoord_TLB::IGMInsertImageByCo>()}};
 } // namespace
 
 } // namespace qz

@@ -92,10 +92,12 @@ void TGMVEROdove::TerminateCommand() {
 }
 
 namespace {
-const comserver::ClassRegistrar veroDove{{.clsid = QZVEROdove_TLB::CLASS_GMVEROdove,
-                                          .progId = "QZVEROdove.GMVEROdove",
-                                          .description = "GMVEROdove Objekt",
-                                          .create = comserver::CreatorOf<TGMVEROdove>()}};
+const comserver::ClassRegistrar veroDove{
+    {.clsid = QZVEROdove_TLB::CLASS_GMVEROdove,
+     .progId = "QZVEROdove.GMVEROdove",
+     .description = "GMVEROdove Objekt",
+     .create = comserver::CreatorOf<TGMVEROdove>(),
+     .defaultInterface = &ole::InterfaceTypeOf<QZVEROdove_TLB::IGMVEROdove>()}};
 } // namespace
 
 } // namespace qz

@@ -63,13 +63,16 @@ CreateFunction StandaloneError() {
     };
 }
 
-ClassInfo Row(const QZGDO_TLB::CoClass& coclass, CreateFunction create,
-              ThreadingModel threading = ThreadingModel::Apartment) {
-    return {.clsid = coclass.clsid,
-            .progId = ProgID(coclass),
-            .description = std::string(coclass.name) + " Objekt",
+// A class of the coclass C, whose default interface is I.
+template <const QZGDO_TLB::CoClass& C, class I>
+ClassInfo Row(CreateFunction create, ThreadingModel threading = ThreadingModel::Apartment) {
+    static_assert(qz::ole::IidOf<I>() == C.defaultInterface, "the coclass's default interface");
+    return {.clsid = C.clsid,
+            .progId = ProgID(C),
+            .description = std::string(C.name) + " Objekt",
             .threading = threading,
-            .create = std::move(create)};
+            .create = std::move(create),
+            .defaultInterface = &qz::ole::InterfaceTypeOf<I>()};
 }
 
 struct ClassTable {
@@ -77,33 +80,35 @@ struct ClassTable {
         using namespace QZGDO_TLB;
         auto& module = qz::comserver::ComModule::Instance();
         for (ClassInfo& info : std::vector<ClassInfo>{
-                 Row(EnumQZ, Companion<qz::TEnumQZ>()),                                              // 1
-                 Row(GFieldsQZ, Companion<qz::TGFieldsQZ>()),                                        // 2
-                 Row(GRecordSetsQZ, Companion<qz::TGRecordSetsQZ>()),                                // 3
-                 Row(NotificationQZ, Companion<qz::TNotificationQZ>()),                              // 4
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGDatabase>()),                         // 5
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGTableDefQZ>()),                       // 5
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGRecordSetQZ>()),                      // 5
-                 Row(ExtendedPropertySetQZ, Companion<qz::TEPSGFieldQZ>()),                          // 5
-                 Row(GFieldQZ, Companion<qz::TGFieldQZ>()),                                          // 6
-                 Row(GIndexesQZ, Companion<qz::TGIndexesQZ>()),                                      // 7
-                 Row(GIndexQZ, Companion<qz::TGIndexQZ>()),                                          // 8
-                 Row(GTableDefQZ, Companion<qz::TGTableDefQZ>()),                                    // 9
-                 Row(NativeSpatialQueryQZ, Companion<qz::TNativeSpatialQueryQZ>()),                  // 10
-                 Row(GErrorQZ, StandaloneError()),                                                   // 11
-                 Row(GErrorsQZ, Creatable<qz::TGErrorsQZ>(GErrorsQZ)),                               // 12
-                 Row(GTableDefsQZ, Companion<qz::TGTableDefsQZ>()),                                  // 13
-                 Row(GFieldQZ, Companion<qz::TGFieldVT>()),                                          // 14
-                 Row(GRecordSetQZ, Companion<qz::TGRecordSetVT>()),                                  // 15
-                 Row(GDatabaseQZ, Creatable<qz::TGDatabaseQZ>(GDatabaseQZ)),                         // 16
-                 Row(OracleO, Creatable<qz::TOracleO>(OracleO)),                                     // 18
-                 Row(OracleR, Creatable<qz::TOracleR>(OracleR)),                                     // 20
-                 Row(GDatabaseQZ, Creatable<qz::TGDatabaseADO>(GDatabaseQZ)),                        // 22
-                 Row(Access, Creatable<qz::TAccess>(Access), ThreadingModel::Single),                // 24
-                 Row(LiteralConversionQZ, Creatable<qz::TLiteralConversionQZ>(LiteralConversionQZ)), // 27
-                 Row(SQLServer, Creatable<qz::TSQLServer>(SQLServer)),                               // 29
-                 Row(OracleMDSYS, Creatable<qz::TOracleMDSYS>(OracleMDSYS)),                         // 30
-                 Row(GeoPackage, Creatable<qz::TGeoPackage>(GeoPackage)),                            // 33
+                 Row<EnumQZ, IEnumQZ>(Companion<qz::TEnumQZ>()),                                        // 1
+                 Row<GFieldsQZ, IGFieldsQZ>(Companion<qz::TGFieldsQZ>()),                               // 2
+                 Row<GRecordSetsQZ, IGRecordSetsQZ>(Companion<qz::TGRecordSetsQZ>()),                   // 3
+                 Row<NotificationQZ, INotificationQZ>(Companion<qz::TNotificationQZ>()),                // 4
+                 Row<ExtendedPropertySetQZ, IExtendedPropertySetQZ>(Companion<qz::TEPSGDatabase>()),    // 5
+                 Row<ExtendedPropertySetQZ, IExtendedPropertySetQZ>(Companion<qz::TEPSGTableDefQZ>()),  // 5
+                 Row<ExtendedPropertySetQZ, IExtendedPropertySetQZ>(Companion<qz::TEPSGRecordSetQZ>()), // 5
+                 Row<ExtendedPropertySetQZ, IExtendedPropertySetQZ>(Companion<qz::TEPSGFieldQZ>()),     // 5
+                 Row<GFieldQZ, IGFieldQZ>(Companion<qz::TGFieldQZ>()),                                  // 6
+                 Row<GIndexesQZ, IGIndexesQZ>(Companion<qz::TGIndexesQZ>()),                            // 7
+                 Row<GIndexQZ, IGIndexQZ>(Companion<qz::TGIndexQZ>()),                                  // 8
+                 Row<GTableDefQZ, IGTableDefQZ>(Companion<qz::TGTableDefQZ>()),                         // 9
+                 Row<NativeSpatialQueryQZ, INativeSpatialQueryQZ>(
+                     Companion<qz::TNativeSpatialQueryQZ>()),                                  // 10
+                 Row<GErrorQZ, IGErrorQZ>(StandaloneError()),                                  // 11
+                 Row<GErrorsQZ, IGErrorsQZ>(Creatable<qz::TGErrorsQZ>(GErrorsQZ)),             // 12
+                 Row<GTableDefsQZ, IGTableDefsQZ>(Companion<qz::TGTableDefsQZ>()),             // 13
+                 Row<GFieldQZ, IGFieldQZ>(Companion<qz::TGFieldVT>()),                         // 14
+                 Row<GRecordSetQZ, IGRecordSetQZ>(Companion<qz::TGRecordSetVT>()),             // 15
+                 Row<GDatabaseQZ, IGDatabaseQZ>(Creatable<qz::TGDatabaseQZ>(GDatabaseQZ)),     // 16
+                 Row<OracleO, IOracleO>(Creatable<qz::TOracleO>(OracleO)),                     // 18
+                 Row<OracleR, IOracleR>(Creatable<qz::TOracleR>(OracleR)),                     // 20
+                 Row<GDatabaseQZ, IGDatabaseQZ>(Creatable<qz::TGDatabaseADO>(GDatabaseQZ)),    // 22
+                 Row<Access, IAccess>(Creatable<qz::TAccess>(Access), ThreadingModel::Single), // 24
+                 Row<LiteralConversionQZ, ILiteralConversionQZ>(
+                     Creatable<qz::TLiteralConversionQZ>(LiteralConversionQZ)),            // 27
+                 Row<SQLServer, ISQLServer>(Creatable<qz::TSQLServer>(SQLServer)),         // 29
+                 Row<OracleMDSYS, IOracleMDSYS>(Creatable<qz::TOracleMDSYS>(OracleMDSYS)), // 30
+                 Row<GeoPackage, IGeoPackage>(Creatable<qz::TGeoPackage>(GeoPackage)),     // 33
              })
             module.AddClass(std::move(info));
     }

@@ -28,7 +28,8 @@ const qz::comserver::ClassRegistrar oracleConnectionProperties{
               .description = "OracleConnectionProperties Control",
               .threading = ThreadingModel::Apartment,
               .create = Page<qz::TOracleConnectionPropertiesControl>(qz::cOracleConnectionPropertiesProgID),
-              .control = ControlRegistration{qz::cPageMiscStatus, 1}}};
+              .control = ControlRegistration{qz::cPageMiscStatus, 1},
+              .defaultInterface = &qz::ole::InterfaceTypeOf<IOracleConnectionProperties>()}};
 
 const qz::comserver::ClassRegistrar sqlServerConProp{
     ClassInfo{.clsid = qz::CLSID_SQLServerConProp,
@@ -36,7 +37,8 @@ const qz::comserver::ClassRegistrar sqlServerConProp{
               .description = "SQLServerConProp Control",
               .threading = ThreadingModel::Apartment,
               .create = Page<qz::TSQLServerConPropControl>(qz::cSQLServerConPropProgID),
-              .control = ControlRegistration{qz::cPageMiscStatus, 4}}};
+              .control = ControlRegistration{qz::cPageMiscStatus, 4},
+              .defaultInterface = &qz::ole::InterfaceTypeOf<ISQLServerConProp>()}};
 
 const qz::comserver::ClassRegistrar sqlServerQueryProp{
     ClassInfo{.clsid = qz::CLSID_SQLServerQueryProp,
@@ -44,6 +46,7 @@ const qz::comserver::ClassRegistrar sqlServerQueryProp{
               .description = "SQLServerQueryProp Control",
               .threading = ThreadingModel::Apartment,
               .create = Page<qz::TSQLServerQueryPropControl>(qz::cSQLServerQueryPropProgID),
-              .control = ControlRegistration{qz::cPageMiscStatus, 5}}};
+              .control = ControlRegistration{qz::cPageMiscStatus, 5},
+              .defaultInterface = &qz::ole::InterfaceTypeOf<ISQLServerQueryProp>()}};
 
 } // namespace

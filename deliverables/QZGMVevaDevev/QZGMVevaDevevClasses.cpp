@@ -14,24 +14,28 @@ namespace {
 
 using qz::comserver::ClassInfo;
 
-template <class T> ClassInfo Row(const QZGMVevaDevev_TLB::CoClass& coclass) {
-    return {.clsid = coclass.clsid,
-            .progId = QZGMVevaDevev_TLB::ProgID(coclass),
-            .description = QZGMVevaDevev_TLB::CoClassHelpString(coclass),
+// The class T of the coclass C, whose default interface is I.
+template <class T, const QZGMVevaDevev_TLB::CoClass& C, class I> ClassInfo Row() {
+    static_assert(qz::ole::IidOf<I>() == C.defaultInterface, "the coclass's default interface");
+    return {.clsid = C.clsid,
+            .progId = QZGMVevaDevev_TLB::ProgID(C),
+            .description = QZGMVevaDevev_TLB::CoClassHelpString(C),
             .instancing = qz::comserver::Instancing::MultiInstance,
             .threading = qz::comserver::ThreadingModel::Apartment,
-            .create = qz::comserver::CreatorOf<T>()};
+            .create = qz::comserver::CreatorOf<T>(),
+            .defaultInterface = &qz::ole::InterfaceTypeOf<I>(),
+            .interfaceHelpString = QZGMVevaDevev_TLB::InterfaceHelpString(C)};
 }
 
 struct ClassTable {
     ClassTable() {
         using namespace QZGMVevaDevev_TLB;
         auto& module = qz::comserver::ComModule::Instance();
-        for (ClassInfo& info :
-             std::vector<ClassInfo>{Row<qz::TQZGMBuildLines>(QZGMBuildLines),
-                                    Row<qz::TQZGMBuildIntersections>(QZGMBuildIntersections),
-                                    Row<qz::TQZGMCaptureDifferences>(QZGMCaptureDifferences),
-                                    Row<qz::TQZGMReducePoints>(QZGMReducePoints)})
+        for (ClassInfo& info : std::vector<ClassInfo>{
+                 Row<qz::TQZGMBuildLines, QZGMBuildLines, IQZGMBuildLines>(),
+                 Row<qz::TQZGMBuildIntersections, QZGMBuildIntersections, IQZGMBuildIntersections>(),
+                 Row<qz::TQZGMCaptureDifferences, QZGMCaptureDifferences, IQZGMCaptureDifferences>(),
+                 Row<qz::TQZGMReducePoints, QZGMReducePoints, IQZGMReducePoints>()})
             module.AddClass(std::move(info));
     }
 };

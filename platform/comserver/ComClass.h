@@ -4,7 +4,8 @@
 //   class TSQLServer final : public qz::ole::ComObject<TSQLServer, ISQLServer>, public
 //   qz::comserver::ModuleObject { ... }; const qz::comserver::ClassRegistrar sqlServerClass{{
 //       .clsid = CLSID_SQLServer, .progId = "QZGDO.SQLServer", .description = "SQLServer Objekt",
-//       .create = qz::comserver::CreatorOf<TSQLServer>()}};
+//       .create = qz::comserver::CreatorOf<TSQLServer>(),
+//       .defaultInterface = &qz::ole::InterfaceTypeOf<ISQLServer>()}};
 #include <type_traits>
 
 #include "platform/comserver/ComModule.h"

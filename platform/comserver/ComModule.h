@@ -1,7 +1,8 @@
 #pragma once
 // The COM server part of one library: its class factories, its count of live objects
-// and server locks, and its type-library record. Every library links its own copy, so
-// each library answers DllCanUnloadNow and DllGetClassObject for itself.
+// and server locks, and its type library (the record and the ITypeLib made from it and the
+// classes). Every library links its own copy, so each library answers DllCanUnloadNow and
+// DllGetClassObject for itself and describes its own types.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ struct ControlRegistration {
 // Makes a new object and returns the asked interface of it (AddRef'ed) in *ppv.
 using CreateFunction = std::function<HRESULT(REFIID riid, void** ppv)>;
 
+// A class of the library. Its coclass in the type library is named by the ProgID's last
+// part ("QZGDO.SQLServer": SQLServer), described by `description` and has
+// `defaultInterface` as its default (none when it is not given).
 struct ClassInfo {
     CLSID clsid{};
     std::string progId{};      // "QZGDO.SQLServer"
@@ -38,7 +42,12 @@ struct ClassInfo {
     ThreadingModel threading = ThreadingModel::Apartment;
     CreateFunction create{};
     std::optional<ControlRegistration> control{};
+    const ole::InterfaceType* defaultInterface = nullptr; // &ole::InterfaceTypeOf<ISQLServer>()
+    std::string interfaceHelpString{};                    // the default interface's help string
 };
+
+// The coclass name of a class: its ProgID after the last point.
+std::string CoClassName(const ClassInfo& info);
 
 class TComClassFactory;
 
@@ -56,6 +65,11 @@ public:
 
     void SetTypeLibrary(const comserver::TypeLibraryRecord& record) { typeLibrary_ = record; }
     const std::optional<comserver::TypeLibraryRecord>& TypeLibrary() const { return typeLibrary_; }
+    // The library's ITypeLib: its record, the default interfaces of its classes and one
+    // coclass per CLSID, in the order the classes registered. Null without a record.
+    ole::ComPtr<ITypeLib> MakeTypeLib() const;
+    // The interfaces the type library declares: the classes' default interfaces, once each.
+    std::vector<const ole::InterfaceType*> Interfaces() const;
 
     // Adds one class factory. Several classes may share a coclass: the one added last is
     // the one a client gets.
@@ -104,11 +118,17 @@ struct ClassRegistrar {
     explicit ClassRegistrar(ClassInfo info) { ComModule::Instance().AddClass(std::move(info)); }
 };
 
-// Names the library's type library while it loads: one static instance in its export unit.
-struct TypeLibraryRegistrar {
-    explicit TypeLibraryRegistrar(const comserver::TypeLibraryRecord& record) {
-        ComModule::Instance().SetTypeLibrary(record);
-    }
+// Names the library's type library while it loads and makes it known to the process until
+// the library unloads: one static instance in its export unit.
+class TypeLibraryRegistrar {
+public:
+    explicit TypeLibraryRegistrar(const comserver::TypeLibraryRecord& record);
+    ~TypeLibraryRegistrar();
+    TypeLibraryRegistrar(const TypeLibraryRegistrar&) = delete;
+    TypeLibraryRegistrar& operator=(const TypeLibraryRegistrar&) = delete;
+
+private:
+    DWORD cookie_;
 };
 
 // Adds a registration step while the library loads.

@@ -28,9 +28,15 @@ void RemoveKey(TRegistry& reg, const std::string& path) {
         throw ERegistryException("Failed to delete key " + path);
 }
 
+// The type library's version as its key names it: "major.minor" in hexadecimal.
 std::string VersionText(const TypeLibraryRecord& lib) {
-    return std::to_string(lib.majorVersion) + "." + std::to_string(lib.minorVersion);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x.%x", unsigned(lib.majorVersion), unsigned(lib.minorVersion));
+    return buf;
 }
+
+// OLE Automation's marshaller, which serves every dual and automation-compatible interface.
+constexpr const char* kAutomationProxyStub = "{00020424-0000-0000-C000-000000000046}";
 
 std::string TypeLibKey(const TypeLibraryRecord& lib) {
     return "TypeLib\\" + ole::GuidToString(lib.libid);
@@ -63,6 +69,30 @@ void UnregisterTypeLibrary(TRegistry& reg, const TypeLibraryRecord& lib) {
         RemoveKey(reg, TypeLibKey(lib));
     }
     reg.CloseKey();
+}
+
+std::string InterfaceKey(const ole::InterfaceType& type) {
+    return "Interface\\" + ole::GuidToString(type.iid);
+}
+
+void RegisterInterfaces(TRegistry& reg, const ComModule& module, const TypeLibraryRecord& lib) {
+    for (const ole::InterfaceType* type : module.Interfaces()) {
+        const std::string key = InterfaceKey(*type);
+        WriteKey(reg, key, {{"", type->name}});
+        WriteKey(reg, key + "\\ProxyStubClsid", {{"", kAutomationProxyStub}});
+        WriteKey(reg, key + "\\ProxyStubClsid32", {{"", kAutomationProxyStub}});
+        WriteKey(reg, key + "\\TypeLib", {{"", ole::GuidToString(lib.libid)}, {"Version", VersionText(lib)}});
+    }
+}
+
+void UnregisterInterfaces(TRegistry& reg, const ComModule& module, const TypeLibraryRecord& lib) {
+    for (const ole::InterfaceType* type : module.Interfaces()) {
+        const std::string key = InterfaceKey(*type);
+        const bool ours = reg.OpenKeyReadOnly("\\" + key + "\\TypeLib") && reg.ValueExists("") &&
+                          reg.ReadString("") == ole::GuidToString(lib.libid);
+        reg.CloseKey();
+        if (ours) RemoveKey(reg, key);
+    }
 }
 
 void RegisterClass(TRegistry& reg, const ClassInfo& info, const std::optional<TypeLibraryRecord>& lib,
@@ -109,7 +139,10 @@ HRESULT RegisterServer(const ComModule& module) {
     const std::string libraryPath = module.LibraryPath();
     TRegistry reg(HKey::ClassesRoot);
     try {
-        if (module.TypeLibrary()) RegisterTypeLibrary(reg, *module.TypeLibrary(), libraryPath);
+        if (module.TypeLibrary()) {
+            RegisterTypeLibrary(reg, *module.TypeLibrary(), libraryPath);
+            RegisterInterfaces(reg, module, *module.TypeLibrary());
+        }
     } catch (const std::exception& e) {
         return ReportError(SELFREG_E_TYPELIB, e.what(), SourceOf(module));
     }
@@ -133,7 +166,10 @@ HRESULT UnregisterServer(const ComModule& module) {
         }
     }
     try {
-        if (module.TypeLibrary()) UnregisterTypeLibrary(reg, *module.TypeLibrary());
+        if (module.TypeLibrary()) {
+            UnregisterInterfaces(reg, module, *module.TypeLibrary());
+            UnregisterTypeLibrary(reg, *module.TypeLibrary());
+        }
     } catch (const std::exception& e) {
         return ReportError(SELFREG_E_TYPELIB, e.what(), SourceOf(module));
     }

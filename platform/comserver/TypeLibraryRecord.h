@@ -1,18 +1,11 @@
 #pragma once
-// What the registry records of a library's type library.
-#include <string_view>
-
-#include "platform/ole/OleTypes.h"
+// What the registry records of a library's type library, and the libraries it refers to
+// (qz::ole::TypeLibraryRecord).
+#include "platform/ole/TypeDescription.h"
 
 namespace qz::comserver {
 
-struct TypeLibraryRecord {
-    std::string_view name;
-    GUID libid;
-    WORD majorVersion;
-    WORD minorVersion;
-    LCID locale;
-    std::string_view helpString;
-};
+using ole::TypeLibraryRecord;
+using ole::TypeLibraryReference;
 
 } // namespace qz::comserver

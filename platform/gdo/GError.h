@@ -18,7 +18,7 @@ protected:
 };
 
 struct GErrors : _IGCollection {
-    QZ_INTERFACE(GErrors, _IGCollection, "{6FDAA972-6C36-475C-9E49-70FD876C5174}");
+    QZ_INTERFACE(GErrors, _IGCollection, "{82F5A9E0-7127-11CF-8357-08003601E5F9}");
     QZ_DISPATCH(GErrors);
     virtual HRESULT get_Item(VARIANT index, GError** item) = 0; // DISPID_VALUE; a position
 

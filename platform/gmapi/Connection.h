@@ -15,7 +15,7 @@ inline constexpr LONG kConnectionOpen = 1;
 inline constexpr LONG kConnectionReadWrite = 1;
 
 struct DGMConnection : IDispatch {
-    QZ_INTERFACE(DGMConnection, IDispatch, "{6939A9E7-E4CF-4CAF-A853-2E5D57CBE31B}");
+    QZ_INTERFACE(DGMConnection, IDispatch, "{AEAC3EB0-DACB-11CF-A1A2-08003601D502}");
     QZ_DISPATCH(DGMConnection);
     virtual HRESULT get_ConnectionName(BSTR* value) = 0; // entry 7, member 1
     virtual HRESULT put_ConnectionName(BSTR value) = 0;  // entry 8

@@ -190,6 +190,11 @@ int ComInitializeCount() {
     return tInitCount;
 }
 
+HRESULT LoadServerLibrary(const std::string& path) {
+    Library lib;
+    return LoadLibrary(path, lib);
+}
+
 HRESULT ClsidFromProgId(std::string_view progId, CLSID& clsid) {
     if (!progId.empty() && progId.front() == '{')
         return GuidFromString(progId, clsid) ? S_OK : CO_E_CLASSSTRING;

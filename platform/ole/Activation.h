@@ -62,6 +62,10 @@ namespace qz::ole {
 // The current depth of CoInitialize calls on this thread.
 int ComInitializeCount();
 
+// Loads a server library once per process, as CoGetClassObject does for a class; it stays
+// mapped. CO_E_DLLNOTFOUND or CO_E_ERRORINDLL as there.
+HRESULT LoadServerLibrary(const std::string& path);
+
 // UTF-8 forms of the above.
 HRESULT ClsidFromProgId(std::string_view progId, CLSID& clsid);
 HRESULT ProgIdFromClsid(REFCLSID clsid, std::string& progId);

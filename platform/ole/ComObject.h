@@ -2,7 +2,8 @@
 // ComObject: the base of every COM class here. It counts references, answers
 // QueryInterface for the interfaces it is given and for all their bases, keeps COM's
 // identity rule (IUnknown is always the same pointer) and implements IDispatch of every
-// dual interface from that interface's table (DispatchTable.h).
+// dual interface from that interface's table (DispatchTable.h), type information included
+// (TypeDescription.h).
 //
 //   class TFoo final : public qz::ole::ComObject<TFoo, IFoo, ISupportErrorInfo> {
 //   public:
@@ -16,6 +17,7 @@
 #include "platform/ole/ComPtr.h"
 #include "platform/ole/DispatchTable.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/TypeLibraryCatalogue.h"
 
 #include <atomic>
 #include <type_traits>
@@ -35,12 +37,14 @@ template <class I> class DispatchThunk : public I {
 public:
     HRESULT GetTypeInfoCount(UINT* pctinfo) {
         if (!pctinfo) return E_POINTER;
-        *pctinfo = 0;
+        *pctinfo = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-        if (ppTInfo) *ppTInfo = nullptr;
-        return E_NOTIMPL;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
+        if (!ppTInfo) return E_POINTER;
+        *ppTInfo = nullptr;
+        if (iTInfo != 0) return DISP_E_BADINDEX;
+        return DispatchTypeInfo(DispatchType(InterfaceTypeOf<I>()), ppTInfo);
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) {
         return I::Dispatch().GetIDsOfNames(rgszNames, cNames, rgDispId);
@@ -51,6 +55,13 @@ public:
         return I::Dispatch().Invoke(this, dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo,
                                     puArgErr);
     }
+
+protected:
+    // The interface whose type information this IDispatch gives: I, unless the class answers
+    // for an interface derived from I that adds no members (the database classes give their
+    // coclass's interface, ISQLServer for the IGDatabaseQZ they serve). One override in a
+    // class serves every dual interface it has.
+    virtual const InterfaceType& DispatchType(const InterfaceType& own) { return own; }
 };
 
 template <class I>

@@ -6,14 +6,6 @@ namespace qz::ole::detail {
 
 namespace {
 
-// Member names compare without regard to case, for ASCII and the Latin-1 letters.
-std::string Folded(std::u16string s) {
-    for (char16_t& c : s) {
-        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = char16_t(c + 0x20);
-    }
-    return Utf16ToUtf8(s);
-}
-
 bool Allows(DispKind kind, WORD flags) {
     switch (kind) {
     case DispKind::Method: return flags & DISPATCH_METHOD;
@@ -47,16 +39,25 @@ void FillExcepInfo(EXCEPINFO* excep, HRESULT scode, const std::string& descripti
 
 } // namespace
 
-void DispatchTableCore::Add(std::string_view name, DISPID id, DispKind kind) {
-    meta_.push_back({id, kind});
-    byName_.emplace(Folded(Utf8ToUtf16(name)), id); // a get and a put share name and id
+// Member names compare without regard to case, for ASCII and the Latin-1 letters.
+std::string FoldName(std::u16string_view name) {
+    std::u16string s(name);
+    for (char16_t& c : s) {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = char16_t(c + 0x20);
+    }
+    return Utf16ToUtf8(s);
+}
+
+void DispatchTableCore::Add(std::string_view name, DISPID id, DispKind kind, DispSignature signature) {
+    members_.push_back({std::string(name), id, kind, std::move(signature)});
+    byName_.emplace(FoldName(Utf8ToUtf16(name)), id); // a get and a put share name and id
 }
 
 HRESULT DispatchTableCore::GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) const {
     if (!names || !ids) return E_INVALIDARG;
     if (count == 0) return S_OK;
     HRESULT hr = S_OK;
-    const auto found = names[0] ? byName_.find(Folded(names[0])) : byName_.end();
+    const auto found = names[0] ? byName_.find(FoldName(names[0])) : byName_.end();
     ids[0] = found == byName_.end() ? DISPID_UNKNOWN : found->second;
     if (found == byName_.end()) hr = DISP_E_UNKNOWNNAME;
     // Parameter names are not known by name: arguments go by position.
@@ -83,10 +84,10 @@ int DispatchTableCore::Select(DISPID id, WORD flags, const DISPPARAMS* params, H
         }
     }
     int best = -1;
-    for (std::size_t i = 0; i < meta_.size(); ++i) {
-        const Meta& m = meta_[i];
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const DispMemberInfo& m = members_[i];
         if (m.id != id || !Allows(m.kind, flags)) continue;
-        if (best < 0 || Preference(m.kind) < Preference(meta_[std::size_t(best)].kind)) best = int(i);
+        if (best < 0 || Preference(m.kind) < Preference(members_[std::size_t(best)].kind)) best = int(i);
     }
     if (best < 0) hr = DISP_E_MEMBERNOTFOUND;
     return best;

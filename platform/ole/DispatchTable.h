@@ -85,6 +85,29 @@ private:
     bool unpackFailed_ = false;
 };
 
+// How one parameter of a member travels, as the member's type information describes it.
+struct DispParam {
+    VARTYPE vt;    // the value's type; an [out] parameter is a pointer to one
+    bool in;       // the caller's value reaches the member
+    bool out;      // the member's value reaches the caller (by reference)
+    bool optional; // the caller may leave it out
+};
+
+// A member's parameters as a caller sees them: the value a method or property get leaves
+// in its last [out] parameter is the call's return value, not among the parameters.
+struct DispSignature {
+    std::vector<DispParam> params;
+    VARTYPE result = VT_EMPTY; // VT_EMPTY: no return value
+};
+
+// One member of a table, without its implementation.
+struct DispMemberInfo {
+    std::string name;
+    DISPID id;
+    DispKind kind;
+    DispSignature signature;
+};
+
 namespace detail {
 
 // How one value type travels in a VARIANT.
@@ -259,7 +282,47 @@ template <class A> struct SlotFor {
     static constexpr bool kOut = std::is_pointer_v<A> && !std::is_same_v<A, BSTR> &&
                                  !std::is_same_v<A, LPCOLESTR> &&
                                  !std::is_base_of_v<IUnknown, std::remove_pointer_t<A>>;
+    // The parameter as the slot above unpacks it; `optional` is set by SignatureOf.
+    static constexpr DispParam Describe() {
+        using Slot = Type;
+        if constexpr (std::is_same_v<Slot, VariantIn>)
+            return {VT_VARIANT, true, false, false};
+        else if constexpr (std::is_same_v<Slot, VariantInOut>)
+            return {VT_VARIANT, true, true, false};
+        else if constexpr (kOut)
+            return {OleValue<std::remove_pointer_t<A>>::kVt, false, true, false};
+        else if constexpr (std::is_same_v<Slot, ValueIn<BSTR>>)
+            return {VT_BSTR, true, false, false};
+        else if constexpr (std::is_pointer_v<A>)
+            return {std::is_base_of_v<IDispatch, std::remove_pointer_t<A>> ? VARTYPE(VT_DISPATCH)
+                                                                           : VARTYPE(VT_UNKNOWN),
+                    true, false, false};
+        else
+            return {OleValue<A>::kVt, true, false, false};
+    }
+    // Whether a caller may leave the parameter out when it leaves out every one after it.
+    static constexpr bool kOmittable = std::is_same_v<Type, VariantIn> || std::is_same_v<Type, VariantInOut>;
 };
+
+// The signature InvokeMember unpacks: a trailing [out] parameter of a method or property get
+// is the return value, and trailing VARIANT parameters of a method or property get may be
+// left out (a put always brings its value, its last parameter).
+template <class... A> DispSignature SignatureOf(DispKind kind) {
+    DispSignature s{{SlotFor<A>::Describe()...}, VT_EMPTY};
+    const bool call = kind == DispKind::Method || kind == DispKind::PropertyGet;
+    if (!call) return s;
+    std::vector<bool> omittable{SlotFor<A>::kOmittable...};
+    constexpr std::size_t n = sizeof...(A);
+    if constexpr (n > 0) {
+        using Last = std::tuple_element_t<n - 1, std::tuple<A...>>;
+        if (SlotFor<Last>::kOut) {
+            s.result = s.params.back().vt;
+            s.params.pop_back();
+        }
+    }
+    for (std::size_t i = s.params.size(); i > 0 && omittable[i - 1]; --i) s.params[i - 1].optional = true;
+    return s;
+}
 
 template <class C, class... A> HRESULT InvokeMember(C* self, HRESULT (C::*fn)(A...), DispCall& call) {
     constexpr UINT n = sizeof...(A);
@@ -286,9 +349,11 @@ template <class C, class... A> HRESULT InvokeMember(C* self, HRESULT (C::*fn)(A.
 class DispatchTableCore {
 public:
     HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) const;
+    // The members in table order: the base interface's first, then the interface's own.
+    const std::vector<DispMemberInfo>& Members() const { return members_; }
 
 protected:
-    void Add(std::string_view name, DISPID id, DispKind kind);
+    void Add(std::string_view name, DISPID id, DispKind kind, DispSignature signature);
     // The entry for a call, or -1 with the reason in hr.
     int Select(DISPID id, WORD flags, const DISPPARAMS* params, HRESULT& hr) const;
     // Turns a member's failure into DISP_E_EXCEPTION with the thread's error info in excep.
@@ -296,13 +361,12 @@ protected:
     static HRESULT FromException(std::exception_ptr e, EXCEPINFO* excep);
 
 private:
-    struct Meta {
-        DISPID id;
-        DispKind kind;
-    };
-    std::vector<Meta> meta_;
-    std::unordered_map<std::string, DISPID> byName_; // lower-case names
+    std::vector<DispMemberInfo> members_;
+    std::unordered_map<std::string, DISPID> byName_; // folded names
 };
+
+// A member name folded for comparison: ASCII and Latin-1 letters without regard to case.
+std::string FoldName(std::u16string_view name);
 
 } // namespace detail
 
@@ -311,6 +375,7 @@ template <class I> struct DispEntry {
     DISPID id;
     DispKind kind;
     std::function<HRESULT(I* self, DispCall& call)> invoke;
+    DispSignature signature{};
 };
 
 // A member function bound to its name, dispatch id and kind; becomes an entry of the
@@ -325,9 +390,9 @@ template <class C, class... A> struct DispMember {
     requires std::is_base_of_v<C, I>
     operator DispEntry<I>() const {
         auto f = fn;
-        return {std::string(name), id, kind, [f](I* self, DispCall& call) {
-                    return detail::InvokeMember(static_cast<C*>(self), f, call);
-                }};
+        return {std::string(name), id, kind,
+                [f](I* self, DispCall& call) { return detail::InvokeMember(static_cast<C*>(self), f, call); },
+                detail::SignatureOf<A...>(kind)};
     }
 };
 
@@ -347,7 +412,7 @@ template <class C, class... A>
 DispMember<C, A...> PropPutRef(std::string_view name, DISPID id, HRESULT (C::*fn)(A...)) {
     return {name, id, DispKind::PropertyPutRef, fn};
 }
-// An entry that unpacks its arguments itself.
+// An entry that unpacks its arguments itself; its type information names no parameters.
 template <class I>
 DispEntry<I> Custom(std::string_view name, DISPID id, DispKind kind,
                     std::function<HRESULT(I*, DispCall&)> f) {
@@ -363,8 +428,8 @@ public:
                                                       std::initializer_list<DispEntry<I>> entries) {
         for (const DispEntry<Base>& e : base.Entries()) {
             auto f = e.invoke;
-            AddEntry(
-                {e.name, e.id, e.kind, [f](I* self, DispCall& c) { return f(static_cast<Base*>(self), c); }});
+            AddEntry({e.name, e.id, e.kind,
+                      [f](I* self, DispCall& c) { return f(static_cast<Base*>(self), c); }, e.signature});
         }
         Append(entries);
     }
@@ -394,7 +459,7 @@ private:
         for (const DispEntry<I>& e : entries) AddEntry(e);
     }
     void AddEntry(DispEntry<I> e) {
-        Add(e.name, e.id, e.kind);
+        Add(e.name, e.id, e.kind, e.signature);
         entries_.push_back(std::move(e));
     }
 

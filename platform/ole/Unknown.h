@@ -8,10 +8,12 @@ struct ITypeInfo;
 constexpr IID IID_IUnknown = MakeGuid("{00000000-0000-0000-C000-000000000046}");
 constexpr IID IID_IDispatch = MakeGuid("{00020400-0000-0000-C000-000000000046}");
 
-// Declares an interface's identity inside its struct: its IID and the interface it derives
-// from, which COM objects use to answer QueryInterface for the whole chain.
+// Declares an interface's identity inside its struct: its name and IID and the interface it
+// derives from, which COM objects use to answer QueryInterface for the whole chain and type
+// information to name the interface and its base.
 //   struct IFoo : IDispatch { QZ_INTERFACE(IFoo, IDispatch, "{...}"); virtual HRESULT Bar() = 0; };
 #define QZ_INTERFACE(Self, Base, guidText)                                                                   \
+    static constexpr const char* kInterfaceName = #Self;                                                     \
     static constexpr IID kIid = MakeGuid(guidText);                                                          \
     using InterfaceSelf = Self;                                                                              \
     using InterfaceBase = Base

@@ -13,6 +13,8 @@ list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ErrorInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DispatchTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DispatchCall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypeLibraryCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionPoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Activation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunningObjectTable.cpp

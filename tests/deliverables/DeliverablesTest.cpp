@@ -47,6 +47,16 @@ std::string ReadClassesRoot(const std::string& key) {
     return reg.ReadString("");
 }
 
+// The interface keys that name the type library.
+int InterfacesOf(const std::string& libid) {
+    TRegistry reg(HKey::ClassesRoot);
+    if (!reg.OpenKeyReadOnly("\\Interface")) return 0;
+    int count = 0;
+    for (const std::string& iid : reg.GetKeyNames())
+        count += ReadClassesRoot("\\Interface\\" + iid + "\\TypeLib") == libid;
+    return count;
+}
+
 TEST(DeliverablesTest, ExportExactlyTheFourServerFunctions) {
     const std::set<std::string> four{"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer",
                                      "DllUnregisterServer"};
@@ -74,6 +84,7 @@ TEST_F(DeliverableRegistrationTest, TypeLibraryRecordComesAndGoes) {
         EXPECT_EQ(ReadClassesRoot(key + "\\409\\win32"), path);
         EXPECT_EQ(ReadClassesRoot(key + "\\FLAGS"), "0");
         EXPECT_EQ(ReadClassesRoot(key + "\\HELPDIR"), path.substr(0, path.rfind('/')));
+        EXPECT_GT(InterfacesOf(d.libid), 0);
 
         void* factory = reinterpret_cast<void*>(1);
         EXPECT_EQ(
@@ -84,6 +95,7 @@ TEST_F(DeliverableRegistrationTest, TypeLibraryRecordComesAndGoes) {
 
         ASSERT_EQ(doUnregister(), S_OK);
         EXPECT_FALSE(TRegistry(HKey::ClassesRoot).KeyExists(std::string("\\TypeLib\\") + d.libid));
+        EXPECT_EQ(InterfacesOf(d.libid), 0);
         EXPECT_EQ(doUnregister(), S_OK) << "unregistering what is gone";
         ::dlclose(handle);
     }

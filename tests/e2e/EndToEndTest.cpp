@@ -11,6 +11,8 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ComPtr.h"
+#include "platform/ole/DispatchCall.h"
+#include "platform/ole/TypeInfo.h"
 #include "platform/ole/Variant.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/Calculator.h"
@@ -59,6 +61,7 @@ protected:
         TRegistry reg(HKey::ClassesRoot);
         ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
         ASSERT_TRUE(reg.OpenKey("\\TypeLib", true));
+        ASSERT_TRUE(reg.OpenKey("\\Interface", true));
         before_ = ReadFile(HiveFile("HKEY_LOCAL_MACHINE"));
         exports_ = LoadExports();
         ::SetErrorInfo(0, nullptr);
@@ -81,6 +84,7 @@ TEST_F(EndToEndTest, RegistrationWritesTheStandardKeys) {
         ASSERT_EQ(exports_.doRegister(), S_OK);
     }
     const std::string lib = "\\TypeLib\\" + ole::GuidToString(kTypeLibrary.libid) + "\\1.0";
+    const std::string iface = "\\Interface\\" + ole::GuidToString(ICalculator::kIid);
     struct Case {
         std::string key, name, expected;
     } cases[] = {
@@ -101,6 +105,11 @@ TEST_F(EndToEndTest, RegistrationWritesTheStandardKeys) {
         {lib, "", "QZE2E Bibliothek"},
         {lib + "\\409\\win32", "", path},
         {lib + "\\FLAGS", "", "0"},
+        {iface, "", "ICalculator"},
+        {iface + "\\ProxyStubClsid32", "", "{00020424-0000-0000-C000-000000000046}"},
+        {iface + "\\ProxyStubClsid", "", "{00020424-0000-0000-C000-000000000046}"},
+        {iface + "\\TypeLib", "", ole::GuidToString(kTypeLibrary.libid)},
+        {iface + "\\TypeLib", "Version", "1.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(ClassesValue(c.key, c.name), c.expected) << c.key << " " << c.name;
 
@@ -117,6 +126,46 @@ TEST_F(EndToEndTest, UnregisterRemovesEveryKeyItWrote) {
 
     ComPtr<ICalculator> calc;
     EXPECT_EQ(ole::CreateObject(kCalculatorProgId, calc), CO_E_CLASSSTRING);
+}
+
+TEST_F(EndToEndTest, UnregisterLeavesAnInterfaceKeyAnotherLibraryOwns) {
+    const std::string key = "\\Interface\\" + ole::GuidToString(ICalculator::kIid) + "\\TypeLib";
+    {
+        TRegistry reg(HKey::ClassesRoot);
+        ASSERT_TRUE(reg.OpenKey(key, false));
+        reg.WriteString("", "{5D8E1F2A-7B3C-4E9D-A1F0-3C6B9E2D5A88}");
+    }
+    ASSERT_EQ(exports_.doUnregister(), S_OK);
+    EXPECT_EQ(ClassesValue(key), "{5D8E1F2A-7B3C-4E9D-A1F0-3C6B9E2D5A88}");
+}
+
+// The coclass two classes share is described once, the control as one.
+TEST_F(EndToEndTest, TheTypeLibraryDescribesEachCoclassOnce) {
+    ComPtr<ITypeLib> lib;
+    ASSERT_EQ(LoadRegTypeLib(kTypeLibrary.libid, 1, 0, 0x409, lib.out()), S_OK);
+    std::vector<std::string> types;
+    for (UINT i = 0; i < lib->GetTypeInfoCount(); ++i) {
+        BSTR name = nullptr;
+        BSTR doc = nullptr;
+        ASSERT_EQ(lib->GetDocumentation(INT(i), &name, &doc, nullptr, nullptr), S_OK);
+        types.push_back(ole::Utf8FromBstr(name) + ": " + ole::Utf8FromBstr(doc));
+        SysFreeString(name);
+        SysFreeString(doc);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"ICalculator: Rechner", "Calculator: Calculator Objekt",
+                                               "Plain: Plain Objekt"}));
+    ComPtr<ITypeInfo> plain;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_Plain, plain.out()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(plain->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->wTypeFlags, TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL);
+
+    // A script host creates the shared coclass through it and gets the class registered last.
+    ComPtr<ITypeInfo> calculator;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_Calculator, calculator.out()), S_OK);
+    ComPtr<IDispatch> calc;
+    ASSERT_EQ(calculator->CreateInstance(nullptr, IID_IDispatch, calc.outVoid()), S_OK);
+    EXPECT_EQ(ole::GetProperty(calc.get(), "Name").bstrVal, std::u16string(u"second"));
 }
 
 TEST_F(EndToEndTest, TypedCallsReachTheClassRegisteredLast) {

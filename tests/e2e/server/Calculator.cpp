@@ -59,12 +59,15 @@ public:
 const comserver::ClassRegistrar firstClass{{.clsid = CLSID_Calculator,
                                             .progId = kCalculatorProgId,
                                             .description = "Calculator Objekt",
-                                            .create = comserver::CreatorOf<TCalculatorFirst>()}};
+                                            .create = comserver::CreatorOf<TCalculatorFirst>(),
+                                            .defaultInterface = &ole::InterfaceTypeOf<ICalculator>(),
+                                            .interfaceHelpString = "Rechner"}};
 
 const comserver::ClassRegistrar secondClass{{.clsid = CLSID_Calculator,
                                              .progId = kCalculatorProgId,
                                              .description = "Calculator Objekt",
-                                             .create = comserver::CreatorOf<TCalculator>()}};
+                                             .create = comserver::CreatorOf<TCalculator>(),
+                                             .defaultInterface = &ole::InterfaceTypeOf<ICalculator>()}};
 
 const comserver::ClassRegistrar plainClass{
     {.clsid = CLSID_Plain,
@@ -73,7 +76,8 @@ const comserver::ClassRegistrar plainClass{
      .instancing = comserver::Instancing::SingleInstance,
      .threading = comserver::ThreadingModel::Single,
      .create = comserver::CreatorOf<TPlain>(),
-     .control = comserver::ControlRegistration{kPlainMiscStatus, kPlainToolboxBitmap}}};
+     .control = comserver::ControlRegistration{kPlainMiscStatus, kPlainToolboxBitmap},
+     .defaultInterface = &ole::InterfaceTypeOf<ICalculator>()}};
 
 } // namespace
 } // namespace qz::e2e
