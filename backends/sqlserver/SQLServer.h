@@ -96,6 +96,11 @@ public:
                                                const VARIANT& Options, const VARIANT& SpatialOp,
                                                const VARIANT& SpatialGeometryFilter,
                                                const VARIANT& GeometryFieldName) override;
+    // The in-memory metadata tables, else, with the temporary metadata database, its tables.
+    ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                 const VARIANT& Options, const VARIANT& SpatialOp,
+                                                 const VARIANT& SpatialGeometryFilter,
+                                                 const VARIANT& GeometryFieldName) override;
     // The native spatial query's two-table request, opened by a TGRecordSetMS.
     ole::ComPtr<gdo::GRecordset>
     NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
@@ -156,6 +161,7 @@ private:
     // GetPrimKeyFieldName without its error for a table without a key: empty then.
     std::string FindPrimKey(const std::string& TableName);
     bool PrepareMDTableDef(TGTableDefQZ& TableDef);
+    bool PrepareDummyMDTableDef(TGTableDefQZ& TableDef);
     std::string LogSchema() const;
     std::optional<int32_t> FindModifiedTableID(const std::string& TableName);
     int32_t InsertModifiedTable(const std::string& TableName);

@@ -8,6 +8,7 @@
 #include "core/GFieldsQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/ServerSettings.h"
+#include "host/AccessDataServer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
@@ -32,7 +33,7 @@ protected:
     void TearDown() override { ServerSettings() = TServerSettings{}; }
 
     ComPtr<TGeoPackage> Open(bool readOnly) {
-        ServerSettings().DoDummyCS = false;
+        host::RegisterAccessDataServer();
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
         db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
         return db;
@@ -228,7 +229,7 @@ TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
         test::GPFolder copy;
         const std::string gpkg = copy.Dir() + "seed.gpkg";
         std::filesystem::copy_file(entry.path(), gpkg);
-        ServerSettings().DoDummyCS = false;
+        host::RegisterAccessDataServer();
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
         db->OpenDatabase(gpkg, Variant(), Variant::FromBool(true), Variant(), Variant());
         int values = 0;
