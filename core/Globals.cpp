@@ -191,6 +191,10 @@ ado::Connection& TDummyCS::GetConAccess() {
         con->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" +
                       QuotedValue(FDBName),
                   "Admin", "", 0);
+        // The file lives no longer than this object and no crash is to outlive it: a commit
+        // need not wait for the disk, which opening a store of a hundred classes would
+        // otherwise do a thousand times.
+        con->Execute("PRAGMA synchronous = OFF", nullptr, ado::adExecuteNoRecords);
         FConAccess = std::move(con);
     }
     return *FConAccess;
@@ -202,8 +206,10 @@ template <class Fill> void TDummyCS::WriteRows(const char* Table, Fill&& fill) {
     std::shared_ptr<ado::Recordset> rs = ado::Recordset::Create();
     try {
         rs->SetCursorLocation(con.CursorLocation());
-        rs->Open(std::string("SELECT * FROM ") + Table, con.shared_from_this(), ado::adOpenStatic,
-                 ado::adLockOptimistic, ado::adCmdText);
+        // Every column and no row: the rows are only added to, and a recordset that read the
+        // table whole at each insert would make filling it quadratic.
+        rs->Open(std::string("SELECT * FROM ") + Table + " WHERE 1=0", con.shared_from_this(),
+                 ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdText);
         fill(*rs);
         rs->Close();
         con.CommitTrans();
