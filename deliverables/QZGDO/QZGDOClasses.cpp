@@ -8,6 +8,7 @@
 #include "backends/oracle/OracleMDSYS.h"
 #include "backends/oracle/OracleO.h"
 #include "backends/oracle/OracleR.h"
+#include "backends/sqlserver/GRecordSetOraToSQL.h"
 #include "backends/sqlserver/LiteralConversionQZ.h"
 #include "backends/sqlserver/SQLServer.h"
 #include "core/EnumQZ.h"
@@ -100,6 +101,7 @@ struct ClassTable {
                  Row(OracleR, Creatable<qz::TOracleR>(OracleR)),                                     // 20
                  Row(GDatabaseQZ, Creatable<qz::TGDatabaseADO>(GDatabaseQZ)),                        // 22
                  Row(Access, Creatable<qz::TAccess>(Access), ThreadingModel::Single),                // 24
+                 Row(GRecordSetQZ, Companion<qz::TGRecordSetOraToSQL>()),                            // 26
                  Row(LiteralConversionQZ, Creatable<qz::TLiteralConversionQZ>(LiteralConversionQZ)), // 27
                  Row(SQLServer, Creatable<qz::TSQLServer>(SQLServer)),                               // 29
                  Row(OracleMDSYS, Creatable<qz::TOracleMDSYS>(OracleMDSYS)),                         // 30

@@ -238,8 +238,9 @@ TEST_F(QZGDOTest, EveryDatabaseClassIsCreatedThroughTheRegistryAndAnswersByName)
 
 TEST_F(QZGDOTest, CompanionClassesCreatedAloneFailWithAnError) {
     Register();
-    for (const char* progId : {"QZGDO.GRecordSetsQZ", "QZGDO.GTableDefQZ", "QZGDO.GFieldQZ", "QZGDO.EnumQZ",
-                               "QZGDO.NativeSpatialQueryQZ", "QZGDO.ExtendedPropertySetQZ"}) {
+    for (const char* progId :
+         {"QZGDO.GRecordSetsQZ", "QZGDO.GRecordSetQZ", "QZGDO.GTableDefQZ", "QZGDO.GFieldQZ", "QZGDO.EnumQZ",
+          "QZGDO.NativeSpatialQueryQZ", "QZGDO.ExtendedPropertySetQZ"}) {
         SCOPED_TRACE(progId);
         CLSID clsid{};
         ASSERT_EQ(qz::ole::ClsidFromProgId(progId, clsid), S_OK);
