@@ -638,7 +638,7 @@ void TGDatabaseQZ::InsertModificationLog(int32_t, int32_t, const std::string&) {
 }
 void TGDatabaseQZ::ClearModificationLog(const VARIANT&) {}
 void TGDatabaseQZ::GetMetadata(rtl::TDateTime&, rtl::TDateTime&, rtl::TDateTime&, std::string&, std::string&,
-                               std::string&) {
+                               int32_t&) {
     Abstract();
 }
 std::string TGDatabaseQZ::DateToSQLStr(rtl::TDateTime) {

@@ -162,7 +162,7 @@ public:
     virtual void ClearModificationLog(const VARIANT& Entry);
     virtual void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
                              rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                             std::string& Projekt);
+                             int32_t& Projekt);
     virtual std::string DateToSQLStr(rtl::TDateTime Date);
     virtual void ExecSQL(const std::string& SQL);
     virtual void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field);

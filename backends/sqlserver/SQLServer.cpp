@@ -951,7 +951,7 @@ void TSQLServer::InsertModificationLogOV(const std::string& TableName, const std
 
 void TSQLServer::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
                              rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                             std::string& Projekt) {
+                             int32_t& Projekt) {
     if (!FGetMetadataOV) {
         FGetMetadataOV = CreateMSStoredProc();
         FGetMetadataOV->SetStoredProcName(catalog::kGetMetadata);
@@ -973,7 +973,7 @@ void TSQLServer::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_
     Von_AZ = params.Items(first + 2).AsString();
     Bis_Datum = params.Items(first + 3).AsDateTime();
     Bis_AZ = params.Items(first + 4).AsString();
-    Projekt = params.Items(first + 5).AsString();
+    Projekt = params.Items(first + 5).AsInteger();
     GeomVon_Datum = params.Items(first + 6).AsDateTime();
 }
 

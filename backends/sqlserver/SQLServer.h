@@ -81,7 +81,7 @@ public:
                                  const std::string& Typ, const std::string& Key) override;
     void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
     void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum, rtl::TDateTime& Bis_Datum,
-                     std::string& Von_AZ, std::string& Bis_AZ, std::string& Projekt) override;
+                     std::string& Von_AZ, std::string& Bis_AZ, int32_t& Projekt) override;
     // CONVERT(Date,'dd.mm.yyyy', 104), whatever the process's date format.
     std::string DateToSQLStr(rtl::TDateTime Date) override;
     void ExecSQL(const std::string& SQL) override;
