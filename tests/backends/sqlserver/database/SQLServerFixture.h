@@ -1,8 +1,8 @@
 #pragma once
 // A SQL Server database object over a stand-in server of its own: a fresh registry (the
-// settings at their defaults unless a test asks otherwise, statements logged, the generated coordinate-system
-// catalogue), a fresh server folder with the database "GIS" of server "SRV\INST", the login
-// gis_user / secret whose default schema is "dbo", the metadata tables and the log tables.
+// settings at their defaults, statements logged, the generated coordinate-system catalogue)
+// with the host's Access data server, a fresh server folder with the database "GIS" of server "SRV\INST", the
+// login gis_user / secret whose default schema is "dbo", the metadata tables and the log tables.
 #include "backends/sqlserver/SQLServer.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/ServerSettings.h"
@@ -58,7 +58,6 @@ protected:
         host::RegisterAccessDataServer();
         registry::TRegistry reg(registry::HKey::CurrentUser);
         reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-        if (inMemoryMetadata_) reg.WriteString("DoDummyCS", "False");
         reg.WriteString("Debug", "True");
         reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
         registry::TRegistry ov(registry::HKey::CurrentUser);
@@ -128,9 +127,6 @@ protected:
     std::unique_ptr<dac::ServerConnection> admin_;
     std::string version_ = "15.0.2000.5";
     bool transactionEdit_ = false;
-    // The metadata in the in-memory tables (DoDummyCS off) rather than in the temporary
-    // metadata database, for tests that look into those tables.
-    bool inMemoryMetadata_ = false;
     bool mbrFields_ = false;
 };
 
