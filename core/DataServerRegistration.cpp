@@ -84,12 +84,6 @@ void UnregisterDataServers() {
         const std::string path = std::string(kGdoKey) + "\\" + key;
         if (reg.KeyExists(path)) reg.DeleteKey(path);
     }
-    // The GDO key is shared with the host's own data servers: it goes only when it is empty.
-    if (reg.KeyExists(kGdoKey) && reg.OpenKey(kGdoKey, false)) {
-        const bool empty = reg.GetKeyNames().empty() && reg.GetValueNames().empty();
-        reg.CloseKey();
-        if (empty) reg.DeleteKey(kGdoKey);
-    }
 }
 
 } // namespace qz

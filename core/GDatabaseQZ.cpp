@@ -266,6 +266,7 @@ bool TGDatabaseQZ::TableExists(const std::string& Name) {
 }
 
 void TGDatabaseQZ::Insert_GAliasTable(const std::string& TableType, const std::string& TableName) {
+    if (FDummyCS) return FDummyCS->Insert_GAliasTable(TableType, TableName);
     if (!FVTGAlias) return;
     dac::MemoryTable& t = *FVTGAlias;
     t.Append();
@@ -277,6 +278,9 @@ void TGDatabaseQZ::Insert_GAliasTable(const std::string& TableType, const std::s
 void TGDatabaseQZ::Insert_GFeaturesTable(const std::string& FeatureName, int32_t GeometryType,
                                          const std::string& PrimaryGeometryFieldName,
                                          const std::string& FeatureDescription) {
+    if (FDummyCS)
+        return FDummyCS->Insert_GFeaturesTable(FeatureName, GeometryType, PrimaryGeometryFieldName,
+                                               FeatureDescription);
     if (!FVTGFeatures) return;
     dac::MemoryTable& t = *FVTGFeatures;
     t.Append();
@@ -304,6 +308,7 @@ void TGDatabaseQZ::RegisterGAliases(bool LogTablesExist) {
 }
 
 int32_t TGDatabaseQZ::Insert_FieldLookupTable(const std::string& FeatureName, const std::string& FieldName) {
+    if (FDummyCS) return FDummyCS->Insert_FieldLookupTable(FeatureName, FieldName);
     if (!FVTFieldLookup) return 0;
     dac::MemoryTable& t = *FVTFieldLookup;
     // Rows a client added through a recordset count too, and an id once handed out is never
@@ -322,6 +327,9 @@ int32_t TGDatabaseQZ::Insert_FieldLookupTable(const std::string& FeatureName, co
 void TGDatabaseQZ::Insert_GeomPropTable(int32_t IndexID, bool PrimaryGeometryFlag, int32_t GeometryType,
                                         const std::string& GCoordSystemGUID,
                                         const std::string& FieldDescription) {
+    if (FDummyCS)
+        return FDummyCS->Insert_GeomPropTable(IndexID, PrimaryGeometryFlag, GeometryType, GCoordSystemGUID,
+                                              FieldDescription);
     if (!FVTGeomProp) return;
     dac::MemoryTable& t = *FVTGeomProp;
     t.Append();
@@ -336,6 +344,9 @@ void TGDatabaseQZ::Insert_GeomPropTable(int32_t IndexID, bool PrimaryGeometryFla
 void TGDatabaseQZ::Insert_AttPropTable(int32_t IndexID, bool IsKeyField, const std::string& FieldDescription,
                                        const std::string& FieldFormat, int32_t FieldType,
                                        bool IsFieldDisplayable, int32_t FieldPrecision) {
+    if (FDummyCS)
+        return FDummyCS->Insert_AttPropTable(IndexID, IsKeyField, FieldDescription, FieldFormat, FieldType,
+                                             IsFieldDisplayable, FieldPrecision);
     if (!FVTAttProp) return;
     dac::MemoryTable& t = *FVTAttProp;
     t.Append();
@@ -646,7 +657,7 @@ void TGDatabaseQZ::InsertModificationLog(int32_t, int32_t, const std::string&) {
 }
 void TGDatabaseQZ::ClearModificationLog(const VARIANT&) {}
 void TGDatabaseQZ::GetMetadata(rtl::TDateTime&, rtl::TDateTime&, rtl::TDateTime&, std::string&, std::string&,
-                               std::string&) {
+                               int32_t&) {
     Abstract();
 }
 std::string TGDatabaseQZ::DateToSQLStr(rtl::TDateTime) {
@@ -690,6 +701,23 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenMDRecordset(const std::string& Na
         if (road.table && (this->*road.check)(Name, rewritten))
             return OpenVTRecordset(*road.table, rewritten, Type_, Options, SpatialOp, SpatialGeometryFilter,
                                    GeometryFieldName);
+    }
+    return {};
+}
+
+ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenDummyMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                                const VARIANT& Options,
+                                                                const VARIANT& SpatialOp,
+                                                                const VARIANT& SpatialGeometryFilter,
+                                                                const VARIANT& GeometryFieldName) {
+    if (!FDummyCS) return {};
+    for (auto check : {&TGDatabaseQZ::CheckGAliasSelect, &TGDatabaseQZ::CheckGCoordSystemSelect,
+                       &TGDatabaseQZ::CheckGFeaturesSelect, &TGDatabaseQZ::CheckFieldLookupSelect,
+                       &TGDatabaseQZ::CheckGeomPropSelect, &TGDatabaseQZ::CheckAttPropSelect}) {
+        std::string rewritten;
+        if ((this->*check)(Name, rewritten))
+            return OpenDummyCSRecordset(rewritten, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                        GeometryFieldName);
     }
     return {};
 }

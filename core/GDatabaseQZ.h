@@ -162,7 +162,7 @@ public:
     virtual void ClearModificationLog(const VARIANT& Entry);
     virtual void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
                              rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                             std::string& Projekt);
+                             int32_t& Projekt);
     virtual std::string DateToSQLStr(rtl::TDateTime Date);
     virtual void ExecSQL(const std::string& SQL);
     virtual void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
@@ -257,6 +257,13 @@ protected:
     // A store without both log tables (LogTablesExist false) is read, never changed: no log
     // names, read-only, logging off.
     void RegisterGAliases(bool LogTablesExist);
+    // The temporary metadata database's recordset of the metadata table Name refers to (the
+    // first of the six checks, GAliasTable to AttributeProperties, that recognises it); none
+    // when no check does, or there is no such database.
+    ole::ComPtr<gdo::GRecordset> OpenDummyMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                      const VARIANT& Options, const VARIANT& SpatialOp,
+                                                      const VARIANT& SpatialGeometryFilter,
+                                                      const VARIANT& GeometryFieldName);
     // The metadata tables under their standard names; unless a temporary metadata database
     // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
     void UseStandardMDTables(bool InDummyCS);

@@ -10,7 +10,6 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/SafeArray.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Paths.h"
@@ -97,6 +96,10 @@ public:
         ole::OleCheck(object_->LoadFromFile(ole::Bstr(file).get()));
         ole::OleCheck(object_->GetStoredValues(&values_));
     }
+    void LoadText(std::string_view wkt) {
+        LadeProjektion(*object_, wkt);
+        ole::OleCheck(object_->GetStoredValues(&values_));
+    }
     ole::Variant Value(LONG i) const {
         ole::Variant v;
         ole::OleCheck(SafeArrayGetElement(values_.parray, &i, &v));
@@ -134,27 +137,6 @@ void UpdateOrDrop(ado::Recordset& rs) {
         rs.CancelUpdate();
     }
 }
-
-// A projection file that only this call has, deleted when it goes.
-class TempPrjFile {
-public:
-    explicit TempPrjFile(std::string_view wkt) : path_(rtl::CreateTempFile("Dummy_", ".prj")) {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        const bool written = fd >= 0 && WriteAll(fd, rtl::Utf8ToAnsi(wkt) + "\n");
-        const bool closed = fd >= 0 && ::close(fd) == 0;
-        if (!written || !closed) {
-            ::unlink(path_.c_str());
-            throw EInOutError("Datei \"" + path_ + "\" kann nicht geschrieben werden");
-        }
-    }
-    ~TempPrjFile() { ::unlink(path_.c_str()); }
-    TempPrjFile(const TempPrjFile&) = delete;
-    TempPrjFile& operator=(const TempPrjFile&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 } // namespace
 
@@ -209,6 +191,10 @@ ado::Connection& TDummyCS::GetConAccess() {
         con->Open("Provider=Microsoft.Jet.OLEDB.4.0; Persist Security Info=False; Data Source=" +
                       QuotedValue(FDBName),
                   "Admin", "", 0);
+        // The file lives no longer than this object and no crash is to outlive it: a commit
+        // need not wait for the disk, which opening a store of a hundred classes would
+        // otherwise do a thousand times.
+        con->Execute("PRAGMA synchronous = OFF", nullptr, ado::adExecuteNoRecords);
         FConAccess = std::move(con);
     }
     return *FConAccess;
@@ -220,8 +206,10 @@ template <class Fill> void TDummyCS::WriteRows(const char* Table, Fill&& fill) {
     std::shared_ptr<ado::Recordset> rs = ado::Recordset::Create();
     try {
         rs->SetCursorLocation(con.CursorLocation());
-        rs->Open(std::string("SELECT * FROM ") + Table, con.shared_from_this(), ado::adOpenStatic,
-                 ado::adLockOptimistic, ado::adCmdText);
+        // Every column and no row: the rows are only added to, and a recordset that read the
+        // table whole at each insert would make filling it quadratic.
+        rs->Open(std::string("SELECT * FROM ") + Table + " WHERE 1=0", con.shared_from_this(),
+                 ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdText);
         fill(*rs);
         rs->Close();
         con.CommitTrans();
@@ -341,12 +329,10 @@ std::vector<TUebersprungeneCSDatei> TDummyCS::FillCoordSystemTableEPSG(TArrayWit
 void TDummyCS::FillVTCoorSystemTableFromWKT(const TKoordinatensystemEintrag& Record, std::string_view WKT,
                                             std::string_view Description) {
     if (!FAccess) return;
+    // Read before anything is written: a text the host cannot read leaves the file as it is.
+    CoordSystemValues cs;
+    cs.LoadText(WKT);
     FillCoordSystems(true, [&](ado::Recordset& target) {
-        CoordSystemValues cs;
-        {
-            const TempPrjFile prj(WKT);
-            cs.Load(prj.Path());
-        }
         target.AddNew();
         target.Fields().Item(0).SetValue(ole::Variant::FromString(Record.Name.Get()));
         target.Fields().Item(1).SetValue(ole::Variant::FromI4(1));

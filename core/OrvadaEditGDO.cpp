@@ -3,8 +3,6 @@
 #include "core/GDatabaseQZ.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
-#include "platform/rtl/AnsiStrings.h"
-#include "platform/rtl/Numbers.h"
 
 namespace qz {
 
@@ -38,10 +36,10 @@ void TOrvadaEditGDO::InsertModificationLogOV(const std::string& Typ) {
 
 void TOrvadaEditGDO::GetMetadata() {
     rtl::TDateTime von = 0, geomVon = 0, bis = 0;
-    std::string vonAZ, bisAZ, projekt;
+    std::string vonAZ, bisAZ;
+    int32_t projekt = 0;
     FDatabase->GetMetadata(von, geomVon, bis, vonAZ, bisAZ, projekt);
-    const std::string_view p = rtl::Trim(projekt);
-    SetContext(von, geomVon, bis, std::move(vonAZ), std::move(bisAZ), p.empty() ? 0 : rtl::StrToInt(p));
+    SetContext(von, geomVon, bis, std::move(vonAZ), std::move(bisAZ), projekt);
 }
 
 bool TOrvadaEditGDO::NextAutoIncr(const std::string& TableName, const std::string& FieldName,

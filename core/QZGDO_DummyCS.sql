@@ -138,6 +138,17 @@ CREATE TABLE GAliasTable (
   TableName VARCHAR(255) NOT NULL
 );
 
+-- The metadata tables of this file by GeoMedia's table types. The SQL Server and GeoPackage
+-- data servers serve their whole metadata from here and add only the modification-log
+-- tables of the store; the other data servers read only GCoordSystem of this file.
+INSERT INTO GAliasTable (TableType, TableName) VALUES
+  ('GCoordSystemTable', 'GCoordSystem'),
+  ('INGRDictionaryProperties', 'GDictionaryProperties'),
+  ('INGRFeatures', 'GFeatures'),
+  ('INGRFieldLookup', 'FieldLookup'),
+  ('INGRGeometryProperties', 'GeometryProperties'),
+  ('INGRAttributeProperties', 'AttributeProperties');
+
 CREATE TABLE GFeatures (
   FeatureName VARCHAR(255) NOT NULL,
   GeometryType INTEGER,

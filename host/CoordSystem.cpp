@@ -35,12 +35,18 @@ SAFEARRAY* TargetArray(VARIANT* values) {
 
 } // namespace
 
+CoordSystemValues LoadCoordSystemText(std::string_view text) {
+    if (text.size() > kPrjMaxBytes)
+        throw Exception("projection text is larger than " + std::to_string(kPrjMaxBytes) + " bytes");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return CoordSystemValuesFromWkt(text);
+}
+
 CoordSystemValues LoadCoordSystemFile(const std::string& path) {
     if (!rtl::AnsiSameText(rtl::ExtractFileExt(path), ".prj")) return ReadCsfFile(path);
-    std::string text = rtl::AnsiToUtf8(ReadSmallFile(path, kPrjMaxBytes));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const std::string text = rtl::AnsiToUtf8(ReadSmallFile(path, kPrjMaxBytes));
     try {
-        return CoordSystemValuesFromWkt(text);
+        return LoadCoordSystemText(text);
     } catch (const Exception& e) {
         throw Exception(path + ": " + e.Message());
     }
@@ -50,6 +56,11 @@ HRESULT TCoordSystem::LoadFromFile(BSTR fileName) {
     return qz::ole::ComBoundary(
         kSource, [&] { values_ = LoadCoordSystemFile(rtl::NormalizePath(qz::ole::Utf8FromBstr(fileName))); },
         E_FAIL);
+}
+
+HRESULT TCoordSystem::LoadFromText(BSTR text) {
+    return qz::ole::ComBoundary(
+        kSource, [&] { values_ = LoadCoordSystemText(qz::ole::Utf8FromBstr(text)); }, E_FAIL);
 }
 
 void TCoordSystem::LoadFromEpsg(int code) {

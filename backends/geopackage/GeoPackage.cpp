@@ -7,11 +7,13 @@
 #include "backends/geopackage/GPTimestamps.h"
 #include "backends/geopackage/GRecordSetGP.h"
 #include "core/GDOFieldTypes.h"
+#include "core/GErrorsQZ.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GIndexQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
+#include "core/Globals.h"
 #include "core/MetadataTableLayouts.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/PropertyCaches.h"
@@ -131,7 +133,7 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
             CreateModLogTables();
         }
         RegisterModLogTables();
-        if (!UseDummyCS()) LoadSpatialRefSys();
+        if (!ServerSettings().DoDummyCS) LoadSpatialRefSys();
         FHasGeometry_Column = TableExists("gpkg_geometry_columns");
         FSchemaUpdatable = !FReadOnly && FHasGeometry_Column;
         FUpdateable = !FReadOnly;
@@ -168,34 +170,80 @@ void TGeoPackage::RegisterModLogTables() {
     RegisterGAliases(TableExists(FModLogT) && TableExists(FModTablesT));
 }
 
-void TGeoPackage::LoadSpatialRefSys() {
-    FVTGCoordSystem = ErzeugeGCoordSystemVT();
-    FCSArray->Clear();
-    if (!TableExists("gpkg_spatial_ref_sys")) return;
+std::vector<TGeoPackage::TSpatialRefSys> TGeoPackage::ReadSpatialRefSys() {
+    std::vector<TSpatialRefSys> rows;
+    if (!TableExists("gpkg_spatial_ref_sys")) return rows;
     dac::Query query(FConnection);
     query.SQL().SetText(
         "select srs_name, srs_id, definition, description from gpkg_spatial_ref_sys where srs_id >0");
     query.Open();
     for (; !query.Eof(); query.Next()) {
-        TKoordinatensystemEintrag entry;
-        entry.Name.Set(NewGuidText());
-        entry.Beschreibung.Set(query.Fields(0).AsString());
         const int64_t code = query.Fields(1).AsLargeInt();
         if (code > INT32_MAX) continue; // no GDO coordinate system can carry it
-        entry.Code = static_cast<int32_t>(code);
-        const std::string definition = query.Fields(2).AsString();
-        FCSArray->Insert(&entry, definition);
-        LadeCSAusPrj(entry, definition, query.Fields(3).AsString(), FVTGCoordSystem.get());
+        TSpatialRefSys row;
+        row.Entry.Name.Set(NewGuidText());
+        row.Entry.Beschreibung.Set(query.Fields(0).AsString());
+        row.Entry.Code = static_cast<int32_t>(code);
+        row.Definition = query.Fields(2).AsString();
+        row.Description = query.Fields(3).AsString();
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+void TGeoPackage::LoadSpatialRefSys() {
+    FVTGCoordSystem = ErzeugeGCoordSystemVT();
+    FCSArray->Clear();
+    for (const TSpatialRefSys& row : ReadSpatialRefSys())
+        AddSpatialRefSys(
+            row, [&] { LadeCSAusPrj(row.Entry, row.Definition, row.Description, FVTGCoordSystem.get()); });
+}
+
+void TGeoPackage::AddSpatialRefSys(const TSpatialRefSys& Row, const std::function<void()>& Load) {
+    // A system the host cannot read costs only the classes that use it: they have no
+    // coordinate system, and the open says which row it was.
+    try {
+        Load();
+    } catch (const std::exception& e) {
+        FErrors->Append(ole::MakeComObject<TGErrorQZ>(
+            -1,
+            "Koordinatensystem srs_id " + std::to_string(Row.Entry.Code) + " (\"" +
+                Row.Entry.Beschreibung.Get() +
+                "\") in gpkg_spatial_ref_sys nicht lesbar, Klassen damit haben kein Koordinatensystem: " +
+                e.what(),
+            -1, std::string(), std::string(ClassName())));
+        return;
+    }
+    FCSArray->Insert(&Row.Entry, Row.Definition);
 }
 
 void TGeoPackage::ReadMDTableNames() {
-    UseStandardMDTables(UseDummyCS());
+    UseStandardMDTables(ServerSettings().DoDummyCS);
 }
 
 void TGeoPackage::FillDummyCS() {
-    // SEAM: with the temporary metadata database in the tree, the coordinate systems of
-    // gpkg_spatial_ref_sys go into it here. Until then they are in the in-memory table.
+    FVTGAlias.reset();
+    FVTGCoordSystem.reset();
+    FVTGFeatures.reset();
+    FVTFieldLookup.reset();
+    FVTGeomProp.reset();
+    FVTAttProp.reset();
+    FDummyCS = std::make_unique<TDummyCS>();
+    FCSArray->Clear();
+    if (TableExists("gpkg_spatial_ref_sys")) {
+        for (TSpatialRefSys& row : ReadSpatialRefSys()) {
+            if (row.Description.empty()) row.Description = row.Entry.Beschreibung.Get();
+            AddSpatialRefSys(row, [&] {
+                FDummyCS->FillVTCoorSystemTableFromWKT(row.Entry, row.Definition, row.Description);
+            });
+        }
+    } else {
+        FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
+    }
+    if (!FModLogT.empty() && !FModTablesT.empty()) {
+        Insert_GAliasTable("GModifications", FModLogT);
+        Insert_GAliasTable("GModifiedTables", FModTablesT);
+    }
 }
 
 bool TGeoPackage::TableExists(const std::string& Name) {
@@ -409,6 +457,7 @@ void TGeoPackage::FillTableDefs() {
 }
 
 bool TGeoPackage::PrepareMDTableDef(TGTableDefQZ& TableDef) {
+    if (ServerSettings().DoDummyCS) return PrepareDummyMDTableDef(TableDef);
     const std::string& name = TableDef.Name();
     const std::pair<const std::string*, dac::MemoryTable*> tables[] = {
         {&FGAliasT, FVTGAlias.get()},       {&FGCoordSysT, FVTGCoordSystem.get()},
@@ -419,6 +468,16 @@ bool TGeoPackage::PrepareMDTableDef(TGTableDefQZ& TableDef) {
         if (table) FillGFields(nullptr, name, "", *TableDef.Fields(), *table, "");
         return true;
     }
+    return false;
+}
+
+bool TGeoPackage::PrepareDummyMDTableDef(TGTableDefQZ& TableDef) {
+    // The six tables live in the temporary metadata database, which serves them through
+    // OpenRecordset; their definitions here count as prepared and describe no fields.
+    const std::string& name = TableDef.Name();
+    for (const std::string* configured :
+         {&FGAliasT, &FGCoordSysT, &FGFeaturesT, &FFieldLookUpT, &FGeomPropT, &FAttPropT})
+        if (!configured->empty() && rtl::AnsiSameText(*configured, name)) return true;
     return false;
 }
 
@@ -595,6 +654,16 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     auto recordset = ole::MakeComObject<TGRecordSetGP>(this, request);
     recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     return recordset;
+}
+
+ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                          const VARIANT& Options, const VARIANT& SpatialOp,
+                                                          const VARIANT& SpatialGeometryFilter,
+                                                          const VARIANT& GeometryFieldName) {
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result || !ServerSettings().DoDummyCS) return result;
+    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>

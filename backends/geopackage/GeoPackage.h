@@ -2,11 +2,13 @@
 // TGeoPackage: the database class behind "QZGDO.GeoPackage", over a GeoPackage file. The
 // file is opened through the SQLite provider with SpatiaLite loaded through the C API, so
 // SQL's load_extension() stays unavailable to the file's triggers and views. GeoMedia's
-// metadata is built in memory from the gpkg_* catalogue; the modification log lives in the
+// metadata is built from the gpkg_* catalogue, into the temporary metadata database with the
+// DoDummyCS setting on, else into in-memory tables; the modification log lives in the
 // file. Schema changes keep the catalogue, the R-tree index and the feature counters in step;
 // each runs inside a savepoint, so a failure leaves the file as it was.
 #include "core/GDatabaseQZ.h"
 #include "core/MetadataRecords.h"
+#include "foundation/coords/KoordinatensystemKatalog.h"
 #include "platform/dac/SQLiteConnection.h"
 
 #include <functional>
@@ -50,6 +52,11 @@ public:
                                                const VARIANT& Options, const VARIANT& SpatialOp,
                                                const VARIANT& SpatialGeometryFilter,
                                                const VARIANT& GeometryFieldName) override;
+    // The in-memory metadata tables, else, with the temporary metadata database, its tables.
+    ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                 const VARIANT& Options, const VARIANT& SpatialOp,
+                                                 const VARIANT& SpatialGeometryFilter,
+                                                 const VARIANT& GeometryFieldName) override;
     ole::ComPtr<gdo::GRecordset>
     NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
                       const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
@@ -134,17 +141,27 @@ private:
         std::string DeclaredType;
         int32_t PrimaryKeyPosition = 0;
     };
-    // SEAM: the temporary metadata database (TDummyCS) is not in the tree yet; until it is,
-    // the metadata is served from the in-memory tables whatever DoDummyCS says.
-    static bool UseDummyCS() { return false; }
+    // A row of gpkg_spatial_ref_sys: its catalogue entry (a new identifier, srs_name, srs_id)
+    // and its texts.
+    struct TSpatialRefSys {
+        TKoordinatensystemEintrag Entry;
+        std::string Definition;
+        std::string Description;
+    };
 
     void ConnectAndLoad();
     void CreateModLogTables();
     void RegisterModLogTables();
+    // The rows with srs_id above 0 that a GDO coordinate system can carry; none without the table.
+    std::vector<TSpatialRefSys> ReadSpatialRefSys();
     void LoadSpatialRefSys();
+    // Load puts the row's system where it is served; when that fails, a warning naming the
+    // row joins the errors and the row stays out of the catalogue, else it goes in.
+    void AddSpatialRefSys(const TSpatialRefSys& Row, const std::function<void()>& Load);
     const std::vector<TColumnInfo>& OpenTableInfo(const std::string& TableName);
     bool ColumnExists(const std::string& TableName, const std::string& ColumnName);
     bool PrepareMDTableDef(TGTableDefQZ& TableDef);
+    bool PrepareDummyMDTableDef(TGTableDefQZ& TableDef);
     void PutGeomProp(const TGeomProp& Props);
     void ForgetGeomProp(const std::string& TableName, const std::string& ColumnName);
     void ForgetAutoIncrement(const std::string& TableName, const std::string& FieldName);

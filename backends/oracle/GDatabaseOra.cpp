@@ -29,8 +29,6 @@ namespace {
 constexpr std::size_t kConnectLimit = 2000;
 constexpr std::size_t kLineLimit = 2000;
 constexpr std::size_t kSplitFrom = 1000;
-// Attempts of InsertModifiedTable when another connection takes the same number first.
-constexpr int kModifiedTableAttempts = 10;
 
 // The "@"-separated field `index` of `text` (empty when missing).
 std::string Field(std::string_view text, int index) {
@@ -247,37 +245,25 @@ int32_t TGDatabaseOra::GetModifiedTableID(const std::string& TableName) {
 }
 
 int32_t TGDatabaseOra::InsertModifiedTable(const std::string& TableName) {
-    const std::string key = GetPrimKeyFieldName(TableName);
     const std::string table = CheckTableName(FModTablesT);
-    for (int attempt = 1;; ++attempt) {
-        std::unique_ptr<dac::Query> q = NewQuery();
-        q->SQL().SetText(FormatSQL("Select max(ModifiedTableID) from " + table, false));
-        q->Open();
-        const int32_t id = q->Eof() || q->Fields(0).IsNull() ? 1 : q->Fields(0).AsInteger() + 1;
-        q->Close();
-        std::unique_ptr<dac::SqlCommand> insert = NewSQL();
-        insert->SQL().Add(FormatSQL("INSERT INTO " + table + "(ModifiedTableID,TableName,KeyField1)", false));
-        insert->SQL().Add("Values(:ModifiedTableID, :TableName, :KeyField1)");
-        insert->Params().ParamByName("ModifiedTableID").SetAsInteger(id);
-        insert->Params().ParamByName("TableName").SetAsString(TableName);
-        insert->Params().ParamByName("KeyField1").SetAsString(key);
-        try {
-            insert->Execute();
-            return id;
-        } catch (const std::exception&) {
-            // Another connection took the number between the two statements: read again.
-            q->SQL().SetText(
-                FormatSQL("SELECT ModifiedTableID from " + table + " where ModifiedTableID = :1", false));
-            q->ParamByName("1").SetAsInteger(id);
-            q->Open();
-            if (q->Eof() || attempt >= kModifiedTableAttempts) throw;
-        }
-    }
+    std::unique_ptr<dac::Query> q = NewQuery();
+    q->SQL().SetText(FormatSQL("Select max(ModifiedTableID) from " + table, false));
+    q->Open();
+    const int32_t id = q->Eof() || q->Fields(0).IsNull() ? 1 : q->Fields(0).AsInteger() + 1;
+    q->Close();
+    const std::string key = GetPrimKeyFieldName(TableName);
+    std::unique_ptr<dac::SqlCommand> insert = NewSQL();
+    insert->SQL().Add(FormatSQL("INSERT INTO " + table + "(ModifiedTableID,TableName,KeyField1)", false));
+    insert->SQL().Add("Values(:ModifiedTableID, :TableName, :KeyField1)");
+    insert->Params().ParamByName("ModifiedTableID").SetAsInteger(id);
+    insert->Params().ParamByName("TableName").SetAsString(TableName);
+    insert->Params().ParamByName("KeyField1").SetAsString(key);
+    insert->Execute();
+    return id;
 }
 
 void TGDatabaseOra::InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) {
     if (FDisableModLog || FModLogT.empty() || !FInsertMod) return;
-    if (FModLogSequece.empty()) throw Exception(cOraKeineLogSequenz);
     if (!FSEQMod) {
         FSEQMod = NewQuery();
         FSEQMod->SQL().SetText("SELECT " + CheckTableName(FModLogSequece) + ".NEXTVAL FROM DUAL");
@@ -306,7 +292,6 @@ void TGDatabaseOra::InsertModificationLog(int32_t Typ, int32_t TableID, const st
 namespace {
 constexpr const char* kInsertModLogOV = "Orvada.Orvada_Insert_ModificationLog.Insert_ModificationLogUser";
 constexpr const char* kGetMetadataOV = "ORVADA_UTILITIES.GETMETADATA";
-constexpr std::size_t kGetMetadataParams = 7;
 
 std::string TextOrEmpty(const dac::Param& p) {
     return p.IsNull() ? std::string() : p.AsString();
@@ -322,7 +307,6 @@ void TGDatabaseOra::InsertModificationLogOV(const std::string& TableName, const 
         FInsertModLogOV = std::move(proc);
     }
     dac::ParamList& params = FInsertModLogOV->Params();
-    if (params.Count() < 4) throw Exception(std::string(kInsertModLogOV) + ": 4 Parameter erwartet");
     if (!FInsertModLogOV->Prepared()) {
         for (std::size_t i = 0; i < 4; ++i) params.Items(i).SetDataType(dac::FieldKind::String);
         FInsertModLogOV->Prepare();
@@ -334,23 +318,20 @@ void TGDatabaseOra::InsertModificationLogOV(const std::string& TableName, const 
 
 void TGDatabaseOra::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
                                 rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                                std::string& Projekt) {
+                                int32_t& Projekt) {
     if (!FGetMetadataOV) {
         auto proc = std::make_unique<dac::StoredProc>(Session());
         proc->SetStoredProcName(kGetMetadataOV);
         FGetMetadataOV = std::move(proc);
     }
     dac::ParamList& params = FGetMetadataOV->Params();
-    // Read by position: a procedure declaring fewer would be read past its end.
-    if (params.Count() < kGetMetadataParams)
-        throw Exception(std::string(kGetMetadataOV) + ": 7 Parameter erwartet");
     if (!FGetMetadataOV->Prepared()) FGetMetadataOV->Prepare();
     FGetMetadataOV->ExecProc();
     Von_Datum = params.Items(1).AsDateTime();
     Von_AZ = TextOrEmpty(params.Items(2));
     Bis_Datum = params.Items(3).AsDateTime();
     Bis_AZ = TextOrEmpty(params.Items(4));
-    Projekt = TextOrEmpty(params.Items(5));
+    Projekt = params.Items(5).AsInteger();
     GeomVon_Datum = params.Items(6).AsDateTime();
 }
 

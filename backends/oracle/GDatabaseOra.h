@@ -26,7 +26,6 @@ class TGRecordSetDAC;
 inline constexpr const char* cOraVerbindungUnvollstaendig =
     "Die Oracle-Verbindungszeichenfolge braucht Benutzer und Server!";
 inline constexpr const char* cOraVerbindungZuLang = "Die Oracle-Verbindungszeichenfolge ist zu lang!";
-inline constexpr const char* cOraKeineLogSequenz = "Die Sequenz des Änderungsprotokolls ist nicht bekannt!";
 
 // The connect string user/password@host@schema (the relational form ignores the schema).
 struct TOraConnectInfo {
@@ -63,7 +62,7 @@ public:
     void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
                                  const std::string& Typ, const std::string& Key) override;
     void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum, rtl::TDateTime& Bis_Datum,
-                     std::string& Von_AZ, std::string& Bis_AZ, std::string& Projekt) override;
+                     std::string& Von_AZ, std::string& Bis_AZ, int32_t& Projekt) override;
     // TO_DATE('2024-09-19','YYYY-MM-DD'), whatever the process's date format.
     std::string DateToSQLStr(rtl::TDateTime Date) override;
     void ExecSQL(const std::string& SQL) override;

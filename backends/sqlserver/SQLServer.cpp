@@ -13,6 +13,7 @@
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
 #include "core/GdoArguments.h"
+#include "core/Globals.h"
 #include "core/MetadataTableLayouts.h"
 #include "core/OrvadaEdit.h"
 #include "core/Orvada_Konstanten.h"
@@ -403,8 +404,6 @@ void TSQLServer::ReadMDTableNames() {
     UseStandardMDTables(ServerSettings().DoDummyCS);
 }
 
-// The temporary metadata database takes the in-memory tables' place; until the core
-// provides it (TDummyCS is an empty shell), the metadata rows go nowhere in this mode.
 void TSQLServer::FillDummyCS() {
     FVTGAlias.reset();
     FVTGCoordSystem.reset();
@@ -412,6 +411,8 @@ void TSQLServer::FillDummyCS() {
     FVTFieldLookup.reset();
     FVTGeomProp.reset();
     FVTAttProp.reset();
+    FDummyCS = std::make_unique<TDummyCS>();
+    FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
     if (!FModLogT.empty() && !FModTablesT.empty()) {
         Insert_GAliasTable("GModifications", FModLogT);
         Insert_GAliasTable("GModifiedTables", FModTablesT);
@@ -662,6 +663,7 @@ void TSQLServer::FillTableDefs() {
 }
 
 bool TSQLServer::PrepareMDTableDef(TGTableDefQZ& TableDef) {
+    if (ServerSettings().DoDummyCS) return PrepareDummyMDTableDef(TableDef);
     const std::string& name = TableDef.Name();
     const std::pair<const std::string*, dac::MemoryTable*> tables[] = {
         {&FGAliasT, FVTGAlias.get()},       {&FGCoordSysT, FVTGCoordSystem.get()},
@@ -669,13 +671,22 @@ bool TSQLServer::PrepareMDTableDef(TGTableDefQZ& TableDef) {
         {&FGeomPropT, FVTGeomProp.get()},   {&FAttPropT, FVTAttProp.get()}};
     for (const auto& [configured, table] : tables) {
         if (configured->empty() || *configured != name) continue;
-        // With the temporary metadata database these count as prepared and get no fields.
-        if (!ServerSettings().DoDummyCS && table) {
+        if (table) {
             TTableDefFieldMaker maker(*this, TableDef);
             FillGFields(maker, name, std::string(), *TableDef.Fields(), *table);
         }
         return true;
     }
+    return false;
+}
+
+bool TSQLServer::PrepareDummyMDTableDef(TGTableDefQZ& TableDef) {
+    // The six tables live in the temporary metadata database, which serves them through
+    // OpenRecordset; their definitions here count as prepared and describe no fields.
+    const std::string& name = TableDef.Name();
+    for (const std::string* configured :
+         {&FGAliasT, &FGCoordSysT, &FGFeaturesT, &FFieldLookUpT, &FGeomPropT, &FAttPropT})
+        if (!configured->empty() && *configured == name) return true;
     return false;
 }
 
@@ -721,6 +732,16 @@ ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, 
     ole::ComPtr<TGRecordSetMS> rs = ole::MakeComObject<TGRecordSetMS>(this, Name);
     rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     return ole::ComPtr<gdo::GRecordset>(rs.get());
+}
+
+ole::ComPtr<gdo::GRecordset> TSQLServer::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                         const VARIANT& Options, const VARIANT& SpatialOp,
+                                                         const VARIANT& SpatialGeometryFilter,
+                                                         const VARIANT& GeometryFieldName) {
+    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
+        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+    if (result || !ServerSettings().DoDummyCS) return result;
+    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>
@@ -930,7 +951,7 @@ void TSQLServer::InsertModificationLogOV(const std::string& TableName, const std
 
 void TSQLServer::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
                              rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                             std::string& Projekt) {
+                             int32_t& Projekt) {
     if (!FGetMetadataOV) {
         FGetMetadataOV = CreateMSStoredProc();
         FGetMetadataOV->SetStoredProcName(catalog::kGetMetadata);
@@ -952,7 +973,7 @@ void TSQLServer::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_
     Von_AZ = params.Items(first + 2).AsString();
     Bis_Datum = params.Items(first + 3).AsDateTime();
     Bis_AZ = params.Items(first + 4).AsString();
-    Projekt = params.Items(first + 5).AsString();
+    Projekt = params.Items(first + 5).AsInteger();
     GeomVon_Datum = params.Items(first + 6).AsDateTime();
 }
 

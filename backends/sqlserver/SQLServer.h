@@ -81,7 +81,7 @@ public:
                                  const std::string& Typ, const std::string& Key) override;
     void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
     void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum, rtl::TDateTime& Bis_Datum,
-                     std::string& Von_AZ, std::string& Bis_AZ, std::string& Projekt) override;
+                     std::string& Von_AZ, std::string& Bis_AZ, int32_t& Projekt) override;
     // CONVERT(Date,'dd.mm.yyyy', 104), whatever the process's date format.
     std::string DateToSQLStr(rtl::TDateTime Date) override;
     void ExecSQL(const std::string& SQL) override;
@@ -96,6 +96,11 @@ public:
                                                const VARIANT& Options, const VARIANT& SpatialOp,
                                                const VARIANT& SpatialGeometryFilter,
                                                const VARIANT& GeometryFieldName) override;
+    // The in-memory metadata tables, else, with the temporary metadata database, its tables.
+    ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                 const VARIANT& Options, const VARIANT& SpatialOp,
+                                                 const VARIANT& SpatialGeometryFilter,
+                                                 const VARIANT& GeometryFieldName) override;
     // The native spatial query's two-table request, opened by a TGRecordSetMS.
     ole::ComPtr<gdo::GRecordset>
     NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
@@ -156,6 +161,7 @@ private:
     // GetPrimKeyFieldName without its error for a table without a key: empty then.
     std::string FindPrimKey(const std::string& TableName);
     bool PrepareMDTableDef(TGTableDefQZ& TableDef);
+    bool PrepareDummyMDTableDef(TGTableDefQZ& TableDef);
     std::string LogSchema() const;
     std::optional<int32_t> FindModifiedTableID(const std::string& TableName);
     int32_t InsertModifiedTable(const std::string& TableName);

@@ -8,6 +8,7 @@
 #include "backends/oracle/OracleMDSYS.h"
 #include "backends/oracle/OracleO.h"
 #include "backends/oracle/OracleR.h"
+#include "backends/sqlserver/GRecordSetOraToSQL.h"
 #include "backends/sqlserver/LiteralConversionQZ.h"
 #include "backends/sqlserver/SQLServer.h"
 #include "core/EnumQZ.h"
@@ -104,6 +105,7 @@ struct ClassTable {
                  Row<OracleR, IOracleR>(Creatable<qz::TOracleR>(OracleR)),                     // 20
                  Row<GDatabaseQZ, IGDatabaseQZ>(Creatable<qz::TGDatabaseADO>(GDatabaseQZ)),    // 22
                  Row<Access, IAccess>(Creatable<qz::TAccess>(Access), ThreadingModel::Single), // 24
+                 Row<GRecordSetQZ, IGRecordSetQZ>(Companion<qz::TGRecordSetOraToSQL>()),       // 26
                  Row<LiteralConversionQZ, ILiteralConversionQZ>(
                      Creatable<qz::TLiteralConversionQZ>(LiteralConversionQZ)),            // 27
                  Row<SQLServer, ISQLServer>(Creatable<qz::TSQLServer>(SQLServer)),         // 29

@@ -17,6 +17,7 @@
 #include "platform/rtl/Paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -56,6 +57,11 @@ public:
     // Loads the file and fetches its values.
     void Lade(const std::string& datei) {
         ole::OleCheck(objekt_->LoadFromFile(ole::Bstr(datei).get()));
+        ole::OleCheck(objekt_->GetStoredValues(&werte_));
+    }
+    // The same for projection text.
+    void LadeText(std::string_view projektion) {
+        LadeProjektion(*objekt_, projektion);
         ole::OleCheck(objekt_->GetStoredValues(&werte_));
     }
 
@@ -110,22 +116,29 @@ void LadeCSFDatei(CSObjekt& cs, const std::string& datei, TKoordinatensystemEint
     katalog.Insert(&eintrag, std::string());
 }
 
-// A file in the temporary folder that no other caller can have, deleted when it goes.
+// A projection file in the temporary folder that no other caller can have, deleted when it
+// goes. Its name stays out of every message: it is this call's business, not the caller's.
 class TempPrjDatei {
 public:
-    explicit TempPrjDatei(std::string_view inhalt) : pfad_(rtl::CreateTempFile("Dummy_", ".prj")) {
+    explicit TempPrjDatei(std::string_view inhalt) {
+        try {
+            pfad_ = rtl::CreateTempFile("Dummy_", ".prj");
+        } catch (const Exception&) {
+            throw EInOutError(cKeinePrjDatei);
+        }
         const std::string zeile = rtl::Utf8ToAnsi(inhalt) + "\n";
         const int fd = open(pfad_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         bool ok = fd >= 0;
         for (std::size_t done = 0; ok && done < zeile.size();) {
             const ssize_t n = write(fd, zeile.data() + done, zeile.size() - done);
+            if (n < 0 && errno == EINTR) continue;
             ok = n > 0;
             if (ok) done += std::size_t(n);
         }
         if (fd >= 0 && close(fd) != 0) ok = false;
         if (!ok) {
             unlink(pfad_.c_str());
-            throw EInOutError("Datei \"" + pfad_ + "\" kann nicht geschrieben werden");
+            throw EInOutError(cKeinePrjDatei);
         }
     }
     ~TempPrjDatei() { unlink(pfad_.c_str()); }
@@ -134,6 +147,8 @@ public:
     const std::string& Pfad() const { return pfad_; }
 
 private:
+    static constexpr const char* cKeinePrjDatei =
+        "Die Projektion kann nicht in eine temporäre Datei geschrieben werden";
     std::string pfad_;
 };
 
@@ -206,13 +221,27 @@ void LeseCSGrenzen(std::string_view pfadOhneEndung, TKoordinatensystemEintrag& e
     }
 }
 
+void LadeProjektion(gmapi::ICoordSystem& objekt, std::string_view projektion) {
+    ole::ComPtr<gmapi::ICoordSystemText> text;
+    if (SUCCEEDED(objekt.QueryInterface(ole::IidOf<gmapi::ICoordSystemText>(), text.outVoid())) && text) {
+        ole::OleCheck(text->LoadFromText(ole::Bstr(projektion).get()));
+        return;
+    }
+    const TempPrjDatei prj(projektion);
+    const HRESULT hr = objekt.LoadFromFile(ole::Bstr(prj.Pfad()).get());
+    if (SUCCEEDED(hr)) return;
+    ole::ErrorText fehler;
+    ole::TakeErrorText(fehler);
+    std::string grund = ErsetzeText(fehler.description, prj.Pfad() + ": ", "");
+    grund = ErsetzeText(grund, prj.Pfad(), "Projektion");
+    if (grund.empty()) grund = "Die Projektion ist nicht lesbar";
+    throw EOleException(grund, hr, fehler.source);
+}
+
 void LadeCSAusPrj(const TKoordinatensystemEintrag& eintrag, std::string_view projektion,
                   std::string_view text2, dac::DataSet* tabelle) {
     CSObjekt cs;
-    {
-        const TempPrjDatei prj(projektion);
-        cs.Lade(prj.Pfad());
-    }
+    cs.LadeText(projektion);
     if (!tabelle) return;
     tabelle->Append();
     tabelle->Fields(0).SetAsString(eintrag.Name.Get());

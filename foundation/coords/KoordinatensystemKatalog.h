@@ -15,6 +15,10 @@ namespace qz::dac {
 class DataSet;
 }
 
+namespace qz::gmapi {
+struct ICoordSystem;
+}
+
 namespace qz {
 
 // An 8-bit string of at most N characters in the ANSI code page (Windows-1252), length
@@ -65,10 +69,16 @@ std::vector<TUebersprungeneCSDatei> LadeCSKatalog(std::string_view ordner, dac::
 // ends the reading, keeping what was read before.
 void LeseCSGrenzen(std::string_view pfadOhneEndung, TKoordinatensystemEintrag& eintrag);
 
-// Loads a system from projection text (WKT) through the host object, by way of a
-// temporary .prj file that only this call can have and that is deleted afterwards. With a
-// dataset, appends and posts a row: column 0 the entry's name, 1 the value 1, 2 the entry's
+// Loads projection text (WKT) into the host's coordinate-system object: as text when the
+// object takes text, else by way of a temporary .prj file that only this call can have and
+// that is deleted afterwards. A failure raises EOleException with the object's reason; no
+// message names the temporary file.
+void LadeProjektion(gmapi::ICoordSystem& objekt, std::string_view projektion);
+
+// Loads a system from projection text (WKT) through the host object (LadeProjektion). With
+// a dataset, appends and posts a row: column 0 the entry's name, 1 the value 1, 2 the entry's
 // description, 3 `text2`, further columns the values of their positions, and VerticalDatum 0.
+// A text the object cannot read raises before anything is appended.
 void LadeCSAusPrj(const TKoordinatensystemEintrag& eintrag, std::string_view projektion,
                   std::string_view text2, dac::DataSet* tabelle);
 

@@ -7,9 +7,9 @@
 #include "core/GFieldsQZ.h"
 #include "core/GTableDefQZ.h"
 #include "core/GTableDefsQZ.h"
-#include "core/ServerSettings.h"
 #include "host/HostClasses.h"
 #include "platform/ole/Variant.h"
+#include "platform/registry/Registry.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!::mkdtemp(dir)) std::abort();
     ::setenv("QZ_REGISTRY_DIR", dir, 1);
     qz::host::RegisterHostClasses(); // the coordinate-system object the catalogue is read through
+    // The file is what is fuzzed: its metadata is kept in memory, not in a temporary database
+    // made anew for every input.
+    qz::registry::TRegistry reg(qz::registry::HKey::CurrentUser);
+    if (!reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true)) std::abort();
+    reg.WriteString("DoDummyCS", "False");
     g_path = std::string(dir) + "/input.gpkg";
     return 0;
 }
@@ -70,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     // Journals a previous input left behind must not be taken for this file's.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((g_path + suffix).c_str());
-    qz::ServerSettings().DoDummyCS = false;
     try {
         qz::ole::ComPtr<qz::TGeoPackage> db = qz::ole::MakeComObject<qz::TGeoPackage>();
         db->OpenDatabase(g_path, qz::ole::Variant(), qz::ole::Variant::FromBool(true), qz::ole::Variant(),

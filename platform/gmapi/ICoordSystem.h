@@ -25,4 +25,17 @@ protected:
     ~ICoordSystem() = default;
 };
 
+// A second interface of this host's coordinate-system object: a system from projection
+// text (WKT) as it would be read from a ".prj" file, without the file. A client that finds
+// the object without it writes the text to a projection file and loads that instead.
+struct ICoordSystemText : IUnknown {
+    QZ_INTERFACE(ICoordSystemText, IUnknown, "{3F0C2A61-7E4B-4C1D-9A55-2B8E6D10C4F7}");
+
+    // On failure the object keeps the system it held; the error names no file.
+    virtual HRESULT LoadFromText(BSTR text) = 0;
+
+protected:
+    ~ICoordSystemText() = default;
+};
+
 } // namespace qz::gmapi

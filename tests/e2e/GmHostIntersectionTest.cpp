@@ -50,11 +50,8 @@ protected:
     }
 
     CommandResult Run(const std::string& script) {
-        return GmHostRun::Run(kProgId,
-                              "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                              "connection Daten type=QZGDO.GeoPackage location=" +
-                                  gpkg + " mode=1\n",
-                              script);
+        return GmHostRun::Run(
+            kProgId, "connection Daten type=QZGDO.GeoPackage location=" + gpkg + " mode=1\n", script);
     }
 
     static std::size_t Anzahl(const std::string& text, const std::string& teil) {

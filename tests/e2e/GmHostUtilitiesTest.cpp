@@ -81,8 +81,7 @@ protected:
 
     std::string Workspace(const std::string& more = {}) const {
         const std::string connect = "SRV\\INST@gis_user@" + std::string(kLoginPassword) + "@GIS@dbo@@";
-        return "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-               "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
+        return "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
                "connection GP type=QZGDO.GeoPackage location=" +
                gpkg_ +
                "\n"

@@ -38,7 +38,6 @@ protected:
 
     CommandResult Run(const std::string& script) {
         return GmHostRun::Run("GMOrvada.OVGM_ZeigeDifferenz",
-                              "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
                               "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
                               "connection GP type=QZGDO.GeoPackage location=" +
                                   Quoted(gpkg_) +

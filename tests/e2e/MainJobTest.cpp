@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -432,6 +433,37 @@ TEST_F(MainJob, InfoListsEveryFeatureClassWithGeometryCoordinateSystemKeyCountAn
         << polygonBlock;
     EXPECT_NE(pointBlock.find("Geometry: Point Z (field geom)"), std::string::npos) << pointBlock;
     EXPECT_NE(pointBlock.find("Record count: 2"), std::string::npos) << pointBlock;
+}
+
+// A coordinate system the host cannot read costs its own class the system and nothing else:
+// the file opens, the warning names the row (never a temporary file), both classes read.
+TEST_F(MainJob, AnUnreadableCoordinateSystemRowIsAWarningAndCostsOnlyItsClass) {
+    const std::string file = dir_ + "/badsrs.gpkg";
+    fs::copy_file(LayerFile("polygons", "polygons", "POLYGON"), file, fs::copy_options::overwrite_existing);
+    Run({"ogr2ogr", "-update", "-f", "GPKG", file, Fixture("points_z.csv"), "-nln", "points_z", "-nlt",
+         "POINT25D", "-a_srs", "EPSG:31287", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO",
+         "-lco", "GEOMETRY_NAME=geom"});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE gpkg_spatial_ref_sys SET srs_name = 'Kaputt', definition = 'undefined' "
+                           "WHERE srs_id = 31287",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    const Result info = Run({QZ_GMHOST, "info", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.err.find("gmhost: warning: Koordinatensystem srs_id 31287 (\"Kaputt\")"),
+              std::string::npos)
+        << info.err;
+    EXPECT_EQ(info.err.find(".prj"), std::string::npos) << info.err;
+    EXPECT_NE(info.out.find("Coordinate system: MGI / Austria GK East, SRID 31256\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Coordinate system: SRID 31287\n"), std::string::npos) << info.out;
+    const Result points = Run({QZ_GMHOST, "read", file, "points_z", "--format", "csv"});
+    EXPECT_EQ(points.exitCode, 0) << points.err;
+    EXPECT_EQ(std::count(points.out.begin(), points.out.end(), '\n'), 3) << points.out;
 }
 
 // ---- read as text.

@@ -2,6 +2,7 @@
 // registered and loaded as the host loads them, the host built in this process so that a test
 // can act as the user in the modal dialog, and the outside application's stand-in answering
 // the lists. One more run goes through `gmhost run` as a process, where the dialog is cancelled.
+#include "host/AccessDataServer.h"
 #include "host/Application.h"
 #include "host/HostClasses.h"
 #include "host/OutsideApplication.h"
@@ -97,10 +98,10 @@ protected:
     void SetUp() override {
         GmHostRun::SetUp();
         ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
-        Setting("\\SOFTWARE\\Brendholt\\QZGDO", "DoDummyCS", "False");
         Setting("\\SOFTWARE\\Brendholt\\QZGDO", "EPSGFolder", QZ_CATALOG_DIR "/");
         host::RegisterHostClasses();
         host::WriteHostProgIds();
+        host::RegisterAccessDataServer();
         vcl::UIResponder::Instance().Reset();
         app_ = ole::MakeComObject<host::TGMApplication>();
         doc_ = &app_->OpenDocument();

@@ -3,6 +3,7 @@
 // outside object analysis one by one with GeoMedia's progress bar, or the analysis left to the
 // outside application when the objects lie in the same connection. The libraries are loaded
 // as the host loads them; the host is built in this process so that a test acts as the user.
+#include "host/AccessDataServer.h"
 #include "host/Application.h"
 #include "host/HostClasses.h"
 #include "host/OutsideApplication.h"
@@ -65,7 +66,6 @@ protected:
     void SetUp() override {
         GmHostRun::SetUp();
         ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
-        Setting("DoDummyCS", "False");
         Setting("EPSGFolder", QZ_CATALOG_DIR "/");
         auto admin = GisUserDatabase(servers_, "GIS", kPassword);
         admin->ExecSQL(
@@ -80,6 +80,7 @@ protected:
         admin->ExecSQL("INSERT INTO dbo.ORVADA_PROT VALUES (12, 'B'), (3, 'A')");
         host::RegisterHostClasses();
         host::WriteHostProgIds();
+        host::RegisterAccessDataServer();
         vcl::UIResponder::Instance().Reset();
         app_ = ole::MakeComObject<host::TGMApplication>();
         doc_ = &app_->OpenDocument();

@@ -35,8 +35,7 @@ protected:
 
     // The data server's settings and its connection Kataster, first lines of a workspace.
     static std::string KatasterConnection() {
-        return std::string("setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                           "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
+        return std::string("setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
                            "connection Kataster type=QZGDO.SQLServer location=GIS "
                            "connect=\"SRV\\INST@gis_user@") +
                kOrvadaPassword + "@GIS@dbo@@\"\n";

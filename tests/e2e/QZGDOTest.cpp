@@ -195,9 +195,11 @@ TEST_F(QZGDOTest, UnregisteringLeavesNoTraceAlsoAfterEntriesWereDeletedByHand) {
     EXPECT_THAT(out, HasSubstr("no data server registered"));
     const std::string hive = ReadFile(HiveFile("HKEY_LOCAL_MACHINE"));
     const std::string library = Library();
-    for (const char* trace : {"GDO", "QZGDO", "495AB241-5B64-4206-9637-A858EC8CB677",
+    for (const char* trace : {"GDO\\QZ ", "QZGDO", "495AB241-5B64-4206-9637-A858EC8CB677",
                               "5A32D7C9-0B05-42E2-B391-F0021982AD37", library.c_str()})
         EXPECT_THAT(hive, Not(HasSubstr(trace))) << trace;
+    // The GDO key holds the host's data servers too: it is the host's to keep.
+    EXPECT_THAT(hive, HasSubstr("[HKEY_LOCAL_MACHINE\\SOFTWARE\\GDO]"));
 }
 
 TEST_F(QZGDOTest, EveryDatabaseClassIsCreatedThroughTheRegistryAndAnswersByName) {
@@ -238,8 +240,9 @@ TEST_F(QZGDOTest, EveryDatabaseClassIsCreatedThroughTheRegistryAndAnswersByName)
 
 TEST_F(QZGDOTest, CompanionClassesCreatedAloneFailWithAnError) {
     Register();
-    for (const char* progId : {"QZGDO.GRecordSetsQZ", "QZGDO.GTableDefQZ", "QZGDO.GFieldQZ", "QZGDO.EnumQZ",
-                               "QZGDO.NativeSpatialQueryQZ", "QZGDO.ExtendedPropertySetQZ"}) {
+    for (const char* progId :
+         {"QZGDO.GRecordSetsQZ", "QZGDO.GRecordSetQZ", "QZGDO.GTableDefQZ", "QZGDO.GFieldQZ", "QZGDO.EnumQZ",
+          "QZGDO.NativeSpatialQueryQZ", "QZGDO.ExtendedPropertySetQZ"}) {
         SCOPED_TRACE(progId);
         CLSID clsid{};
         ASSERT_EQ(qz::ole::ClsidFromProgId(progId, clsid), S_OK);

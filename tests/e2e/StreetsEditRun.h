@@ -35,8 +35,7 @@ protected:
 
     // Without the data server only the GeoPackage is connected.
     std::string Workspace(bool transactionEdit = true, bool withDataServer = true) const {
-        std::string ws = "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                         "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
+        std::string ws = "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
                          "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " +
                          std::string(transactionEdit ? "True" : "False") + "\n";
         ws += "connection GP type=QZGDO.GeoPackage location=" + gpkg_ + "\n";

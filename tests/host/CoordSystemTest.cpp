@@ -9,9 +9,11 @@
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/BadProjectionTexts.h"
 #include "tests/support/CatalogFixture.h"
 
 #include <gmock/gmock.h>
+#include <map>
 #include <proj.h>
 #include <sys/stat.h>
 
@@ -120,6 +122,46 @@ TEST_F(CoordSystemTest, FailedLoadReportsAndKeepsTheSystemHeld) {
         EXPECT_THAT(error.description, HasSubstr(c.message));
         EXPECT_EQ(error.source, "CoCoordSystem");
         EXPECT_EQ(TextAt("Name"), "MGI / Austria GK East") << c.file;
+    }
+}
+
+// Text handed over as it is reads as the same text from a projection file reads, and the
+// object answers it on an interface of its own.
+TEST_F(CoordSystemTest, LoadsProjectionTextAsAProjectionFileHoldingIt) {
+    qz::ole::ComPtr<gmapi::ICoordSystemText> text;
+    ASSERT_EQ(cs->QueryInterface(qz::ole::IidOf<gmapi::ICoordSystemText>(), text.outVoid()), S_OK);
+    const std::string wkt = WktOf(31287, PJ_WKT1_GDAL);
+    ASSERT_EQ(Load(Put("d.prj", wkt)), S_OK);
+    const std::vector<qz::ole::Variant> fromFile = Values();
+    ASSERT_EQ(Load(kCatalogDir + "EPSG4326.CSF"), S_OK);
+    ASSERT_EQ(text->LoadFromText(qz::ole::Bstr(wkt + "\r\n").get()), S_OK);
+    const std::vector<qz::ole::Variant> fromText = Values();
+    for (std::size_t i = 0; i < kCoordSystemValueCount; ++i)
+        EXPECT_TRUE(qz::test::SameValue(fromText[i], fromFile[i])) << CoordSystemColumns()[i].name;
+    EXPECT_EQ(TextAt("Name"), "MGI / Austria Lambert");
+}
+
+// What no reader takes fails with the reason, keeps the system held, and names no file.
+TEST_F(CoordSystemTest, UnreadableProjectionTextFailsAndKeepsTheSystemHeld) {
+    qz::ole::ComPtr<gmapi::ICoordSystemText> text;
+    ASSERT_EQ(cs->QueryInterface(qz::ole::IidOf<gmapi::ICoordSystemText>(), text.outVoid()), S_OK);
+    ASSERT_EQ(text->LoadFromText(qz::ole::Bstr(qz::test::kWkt31256).get()), S_OK);
+    std::vector<qz::test::BadProjectionText> cases = qz::test::BadProjectionTexts();
+    cases.push_back({"Vertical", WktOf(5778, PJ_WKT2_2019)});
+    cases.push_back({"Empty", ""});
+    const std::map<std::string, std::string> reasons = {{"OverOneMiB", "larger than 1048576 bytes"},
+                                                        {"Vertical", "not a projected or geographic"}};
+    for (const qz::test::BadProjectionText& c : cases) {
+        EXPECT_EQ(text->LoadFromText(qz::ole::Bstr(c.text).get()), E_FAIL) << c.name;
+        qz::ole::ErrorText error;
+        ASSERT_TRUE(qz::ole::TakeErrorText(error)) << c.name;
+        const auto reason = reasons.find(c.name);
+        EXPECT_THAT(error.description,
+                    HasSubstr(reason != reasons.end() ? reason->second : "projection text not readable"))
+            << c.name;
+        EXPECT_THAT(error.description, ::testing::Not(HasSubstr(".prj"))) << c.name;
+        EXPECT_EQ(error.source, "CoCoordSystem") << c.name;
+        EXPECT_EQ(TextAt("Name"), "MGI / Austria GK East") << c.name;
     }
 }
 

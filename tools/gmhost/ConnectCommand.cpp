@@ -13,6 +13,7 @@
 #include "platform/ole/SafeArray.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
+#include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/DialogAnswers.h"
 #include "tools/gmhost/FormScript.h"
 #include "tools/gmhost/GdoReading.h"
@@ -347,6 +348,7 @@ int RunConnect(const std::vector<std::string>& args) {
         std::printf("Type: %s\nLocation: %s\nConnectInfo: %s\n", result.type.c_str(), result.location.c_str(),
                     MaskedConnectInfo(result.type, result.connectInfo).c_str());
         if (!a->open) return 0;
+        InstallHostAccessDataServer();
         auto app = ole::MakeComObject<host::TGMApplication>();
         host::TGMDocument& doc = app->OpenDocument();
         ole::ComPtr<host::TGMConnection> connection =

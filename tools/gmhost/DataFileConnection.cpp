@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/AccessDataServer.h"
+#include "platform/gdo/GError.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
+#include "platform/registry/Registry.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/ServersCommand.h"
 
@@ -40,7 +43,29 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
+// "gmhost: warning: <description>" for each entry of the database's errors.
+void ReportDatabaseWarnings(gdo::GDatabase& db) {
+    ole::ComPtr<gdo::GErrors> errors;
+    LONG count = 0;
+    if (FAILED(db.get_GErrors(errors.out())) || !errors || FAILED(errors->get_Count(&count))) return;
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GError> error;
+        ole::Bstr description;
+        if (SUCCEEDED(errors->get_Item(ole::Variant::FromI4(i), error.out())) && error &&
+            SUCCEEDED(error->get_Description(description.out())))
+            PrintError("warning: " + description.utf8());
+    }
+}
+
 } // namespace
+
+void InstallHostAccessDataServer() {
+    registry::TRegistry reg(registry::HKey::ClassesRoot);
+    if (reg.OpenKeyReadOnly(std::string("\\") + host::kAccessProgId + "\\CLSID") && reg.ValueExists("") &&
+        reg.ReadString("") != ole::GuidToString(host::CLSID_AccessGDatabase))
+        return;
+    host::RegisterAccessDataServer();
+}
 
 std::string GdoErrorText(HRESULT hr) {
     ole::ErrorText text;
@@ -71,6 +96,7 @@ ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly)
     if (!S_ISREG(st.st_mode)) throw MainJobError("cannot open '" + path + "': not a file");
 
     const FileDataServer server = DataServerForFile(path);
+    InstallHostAccessDataServer();
     const std::string& progId = server.databaseClass;
     ole::ComPtr<gdo::GDatabase> database;
     ClearErrorInfo();
@@ -82,6 +108,7 @@ ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly)
                                     missing);
     if (FAILED(hr))
         throw MainJobError("'" + path + "' is not opened as " + server.kind + ": " + GdoErrorText(hr));
+    ReportDatabaseWarnings(*database);
     return database;
 }
 

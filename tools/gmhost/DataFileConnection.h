@@ -24,11 +24,17 @@ struct FileDataServer {
     std::string kind;          // how errors name the file, e.g. "a GeoPackage"
 };
 
+// The host's own Access data server ("Access.GDatabase"), as the host's setup installs it,
+// unless a data server is registered under that ProgID already (a test's stand-in keeps the
+// name). Data servers serve their metadata from a temporary file they open through it.
+void InstallHostAccessDataServer();
+
 // The entry for the file's extension; raises when that entry is not registered.
 FileDataServer DataServerForFile(const std::string& path);
 
 // The database over the file. A file that does not exist, or that the data server does not
 // accept (no SQLite database, no catalogue) raises MainJobError before anything is written.
+// What the data server's errors hold after the open (its warnings) goes to standard error.
 ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly);
 
 // The description the last failed GDO call left, else the HRESULT's name.

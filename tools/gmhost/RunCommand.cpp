@@ -12,6 +12,7 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/UIResponder.h"
+#include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/DialogAnswers.h"
 #include "tools/gmhost/DocumentCoordSystem.h"
 #include "tools/gmhost/FormScript.h"
@@ -95,16 +96,6 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::string
     return a;
 }
 
-// The host's own Access data server, as its setup installs it, unless a data server is
-// registered under its ProgID already (a test's stand-in): that one keeps the name.
-void RegisterHostAccessDataServer() {
-    registry::TRegistry reg(registry::HKey::ClassesRoot);
-    if (reg.OpenKeyReadOnly(std::string("\\") + host::kAccessProgId + "\\CLSID") && reg.ValueExists("") &&
-        reg.ReadString("") != ole::GuidToString(host::CLSID_AccessGDatabase))
-        return;
-    host::RegisterAccessDataServer();
-}
-
 // The host of one run.
 class Run {
 public:
@@ -114,7 +105,7 @@ public:
     int Go() {
         host::RegisterHostClasses();
         host::WriteHostProgIds();
-        RegisterHostAccessDataServer();
+        InstallHostAccessDataServer();
         host::InstallOutsideApplication(ws_.outside, journal_);
         app_->SetWaitLimit(args_.waitLimit);
         PrepareDialogs();

@@ -7,13 +7,14 @@
 #include "backends/geopackage/GeoPackage.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
-#include "core/ServerSettings.h"
+#include "host/AccessDataServer.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
@@ -42,7 +43,9 @@ void AddRow(TGRecordSetGP& rs, const std::string& name, const Variant& geometry)
 // then keeps adding rows until it is killed.
 [[noreturn]] void EditUntilKilled(const std::string& gpkg, int ready) {
     try {
-        ServerSettings().DoDummyCS = false;
+        // The temporary metadata database the kill leaves behind goes with the test's folder.
+        ::setenv("TMPDIR", std::filesystem::path(gpkg).parent_path().c_str(), 1);
+        host::RegisterAccessDataServer();
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
         db->OpenDatabase(gpkg, Variant(), Variant::FromBool(false), Variant(), Variant());
         ComPtr<gdo::GRecordset> opened =

@@ -13,6 +13,7 @@
 #include "core/ServerSettings.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "host/AccessDataServer.h"
 #include "platform/dac/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
@@ -42,7 +43,7 @@ protected:
     void TearDown() override { ServerSettings() = TServerSettings{}; }
 
     ComPtr<TGeoPackage> Open(bool readOnly) {
-        ServerSettings().DoDummyCS = false;
+        host::RegisterAccessDataServer();
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
         db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
         return db;
@@ -352,7 +353,7 @@ TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
         test::GPFolder copy;
         const std::string gpkg = copy.Dir() + "seed.gpkg";
         std::filesystem::copy_file(entry.path(), gpkg);
-        ServerSettings().DoDummyCS = false;
+        host::RegisterAccessDataServer();
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
         db->OpenDatabase(gpkg, Variant(), Variant::FromBool(true), Variant(), Variant());
         int values = 0;

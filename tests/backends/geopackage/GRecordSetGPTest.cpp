@@ -170,7 +170,6 @@ protected:
 
     ComPtr<TGeoPackage> Open(bool readOnly = false) {
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
-        ServerSettings().DoDummyCS = false;
         db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
         return db;
     }

@@ -14,6 +14,7 @@
 #include "foundation/arrays/TArrayWithString.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
+#include "host/AccessDataServer.h"
 #include "host/HostClasses.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
@@ -22,6 +23,7 @@
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/support/MetadataView.h"
 
 #include <gmock/gmock.h>
 
@@ -45,6 +47,7 @@ public:
         dir_ = name;
         ::setenv("QZ_REGISTRY_DIR", dir_.c_str(), 1);
         host::RegisterHostClasses();
+        host::RegisterAccessDataServer();
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -53,13 +56,9 @@ private:
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-// The database with its in-memory metadata tables in view.
+// The database with its logging switch in view.
 class TGeoPackageProbe : public TGeoPackage {
 public:
-    dac::MemoryTable& GFeatures() { return *FVTGFeatures; }
-    dac::MemoryTable& GCoordSystem() { return *FVTGCoordSystem; }
-    dac::MemoryTable& GAlias() { return *FVTGAlias; }
-    dac::MemoryTable& GeomPropTable() { return *FVTGeomProp; }
     bool DisableModLog() const { return FDisableModLog; }
 };
 
@@ -68,10 +67,6 @@ const char* const kParcels = "WKT,name,area\n"
                              "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",south,100\n";
 const char* const kPoints = "WKT,code\n\"POINT Z (1 2 3)\",7\n\"POINT Z (4 5 6)\",8\n";
 const char* const kOwners = "owner,share\nMeier,0.5\nHuber,0.5\n";
-
-std::string Column(dac::DataSet& table, const char* name) {
-    return table.FieldByName(name).IsNull() ? std::string("<null>") : table.FieldByName(name).AsString();
-}
 
 class GeoPackageTest : public ::testing::Test {
 protected:
@@ -87,7 +82,6 @@ protected:
     }
     ComPtr<TGeoPackageProbe> Open(bool readOnly) {
         ComPtr<TGeoPackageProbe> db = ole::MakeComObject<TGeoPackageProbe>();
-        ServerSettings().DoDummyCS = false;
         db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
         return db;
     }
@@ -95,13 +89,13 @@ protected:
         return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement))
             .output;
     }
-    // Every GFeatures row as "name|type|geometry field".
+    // Every GFeatures row the database serves, as "name|type|geometry field".
     static std::vector<std::string> Features(TGeoPackageProbe& db) {
         std::vector<std::string> rows;
-        dac::MemoryTable& t = db.GFeatures();
-        for (t.First(); !t.Eof(); t.Next())
-            rows.push_back(Column(t, "FeatureName") + "|" + Column(t, "GeometryType") + "|" +
-                           Column(t, "PrimaryGeometryFieldName"));
+        for (test::MetadataRow& row : test::MetadataRows(db, "GFeatures"))
+            rows.push_back(
+                row["FeatureName"] + "|" + row["GeometryType"] + "|" +
+                (row["PrimaryGeometryFieldName"].empty() ? "<null>" : row["PrimaryGeometryFieldName"]));
         return rows;
     }
     void ExpectValidFile() {
@@ -139,9 +133,9 @@ TEST_F(GeoPackageTest, MetadataComesFromTheCatalogue) {
     SucheCSName(db->CSArray(), parcels.GUID, entry);
     EXPECT_EQ(entry.Code, 31256);
     EXPECT_EQ(parcels.SRID, 31256);
-    dac::MemoryTable& cs = db->GCoordSystem();
     bool listed = false;
-    for (cs.First(); !cs.Eof(); cs.Next()) listed = listed || cs.Fields(0).AsString() == parcels.GUID;
+    for (test::MetadataRow& row : test::MetadataRows(*db, "GCoordSystem"))
+        listed = listed || row["CSGUID"] == parcels.GUID;
     EXPECT_TRUE(listed);
     TGeomProp points;
     ASSERT_TRUE(db->GetGeomProp("points", "geom", points));

@@ -43,8 +43,7 @@ protected:
     CommandResult Run(const std::string& script, const std::string& options = "") {
         const std::string workspace = files_.Dir() + "workspace.txt",
                           scriptFile = files_.Dir() + "script.txt";
-        std::ofstream(workspace) << "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"
-                                    "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
+        std::ofstream(workspace) << "setting SOFTWARE\\Brendholt\\QZGDO EPSGFolder " QZ_CATALOG_DIR "/\n"
                                     "connection Kataster type=QZGDO.GeoPackage location=\""
                                  << data_->Path() << "\"\nmapwindow\n";
         std::ofstream(scriptFile) << script;

@@ -4,6 +4,7 @@
 // host with an open document; the target read back through ogr2ogr, independent of the code
 // under test.
 #include "backends/geopackage/GeoPackage.h"
+#include "host/AccessDataServer.h"
 #include "host/Application.h"
 #include "host/Connection.h"
 #include "host/HostClasses.h"
@@ -34,6 +35,7 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         host::RegisterHostClasses();
+        host::RegisterAccessDataServer();
         static std::once_flag once;
         std::call_once(once, [] {
             DWORD cookie = 0;

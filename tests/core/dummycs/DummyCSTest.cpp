@@ -34,6 +34,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kTemplate = QZ_DUMMYCS_TEMPLATE;
+// The alias rows every copy of the template starts with.
+const std::vector<std::vector<std::string>> kTemplateAliases = {
+    {"GCoordSystemTable", "GCoordSystem"},
+    {"INGRDictionaryProperties", "GDictionaryProperties"},
+    {"INGRFeatures", "GFeatures"},
+    {"INGRFieldLookup", "FieldLookup"},
+    {"INGRGeometryProperties", "GeometryProperties"},
+    {"INGRAttributeProperties", "AttributeProperties"}};
+const std::string kTemplateAliasCount = std::to_string(kTemplateAliases.size());
 const std::string kCatalogDir = QZ_CATALOG_DIR "/";
 constexpr int kColumns = 119;
 
@@ -197,10 +206,13 @@ TEST_F(DummyCSTest, TwoObjectsGetTwoFilesEachGoneWithItsObject) {
         EXPECT_EQ(fs::status(f).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
     }
-    // Rows of one do not show in the other.
-    a->Insert_GAliasTable("INGRFeatures", "GFeatures");
-    EXPECT_EQ(Query(a->DBName(), "SELECT count(*) FROM GAliasTable")[0][0], "1");
-    EXPECT_EQ(Query(b->DBName(), "SELECT count(*) FROM GAliasTable")[0][0], "0");
+    // Each starts with the template's alias rows; rows of one do not show in the other.
+    EXPECT_EQ(Query(a->DBName(), "SELECT TableType, TableName FROM GAliasTable ORDER BY rowid"),
+              kTemplateAliases);
+    a->Insert_GAliasTable("GModifications", "GM_MODIFICATIONLOG");
+    EXPECT_EQ(Query(a->DBName(), "SELECT count(*) FROM GAliasTable")[0][0],
+              std::to_string(kTemplateAliases.size() + 1));
+    EXPECT_EQ(Query(b->DBName(), "SELECT count(*) FROM GAliasTable")[0][0], kTemplateAliasCount);
 
     const std::string first = a->DBName();
     a.reset();
@@ -297,7 +309,7 @@ TEST_F(DummyCSTest, FailingInsertLeavesNoRowAndTheNextOneIsCommitted) {
     // Another connection sees exactly the good rows: committed, none half written.
     EXPECT_EQ(Query(db.DBName(), "SELECT IndexID, FieldName FROM FieldLookup ORDER BY IndexID"),
               (std::vector<std::vector<std::string>>{{"1", "good"}, {"2", "after"}}));
-    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GAliasTable")[0][0], "0");
+    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GAliasTable")[0][0], kTemplateAliasCount);
 }
 
 // ---- Coordinate-system fills
@@ -415,8 +427,9 @@ TEST_F(DummyCSTest, FailingFillKeepsNoneOfItsRowsAndReachesTheCaller) {
     EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GCoordSystem")[0][0], "0");
     // The server has the file open again, and later writes go through.
     EXPECT_TRUE(Open(db, "GCoordSystem"));
-    db.Insert_GAliasTable("INGRFeatures", "GFeatures");
-    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GAliasTable")[0][0], "1");
+    db.Insert_GAliasTable("GModifications", "GM_MODIFICATIONLOG");
+    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GAliasTable")[0][0],
+              std::to_string(kTemplateAliases.size() + 1));
 }
 
 TEST_F(DummyCSTest, AdoFillCopiesColumnsByNameAndPassesOverOthers) {
@@ -458,21 +471,21 @@ TEST_F(DummyCSTest, DataSetFillCopiesEveryRowAndPassesOverOneThatCannotBeWritten
 TEST_F(DummyCSTest, RecordsetsHandedOutStayUsableAcrossAFill) {
     ServerSettings().EPSGFolder = kCatalogDir;
     TDummyCS db(kTemplate);
-    db.Insert_GAliasTable("INGRFeatures", "GFeatures");
+    db.Insert_GAliasTable("GModifications", "GM_MODIFICATIONLOG");
     TArrayWithString katalog(sizeof(TKoordinatensystemEintrag), 10);
     db.FillCoordSystemTableEPSG(katalog);
     ole::ComPtr<gdo::GRecordset> before = Open(db, "GAliasTable");
     ASSERT_TRUE(before);
 
     // A second fill closes and opens the server's database again.
-    db.Insert_GAliasTable("INGRGeometryProperties", "GeometryProperties");
+    db.Insert_GAliasTable("GModifiedTables", "GM_MODIFIEDTABLES");
     ServerSettings().EPSGFolder = temp_;
     db.FillCoordSystemTableEPSG(katalog);
 
     const auto rows = Rows(before.get());
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(Text(rows[0][1]), "GFeatures");
-    EXPECT_EQ(Rows(Open(db, "GAliasTable").get()).size(), 2u);
+    ASSERT_EQ(rows.size(), kTemplateAliases.size() + 1);
+    EXPECT_EQ(Text(rows.back()[1]), "GM_MODIFICATIONLOG");
+    EXPECT_EQ(Rows(Open(db, "GAliasTable").get()).size(), kTemplateAliases.size() + 2);
 }
 
 TEST_F(DummyCSTest, ATableTheTemplateLacksGivesNoRecordsetAndNoError) {

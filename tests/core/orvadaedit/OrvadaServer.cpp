@@ -356,7 +356,7 @@ void TOrvadaTestDatabase::InsertModificationLogOV(const std::string& TableName, 
 
 void TOrvadaTestDatabase::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
                                       rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                                      std::string& Projekt) {
+                                      int32_t& Projekt) {
     const bool sqlServer = server_->Dialect() == OvDialect::SqlServer;
     if (!getMetadataOV_) {
         getMetadataOV_ = std::make_unique<dac::StoredProc>(server_->Conn());
@@ -371,7 +371,7 @@ void TOrvadaTestDatabase::GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime&
     Von_AZ = p.Items(2).IsNull() ? std::string() : p.Items(2).AsString();
     Bis_Datum = p.Items(3).AsDateTime();
     Bis_AZ = p.Items(4).IsNull() ? std::string() : p.Items(4).AsString();
-    Projekt = p.Items(5).IsNull() ? std::string() : p.Items(5).AsString();
+    Projekt = p.Items(5).AsInteger();
     GeomVon_Datum = p.Items(6).AsDateTime();
 }
 

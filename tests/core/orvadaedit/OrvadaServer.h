@@ -104,7 +104,7 @@ public:
     void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
                                  const std::string& Typ, const std::string& Key) override;
     void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum, rtl::TDateTime& Bis_Datum,
-                     std::string& Von_AZ, std::string& Bis_AZ, std::string& Projekt) override;
+                     std::string& Von_AZ, std::string& Bis_AZ, int32_t& Projekt) override;
     bool NextAutoIncr(const std::string& TableName, const std::string& FieldName,
                       int32_t& NextNumber) override;
     std::string SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName) override;

@@ -2,6 +2,7 @@
 // reaches a file (its entry names a file and has no page): the built data server and page
 // library from a fresh registry, the file written by ogr2ogr. The page offers only the
 // classes with geometry, and its temporary recordset has the first class's fields and no row.
+#include "host/AccessDataServer.h"
 #include "host/ConnectionDialog.h"
 #include "host/HostClasses.h"
 #include "platform/gdo/GDatabase.h"
@@ -63,6 +64,8 @@ protected:
         // The host's own classes (metadata service, pipes), as the page creates them by ProgID.
         host::RegisterHostClasses();
         host::WriteHostProgIds();
+        // The host's Access data server, through which the data server serves its metadata.
+        host::RegisterAccessDataServer();
         // Two classes with geometry and a table without, in one file.
         file_ = dir_ + "/query.gpkg";
         std::ofstream(dir_ + "/parcels.csv") << "WKT,name,area\n"

@@ -46,12 +46,6 @@ protected:
             ASSERT_EQ(rc, 0) << out;
         }
         ReopenFromCopy();
-        {
-            // The sample's database holds no GeoMedia metadata tables of its own.
-            registry::TRegistry reg(registry::HKey::CurrentUser);
-            reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-            reg.WriteString("DoDummyCS", "False");
-        }
         servers_ = dir_ + "/servers";
         std::filesystem::copy(QZ_SAMPLE_SERVERS, servers_, std::filesystem::copy_options::recursive);
         ::setenv("QZ_SERVER_DIR", servers_.c_str(), 1);

@@ -1,6 +1,7 @@
 #pragma once
 // A test over built libraries registered into a fresh registry by `gmhost register`, as an
 // installation registers them, with the host's own classes beside them in this process.
+#include "host/AccessDataServer.h"
 #include "host/HostClasses.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/support/HostProcess.h"
@@ -22,19 +23,19 @@ protected:
         reg.WriteString(name, value);
     }
 
-    // The host's classes registered here and `libraries` by the host process, the data servers
-    // told to place no coordinate system of their own; the registry is then read back from
-    // what the registering process wrote, as a new process would read it. Call it through
-    // ASSERT_NO_FATAL_FAILURE.
+    // The host's classes registered here and `libraries` by the host process; the registry is
+    // then read back from what the registering process wrote, as a new process would read it,
+    // and the host's Access data server joins it, as the host's setup installs it. Call it
+    // through ASSERT_NO_FATAL_FAILURE.
     void RegisterWithHost(std::initializer_list<const char*> libraries) {
         host::RegisterHostClasses();
-        WriteServerSetting("DoDummyCS", "False");
         for (const char* library : libraries) {
             int rc = 0;
             const std::string out = RunHost("register " + Real(library), rc);
             ASSERT_EQ(rc, 0) << out;
         }
         ReopenFromCopy();
+        host::RegisterAccessDataServer();
     }
 };
 

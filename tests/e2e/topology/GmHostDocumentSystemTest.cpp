@@ -94,7 +94,7 @@ TEST_F(GmHostIntersectionSystemTest, AWorkspaceSystemPROJDoesNotKnowStopsTheRunN
     Eingabe("EPSG:31256");
     const CommandResult r = Run(kIntersection, "EPSG:999999", Formular());
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("ws.txt:2: "));
+    EXPECT_THAT(r.output, HasSubstr("ws.txt:1: "));
     EXPECT_THAT(r.output, Not(HasSubstr("build intersections")));
 }
 

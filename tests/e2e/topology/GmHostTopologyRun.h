@@ -35,7 +35,6 @@ protected:
     CommandResult Run(const char* progId, const std::string& coordsystem, const std::string& script) {
         const std::string ws = files.Dir() + "ws.txt", sc = files.Dir() + "script.txt";
         std::ofstream out(ws);
-        out << "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n";
         if (!coordsystem.empty()) out << "coordsystem " << coordsystem << "\n";
         out << "connection Daten type=QZGDO.GeoPackage location=" << gpkg << " mode=1\n";
         out.close();

@@ -2,6 +2,7 @@
 // A host in this process over the data server and the topology library the tree builds, both
 // registered into a fresh registry: an open document, GeoPackage files written by ogr2ogr in a
 // fresh folder, the document's coordinate system taken from the generated catalogue.
+#include "host/AccessDataServer.h"
 #include "host/Application.h"
 #include "host/CoordSystem.h"
 #include "host/HostClasses.h"
@@ -41,15 +42,10 @@ protected:
             registry::TRegistry reg(registry::HKey::ClassesRoot);
             ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
         }
-        {
-            // The GeoPackage data server places each file's systems from its own table.
-            registry::TRegistry user(registry::HKey::CurrentUser);
-            ASSERT_TRUE(user.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true));
-            user.WriteString("DoDummyCS", "False");
-        }
         for (const char* library : Libraries()) ASSERT_EQ(RegisterLibrary(library), S_OK) << library;
         host::RegisterHostClasses();
         host::WriteHostProgIds();
+        host::RegisterAccessDataServer();
         app = ole::MakeComObject<host::TGMApplication>();
         doc = &app->OpenDocument();
     }

@@ -2,7 +2,12 @@
 // misnamed files, folder loops, extents and systems from projection text.
 #include "foundation/coords/KoordinatensystemKatalog.h"
 
+#include "host/CoordSystem.h"
 #include "host/ProjCoordSystem.h"
+#include "platform/gmapi/ICoordSystem.h"
+#include "platform/ole/Activation.h"
+#include "platform/ole/Bstr.h"
+#include "platform/ole/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/platform/rtl/SettingsGuard.h"
@@ -313,7 +318,8 @@ TEST_F(KatalogTest, LadeCSKatalogPrjReadsABoundedFirstLine) {
     }
 }
 
-// LadeCSAusPrj goes through a temporary file of its own in TMPDIR.
+// LadeCSAusPrj hands the host object the text; a host object that takes only files gets a
+// temporary file of this call's own in TMPDIR.
 class LadeCSAusPrjTest : public KatalogTest {
 protected:
     void SetUp() override {
@@ -374,6 +380,61 @@ TEST_F(LadeCSAusPrjTest, PostsTheRowWithVerticalDatumZero) {
 
     EXPECT_THAT(TempFiles(), ElementsAre("Dummy_1.prj"));
     EXPECT_EQ(Read(dir_ + "tmp/Dummy_1.prj"), "keep");
+}
+
+// A host object that reads only files, as the host's own would without text: it notes the
+// file it was given and whether the file was there while it read.
+class FileOnlyCoordSystem final
+    : public ole::ComObject<FileOnlyCoordSystem, gmapi::ICoordSystem, ISupportErrorInfo> {
+public:
+    HRESULT LoadFromFile(BSTR fileName) override {
+        files.push_back(ole::Utf8FromBstr(fileName));
+        present.push_back(std::filesystem::exists(files.back()));
+        return inner_->LoadFromFile(fileName);
+    }
+    HRESULT GetStoredValues(VARIANT* values) override { return inner_->GetStoredValues(values); }
+    std::vector<std::string> files;
+    std::vector<bool> present;
+
+private:
+    ole::ComPtr<host::TCoordSystem> inner_ = ole::MakeComObject<host::TCoordSystem>();
+};
+
+TEST_F(LadeCSAusPrjTest, TheHostsObjectReadsTheTextWithoutAnyFile) {
+    // A temporary folder that is not there: the load must not need it.
+    setenv("TMPDIR", (dir_ + "missing").c_str(), 1);
+    const auto table = qz::test::NewCoordSystemTable();
+    LadeCSAusPrj(entry, Wkt(31256), "", table.get());
+    ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldByName("FalseY").AsFloat(), -5000000.0);
+}
+
+TEST_F(LadeCSAusPrjTest, AnObjectThatReadsOnlyFilesGetsAFileNoMessageNames) {
+    auto object = ole::MakeComObject<FileOnlyCoordSystem>();
+    LadeProjektion(*object, Wkt(31256));
+    ASSERT_EQ(object->files.size(), 1u);
+    EXPECT_TRUE(object->present[0]);
+    EXPECT_EQ(std::filesystem::path(object->files[0]).parent_path(), std::filesystem::path(dir_ + "tmp"));
+    EXPECT_THAT(std::filesystem::path(object->files[0]).filename().string(), ::testing::StartsWith("Dummy_"));
+    EXPECT_THAT(TempFiles(), ElementsAre("Dummy_1.prj"));
+
+    const auto expectNoFileNamed = [&](const std::string& text, const char* reason) {
+        try {
+            LadeProjektion(*object, text);
+            ADD_FAILURE() << "no failure for " << reason;
+        } catch (const EOleException& e) {
+            EXPECT_THAT(e.Message(), HasSubstr(reason));
+            EXPECT_THAT(e.Message(), ::testing::Not(HasSubstr(dir_)));
+            EXPECT_THAT(e.Message(), ::testing::Not(HasSubstr(".prj")));
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message(), HasSubstr(reason));
+            EXPECT_THAT(e.Message(), ::testing::Not(HasSubstr(dir_)));
+        }
+    };
+    expectNoFileNamed("PROJCS[\"broken\"", "projection text not readable");
+    setenv("TMPDIR", (dir_ + "missing").c_str(), 1);
+    expectNoFileNamed(Wkt(31256), "temporäre Datei");
+    EXPECT_THAT(TempFiles(), ElementsAre("Dummy_1.prj"));
 }
 
 TEST_F(LadeCSAusPrjTest, LeavesNoFileBehindWithoutTableOrOnFailure) {

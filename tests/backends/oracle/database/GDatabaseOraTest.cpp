@@ -235,23 +235,29 @@ TEST_F(OracleLog, FirstEditOfATableNumbersItAndLogsTheRowWithBoundValues) {
     EXPECT_EQ(db_->GetModifiedTableID("PARCELS"), 1);
 }
 
-TEST_F(OracleLog, WithoutALogSequenceNothingIsSent) {
-    EXPECT_THROW(
-        {
-            try {
-                db_->InsertModificationLog(1, 1, "7");
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), cOraKeineLogSequenz);
-                throw;
-            }
-        },
-        Exception);
-    EXPECT_TRUE(db_->Session().Log().empty());
+// Without a log sequence the server refuses the number's statement; the row begun for it is
+// dropped, so the next log row fails the same way rather than on a row left half made, and
+// no row is written.
+TEST_F(OracleLog, WithoutALogSequenceTheServerRefusesTheNumberAndNoRowIsLeft) {
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            db_->InsertModificationLog(1, 1, "7");
+            ADD_FAILURE() << "a log row without a sequence was written";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.Message(), HasSubstr(".NEXTVAL")) << attempt;
+        }
+    }
+    dac::Query q(*gis_);
+    q.SQL().SetText("SELECT count(*) FROM GDOSYS.GMODIFICATIONLOG");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
 
-TEST_F(OracleLog, ANumberTakenMeanwhileIsReadAgain) {
+// A number another connection took between the maximum and the insert fails the
+// registration with the server's error; the table is registered once, by the other one.
+TEST_F(OracleLog, ANumberTakenMeanwhileFailsWithTheServersError) {
     gis_->ExecSQL("INSERT INTO GDOSYS.GMODIFIEDTABLES VALUES (1, 'ROADS', 'ROAD_NO')");
-    // The first maximum is read before the other connection's row came in.
+    // The maximum is read before the other connection's row came in.
     int reads = 0;
     db_->Session().Script("Select max(ModifiedTableID) from GDOSYS.GMODIFIEDTABLES",
                           [&](const dac::ParamList&) {
@@ -260,8 +266,12 @@ TEST_F(OracleLog, ANumberTakenMeanwhileIsReadAgain) {
                               a.rows = {{++reads == 1 ? dac::DbValue() : dac::DbValue::Int(1)}};
                               return a;
                           });
-    EXPECT_EQ(db_->InsertModifiedTable("PARCELS"), 2);
-    EXPECT_EQ(reads, 2);
+    EXPECT_THROW(db_->InsertModifiedTable("PARCELS"), Exception);
+    EXPECT_EQ(reads, 1);
+    dac::Query q(*gis_);
+    q.SQL().SetText("SELECT count(*) FROM GDOSYS.GMODIFIEDTABLES");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
 }
 
 TEST_F(OracleFixture, KeyValuesComeFromTheMappedSequenceOnly) {

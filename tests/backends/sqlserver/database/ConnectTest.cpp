@@ -8,8 +8,9 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/ole/Bstr.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
+#include "tests/support/MetadataView.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -26,19 +27,6 @@ std::string PointValue(int32_t srid, double x, double y) {
     bytes.append(reinterpret_cast<const char*>(&x), 8);
     bytes.append(reinterpret_cast<const char*>(&y), 8);
     return bytes;
-}
-
-// The rows of an in-memory metadata table, each its columns' texts joined by "|".
-std::vector<std::string> Rows(dac::MemoryTable& table) {
-    std::vector<std::string> rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        std::string row;
-        for (std::size_t i = 0; i < table.FieldCount(); ++i)
-            row += (i ? "|" : "") +
-                   (table.Fields(i).IsNull() ? std::string("NULL") : table.Fields(i).AsString());
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 std::string ErrorText(TSQLServer& db) {
@@ -92,16 +80,9 @@ TEST_F(ConnectTest, MetadataFromGeometryColumnsFillsFeaturesAndProperties) {
     EXPECT_EQ(prop.Area, "GEOM_A");
     EXPECT_EQ(db->DefaultCSS(), prop.GUID);
 
-    const std::vector<std::string> features = Rows(*db->FVTGFeatures);
-    EXPECT_NE(
-        std::find_if(features.begin(), features.end(),
-                     [](const std::string& r) { return r.find("PARCELS|2|GEOM") != std::string::npos; }),
-        features.end())
-        << ::testing::PrintToString(features);
-    EXPECT_NE(std::find_if(features.begin(), features.end(),
-                           [](const std::string& r) { return r.find("streets|-1|") != std::string::npos; }),
-              features.end())
-        << ::testing::PrintToString(features);
+    const std::vector<std::string> features = ReadMetadataView(*db).features;
+    EXPECT_THAT(features, ::testing::Contains("PARCELS|2|GEOM|"));
+    EXPECT_THAT(features, ::testing::Contains("streets|-1||"));
     // The identity key is a server-numbered Long (attributes 17).
     int32_t attributes = 0;
     EXPECT_TRUE(db->GetAttributes("PARCELS", "ID", attributes));
@@ -246,7 +227,7 @@ TEST_F(ConnectTest, WithoutTheLogTablesTheDatabaseIsReadOnly) {
     EXPECT_TRUE(db->FModLogT.empty());
     EXPECT_FALSE(db->FSchemaUpdatable);
     EXPECT_EQ(db->GetModifiedTableID("PARCELS"), -1);
-    for (const std::string& row : Rows(*db->FVTGAlias))
+    for (const std::string& row : ReadMetadataView(*db).aliases)
         EXPECT_EQ(row.find("GModif"), std::string::npos) << row;
 }
 

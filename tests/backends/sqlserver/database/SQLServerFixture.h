@@ -1,11 +1,12 @@
 #pragma once
 // A SQL Server database object over a stand-in server of its own: a fresh registry (the
-// in-memory metadata tables on, statements logged, the generated coordinate-system
-// catalogue), a fresh server folder with the database "GIS" of server "SRV\INST", the login
-// gis_user / secret whose default schema is "dbo", the metadata tables and the log tables.
+// settings at their defaults, statements logged, the generated coordinate-system catalogue)
+// with the host's Access data server, a fresh server folder with the database "GIS" of server "SRV\INST", the
+// login gis_user / secret whose default schema is "dbo", the metadata tables and the log tables.
 #include "backends/sqlserver/SQLServer.h"
 #include "core/Orvada_Konstanten.h"
 #include "core/ServerSettings.h"
+#include "host/AccessDataServer.h"
 #include "host/HostClasses.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
@@ -54,9 +55,9 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         host::RegisterHostClasses();
+        host::RegisterAccessDataServer();
         registry::TRegistry reg(registry::HKey::CurrentUser);
         reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-        reg.WriteString("DoDummyCS", "False");
         reg.WriteString("Debug", "True");
         reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
         registry::TRegistry ov(registry::HKey::CurrentUser);

@@ -3,6 +3,7 @@
 // this process, the input layers written by ogr2ogr, the output read back with SpatiaLite.
 #include "backends/geopackage/GeoPackage.h"
 #include "commands/topology/intersection/VerschneidungsLauf.h"
+#include "host/AccessDataServer.h"
 #include "host/Application.h"
 #include "host/Connection.h"
 #include "host/CoordSystem.h"
@@ -111,6 +112,7 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         host::RegisterHostClasses();
+        host::RegisterAccessDataServer();
         host::WriteHostProgIds();
         RegisterInProcess<TGeoPackage>("QZGDO.GeoPackage", QZGDO_TLB::GeoPackage.clsid);
         vcl::UIResponder::Instance().Reset();

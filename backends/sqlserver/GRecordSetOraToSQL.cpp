@@ -1,0 +1,11 @@
+#include "backends/sqlserver/GRecordSetOraToSQL.h"
+
+#include "core/CompanionObjects.h"
+
+namespace qz {
+
+HRESULT TGRecordSetOraToSQL::CreateAlone(REFIID, void** ppv) {
+    return RefuseCreateAlone(kProgID, ppv);
+}
+
+} // namespace qz
