@@ -13,7 +13,20 @@
 namespace qz::dac {
 
 namespace {
+
 constexpr std::size_t kMaxIdleStatements = 64;
+// How many virtual-machine steps a statement takes between two looks at the stop request:
+// a few microseconds of work.
+constexpr int kStepsBetweenStopChecks = 1000;
+
+int StopCheck(void* connection) {
+    return static_cast<const Connection*>(connection)->StopDue() ? 1 : 0;
+}
+
+bool IsInterrupt(int rc) {
+    return (rc & 0xFF) == SQLITE_INTERRUPT;
+}
+
 } // namespace
 
 // The rows of one SQLite statement; hands its statement back to the connection's cache.
@@ -36,11 +49,7 @@ public:
             return true;
         }
         done_ = true;
-        if (rc != SQLITE_DONE) {
-            std::string msg = sqlite3_errmsg(conn_.db_);
-            sqlite3_reset(stmt_);
-            conn_.Fail(sql_, msg.c_str());
-        }
+        if (rc != SQLITE_DONE) conn_.FailStep(sql_, rc, stmt_);
         conn_.FinishedStatement(stmt_);
         if (!described_) Describe();
         return false;
@@ -141,6 +150,7 @@ void SQLiteConnection::Connect() {
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000); // another connection's write lock: wait a little, then fail
+    sqlite3_progress_handler(db_, kStepsBetweenStopChecks, &StopCheck, static_cast<Connection*>(this));
 }
 
 void SQLiteConnection::Disconnect() {
@@ -160,6 +170,16 @@ void SQLiteConnection::RequireConnected() const {
     throw Exception(msg + " in statement: " + std::string(sql));
 }
 
+[[noreturn]] void SQLiteConnection::FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const {
+    std::string msg = sqlite3_errmsg(db_);
+    if (stmt) sqlite3_reset(stmt);
+    if (IsInterrupt(rc)) {
+        const std::string why = StopReason();
+        if (!why.empty()) msg = why;
+    }
+    Fail(sql, msg.c_str());
+}
+
 bool SQLiteConnection::InTransaction() const {
     return db_ && sqlite3_get_autocommit(db_) == 0;
 }
@@ -167,10 +187,15 @@ bool SQLiteConnection::InTransaction() const {
 void SQLiteConnection::ExecPlain(const std::string& sql) {
     RequireConnected();
     RequireNoNul(sql);
+    // Once a stop is asked for, work is undone, never begun or made to last: whatever the
+    // caller was doing stays unwritten.
+    if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
+        Fail(sql, StopReason().c_str());
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : "error";
         sqlite3_free(err);
+        if (IsInterrupt(rc) && !StopReason().empty()) msg = StopReason();
         Fail(sql, msg.c_str());
     }
 }
@@ -285,6 +310,11 @@ std::unique_ptr<Cursor> SQLiteConnection::Execute(std::string_view sql, const Pa
 }
 
 std::unique_ptr<Cursor> SQLiteConnection::ExecuteNative(std::string_view sql, const ParamList& params) {
+    // A statement that would begin after a stop was asked for is not begun.
+    if (StopDue()) {
+        RequireConnected();
+        Fail(sql, StopReason().c_str());
+    }
     sqlite3_stmt* stmt = Borrow(sql);
     auto cursor = std::make_unique<SQLiteCursor>(*this, std::string(sql), stmt);
     const int count = sqlite3_bind_parameter_count(stmt);

@@ -1,6 +1,7 @@
 #pragma once
 // The SQLite provider: one database file, prepared statements kept for reuse, values
-// always bound, extensions loaded through the C API only.
+// always bound, extensions loaded through the C API only. A statement is stopped through
+// SQLite's progress handler (Connection's Interrupt, time limit and the process-wide stop).
 #include "platform/dac/Connection.h"
 
 #include <map>
@@ -66,6 +67,8 @@ private:
     void GiveBack(const std::string& sql, sqlite3_stmt* stmt);
     void FinishedStatement(sqlite3_stmt* stmt);
     void RequireConnected() const;
+    // A failed step: SQLite's message, or why the statement was stopped.
+    [[noreturn]] void FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const;
 
     std::string database_;
     bool openReadOnly_ = false;
