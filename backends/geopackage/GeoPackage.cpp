@@ -196,13 +196,9 @@ void TGeoPackage::FillDummyCS() {
 
 bool TGeoPackage::TableExists(const std::string& Name) {
     if (Name.empty() || !FConnection.Connected()) return false;
-    // Looked up in the catalogue, so a view is never run to find out whether it is there.
-    dac::Query query(FConnection);
-    query.SQL().SetText(
-        "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = :n COLLATE NOCASE");
-    query.ParamByName("n").SetAsString(Name);
-    query.Open();
-    return !query.Eof();
+    // Looked up in SQLite's schema, so a view is never run to find out whether it is there,
+    // and no lookup reads the whole catalogue.
+    return FConnection.HasTable(Name);
 }
 
 // ---- Geometry properties.

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -25,6 +26,11 @@ int StopCheck(void* connection) {
 
 bool IsInterrupt(int rc) {
     return (rc & 0xFF) == SQLITE_INTERRUPT;
+}
+
+std::string AsciiUpper(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
 }
 
 } // namespace
@@ -108,12 +114,19 @@ private:
             if (!c.originTable.empty()) {
                 const char* dbName = sqlite3_column_database_name(stmt_, i);
                 int notNull = 0, pk = 0, autoinc = 0;
-                if (sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(),
+                // SQLite's schema lookup walks a chain of about a 64th of the tables, all of it
+                // for a name that is no table (a table-valued function such as
+                // pragma_table_info): such a name is looked for once per connection.
+                const std::string qualified = std::string(dbName ? dbName : "") + '.' + c.originTable;
+                if (!conn_.notTables_.count(qualified) &&
+                    sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(),
                                                   c.originColumn.c_str(), nullptr, nullptr, &notNull, &pk,
                                                   &autoinc) == SQLITE_OK) {
                     c.notNull = notNull != 0;
                     c.primaryKey = pk != 0;
                     c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
+                } else {
+                    conn_.notTables_.insert(qualified); // a column SQLite names is there when its table is
                 }
                 if (dbName && std::strcmp(dbName, "main") != 0 && std::strcmp(dbName, "temp") != 0)
                     c.originSchema = dbName;
@@ -159,6 +172,37 @@ void SQLiteConnection::Disconnect() {
     idle_.clear();
     sqlite3_close_v2(db_); // statements still held by cursors are finalised by them
     db_ = nullptr;
+    views_.clear();
+    viewsVersion_ = -1;
+    notTables_.clear();
+}
+
+bool SQLiteConnection::HasTable(const std::string& name) {
+    RequireConnected();
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    // Tables are found in SQLite's schema hash; views are not, so their names are read once
+    // for each version of the schema.
+    if (sqlite3_table_column_metadata(db_, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK)
+        return true;
+    // Internal statements, never logged.
+    const auto eachRow = [&](const std::string& sql, auto&& row) {
+        sqlite3_stmt* stmt = Borrow(sql);
+        SQLiteCursor cursor(*this, sql, stmt);
+        while (cursor.Next()) row(stmt);
+    };
+    int64_t version = -1;
+    eachRow("PRAGMA main.schema_version",
+            [&](sqlite3_stmt* stmt) { version = sqlite3_column_int64(stmt, 0); });
+    if (version != viewsVersion_) {
+        views_.clear();
+        eachRow("SELECT name FROM main.sqlite_master WHERE type = 'view'", [&](sqlite3_stmt* stmt) {
+            if (const unsigned char* text = sqlite3_column_text(stmt, 0))
+                views_.insert(AsciiUpper(reinterpret_cast<const char*>(text)));
+        });
+        viewsVersion_ = version;
+    }
+    return views_.count(AsciiUpper(name)) > 0;
 }
 
 void SQLiteConnection::RequireConnected() const {

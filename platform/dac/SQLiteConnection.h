@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -53,6 +54,10 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // A table or view of that name in the main schema (letter case ignored, as SQLite does),
+    // looked up in SQLite's own schema: no statement runs and none scans the catalogue.
+    bool HasTable(const std::string& name);
+
 protected:
     // The kind of a column from its declared type; the server stand-in adds its object types.
     virtual FieldKind MapDeclaredType(std::string_view declared, int& size) const;
@@ -73,6 +78,9 @@ private:
     std::string database_;
     bool openReadOnly_ = false;
     sqlite3* db_ = nullptr;
+    std::unordered_set<std::string> views_; // upper-cased names, at schema version viewsVersion_
+    int64_t viewsVersion_ = -1;
+    std::unordered_set<std::string> notTables_; // "schema.name" result columns come from that are no table
     std::multimap<std::string, sqlite3_stmt*> idle_; // prepared statements not in use
     int64_t rowsAffected_ = 0;
 };

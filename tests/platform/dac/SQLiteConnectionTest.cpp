@@ -172,5 +172,31 @@ TEST(SQLiteConnectionStop, AfterAStopNothingIsBegunOrCommittedAndRollbackStillRu
     }
 }
 
+// ---- Tables and views.
+
+TEST(SQLiteConnectionTables, TablesAndViewsAreFoundByNameWithoutRegardToLetterCase) {
+    TempFolder dir;
+    SQLiteConnection conn(dir.File("names.sqlite"));
+    conn.Connect();
+    conn.ExecSQL("CREATE TABLE Parcels (id INTEGER PRIMARY KEY)");
+    conn.ExecSQL("CREATE VIEW \"big parcels\" AS SELECT id FROM Parcels WHERE id > 10");
+    conn.ExecSQL("CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                 "SELECT i FROM n");
+    EXPECT_TRUE(conn.HasTable("parcels"));
+    EXPECT_TRUE(conn.HasTable("BIG PARCELS"));
+    EXPECT_TRUE(conn.HasTable("endless")); // found without being run
+    EXPECT_FALSE(conn.HasTable("roads"));
+    EXPECT_FALSE(conn.HasTable(""));
+    EXPECT_FALSE(conn.HasTable(std::string("Parcels\0x", 9)));
+
+    // Another connection changes the schema: the lookup follows.
+    SQLiteConnection other(dir.File("names.sqlite"));
+    other.Connect();
+    other.ExecSQL("CREATE VIEW roads AS SELECT 1 AS id");
+    other.ExecSQL("DROP VIEW endless");
+    EXPECT_TRUE(conn.HasTable("Roads"));
+    EXPECT_FALSE(conn.HasTable("endless"));
+}
+
 } // namespace
 } // namespace qz::dac
