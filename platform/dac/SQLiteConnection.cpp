@@ -6,10 +6,13 @@
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace qz::dac {
 
@@ -26,6 +29,70 @@ int StopCheck(void* connection) {
 
 bool IsInterrupt(int rc) {
     return (rc & 0xFF) == SQLITE_INTERRUPT;
+}
+
+// A name SQLite takes for a file of its own: neither in memory nor a URI with options.
+bool IsPlainFile(const std::string& name) {
+    if (name.empty() || name == ":memory:") return false;
+    return !(name.size() >= 5 && std::tolower(static_cast<unsigned char>(name[0])) == 'f' &&
+             std::tolower(static_cast<unsigned char>(name[1])) == 'i' &&
+             std::tolower(static_cast<unsigned char>(name[2])) == 'l' &&
+             std::tolower(static_cast<unsigned char>(name[3])) == 'e' && name[4] == ':');
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The header names the write-ahead log as the file's journal (file format version 2).
+bool InLogMode(const std::string& path) {
+    unsigned char header[20] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const std::size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return n == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+// A -wal file holding changes not yet in the database file.
+bool HasLoggedChanges(const std::string& path) {
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The file as a URI that opens it immutable: SQLite neither locks it nor looks for a log.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = path.front() == '/' ? "file://" : "file:";
+    for (const char c : path) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            uri += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+            uri += escaped;
+        }
+    }
+    return uri + "?mode=ro&immutable=1";
+}
+
+// Reads the schema, which is what makes SQLite open the file's log: a file SQLite cannot
+// read fails here.
+int ReadSchema(sqlite3* db) {
+    return sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+}
+
+sqlite3* OpenHandle(const std::string& name, int flags, const std::string& shownName) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw Exception("Cannot open database \"" + shownName + "\": " + msg);
+    }
+    return db;
 }
 
 std::string AsciiUpper(std::string text) {
@@ -149,17 +216,29 @@ SQLiteConnection::~SQLiteConnection() {
 
 void SQLiteConnection::Connect() {
     if (db_) return;
+    const std::string name = database_.empty() ? ":memory:" : database_;
     // One connection serves one thread; SQLite need not lock around every call.
-    int flags = (openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
-                SQLITE_OPEN_NOMUTEX;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(database_.empty() ? ":memory:" : database_.c_str(), &db, flags | SQLITE_OPEN_URI,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int flags = (openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    const bool logReader = openReadOnly_ && IsPlainFile(name) && InLogMode(name);
+    const bool sideFilesThere = logReader && (FileExists(name + "-wal") || FileExists(name + "-shm"));
+    sqlite3* db = OpenHandle(name, flags, database_);
+    immutable_ = false;
+    if (const int rc = logReader ? ReadSchema(db) : SQLITE_OK;
+        rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY) {
+        // SQLite could make no -shm file: the folder takes no new files.
         sqlite3_close_v2(db);
-        throw Exception("Cannot open database \"" + database_ + "\": " + msg);
+        // Read immutable, the file would show what it held before the logged changes.
+        if (HasLoggedChanges(name))
+            throw Exception("Cannot open database \"" + database_ + "\": its log \"" + name +
+                            "-wal\" holds changes, which SQLite reads only where it may write its -shm file");
+        // No -shm file can be made beside it, and no log holds changes: what the file holds
+        // is all there is to read.
+        db = OpenHandle(ImmutableUri(name), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        database_);
+        immutable_ = true;
     }
+    sideFilesToRemove_ = logReader && !immutable_ && !sideFilesThere;
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000); // another connection's write lock: wait a little, then fail
@@ -175,6 +254,19 @@ void SQLiteConnection::Disconnect() {
     views_.clear();
     viewsVersion_ = -1;
     notTables_.clear();
+    RemoveReaderSideFiles();
+}
+
+void SQLiteConnection::RemoveReaderSideFiles() {
+    if (!std::exchange(sideFilesToRemove_, false)) return;
+    if (!FileExists(database_ + "-wal") && !FileExists(database_ + "-shm")) return;
+    // A reader leaves the log and its index behind; the last writer to close removes both
+    // (and leaves them to any other connection still open). The writer only reads the schema.
+    sqlite3* writer = nullptr;
+    if (sqlite3_open_v2(database_.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK)
+        ReadSchema(writer);
+    sqlite3_close_v2(writer);
 }
 
 bool SQLiteConnection::HasTable(const std::string& name) {

@@ -198,5 +198,134 @@ TEST(SQLiteConnectionTables, TablesAndViewsAreFoundByNameWithoutRegardToLetterCa
     EXPECT_FALSE(conn.HasTable("endless"));
 }
 
+// ---- Files in write-ahead-log mode.
+
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A file in log mode with three rows in t, every change in the file itself.
+std::string LogModeFile(const TempFolder& dir) {
+    const std::string file = dir.File("log.sqlite");
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; CREATE TABLE t (i INTEGER); "
+                           "INSERT INTO t VALUES (1), (2), (3);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(Exists(file + "-wal"));
+    return file;
+}
+
+TEST(SQLiteConnectionLogMode, AReaderLeavesNoLogFilesAndNoChangedByteBehind) {
+    TempFolder dir;
+    const std::string file = LogModeFile(dir);
+    const std::string before = Bytes(file);
+    SQLiteConnection reader(file);
+    reader.SetOpenReadOnly(true);
+    reader.Connect();
+    EXPECT_FALSE(reader.OpenedImmutable());
+    EXPECT_EQ(Count(reader, "SELECT count(*) FROM t"), 3);
+    EXPECT_THROW(Count(reader, "SELECT count(*) FROM no_such_table"), Exception);
+    reader.Disconnect();
+    EXPECT_FALSE(Exists(file + "-wal"));
+    EXPECT_FALSE(Exists(file + "-shm"));
+    EXPECT_EQ(Bytes(file), before);
+}
+
+TEST(SQLiteConnectionLogMode, TheLogFilesOfAnotherConnectionStayInItsService) {
+    TempFolder dir;
+    const std::string file = LogModeFile(dir);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES (4)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(Exists(file + "-wal"));
+    {
+        SQLiteConnection reader(file);
+        reader.SetOpenReadOnly(true);
+        reader.Connect();
+        EXPECT_EQ(Count(reader, "SELECT count(*) FROM t"), 4);
+    }
+    EXPECT_TRUE(Exists(file + "-wal"));
+    EXPECT_TRUE(Exists(file + "-shm"));
+    EXPECT_EQ(sqlite3_exec(writer, "INSERT INTO t VALUES (5)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    EXPECT_FALSE(Exists(file + "-wal"));
+}
+
+// Runs Body in a child process that may not write into Folder (made read-only, and the child
+// drops root's rights, which would ignore that); the child's exit status.
+int InReadOnlyFolder(const std::string& folder, const std::function<int()>& body) {
+    ::chmod(folder.c_str(), 0555);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(folder.c_str(), 0755);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST(SQLiteConnectionLogMode, AFolderThatTakesNoNewFilesIsReadAsTheFileHoldsIt) {
+    TempFolder dir;
+    const std::string file = LogModeFile(dir);
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    const int status = InReadOnlyFolder(folder, [&] {
+        try {
+            SQLiteConnection reader(file);
+            reader.SetOpenReadOnly(true);
+            reader.Connect();
+            if (!reader.OpenedImmutable()) return 2;
+            return Count(reader, "SELECT count(*) FROM t") == 3 ? 0 : 3;
+        } catch (const std::exception&) {
+            return 4;
+        }
+    });
+    EXPECT_EQ(status, 0) << "2: not immutable, 3: a wrong count, 4: not opened";
+    EXPECT_FALSE(Exists(file + "-wal"));
+    EXPECT_FALSE(Exists(file + "-shm"));
+}
+
+// Read immutable, the file would not show the changes its log holds: it is not read so.
+TEST(SQLiteConnectionLogMode, ALogWithChangesInAReadOnlyFolderIsRefusedNotReadStale) {
+    TempFolder dir;
+    const std::string file = LogModeFile(dir);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES (4)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    // The file and its log as a writer that ended without closing left them.
+    const std::string copy = dir.File("left.sqlite");
+    std::filesystem::copy_file(file, copy);
+    std::filesystem::copy_file(file + "-wal", copy + "-wal");
+    sqlite3_close(writer);
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    for (const std::string& f : {copy, copy + "-wal"}) ::chmod(f.c_str(), 0644);
+    const int status = InReadOnlyFolder(folder, [&] {
+        try {
+            SQLiteConnection reader(copy);
+            reader.SetOpenReadOnly(true);
+            reader.Connect();
+            return Count(reader, "SELECT count(*) FROM t") == 4 ? 0 : 5;
+        } catch (const Exception& e) {
+            return std::string(e.what()).find("holds changes") != std::string::npos ? 6 : 7;
+        }
+    });
+    // SQLite may read the log with an index of its own (0); it never shows three rows (5).
+    EXPECT_TRUE(status == 0 || status == 6) << status;
+}
+
 } // namespace
 } // namespace qz::dac
