@@ -6,8 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -52,14 +50,13 @@ struct Catalogue {
     std::vector<std::pair<std::string, std::string>> classes;          // name and description
     std::unordered_map<std::string, std::string> coordinateSystems;    // CSGUID to name
     std::unordered_map<std::string, ole::ComPtr<gdo::GTableDef>> defs; // by upper-cased name
-    // The store's own tables and views, by name in ASCII capitals; empty when the file has
-    // no SQLite catalogue to ask.
+    // What the store holds under each class's name (by name in ASCII capitals); empty when
+    // the file has no SQLite catalogue to ask.
     std::unordered_map<std::string, StoreKind> storeKinds;
 
     StoreKind KindOf(const std::string& name) const {
-        if (storeKinds.empty()) return StoreKind::Unknown;
         const auto found = storeKinds.find(rtl::UpperCase(name)); // as SQLite matches names
-        return found == storeKinds.end() ? StoreKind::Missing : found->second;
+        return found == storeKinds.end() ? StoreKind::Unknown : found->second;
     }
 };
 
@@ -104,23 +101,27 @@ Catalogue ReadCatalogue(gdo::GDatabase& db) {
     return c;
 }
 
-// The files the main job opens are SQLite databases, and SQLite's catalogue tells tables from
-// views, which GDO does not. It is read once, on a read-only connection of the host's own
-// that is closed again at once; a file SQLite cannot read leaves every class of unknown kind.
-std::unordered_map<std::string, StoreKind> ReadStoreKinds(const std::string& file) {
+// SQLite's catalogue tells a GeoPackage's tables from its views, which GDO does not: it is
+// asked once, through the data server, for every class gpkg_contents lists. A store without
+// that catalogue leaves every class of unknown kind.
+std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db) {
     std::unordered_map<std::string, StoreKind> kinds;
     try {
-        // A name starting "file:" would be read as a URI with options of its own.
-        dac::SQLiteConnection conn(rtl::AnsiUpperCase(file.substr(0, 5)) == "FILE:" ? "./" + file : file);
-        conn.SetOpenReadOnly(true);
-        conn.Connect();
-        dac::Query query(conn);
-        query.SQL().SetText("SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view')");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            kinds.emplace(rtl::UpperCase(query.Fields(0).AsString()),
-                          query.Fields(1).AsString() == "view" ? StoreKind::View : StoreKind::Table);
-    } catch (const std::exception&) {
+        const ole::ComPtr<gdo::GRecordset> rs =
+            OpenRecordset(db, "SELECT c.table_name, m.type FROM gpkg_contents c LEFT JOIN sqlite_master m "
+                              "ON m.name = c.table_name COLLATE NOCASE AND m.type IN ('table', 'view')");
+        ole::ComPtr<gdo::GFields> gfields;
+        CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
+        const std::vector<FieldInfo> fields = ReadFields(*gfields);
+        if (fields.size() != 2) return {};
+        ForEachRow(*rs, [&] {
+            const std::string type = TextValue(FieldValue(*fields[1].field));
+            kinds[rtl::UpperCase(TextValue(FieldValue(*fields[0].field)))] = type.empty() ? StoreKind::Missing
+                                                                             : type == "view"
+                                                                                 ? StoreKind::View
+                                                                                 : StoreKind::Table;
+        });
+    } catch (const MainJobError&) {
         ThrowIfStopped();
         kinds.clear();
     }
@@ -229,7 +230,7 @@ int RunInfo(const std::vector<std::string>& args) {
         {
             LongStep step("reading the catalogue of '" + file + "'");
             catalogue = ReadCatalogue(*db);
-            catalogue.storeKinds = ReadStoreKinds(file);
+            catalogue.storeKinds = ReadStoreKinds(*db);
         }
         ThrowIfStopped();
         WriteOutput("File: " + file + "\nData server: " + DataServerForFile(file).databaseClass +
