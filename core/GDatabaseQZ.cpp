@@ -312,16 +312,21 @@ int32_t TGDatabaseQZ::Insert_FieldLookupTable(const std::string& FeatureName, co
     if (!FVTFieldLookup) return 0;
     dac::MemoryTable& t = *FVTFieldLookup;
     // Rows a client added through a recordset count too, and an id once handed out is never
-    // given again, though its row was deleted: property rows may still name it.
-    const int64_t next = NextAutoIncrement(t, t.FieldByName("IndexID").Index());
-    const int32_t indexID = static_cast<int32_t>(std::max<int64_t>(FLastFieldLookupID + 1, next));
+    // given again, though its row was deleted: property rows may still name it. The table
+    // numbers its auto-increment column past every number it has held, without reading its
+    // rows again; the id handed out last is the floor should the table have been emptied.
+    dac::Field& id = t.FieldByName("IndexID");
     t.Append();
-    t.FieldByName("IndexID").SetAsInteger(indexID);
     t.FieldByName("FeatureName").SetAsString(FeatureName);
     t.FieldByName("FieldName").SetAsString(FieldName);
     t.Post();
-    FLastFieldLookupID = indexID;
-    return indexID;
+    if (id.AsLargeInt() <= FLastFieldLookupID) {
+        t.Edit();
+        id.SetAsInteger(FLastFieldLookupID + 1);
+        t.Post();
+    }
+    FLastFieldLookupID = id.AsInteger();
+    return FLastFieldLookupID;
 }
 
 void TGDatabaseQZ::Insert_GeomPropTable(int32_t IndexID, bool PrimaryGeometryFlag, int32_t GeometryType,

@@ -55,7 +55,10 @@ HRESULT TGTableDefQZ::get_Name(BSTR* value) {
 }
 
 HRESULT TGTableDefQZ::put_Name(BSTR value) {
-    return ole::ComBoundary(kProgID, [&] { FName = ole::Utf8FromBstr(value); });
+    return ole::ComBoundary(kProgID, [&] {
+        FName = ole::Utf8FromBstr(value);
+        ++FRenames;
+    });
 }
 
 HRESULT TGTableDefQZ::get_RecordCount(LONG* value) {

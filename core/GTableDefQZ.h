@@ -12,6 +12,8 @@
 #include "platform/ole/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace qz {
@@ -46,6 +48,8 @@ public:
     HRESULT raw_GetExtension(BSTR name, IDispatch** value) override;
 
     const std::string& Name() const { return FName; }
+    // How many times any definition was renamed: collections that look names up keep count.
+    static uint64_t Renames() { return FRenames.load(std::memory_order_relaxed); }
     const std::string& Description() const { return FDescription; }
     // The database's connect text.
     std::string Connect() const;
@@ -65,6 +69,7 @@ private:
     std::string FDescription;
     bool FPrepared = false;
     ole::ComPtr<TEPSGTableDefQZ> FEPS;
+    static inline std::atomic<uint64_t> FRenames{0};
 };
 
 } // namespace qz

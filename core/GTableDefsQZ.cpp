@@ -37,6 +37,7 @@ HRESULT TGTableDefsQZ::raw_Delete(BSTR Name) {
         const ole::ComPtr<TGTableDefQZ> tableDef = FList.Get(position);
         FDatabase->DropTable(*tableDef);
         FList.Remove(tableDef.get());
+        FPositionsBuilt = false;
     });
 }
 
@@ -57,6 +58,8 @@ HRESULT TGTableDefsQZ::get_Item(VARIANT Index, gdo::GTableDef** Item) {
 void TGTableDefsQZ::Append(ole::ComPtr<TGTableDefQZ> TableDef) {
     if (!TableDef) throw Exception(cInterfaceNotSupported);
     if (FDatabase->NewTableDef() == TableDef) FDatabase->CreateTable();
+    if (FPositionsBuilt)
+        FPositions.emplace(rtl::AnsiUpperCase(TableDef->Name()), static_cast<int64_t>(FList.Count()));
     FList.Add(std::move(TableDef));
 }
 
@@ -66,13 +69,16 @@ ole::ComPtr<TGTableDefQZ> TGTableDefsQZ::Find(const std::string& Name) const {
 }
 
 int64_t TGTableDefsQZ::IndexOf(const std::string& Name) const {
-    const std::string key = rtl::AnsiUpperCase(Name);
-    int64_t position = 0;
-    for (const ole::ComPtr<TGTableDefQZ>& tableDef : FList) {
-        if (rtl::AnsiUpperCase(tableDef->Name()) == key) return position;
-        ++position;
+    if (!FPositionsBuilt || FRenamesSeen != TGTableDefQZ::Renames()) {
+        FPositions.clear();
+        int64_t position = 0;
+        for (const ole::ComPtr<TGTableDefQZ>& tableDef : FList)
+            FPositions.emplace(rtl::AnsiUpperCase(tableDef->Name()), position++);
+        FPositionsBuilt = true;
+        FRenamesSeen = TGTableDefQZ::Renames();
     }
-    return -1;
+    const auto found = FPositions.find(rtl::AnsiUpperCase(Name));
+    return found == FPositions.end() ? -1 : found->second;
 }
 
 } // namespace qz

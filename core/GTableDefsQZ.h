@@ -9,7 +9,9 @@
 #include "platform/ole/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace qz {
 
@@ -52,6 +54,12 @@ private:
 
     OwnerRef<TGDatabaseQZ> FDatabase;
     TInterfaceList<TGTableDefQZ> FList;
+    // The first position of each name, upper-cased: a database of many tables looks up each
+    // of them by name while it fills the list. Built on first use and kept by Append; built
+    // again after a deletion or after any definition was renamed.
+    mutable std::unordered_map<std::string, int64_t> FPositions;
+    mutable bool FPositionsBuilt = false;
+    mutable uint64_t FRenamesSeen = 0;
 };
 
 } // namespace qz

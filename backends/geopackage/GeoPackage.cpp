@@ -32,6 +32,7 @@
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,7 @@ namespace {
 constexpr int32_t kCSBlockSize = 10;
 constexpr const char* cKeineGeoPackageDatei = "Die Datei ist kein GeoPackage: ";
 constexpr const char* cDateiFehlt = "Die Datei existiert nicht: ";
+constexpr const char* cTabelleFehlt = "Die Tabelle existiert nicht: ";
 
 // A GUID in registry form, new on every call.
 std::string NewGuidText() {
@@ -248,13 +250,9 @@ void TGeoPackage::FillDummyCS() {
 
 bool TGeoPackage::TableExists(const std::string& Name) {
     if (Name.empty() || !FConnection.Connected()) return false;
-    // Looked up in the catalogue, so a view is never run to find out whether it is there.
-    dac::Query query(FConnection);
-    query.SQL().SetText(
-        "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = :n COLLATE NOCASE");
-    query.ParamByName("n").SetAsString(Name);
-    query.Open();
-    return !query.Eof();
+    // Looked up in SQLite's schema, so a view is never run to find out whether it is there,
+    // and no lookup reads the whole catalogue.
+    return FConnection.HasTable(Name);
 }
 
 // ---- Geometry properties.
@@ -624,16 +622,27 @@ std::string TGeoPackage::GetNativePrimKeyFieldName(const std::string& TableName)
 }
 
 int32_t TGeoPackage::GetTableRecordCount(const std::string& TableName) {
-    dac::Query query(FConnection);
-    if (TableExists("gpkg_ogr_contents")) {
-        query.SQL().SetText("Select feature_count from gpkg_ogr_contents where table_name = :t");
-        query.ParamByName("t").SetAsString(TableName);
-    } else {
-        query.SQL().SetText("Select count(*) from " + GPQuoteIdent(TableName));
+    if (!FConnection.HasTable(TableName)) throw Exception(cTabelleFehlt + TableName);
+    // The count GDAL keeps is taken when it is one: a whole number that a table can hold.
+    // A missing or empty entry, a text, a negative number or one beyond what RecordCount can
+    // carry is no count of this table, and its rows are counted instead.
+    if (FConnection.HasTable("gpkg_ogr_contents")) {
+        dac::Query kept(FConnection);
+        kept.SQL().SetText("Select feature_count from gpkg_ogr_contents where table_name = :t");
+        kept.ParamByName("t").SetAsString(TableName);
+        kept.Open();
+        if (!kept.Eof()) {
+            const dac::DbValue value = kept.Fields(0).AsDbValue();
+            if (value.type() == dac::DbValue::Type::Int && value.IntValue() >= 0 &&
+                value.IntValue() <= INT32_MAX)
+                return static_cast<int32_t>(value.IntValue());
+        }
     }
-    query.Open();
-    if (query.Eof() || query.Fields(0).IsNull()) return 0;
-    return query.Fields(0).AsInteger();
+    dac::Query counted(FConnection);
+    counted.SQL().SetText("Select count(*) from " + GPQuoteIdent(TableName));
+    counted.Open();
+    // RecordCount is 32 bits wide: a larger count reads as the largest it can carry.
+    return static_cast<int32_t>(std::min<int64_t>(counted.Fields(0).AsLargeInt(), INT32_MAX));
 }
 
 // ---- Recordsets.

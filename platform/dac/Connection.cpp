@@ -1,6 +1,9 @@
 #include "platform/dac/Connection.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StopRequest.h"
+
+#include <cstring>
 
 namespace qz::dac {
 
@@ -25,6 +28,52 @@ std::unique_ptr<Cursor> Connection::ExecuteProcedure(std::string_view name, Para
 
 DbValue Connection::ColumnDefault(std::string_view, std::string_view) {
     return DbValue();
+}
+
+namespace {
+
+int64_t SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void Connection::SetTimeLimit(std::chrono::milliseconds limit) {
+    deadline_.store(limit.count() > 0
+                        ? SteadyNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count()
+                        : 0);
+}
+
+void Connection::ClearInterrupt() noexcept {
+    interrupted_.store(false);
+    deadline_.store(0);
+}
+
+bool Connection::StopDue() const noexcept {
+    if (interrupted_.load(std::memory_order_relaxed)) return true;
+    const int64_t deadline = deadline_.load(std::memory_order_relaxed);
+    if (deadline != 0 && SteadyNow() >= deadline) return true;
+    return rtl::StopRequested() != rtl::StopReason::None;
+}
+
+std::string Connection::StopReason() const {
+    if (interrupted_.load()) return "interrupted on request";
+    const int64_t deadline = deadline_.load();
+    if (deadline != 0 && SteadyNow() >= deadline)
+        return "interrupted: the connection's time limit was reached";
+    switch (rtl::StopRequested()) {
+    case rtl::StopReason::TimeLimit: return "interrupted: the time limit was reached";
+    case rtl::StopReason::Signal: {
+        const int signal = rtl::StopSignal();
+        const char* name = signal > 0 ? ::strsignal(signal) : nullptr;
+        return std::string("interrupted by a signal") +
+               (name ? std::string(" (") + name + ")" : std::string());
+    }
+    case rtl::StopReason::None: break;
+    }
+    return {};
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #pragma once
 // A connection to a store: connect and disconnect, transactions, statements with bound
-// parameters, and an optional log of every statement sent with its parameter values.
-// Providers derive from it; datasets and commands only see this interface.
+// parameters, a way to stop a statement that runs too long, and an optional log of every
+// statement sent with its parameter values. Providers derive from it; datasets and commands
+// only see this interface.
 #include "platform/dac/FieldKind.h"
 #include "platform/dac/Param.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +93,22 @@ public:
     // The default a column gets on insert, when it is a plain literal; null otherwise.
     virtual DbValue ColumnDefault(std::string_view table, std::string_view column);
 
+    // ---- Stopping statements. A statement of this connection fails with a message that
+    // starts "interrupted" once it is stopped: by Interrupt, by the time limit, or by the
+    // process-wide stop request (platform/rtl/StopRequest.h). The provider looks while the
+    // statement runs, so a long one stops within milliseconds; the transaction it ran in is
+    // as the store leaves it after a failed statement (SQLite rolls a changing statement back).
+    // Stops every statement from now until ClearInterrupt. Async-signal-safe: it sets a flag.
+    void Interrupt() noexcept { interrupted_.store(true); }
+    // Statements stop once Limit has passed from now; zero or less removes the limit.
+    void SetTimeLimit(std::chrono::milliseconds limit);
+    // No interrupt and no time limit.
+    void ClearInterrupt() noexcept;
+    // Why a statement is to stop now ("interrupted: ..."), or empty while it may go on.
+    std::string StopReason() const;
+    // True when a statement is to stop now; cheap enough to ask every few thousand steps.
+    bool StopDue() const noexcept;
+
     // The statement log: off by default.
     void SetLogging(bool on) { logging_ = on; }
     bool Logging() const { return logging_; }
@@ -101,6 +120,8 @@ protected:
     void RecordProcedure(std::string_view name, const ParamList& params);
 
 private:
+    std::atomic<bool> interrupted_{false};
+    std::atomic<int64_t> deadline_{0}; // steady-clock nanoseconds; 0 for none
     bool logging_ = false;
     std::vector<LoggedStatement> log_;
 };

@@ -6,14 +6,100 @@
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace qz::dac {
 
 namespace {
+
 constexpr std::size_t kMaxIdleStatements = 64;
+// How many virtual-machine steps a statement takes between two looks at the stop request:
+// a few microseconds of work.
+constexpr int kStepsBetweenStopChecks = 1000;
+
+int StopCheck(void* connection) {
+    return static_cast<const Connection*>(connection)->StopDue() ? 1 : 0;
+}
+
+bool IsInterrupt(int rc) {
+    return (rc & 0xFF) == SQLITE_INTERRUPT;
+}
+
+// A name SQLite takes for a file of its own: neither in memory nor a URI with options.
+bool IsPlainFile(const std::string& name) {
+    if (name.empty() || name == ":memory:") return false;
+    return !(name.size() >= 5 && std::tolower(static_cast<unsigned char>(name[0])) == 'f' &&
+             std::tolower(static_cast<unsigned char>(name[1])) == 'i' &&
+             std::tolower(static_cast<unsigned char>(name[2])) == 'l' &&
+             std::tolower(static_cast<unsigned char>(name[3])) == 'e' && name[4] == ':');
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The header names the write-ahead log as the file's journal (file format version 2).
+bool InLogMode(const std::string& path) {
+    unsigned char header[20] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const std::size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return n == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0 &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+// A -wal file holding changes not yet in the database file.
+bool HasLoggedChanges(const std::string& path) {
+    struct stat st {};
+    return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// The file as a URI that opens it immutable: SQLite neither locks it nor looks for a log.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = path.front() == '/' ? "file://" : "file:";
+    for (const char c : path) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (std::isalnum(ch) || ch == '/' || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+            uri += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+            uri += escaped;
+        }
+    }
+    return uri + "?mode=ro&immutable=1";
+}
+
+// Reads the schema, which is what makes SQLite open the file's log: a file SQLite cannot
+// read fails here.
+int ReadSchema(sqlite3* db) {
+    return sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+}
+
+sqlite3* OpenHandle(const std::string& name, int flags, const std::string& shownName) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        throw Exception("Cannot open database \"" + shownName + "\": " + msg);
+    }
+    return db;
+}
+
+std::string AsciiUpper(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
 } // namespace
 
 // The rows of one SQLite statement; hands its statement back to the connection's cache.
@@ -36,11 +122,7 @@ public:
             return true;
         }
         done_ = true;
-        if (rc != SQLITE_DONE) {
-            std::string msg = sqlite3_errmsg(conn_.db_);
-            sqlite3_reset(stmt_);
-            conn_.Fail(sql_, msg.c_str());
-        }
+        if (rc != SQLITE_DONE) conn_.FailStep(sql_, rc, stmt_);
         conn_.FinishedStatement(stmt_);
         if (!described_) Describe();
         return false;
@@ -99,12 +181,19 @@ private:
             if (!c.originTable.empty()) {
                 const char* dbName = sqlite3_column_database_name(stmt_, i);
                 int notNull = 0, pk = 0, autoinc = 0;
-                if (sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(),
+                // SQLite's schema lookup walks a chain of about a 64th of the tables, all of it
+                // for a name that is no table (a table-valued function such as
+                // pragma_table_info): such a name is looked for once per connection.
+                const std::string qualified = std::string(dbName ? dbName : "") + '.' + c.originTable;
+                if (!conn_.notTables_.count(qualified) &&
+                    sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(),
                                                   c.originColumn.c_str(), nullptr, nullptr, &notNull, &pk,
                                                   &autoinc) == SQLITE_OK) {
                     c.notNull = notNull != 0;
                     c.primaryKey = pk != 0;
                     c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
+                } else {
+                    conn_.notTables_.insert(qualified); // a column SQLite names is there when its table is
                 }
                 if (dbName && std::strcmp(dbName, "main") != 0 && std::strcmp(dbName, "temp") != 0)
                     c.originSchema = dbName;
@@ -127,20 +216,33 @@ SQLiteConnection::~SQLiteConnection() {
 
 void SQLiteConnection::Connect() {
     if (db_) return;
+    const std::string name = database_.empty() ? ":memory:" : database_;
     // One connection serves one thread; SQLite need not lock around every call.
-    int flags = (openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
-                SQLITE_OPEN_NOMUTEX;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(database_.empty() ? ":memory:" : database_.c_str(), &db, flags | SQLITE_OPEN_URI,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int flags = (openReadOnly_ ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    const bool logReader = openReadOnly_ && IsPlainFile(name) && InLogMode(name);
+    const bool sideFilesThere = logReader && (FileExists(name + "-wal") || FileExists(name + "-shm"));
+    sqlite3* db = OpenHandle(name, flags, database_);
+    immutable_ = false;
+    if (const int rc = logReader ? ReadSchema(db) : SQLITE_OK;
+        rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY) {
+        // SQLite could make no -shm file: the folder takes no new files.
         sqlite3_close_v2(db);
-        throw Exception("Cannot open database \"" + database_ + "\": " + msg);
+        // Read immutable, the file would show what it held before the logged changes.
+        if (HasLoggedChanges(name))
+            throw Exception("Cannot open database \"" + database_ + "\": its log \"" + name +
+                            "-wal\" holds changes, which SQLite reads only where it may write its -shm file");
+        // No -shm file can be made beside it, and no log holds changes: what the file holds
+        // is all there is to read.
+        db = OpenHandle(ImmutableUri(name), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        database_);
+        immutable_ = true;
     }
+    sideFilesToRemove_ = logReader && !immutable_ && !sideFilesThere;
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000); // another connection's write lock: wait a little, then fail
+    sqlite3_progress_handler(db_, kStepsBetweenStopChecks, &StopCheck, static_cast<Connection*>(this));
 }
 
 void SQLiteConnection::Disconnect() {
@@ -149,6 +251,50 @@ void SQLiteConnection::Disconnect() {
     idle_.clear();
     sqlite3_close_v2(db_); // statements still held by cursors are finalised by them
     db_ = nullptr;
+    views_.clear();
+    viewsVersion_ = -1;
+    notTables_.clear();
+    RemoveReaderSideFiles();
+}
+
+void SQLiteConnection::RemoveReaderSideFiles() {
+    if (!std::exchange(sideFilesToRemove_, false)) return;
+    if (!FileExists(database_ + "-wal") && !FileExists(database_ + "-shm")) return;
+    // A reader leaves the log and its index behind; the last writer to close removes both
+    // (and leaves them to any other connection still open). The writer only reads the schema.
+    sqlite3* writer = nullptr;
+    if (sqlite3_open_v2(database_.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK)
+        ReadSchema(writer);
+    sqlite3_close_v2(writer);
+}
+
+bool SQLiteConnection::HasTable(const std::string& name) {
+    RequireConnected();
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    // Tables are found in SQLite's schema hash; views are not, so their names are read once
+    // for each version of the schema.
+    if (sqlite3_table_column_metadata(db_, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr) == SQLITE_OK)
+        return true;
+    // Internal statements, never logged.
+    const auto eachRow = [&](const std::string& sql, auto&& row) {
+        sqlite3_stmt* stmt = Borrow(sql);
+        SQLiteCursor cursor(*this, sql, stmt);
+        while (cursor.Next()) row(stmt);
+    };
+    int64_t version = -1;
+    eachRow("PRAGMA main.schema_version",
+            [&](sqlite3_stmt* stmt) { version = sqlite3_column_int64(stmt, 0); });
+    if (version != viewsVersion_) {
+        views_.clear();
+        eachRow("SELECT name FROM main.sqlite_master WHERE type = 'view'", [&](sqlite3_stmt* stmt) {
+            if (const unsigned char* text = sqlite3_column_text(stmt, 0))
+                views_.insert(AsciiUpper(reinterpret_cast<const char*>(text)));
+        });
+        viewsVersion_ = version;
+    }
+    return views_.count(AsciiUpper(name)) > 0;
 }
 
 void SQLiteConnection::RequireConnected() const {
@@ -160,6 +306,16 @@ void SQLiteConnection::RequireConnected() const {
     throw Exception(msg + " in statement: " + std::string(sql));
 }
 
+[[noreturn]] void SQLiteConnection::FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const {
+    std::string msg = sqlite3_errmsg(db_);
+    if (stmt) sqlite3_reset(stmt);
+    if (IsInterrupt(rc)) {
+        const std::string why = StopReason();
+        if (!why.empty()) msg = why;
+    }
+    Fail(sql, msg.c_str());
+}
+
 bool SQLiteConnection::InTransaction() const {
     return db_ && sqlite3_get_autocommit(db_) == 0;
 }
@@ -167,10 +323,15 @@ bool SQLiteConnection::InTransaction() const {
 void SQLiteConnection::ExecPlain(const std::string& sql) {
     RequireConnected();
     RequireNoNul(sql);
+    // Once a stop is asked for, work is undone, never begun or made to last: whatever the
+    // caller was doing stays unwritten.
+    if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
+        Fail(sql, StopReason().c_str());
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : "error";
         sqlite3_free(err);
+        if (IsInterrupt(rc) && !StopReason().empty()) msg = StopReason();
         Fail(sql, msg.c_str());
     }
 }
@@ -285,6 +446,11 @@ std::unique_ptr<Cursor> SQLiteConnection::Execute(std::string_view sql, const Pa
 }
 
 std::unique_ptr<Cursor> SQLiteConnection::ExecuteNative(std::string_view sql, const ParamList& params) {
+    // A statement that would begin after a stop was asked for is not begun.
+    if (StopDue()) {
+        RequireConnected();
+        Fail(sql, StopReason().c_str());
+    }
     sqlite3_stmt* stmt = Borrow(sql);
     auto cursor = std::make_unique<SQLiteCursor>(*this, std::string(sql), stmt);
     const int count = sqlite3_bind_parameter_count(stmt);

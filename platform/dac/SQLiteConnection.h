@@ -1,10 +1,17 @@
 #pragma once
 // The SQLite provider: one database file, prepared statements kept for reuse, values
-// always bound, extensions loaded through the C API only.
+// always bound, extensions loaded through the C API only. A statement is stopped through
+// SQLite's progress handler (Connection's Interrupt, time limit and the process-wide stop).
+//
+// A file in write-ahead-log mode opened read-only is read as GDAL reads it: in a folder that
+// takes no new files (so SQLite cannot make its -shm file) it is opened immutable, provided
+// no log with changes lies beside it; and the -wal and -shm files that SQLite makes for a
+// reader are gone again after Disconnect, as after a writer's close.
 #include "platform/dac/Connection.h"
 
 #include <map>
 #include <string>
+#include <unordered_set>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,6 +59,12 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // A table or view of that name in the main schema (letter case ignored, as SQLite does),
+    // looked up in SQLite's own schema: no statement runs and none scans the catalogue.
+    bool HasTable(const std::string& name);
+    // The file is read immutable (see above): no other process may change it meanwhile.
+    bool OpenedImmutable() const { return immutable_; }
+
 protected:
     // The kind of a column from its declared type; the server stand-in adds its object types.
     virtual FieldKind MapDeclaredType(std::string_view declared, int& size) const;
@@ -66,10 +79,20 @@ private:
     void GiveBack(const std::string& sql, sqlite3_stmt* stmt);
     void FinishedStatement(sqlite3_stmt* stmt);
     void RequireConnected() const;
+    // A failed step: SQLite's message, or why the statement was stopped.
+    [[noreturn]] void FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const;
+    void RemoveReaderSideFiles();
 
     std::string database_;
     bool openReadOnly_ = false;
+    bool immutable_ = false;
+    // A read-only open of a log-mode file made -wal and -shm files that were not there before:
+    // Disconnect makes them go.
+    bool sideFilesToRemove_ = false;
     sqlite3* db_ = nullptr;
+    std::unordered_set<std::string> views_; // upper-cased names, at schema version viewsVersion_
+    int64_t viewsVersion_ = -1;
+    std::unordered_set<std::string> notTables_; // "schema.name" result columns come from that are no table
     std::multimap<std::string, sqlite3_stmt*> idle_; // prepared statements not in use
     int64_t rowsAffected_ = 0;
 };

@@ -6,4 +6,5 @@ list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FormatSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StopRequest.cpp
 )

@@ -13,3 +13,12 @@ endif()
 
 # The geometry text of the main job on blobs made here.
 qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)
+
+# The main job where the work can take any time or the output cannot be written.
+qz_gtest(mainjob_stop_test SOURCES MainJobStopTest.cpp)
+if(TARGET mainjob_stop_test)
+  add_dependencies(mainjob_stop_test QZGDO gmhost)
+  target_compile_definitions(mainjob_stop_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>")
+endif()

@@ -1,83 +1,180 @@
 #include "tools/gmhost/InfoCommand.h"
 
+#include <climits>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
 #include "tools/gmhost/HostError.h"
+#include "tools/gmhost/Output.h"
+#include "tools/gmhost/StopControl.h"
 
 namespace qz::gmhost {
 
 namespace {
 
-struct FeatureClass {
-    std::string name;
-    std::string description;
-};
+constexpr int kWrongCommandLine = 2;
+
+using Row = std::map<std::string, std::string>;
+
+std::string Get(const Row& row, const std::string& column) {
+    const auto found = row.find(column);
+    return found == row.end() ? std::string() : found->second;
+}
 
 // The rows of a metadata table: each row's fields by name, as text.
-std::vector<std::map<std::string, std::string>> MetadataRows(gdo::GDatabase& db, const std::string& table) {
+std::vector<Row> MetadataRows(gdo::GDatabase& db, const std::string& table) {
     ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, "SELECT * FROM " + SqlName(table));
     ole::ComPtr<gdo::GFields> gfields;
     CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
     const std::vector<FieldInfo> fields = ReadFields(*gfields);
-    std::vector<std::map<std::string, std::string>> rows;
+    std::vector<Row> rows;
     ForEachRow(*rs, [&] {
-        std::map<std::string, std::string> row;
+        Row row;
         for (const FieldInfo& f : fields) row[f.name] = TextValue(FieldValue(*f.field));
         rows.push_back(std::move(row));
     });
     return rows;
 }
 
-// The metadata table of a type ("INGRFeatures") as the database's alias table names it.
-std::string AliasedTable(gdo::GDatabase& db, const std::string& type) {
+enum class StoreKind { Unknown, Table, View, Missing };
+
+// What the file knows of its classes, read once for all of them.
+struct Catalogue {
+    std::vector<std::pair<std::string, std::string>> classes;          // name and description
+    std::unordered_map<std::string, std::string> coordinateSystems;    // CSGUID to name
+    std::unordered_map<std::string, ole::ComPtr<gdo::GTableDef>> defs; // by upper-cased name
+    // What the store holds under each class's name (by name in ASCII capitals); empty when
+    // the file has no SQLite catalogue to ask.
+    std::unordered_map<std::string, StoreKind> storeKinds;
+
+    StoreKind KindOf(const std::string& name) const {
+        const auto found = storeKinds.find(rtl::UpperCase(name)); // as SQLite matches names
+        return found == storeKinds.end() ? StoreKind::Unknown : found->second;
+    }
+};
+
+Catalogue ReadCatalogue(gdo::GDatabase& db) {
+    Catalogue c;
     BSTR b = nullptr;
     CheckGdo(db.get_GAliasTable(&b), "GAliasTable");
     const std::string aliasTable = ole::Utf8FromBstr(b);
     SysFreeString(b);
-    if (aliasTable.empty()) return {};
-    for (const auto& row : MetadataRows(db, aliasTable))
-        if (row.count("TableType") && row.at("TableType") == type)
-            return row.count("TableName") ? row.at("TableName") : "";
-    return {};
+    std::string featuresTable, coordSystemTable;
+    if (!aliasTable.empty()) {
+        for (const Row& row : MetadataRows(db, aliasTable)) {
+            const std::string type = Get(row, "TableType");
+            if (type == "INGRFeatures" && featuresTable.empty()) featuresTable = Get(row, "TableName");
+            if (type == "GCoordSystemTable" && coordSystemTable.empty())
+                coordSystemTable = Get(row, "TableName");
+        }
+    }
+    if (featuresTable.empty()) throw MainJobError("the data server names no feature metadata table");
+    for (const Row& row : MetadataRows(db, featuresTable)) {
+        const std::string name = Get(row, "FeatureName");
+        if (!name.empty()) c.classes.emplace_back(name, Get(row, "FeatureDescription"));
+    }
+    if (!coordSystemTable.empty())
+        for (const Row& row : MetadataRows(db, coordSystemTable))
+            c.coordinateSystems.emplace(Get(row, "CSGUID"), Get(row, "Name"));
+
+    ole::ComPtr<gdo::GTableDefs> defs;
+    CheckGdo(db.get_GTableDefs(defs.out()), "GTableDefs");
+    LONG count = 0;
+    CheckGdo(defs->get_Count(&count), "GTableDefs.Count");
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GTableDef> def;
+        CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
+        CheckGdo(def->get_Name(&b), "GTableDef.Name");
+        std::string name = ole::Utf8FromBstr(b);
+        SysFreeString(b);
+        // The first definition of a name is the one a lookup by name finds.
+        c.defs.emplace(rtl::AnsiUpperCase(name), std::move(def));
+    }
+
+    return c;
+}
+
+// SQLite's catalogue tells a GeoPackage's tables from its views, which GDO does not: it is
+// asked once, through the data server, for every class gpkg_contents lists. A store without
+// that catalogue leaves every class of unknown kind.
+std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db) {
+    std::unordered_map<std::string, StoreKind> kinds;
+    try {
+        const ole::ComPtr<gdo::GRecordset> rs =
+            OpenRecordset(db, "SELECT c.table_name, m.type FROM gpkg_contents c LEFT JOIN sqlite_master m "
+                              "ON m.name = c.table_name COLLATE NOCASE AND m.type IN ('table', 'view')");
+        ole::ComPtr<gdo::GFields> gfields;
+        CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
+        const std::vector<FieldInfo> fields = ReadFields(*gfields);
+        if (fields.size() != 2) return {};
+        ForEachRow(*rs, [&] {
+            const std::string type = TextValue(FieldValue(*fields[1].field));
+            kinds[rtl::UpperCase(TextValue(FieldValue(*fields[0].field)))] = type.empty() ? StoreKind::Missing
+                                                                             : type == "view"
+                                                                                 ? StoreKind::View
+                                                                                 : StoreKind::Table;
+        });
+    } catch (const MainJobError&) {
+        ThrowIfStopped();
+        kinds.clear();
+    }
+    return kinds;
 }
 
 // The coordinate system's name and SRID; its GUID is made anew at every open and left out.
-std::string CoordinateSystemText(gdo::GDatabase& db, gdo::GField& field) {
+std::string CoordinateSystemText(const Catalogue& c, gdo::GField& field) {
     ole::Variant guid;
     CheckGdo(field.get_CoordSystemGUID(&guid), "GField.CoordSystemGUID");
     const std::string id = TextValue(guid);
     const ole::Variant srid = FieldProperty(field, "SRID");
     std::string text;
-    if (!id.empty()) {
-        const std::string table = AliasedTable(db, "GCoordSystemTable");
-        if (!table.empty())
-            for (const auto& row : MetadataRows(db, table))
-                if (row.count("CSGUID") && row.at("CSGUID") == id && row.count("Name")) text = row.at("Name");
-    }
+    if (!id.empty())
+        if (const auto found = c.coordinateSystems.find(id); found != c.coordinateSystems.end())
+            text = found->second;
     if (srid.vt == VT_I4 && srid.lVal > 0)
         text += (text.empty() ? "" : ", ") + ("SRID " + std::to_string(srid.lVal));
     return text.empty() ? "(none)" : text;
 }
 
-void PrintFeatureClass(gdo::GDatabase& db, const FeatureClass& fc) {
-    ole::ComPtr<gdo::GTableDef> def = FindTableDef(db, fc.name);
-    if (!def) throw MainJobError("the feature class '" + fc.name + "' has no table definition");
-    ole::ComPtr<gdo::GFields> gfields;
-    CheckGdo(def->get_GFields(gfields.out()), "GTableDef.GFields");
-    const std::vector<FieldInfo> fields = ReadFields(*gfields);
+// The record count line's value: the count, or why there is none.
+std::string RecordCountText(gdo::GTableDef& def, StoreKind kind, bool countViews) {
+    if (kind == StoreKind::View && !countViews) return "not counted (a view; --count-views counts it)";
     LONG count = 0;
-    CheckGdo(def->get_RecordCount(&count), "GTableDef.RecordCount");
-    const std::string key = KeyFieldName(*def);
+    ClearErrorInfo();
+    const HRESULT hr = def.get_RecordCount(&count);
+    if (FAILED(hr)) {
+        ThrowIfStopped();
+        return "unknown (" + GdoErrorText(hr) + ")";
+    }
+    // The property is 32 bits wide: the data server reports a larger count as its largest.
+    if (count == INT32_MAX) return std::to_string(count) + " or more";
+    return std::to_string(count);
+}
 
-    std::printf("\nFeature class: %s\n", fc.name.c_str());
-    if (!fc.description.empty() && fc.description != fc.name)
-        std::printf("Description: %s\n", fc.description.c_str());
+std::string FeatureClassText(const Catalogue& c, const std::string& name, const std::string& description,
+                             bool countViews) {
+    std::string out = "\nFeature class: " + name + "\n";
+    if (!description.empty() && description != name) out += "Description: " + description + "\n";
+    const StoreKind kind = c.KindOf(name);
+    if (kind == StoreKind::Missing)
+        return out + "Table: missing (the file lists the class but has no such table)\n";
+    const auto found = c.defs.find(rtl::AnsiUpperCase(name));
+    if (found == c.defs.end()) throw MainJobError("the feature class '" + name + "' has no table definition");
+    gdo::GTableDef& def = *found->second;
+
+    ole::ComPtr<gdo::GFields> gfields;
+    CheckGdo(def.get_GFields(gfields.out()), "GTableDef.GFields");
+    const std::vector<FieldInfo> fields = ReadFields(*gfields);
+    const std::string key = KeyFieldName(def);
+    const std::string count = RecordCountText(def, kind, countViews);
+
     const FieldInfo* geometry = nullptr;
     for (const FieldInfo& f : fields)
         if (!geometry && (f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry))
@@ -86,43 +183,76 @@ void PrintFeatureClass(gdo::GDatabase& db, const FeatureClass& fc) {
         std::string dims;
         if (FieldFlag(*geometry->field, "WRITEZ")) dims += " Z";
         if (FieldFlag(*geometry->field, "WRITEM")) dims += " M";
-        std::printf("Geometry: %s%s (field %s)\n", GeometryTypeName(geometry->subType).c_str(), dims.c_str(),
-                    geometry->name.c_str());
-        std::printf("Coordinate system: %s\n", CoordinateSystemText(db, *geometry->field).c_str());
+        out +=
+            "Geometry: " + GeometryTypeName(geometry->subType) + dims + " (field " + geometry->name + ")\n";
+        out += "Coordinate system: " + CoordinateSystemText(c, *geometry->field) + "\n";
     } else {
-        std::printf("Geometry: None\n");
+        out += "Geometry: None\n";
     }
-    std::printf("Key field: %s\n", key.empty() ? "(none)" : key.c_str());
-    std::printf("Record count: %ld\n", static_cast<long>(count));
+    out += "Key field: " + (key.empty() ? std::string("(none)") : key) + "\n";
+    out += "Record count: " + count + "\n";
     for (const FieldInfo& f : fields) {
         std::string type = GdoTypeName(f.type);
         if (f.type == gdo::GdoType::Text) type += " (" + std::to_string(f.size) + ")";
         if (&f == geometry) type += " (" + GeometryTypeName(f.subType) + ")";
         if (gdo::IsAutoIncrAttribute(f.attributes)) type += ", auto-increment";
-        std::printf("%s: %s\n", f.name.c_str(), type.c_str());
+        out += f.name + ": " + type + "\n";
     }
+    return out;
 }
 
 } // namespace
 
-int RunInfo(const std::string& file) {
-    try {
-        ole::ComPtr<gdo::GDatabase> db = OpenDataFile(file, true);
-        const std::string featuresTable = AliasedTable(*db, "INGRFeatures");
-        if (featuresTable.empty()) throw MainJobError("the data server names no feature metadata table");
-        std::vector<FeatureClass> classes;
-        for (const auto& row : MetadataRows(*db, featuresTable)) {
-            FeatureClass fc;
-            fc.name = row.count("FeatureName") ? row.at("FeatureName") : "";
-            fc.description = row.count("FeatureDescription") ? row.at("FeatureDescription") : "";
-            if (!fc.name.empty()) classes.push_back(fc);
+int RunInfo(const std::vector<std::string>& args) {
+    std::string file;
+    bool countViews = false;
+    for (const std::string& a : args) {
+        if (a == "--count-views" && !countViews) {
+            countViews = true;
+        } else if (a.starts_with("--") || !file.empty()) {
+            PrintError("'info' takes <file.gpkg> [--count-views]");
+            return kWrongCommandLine;
+        } else {
+            file = a;
         }
-        std::printf("File: %s\nData server: %s\nFeature classes: %zu\n", file.c_str(),
-                    DataServerForFile(file).databaseClass.c_str(), classes.size());
-        for (const FeatureClass& fc : classes) PrintFeatureClass(*db, fc);
+    }
+    if (file.empty()) {
+        PrintError("'info' takes <file.gpkg> [--count-views]");
+        return kWrongCommandLine;
+    }
+    try {
+        ole::ComPtr<gdo::GDatabase> db;
+        {
+            LongStep step("opening '" + file + "'");
+            db = OpenDataFile(file, true);
+        }
+        Catalogue catalogue;
+        {
+            LongStep step("reading the catalogue of '" + file + "'");
+            catalogue = ReadCatalogue(*db);
+            catalogue.storeKinds = ReadStoreKinds(*db);
+        }
+        ThrowIfStopped();
+        WriteOutput("File: " + file + "\nData server: " + DataServerForFile(file).databaseClass +
+                    "\nFeature classes: " + std::to_string(catalogue.classes.size()) + "\n");
+        for (const auto& [name, description] : catalogue.classes) {
+            std::string text;
+            {
+                const bool counting = countViews && catalogue.KindOf(name) == StoreKind::View;
+                LongStep step(
+                    (counting ? "counting the records of the view '" : "reading the feature class '") + name +
+                    "'");
+                text = FeatureClassText(catalogue, name, description, countViews);
+            }
+            // A stop may have cut a step short that the data server forgives: nothing of
+            // such a class is shown.
+            ThrowIfStopped();
+            WriteOutput(text);
+        }
         return 0;
+    } catch (const Stopped&) {
+        return 1; // the host says why
     } catch (const std::exception& e) {
-        std::fflush(stdout);
         PrintError(e.what());
         return 1;
     }

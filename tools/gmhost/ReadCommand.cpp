@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/gdo/GdoTypes.h"
 #include "tools/gmhost/CsvText.h"
@@ -11,6 +12,8 @@
 #include "tools/gmhost/GdoReading.h"
 #include "tools/gmhost/GeometryWkt.h"
 #include "tools/gmhost/HostError.h"
+#include "tools/gmhost/Output.h"
+#include "tools/gmhost/StopControl.h"
 
 namespace qz::gmhost {
 
@@ -30,10 +33,6 @@ bool ParseNumber(const std::string& text, double& value) {
 
 bool IsGeometry(const FieldInfo& f) {
     return f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry;
-}
-
-void Write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 } // namespace
@@ -103,7 +102,11 @@ int RunRead(const std::vector<std::string>& args) {
     }
     const ReadOptions& o = *parsed;
     try {
-        ole::ComPtr<gdo::GDatabase> db = OpenDataFile(o.file, true);
+        ole::ComPtr<gdo::GDatabase> db;
+        {
+            LongStep step("opening '" + o.file + "'");
+            db = OpenDataFile(o.file, true);
+        }
         std::string className;
         ole::ComPtr<gdo::GTableDef> def = FindTableDef(*db, o.featureClass, &className);
         if (!def) throw MainJobError("'" + o.file + "' has no feature class '" + o.featureClass + "'");
@@ -112,6 +115,7 @@ int RunRead(const std::vector<std::string>& args) {
         std::string source = "SELECT * FROM " + SqlName(className);
         if (!o.where.empty()) source += " WHERE " + o.where;
         ole::ComPtr<gdo::GRecordset> rs;
+        std::optional<LongStep> step(std::in_place, "reading the feature class '" + className + "'");
         if (o.bbox) {
             ole::ComPtr<gdo::GFields> defFields;
             CheckGdo(def->get_GFields(defFields.out()), "GTableDef.GFields");
@@ -126,6 +130,7 @@ int RunRead(const std::vector<std::string>& args) {
         } else {
             rs = OpenRecordset(*db, source);
         }
+        step.reset();
         ole::ComPtr<gdo::GFields> gfields;
         CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
         const std::vector<FieldInfo> fields = ReadFields(*gfields);
@@ -157,7 +162,7 @@ int RunRead(const std::vector<std::string>& args) {
         if (o.csv) {
             if (geometry) line = "WKT";
             for (const FieldInfo* f : columns) line += (line.empty() ? "" : ",") + CsvQuote(f->name, false);
-            Write(line + (oneColumn ? ",\n" : "\n"));
+            WriteOutput(line + (oneColumn ? ",\n" : "\n"));
         }
         long record = 0;
         const auto writeRecord = [&] {
@@ -174,7 +179,7 @@ int RunRead(const std::vector<std::string>& args) {
                     first = false;
                     line += CsvCell(FieldValue(*f->field), KindOfGdoType(f->type));
                 }
-                Write(line + (oneColumn && line.empty() ? ",\n" : "\n"));
+                WriteOutput(line + (oneColumn && line.empty() ? ",\n" : "\n"));
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";
@@ -188,20 +193,25 @@ int RunRead(const std::vector<std::string>& args) {
                 line +=
                     "  " + geometry->name + " = " + (v.vt == VT_NULL ? "(null)" : wkt.Text(v, shape)) + "\n";
             }
-            Write(line);
+            WriteOutput(line);
         };
         ForEachRow(*rs, [&] {
+            ThrowIfStopped();
             ++record;
             try {
                 writeRecord();
+            } catch (const OutputError&) {
+                throw;
             } catch (const std::exception& e) {
                 throw MainJobError("record " + std::to_string(record) + ": " + e.what());
             }
         });
-        if (!o.csv) Write(std::to_string(record) + " record(s)\n");
+        ThrowIfStopped();
+        if (!o.csv) WriteOutput(std::to_string(record) + " record(s)\n");
         return 0;
+    } catch (const Stopped&) {
+        return 1; // the host says why
     } catch (const std::exception& e) {
-        std::fflush(stdout);
         PrintError(e.what());
         return 1;
     }

@@ -8,6 +8,7 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
+#include "platform/rtl/StopRequest.h"
 #include "platform/vcl/Clipboard.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/Forms.h"
@@ -165,8 +166,9 @@ private:
         failed_ = true;
         std::string names;
         for (const std::string& c : captions) names += (names.empty() ? "" : ", ") + c;
-        journal_->Add("the script has no step for the window(s) that show: " + names + "; closed after " +
-                      WaitLimitText());
+        journal_->Add("the script has no step for the window(s) that show: " + names + "; closed " +
+                      (rtl::StopRequested() != rtl::StopReason::None ? std::string("as the run was stopped")
+                                                                     : "after " + WaitLimitText()));
     }
 
     std::string WaitLimitText() const {

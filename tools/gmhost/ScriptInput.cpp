@@ -1,5 +1,6 @@
 #include "tools/gmhost/ScriptInput.h"
 
+#include "platform/rtl/StopRequest.h"
 #include "platform/vcl/UIResponder.h"
 
 namespace qz::gmhost {
@@ -66,7 +67,9 @@ std::optional<vcl::TMessage> TScriptInput::Deliver() {
         return vcl::TMessage{0, "script step " + std::to_string(steps_[index].line),
                              [this, index] { PlayAt(index); }};
     }
-    if (!waitLimit_ || gaveUp_) return std::nullopt;
+    // A run asked to stop (Ctrl-C, --timeout) is a user who gives up at once.
+    const bool stopping = rtl::StopRequested() != rtl::StopReason::None;
+    if ((!waitLimit_ && !stopping) || gaveUp_) return std::nullopt;
     const std::vector<vcl::TCustomForm*> shown = ShownForms();
     if (shown.empty()) {
         idleSince_.reset();
@@ -74,7 +77,7 @@ std::optional<vcl::TMessage> TScriptInput::Deliver() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (!idleSince_) idleSince_ = now;
-    if (now - *idleSince_ < *waitLimit_) return std::nullopt;
+    if (!stopping && now - *idleSince_ < *waitLimit_) return std::nullopt;
     gaveUp_ = true;
     return vcl::TMessage{0, "the user gives up", [this] {
                              std::vector<std::string> captions;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/InfoCommand.h"
 #include "tools/gmhost/OracleStoreCommand.h"
+#include "tools/gmhost/Output.h"
 #include "tools/gmhost/ReadCommand.h"
 #include "tools/gmhost/RegistryListing.h"
 #include "tools/gmhost/RunCommand.h"
 #include "tools/gmhost/ServerLibrary.h"
 #include "tools/gmhost/ServersCommand.h"
+#include "tools/gmhost/StopControl.h"
 
 namespace {
 
@@ -101,8 +104,10 @@ const Command kCommands[] = {
     {"connect", "<entry> [--answers <file>] [--edit <file>] [--file <path>] [--open [--query <file>]]",
      "runs the connection dialog of a data-server entry with a script acting as the user", 1, SIZE_MAX,
      [](const Args& a) { return RunConnect(a); }},
-    {"info", "<file.gpkg>", "lists the feature classes of a GeoPackage read through GDO", 1, 1,
-     [](const Args& a) { return RunInfo(a[0]); }},
+    {"info", "<file.gpkg> [--count-views]",
+     "lists the feature classes of a GeoPackage read through GDO;\n"
+     "a view's records are counted only with --count-views (counting runs the view)",
+     1, 2, [](const Args& a) { return RunInfo(a); }},
     {"read",
      "<file.gpkg> <class> [--where <filter>] [--bbox <xmin> <ymin> <xmax> <ymax>] [--format text|csv]",
      "prints every record of a feature class read through GDO", 0, SIZE_MAX,
@@ -117,16 +122,24 @@ void PrintUsage(FILE* out) {
                       "       gmhost --help | --version\n\ncommands:\n");
     for (const Command& c : kCommands) {
         std::string synopsis = std::string(c.name) + " " + c.arguments;
+        // A description's further lines stand under its first.
+        std::string what;
+        for (const char* p = c.what; *p; ++p)
+            what += *p == '\n' ? std::string("\n") + std::string(34, ' ') : std::string(1, *p);
         if (synopsis.size() > 30) {
-            std::fprintf(out, "  %s\n  %-30s  %s\n", synopsis.c_str(), "", c.what);
+            std::fprintf(out, "  %s\n  %-30s  %s\n", synopsis.c_str(), "", what.c_str());
         } else {
-            std::fprintf(out, "  %-30s  %s\n", synopsis.c_str(), c.what);
+            std::fprintf(out, "  %-30s  %s\n", synopsis.c_str(), what.c_str());
         }
     }
     std::fprintf(out,
                  "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder\n"
                  "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line,\n"
-                 "3 a dialog of a run without an answer.\n");
+                 "3 a dialog of a run without an answer.\n"
+                 "\n--timeout <seconds>, given to any command, stops its work once the seconds have passed;\n"
+                 "Ctrl-C (or SIGTERM) stops it at once. Either way the statement running is broken off,\n"
+                 "the connections are closed and gmhost exits 1 with the reason; a second Ctrl-C ends it\n"
+                 "without waiting. A failed write of the output is exit 1 with the reason.\n");
 }
 
 int WrongCommandLine(const std::string& why) {
@@ -135,19 +148,38 @@ int WrongCommandLine(const std::string& why) {
     return kWrongCommandLine;
 }
 
+// The command's own exit code, unless the run was stopped or its output could not be
+// written: then 1 and the reason. A run that was stopped may have been cut short anywhere.
+int Finish(int exitCode) {
+    if (const std::string stopped = StopMessage(); !stopped.empty()) {
+        PrintError(stopped);
+        exitCode = 1;
+    }
+    // A command that failed has said why, a failed write of its output included.
+    if (const std::string failure = OutputFailure(); !failure.empty() && exitCode == 0) {
+        PrintError(failure);
+        exitCode = 1;
+    }
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const Args args(argv + 1, argv + argc);
+    Args args(argv + 1, argv + argc);
+    InstallStopHandlers();
+    std::string why;
+    const std::optional<double> timeout = TakeTimeout(args, why);
+    if (!why.empty()) return WrongCommandLine(why);
     if (args.empty()) return WrongCommandLine("no command given");
-    const std::string& verb = args[0];
+    const std::string verb = args[0];
     if (verb == "--help") {
         PrintUsage(stdout);
-        return 0;
+        return Finish(0);
     }
     if (verb == "--version") {
         std::printf("gmhost %s\n", QZ_VERSION_STRING);
-        return 0;
+        return Finish(0);
     }
     if (verb.starts_with("-")) return WrongCommandLine("unknown option '" + verb + "'");
     for (const Command& c : kCommands) {
@@ -155,13 +187,18 @@ int main(int argc, char** argv) {
         const Args rest(args.begin() + 1, args.end());
         if (rest.size() < c.minArgs || rest.size() > c.maxArgs)
             return WrongCommandLine(std::string("'") + c.name + "' takes " + c.arguments);
+        if (timeout) SetRunTimeLimit(*timeout);
+        int exitCode = 1;
         try {
             qz::host::RegisterHostClasses(); // the host's own classes, as the libraries create them
-            return c.run(rest);
+            exitCode = c.run(rest);
+        } catch (const Stopped&) {
+            exitCode = 1;
         } catch (const std::exception& e) {
             PrintError(e.what());
-            return 1;
+            exitCode = 1;
         }
+        return Finish(exitCode);
     }
     return WrongCommandLine("unknown command '" + verb + "'");
 }

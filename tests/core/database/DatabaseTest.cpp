@@ -126,6 +126,21 @@ TEST_F(DatabaseTest, FieldLookupIdsStayUniqueAfterARowIsDeletedOrAddedByAClient)
     EXPECT_EQ(seen, 1);
 }
 
+TEST_F(DatabaseTest, AnIdIsNotGivenAgainWhenTheLastRowWasDeleted) {
+    TestFile file(kStore);
+    ComPtr<TTestDatabase> db = Open(file);
+    dac::MemoryTable& lookup = *db->FieldLookupTable();
+    const int32_t first = db->Insert_FieldLookupTable("parcels", "first");
+    lookup.Last();
+    ASSERT_EQ(lookup.FieldByName("IndexID").AsInteger(), first);
+    lookup.Delete();
+    const int32_t second = db->Insert_FieldLookupTable("parcels", "second");
+    EXPECT_EQ(second, first + 1);
+    // The table emptied, the ids go on from the last one handed out.
+    lookup.EmptyTable();
+    EXPECT_EQ(db->Insert_FieldLookupTable("parcels", "third"), second + 1);
+}
+
 TEST_F(DatabaseTest, AReadOnlyStoreGetsNoModificationLog) {
     TestFile file(kStore);
     ComPtr<TTestDatabase> db = Open(file, true);

@@ -170,6 +170,32 @@ TEST_F(DatabaseFixture, RecordCountUpdatableAndNameComeFromTheDatabaseAndTheDefi
     EXPECT_EQ(db->TableDefs().Find("GRUNDSTUECKE"), tableDef);
 }
 
+// Lookups by name, once the collection has answered one, follow every later change: an
+// append, a rename of any definition, a deletion; the first definition of a name is found.
+TEST_F(DatabaseFixture, LookupsByNameFollowAppendsRenamesAndDeletions) {
+    ole::ComPtr<TGTableDefQZ> parcels = db->AddTableDef("Parzellen");
+    ole::ComPtr<TGTableDefQZ> streets = db->AddTableDef("Strassen");
+    TGTableDefsQZ& defs = db->TableDefs();
+    EXPECT_EQ(defs.Find("strassen"), streets);
+
+    ole::ComPtr<TGTableDefQZ> wells = db->AddTableDef("Brunnen");
+    EXPECT_EQ(defs.Find("BRUNNEN"), wells);
+
+    ASSERT_EQ(streets->put_Name(ole::Bstr("Wege").get()), S_OK);
+    EXPECT_FALSE(defs.Find("Strassen"));
+    EXPECT_EQ(defs.Find("wege"), streets);
+
+    ole::ComPtr<TGTableDefQZ> secondParcels = db->AddTableDef("PARZELLEN");
+    EXPECT_EQ(defs.Find("parzellen"), parcels);
+    ASSERT_EQ(db->GTableDefs()->raw_Delete(ole::Bstr("Parzellen").get()), S_OK);
+    EXPECT_EQ(defs.Find("parzellen"), secondParcels);
+
+    ole::ComPtr<gdo::GTableDef> item;
+    ASSERT_EQ(db->GTableDefs()->get_Item(ole::Variant::FromString("Brunnen"), item.out()), S_OK);
+    EXPECT_EQ(item.get(), static_cast<gdo::GTableDef*>(wells.get()));
+    EXPECT_EQ(db->GTableDefs()->get_Item(ole::Variant::FromString("Strassen"), item.out()), E_UNEXPECTED);
+}
+
 TEST_F(DatabaseFixture, TableDefGetExtensionAnswersOnlyItsPropertySet) {
     ole::ComPtr<TGTableDefQZ> tableDef = db->AddTableDef("Parzellen");
     ole::ComPtr<IDispatch> value;

@@ -1,14 +1,16 @@
 // The script as the user of a run: a step on a window reaches whichever loop pumps messages once
 // its window shows, strictly in the script's order, never inside another step; what the loop
-// could not be given is played after Activate; past the wait limit the user gives up on the
-// windows that show.
+// could not be given is played after Activate; past the wait limit, or when the run is asked to
+// stop, the user gives up on the windows that show.
 #include "tools/gmhost/ScriptInput.h"
+#include "platform/rtl/StopRequest.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/UIResponder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,22 @@ TEST_F(ScriptInputTest, WithoutAWaitLimitTheUserNeverGivesUpAndUninstallEndsTheI
     input.Uninstall();
     EXPECT_FALSE(vcl::Application().ProcessMessage());
     EXPECT_TRUE(played.empty());
+}
+
+TEST_F(ScriptInputTest, ARunAskedToStopGivesUpAtOnceAlsoWithoutAWaitLimit) {
+    const std::vector<Step> steps{On("Fehlt", "btA", 1)};
+    int gaveUp = 0;
+    TScriptInput input(steps, Recorder(), std::nullopt, [&](const std::vector<std::string>&) { ++gaveUp; });
+    input.Install();
+    auto suche = vcl::CreateForm<Window>("Suche");
+    suche->Show();
+    Pump();
+    EXPECT_EQ(gaveUp, 0);
+    rtl::RequestStop(rtl::StopReason::Signal, SIGINT);
+    Pump();
+    rtl::ClearStopRequest();
+    EXPECT_EQ(gaveUp, 1);
+    EXPECT_FALSE(suche->Visible());
 }
 
 } // namespace

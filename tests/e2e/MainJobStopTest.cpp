@@ -1,0 +1,384 @@
+// The main job on files the test makes, where the work can take any time or the output cannot
+// be written: a view that counts to 10^12 listed in gpkg_contents, stopped by --timeout, SIGINT
+// and SIGTERM with the file unchanged and no -wal or -shm file left; output to a full device;
+// record counts GDAL's counter gets wrong; a file in write-ahead-log mode, also in a folder that
+// takes no new files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+    double seconds = 0;     // from the start to the end
+    double afterSignal = 0; // from the signal to the end
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quote(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MainJobStop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string templ = (fs::temp_directory_path() / "qzmainjobstop.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        // Readable by the unprivileged user a read-only folder is tried as.
+        ::chmod(dir_.c_str(), 0755);
+        fs::create_directories(dir_ + "/registry");
+        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+        char resolved[PATH_MAX];
+        const std::string library = ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
+        const Result r = Host({"register", library});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("QZ_REGISTRY_DIR");
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Runs a program; with a signal, sends it after `delay`. Standard output and error apart.
+    static Result Spawn(const std::vector<std::string>& args, int signal = 0,
+                        std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+        const std::string outFile = dir_ + "/stdout", errFile = dir_ + "/stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        Result r;
+        pid_t pid = 0;
+        const Clock::time_point start = Clock::now();
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return r;
+        posix_spawn_file_actions_destroy(&actions);
+        Clock::time_point signalled = start;
+        if (signal) {
+            std::this_thread::sleep_for(delay);
+            signalled = Clock::now();
+            ::kill(pid, signal);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const Clock::time_point end = Clock::now();
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.seconds = std::chrono::duration<double>(end - start).count();
+        r.afterSignal = std::chrono::duration<double>(end - signalled).count();
+        r.out = ReadAll(outFile);
+        r.err = ReadAll(errFile);
+        return r;
+    }
+    static Result Host(std::vector<std::string> args, int signal = 0,
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+        args.insert(args.begin(), QZ_GMHOST);
+        return Spawn(args, signal, delay);
+    }
+
+    // A GeoPackage of two points (layer "points") written by ogr2ogr, in write-ahead-log mode,
+    // and the SQL run on it.
+    static std::string MakeFile(const std::string& name, const std::string& sql,
+                                const std::string& folder = std::string()) {
+        const std::string where = folder.empty() ? dir_ : folder;
+        fs::create_directories(where);
+        const std::string file = where + "/" + name + ".gpkg";
+        fs::remove(file);
+        const std::string csv = dir_ + "/points.csv";
+        std::ofstream(csv) << "WKT,name\n\"POINT (1050 340075)\",a\n\"POINT (1100 340100)\",b\n";
+        EXPECT_EQ(
+            Shell("ogr2ogr -f GPKG " + Quote(file) + " " + Quote(csv) +
+                  " -nln points -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO"),
+            0);
+        EXPECT_EQ(Shell("sqlite3 " + Quote(file) + " " + Quote("PRAGMA journal_mode = WAL; " + sql) +
+                        " >/dev/null"),
+                  0);
+        EXPECT_FALSE(fs::exists(file + "-wal"));
+        return file;
+    }
+
+    // The view counts to 10^12: running it takes days.
+    static std::string EndlessFile() {
+        return MakeFile(
+            "endless",
+            "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 1000000000000) SELECT i AS fid, 'x' AS name FROM n; "
+            "INSERT INTO gpkg_contents (table_name, data_type, identifier) "
+            "VALUES ('endless', 'attributes', 'endless');");
+    }
+
+    static std::string Sha256(const std::string& file) {
+        const std::string out = dir_ + "/sha";
+        Shell("sha256sum " + Quote(file) + " > " + Quote(out));
+        return ReadAll(out).substr(0, 64);
+    }
+
+    static void ExpectNoSideFiles(const std::string& file, const std::string& what) {
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(file + side)) << what << ": " << side << " left behind";
+    }
+
+    static std::string dir_;
+};
+
+std::string MainJobStop::dir_;
+
+// ---- A view that never ends.
+
+TEST_F(MainJobStop, InfoListsAFileWithAnEndlessViewWithoutRunningIt) {
+    const std::string file = EndlessFile();
+    // The time limit only keeps a faulty build from hanging the test.
+    const Result r = Host({"info", file, "--timeout", "60"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LT(r.seconds, 10.0);
+    EXPECT_NE(r.out.find("Feature class: endless\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Record count: not counted (a view; --count-views counts it)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Feature class: points\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Record count: 2\n"), std::string::npos) << r.out;
+    ExpectNoSideFiles(file, "info");
+}
+
+struct StopCase {
+    const char* name;
+    std::vector<std::string> args; // after the file
+    int signal;                    // sent after half a second; 0 for none
+    const char* message;           // on standard error
+    double atLeast, atMost;        // seconds the run takes (a signal: after it)
+    const char* alsoOnError = "";  // another text standard error holds
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MainJobStopCases : public MainJobStop, public ::testing::WithParamInterface<StopCase> {};
+
+// The data server reads no view without a key, so `read` meets the view through a filter.
+TEST_P(MainJobStopCases, EndsWithTheReasonAndLeavesTheFileAsItWas) {
+    const StopCase& c = GetParam();
+    const std::string file = EndlessFile();
+    const std::string before = Sha256(file);
+    std::vector<std::string> args = {c.args[0], file};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const Result r = Host(args, c.signal, std::chrono::milliseconds(500));
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.alsoOnError), std::string::npos) << r.err;
+    const double took = c.signal ? r.afterSignal : r.seconds;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.atMost);
+    EXPECT_EQ(Sha256(file), before);
+    ExpectNoSideFiles(file, c.name);
+}
+
+const StopCase kStopCases[] = {
+    {"read_at_the_time_limit",
+     {"read", "points", "--where", "fid IN (SELECT fid FROM endless)", "--timeout", "2"},
+     0,
+     "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
+     2.0,
+     10.0},
+    {"count_of_the_view_at_the_time_limit_told_while_it_runs",
+     {"info", "--count-views", "--timeout", "4"},
+     0,
+     "gmhost: stopped: the time limit of 4 s (--timeout) was reached",
+     4.0,
+     12.0,
+     "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)"},
+    {"read_on_sigint",
+     {"read", "points", "--where", "fid IN (SELECT fid FROM endless)"},
+     SIGINT,
+     "gmhost: stopped by SIGINT",
+     0.0,
+     1.0},
+    {"count_of_the_view_on_sigterm",
+     {"info", "--count-views"},
+     SIGTERM,
+     "gmhost: stopped by SIGTERM",
+     0.0,
+     1.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(MainJobStop, EachClassIsWrittenOutBeforeTheNextIsRead) {
+    const Result r = Host({"info", EndlessFile(), "--count-views", "--timeout", "2"});
+    EXPECT_EQ(r.exitCode, 1);
+    // The class before the view reached the reader although the run was stopped.
+    EXPECT_NE(r.out.find("Feature class: points\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Feature class: endless"), std::string::npos) << r.out;
+}
+
+// ---- Output that cannot be written.
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args; // FILE stands for the file
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MainJobOutput : public MainJobStop, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(MainJobOutput, AFailedWriteIsExitOneWithTheReason) {
+    static const std::string file = MakeFile("output", "");
+    std::string command = Quote(QZ_GMHOST);
+    for (const std::string& a : GetParam().args) command += " " + Quote(a == "FILE" ? file : a);
+    const std::string errFile = dir_ + "/stderr-full";
+    EXPECT_EQ(Shell(command + " > /dev/full 2> " + Quote(errFile)), 1);
+    const std::string err = ReadAll(errFile);
+    EXPECT_NE(err.find("gmhost: cannot write the output: No space left on device"), std::string::npos) << err;
+    ExpectNoSideFiles(file, GetParam().name);
+}
+
+const OutputCase kOutputCases[] = {
+    {"read_as_text", {"read", "FILE", "points"}},
+    {"read_as_csv", {"read", "FILE", "points", "--format", "csv"}},
+    {"info", {"info", "FILE"}},
+    {"help", {"--help"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writes, MainJobOutput, ::testing::ValuesIn(kOutputCases),
+                         [](const ::testing::TestParamInfo<OutputCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// ---- Record counts.
+
+// Each class's count line (or its table line) as info prints it.
+std::map<std::string, std::string> CountLines(const std::string& out) {
+    std::map<std::string, std::string> lines;
+    std::istringstream in(out);
+    std::string current;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Feature class: ", 0) == 0) current = line.substr(15);
+        if (line.rfind("Record count: ", 0) == 0 || line.rfind("Table: ", 0) == 0) lines[current] = line;
+    }
+    return lines;
+}
+
+TEST_F(MainJobStop, RecordCountsThatGdalsCounterHasWrongAreCountedAgain) {
+    const struct {
+        const char* table;
+        const char* feature_count; // what the counter is set to; nullptr: its row removed
+        const char* line;
+    } cases[] = {
+        {"no_row", nullptr, "Record count: 2"},
+        {"null_count", "NULL", "Record count: 2"},
+        {"text_count", "'many'", "Record count: 2"},
+        {"count_beyond_32_bits", "99999999999", "Record count: 2"},
+        {"negative_count", "-5", "Record count: 2"},
+        {"kept_count", "7", "Record count: 7"},
+    };
+    std::string sql;
+    for (const auto& c : cases) {
+        sql += "CREATE TABLE " + std::string(c.table) + " AS SELECT * FROM points; ";
+        sql += "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" +
+               std::string(c.table) + "', 'attributes', '" + c.table + "'); ";
+        if (c.feature_count)
+            sql += "INSERT INTO gpkg_ogr_contents VALUES ('" + std::string(c.table) + "', " +
+                   c.feature_count + "); ";
+    }
+    sql += "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('ghost', 'attributes', "
+           "'ghost'); "
+           "INSERT INTO gpkg_ogr_contents VALUES ('ghost', 0);";
+    const std::string file = MakeFile("counts", sql);
+    const Result r = Host({"info", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::map<std::string, std::string> lines = CountLines(r.out);
+    for (const auto& c : cases) {
+        const auto found = lines.find(c.table);
+        EXPECT_EQ(found == lines.end() ? "(no line)" : found->second, c.line) << c.table;
+    }
+    const auto ghost = lines.find("ghost");
+    EXPECT_EQ(ghost == lines.end() ? "(no line)" : ghost->second,
+              "Table: missing (the file lists the class but has no such table)");
+    EXPECT_EQ(lines.at("points"), "Record count: 2");
+}
+
+// ---- Write-ahead log.
+
+TEST_F(MainJobStop, ALogModeFileIsReadWithoutLeavingItsSideFilesAlsoAfterAnError) {
+    const std::string file = MakeFile("logmode", "");
+    const std::string before = Sha256(file);
+    const std::vector<std::pair<std::vector<std::string>, int>> runs = {
+        {{"info", file}, 0},
+        {{"read", file, "points"}, 0},
+        {{"read", file, "points", "--format", "csv", "--bbox", "1000", "340000", "1075", "340080"}, 0},
+        {{"read", file, "roads"}, 1},
+        {{"read", file, "points", "--where", "no_such_column = 1"}, 1},
+    };
+    for (const auto& [args, exitCode] : runs) {
+        const Result r = Host(args);
+        EXPECT_EQ(r.exitCode, exitCode) << args[0] << " " << args.back() << ": " << r.err;
+        ExpectNoSideFiles(file, args[0] + " " + args.back());
+    }
+    EXPECT_EQ(Sha256(file), before);
+}
+
+TEST_F(MainJobStop, ALogModeFileInAFolderThatTakesNoNewFilesIsListed) {
+    const std::string folder = dir_ + "/readonly";
+    const std::string file = MakeFile("logmode", "", folder);
+    // The data server writes its default settings into the registry when it first runs; the
+    // unprivileged user only reads them.
+    ASSERT_EQ(Host({"info", file}).exitCode, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ + "/registry"))
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    ::chmod((dir_ + "/registry").c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    ::chmod(folder.c_str(), 0555);
+    // Root writes into any folder: the host runs as an unprivileged user then.
+    std::vector<std::string> args = {QZ_GMHOST, "info", file};
+    if (::geteuid() == 0)
+        args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const Result r = Spawn(args);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Feature class: points\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Record count: 2\n"), std::string::npos) << r.out;
+    ExpectNoSideFiles(file, "info");
+}
+
+} // namespace
