@@ -75,7 +75,18 @@ void RegisterFactory(REFCLSID clsid, bool readOnlyServer) {
         throw Exception("cannot register the Access data server");
 }
 
+// Whether the default value of Key already is Value.
+bool Holds(const std::string& Key, const std::string& Value) {
+    registry::TRegistry reg(registry::HKey::ClassesRoot);
+    return reg.OpenKeyReadOnly(Key) && reg.ValueExists("") && reg.ReadString("") == Value;
+}
+
+// Written only where it differs: a host whose registry it may only read (another user's
+// settings, a read-only folder) still finds the entries an earlier run made.
 void WriteProgId(const char* progId, REFCLSID clsid) {
+    const std::string id = ole::GuidToString(clsid);
+    if (Holds(std::string("\\") + progId + "\\CLSID", id) && Holds("\\CLSID\\" + id + "\\ProgID", progId))
+        return;
     registry::TRegistry reg(registry::HKey::ClassesRoot);
     if (!reg.OpenKey(std::string("\\") + progId + "\\CLSID", true))
         throw Exception(std::string("cannot register ") + progId);
