@@ -27,10 +27,12 @@ ole::Variant Changed(const ole::Variant& value, VARTYPE vt) {
 
 TGFieldGP::TGFieldGP(TGDatabaseQZ* Database, int32_t GPFieldIndex, const TFieldBasicAtt& BasicAtt,
                      TGTableDefQZ* TableDef, TRecordSetOwner* RecordSet)
-    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FGPFieldIndex(GPFieldIndex) {}
+    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FGPFieldIndex(GPFieldIndex),
+      FDACRecordSet(dynamic_cast<TGRecordSetDAC*>(RecordSet)) {}
 
 TGRecordSetDAC* TGFieldGP::GPRecordSet() const {
-    return dynamic_cast<TGRecordSetDAC*>(FRecordSet.Get());
+    FRecordSet.Get(); // fails once the recordset is gone
+    return FDACRecordSet;
 }
 
 dac::Field* TGFieldGP::Column() const {
@@ -48,7 +50,10 @@ ole::Variant TGFieldGP::GetValue() {
     if (!rs) return TGFieldQZ::GetValue();
     try {
         const dac::Field* column = ColumnOf(rs);
-        if (!column || column->IsNull()) return ole::Variant::Null();
+        if (!column) return ole::Variant::Null();
+        // The value where the row holds it: text and bytes go into the Variant with no other copy.
+        const dac::CellView stored = column->View();
+        if (stored.type == dac::DbValue::Type::Null) return ole::Variant::Null();
         switch (FType) {
         case gdo::GdoType::Boolean: return ole::Variant::FromBool(column->AsBoolean());
         case gdo::GdoType::Byte: return IntAlsVarByte(column->AsInteger());
@@ -56,16 +61,18 @@ ole::Variant TGFieldGP::GetValue() {
         case gdo::GdoType::Currency: return Changed(column->Value(), VT_CY);
         case gdo::GdoType::Single: return Changed(column->Value(), VT_R4);
         case gdo::GdoType::Text:
-        case gdo::GdoType::Memo: return ole::Variant::FromString(column->AsString());
+        case gdo::GdoType::Memo:
+            if (stored.type == dac::DbValue::Type::Text || stored.type == dac::DbValue::Type::Bytes)
+                return ole::Variant::FromString(stored.s);
+            return ole::Variant::FromString(column->AsString());
         default: break;
         }
-        const dac::DbValue stored = column->AsDbValue();
         // The usual link and key field: a column read as a 32-bit integer holding a value that
         // fits, handed over as the conversion of the stored 64-bit value would hand it.
         const dac::FieldKind kind = column->Def().kind;
-        if (stored.type() == dac::DbValue::Type::Int && dac::FieldKindVarType(kind) == VT_I4 &&
-            stored.IntValue() >= INT32_MIN && stored.IntValue() <= INT32_MAX)
-            return ole::Variant::FromI4(static_cast<int32_t>(stored.IntValue()));
+        if (stored.type == dac::DbValue::Type::Int && dac::FieldKindVarType(kind) == VT_I4 &&
+            stored.i >= INT32_MIN && stored.i <= INT32_MAX)
+            return ole::Variant::FromI4(static_cast<int32_t>(stored.i));
         return dac::ValueToVariant(stored, kind);
     } catch (const std::exception& e) {
         Report(e.what());
