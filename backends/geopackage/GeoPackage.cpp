@@ -5,6 +5,7 @@
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTimestamps.h"
 #include "backends/geopackage/GRecordSetGP.h"
+#include "backends/geopackage/geometry/GPSqlFunktionen.h"
 #include "core/GDOFieldTypes.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
@@ -90,6 +91,7 @@ TGeoPackage::~TGeoPackage() {
 void TGeoPackage::ConnectAndLoad() {
     FConnection.Connect();
     FConnection.LoadSpatiaLite();
+    RegistriereGPSqlFunktionen(FConnection.Handle());
 }
 
 void TGeoPackage::ReopenConnection() {
