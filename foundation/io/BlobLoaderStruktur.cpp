@@ -2,6 +2,7 @@
 
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/Kreisbogen.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/CodePage.h"
 
@@ -299,9 +300,9 @@ void TBlobLoaderStruktur::ReadArc(GeometryBlobReader& r) {
     const BogenMittelpunkt mitte = BerechneBogenPunkt(
         {{anfang.X, anfang.Y}, {ende.X, ende.Y}, bogen.Radius, bogen.GreaterThanPi, bogen.Richtung},
         toleranz);
-    if (mitte.Ergebnis == 0) {
-        // No circle of that radius passes through both ends: the chord is all that is
-        // known of the arc.
+    if (mitte.Ergebnis == 0 || !Darstellbar(mitte.Mittelpunkt, bogen.Radius)) {
+        // No circle of that radius passes through both ends (or none a double holds): the
+        // chord is all that is known of the arc.
         bogen.Radius = 0.0;
     } else {
         bogen.Rechts = mitte.Mittelpunkt.Rechts;

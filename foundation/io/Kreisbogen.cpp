@@ -17,6 +17,10 @@ bool Nahe(double a, double b, double massstab) {
 
 } // namespace
 
+bool Darstellbar(Punkt Mitte, double Radius) {
+    return Radius > 0.0 && std::isfinite(4.0 * Radius + std::fabs(Mitte.Rechts) + std::fabs(Mitte.Hoch));
+}
+
 bool SindGetrennt(Punkt A, Punkt B) {
     const double massstab =
         std::max({1.0, std::fabs(A.Rechts), std::fabs(A.Hoch), std::fabs(B.Rechts), std::fabs(B.Hoch)});
@@ -37,9 +41,7 @@ bool BogenDurchDreiPunkte(Punkt A, Punkt M, Punkt E, TBogenEintrag& Bogen) {
     const Vektor z{(c.dY * bb - b.dY * cc) / d, (b.dX * cc - c.dX * bb) / d};
     const Punkt mitte = A + z;
     const double radius = std::hypot(z.dX, z.dY);
-    if (!std::isfinite(mitte.Rechts) || !std::isfinite(mitte.Hoch) || !(radius > 0.0) ||
-        !std::isfinite(radius))
-        return false;
+    if (!Darstellbar(mitte, radius)) return false;
     const bool uhrzeigersinn = LiegtRechts(A, M, E);
     Bogen = TBogenEintrag{};
     Bogen.Radius = radius;
@@ -50,6 +52,19 @@ bool BogenDurchDreiPunkte(Punkt A, Punkt M, Punkt E, TBogenEintrag& Bogen) {
     // the chord.
     const bool mitteRechts = LiegtRechts(A, mitte, E);
     Bogen.GreaterThanPi = uhrzeigersinn ? mitteRechts : !mitteRechts;
+    return true;
+}
+
+bool VollkreisDurch(Punkt A, Punkt M, TBogenEintrag& Bogen) {
+    if (!SindGetrennt(A, M)) return false;
+    const Punkt mitte{A.Rechts + (M.Rechts - A.Rechts) / 2.0, A.Hoch + (M.Hoch - A.Hoch) / 2.0};
+    const double radius = std::hypot(M.Rechts - mitte.Rechts, M.Hoch - mitte.Hoch);
+    if (!Darstellbar(mitte, radius)) return false;
+    Bogen = TBogenEintrag{};
+    Bogen.Radius = radius;
+    Bogen.Rechts = mitte.Rechts;
+    Bogen.Hoch = mitte.Hoch;
+    Bogen.Richtung = 1;
     return true;
 }
 

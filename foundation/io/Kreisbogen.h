@@ -7,14 +7,23 @@
 
 namespace qz {
 
+// A circle whose every point, and the point opposite any, a double holds: an arc of it
+// can be written with its midpoint.
+bool Darstellbar(Punkt Mitte, double Radius);
+
 // A and B lie farther apart than a millionth of a millionth of their coordinates' size:
 // far enough for the points of an arc.
 bool SindGetrennt(Punkt A, Punkt B);
 
 // The arc from A through M to E: its record. False when the three points make no circle:
 // two of them coincide, or all three lie on one line, both within a millionth of a
-// millionth of the coordinates' size.
+// millionth of the coordinates' size; or when the circle is too large for a double to
+// hold its points.
 bool BogenDurchDreiPunkte(Punkt A, Punkt M, Punkt E, TBogenEintrag& Bogen);
+
+// The full circle through A with M opposite, counter-clockwise as a circle is drawn: the
+// record of each of its two half circles. False where A and M are not apart.
+bool VollkreisDurch(Punkt A, Punkt M, TBogenEintrag& Bogen);
 
 // The point halfway along the arc of Bogen from A to E, run in the sense Richtung (1
 // counter-clockwise, -1 clockwise).

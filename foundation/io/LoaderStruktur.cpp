@@ -284,7 +284,13 @@ void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double H
         if (a1 < a2) a1 += 360.0;
         sweep = a1 - a2;
     }
-    const int32_t m = std::isnan(schritt) ? 0 : AnzahlBogenZwischenpunkte(sweep, schritt);
+    // A circle larger than any map (a radius of 1e12) gets no vertices between the ends of
+    // its arcs: the arc keeps its record, but a chain of vertices reaching out that far
+    // would fill the point store's grid beyond the coordinates it can tell apart, and every
+    // point inserted after them would search them all.
+    const int32_t m = std::isnan(schritt) || !(Bogen.Radius <= kGroessterBogenRadius)
+                          ? 0
+                          : AnzahlBogenZwischenpunkte(sweep, schritt);
     const double delta = sweep / double(m + 1) * richtung;
 
     int32_t vorher = p;

@@ -35,6 +35,9 @@ class TVektorArray;
 // M of a point whose source has none; also what a writer's unset envelope holds.
 inline constexpr double cKeinM = -1e40;
 
+// The largest radius of an arc that is densified into vertices (InsertBogen).
+inline constexpr double kGroessterBogenRadius = 1e12;
+
 // An operation that a subclass was meant to provide was called on a loader without it.
 class EAbstractError : public Exception {
 public:
@@ -165,7 +168,8 @@ protected:
     void BeginPoly();
     void EndPoly();
     // An arc from P1 to P2 on the circle of Bogen, densified into vertices no farther
-    // than ToleranzBogen / 2 from it. Bogen.Reserve is cleared. The arc gets its record
+    // than ToleranzBogen / 2 from it (none on a circle beyond kGroessterBogenRadius).
+    // Bogen.Reserve is cleared. The arc gets its record
     // when P1 and P2 differ and its radius exceeds MindestRadius (ToleranzBogen when
     // negative); otherwise it is the chord.
     void InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2,

@@ -198,11 +198,7 @@ void TWKBLoaderStruktur::ReadBoegen() {
     for (int32_t i = 0; i + 2 < n; i += 2) {
         const P a = punkt(i), m = punkt(i + 1), e = punkt(i + 2);
         TBogenEintrag bogen;
-        if (a.xy() == e.xy() && SindGetrennt(a.xy(), m.xy())) {
-            bogen.Radius = Abstand(a.xy(), m.xy()) / 2.0;
-            bogen.Rechts = a.x + (m.x - a.x) / 2.0;
-            bogen.Hoch = a.y + (m.y - a.y) / 2.0;
-            bogen.Richtung = 1;
+        if (a.xy() == e.xy() && VollkreisDurch(a.xy(), m.xy(), bogen)) {
             TBogenEintrag zweiter = bogen;
             InsertBogen(bogen, a.x, a.y, m.x, m.y, a.z, a.m, m.z, m.m, 0.0);
             ++FSegmentZaehler;

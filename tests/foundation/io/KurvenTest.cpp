@@ -180,6 +180,12 @@ TEST(WKBKurvenStruktur, ArcsAreKeptAsRecordsWithTheirVerticesOnTheArc) {
     // A half circle's step is 4 arcsin(sqrt(0.001 / 4)), 3.62 degrees: 49 vertices between
     // its ends, 50 records of the arc with its start.
     EXPECT_EQ(aufErstem, 50);
+    // An arc of a circle larger than any map keeps its record, without vertices between its
+    // ends that would reach that far.
+    const std::string flach = GdalWkb("CIRCULARSTRING (0 0,1000 0.000000001,2000 0)");
+    EXPECT_EQ(GdalWkt(s.ZurueckAusWkb(flach)), GdalWkt(flach));
+    EXPECT_GT(s.s.BogenTab.Item<TBogenEintrag>(1).Radius, kGroessterBogenRadius);
+    EXPECT_EQ(s.s.PolylineArray.GetLinie(1).Ende - s.s.PolylineArray.GetLinie(1).Anfang, 1);
     // An arc of a radius below the tolerance is an arc all the same.
     s.wkb.SetToleranzBogen(1.0);
     const std::string klein = GdalWkb("CIRCULARSTRING (0 0,0.1 0.1,0.2 0)");
