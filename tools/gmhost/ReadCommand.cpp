@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
@@ -33,6 +34,35 @@ bool ParseNumber(const std::string& text, double& value) {
 
 bool IsGeometry(const FieldInfo& f) {
     return f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry;
+}
+
+LONG ErrorCount(gdo::GErrors& errors) {
+    LONG count = 0;
+    return SUCCEEDED(errors.get_Count(&count)) ? count : 0;
+}
+
+// A geometry value as the host reads it: one that cannot be read is no geometry, and the
+// reason, like every warning the data server adds to its errors while reading it, goes to
+// standard error naming the record and the field. The records after it read on.
+ole::Variant GeometryValue(gdo::GErrors& errors, gdo::GField& field, const std::string& where) {
+    const LONG before = ErrorCount(errors);
+    ClearErrorInfo();
+    ole::Variant value;
+    const HRESULT hr = field.get_Value(&value);
+    if (FAILED(hr)) {
+        PrintError("warning: " + where + GdoErrorText(hr));
+        return ole::Variant::Null();
+    }
+    for (LONG i = before; i < ErrorCount(errors); ++i) {
+        ole::ComPtr<gdo::GError> error;
+        BSTR text = nullptr;
+        if (FAILED(errors.get_Item(ole::Variant::FromI4(i), error.out())) || !error ||
+            FAILED(error->get_Description(&text)))
+            continue;
+        PrintError("warning: " + where + ole::Utf8FromBstr(text));
+        SysFreeString(text);
+    }
+    return value;
 }
 
 } // namespace
@@ -147,14 +177,28 @@ int RunRead(const std::vector<std::string>& args) {
             columns.push_back(&f);
         }
         GeometryShape shape;
-        if (geometry) {
-            shape.gdoType = geometry->subType;
-            // The column's Z and M as the data server read them from gpkg_geometry_columns.
+        if (geometry) shape.gdoType = geometry->subType;
+
+        ole::ComPtr<gdo::GErrors> errors;
+        CheckGdo(db->get_GErrors(errors.out()), "GErrors");
+        GeometryWkt wkt;
+        long record = 0;
+        // The WKT of the record's geometry: "" for none, and for one that cannot be read.
+        const auto geometryText = [&]() -> std::string {
+            const std::string where = "record " + std::to_string(record) + ": " + geometry->name + ": ";
+            const ole::Variant v = GeometryValue(*errors, *geometry->field, where);
+            if (v.vt == VT_NULL) return {};
+            // Z and M as the data server tells them for the value it read: a GeoPackage's
+            // column may leave them to each value.
             shape.z = FieldFlag(*geometry->field, "WRITEZ");
             shape.m = FieldFlag(*geometry->field, "WRITEM");
-        }
-
-        GeometryWkt wkt;
+            try {
+                return wkt.Text(v, shape);
+            } catch (const std::exception& e) {
+                PrintError("warning: " + where + e.what());
+                return {};
+            }
+        };
         std::string line;
         // In a one-column file GDAL ends the header, and a row whose value is missing, with a
         // comma, so neither reads as an empty line.
@@ -164,13 +208,12 @@ int RunRead(const std::vector<std::string>& args) {
             for (const FieldInfo* f : columns) line += (line.empty() ? "" : ",") + CsvQuote(f->name, false);
             WriteOutput(line + (oneColumn ? ",\n" : "\n"));
         }
-        long record = 0;
         const auto writeRecord = [&] {
             if (o.csv) {
                 line.clear();
                 if (geometry) {
                     // GDAL quotes every geometry but a missing one.
-                    const std::string text = wkt.Text(FieldValue(*geometry->field), shape);
+                    const std::string text = geometryText();
                     if (!text.empty()) line = "\"" + text + "\"";
                 }
                 bool first = geometry == nullptr;
@@ -189,9 +232,8 @@ int RunRead(const std::vector<std::string>& args) {
                         ") = " + (v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type))) + "\n";
             }
             if (geometry) {
-                const ole::Variant v = FieldValue(*geometry->field);
-                line +=
-                    "  " + geometry->name + " = " + (v.vt == VT_NULL ? "(null)" : wkt.Text(v, shape)) + "\n";
+                const std::string text = geometryText();
+                line += "  " + geometry->name + " = " + (text.empty() ? "(null)" : text) + "\n";
             }
             WriteOutput(line);
         };
