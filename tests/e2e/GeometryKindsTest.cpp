@@ -230,9 +230,9 @@ TEST_F(GeometryKinds, MValuesReadAsZeroWithOneWarningPerClass) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Lines(r.output),
               (std::vector<std::string>{
+                  "WKT,nr", // written before the first record is read
                   "gmhost: warning: record 1: geom: M-Werte der Geometrie werden als 0 gelesen: "
                   "eine GeoMedia-Geometrie hat keine M-Werte",
-                  "WKT,nr",
                   "\"POINT M (1 2 0)\",\"1\"",
                   "\"POINT M (3 4 0)\",\"2\"",
               }))
