@@ -51,6 +51,9 @@ bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms) {
 }
 
 double ToOle(int64_t days, int64_t ms) {
+    // A leap second (23:59:60) ends in the next day, on either side of the epoch.
+    days += ms / kMsPerDay;
+    ms %= kMsPerDay;
     // Before the epoch the time of day still counts forwards, away from zero.
     const double frac = static_cast<double>(ms) / kMsPerDay;
     const double d = static_cast<double>(days);
