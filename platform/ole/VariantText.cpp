@@ -112,10 +112,12 @@ bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view what
 
 // The texts of the settings for the morning and the afternoon ("AM", "PM" when they have none).
 std::string_view AmText(const rtl::TFormatSettings& fs) {
-    return fs.TimeAMString.empty() ? "AM" : fs.TimeAMString;
+    if (fs.TimeAMString.empty()) return "AM";
+    return fs.TimeAMString;
 }
 std::string_view PmText(const rtl::TFormatSettings& fs) {
-    return fs.TimePMString.empty() ? "PM" : fs.TimePMString;
+    if (fs.TimePMString.empty()) return "PM";
+    return fs.TimePMString;
 }
 
 // A time may end in the morning's or the afternoon's text, in any letter case, which makes its

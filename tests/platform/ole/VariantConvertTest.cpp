@@ -312,8 +312,9 @@ TEST_F(VariantConvert, DatesReadBackFromTheTextTheyWrite) {
         const char* locale;
         const char* text;
     };
-    for (const RoundTrip& c : {RoundTrip{"en_US", "11:05"}, RoundTrip{"en_US", "9/19/2024 23:59:59"},
-                               RoundTrip{"en_US", "12:30"}, RoundTrip{"de_AT", "12.05.2024 18:00"}}) {
+    for (const RoundTrip& c :
+         {RoundTrip{"en_US", "11:05"}, RoundTrip{"en_US", "9/19/2024 23:59:59"}, RoundTrip{"en_US", "12:30"},
+          RoundTrip{"en_US", "9/19/2024 1:05:00 PM"}, RoundTrip{"de_AT", "12.05.2024 18:00"}}) {
         qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale(c.locale);
         const Variant text = Str(c.text);
         Variant date, written, back;
