@@ -46,6 +46,9 @@ main() {
   done
 }
 
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-# Run unless sourced (the tests source it to ask fuzz_seeds).
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi
+# Run from the checkout unless sourced (the tests source it to ask fuzz_seeds about the tree
+# they stand in).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  cd "$(dirname "${BASH_SOURCE[0]}")/.."
+  main "$@"
+fi
