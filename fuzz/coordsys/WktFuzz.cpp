@@ -2,10 +2,12 @@
 // spatial reference tables of stores written by anyone (the data server hands it over as a
 // .prj file): whatever its bytes, reading it gives the stored values of a projected or
 // geographic system, or the system's own error; and the values read are what a
-// coordinate-system file keeps, so they write and read back the same.
+// coordinate-system file keeps, so they write to one that reads back to them (texts as its
+// reader trims them).
 #include "host/CoordSystem.h"
 #include "host/CsfFile.h"
 #include "platform/ole/Bstr.h"
+#include "platform/ole/VariantCompare.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>
@@ -20,6 +22,12 @@ std::string g_path;
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+std::string Trimmed(const std::string& s) {
+    const std::size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 const qz::ole::Variant& Value(const qz::host::CoordSystemValues& values, std::string_view column) {
@@ -56,12 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         written = qz::host::FormatCsf(values);
     } catch (const qz::Exception&) {
-        return 0; // a value no file could keep (a number beyond the doubles) is refused
+        return 0; // a value no file could keep (a text across lines, a number not finite) is refused
     }
+    qz::host::CoordSystemValues back;
     try {
-        Check(qz::host::FormatCsf(qz::host::ParseCsf(written, "fuzz")) == written);
+        back = qz::host::ParseCsf(written, "fuzz");
     } catch (const qz::Exception&) {
         std::abort(); // values read from projection text were written to a file their reader refuses
+    }
+    // The file keeps every number exactly, and every text as its reader trims it.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const qz::ole::Variant& v = values[i];
+        if (v.vt == VT_BSTR) {
+            const std::string text = Trimmed(qz::ole::Utf8FromBstr(v.bstrVal));
+            Check(text.empty() ? back[i].vt == VT_EMPTY
+                               : back[i].vt == VT_BSTR && qz::ole::Utf8FromBstr(back[i].bstrVal) == text);
+        } else if (v.vt == VT_EMPTY) {
+            Check(back[i].vt == VT_EMPTY);
+        } else {
+            Check(back[i].vt != VT_EMPTY && qz::ole::CompareVariants(v, back[i]) == 0);
+        }
     }
     return 0;
 }
