@@ -82,6 +82,8 @@ bool ParseDateText(std::string_view s, double& oleDate) {
         if ((s[10] != 'T' && s[10] != ' ') || !ParseTime(s, 11, ms)) return false;
     }
     const int64_t days = rtl::DaysFromCivil(y, m, d) - kOleEpochFromUnix;
+    // A leap second on the last day of year 9999 ends beyond the dates this form can write.
+    if (days + ms / kMsPerDay > rtl::DaysFromCivil(9999, 12, 31) - kOleEpochFromUnix) return false;
     oleDate = ToOle(days, ms);
     return true;
 }

@@ -56,6 +56,10 @@ TEST(DateText, LeapSecondsEndInTheNextDay) {
         ASSERT_TRUE(ParseDateText(c.text, d)) << c.text;
         EXPECT_EQ(FormatDateText(d, FieldKind::DateTime), c.read) << c.text;
     }
+    double d = 0;
+    EXPECT_FALSE(ParseDateText("9999-12-31T23:59:60Z", d)) << "the next day is beyond year 9999";
+    EXPECT_TRUE(ParseDateText("9999-12-31T23:59:59.999Z", d));
+    EXPECT_EQ(FormatDateText(d, FieldKind::DateTime), "9999-12-31T23:59:59.999Z");
 }
 
 TEST(DbValue, VariantRoundTripsByKind) {
