@@ -41,6 +41,12 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// A name too long for the file system is no file, not an error.
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
 void Touch(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (f) std::fclose(f);
@@ -118,7 +124,7 @@ private:
         }
         Check(Parent(Parent(file)) == root_ && file.ends_with(".sqlite"));
         Touch(file);
-        if (!fs::is_regular_file(file)) return; // a name too long for the file system
+        if (!IsFile(file)) return; // a name too long for the file system
         database_ = file;
         made_.push_back(server_);
         Check(servers_.DatabaseFile(server_, name) == file);
@@ -144,10 +150,9 @@ private:
         } catch (const qz::Exception&) {
             return; // no such server or database: refused with the server's message
         }
-        Check(fs::is_regular_file(file) && Parent(file) == servers_.ServerFolder(server) &&
-              file.ends_with(".sqlite"));
+        Check(IsFile(file) && Parent(file) == servers_.ServerFolder(server) && file.ends_with(".sqlite"));
         for (const std::string& schema : ServerDirectory::Schemas(file))
-            Check(fs::is_regular_file(ServerDirectory::SchemaFile(file, schema)));
+            Check(IsFile(ServerDirectory::SchemaFile(file, schema)));
     }
     void LookUp(const std::string& name) { LookUp(name, server_); }
 
