@@ -91,9 +91,13 @@ public:
         case 'l': LookUp(name); break;
         case 'a':
             if (!database_.empty()) {
-                qz::dac::ServerConnection admin(database_);
-                admin.Connect();
-                admin.StoreLogin("fuzz", qz::dac::ServerAuthentication::Server, "secret");
+                try {
+                    qz::dac::ServerConnection admin(database_);
+                    admin.Connect();
+                    admin.StoreLogin("fuzz", qz::dac::ServerAuthentication::Server, "secret");
+                } catch (const qz::Exception&) {
+                    // a disk that takes no more is no fault of the folders' readers
+                }
             }
             break;
         case 'c': ConnectByName(name); break;
