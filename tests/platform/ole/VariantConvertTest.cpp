@@ -1,9 +1,11 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Variant.h"
+#include "platform/ole/VariantCompare.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -323,6 +325,34 @@ TEST_F(VariantConvert, DatesReadBackFromTheTextTheyWrite) {
         ASSERT_EQ(VariantChangeType(&back, &written, 0, VT_DATE), S_OK)
             << c.locale << " " << c.text << " wrote " << qz::ole::Utf8FromBstr(written.bstrVal);
         EXPECT_DOUBLE_EQ(back.date, date.date) << c.locale << " " << c.text;
+    }
+}
+
+// A decimal value is one double, the nearest, whatever trailing zeros its scale keeps; so
+// equal decimals compare equal (the fuzzer found 0.777700000000849656097777 at scales 24 and
+// 28 a bit apart).
+TEST_F(VariantConvert, DecimalsOfOneValueGiveTheNearestDouble) {
+    auto& fs = qz::rtl::FormatSettings();
+    fs.DecimalSeparator = '.';
+    fs.ThousandSeparator = ',';
+    struct Padded {
+        const char* value;
+        const char* padded; // the same value with trailing zeros up to the largest scale
+    };
+    for (const Padded& c : {Padded{"0.777700000000849656097777", "0.7777000000008496560977770000"},
+                            Padded{"0.1", "0.1000000000000000000000000000"},
+                            Padded{"12345678901234567.89", "12345678901234567.8900000000"},
+                            Padded{"-9007199254740993", "-9007199254740993.000000000000"},
+                            Padded{"79228162514264337593543950335", "79228162514264337593543950335"}}) {
+        const Variant a = Str(c.value), b = Str(c.padded);
+        Variant da, db, ra, rb;
+        ASSERT_EQ(VariantChangeType(&da, &a, 0, VT_DECIMAL), S_OK) << c.value;
+        ASSERT_EQ(VariantChangeType(&db, &b, 0, VT_DECIMAL), S_OK) << c.padded;
+        ASSERT_EQ(VariantChangeType(&ra, &da, 0, VT_R8), S_OK) << c.value;
+        ASSERT_EQ(VariantChangeType(&rb, &db, 0, VT_R8), S_OK) << c.padded;
+        EXPECT_EQ(ra.dblVal, std::strtod(c.value, nullptr)) << c.value;
+        EXPECT_EQ(rb.dblVal, ra.dblVal) << c.padded;
+        EXPECT_EQ(qz::ole::CompareVariants(da, db), 0) << c.value;
     }
 }
 
