@@ -71,6 +71,7 @@ DATE_TEXTS = {
     "time": "10:15:00.5",
     "leap_day": "2024-02-29T00:00:00Z",
     "leap_second": "2016-12-31T23:59:60Z",
+    "leap_second_last_day": "9999-12-31T23:59:60Z",
     "before_epoch": "1899-12-29T06:00:00",
     "first_year": "0001-01-01T00:00:00.000Z",
     "blanks_around": "  2024-09-19  ",
