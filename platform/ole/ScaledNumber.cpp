@@ -146,8 +146,7 @@ double ScaledNumber::ToDouble() const {
     *p++ = 'e';
     p = std::to_chars(p, text + sizeof text, -scale).ptr;
     double v = 0;
-    if (std::from_chars(first, p, v).ec == std::errc::result_out_of_range)
-        v = scale < 0 ? HUGE_VAL : 0.0;
+    if (std::from_chars(first, p, v).ec == std::errc::result_out_of_range) v = scale < 0 ? HUGE_VAL : 0.0;
     return negative ? -v : v;
 }
 
