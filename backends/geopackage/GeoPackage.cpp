@@ -325,7 +325,7 @@ void TGeoPackage::FillProp() {
         TGeomProp props;
         if (!FPropCaches->GetGeomProp(row.table, row.column, props)) {
             props = TGeomProp();
-            props.ID = CutText(row.table + cKeyTrenner + row.column, TGeomProp::kIDLen);
+            props.ID = row.table + cKeyTrenner + row.column;
             props.GeomTyp = -1;
             props.Version = FGeomVersion;
             props.SRID = -1;
@@ -347,7 +347,7 @@ void TGeoPackage::FillProp() {
                      {"_TF", "INTEGER", &TGeomProp::Text_Format}};
         for (const auto& side : sides)
             if (HasColumnOfType(row.table, row.column + side.suffix, side.expected))
-                props.*side.target = CutText(row.column + side.suffix, TGeomProp::kSideColumnLen);
+                props.*side.target = row.column + side.suffix;
         const GDOTypeInfo info =
             GeometryTypeCodeToGDO(GetGeometryTypeCode(rtl::AnsiUpperCase(row.typeName)), "", props.Text);
         props.GeomTyp = info.GDOType;
@@ -518,9 +518,10 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
 TFieldBasicAtt TGeoPackage::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                          const dac::Field& NativeField) {
     TFieldBasicAtt att;
-    att.Name = CutText(NativeField.FieldName(), TFieldBasicAtt::kTextLen);
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    // Names whole: a name cut short would name another column, or none.
+    att.Name = NativeField.FieldName();
+    att.SourceDatabase = FName;
+    att.SourceTable = SourceTable;
     att.SourceField = att.Name;
     const TGDOFieldType type = GetGDOFieldTypeGP(NativeField);
     att.FieldType = type.Type;
@@ -610,8 +611,7 @@ std::string TGeoPackage::GetNativePrimKeyFieldName(const std::string& TableName)
     for (const TColumnInfo& column : OpenTableInfo(TableName)) {
         if (column.PrimaryKeyPosition == 0) continue;
         TAttProp prop;
-        prop.ID = CutText(rtl::AnsiUpperCase(TableName) + cKeyTrenner + rtl::AnsiUpperCase(column.Name),
-                          TAttProp::kIDLen);
+        prop.ID = rtl::AnsiUpperCase(TableName) + cKeyTrenner + rtl::AnsiUpperCase(column.Name);
         prop.IsKey = 1;
         prop.Typ = gdo::GdoType::Long;
         prop.Attributes = gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField;

@@ -140,7 +140,7 @@ bool TGeoPackage::IsPending(const std::string& TableName) const {
 
 void TGeoPackage::RememberAutoIncrement(const std::string& TableName, const std::string& FieldName) {
     TAttProp prop;
-    prop.ID = CutText(TableName + cKeyTrenner + FieldName, TAttProp::kIDLen);
+    prop.ID = TableName + cKeyTrenner + FieldName;
     prop.IsKey = 1;
     prop.Typ = gdo::GdoType::Long;
     prop.Attributes = gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField;
@@ -220,7 +220,7 @@ void TGeoPackage::CreateTable() {
                     // The key keeps the client's attributes: its numbers come from the client.
                     Defer([this, facts, column = keyName.utf8()] {
                         TAttProp prop;
-                        prop.ID = CutText(facts.Table + cKeyTrenner + column, TAttProp::kIDLen);
+                        prop.ID = facts.Table + cKeyTrenner + column;
                         prop.IsKey = 1;
                         prop.Typ = facts.Type;
                         prop.Attributes = facts.Attributes;
@@ -398,7 +398,7 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z,
     }
 
     TGeomProp props;
-    props.ID = CutText(T + cKeyTrenner + C, TGeomProp::kIDLen);
+    props.ID = T + cKeyTrenner + C;
     props.Tolerance = FDefaultTolerance;
     props.Version = 0;
     if (OrvadaSettings().cOV_GEOM_MBR_FIELDS) {
