@@ -444,6 +444,9 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z,
         "VALUES (:t, :c, 'gpkg_rtree_index', :d, 'write-only')",
         extension);
 
+    // The R-tree names each row by the table's INTEGER PRIMARY KEY: by a row id, which SQLite
+    // may renumber, it would come to name other rows.
+    if (IntegerKeyColumn(T).empty()) throw Exception(cKeinPrimaerschluessel);
     const std::string key = GetPrimKeyFieldName(T);
     ExecTemplate(GPTemplate::RTreeTable, T, key, C);
     for (const char* trigger : GPTemplate::RTreeTriggers()) ExecTemplate(trigger, T, key, C);

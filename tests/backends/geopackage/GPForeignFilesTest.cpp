@@ -1,5 +1,7 @@
-// GeoPackages as GDAL and other tools write them: names of tables and columns longer than a
-// hundred characters keep their geometry, key and side columns.
+// GeoPackages as GDAL and other tools write them, beyond the one INTEGER PRIMARY KEY per
+// feature table: keys of several columns or of another type, no key, views registered as
+// classes, names longer than a hundred characters. Every column reads; a class without an
+// integer key of its own is read only, named by its row id.
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
@@ -108,6 +110,12 @@ protected:
     std::string gpkg_;
 };
 
+std::string Names(TGFieldsQZ& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.Count(); ++i) out += (i ? "," : "") + fields.At(i)->Name();
+    return out;
+}
+
 int32_t AttributesOf(TGFieldQZ& field) {
     LONG attributes = 0;
     ole::OleCheck(field.get_Attributes(&attributes));
@@ -118,6 +126,153 @@ std::string SourceTableOf(TGFieldQZ& field) {
     ole::Bstr table;
     ole::OleCheck(field.get_SourceTable(table.out()));
     return table.utf8();
+}
+
+// The values of the current row as text, a geometry by its size.
+std::string RowText(TGRecordSetGP& rs) {
+    std::string out;
+    for (std::size_t i = 0; i < rs.Fields()->Count(); ++i) {
+        const Variant v = rs.Fields()->At(i)->GetValue();
+        Variant text;
+        if (v.vt == (VT_ARRAY | VT_UI1))
+            out += "blob;";
+        else
+            out += (SUCCEEDED(VariantChangeType(&text, &v, 0, VT_BSTR)) ? ole::Utf8FromBstr(text.bstrVal)
+                                                                        : "?") +
+                   ";";
+    }
+    return out;
+}
+
+// The description a failed GDO call left.
+std::string ErrorOf(HRESULT hr) {
+    if (SUCCEEDED(hr)) return "(succeeded)";
+    ole::ErrorText text;
+    return ole::TakeErrorText(text) ? text.description : "(no error info)";
+}
+
+// ---- keys -------------------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    const char* table;
+    const char* key;    // the primary index's field; "" without one
+    const char* fields; // the class's fields in order, the row id first when it is the key
+    int records;
+    const char* refusal; // what edits are refused with; "" when the class takes them
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GPForeignKeysTest : public GPForeignFilesTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Every column is a field, the key names each row for a bookmark that finds it again, and a
+// class without an integer key of its own refuses edits with the reason, also opened writable.
+TEST_P(GPForeignKeysTest, EveryColumnReadsAndOnlyAnIntegerKeyTakesEdits) {
+    const KeyCase& c = GetParam();
+    ComPtr<TGeoPackage> db = Open(false);
+    ComPtr<TGTableDefQZ> def = db->TableDefs().Find(c.table);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(Names(*def->Fields()), c.fields);
+    std::string key;
+    for (std::size_t i = 0; i < def->Indexes()->Count(); ++i)
+        if (def->Indexes()->At(i)->Primary()) key = Names(*def->Indexes()->At(i)->Fields());
+    EXPECT_EQ(key, c.key);
+    // Only the key is auto-increment: no column of a key of several columns passes for it.
+    for (std::size_t i = 0; i < def->Fields()->Count(); ++i) {
+        TGFieldQZ& f = *def->Fields()->At(i);
+        EXPECT_EQ(gdo::IsAutoIncrAttribute(AttributesOf(f)), f.Name() == c.key) << f.Name();
+    }
+
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, std::string("SELECT * FROM ") + c.table);
+    EXPECT_EQ(Names(*rs->Fields()), c.fields);
+    std::vector<Variant> bookmarks;
+    std::vector<std::string> rows;
+    for (rs->MoveFirst(); !rs->Get_EOF(); rs->MoveNext()) {
+        rows.push_back(RowText(*rs));
+        if (*c.key) bookmarks.push_back(rs->Get_Bookmark());
+    }
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.records));
+    // A bookmark finds its row again, the first one after the last.
+    if (bookmarks.size() > 1) {
+        rs->Set_Bookmark(bookmarks[1]);
+        EXPECT_EQ(RowText(*rs), rows[1]);
+        rs->Set_Bookmark(bookmarks[0]);
+        EXPECT_EQ(RowText(*rs), rows[0]);
+    }
+
+    VARIANT_BOOL updatable = VARIANT_TRUE;
+    ASSERT_EQ(rs->get_Updatable(&updatable), S_OK);
+    if (!*c.refusal) {
+        EXPECT_EQ(updatable, VARIANT_TRUE);
+        return;
+    }
+    EXPECT_EQ(updatable, VARIANT_FALSE);
+    rs->MoveFirst();
+    EXPECT_EQ(ErrorOf(rs->raw_Edit()), c.refusal);
+    EXPECT_EQ(ErrorOf(rs->raw_AddNew()), c.refusal);
+    EXPECT_EQ(ErrorOf(rs->raw_Delete()), c.refusal);
+    // A value set is kept as the edit error, which the next Update reports.
+    rs->Fields()->At(rs->Fields()->Count() - 1)->SetValue(Variant::FromString("z"));
+    EXPECT_EQ(rs->LastEditError(), c.refusal);
+    EXPECT_EQ(ErrorOf(rs->raw_Update()), c.refusal);
+}
+
+const KeyCase kKeys[] = {
+    {"integer_key", "points", "fid", "fid,geom,name,height", 3, ""},
+    {"composite_key", "comp", "rowid", "rowid,a,b,v,geom", 2,
+     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: comp"},
+    {"text_key", "textkey", "rowid", "rowid,code,v", 2,
+     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: textkey"},
+    {"no_key", "nokey", "rowid", "rowid,name,n", 2,
+     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: nokey"},
+    // SQLite makes only a column declared INTEGER the row id: a BIGINT key is a column of values.
+    {"bigint_key", "bigkey", "rowid", "rowid,k,name", 2,
+     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: bigkey"},
+    {"row_id_names_taken_by_columns", "colnames", "oid", "oid,rowid,_rowid_,name", 1,
+     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: colnames"},
+    {"without_rowid", "norowid", "", "code,v", 2,
+     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: norowid"},
+    {"view_showing_its_key_first", "keyview", "fid", "fid,name,geom", 2,
+     "Eine Sicht kann nur gelesen werden: keyview"},
+    {"view_without_key", "plainview", "", "name,geom", 3, "Eine Sicht kann nur gelesen werden: plainview"},
+    {"view_showing_its_key_later", "keylaterview", "", "name,fid,geom", 3,
+     "Eine Sicht kann nur gelesen werden: keylaterview"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Classes, GPForeignKeysTest, ::testing::ValuesIn(kKeys),
+                         [](const ::testing::TestParamInfo<KeyCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// A client asking for the key of a class without one hears so; the schema refuses an R-tree
+// over row ids, which SQLite may renumber.
+TEST_F(GPForeignFilesTest, AClassWithoutAKeyColumnGetsNoGeometryIndexAndNoKeyForAView) {
+    ComPtr<TGeoPackage> db = Open(false);
+    EXPECT_EQ(db->GetPrimKeyFieldName("nokey"), "ROWID");
+    EXPECT_EQ(db->GetPrimKeyFieldName("keyview"), "FID");
+    try {
+        db->GetPrimKeyFieldName("plainview");
+        ADD_FAILURE() << "a key for a view without one";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Kein Primärschlüssel!");
+    }
+    ComPtr<TGTableDefQZ> def = db->TableDefs().Find("nokey");
+    ASSERT_TRUE(def);
+    ComPtr<gdo::GField> field;
+    ASSERT_EQ(def->raw_CreateField(Variant::FromString("Lage"),
+                                   Variant::FromI4(gdo::GdoType::SpatialGeometry), Variant(), field.out()),
+              S_OK);
+    ASSERT_EQ(field->put_SubType(GDOGeometryType::Point), S_OK);
+    const HRESULT hr =
+        dynamic_cast<TGFieldQZ*>(field.get())
+            ->put_CoordSystemGUID(Variant::FromString(SucheCSCode(db->CSArray(), 31256).c_str()));
+    EXPECT_EQ(ErrorOf(hr), "Kein Primärschlüssel!");
+    db->Close();
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'nokey'"), "0\n");
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM pragma_table_info('nokey')"), "name,n\n");
 }
 
 // ---- names ------------------------------------------------------------------------
@@ -152,6 +307,21 @@ TEST_F(GPForeignFilesTest, LongNamesKeepTheirGeometryKeyAndSideColumns) {
     ASSERT_TRUE(db->GetGeomProp(stem + "_two", geometry + "_two", props));
     EXPECT_EQ(props.Text, geometry + "_two_TEXT");
     EXPECT_EQ(props.GeomTyp, GDOGeometryType::GraphicsText);
+}
+
+// A class GeoMedia's metadata tables cannot list (a name of more than 255 characters) is left
+// out with a warning; the file's other classes are served.
+TEST_F(GPForeignFilesTest, AClassTheMetadataCannotHoldIsLeftOutWithAWarning) {
+    const std::string name(300, 'x');
+    folder_.AddLayer(gpkg_, name, "WKT,name\n\"POINT (1 2)\",a\n", "EPSG:31256", "-nlt POINT");
+    ComPtr<TGeoPackage> db = Open(true);
+    EXPECT_TRUE(db->TableDefs().Find("points"));
+    EXPECT_FALSE(db->TableDefs().Find(name));
+    ASSERT_EQ(db->Errors().Count(), 1u);
+    ole::Bstr description;
+    ole::OleCheck(db->Errors().At(0)->get_Description(description.out()));
+    EXPECT_THAT(description.utf8(),
+                HasSubstr("Klasse \"" + name + "\" in gpkg_contents wird nicht angeboten: "));
 }
 
 } // namespace
