@@ -1,7 +1,8 @@
 // GeoPackages as GDAL and other tools write them, beyond the one INTEGER PRIMARY KEY per
 // feature table: keys of several columns or of another type, no key, views registered as
-// classes, names longer than a hundred characters. Every column reads; a class without an
-// integer key of its own is read only, named by its row id.
+// classes, values of another type than their column's, names longer than a hundred
+// characters. Every column reads; a class without an integer key of its own is read only,
+// named by its row id; a value that cannot be read fails for its field alone.
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
@@ -274,6 +275,82 @@ TEST_F(GPForeignFilesTest, AClassWithoutAKeyColumnGetsNoGeometryIndexAndNoKeyFor
     EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'nokey'"), "0\n");
     EXPECT_EQ(Sql("SELECT group_concat(name) FROM pragma_table_info('nokey')"), "name,n\n");
 }
+
+// ---- values -------------------------------------------------------------------
+
+struct ValueCase {
+    const char* name;
+    int row; // 1-based, in key order
+    const char* field;
+    const char* value; // as text; empty for Null
+    const char* error; // the field's failure; "" when it reads
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GPForeignValuesTest : public GPForeignFilesTest, public ::testing::WithParamInterface<ValueCase> {};
+
+std::string Shown(const Variant& v) {
+    switch (v.vt) {
+    case VT_NULL: return "";
+    case VT_BOOL: return v.boolVal ? "true" : "false";
+    case VT_R8: return "R8 " + std::to_string(v.dblVal);
+    case VT_DATE: return "DATE " + std::to_string(v.date);
+    case VT_I4: return "I4 " + std::to_string(v.lVal);
+    case VT_I8: return "I8 " + std::to_string(v.llVal);
+    default: return "VT " + std::to_string(v.vt);
+    }
+}
+
+// A stored value that is no value of its field's type fails for that field and that row
+// only, saying which value and column; no text passes for 0, a real in an INTEGER column
+// is not rounded.
+TEST_P(GPForeignValuesTest, AValueThatIsNoneOfItsTypeFailsForItsFieldOnly) {
+    const ValueCase& c = GetParam();
+    ComPtr<TGeoPackage> db = Open(true);
+    ComPtr<TGRecordSetGP> rs = OpenRs(*db, "bad");
+    rs->MoveFirst();
+    for (int i = 1; i < c.row; ++i) rs->MoveNext();
+    ASSERT_FALSE(rs->Get_EOF());
+    TGFieldQZ& field = Field(*rs, c.field);
+    Variant value;
+    const HRESULT hr = field.get_Value(&value);
+    if (*c.error) {
+        EXPECT_EQ(ErrorOf(hr), c.error);
+    } else {
+        ASSERT_EQ(hr, S_OK) << ErrorOf(hr);
+        EXPECT_EQ(Shown(value), c.value);
+    }
+    // The row's other fields, and the rows after it, read on.
+    EXPECT_EQ(Shown(Field(*rs, "fid").GetValue()), "I8 " + std::to_string(c.row));
+    rs->MoveNext();
+    if (!rs->Get_EOF()) {
+        EXPECT_EQ(Shown(Field(*rs, "fid").GetValue()), "I8 " + std::to_string(c.row + 1));
+    }
+}
+
+const ValueCase kValues[] = {
+    {"boolean_yes", 2, "b", "", "Der Wert 'yes' in Spalte b ist kein Wahrheitswert"},
+    {"boolean_true_text", 3, "b", "true", ""},
+    {"boolean_zero", 4, "b", "false", ""},
+    {"integer_x", 2, "i", "", "Der Wert 'x' in Spalte i ist keine Zahl"},
+    {"integer_holding_a_real", 3, "i", "R8 1.500000", ""},
+    {"integer", 1, "i", "I8 5", ""},
+    {"real_y", 2, "r", "", "Der Wert 'y' in Spalte r ist keine Zahl"},
+    {"real_bytes", 3, "r", "", "Der Binärwert (1 Bytes) in Spalte r ist keine Zahl"},
+    {"real_empty_text", 4, "r", "", "Der Wert '' in Spalte r ist keine Zahl"},
+    {"real", 1, "r", "R8 1.500000", ""},
+    {"date_text", 2, "d", "", "Der Wert 'nodate' in Spalte d ist kein Datum"},
+    {"date", 1, "d", "DATE 45293.000000", ""},
+    {"date_null", 4, "d", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, GPForeignValuesTest, ::testing::ValuesIn(kValues),
+                         [](const ::testing::TestParamInfo<ValueCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 // ---- names ------------------------------------------------------------------------
 
