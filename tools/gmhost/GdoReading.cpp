@@ -8,6 +8,9 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/DataFileConnection.h"
+#include "tools/gmhost/HostError.h"
+#include "tools/gmhost/Output.h"
+#include "tools/gmhost/StopControl.h"
 
 namespace qz::gmhost {
 
@@ -82,6 +85,32 @@ ole::Variant FieldValue(gdo::GField& field) {
     ole::Variant value;
     CheckGdo(field.get_Value(&value), "GField.Value");
     return value;
+}
+
+std::string ValueText(const FieldInfo& field, long record,
+                      const std::function<std::string(const VARIANT&)>& print) {
+    std::string why;
+    {
+        ole::Variant value;
+        ClearErrorInfo();
+        const HRESULT hr = field.field->get_Value(&value);
+        if (FAILED(hr)) {
+            why = GdoErrorText(hr);
+        } else {
+            try {
+                return print(value);
+            } catch (const OutputError&) {
+                throw;
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
+        }
+    }
+    // A stop cuts the value short: that is no fault of the value.
+    ThrowIfStopped();
+    PrintError("warning: record " + std::to_string(record) + ", field " + field.name + ": " + why +
+               "; read as Null");
+    return print(ole::Variant::Null());
 }
 
 std::string TextValue(const VARIANT& value) {

@@ -3,6 +3,7 @@
 // position, its rows first to last, and the properties the main job prints. Every failed
 // call raises MainJobError with the data server's own message.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ template <class F> void ForEachRow(gdo::GRecordset& rs, F&& row) {
 }
 
 ole::Variant FieldValue(gdo::GField& field);
+
+// The text of one value of the current record, as Print makes it from the field's value. A
+// value that cannot be read (the data server refuses it, or Print finds it no value of the
+// field's type) is printed as Null instead, with a warning on standard error naming the
+// record and the field; the records after it read as usual.
+std::string ValueText(const FieldInfo& field, long record,
+                      const std::function<std::string(const VARIANT&)>& print);
 std::string TextValue(const VARIANT& value); // a text of a metadata row; "" for Null
 
 // The extended property of a field; Empty when the data server has no such property.

@@ -220,16 +220,21 @@ int RunRead(const std::vector<std::string>& args) {
                 for (const FieldInfo* f : columns) {
                     if (!first) line += ',';
                     first = false;
-                    line += CsvCell(FieldValue(*f->field), KindOfGdoType(f->type));
+                    line += ValueText(*f, record,
+                                      [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
                 }
                 WriteOutput(line + (oneColumn && line.empty() ? ",\n" : "\n"));
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";
             for (const FieldInfo* f : columns) {
-                const ole::Variant v = FieldValue(*f->field);
-                line += "  " + f->name + " (" + GdoTypeName(f->type) +
-                        ") = " + (v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type))) + "\n";
+                line +=
+                    "  " + f->name + " (" + GdoTypeName(f->type) + ") = " +
+                    ValueText(*f, record,
+                              [&](const VARIANT& v) {
+                                  return v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type));
+                              }) +
+                    "\n";
             }
             if (geometry) {
                 const std::string text = geometryText();
