@@ -230,8 +230,9 @@ std::string FeatureClassText(const Catalogue& c, const std::string& name, const 
     // The columns the data server gives no field for (a BLOB), so that none goes unnoticed.
     if (const auto stored = c.storeColumns.find(rtl::UpperCase(name)); stored != c.storeColumns.end()) {
         for (const auto& [column, declared] : stored->second) {
+            const std::string& columnName = column; // clang 14 cannot capture a structured binding
             const bool served = std::any_of(fields.begin(), fields.end(), [&](const FieldInfo& f) {
-                return rtl::AnsiSameText(f.name, column);
+                return rtl::AnsiSameText(f.name, columnName);
             });
             if (!served)
                 out += column + ": not served" + (declared.empty() ? "" : " (" + declared + ")") + "\n";
