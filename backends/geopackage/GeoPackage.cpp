@@ -781,16 +781,6 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     return recordset;
 }
 
-ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                          const VARIANT& Options, const VARIANT& SpatialOp,
-                                                          const VARIANT& SpatialGeometryFilter,
-                                                          const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result || !ServerSettings().DoDummyCS) return result;
-    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-}
-
 ole::ComPtr<gdo::GRecordset>
 TGeoPackage::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter,
                                const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,
