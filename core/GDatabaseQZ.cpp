@@ -82,12 +82,7 @@ TGDatabaseQZ::~TGDatabaseQZ() {
     FreePropCaches();
     FKeyCaches.reset();
     FDummyCS.reset();
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
 }
 
 void* TGDatabaseQZ::QueryExtra(REFIID riid) {
@@ -211,6 +206,15 @@ HRESULT TGDatabaseQZ::raw_Uncommited(VARIANT_BOOL* Value) {
 // ---- Virtual operations.
 
 void TGDatabaseQZ::ReadMDTableNames() {}
+
+void TGDatabaseQZ::FreeMDTables() {
+    FVTGAlias.reset();
+    FVTGCoordSystem.reset();
+    FVTGFeatures.reset();
+    FVTFieldLookup.reset();
+    FVTGeomProp.reset();
+    FVTAttProp.reset();
+}
 
 void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     FGAliasT = "GAliasTable";

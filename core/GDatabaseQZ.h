@@ -267,6 +267,8 @@ protected:
     // The metadata tables under their standard names; unless a temporary metadata database
     // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
     void UseStandardMDTables(bool InDummyCS);
+    // Frees the six in-memory metadata tables (GAlias to AttributeProperties).
+    void FreeMDTables();
     // The ProgID of the coclass, the source of COM error info.
     std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
     // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those
