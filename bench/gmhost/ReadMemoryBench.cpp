@@ -53,7 +53,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1)
-        ->Repetitions(3)
+        ->Repetitions(5)
         ->ReportAggregatesOnly(true);
 }
 
@@ -75,7 +75,7 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf(
-            "\nPeak memory of listing the layer as CSV (medians of three runs; goal within %.1fx of GDAL)\n",
+            "\nPeak memory of listing the layer as CSV (medians of five runs; goal within %.1fx of GDAL)\n",
             kGoal);
         std::printf("%-10s %14s %14s %7s %12s %12s\n", "records", "gmhost read", "ogr2ogr", "ratio",
                     "gmhost time", "ogr2ogr time");
