@@ -115,13 +115,13 @@ ole::Variant TGFieldGP::GetValue() {
         if (view.type == dac::DbValue::Type::Null) return ole::Variant::Null();
         if (FType == gdo::GdoType::Text || FType == gdo::GdoType::Memo)
             return view.type == dac::DbValue::Type::Text ? ole::Variant::FromString(view.s)
-                                                          : ole::Variant::FromString(column->AsString());
+                                                         : ole::Variant::FromString(column->AsString());
         const dac::FieldKind kind = column->Def().kind;
         // A number stands as stored; a text or bytes in a number or date column must read as one.
-        const dac::DbValue stored = view.type == dac::DbValue::Type::Int     ? dac::DbValue::Int(view.i)
-                                    : view.type == dac::DbValue::Type::Float ? dac::DbValue::Float(view.d)
-                                                                             : Readable(column->AsDbValue(), FType,
-                                                                                        column->FieldName());
+        const dac::DbValue stored = view.type == dac::DbValue::Type::Int ? dac::DbValue::Int(view.i)
+                                    : view.type == dac::DbValue::Type::Float
+                                        ? dac::DbValue::Float(view.d)
+                                        : Readable(column->AsDbValue(), FType, column->FieldName());
         switch (FType) {
         case gdo::GdoType::Boolean: return ole::Variant::FromBool(stored.AsDouble() != 0);
         case gdo::GdoType::Byte: return IntAlsVarByte(static_cast<int32_t>(stored.AsInt64()));
