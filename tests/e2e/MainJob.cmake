@@ -10,6 +10,7 @@ if(TARGET mainjob_test)
     QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>"
     QZ_ACCESS_SAMPLE="${PROJECT_BINARY_DIR}/samples/access/kataster.mdb")
 endif()
+qz_test_registry(mainjob_test QZGDO)
 
 # The geometry text of the main job on blobs made here.
 qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)
@@ -22,3 +23,4 @@ if(TARGET mainjob_stop_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(mainjob_stop_test QZGDO)
