@@ -34,3 +34,4 @@ if(TARGET foreign_geopackages_e2e_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(foreign_geopackages_e2e_test QZGDO)
