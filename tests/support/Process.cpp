@@ -77,6 +77,21 @@ public:
     posix_spawnattr_t attributes;
 };
 
+// This process's environment with `added` on top, each entry replacing the variable it names.
+std::vector<std::string> Environment(const std::vector<std::string>& added) {
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string& a) {
+            return a.compare(0, name.size(), name) == 0;
+        });
+        if (!replaced) entries.push_back(entry);
+    }
+    entries.insert(entries.end(), added.begin(), added.end());
+    return entries;
+}
+
 double SecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -137,7 +152,8 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
     SpawnSetup setup;
     ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&setup.actions, out.write.Get(), 1);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, options.mergeErrors ? out.write.Get() : err.write.Get(), 2);
+    ::posix_spawn_file_actions_adddup2(&setup.actions,
+                                       options.mergeErrors ? out.write.Get() : err.write.Get(), 2);
     if (!options.directory.empty())
         ::posix_spawn_file_actions_addchdir_np(&setup.actions, options.directory.c_str());
 
@@ -146,9 +162,18 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
+    if (!options.environment.empty()) {
+        environment = Environment(options.environment);
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+
     pid_t pid = 0;
     const Clock::time_point start = Clock::now();
-    if (const int rc = ::posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
+    if (const int rc = ::posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(),
+                                      envp.empty() ? environ : envp.data());
         rc != 0) {
         result.error = "cannot run " + args[0] + ": " + std::strerror(rc);
         return result;

@@ -14,6 +14,9 @@ struct ProcessOptions {
     bool mergeErrors = true;
     // The working directory; empty for this process's.
     std::string directory;
+    // NAME=value entries the program gets on top of this process's environment, each
+    // replacing the variable of its name.
+    std::vector<std::string> environment;
     // The program is killed once it has run this long.
     std::chrono::milliseconds timeLimit = std::chrono::minutes(5);
     // A signal sent to the program once, `signalAfter` after it started; 0 for none.
@@ -22,13 +25,13 @@ struct ProcessOptions {
 };
 
 struct ProcessResult {
-    int exitCode = -1;     // the exit status; -1 when the program did not exit by itself
-    int signal = 0;        // the signal that ended it, 0 when it exited
-    bool started = false;  // false when the program could not be started (reason in error)
-    bool timedOut = false; // killed at the time limit
-    std::string output;    // standard output, with standard error when merged
-    std::string error;     // standard error when kept apart
-    double seconds = 0;    // from the start to the end
+    int exitCode = -1;      // the exit status; -1 when the program did not exit by itself
+    int signal = 0;         // the signal that ended it, 0 when it exited
+    bool started = false;   // false when the program could not be started (reason in error)
+    bool timedOut = false;  // killed at the time limit
+    std::string output;     // standard output, with standard error when merged
+    std::string error;      // standard error when kept apart
+    double seconds = 0;     // from the start to the end
     double afterSignal = 0; // from the signal of ProcessOptions to the end
 
     // Exit status as a shell reports it: 128 + the signal for a program a signal ended.
