@@ -57,18 +57,22 @@ protected:
     }
 
     // Runs a program; with a signal, sends it after `delay`. Standard output and error apart.
+    // NAME=value entries in `environment` are added to the program's environment.
     static Result Spawn(const std::vector<std::string>& args, int signal = 0,
-                        std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+                        std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                        std::vector<std::string> environment = {}) {
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
         options.signalAfter = delay;
+        options.environment = std::move(environment);
         return Ended(qz::test::RunProcess(args, options));
     }
     static Result Host(std::vector<std::string> args, int signal = 0,
-                       std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                       std::vector<std::string> environment = {}) {
         args.insert(args.begin(), QZ_GMHOST);
-        return Spawn(args, signal, delay);
+        return Spawn(args, signal, delay, std::move(environment));
     }
 
     // A GeoPackage of two points (layer "points") written by ogr2ogr, in write-ahead-log mode,
@@ -135,11 +139,12 @@ TEST_F(MainJobStop, InfoListsAFileWithAnEndlessViewWithoutRunningIt) {
 
 struct StopCase {
     const char* name;
-    std::vector<std::string> args; // after the file
-    int signal;                    // sent after half a second; 0 for none
-    const char* message;           // on standard error
-    double atLeast, atMost;        // seconds the run takes (a signal: after it)
-    const char* alsoOnError = "";  // another text standard error holds
+    std::vector<std::string> args;             // after the file
+    int signal;                                // sent after half a second; 0 for none
+    const char* message;                       // on standard error
+    double atLeast, atMost;                    // seconds the run takes (a signal: after it)
+    const char* alsoOnError = "";              // another text standard error holds
+    std::vector<std::string> environment = {}; // the host's, NAME=value
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -155,7 +160,7 @@ TEST_P(MainJobStopCases, EndsWithTheReasonAndLeavesTheFileAsItWas) {
     const std::string before = Sha256(file);
     std::vector<std::string> args = {c.args[0], file};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    const Result r = Host(args, c.signal, std::chrono::milliseconds(500));
+    const Result r = Host(args, c.signal, std::chrono::milliseconds(500), c.environment);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.alsoOnError), std::string::npos) << r.err;
@@ -173,15 +178,16 @@ const StopCase kStopCases[] = {
      "gmhost: stopped: the time limit of 1 s (--timeout) was reached",
      1.0,
      9.0},
-    // The host tells of a step once it has run 2 s; the limit leaves the host a second to
-    // start and reach the view before that.
+    // The host tells of a step once it has run the patience given it, here 200 ms instead of
+    // 2 s; the limit leaves the host over a second to start and reach the view before that.
     {"count_of_the_view_at_the_time_limit_told_while_it_runs",
-     {"info", "--count-views", "--timeout", "3"},
+     {"info", "--count-views", "--timeout", "1.5"},
      0,
-     "gmhost: stopped: the time limit of 3 s (--timeout) was reached",
-     3.0,
-     11.0,
-     "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)"},
+     "gmhost: stopped: the time limit of 1.5 s (--timeout) was reached",
+     1.5,
+     9.5,
+     "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)",
+     {"QZ_GMHOST_PATIENCE_MS=200"}},
     {"read_on_sigint",
      {"read", "points", "--where", "fid IN (SELECT fid FROM endless)"},
      SIGINT,
