@@ -67,9 +67,10 @@ std::string Program() {
         const std::string dir(rest.substr(0, colon));
         const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/ogr2ogr";
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                   std::to_string(st.st_mtim.tv_nsec);
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                   "." + std::to_string(st.st_mtim.tv_nsec);
         if (colon == std::string_view::npos) return {};
         rest.remove_prefix(colon + 1);
     }
