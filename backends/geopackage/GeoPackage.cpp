@@ -226,12 +226,7 @@ void TGeoPackage::ReadMDTableNames() {
 }
 
 void TGeoPackage::FillDummyCS() {
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
     FCSArray->Clear();
     if (TableExists("gpkg_spatial_ref_sys")) {
@@ -779,16 +774,6 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     auto recordset = ole::MakeComObject<TGRecordSetGP>(this, request);
     recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     return recordset;
-}
-
-ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                          const VARIANT& Options, const VARIANT& SpatialOp,
-                                                          const VARIANT& SpatialGeometryFilter,
-                                                          const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result || !ServerSettings().DoDummyCS) return result;
-    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>
