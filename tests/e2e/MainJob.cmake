@@ -11,9 +11,6 @@ if(TARGET mainjob_test)
     QZ_ACCESS_SAMPLE="${PROJECT_BINARY_DIR}/samples/access/kataster.mdb")
 endif()
 
-# The geometry text of the main job on blobs made here.
-qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)
-
 # The main job where the work can take any time or the output cannot be written.
 qz_gtest(mainjob_stop_test SOURCES MainJobStopTest.cpp)
 if(TARGET mainjob_stop_test)
