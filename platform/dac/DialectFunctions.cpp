@@ -70,8 +70,8 @@ bool DateByPattern(std::string_view text, std::string_view pattern, std::string&
     return true;
 }
 
-void DateResult(sqlite3_context* ctx, sqlite3_value* text, std::string_view pattern, std::string_view timeOfDay,
-                const char* mismatch) {
+void DateResult(sqlite3_context* ctx, sqlite3_value* text, std::string_view pattern,
+                std::string_view timeOfDay, const char* mismatch) {
     if (sqlite3_value_type(text) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
@@ -88,7 +88,8 @@ void DateResult(sqlite3_context* ctx, sqlite3_value* text, std::string_view patt
 void ToDate(sqlite3_context* ctx, sqlite3_value** argv, std::initializer_list<std::string_view> patterns,
             std::string_view timeOfDay) {
     const std::string_view pattern = TextArg(argv[1]);
-    if (std::none_of(patterns.begin(), patterns.end(), [&](std::string_view p) { return Same(p, pattern); })) {
+    if (std::none_of(patterns.begin(), patterns.end(),
+                     [&](std::string_view p) { return Same(p, pattern); })) {
         const std::string msg =
             "TO_DATE format '" + std::string(pattern) + "' is not known to the server stand-in";
         sqlite3_result_error(ctx, msg.c_str(), -1);

@@ -23,8 +23,8 @@ bool DateByPattern(std::string_view text, std::string_view pattern, std::string&
 
 // The date `text` holds by `pattern` as the function's result: the ISO date followed by
 // `timeOfDay`, NULL for NULL, the error `mismatch` for a text that does not match.
-void DateResult(sqlite3_context* ctx, sqlite3_value* text, std::string_view pattern, std::string_view timeOfDay,
-                const char* mismatch);
+void DateResult(sqlite3_context* ctx, sqlite3_value* text, std::string_view pattern,
+                std::string_view timeOfDay, const char* mismatch);
 
 // TO_DATE(text, pattern) for the patterns a dialect knows (letters in any case): the ISO
 // date followed by `timeOfDay`, NULL for NULL. Another pattern and a text that does not
