@@ -224,6 +224,7 @@ void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     FGFieldMapT.clear();
     FGCoordSysExtT.clear();
     FGeomPropExtT.clear();
+    FMDTablesInDummyCS = InDummyCS;
     if (InDummyCS) return;
     Insert_GAliasTable("INGRFeatures", "GFeatures");
     FVTGFeatures = ErzeugeGFeaturesVT();
@@ -707,6 +708,9 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenMDRecordset(const std::string& Na
             return OpenVTRecordset(*road.table, rewritten, Type_, Options, SpatialOp, SpatialGeometryFilter,
                                    GeometryFieldName);
     }
+    if (FMDTablesInDummyCS)
+        return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                    GeometryFieldName);
     return {};
 }
 

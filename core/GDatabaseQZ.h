@@ -307,6 +307,8 @@ protected:
     uint64_t FModLogSelects = 0;
     bool FFillMDTables = false;
     std::unique_ptr<TDummyCS> FDummyCS;
+    // The standard metadata tables live in the temporary metadata database (UseStandardMDTables).
+    bool FMDTablesInDummyCS = false;
     std::unique_ptr<dac::MemoryTable> FVTGAlias, FVTGCoordSystem, FVTGFeatures, FVTFieldLookup, FVTGeomProp,
         FVTAttProp;
     std::string FSchema;

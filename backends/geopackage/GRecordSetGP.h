@@ -3,7 +3,8 @@
 // builds its query from GeoMedia's request (side columns of a named geometry column, the
 // spatial filter as an R-tree prefilter and our exact test of each value), names rows by their
 // integer key instead of a bookmark cache, re-reads the row it wrote by its key and
-// never demands a client transaction. Moving and editing are the base's.
+// never demands a client transaction. A view, and a table whose rows have no integer key of
+// their own (named by their row id instead), are read only. Moving and editing are the base's.
 #include "core/GRecordSetDAC.h"
 
 #include <cstdint>
@@ -61,8 +62,12 @@ private:
     bool HasRTree(const std::string& Table, const std::string& Column);
     // The key as a bookmark; refused when it does not fit.
     ole::Variant KeyBookmark(int64_t Key);
+    // A class whose rows cannot be written (Reason not empty) is read only, edits refused
+    // with the reason.
+    void KeepReadOnly(const std::string& Reason);
 
     int64_t FLastModKey = 0;
+    std::string FReadOnlyReason;
 };
 
 } // namespace qz

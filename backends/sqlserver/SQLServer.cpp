@@ -734,16 +734,6 @@ ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, 
     return ole::ComPtr<gdo::GRecordset>(rs.get());
 }
 
-ole::ComPtr<gdo::GRecordset> TSQLServer::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                         const VARIANT& Options, const VARIANT& SpatialOp,
-                                                         const VARIANT& SpatialGeometryFilter,
-                                                         const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result || !ServerSettings().DoDummyCS) return result;
-    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-}
-
 ole::ComPtr<gdo::GRecordset>
 TSQLServer::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter,
                               const VARIANT& GeometryFieldName, const VARIANT& SpatialQueryOperator,

@@ -125,17 +125,18 @@ const LayerCase kLayers[] = {
     {"hoehen", {}},
     {"hoehen_undeklariert", {}},
     {"punkt_in_flaeche",
-     {"gmhost: warning: record 2: geom: Geometrie vom Typ POINT in der als POLYGON "
+     {"gmhost: warning: record 2, field geom: Geometrie vom Typ POINT in der als POLYGON "
       "deklarierten Spalte geom"}},
     {"punkttyp_ueber_flaechen",
-     {"gmhost: warning: record 1: geom: Geometrie vom Typ POLYGON in der als POINT deklarierten Spalte "
+     {"gmhost: warning: record 1, field geom: Geometrie vom Typ POLYGON in der als POINT deklarierten Spalte "
       "geom"}},
     {"linientyp_ueber_punkten",
-     {"gmhost: warning: record 1: geom: Geometrie vom Typ POINT in der als LINESTRING deklarierten Spalte "
+     {"gmhost: warning: record 1, field geom: Geometrie vom Typ POINT in der als LINESTRING deklarierten "
+      "Spalte "
       "geom"}},
     {"unlesbar",
-     {"gmhost: warning: record 2: geom: WKB-Geometrie ist unvollständig",
-      "gmhost: warning: record 3: geom: WKB-Geometrie ist unvollständig"}},
+     {"gmhost: warning: record 2, field geom: WKB-Geometrie ist unvollständig; read as Null",
+      "gmhost: warning: record 3, field geom: WKB-Geometrie ist unvollständig; read as Null"}},
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -231,7 +232,7 @@ TEST_F(GeometryKinds, MValuesReadAsZeroWithOneWarningPerClass) {
     EXPECT_EQ(Lines(r.output),
               (std::vector<std::string>{
                   "WKT,nr", // written before the first record is read
-                  "gmhost: warning: record 1: geom: M-Werte der Geometrie werden als 0 gelesen: "
+                  "gmhost: warning: record 1, field geom: M-Werte der Geometrie werden als 0 gelesen: "
                   "eine GeoMedia-Geometrie hat keine M-Werte",
                   "\"POINT M (1 2 0)\",\"1\"",
                   "\"POINT M (3 4 0)\",\"2\"",

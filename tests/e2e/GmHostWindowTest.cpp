@@ -118,7 +118,7 @@ TEST_P(GmHostWindowTest, MisleadingValuesAreNamedWithoutAWindowAndMatchNothingWi
             // The record reads without its geometry, the reason named beside record and field.
             const CommandResult r = RunGmHost("read " + ShellQuote(gpkg) + " parcels --format csv" + where);
             EXPECT_EQ(r.status, 0) << r.output;
-            EXPECT_THAT(r.output, HasSubstr("warning: record 1: geom: "));
+            EXPECT_THAT(r.output, HasSubstr("warning: record 1, field geom: "));
             EXPECT_THAT(r.output, HasSubstr("\n," + row.name + "\n"));
             EXPECT_THAT(r.output, Not(HasSubstr("Sanitizer")));
             EXPECT_EQ(HostNames(gpkg, "parcels", "--bbox -1e9 -1e9 1e9 1e9" + where), "");

@@ -50,35 +50,6 @@ bool IsGeometry(const FieldInfo& f) {
     return f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry;
 }
 
-LONG ErrorCount(gdo::GErrors& errors) {
-    LONG count = 0;
-    return SUCCEEDED(errors.get_Count(&count)) ? count : 0;
-}
-
-// A geometry value as the host reads it: one that cannot be read is no geometry, and the
-// reason, like every warning the data server adds to its errors while reading it, goes to
-// standard error naming the record and the field. The records after it read on.
-ole::Variant GeometryValue(gdo::GErrors& errors, gdo::GField& field, const std::string& where) {
-    const LONG before = ErrorCount(errors);
-    ClearErrorInfo();
-    ole::Variant value;
-    const HRESULT hr = field.get_Value(&value);
-    if (FAILED(hr)) {
-        PrintError("warning: " + where + GdoErrorText(hr));
-        return ole::Variant::Null();
-    }
-    for (LONG i = before; i < ErrorCount(errors); ++i) {
-        ole::ComPtr<gdo::GError> error;
-        BSTR text = nullptr;
-        if (FAILED(errors.get_Item(ole::Variant::FromI4(i), error.out())) || !error ||
-            FAILED(error->get_Description(&text)))
-            continue;
-        PrintError("warning: " + where + ole::Utf8FromBstr(text));
-        SysFreeString(text);
-    }
-    return value;
-}
-
 } // namespace
 
 std::optional<ReadOptions> ParseReadArguments(const std::vector<std::string>& args, std::string& why) {
@@ -199,19 +170,14 @@ int RunRead(const std::vector<std::string>& args) {
         long record = 0;
         // The WKT of the record's geometry: "" for none, and for one that cannot be read.
         const auto geometryText = [&]() -> std::string {
-            const std::string where = "record " + std::to_string(record) + ": " + geometry->name + ": ";
-            const ole::Variant v = GeometryValue(*errors, *geometry->field, where);
-            if (v.vt == VT_NULL) return {};
-            // Z and M as the data server tells them for the value it read: a GeoPackage's
-            // column may leave them to each value.
-            shape.z = FieldFlag(*geometry->field, "WRITEZ");
-            shape.m = FieldFlag(*geometry->field, "WRITEM");
-            try {
+            return ValueText(*errors, *geometry, record, [&](const VARIANT& v) -> std::string {
+                if (v.vt == VT_NULL) return {};
+                // Z and M as the data server tells them for the value it read: a GeoPackage's
+                // column may leave them to each value.
+                shape.z = FieldFlag(*geometry->field, "WRITEZ");
+                shape.m = FieldFlag(*geometry->field, "WRITEM");
                 return wkt.Text(v, shape);
-            } catch (const std::exception& e) {
-                PrintError("warning: " + where + e.what());
-                return {};
-            }
+            });
         };
         std::string line;
         // In a one-column file GDAL ends the header, and a row whose value is missing, with a
@@ -234,16 +200,21 @@ int RunRead(const std::vector<std::string>& args) {
                 for (const FieldInfo* f : columns) {
                     if (!first) line += ',';
                     first = false;
-                    line += CsvCell(FieldValue(*f->field), KindOfGdoType(f->type));
+                    line += ValueText(*errors, *f, record,
+                                      [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
                 }
                 WriteOutput(line + (oneColumn && line.empty() ? ",\n" : "\n"));
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";
             for (const FieldInfo* f : columns) {
-                const ole::Variant v = FieldValue(*f->field);
-                line += "  " + f->name + " (" + GdoTypeName(f->type) +
-                        ") = " + (v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type))) + "\n";
+                line +=
+                    "  " + f->name + " (" + GdoTypeName(f->type) + ") = " +
+                    ValueText(*errors, *f, record,
+                              [&](const VARIANT& v) {
+                                  return v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type));
+                              }) +
+                    "\n";
             }
             if (geometry) {
                 const std::string text = geometryText();

@@ -80,6 +80,9 @@ public:
     // The column's Z (or M) is optional (z = 2): a value gets it when it has it.
     bool ZOptional = false;
     bool MOptional = false;
+    // Taken from the server settings like the other back ends' writers, but a GeoPackage
+    // geometry refuses rasters (cRasterNichtUnterstuetzt), so there is no image to write a
+    // world file beside.
     bool DoWorldFile = false;
 
     // The value read last: its kind (0 for an empty value), and whether it held Z, and M
