@@ -1,6 +1,7 @@
 #include "core/GDatabaseQZ.h"
 
 #include "core/ExtendedPropertySetQZ.h"
+#include "core/GDOFieldTypes.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GRecordSetVT.h"
@@ -948,6 +949,14 @@ void TGDatabaseQZ::SetKennungCache(const std::string& TableName, const std::stri
 }
 std::string TGDatabaseQZ::GetKennungCache(const std::string& TableName) const {
     return FKeyCaches->GetKennung(TableName);
+}
+TFieldBasicAtt TGDatabaseQZ::NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
+                                                 const TGDOFieldType& Type, bool Cut) const {
+    TGDOFieldType type = Type;
+    GetAttributes(TableName, FieldName, type.Attributes);
+    if (!Cut) return FieldBasicAtt(FieldName, FName, TableName, type);
+    constexpr std::size_t n = TFieldBasicAtt::kTextLen;
+    return FieldBasicAtt(CutText(FieldName, n), CutText(FName, n), CutText(TableName, n), type);
 }
 void TGDatabaseQZ::SetModLogCache(std::vector<std::string> Entries) {
     FKeyCaches->SetModLog(std::move(Entries));

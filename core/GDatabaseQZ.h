@@ -35,6 +35,7 @@ class TGTableDefsQZ;
 class TNativeSpatialQueryQZ;
 class TPropertyCaches;
 class TKeyCaches;
+struct TGDOFieldType;
 
 using QZGDO_TLB::IGDatabaseQZ;
 
@@ -209,6 +210,12 @@ public:
     bool GetAttProp(const std::string& TableName, const std::string& FieldName, TAttProp& AttProp) const;
     void SetAttProp(const TAttProp& AttProp);
     bool GetAttributes(const std::string& TableName, const std::string& FieldName, int32_t& Attributes) const;
+    // The description of a store's column for the field constructor (FieldBasicAtt), with
+    // the attributes the property cache keeps for TableName and FieldName over the type's.
+    // Names as the back end spells them; with Cut, shortened to the metadata's length in the
+    // description, as the back ends whose metadata keep that length describe them.
+    TFieldBasicAtt NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
+                                       const TGDOFieldType& Type, bool Cut) const;
     int32_t GetSRID(const std::string& TableName, const std::string& FieldName);
     void SetPrimKeyCache(const std::string& TableName, const std::string& KeyFieldName);
     std::string GetPrimKeyCache(const std::string& TableName) const;

@@ -257,20 +257,7 @@ void TGDatabaseADO::PrepareTableDef(TGTableDefQZ& TableDef) {
 
 TFieldBasicAtt TGDatabaseADO::FieldBasicAttFromNativeField(const std::string& TableName,
                                                            const ado::Field& Field) {
-    TFieldBasicAtt att;
-    att.Name = CutText(Field.Name(), TFieldBasicAtt::kTextLen);
-    att.SourceField = att.Name;
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(TableName, TFieldBasicAtt::kTextLen);
-    const TGDOFieldType type = GetGDOFieldTypeADO(Field);
-    att.FieldType = type.Type;
-    att.FieldSize = type.Size;
-    att.FieldAttributes = type.Attributes;
-    int32_t cached = 0;
-    if (GetAttributes(TableName, Field.Name(), cached)) att.FieldAttributes = cached;
-    att.FieldDataUpdatable = att.FieldAttributes >= 32;
-    att.FieldRequired = false;
-    return att;
+    return NativeFieldBasicAtt(TableName, Field.Name(), GetGDOFieldTypeADO(Field), true);
 }
 
 void TGDatabaseADO::FillGFields(TRecordSetOwner* RecordSet, const std::string& TableName,

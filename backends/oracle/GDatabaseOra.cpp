@@ -377,21 +377,8 @@ int32_t TGDatabaseOra::ColumnIndex(dac::DataSet& DataSet, const std::string& Nam
 TFieldBasicAtt TGDatabaseOra::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                            const dac::Field& NativeField,
                                                            dac::FieldKind NativeDataType) {
-    TFieldBasicAtt att;
-    att.Name = CutText(NativeField.FieldName(), TFieldBasicAtt::kTextLen);
-    att.SourceField = att.Name;
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
-    const TGDOFieldType type = GetGDOFieldTypeOra(NativeField, NativeDataType);
-    att.FieldType = type.Type;
-    att.FieldSize = type.Size;
-    att.FieldAttributes = type.Attributes;
-    int32_t cached = 0;
-    if (GetAttributes(SourceTable, NativeField.FieldName(), cached) && cached > 0)
-        att.FieldAttributes = cached;
-    att.FieldDataUpdatable = att.FieldAttributes >= gdo::GdoAttribute::UpdatableField;
-    att.FieldRequired = false;
-    return att;
+    return NativeFieldBasicAtt(SourceTable, NativeField.FieldName(),
+                               GetGDOFieldTypeOra(NativeField, NativeDataType), true);
 }
 
 void TGDatabaseOra::FillGFields(TGRecordSetDAC* RecordSet, const std::string& SourceTable,
