@@ -236,6 +236,25 @@ void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     Insert_GAliasTable("INGRAttributeProperties", "AttributeProperties");
     FVTAttProp = ErzeugeAttributePropertiesVT();
 }
+void TGDatabaseQZ::SetMDTableName(const std::string& TableType, const std::string& TableName) {
+    const std::pair<const char*, std::string*> kinds[] = {
+        {"INGRFEATURES", &FGFeaturesT},
+        {"INGRFIELDLOOKUP", &FFieldLookUpT},
+        {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
+        {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
+        {"GCOORDSYSTEMTABLE", &FGCoordSysT},
+        {"GMODIFICATIONS", &FModLogT},
+        {"GMODIFIEDTABLES", &FModTablesT},
+        {"GPARAMETERS", &FGParamsT},
+        {"GORACLEINDEXCOLUMS", &FGIndexColT},
+        {"GORACLEFIELDMAPPING", &FGFieldMapT},
+        {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
+        {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
+    };
+    const std::string type = rtl::AnsiUpperCase(TableType);
+    for (const auto& [kind, target] : kinds)
+        if (type == kind) *target = TableName;
+}
 std::string TGDatabaseQZ::BindToken() {
     throw Exception(cTransactionEditNichtUnterstuetzt);
 }

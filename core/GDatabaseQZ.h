@@ -274,6 +274,10 @@ protected:
     // The metadata tables under their standard names; unless a temporary metadata database
     // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
     void UseStandardMDTables(bool InDummyCS);
+    // One row of an alias table read by ReadMDTableNames: the metadata table of the kind
+    // TableType (its letter case aside: "INGRFeatures", "GModifications", ...) is TableName.
+    // A kind this data server keeps no name for is passed over.
+    void SetMDTableName(const std::string& TableType, const std::string& TableName);
     // The ProgID of the coclass, the source of COM error info.
     std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
     // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those

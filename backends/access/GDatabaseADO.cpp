@@ -109,28 +109,11 @@ std::shared_ptr<ado::Recordset> TGDatabaseADO::OpenReadOnly(const std::string& S
 // ---- Metadata names and properties.
 
 void TGDatabaseADO::ReadMDTableNames() {
-    const std::pair<const char*, std::string*> kinds[] = {
-        {"INGRFEATURES", &FGFeaturesT},
-        {"INGRFIELDLOOKUP", &FFieldLookUpT},
-        {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
-        {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
-        {"GCOORDSYSTEMTABLE", &FGCoordSysT},
-        {"GMODIFICATIONS", &FModLogT},
-        {"GMODIFIEDTABLES", &FModTablesT},
-        {"GPARAMETERS", &FGParamsT},
-        {"GORACLEINDEXCOLUMS", &FGIndexColT},
-        {"GORACLEFIELDMAPPING", &FGFieldMapT},
-        {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
-        {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
-    };
     try {
         std::shared_ptr<ado::Recordset> rs =
             OpenReadOnly("Select TableType, TableName from " + Quoted(FGAliasT));
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const std::string type = rtl::AnsiUpperCase(Text(rs->Fields().Item(0).Value()));
-            for (const auto& [kind, target] : kinds)
-                if (type == kind) *target = Text(rs->Fields().Item(1).Value());
-        }
+        for (; !rs->Eof(); rs->MoveNext())
+            SetMDTableName(Text(rs->Fields().Item(0).Value()), Text(rs->Fields().Item(1).Value()));
     } catch (const std::exception&) {
         // No readable alias table: the warehouse is read without metadata names.
         FGAliasT.clear();

@@ -149,25 +149,7 @@ void TGDatabaseOra::ReadMDTableNames() {
         std::unique_ptr<dac::Query> q = NewQuery();
         q->SQL().SetText(FormatSQL("Select TableType, TableName from " + CheckTableName(FGAliasT), false));
         q->Open();
-        const std::pair<const char*, std::string*> targets[] = {
-            {"INGRFEATURES", &FGFeaturesT},
-            {"INGRFIELDLOOKUP", &FFieldLookUpT},
-            {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
-            {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
-            {"GCOORDSYSTEMTABLE", &FGCoordSysT},
-            {"GMODIFICATIONS", &FModLogT},
-            {"GMODIFIEDTABLES", &FModTablesT},
-            {"GPARAMETERS", &FGParamsT},
-            {"GORACLEINDEXCOLUMS", &FGIndexColT},
-            {"GORACLEFIELDMAPPING", &FGFieldMapT},
-            {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
-            {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
-        };
-        for (; !q->Eof(); q->Next()) {
-            const std::string type = rtl::AnsiUpperCase(q->Fields(0).AsString());
-            for (const auto& [name, field] : targets)
-                if (type == name) *field = q->Fields(1).AsString();
-        }
+        for (; !q->Eof(); q->Next()) SetMDTableName(q->Fields(0).AsString(), q->Fields(1).AsString());
     } catch (const std::exception&) {
         // No alias table here: the core tries GDOSYS's.
         FGAliasT.clear();
