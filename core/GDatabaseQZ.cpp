@@ -950,6 +950,14 @@ bool TGDatabaseQZ::GetAttributes(const std::string& TableName, const std::string
                                  int32_t& Attributes) const {
     return FPropCaches && FPropCaches->GetAttributes(TableName, FieldName, Attributes);
 }
+TFieldBasicAtt TGDatabaseQZ::NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
+                                                 const TGDOFieldType& Type, bool Cut) const {
+    TGDOFieldType type = Type;
+    GetAttributes(TableName, FieldName, type.Attributes);
+    if (!Cut) return FieldBasicAtt(FieldName, FName, TableName, type);
+    constexpr std::size_t n = TFieldBasicAtt::kTextLen;
+    return FieldBasicAtt(CutText(FieldName, n), CutText(FName, n), CutText(TableName, n), type);
+}
 int32_t TGDatabaseQZ::GetSRID(const std::string& TableName, const std::string& FieldName) {
     TGeomProp prop;
     return GetGeomProp(TableName, FieldName, prop) ? prop.SRID : 0;
@@ -968,14 +976,6 @@ void TGDatabaseQZ::SetKennungCache(const std::string& TableName, const std::stri
 }
 std::string TGDatabaseQZ::GetKennungCache(const std::string& TableName) const {
     return FKeyCaches->GetKennung(TableName);
-}
-TFieldBasicAtt TGDatabaseQZ::NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
-                                                 const TGDOFieldType& Type, bool Cut) const {
-    TGDOFieldType type = Type;
-    GetAttributes(TableName, FieldName, type.Attributes);
-    if (!Cut) return FieldBasicAtt(FieldName, FName, TableName, type);
-    constexpr std::size_t n = TFieldBasicAtt::kTextLen;
-    return FieldBasicAtt(CutText(FieldName, n), CutText(FName, n), CutText(TableName, n), type);
 }
 void TGDatabaseQZ::SetModLogCache(std::vector<std::string> Entries) {
     FKeyCaches->SetModLog(std::move(Entries));

@@ -88,15 +88,7 @@ public:
     TGFieldSQLGeomDef(TGDatabaseQZ* Database, TGTableDefQZ* TableDef, const TFieldBasicAtt& BasicAtt,
                       const TGeomProp& GeomProp)
         : TGFieldQZ(Database, nullptr, TableDef, BasicAtt) {
-        FSubType = GeomProp.GeomTyp;
-        FType = GeomProp.GeomTyp == GDOGeometryType::GraphicsText ? T::GraphicGeometry : T::SpatialGeometry;
-        FCoordSystemGUID = GeomProp.GUID;
-        FSRID = GeomProp.SRID;
-        FWriteZ = GeomProp.WriteZ;
-        FWriteM = GeomProp.WriteM;
-        FWriteColl = GeomProp.WriteColl;
-        FTolerance = GeomProp.Tolerance;
-        FIsNewGeomField = false;
+        DescribeGeometry(GeomProp);
     }
     const char* ClassName() const override { return "TGFieldSQLGeom"; }
 };
