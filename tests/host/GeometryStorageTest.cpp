@@ -9,6 +9,7 @@
 #include "host/GeometryText.h"
 #include "platform/ole/DispatchCall.h"
 #include "tests/host/HostFixture.h"
+#include "tests/host/SampleGeometries.h"
 
 #include <ostream>
 
@@ -38,20 +39,9 @@ void PrintTo(const GeometryCase& c, std::ostream* os) {
 }
 
 std::vector<GeometryCase> Cases() {
-    TextPointBody text;
-    text.Ursprung = {5, 6, 0};
-    text.Drehung = 30;
-    text.Format = {1, 0, 2, 4};
-    text.TextBytes = std::string("S\0t\0r\0", 6); // UTF-16, as its third format byte says
-    RectangleBody rect;
-    rect.Ursprung = {10, 20, 0};
-    rect.Breite = 4;
-    rect.Hoehe = 2;
-    rect.Rest = {0, 0, 1};
-    ArcBody arc;
-    arc.Anfang = {1, 0, 0};
-    arc.Ende = {0, 1, 0};
-    arc.Radius = -1; // at most half a circle, counter-clockwise: the quarter round the origin
+    const TextPointBody text = SampleTextPoint();
+    const RectangleBody rect = SampleRectangle();
+    const ArcBody arc = QuarterArc();
     BoundaryBody boundary;
     boundary.Aussen.push_back({PolygonBody{Ring({{0, 0}, {10, 0}, {10, 10}, {0, 0}})}});
     boundary.Loecher.push_back({PolygonBody{Ring({{1, 1}, {2, 1}, {2, 2}, {1, 1}})}});

@@ -2,6 +2,7 @@
 // writer to the ISO WKT of GDAL's OGR, for every kind of geometry a blob holds. Z comes
 // through for every kind, so a Z missing from `gmhost read` is missing from the blob.
 #include "host/GeometryText.h"
+#include "tests/host/SampleGeometries.h"
 
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/ole/Variant.h"
@@ -42,20 +43,9 @@ constexpr GeometryShape kArea{GDOGeometryType::Areal, false, false};
 constexpr GeometryShape kAny{GDOGeometryType::AnySpatial, false, false};
 
 std::vector<WktCase> Cases() {
-    TextPointBody text;
-    text.Ursprung = {5, 6, 0};
-    text.Drehung = 30;
-    text.Format = {1, 0, 2, 4};
-    text.TextBytes = std::string("S\0t\0r\0", 6); // UTF-16, as its third format byte says
-    RectangleBody rect;
-    rect.Ursprung = {10, 20, 0};
-    rect.Breite = 4;
-    rect.Hoehe = 2;
-    rect.Rest = {0, 0, 1};
-    ArcBody arc;
-    arc.Anfang = {1, 0, 0};
-    arc.Ende = {0, 1, 0};
-    arc.Radius = -1; // at most half a circle, counter-clockwise: the quarter round the origin
+    const TextPointBody text = SampleTextPoint();
+    const RectangleBody rect = SampleRectangle();
+    const ArcBody arc = QuarterArc();
     ArcBody halfRound;
     halfRound.Anfang = {1, 0, 0};
     halfRound.Ende = {-1, 0, 0};
