@@ -83,12 +83,7 @@ TGDatabaseQZ::~TGDatabaseQZ() {
     FreePropCaches();
     FKeyCaches.reset();
     FDummyCS.reset();
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
 }
 
 void* TGDatabaseQZ::QueryExtra(REFIID riid) {
@@ -212,6 +207,15 @@ HRESULT TGDatabaseQZ::raw_Uncommited(VARIANT_BOOL* Value) {
 // ---- Virtual operations.
 
 void TGDatabaseQZ::ReadMDTableNames() {}
+
+void TGDatabaseQZ::FreeMDTables() {
+    FVTGAlias.reset();
+    FVTGCoordSystem.reset();
+    FVTGFeatures.reset();
+    FVTFieldLookup.reset();
+    FVTGeomProp.reset();
+    FVTAttProp.reset();
+}
 
 void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     FGAliasT = "GAliasTable";

@@ -278,6 +278,8 @@ protected:
     // TableType (its letter case aside: "INGRFeatures", "GModifications", ...) is TableName.
     // A kind this data server keeps no name for is passed over.
     void SetMDTableName(const std::string& TableType, const std::string& TableName);
+    // Frees the six in-memory metadata tables (GAlias to AttributeProperties).
+    void FreeMDTables();
     // The ProgID of the coclass, the source of COM error info.
     std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
     // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those

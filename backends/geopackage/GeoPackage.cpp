@@ -226,12 +226,7 @@ void TGeoPackage::ReadMDTableNames() {
 }
 
 void TGeoPackage::FillDummyCS() {
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
     FCSArray->Clear();
     if (TableExists("gpkg_spatial_ref_sys")) {

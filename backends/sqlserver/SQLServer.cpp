@@ -397,12 +397,7 @@ void TSQLServer::ReadMDTableNames() {
 }
 
 void TSQLServer::FillDummyCS() {
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
     FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
     if (!FModLogT.empty() && !FModTablesT.empty()) {

@@ -134,21 +134,6 @@ int TakeDesignator(std::string_view& s, const rtl::TFormatSettings& fs) {
     return -1;
 }
 
-// A date or time format holds a morning/afternoon designator outside its quoted texts.
-bool UsesTwelveHours(std::string_view f) {
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] == '"' || f[i] == '\'') {
-            const std::size_t end = f.find(f[i], i + 1);
-            if (end == std::string_view::npos) return false;
-            i = end;
-        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") ||
-                   StartsWithNoCase(f, i, "ampm")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool LooksLikeTime(std::string_view s, const rtl::TFormatSettings& fs) {
     return s.find(fs.TimeSeparator) != std::string_view::npos || s.find(':') != std::string_view::npos;
 }
@@ -164,7 +149,7 @@ std::string ApplyFormat(const std::string& format, const DateParts& p, const rtl
         if (int(t.size()) < width) t.insert(0, std::size_t(width) - t.size(), '0');
         out += t;
     };
-    const bool twelve = UsesTwelveHours(format);
+    const bool twelve = rtl::UsesTwelveHours(format);
     const bool afternoon = p.hour >= 12;
     for (std::size_t i = 0; i < format.size();) {
         const char c = format[i];
