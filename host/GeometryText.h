@@ -20,8 +20,8 @@ namespace qz::host {
 
 struct GeometryShape {
     int32_t gdoType = GDOGeometryType::AnySpatial; // the field's SubType: the GDO geometry type
-    bool z = false;                                 // the value has Z (WRITEZ)
-    bool m = false;                                 // the value has M (WRITEM)
+    bool z = false;                                // the value has Z (WRITEZ)
+    bool m = false;                                // the value has M (WRITEM)
 };
 
 class GeometryText {

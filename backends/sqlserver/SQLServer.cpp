@@ -738,8 +738,8 @@ TSQLServer::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filte
 TFieldBasicAtt TSQLServer::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                         const dac::Field& NativeField) {
     // SQL Server's metadata keeps tables and columns under their names in capitals.
-    return NativeFieldBasicAtt(Upper(SourceTable), Upper(NativeField.FieldName()), GetGDOFieldTypeMS(NativeField),
-                               true);
+    return NativeFieldBasicAtt(Upper(SourceTable), Upper(NativeField.FieldName()),
+                               GetGDOFieldTypeMS(NativeField), true);
 }
 
 void TSQLServer::FillGFields(TSQLServerFieldMaker& Maker, const std::string& SourceTable,

@@ -540,7 +540,8 @@ std::string_view TSpatialToBlob::ReadObject(const dac::ObjectValue& Geometry) {
     const Ordinaten* ordinaten = FOrdinates.GetArray(Geometry);
     if (ordinaten && ordinaten->size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         Ungueltig();
-    LiesTripel(FElemInfo.GetArray(Geometry), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0, FTripel);
+    LiesTripel(FElemInfo.GetArray(Geometry), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0,
+               FTripel);
     // Only a single point may be SDO_POINT.
     const dac::DbValue* punkt = g->Art == SDOArt::Punkt ? FPoint.Get(Geometry) : nullptr;
     const dac::ObjectValue* sdoPunkt =
