@@ -16,8 +16,8 @@ namespace qz {
 namespace {
 
 bool IstKurve(int32_t Art) {
-    return Art == GliedArt::CircularString || Art == GliedArt::CompoundCurve || Art == GliedArt::CurvePolygon ||
-           Art == GliedArt::MultiCurve || Art == GliedArt::MultiSurface;
+    return Art == GliedArt::CircularString || Art == GliedArt::CompoundCurve ||
+           Art == GliedArt::CurvePolygon || Art == GliedArt::MultiCurve || Art == GliedArt::MultiSurface;
 }
 
 // The codec and the stores of one thread, kept from value to value: SDO_RELATE asks for
@@ -67,8 +67,8 @@ bool SdoRelate(const dac::ObjectValue& Geometry, const dac::ObjectValue& Window,
     GEOSWKBReader* reader = GEOSWKBReader_create_r(ctx.get());
     const auto read = [&](const dac::ObjectValue& o) {
         const std::string_view wkb = Umwandler().Wkb(o);
-        GEOSGeometry* g = GEOSWKBReader_read_r(ctx.get(), reader, reinterpret_cast<const unsigned char*>(wkb.data()),
-                                               wkb.size());
+        GEOSGeometry* g = GEOSWKBReader_read_r(
+            ctx.get(), reader, reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size());
         if (!g) throw ESDOGeometry(kSDOUngueltigeElemente);
         return std::unique_ptr<GEOSGeometry, std::function<void(GEOSGeometry*)>>(
             g, [&](GEOSGeometry* p) { GEOSGeom_destroy_r(ctx.get(), p); });
