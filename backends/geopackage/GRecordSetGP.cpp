@@ -296,7 +296,8 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
                                GPQuoteIdent(FKeyFieldName) + " = :" + FKeyFieldName);
     q.Open();
     FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
-    FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
+    // Rows that stream are counted only when a record number needs them (TGRecordSetDAC).
+    FMaxRecNo = q.Streamed() ? -1 : static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
     if (!wasReadOnly && q.ReadOnly()) q.SetReadOnly(false);
     GP(Db()).FillGFields(this, FSourceTable, FKeyFieldName, *FFields, q, FGeomFieldName);
     if (Sel) {
