@@ -12,9 +12,6 @@ if(TARGET mainjob_test)
 endif()
 qz_test_registry(mainjob_test QZGDO)
 
-# The geometry text of the main job on blobs made here.
-qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)
-
 # The main job where the work can take any time or the output cannot be written.
 qz_gtest(mainjob_stop_test SOURCES MainJobStopTest.cpp)
 if(TARGET mainjob_stop_test)

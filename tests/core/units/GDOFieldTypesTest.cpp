@@ -471,5 +471,33 @@ TEST(FieldIndex, ExactNameFirstMatchFromZero) {
     EXPECT_EQ(GetTFieldIndex(table, "NAME"), -1);
 }
 
+// A column's description is updatable exactly when its attributes carry the updatable bit,
+// whatever else they carry; name and source field are one.
+TEST(FieldBasicAtt, UpdatableFollowsTheAttributes) {
+    namespace A = gdo::GdoAttribute;
+    const struct {
+        const char* name;
+        int32_t attributes;
+        bool updatable;
+    } cases[] = {
+        {"fixed", A::FixedField, false},
+        {"variable", A::VariableField, false},
+        {"autoIncrement", A::FixedField | A::AutoIncrField, false},
+        {"updatableFixed", A::FixedField | A::UpdatableField, true},
+        {"updatableVariable", A::VariableField | A::UpdatableField, true},
+        {"updatableOnly", A::UpdatableField, true},
+    };
+    for (const auto& c : cases) {
+        const TFieldBasicAtt att = FieldBasicAtt("Flaeche", "db", "Parzellen", {T::Double, 8, c.attributes});
+        EXPECT_EQ(att.FieldDataUpdatable, c.updatable) << c.name;
+        EXPECT_EQ(att.FieldAttributes, c.attributes) << c.name;
+        EXPECT_EQ(att.Name, "Flaeche") << c.name;
+        EXPECT_EQ(att.SourceField, "Flaeche") << c.name;
+        EXPECT_EQ(att.SourceTable, "Parzellen") << c.name;
+        EXPECT_EQ(att.FieldType, T::Double) << c.name;
+        EXPECT_FALSE(att.FieldRequired) << c.name;
+    }
+}
+
 } // namespace
 } // namespace qz
