@@ -60,16 +60,7 @@ TGFieldGPGeom::TGFieldGPGeom(TGDatabaseQZ* Database, int32_t MSFieldIndex, const
                              const TFieldBasicAtt& BasicAtt, TGTableDefQZ* TableDef,
                              TRecordSetOwner* RecordSet)
     : TGFieldGP(Database, MSFieldIndex, BasicAtt, TableDef, RecordSet) {
-    FSubType = GeomProp.GeomTyp;
-    FType = GeomProp.GeomTyp == GDOGeometryType::GraphicsText ? gdo::GdoType::GraphicGeometry
-                                                              : gdo::GdoType::SpatialGeometry;
-    FCoordSystemGUID = GeomProp.GUID;
-    FSRID = GeomProp.SRID;
-    FWriteZ = GeomProp.WriteZ;
-    FWriteM = GeomProp.WriteM;
-    FWriteColl = GeomProp.WriteColl;
-    FTolerance = GeomProp.Tolerance;
-    FIsNewGeomField = false;
+    DescribeGeometry(GeomProp);
     FGeomArea = GeomProp.Area;
     FGeomLength = GeomProp.Length;
     FGeomXMin = GeomProp.XMin;
