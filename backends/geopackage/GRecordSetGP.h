@@ -4,9 +4,11 @@
 // spatial filter as an R-tree prefilter and our exact test of each value), names rows by their
 // integer key instead of a bookmark cache, re-reads the row it wrote by its key and
 // never demands a client transaction. Moving and editing are the base's.
+#include "backends/geopackage/GPTransactionEdits.h"
 #include "core/GRecordSetDAC.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qz {
@@ -36,6 +38,7 @@ public:
     void RefreshAfterPost() override;
     void SetLastModRecNo() override;
     void CheckTransactionEdit() override;
+    void Reopen() override;
 
     // The SQL condition keeping the rows of Table whose geometry Column relates to the
     // rectangle (in the column's coordinates) as Operator says (1 within, 3 intersects, any
@@ -53,6 +56,11 @@ public:
     static std::string SpatialRelation(const std::string& Operator, const std::string& Column,
                                        const std::string& CriteriaColumn);
 
+protected:
+    void BeforeStep(TEditStep Step) override;
+    void StepWritten(TEditStep Step) override;
+    void StepKept(TEditStep Step) noexcept override;
+
 private:
     void AddSideColumns();
     // The current row as the table holds it now, by its key.
@@ -61,8 +69,13 @@ private:
     bool HasRTree(const std::string& Table, const std::string& Column);
     // The key as a bookmark; refused when it does not fit.
     ole::Variant KeyBookmark(int64_t Key);
+    const TGPTransactionEdits::TTable& EditTable();
+    // Before SQL runs: what a transaction's series of inserts keeps aside is written or settled.
+    void SettleEditsFor(const std::string& SQL);
 
     int64_t FLastModKey = 0;
+    // The table as the edits of a transaction report it; taken at the first edit.
+    std::optional<TGPTransactionEdits::TTable> FEditTable;
 };
 
 } // namespace qz

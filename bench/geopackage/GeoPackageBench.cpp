@@ -16,6 +16,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/HostClasses.h"
 #include "platform/ole/Variant.h"
+#include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -328,6 +329,13 @@ int main(int argc, char** argv) {
     char registry[] = "/tmp/qz_gpkg_bench_XXXXXX";
     if (!::mkdtemp(registry)) return 1;
     ::setenv("QZ_REGISTRY_DIR", registry, 1);
+    {
+        // The data server reads its settings from the registry at every open: the metadata
+        // is built in memory, as on the road GDAL's reader is compared with.
+        qz::registry::TRegistry settings(qz::registry::HKey::CurrentUser);
+        settings.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+        settings.WriteString("DoDummyCS", "False");
+    }
     qz::host::RegisterHostClasses(); // the coordinate-system object the catalogue is read through
     GDALAllRegister();
     benchmark::Initialize(&argc, argv);
