@@ -82,12 +82,7 @@ TGDatabaseQZ::~TGDatabaseQZ() {
     FreePropCaches();
     FKeyCaches.reset();
     FDummyCS.reset();
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
 }
 
 void* TGDatabaseQZ::QueryExtra(REFIID riid) {
@@ -212,6 +207,15 @@ HRESULT TGDatabaseQZ::raw_Uncommited(VARIANT_BOOL* Value) {
 
 void TGDatabaseQZ::ReadMDTableNames() {}
 
+void TGDatabaseQZ::FreeMDTables() {
+    FVTGAlias.reset();
+    FVTGCoordSystem.reset();
+    FVTGFeatures.reset();
+    FVTFieldLookup.reset();
+    FVTGeomProp.reset();
+    FVTAttProp.reset();
+}
+
 void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     FGAliasT = "GAliasTable";
     FGCoordSysT = "GCoordSystem";
@@ -224,6 +228,7 @@ void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     FGFieldMapT.clear();
     FGCoordSysExtT.clear();
     FGeomPropExtT.clear();
+    FMDTablesInDummyCS = InDummyCS;
     if (InDummyCS) return;
     Insert_GAliasTable("INGRFeatures", "GFeatures");
     FVTGFeatures = ErzeugeGFeaturesVT();
@@ -707,6 +712,9 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseQZ::OpenMDRecordset(const std::string& Na
             return OpenVTRecordset(*road.table, rewritten, Type_, Options, SpatialOp, SpatialGeometryFilter,
                                    GeometryFieldName);
     }
+    if (FMDTablesInDummyCS)
+        return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                    GeometryFieldName);
     return {};
 }
 

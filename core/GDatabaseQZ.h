@@ -267,6 +267,8 @@ protected:
     // The metadata tables under their standard names; unless a temporary metadata database
     // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
     void UseStandardMDTables(bool InDummyCS);
+    // Frees the six in-memory metadata tables (GAlias to AttributeProperties).
+    void FreeMDTables();
     // The ProgID of the coclass, the source of COM error info.
     std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
     // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those
@@ -307,6 +309,8 @@ protected:
     uint64_t FModLogSelects = 0;
     bool FFillMDTables = false;
     std::unique_ptr<TDummyCS> FDummyCS;
+    // The standard metadata tables live in the temporary metadata database (UseStandardMDTables).
+    bool FMDTablesInDummyCS = false;
     std::unique_ptr<dac::MemoryTable> FVTGAlias, FVTGCoordSystem, FVTGFeatures, FVTFieldLookup, FVTGeomProp,
         FVTAttProp;
     std::string FSchema;

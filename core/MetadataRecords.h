@@ -1,7 +1,8 @@
 #pragma once
 // What a database learns about the store's fields: the records of its property caches and
-// the description of one column that a back end hands the field constructor. Texts have the
-// maximum lengths of the stored records; CutText shortens to them (in characters).
+// the description of one column that a back end hands the field constructor. Names of tables
+// and columns are kept whole, in keys too; other texts have the maximum lengths of the stored
+// records, and CutText shortens to them (in characters).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ std::string CutText(std::string_view text, std::size_t maxChars);
 
 // Attribute properties of one field. ID: table name, "/", field name.
 struct TAttProp {
-    static constexpr std::size_t kIDLen = 100;
+    static constexpr std::size_t kIDLen = 100; // the stored record's; IDs are kept whole
     static constexpr std::size_t kSequenceLen = 60;
     std::string ID;
     int32_t IsKey = 0;      // non-zero: the field belongs to the primary key
@@ -24,9 +25,9 @@ struct TAttProp {
 
 // Geometry properties of one geometry field. ID: table name, "/", field name.
 struct TGeomProp {
-    static constexpr std::size_t kIDLen = 100;
+    static constexpr std::size_t kIDLen = 100; // the stored record's; IDs are kept whole
     static constexpr std::size_t kGUIDLen = 50;
-    static constexpr std::size_t kSideColumnLen = 30;
+    static constexpr std::size_t kSideColumnLen = 30; // the stored record's; names are kept whole
     std::string ID;
     int32_t GeomTyp = -1;
     int32_t Version = 0; // serialisation version of SQL Server geometries

@@ -78,17 +78,15 @@ bool HasAtMostChars(std::string_view text, std::size_t maxChars) {
     return CutText(text, maxChars).size() == text.size();
 }
 
+// Names of tables and columns stay whole: a key cut short is found by no lookup of the whole
+// name, and two long names that begin alike would share it; a side column cut short names
+// another column, or none.
 void Cut(TAttProp& r) {
-    r.ID = CutText(r.ID, TAttProp::kIDLen);
     r.Sequence = CutText(r.Sequence, TAttProp::kSequenceLen);
 }
 
 void Cut(TGeomProp& r) {
-    r.ID = CutText(r.ID, TGeomProp::kIDLen);
     r.GUID = CutText(r.GUID, TGeomProp::kGUIDLen);
-    for (std::string* side : {&r.Area, &r.Length, &r.XMin, &r.YMin, &r.XMax, &r.YMax, &r.Orientation, &r.Text,
-                              &r.Rotation, &r.Text_Format, &r.Raster, &r.Raster_File})
-        *side = CutText(*side, TGeomProp::kSideColumnLen);
 }
 
 // ---- records in key order -------------------------------------------------
@@ -355,8 +353,7 @@ TKeyCaches::~TKeyCaches() = default;
 
 void TKeyCaches::SetPrimKey(const std::string& TableName, const std::string& KeyFieldName) {
     if (KeyFieldName.empty()) return;
-    impl_->primKeys.try_emplace(CutText(rtl::AnsiUpperCase(TableName), 100),
-                                CutText(rtl::AnsiUpperCase(KeyFieldName), 50));
+    impl_->primKeys.try_emplace(rtl::AnsiUpperCase(TableName), rtl::AnsiUpperCase(KeyFieldName));
 }
 
 std::string TKeyCaches::GetPrimKey(const std::string& TableName) const {
@@ -366,7 +363,7 @@ std::string TKeyCaches::GetPrimKey(const std::string& TableName) const {
 
 void TKeyCaches::SetKennung(const std::string& TableName, const std::string& Kennung) {
     if (!HasAtMostChars(Kennung, 255)) return;
-    impl_->kennungen.try_emplace(CutText(rtl::AnsiUpperCase(TableName), 100), Kennung);
+    impl_->kennungen.try_emplace(rtl::AnsiUpperCase(TableName), Kennung);
 }
 
 std::string TKeyCaches::GetKennung(const std::string& TableName) const {

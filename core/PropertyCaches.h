@@ -19,7 +19,7 @@ public:
     TPropertyCaches(const TPropertyCaches&) = delete;
     TPropertyCaches& operator=(const TPropertyCaches&) = delete;
 
-    // Attribute properties. The ID is cut to its maximum length when stored.
+    // Attribute properties. The ID is kept whole; the sequence is cut to its maximum length.
     bool InsertAttProp(const TAttProp& AttProp);
     bool GetAttProp(const std::string& TableName, const std::string& FieldName, TAttProp& AttProp) const;
     void SetAttProp(const TAttProp& AttProp);
@@ -51,8 +51,7 @@ public:
     TKeyCaches(const TKeyCaches&) = delete;
     TKeyCaches& operator=(const TKeyCaches&) = delete;
 
-    // Table names upper-cased and cut to 100 characters, key field names to 50; an empty key
-    // field name is not stored.
+    // Table and key field names upper-cased and whole; an empty key field name is not stored.
     void SetPrimKey(const std::string& TableName, const std::string& KeyFieldName);
     std::string GetPrimKey(const std::string& TableName) const;
     // An identifier record longer than 255 characters is not stored.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang and runs each for a bounded time.
-# A crash stops the run with the failing input kept under the build folder.
+# Builds every libFuzzer target with clang and runs each for a bounded time. A target that
+# crashes fails the run once every target has had its time, so one run reports all of them;
+# each failing input is kept under the build folder and each target's output beside it.
 set -euo pipefail
 
 # The seed folder of a fuzz target (nothing when it has none): fuzz/<folder>/corpus/<target>,
@@ -32,20 +33,32 @@ main() {
     return 0
   fi
   cmake --build "$build" --target "${targets[@]}"
-  local t exe corpus src_corpus seeds
+  local t exe corpus src_corpus seeds log failed=()
   for t in "${targets[@]}"; do
     exe=$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)
     corpus="$build/corpus/$t"
+    log="$build/crashes/$t.log"
     mkdir -p "$corpus" "$build/crashes"
     seeds=()
     src_corpus=$(fuzz_seeds "$t")
     [ -n "$src_corpus" ] && seeds=("$src_corpus")
     echo "fuzzing $t for ${seconds}s${src_corpus:+ (seeds: $src_corpus)}"
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$build/crashes/$t-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+    if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/crashes/$t-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+      failed+=("$t")
+      grep -m 1 -E '^==[0-9]+== ?ERROR' "$log" || true
+    fi
+    tail -n 3 "$log"
   done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]} (inputs and output in $build/crashes)"
+    return 1
+  fi
 }
 
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
-# Run unless sourced (the tests source it to ask fuzz_seeds).
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi
+# Run from the checkout unless sourced (the tests source it to ask fuzz_seeds about the tree
+# they stand in).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  cd "$(dirname "${BASH_SOURCE[0]}")/.."
+  main "$@"
+fi

@@ -4,12 +4,16 @@
 #include "core/GFieldVT.h"
 #include "core/GRecordSetDAC.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/dac/DateText.h"
 #include "platform/dac/DbValue.h"
 #include "platform/dac/FieldKind.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/Exception.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace qz {
@@ -21,6 +25,61 @@ ole::Variant Changed(const ole::Variant& value, VARTYPE vt) {
     if (FAILED(VariantChangeType(&out, &value, 0, vt)))
         throw EVariantError("Ungültige Variant-Typumwandlung", DISP_E_TYPEMISMATCH);
     return out;
+}
+
+bool IsNumberType(int32_t GdoType) {
+    return GdoType >= gdo::GdoType::Boolean && GdoType <= gdo::GdoType::Double;
+}
+
+// A stored text as a message shows it: in quotes, a long one shortened.
+std::string Shown(const std::string& Text) {
+    constexpr std::size_t kShown = 40;
+    return "'" + (Text.size() <= kShown ? Text : Text.substr(0, kShown) + "...") + "'";
+}
+
+[[noreturn]] void Unreadable(const dac::DbValue& Stored, const std::string& Column, const char* Expected) {
+    const std::string what = Stored.type() == dac::DbValue::Type::Bytes
+                                 ? "Der Binärwert (" + std::to_string(Stored.TextValue().size()) + " Bytes)"
+                                 : "Der Wert " + Shown(Stored.TextValue());
+    throw EConvertError(what + " in Spalte " + Column + " ist " + Expected);
+}
+
+// The stored value as a field of GDO type GdoType reads it. SQLite keeps a text in a column of
+// a numeric type only when it does not read as a number, and other writers put anything
+// anywhere: a text is read as a number only when it is one written whole (or, for a Boolean,
+// TRUE or FALSE), as a date only when it is one. Any other text, and bytes, are no value of
+// the field's type and raise EConvertError, never passing for 0 or for the text itself.
+dac::DbValue Readable(const dac::DbValue& Stored, int32_t GdoType, const std::string& Column) {
+    const bool number = IsNumberType(GdoType);
+    if (!number && GdoType != gdo::GdoType::Date) return Stored;
+    if (Stored.type() == dac::DbValue::Type::Bytes)
+        Unreadable(Stored, Column, number ? "keine Zahl" : "kein Datum");
+    if (Stored.type() != dac::DbValue::Type::Text) return Stored;
+    const std::string& text = Stored.TextValue();
+    if (!number) {
+        double date = 0;
+        if (dac::ParseDateText(text, date)) return dac::DbValue::Float(date);
+        // A date in the form of the process's settings, as the data server has read it.
+        ole::Variant converted;
+        const ole::Variant given = ole::Variant::FromString(text);
+        if (SUCCEEDED(VariantChangeType(&converted, &given, 0, VT_DATE)))
+            return dac::DbValue::Float(converted.date);
+        Unreadable(Stored, Column, "kein Datum");
+    }
+    if (GdoType == gdo::GdoType::Boolean) {
+        if (rtl::AnsiSameText(text, "TRUE")) return dac::DbValue::Int(1);
+        if (rtl::AnsiSameText(text, "FALSE")) return dac::DbValue::Int(0);
+    }
+    try {
+        return dac::DbValue::Int(Stored.AsInt64());
+    } catch (const EConvertError&) {
+    }
+    try {
+        const double value = Stored.AsDouble();
+        if (std::isfinite(value)) return dac::DbValue::Float(value);
+    } catch (const EConvertError&) {
+    }
+    Unreadable(Stored, Column, GdoType == gdo::GdoType::Boolean ? "kein Wahrheitswert" : "keine Zahl");
 }
 
 } // namespace
@@ -49,20 +108,24 @@ ole::Variant TGFieldGP::GetValue() {
     try {
         const dac::Field* column = ColumnOf(rs);
         if (!column || column->IsNull()) return ole::Variant::Null();
+        if (FType == gdo::GdoType::Text || FType == gdo::GdoType::Memo)
+            return ole::Variant::FromString(column->AsString());
+        const dac::FieldKind kind = column->Def().kind;
+        const dac::DbValue stored = Readable(column->AsDbValue(), FType, column->FieldName());
         switch (FType) {
-        case gdo::GdoType::Boolean: return ole::Variant::FromBool(column->AsBoolean());
-        case gdo::GdoType::Byte: return IntAlsVarByte(column->AsInteger());
-        case gdo::GdoType::Integer: return IntAlsVarSmallInt(column->AsInteger());
-        case gdo::GdoType::Currency: return Changed(column->Value(), VT_CY);
-        case gdo::GdoType::Single: return Changed(column->Value(), VT_R4);
-        case gdo::GdoType::Text:
-        case gdo::GdoType::Memo: return ole::Variant::FromString(column->AsString());
+        case gdo::GdoType::Boolean: return ole::Variant::FromBool(stored.AsDouble() != 0);
+        case gdo::GdoType::Byte: return IntAlsVarByte(static_cast<int32_t>(stored.AsInt64()));
+        case gdo::GdoType::Integer: return IntAlsVarSmallInt(static_cast<int32_t>(stored.AsInt64()));
+        case gdo::GdoType::Currency: return Changed(dac::ValueToVariant(stored, kind), VT_CY);
+        case gdo::GdoType::Single: return Changed(dac::ValueToVariant(stored, kind), VT_R4);
+        case gdo::GdoType::Double:
+            // A real in a column declared INTEGER is handed over as it is, not rounded.
+            if (stored.type() == dac::DbValue::Type::Float) return ole::Variant::FromR8(stored.FloatValue());
+            break;
         default: break;
         }
-        const dac::DbValue stored = column->AsDbValue();
         // The usual link and key field: a column read as a 32-bit integer holding a value that
         // fits, handed over as the conversion of the stored 64-bit value would hand it.
-        const dac::FieldKind kind = column->Def().kind;
         if (stored.type() == dac::DbValue::Type::Int && dac::FieldKindVarType(kind) == VT_I4 &&
             stored.IntValue() >= INT32_MIN && stored.IntValue() <= INT32_MAX)
             return ole::Variant::FromI4(static_cast<int32_t>(stored.IntValue()));

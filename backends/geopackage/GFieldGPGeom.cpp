@@ -2,6 +2,7 @@
 
 #include "backends/geopackage/GeoPackage.h"
 #include "backends/geopackage/geometry/GPGeometry.h"
+#include "core/GErrorsQZ.h"
 #include "core/GRecordSetDAC.h"
 #include "core/ServerSettings.h"
 #include "foundation/geom/GeometryUtilities.h"
@@ -22,23 +23,38 @@ bool Selects(dac::DataSet& DataSet, const std::string& Name) {
     return false;
 }
 
-// The column's declared type in the catalogue: MULTI... makes single geometries be stored
-// as multi-geometries of one member.
-std::string DeclaredGeometryType(TGDatabaseQZ& Database, const std::string& Table,
-                                 const std::string& Column) {
-    auto* gp = dynamic_cast<TGeoPackage*>(&Database);
-    if (!gp || !gp->HasGeometryColumnsTable()) return {};
-    dac::Query q(gp->Connection());
-    q.SQL().SetText(
-        "SELECT geometry_type_name FROM gpkg_geometry_columns WHERE lower(table_name) = lower(:t) "
-        "AND lower(column_name) = lower(:c)");
-    q.ParamByName("t").SetAsString(Table);
-    q.ParamByName("c").SetAsString(Column);
-    q.Open();
-    return q.Eof() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+// The gpkg_geom_ extension a column holding values of these kinds declares.
+bool IstKurvenArt(int32_t Art) {
+    return Art >= GliedArt::CircularString && Art <= GliedArt::MultiSurface;
 }
 
 } // namespace
+
+// A column the catalogue does not list (not yet, or not readable now) is taken as its
+// geometry properties say.
+TGFieldGPGeom::Deklaration TGFieldGPGeom::LiesDeklaration() const {
+    Deklaration d;
+    auto* gp = dynamic_cast<TGeoPackage*>(FDatabase.Get());
+    if (!gp || !gp->HasGeometryColumnsTable()) return d;
+    try {
+        dac::Query q(gp->Connection());
+        q.SQL().SetText("SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns "
+                        "WHERE lower(table_name) = lower(:t) AND lower(column_name) = lower(:c)");
+        q.ParamByName("t").SetAsString(FSourceTable);
+        q.ParamByName("c").SetAsString(FSourceField.empty() ? FName : FSourceField);
+        q.Open();
+        if (q.Eof()) return d;
+        d.Tabelle = q.Fields(0).AsString();
+        d.Spalte = q.Fields(1).AsString();
+        d.TypName = q.Fields(2).IsNull() ? std::string() : q.Fields(2).AsString();
+        d.Z = q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt();
+        d.M = q.Fields(4).IsNull() ? 0 : q.Fields(4).AsLargeInt();
+        d.Gefunden = true;
+    } catch (const std::exception&) {
+        return Deklaration{};
+    }
+    return d;
+}
 
 TGFieldGPGeom::TGFieldGPGeom(TGDatabaseQZ* Database, int32_t MSFieldIndex, const TGeomProp& GeomProp,
                              const TFieldBasicAtt& BasicAtt, TGTableDefQZ* TableDef,
@@ -67,6 +83,17 @@ TGFieldGPGeom::TGFieldGPGeom(TGDatabaseQZ* Database, int32_t MSFieldIndex, const
     FRaster = GeomProp.Raster;
     FRaster_File = GeomProp.Raster_File;
     FVersion = GeomProp.Version;
+    // The column stores Z (M) in every value where its declaration demands it; where Z is
+    // optional (z = 2), a value has it or not, and is written with it when it has it.
+    FDeklaration = LiesDeklaration();
+    if (FDeklaration.Gefunden) {
+        const GDOTypeInfo info =
+            GeometryTypeCodeToGDO(GetGeometryTypeCode(rtl::AnsiUpperCase(FDeklaration.TypName)), "", "");
+        FWriteZ = info.HasZ || FDeklaration.Z == 1;
+        FWriteM = info.HasM || FDeklaration.M == 1;
+    }
+    FDeklariertZ = FWriteZ;
+    FDeklariertM = FWriteM;
 }
 
 TGFieldGPGeom::~TGFieldGPGeom() = default;
@@ -87,8 +114,8 @@ void TGFieldGPGeom::InitExt(dac::DataSet& DataSet) {
     GeometrieSpalte& s = geom->Spalte;
     s.GeomType = FSubType;
     s.SRID = FSRID;
-    s.WriteZ = FWriteZ;
-    s.WriteM = FWriteM;
+    s.WriteZ = FDeklariertZ;
+    s.WriteM = FDeklariertM;
     s.Version = FVersion;
     if (FTolerance > 0.0) s.ToleranzBogen = FTolerance;
     s.GEOM_Area = FGeomArea;
@@ -104,9 +131,46 @@ void TGFieldGPGeom::InitExt(dac::DataSet& DataSet) {
     s.GEOM_XMax = FGeomXMax;
     s.GEOM_YMax = FGeomYMax;
     geom->DoWorldFile = ServerSettings().DoWorldFile;
-    geom->GeometryTypeName =
-        DeclaredGeometryType(*FDatabase, FSourceTable, FSourceField.empty() ? FName : FSourceField);
+    geom->GeometryTypeName = FDeklaration.TypName;
+    geom->ZOptional = !FDeklariertZ && FDeklaration.Z == 2;
+    geom->MOptional = !FDeklariertM && FDeklaration.M == 2;
     FGPGeom = std::move(geom);
+}
+
+// A warning goes to the database's errors beside the error it reported last, and once per
+// field: a class read whole gives each warning once.
+void TGFieldGPGeom::Warne(const std::string& Text) {
+    if (!FWarnungen.insert(Text).second) return;
+    FDatabase->Errors().Append(ole::MakeComObject<TGErrorQZ>(0, Text, -1, std::string(), ClassName()));
+}
+
+void TGFieldGPGeom::PruefeGelesen() {
+    const std::string basis = GPSpaltenTyp::Basis(FDeklaration.TypName);
+    const int32_t art = FGPGeom->GeleseneArt();
+    if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(basis, art))
+        Warne(std::string("Geometrie vom Typ ") + GPSpaltenTyp::ArtName(art) + " in der als " + basis +
+              " deklarierten Spalte " + FName);
+    if (FGPGeom->GelesenMitM()) Warne(cMWerteNichtGelesen);
+}
+
+// Values of the curve kinds need the column's gpkg_geom_ extension, as GDAL declares it.
+void TGFieldGPGeom::MeldeKurvenArt() {
+    const int32_t art = FGPGeom->GeschriebeneArt();
+    if (!IstKurvenArt(art) || FKurvenArten.contains(art)) return;
+    auto* gp = dynamic_cast<TGeoPackage*>(FDatabase.Get());
+    if (!gp || !FDeklaration.Gefunden || !gp->TableExists("gpkg_extensions")) return;
+    // The names as the catalogue spells them, which readers match exactly.
+    dac::ParamList params;
+    params.CreateParam("t").SetAsString(FDeklaration.Tabelle);
+    params.CreateParam("c").SetAsString(FDeklaration.Spalte);
+    params.CreateParam("e").SetAsString(std::string("gpkg_geom_") + GPSpaltenTyp::ArtName(art));
+    gp->Connection().ExecSQL(
+        "INSERT INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) "
+        "SELECT :t, :c, :e, 'http://www.geopackage.org/spec120/#extension_geometry_types', 'read-write' "
+        "WHERE NOT EXISTS (SELECT 1 FROM gpkg_extensions WHERE table_name = :t AND column_name = :c AND "
+        "extension_name = :e)",
+        params);
+    FKurvenArten.insert(art);
 }
 
 ole::Variant TGFieldGPGeom::GetValue() {
@@ -115,8 +179,14 @@ ole::Variant TGFieldGPGeom::GetValue() {
     try {
         if (!FDidInit_Ext && rs->Query()) InitExt(*rs->Query());
         const dac::Field* column = Column();
+        FWriteZ = FDeklariertZ;
+        FWriteM = FDeklariertM;
         if (!column || column->IsNull()) return ole::Variant::Null();
-        return FGPGeom->GPFieldToGMVariant(*column);
+        ole::Variant wert = FGPGeom->GPFieldToGMVariant(*column);
+        FWriteZ = FGPGeom->GelesenMitZ();
+        FWriteM = FGPGeom->GelesenMitM();
+        PruefeGelesen();
+        return wert;
     } catch (const std::exception& e) {
         Report(e.what());
     }
@@ -136,6 +206,7 @@ void TGFieldGPGeom::SetValue(const VARIANT& Value) {
             return;
         }
         column->SetAsBytes(FGPGeom->GMVariantToGPField(Value, *rs->Query()));
+        MeldeKurvenArt();
     } catch (const std::exception& e) {
         rs->SetLastEditError(e.what());
     }

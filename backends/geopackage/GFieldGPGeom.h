@@ -3,10 +3,22 @@
 // geometry blobs; the stored GeoPackage geometry and the row's side columns (orientation,
 // text, rotation, text format, envelope) are converted by one TGPGeometry per field, made
 // on the first value access and kept for every row after it.
+//
+// A value is read as it is stored. Where it is not what the column declares (another
+// kind, or M values, which a GeoMedia blob cannot carry and so read as 0), the field adds
+// a warning (number 0) to the database's errors, once per field and warning, and answers
+// the value all the same. The field's WriteZ and WriteM are the column's declaration
+// (gpkg_geometry_columns z and m, or the type name's suffix: Z and M demanded) until a
+// value is read, and then tell whether that value has Z and M: where they are optional,
+// or left out against the declaration, each value keeps what it has. A value written into
+// a column of optional Z gets Z when it has a height other than 0. Writing a value of a
+// curve kind declares the column's gpkg_geom_ extension for that kind.
 #include "backends/geopackage/GFieldGP.h"
 #include "core/MetadataRecords.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace qz {
@@ -16,6 +28,9 @@ class DataSet;
 } // namespace dac
 
 class TGPGeometry;
+
+inline constexpr const char* cMWerteNichtGelesen =
+    "M-Werte der Geometrie werden als 0 gelesen: eine GeoMedia-Geometrie hat keine M-Werte";
 
 class TGFieldGPGeom : public TGFieldGP {
 public:
@@ -36,7 +51,25 @@ public:
     void InitExt(dac::DataSet& DataSet);
 
 private:
+    // The column's row in gpkg_geometry_columns.
+    struct Deklaration {
+        bool Gefunden = false;
+        std::string Tabelle, Spalte;
+        std::string TypName;
+        int64_t Z = 0;
+        int64_t M = 0;
+    };
+    Deklaration LiesDeklaration() const;
+    void Warne(const std::string& Text);
+    void PruefeGelesen();
+    void MeldeKurvenArt();
+
     std::unique_ptr<TGPGeometry> FGPGeom;
+    Deklaration FDeklaration;
+    bool FDeklariertZ = false;
+    bool FDeklariertM = false;
+    std::set<std::string> FWarnungen;
+    std::set<int32_t> FKurvenArten;
     std::string FGeomArea, FGeomLength, FGeomXMin, FGeomYMin, FGeomXMax, FGeomYMax, FRotation, FText,
         FOrientation, FText_Format, FRaster, FRaster_File;
     int32_t FVersion = 0;

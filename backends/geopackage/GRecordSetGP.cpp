@@ -133,7 +133,9 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
         FQuery->SetReadOnly(db.ReadOnly());
         const std::string t = GPQuoteIdent(TableName);
         const std::string ct = GPQuoteIdent(CriteriaTableName);
-        FKeyFieldName = db.GetPrimKeyFieldName(TableName);
+        TGeoPackage& gp = GP(db);
+        FKeyFieldName = gp.ClassKeyFieldName(TableName);
+        KeepReadOnly(gp.ReadOnlyReason(TableName));
         FFieldSQL = "*";
         FGeomFieldName = StringOf(GeometryFieldName);
         if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(TableName);
@@ -141,7 +143,10 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
         if (cg.empty()) cg = db.GetPrimGeomFieldName(CriteriaTableName);
 
         const std::string criteriaFilter = StringOf(CriteriaFilter);
-        FSQL = "SELECT A.* FROM " + t + " A, " +
+        // A row id key is no column of the table: it is selected first.
+        const std::string rowId =
+            gp.IsRowIdKey(TableName, FKeyFieldName) ? gp.RowIdSelect(TableName, "A") + ", " : std::string();
+        FSQL = "SELECT " + rowId + "A.* FROM " + t + " A, " +
                (criteriaFilter.empty()
                     ? ct + " B "
                     : "(SELECT " + GPQuoteIdent(cg) + " FROM " + ct + " WHERE " + criteriaFilter + ") B");
@@ -193,13 +198,19 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
         FQuery = db.CreateQuery(true);
         FQuery->SetReadOnly(db.ReadOnly());
-        FKeyFieldName = db.GetPrimKeyFieldName(FSourceTable);
+        TGeoPackage& gp = GP(db);
+        FKeyFieldName = gp.ClassKeyFieldName(FSourceTable);
+        KeepReadOnly(gp.ReadOnlyReason(FSourceTable));
         const std::string requested = StringOf(GeometryFieldName);
         FGeomFieldName = requested.empty() ? std::string() : db.ModGeomFieldName(requested);
         if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
 
         FFieldSQL = parts.FieldSQL;
         FTableSQL = parts.TableSQL;
+        // A row id key is no column of the table: all of a table's columns are read with it.
+        if (FFieldSQL == "*" && gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
+            rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable))
+            FFieldSQL = gp.RowIdSelect(FSourceTable) + ", *";
         const bool sel =
             !FGeomFieldName.empty() && (FFieldSQL == "*" || NamesColumn(FFieldSQL, FGeomFieldName));
         if (sel)
@@ -337,7 +348,17 @@ void TGRecordSetGP::SetLastModRecNo() {
     FLastModRecNo = 0;
 }
 
-void TGRecordSetGP::CheckTransactionEdit() {}
+// Every edit passes here: a transaction is never demanded, but a class read only is refused.
+void TGRecordSetGP::CheckTransactionEdit() {
+    if (!FReadOnlyReason.empty()) RaiseError(FReadOnlyReason);
+}
+
+void TGRecordSetGP::KeepReadOnly(const std::string& Reason) {
+    FReadOnlyReason = Reason;
+    if (Reason.empty()) return;
+    FUpdateable = false;
+    FQuery->SetReadOnly(true);
+}
 
 namespace {
 

@@ -3,7 +3,8 @@
 // builds its query from GeoMedia's request (side columns of a named geometry column, the
 // spatial filter as an R-tree prefilter and our exact test of each value), names rows by their
 // integer key instead of a bookmark cache, re-reads the row it wrote by its key and
-// never demands a client transaction. Moving and editing are the base's.
+// never demands a client transaction. A view, and a table whose rows have no integer key of
+// their own (named by their row id instead), are read only. Moving and editing are the base's.
 #include "backends/geopackage/GPTransactionEdits.h"
 #include "core/GRecordSetDAC.h"
 
@@ -72,8 +73,12 @@ private:
     const TGPTransactionEdits::TTable& EditTable();
     // Before SQL runs: what a transaction's series of inserts keeps aside is written or settled.
     void SettleEditsFor(const std::string& SQL);
+    // A class whose rows cannot be written (Reason not empty) is read only, edits refused
+    // with the reason.
+    void KeepReadOnly(const std::string& Reason);
 
     int64_t FLastModKey = 0;
+    std::string FReadOnlyReason;
     // The table as the edits of a transaction report it; taken at the first edit.
     std::optional<TGPTransactionEdits::TTable> FEditTable;
 };

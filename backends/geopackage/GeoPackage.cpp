@@ -33,6 +33,8 @@
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -239,12 +241,7 @@ void TGeoPackage::ReadMDTableNames() {
 }
 
 void TGeoPackage::FillDummyCS() {
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
     FCSArray->Clear();
     if (TableExists("gpkg_spatial_ref_sys")) {
@@ -340,7 +337,7 @@ void TGeoPackage::FillProp() {
         TGeomProp props;
         if (!FPropCaches->GetGeomProp(row.table, row.column, props)) {
             props = TGeomProp();
-            props.ID = CutText(row.table + cKeyTrenner + row.column, TGeomProp::kIDLen);
+            props.ID = row.table + cKeyTrenner + row.column;
             props.GeomTyp = -1;
             props.Version = FGeomVersion;
             props.SRID = -1;
@@ -362,7 +359,7 @@ void TGeoPackage::FillProp() {
                      {"_TF", "INTEGER", &TGeomProp::Text_Format}};
         for (const auto& side : sides)
             if (HasColumnOfType(row.table, row.column + side.suffix, side.expected))
-                props.*side.target = CutText(row.column + side.suffix, TGeomProp::kSideColumnLen);
+                props.*side.target = row.column + side.suffix;
         const GDOTypeInfo info =
             GeometryTypeCodeToGDO(GetGeometryTypeCode(rtl::AnsiUpperCase(row.typeName)), "", props.Text);
         props.GeomTyp = info.GDOType;
@@ -473,14 +470,23 @@ void TGeoPackage::FillTableDefs() {
     }
     for (const Row& row : rows) {
         if (TableDefExists(row.name)) continue;
-        FTableDefs->Append(ole::MakeComObject<TGTableDefQZ>(this, row.name, row.description));
         const std::string geometryField = GetPrimGeomFieldName(row.name);
         int32_t geometryType = -1;
         TGeomProp props;
         if (!geometryField.empty() && GetGeomProp(row.name, geometryField, props))
             geometryType = props.GeomTyp == GDOGeometryType::GraphicsText ? gdo::GdoType::GraphicGeometry
                                                                           : props.GeomTyp;
-        Insert_GFeaturesTable(row.name, geometryType, geometryField, "");
+        // A class GeoMedia's metadata cannot list (a name longer than its columns hold) is
+        // left out, saying so, rather than cut to another name or costing the whole file.
+        try {
+            Insert_GFeaturesTable(row.name, geometryType, geometryField, "");
+        } catch (const std::exception& e) {
+            FErrors->Append(ole::MakeComObject<TGErrorQZ>(
+                -1, "Klasse \"" + row.name + "\" in gpkg_contents wird nicht angeboten: " + e.what(), -1,
+                std::string(), std::string(ClassName())));
+            continue;
+        }
+        FTableDefs->Append(ole::MakeComObject<TGTableDefQZ>(this, row.name, row.description));
     }
 }
 
@@ -516,9 +522,11 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
     FFillMDTables = !isMD;
     try {
         const std::string geometryField = GetPrimGeomFieldName(name);
-        const std::string key = GetPrimKeyFieldName(name);
+        // A class without a key still shows its columns; a row id key is selected with them.
+        const std::string key = ClassKeyFieldName(name);
+        const std::string rowId = IsRowIdKey(name, key) ? RowIdSelect(name) + ", " : std::string();
         dac::Query query(FConnection);
-        query.SQL().SetText("select * from " + GPQuoteIdent(name) + " where 1 = 2");
+        query.SQL().SetText("select " + rowId + "* from " + GPQuoteIdent(name) + " where 1 = 2");
         query.Open();
         FillGFields(nullptr, name, key, *TableDef.Fields(), query, geometryField);
         if (!key.empty()) {
@@ -535,8 +543,10 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
                         fields->At(f)->put_Required(VARIANT_TRUE);
                 TableDef.Indexes()->Append(ole::MakeComObject<TGIndexPrimKey>(this, att));
                 if (FFillMDTables)
-                    Insert_AttPropTable(Insert_FieldLookupTable(name, key), true, "Primary Key", "",
-                                        att.FieldType, true, 0);
+                    FillMDRow(name, key, [&] {
+                        Insert_AttPropTable(Insert_FieldLookupTable(name, key), true, "Primary Key", "",
+                                            att.FieldType, true, 0);
+                    });
             }
         }
     } catch (const std::exception&) {
@@ -548,11 +558,19 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
 TFieldBasicAtt TGeoPackage::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                          const dac::Field& NativeField) {
     TFieldBasicAtt att;
-    att.Name = CutText(NativeField.FieldName(), TFieldBasicAtt::kTextLen);
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    // Names whole: a name cut short would name another column, or none.
+    att.Name = NativeField.FieldName();
+    att.SourceDatabase = FName;
+    att.SourceTable = SourceTable;
     att.SourceField = att.Name;
-    const TGDOFieldType type = GetGDOFieldTypeGP(NativeField);
+    TGDOFieldType type = GetGDOFieldTypeGP(NativeField);
+    // SQLite's column metadata calls each INTEGER column of a primary key the row id; of a key
+    // of several columns none is, and each holds 64-bit values as any INTEGER column does.
+    if (const dac::FieldDef& def = NativeField.Def();
+        type.Type == gdo::GdoType::Long && def.rowIdAlias && !def.originTable.empty() &&
+        !rtl::AnsiSameText(IntegerKeyColumn(def.originTable), def.originColumn) &&
+        !rtl::AnsiSameText(RowIdName(def.originTable), def.originColumn))
+        type = {gdo::GdoType::Double, 8, gdo::GdoAttribute::FixedField | gdo::GdoAttribute::UpdatableField};
     att.FieldType = type.Type;
     att.FieldSize = type.Size;
     att.FieldAttributes = type.Attributes;
@@ -580,8 +598,10 @@ void TGeoPackage::FillGFields(TRecordSetOwner* RecordSetQZ, const std::string& S
         const TFieldBasicAtt att = FieldBasicAttFromNativeField(SourceTable, field);
         GFields.Append(NewFieldGP(static_cast<int32_t>(i), att, RecordSetQZ));
         if (kind == dac::FieldKind::Date && FFillMDTables)
-            Insert_AttPropTable(Insert_FieldLookupTable(SourceTable, field.FieldName()), false, "Datum",
-                                "Date", att.FieldType, true, 0);
+            FillMDRow(SourceTable, field.FieldName(), [&] {
+                Insert_AttPropTable(Insert_FieldLookupTable(SourceTable, field.FieldName()), false, "Datum",
+                                    "Date", att.FieldType, true, 0);
+            });
     }
 }
 
@@ -602,8 +622,10 @@ void TGeoPackage::AddGeomField(TRecordSetOwner* RecordSetQZ, const std::string& 
     att.Name = FieldName;
     GFields.Append(NewFieldGPGeom(i, props, att, RecordSetQZ));
     if (FFillMDTables) {
-        const int32_t idx = Insert_FieldLookupTable(SourceTable, FieldName);
-        Insert_GeomPropTable(idx, props.PrimGeom == -1, props.GeomTyp, props.GUID, "");
+        FillMDRow(SourceTable, FieldName, [&] {
+            const int32_t idx = Insert_FieldLookupTable(SourceTable, FieldName);
+            Insert_GeomPropTable(idx, props.PrimGeom == -1, props.GeomTyp, props.GUID, "");
+        });
         const struct {
             const std::string* name;
             bool displayable;
@@ -619,10 +641,25 @@ void TGeoPackage::AddGeomField(TRecordSetOwner* RecordSetQZ, const std::string& 
                      {&props.Raster, false, 11, "", "RasterGeometry GeometryBlob"}};
         for (const auto& side : sides)
             if (!side.name->empty())
-                Insert_AttPropTable(Insert_FieldLookupTable(SourceTable, *side.name), false, side.description,
-                                    side.format, side.type, side.displayable, 0);
+                FillMDRow(SourceTable, *side.name, [&] {
+                    Insert_AttPropTable(Insert_FieldLookupTable(SourceTable, *side.name), false,
+                                        side.description, side.format, side.type, side.displayable, 0);
+                });
     }
     if (FDefaultCSS.empty()) FDefaultCSS = props.GUID;
+}
+
+void TGeoPackage::FillMDRow(const std::string& SourceTable, const std::string& FieldName,
+                            const std::function<void()>& Insert) {
+    try {
+        Insert();
+    } catch (const std::exception& e) {
+        FErrors->Append(ole::MakeComObject<TGErrorQZ>(-1,
+                                                      "Feld \"" + FieldName + "\" der Klasse \"" +
+                                                          SourceTable +
+                                                          "\" fehlt in den Metadaten: " + e.what(),
+                                                      -1, std::string(), std::string(ClassName())));
+    }
 }
 
 ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGP(int32_t Index, const TFieldBasicAtt& BasicAtt,
@@ -636,19 +673,93 @@ ole::ComPtr<TGFieldQZ> TGeoPackage::NewFieldGPGeom(int32_t Index, const TGeomPro
     return ole::MakeComObject<TGFieldGPGeom>(this, Index, Props, BasicAtt, nullptr, RecordSetQZ);
 }
 
-std::string TGeoPackage::GetNativePrimKeyFieldName(const std::string& TableName) {
+std::string TGeoPackage::IntegerKeyColumn(const std::string& TableName) {
+    // SQLite makes a table's only primary-key column its row id when it is declared INTEGER:
+    // that column names each row by one integer for as long as the row lives.
+    std::string key;
+    int32_t keyColumns = 0;
     for (const TColumnInfo& column : OpenTableInfo(TableName)) {
         if (column.PrimaryKeyPosition == 0) continue;
-        TAttProp prop;
-        prop.ID = CutText(rtl::AnsiUpperCase(TableName) + cKeyTrenner + rtl::AnsiUpperCase(column.Name),
-                          TAttProp::kIDLen);
-        prop.IsKey = 1;
-        prop.Typ = gdo::GdoType::Long;
-        prop.Attributes = gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField;
-        FPropCaches->InsertAttProp(prop);
-        return column.Name;
+        ++keyColumns;
+        if (rtl::AnsiSameText(rtl::Trim(column.DeclaredType), "INTEGER")) key = column.Name;
+    }
+    return keyColumns == 1 ? key : std::string();
+}
+
+std::string TGeoPackage::GetNativePrimKeyFieldName(const std::string& TableName) {
+    std::string key = IntegerKeyColumn(TableName);
+    if (key.empty()) key = IsView(TableName) ? ViewKeyFieldName(TableName) : RowIdName(TableName);
+    if (key.empty()) return {};
+    TAttProp prop;
+    prop.ID = rtl::AnsiUpperCase(TableName) + cKeyTrenner + rtl::AnsiUpperCase(key);
+    prop.IsKey = 1;
+    prop.Typ = gdo::GdoType::Long;
+    prop.Attributes = gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField;
+    FPropCaches->InsertAttProp(prop);
+    return key;
+}
+
+std::string TGeoPackage::ClassKeyFieldName(const std::string& TableName) {
+    // The core's lookups in its order, without its refusal of a class that has no key.
+    if (std::string key = GetPrimKeyCache(TableName); !key.empty()) return key;
+    if (GetPrimKeyFromAttProp(TableName).empty() && GetMDKeyFieldName(TableName).empty() &&
+        GetNativePrimKeyFieldName(TableName).empty())
+        return {};
+    return GetPrimKeyFieldName(TableName);
+}
+
+bool TGeoPackage::IsView(const std::string& TableName) {
+    // A name SQLite's schema holds that is no table is a view.
+    return FConnection.HasTable(TableName) &&
+           sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr) != SQLITE_OK;
+}
+
+std::string TGeoPackage::ViewKeyFieldName(const std::string& ViewName) {
+    // GDAL's rule: only the first column, and only when it is its table's row id.
+    try {
+        dac::Query query(FConnection);
+        query.SQL().SetText("select * from " + GPQuoteIdent(ViewName) + " where 1 = 2");
+        query.Open();
+        if (query.FieldCount() == 0) return {};
+        const dac::FieldDef& first = query.Fields(0).Def();
+        if (first.rowIdAlias && rtl::AnsiSameText(IntegerKeyColumn(first.originTable), first.originColumn))
+            return first.name;
+    } catch (const std::exception&) {
+        // A view SQLite cannot prepare has no key; reading it says why.
     }
     return {};
+}
+
+std::string TGeoPackage::RowIdName(const std::string& TableName) {
+    if (!FConnection.HasTable(TableName)) return {};
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        if (ColumnExists(TableName, name)) continue;
+        // SQLite describes the row id under each of its names; a view or a table WITHOUT
+        // ROWID has none.
+        return sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), name, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr) == SQLITE_OK
+                   ? name
+                   : std::string();
+    }
+    return {};
+}
+
+std::string TGeoPackage::RowIdSelect(const std::string& TableName, const std::string& Alias) {
+    // Named explicitly: SQLite would call the row id "rowid" whatever name selects it.
+    const std::string name = RowIdName(TableName);
+    return (Alias.empty() ? std::string() : Alias + ".") + name + " AS " + name;
+}
+
+bool TGeoPackage::IsRowIdKey(const std::string& TableName, const std::string& Key) {
+    return !Key.empty() && rtl::AnsiSameText(Key, RowIdName(TableName));
+}
+
+std::string TGeoPackage::ReadOnlyReason(const std::string& TableName) {
+    if (IsView(TableName)) return cGPSichtNurLesen + TableName;
+    const std::string key = ClassKeyFieldName(TableName);
+    if (!key.empty() && ColumnExists(TableName, key)) return {};
+    return cGPOhneGanzzahlSchluessel + TableName;
 }
 
 int32_t TGeoPackage::GetTableRecordCount(const std::string& TableName) {
@@ -695,16 +806,6 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     auto recordset = ole::MakeComObject<TGRecordSetGP>(this, request);
     recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     return recordset;
-}
-
-ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                          const VARIANT& Options, const VARIANT& SpatialOp,
-                                                          const VARIANT& SpatialGeometryFilter,
-                                                          const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result || !ServerSettings().DoDummyCS) return result;
-    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>

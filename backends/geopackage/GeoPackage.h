@@ -33,6 +33,10 @@ inline constexpr const char* cLaufendeTransaktion = "laufende Transaktion!";
 // Another program holds the file for writing longer than the connection waits for it.
 inline constexpr const char* cGPDateiGesperrt =
     "Die GeoPackage-Datei wird gerade von einem anderen Programm bearbeitet (gesperrt): ";
+// Edits refused for a class whose rows have no integer key of their own; the name follows.
+inline constexpr const char* cGPSichtNurLesen = "Eine Sicht kann nur gelesen werden: ";
+inline constexpr const char* cGPOhneGanzzahlSchluessel =
+    "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: ";
 
 class TGeoPackage : public TGDatabaseQZ {
 public:
@@ -57,10 +61,6 @@ public:
                                                const VARIANT& SpatialGeometryFilter,
                                                const VARIANT& GeometryFieldName) override;
     // The in-memory metadata tables, else, with the temporary metadata database, its tables.
-    ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                 const VARIANT& Options, const VARIANT& SpatialOp,
-                                                 const VARIANT& SpatialGeometryFilter,
-                                                 const VARIANT& GeometryFieldName) override;
     ole::ComPtr<gdo::GRecordset>
     NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
                       const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
@@ -116,6 +116,23 @@ public:
                          const std::string& Expected);
     // The declared type of a column is of the expected kind ("INTEGER", "REAL", "TEXT").
     static bool DeclaredTypeMatches(const std::string& Expected, const std::string& Declared);
+    // The key a class's recordsets and table definition go by, as GDAL names a layer's rows:
+    // the table's INTEGER PRIMARY KEY; else its row id (a key of several columns or of
+    // another type names no row by one integer); for a view, its first column when that is
+    // its table's INTEGER PRIMARY KEY. Empty for a class without any (a view that shows no
+    // such column), which is read without a key.
+    std::string ClassKeyFieldName(const std::string& TableName);
+    // The name under which the table's row id is selected: the first of rowid, _rowid_ and
+    // oid that is none of its columns; empty for a view, a table without a row id and one
+    // whose columns take all three names.
+    std::string RowIdName(const std::string& TableName);
+    // The select-list item of the table's row id, under its RowIdName; Alias qualifies it.
+    std::string RowIdSelect(const std::string& TableName, const std::string& Alias = std::string());
+    // The class's key is its row id, which its columns do not hold.
+    bool IsRowIdKey(const std::string& TableName, const std::string& Key);
+    // Why the class's rows cannot be written, empty when they can: a view, and a table
+    // without an integer key, whose row ids SQLite may renumber, are read only.
+    std::string ReadOnlyReason(const std::string& TableName);
     TFieldBasicAtt FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                 const dac::Field& NativeField);
     // The GDO fields of DataSet's columns, appended to GFields; also called by the recordset.
@@ -173,8 +190,18 @@ private:
     // row joins the errors and the row stays out of the catalogue, else it goes in.
     void AddSpatialRefSys(const TSpatialRefSys& Row, const std::function<void()>& Load);
     const std::vector<TColumnInfo>& OpenTableInfo(const std::string& TableName);
+    bool IsView(const std::string& TableName);
+    // The table's INTEGER PRIMARY KEY column, empty when it has none.
+    std::string IntegerKeyColumn(const std::string& TableName);
+    // A view's first column when it shows its table's INTEGER PRIMARY KEY, else empty.
+    std::string ViewKeyFieldName(const std::string& ViewName);
     bool ColumnExists(const std::string& TableName, const std::string& ColumnName);
     bool PrepareMDTableDef(TGTableDefQZ& TableDef);
+    // Insert writes a field's rows of GeoMedia's metadata; a row the metadata tables cannot
+    // hold (a name longer than their columns) costs that row only, with a warning, and the
+    // field is served all the same.
+    void FillMDRow(const std::string& SourceTable, const std::string& FieldName,
+                   const std::function<void()>& Insert);
     bool PrepareDummyMDTableDef(TGTableDefQZ& TableDef);
     void PutGeomProp(const TGeomProp& Props);
     void ForgetGeomProp(const std::string& TableName, const std::string& ColumnName);

@@ -141,7 +141,7 @@ bool TGeoPackage::IsPending(const std::string& TableName) const {
 
 void TGeoPackage::RememberAutoIncrement(const std::string& TableName, const std::string& FieldName) {
     TAttProp prop;
-    prop.ID = CutText(TableName + cKeyTrenner + FieldName, TAttProp::kIDLen);
+    prop.ID = TableName + cKeyTrenner + FieldName;
     prop.IsKey = 1;
     prop.Typ = gdo::GdoType::Long;
     prop.Attributes = gdo::GdoAttribute::AutoIncrField | gdo::GdoAttribute::FixedField;
@@ -221,7 +221,7 @@ void TGeoPackage::CreateTable() {
                     // The key keeps the client's attributes: its numbers come from the client.
                     Defer([this, facts, column = keyName.utf8()] {
                         TAttProp prop;
-                        prop.ID = CutText(facts.Table + cKeyTrenner + column, TAttProp::kIDLen);
+                        prop.ID = facts.Table + cKeyTrenner + column;
                         prop.IsKey = 1;
                         prop.Typ = facts.Type;
                         prop.Attributes = facts.Attributes;
@@ -399,7 +399,7 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z,
     }
 
     TGeomProp props;
-    props.ID = CutText(T + cKeyTrenner + C, TGeomProp::kIDLen);
+    props.ID = T + cKeyTrenner + C;
     props.Tolerance = FDefaultTolerance;
     props.Version = 0;
     if (OrvadaSettings().cOV_GEOM_MBR_FIELDS) {
@@ -445,6 +445,9 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z,
         "VALUES (:t, :c, 'gpkg_rtree_index', :d, 'write-only')",
         extension);
 
+    // The R-tree names each row by the table's INTEGER PRIMARY KEY: by a row id, which SQLite
+    // may renumber, it would come to name other rows.
+    if (IntegerKeyColumn(T).empty()) throw Exception(cKeinPrimaerschluessel);
     const std::string key = GetPrimKeyFieldName(T);
     ExecTemplate(GPTemplate::RTreeTable, T, key, C);
     for (const char* trigger : GPTemplate::RTreeTriggers()) ExecTemplate(trigger, T, key, C);

@@ -405,12 +405,7 @@ void TSQLServer::ReadMDTableNames() {
 }
 
 void TSQLServer::FillDummyCS() {
-    FVTGAlias.reset();
-    FVTGCoordSystem.reset();
-    FVTGFeatures.reset();
-    FVTFieldLookup.reset();
-    FVTGeomProp.reset();
-    FVTAttProp.reset();
+    FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
     FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
     if (!FModLogT.empty() && !FModTablesT.empty()) {
@@ -732,16 +727,6 @@ ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, 
     ole::ComPtr<TGRecordSetMS> rs = ole::MakeComObject<TGRecordSetMS>(this, Name);
     rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
     return ole::ComPtr<gdo::GRecordset>(rs.get());
-}
-
-ole::ComPtr<gdo::GRecordset> TSQLServer::OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                         const VARIANT& Options, const VARIANT& SpatialOp,
-                                                         const VARIANT& SpatialGeometryFilter,
-                                                         const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenMDRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result || !ServerSettings().DoDummyCS) return result;
-    return OpenDummyMDRecordset(Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>

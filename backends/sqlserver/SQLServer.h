@@ -97,10 +97,6 @@ public:
                                                const VARIANT& SpatialGeometryFilter,
                                                const VARIANT& GeometryFieldName) override;
     // The in-memory metadata tables, else, with the temporary metadata database, its tables.
-    ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
-                                                 const VARIANT& Options, const VARIANT& SpatialOp,
-                                                 const VARIANT& SpatialGeometryFilter,
-                                                 const VARIANT& GeometryFieldName) override;
     // The native spatial query's two-table request, opened by a TGRecordSetMS.
     ole::ComPtr<gdo::GRecordset>
     NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,

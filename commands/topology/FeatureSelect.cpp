@@ -61,9 +61,8 @@ std::vector<ComPtr<gmapi::DGMQueryFolder>> Ordner(IDispatch* Folders) {
     return list;
 }
 
-// Whether the query's output has a geometry field a layer can come from: the first field of
-// a usable kind decides.
-bool HatLayerGeometrie(gmapi::_DGMQuery& Query) {
+// Each field of the query's output recordset with its type, in order, until Visit answers true.
+template <class Visit> void ForEachOutputField(gmapi::_DGMQuery& Query, Visit visit) {
     ComPtr<IDispatch> output;
     ole::OleCheck(Query.get_OutputRecordset(output.out()));
     auto rs = Need<gdo::GRecordset>(output.get(), "recordset");
@@ -76,12 +75,22 @@ bool HatLayerGeometrie(gmapi::_DGMQuery& Query) {
         ole::OleCheck(felder->get_Item(Variant::FromI4(i), f.out()));
         SHORT typ = 0;
         ole::OleCheck(f->get_Type(&typ));
-        if (typ != gdo::GdoType::SpatialGeometry) continue;
-        LONG art = 0;
-        ole::OleCheck(f->get_SubType(&art));
-        if (IstErlaubterGeometrieTyp(art)) return true;
+        if (visit(*f, typ)) return;
     }
-    return false;
+}
+
+// Whether the query's output has a geometry field a layer can come from: the first field of
+// a usable kind decides.
+bool HatLayerGeometrie(gmapi::_DGMQuery& Query) {
+    bool hat = false;
+    ForEachOutputField(Query, [&](gdo::GField& f, SHORT typ) {
+        if (typ != gdo::GdoType::SpatialGeometry) return false;
+        LONG art = 0;
+        ole::OleCheck(f.get_SubType(&art));
+        hat = IstErlaubterGeometrieTyp(art);
+        return hat;
+    });
+    return hat;
 }
 
 // The dialog is disabled while a list is filled, and usable again however the filling ends.
@@ -271,26 +280,15 @@ void TfrmSelect::cbFeatureClassChange() {
             }
         } else {
             ComPtr<gmapi::_DGMQuery> query;
-            if (FindQueryByName(GeoMedia.get(), klasse, query) && query) {
-                ComPtr<IDispatch> output;
-                ole::OleCheck(query->get_OutputRecordset(output.out()));
-                auto rs = Need<gdo::GRecordset>(output.get(), "recordset");
-                ComPtr<gdo::GFields> felder;
-                ole::OleCheck(rs->get_GFields(felder.out()));
-                LONG n = 0;
-                ole::OleCheck(felder->get_Count(&n));
-                for (LONG i = 0; i < n; ++i) {
-                    ComPtr<gdo::GField> f;
-                    ole::OleCheck(felder->get_Item(Variant::FromI4(i), f.out()));
-                    SHORT typ = 0;
-                    ole::OleCheck(f->get_Type(&typ));
+            if (FindQueryByName(GeoMedia.get(), klasse, query) && query)
+                ForEachOutputField(*query, [&](gdo::GField& f, SHORT typ) {
                     if (typ == gdo::GdoType::SpatialGeometry || typ == gdo::GdoType::GraphicGeometry)
-                        continue;
+                        return false;
                     ole::Bstr name;
-                    ole::OleCheck(f->get_Name(name.out()));
+                    ole::OleCheck(f.get_Name(name.out()));
                     clbField.Items.Add(name.utf8());
-                }
-            }
+                    return false;
+                });
         }
     }
     if (FRestoreFields) {

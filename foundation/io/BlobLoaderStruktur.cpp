@@ -2,6 +2,7 @@
 
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/Kreisbogen.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/CodePage.h"
 
@@ -9,11 +10,29 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 namespace qz {
 
 namespace {
+
+// The kind of a collection by the kinds of its members: the multi kind of one kind (of
+// lines and curves, of areas and curve polygons), else a geometry collection.
+int32_t SammlungsArt(uint32_t Arten) {
+    const auto nur = [Arten](std::initializer_list<int32_t> kinds) {
+        uint32_t maske = 0;
+        for (int32_t k : kinds) maske |= 1u << k;
+        return Arten != 0 && (Arten & ~maske) == 0;
+    };
+    using namespace GliedArt;
+    if (nur({Point})) return MultiPoint;
+    if (nur({LineString})) return MultiLineString;
+    if (nur({LineString, CircularString, CompoundCurve})) return MultiCurve;
+    if (nur({Polygon})) return MultiPolygon;
+    if (nur({Polygon, CurvePolygon})) return MultiSurface;
+    return GeometryCollection;
+}
 
 bool IstLinear(BlobGeometryType typ) {
     return typ == BlobGeometryType::Line || typ == BlobGeometryType::Polyline ||
@@ -39,6 +58,7 @@ double LadeDouble(const char* b) {
 
 void TBlobLoaderStruktur::LoadPSafeArray(SAFEARRAY* GeometryBlob, int32_t UserFlag) {
     FUserFlag = UserFlag;
+    BeginneStruktur();
     const SafeArrayBytes bytes(GeometryBlob);
     GeometryBlobReader r(bytes.Bytes());
     ReadGeometry(r);
@@ -46,6 +66,7 @@ void TBlobLoaderStruktur::LoadPSafeArray(SAFEARRAY* GeometryBlob, int32_t UserFl
 
 void TBlobLoaderStruktur::LoadPGeomBuffer(std::string_view Geometry, uint32_t Offset, int32_t UserFlag) {
     FUserFlag = UserFlag;
+    BeginneStruktur();
     GeometryBlobReader r(Geometry, Offset);
     ReadGeometry(r);
 }
@@ -56,14 +77,30 @@ void TBlobLoaderStruktur::ReadGeometry(GeometryBlobReader& r) {
     ReadBody(typ, r);
 }
 
+void TBlobLoaderStruktur::FlaechenGlied(int32_t Art) {
+    if (!FImTeil && FPolyArray) FuegeGliedHinzu(Art, FPolyArray->ArrayGr());
+}
+
+void TBlobLoaderStruktur::LinienGlied(int32_t Art) {
+    if (!FImTeil && FPolylineArray) FuegeGliedHinzu(Art, FPolylineArray->ArrayGr());
+}
+
+void TBlobLoaderStruktur::PunktGlied(int32_t Index) {
+    if (!FImTeil && FPunktArray) FuegeGliedHinzu(GliedArt::Point, Index < 0 ? -Index : Index);
+}
+
 void TBlobLoaderStruktur::ReadBody(BlobGeometryType typ, GeometryBlobReader& r) {
     switch (typ) {
     case BlobGeometryType::Polygon:
         BeginPoly();
         ReadPunktliste(r);
         EndPoly();
+        FlaechenGlied(GliedArt::Polygon);
         return;
-    case BlobGeometryType::Rectangle: ReadRectangle(r); return;
+    case BlobGeometryType::Rectangle:
+        ReadRectangle(r);
+        FlaechenGlied(GliedArt::Polygon);
+        return;
     case BlobGeometryType::CompositePolygon: {
         BeginPoly();
         {
@@ -72,25 +109,39 @@ void TBlobLoaderStruktur::ReadBody(BlobGeometryType typ, GeometryBlobReader& r) 
             ReadCompositeGlieder(r);
         }
         EndPoly();
+        FlaechenGlied(FPoly.HatArc ? GliedArt::CurvePolygon : GliedArt::Polygon);
         return;
     }
     case BlobGeometryType::Boundary: ReadBoundary(r); return;
-    case BlobGeometryType::Collection: ReadGlieder(r); return;
+    case BlobGeometryType::Collection:
+        OeffneSammlung(GliedArt::GeometryCollection);
+        ReadGlieder(r);
+        SchliesseSammlung(SammlungsArt(ArtenDerGlieder()));
+        return;
     case BlobGeometryType::Raster: ReadRaster(r); return;
-    case BlobGeometryType::Line: ReadLine(r); return;
+    case BlobGeometryType::Line:
+        ReadLine(r);
+        LinienGlied(GliedArt::LineString);
+        return;
     case BlobGeometryType::Polyline:
         BeginPolyline();
         ReadPunktliste(r);
         EndPolyline();
+        LinienGlied(GliedArt::LineString);
         return;
-    case BlobGeometryType::Arc: ReadArc(r); return;
+    case BlobGeometryType::Arc:
+        ReadArc(r);
+        LinienGlied(GliedArt::CircularString);
+        return;
     case BlobGeometryType::CompositePolyline: {
         BeginPolyline();
+        bool nurBoegen;
         {
             FlagWiederherstellen composite(FIsComposite, true);
-            ReadCompositeGlieder(r);
+            nurBoegen = ReadCompositeGlieder(r);
         }
         EndPolyline();
+        LinienGlied(nurBoegen ? GliedArt::CircularString : GliedArt::CompoundCurve);
         return;
     }
     case BlobGeometryType::Point: ReadPoint(r); return;
@@ -122,9 +173,10 @@ void TBlobLoaderStruktur::ReadGlieder(GeometryBlobReader& r) {
 
 // Members joined end to end into the part begun by the caller. Only lines, polylines
 // and arcs continue a part: any other member would start a part of its own in the
-// middle of this one.
-void TBlobLoaderStruktur::ReadCompositeGlieder(GeometryBlobReader& r) {
+// middle of this one. True when every member was an arc.
+bool TBlobLoaderStruktur::ReadCompositeGlieder(GeometryBlobReader& r) {
     FSegmentZaehler = 1;
+    bool nurBoegen = true;
     const int32_t n = r.ReadCount(4);
     for (int32_t i = 0; i < n; ++i) {
         GeometryBlobReader glied = r.ReadMember();
@@ -133,27 +185,40 @@ void TBlobLoaderStruktur::ReadCompositeGlieder(GeometryBlobReader& r) {
         if (typ != BlobGeometryType::Line && typ != BlobGeometryType::Polyline &&
             typ != BlobGeometryType::Arc)
             throw EGeometryBlob(kUngueltigerGeometrietyp);
+        nurBoegen = nurBoegen && typ == BlobGeometryType::Arc;
         ReadBody(typ, glied);
         ++FSegmentZaehler;
     }
+    return nurBoegen;
 }
 
+// One area: its exterior and its holes are rings of it, no geometries of their own.
 void TBlobLoaderStruktur::ReadBoundary(GeometryBlobReader& r) {
     const int32_t teileVorher = FPolyArray ? FPolyArray->ArrayGr() : 0;
-    GeometryBlobReader aussen = r.ReadMember();
-    if (!aussen.AtEnd()) ReadGeometry(aussen);
-    GeometryBlobReader loecher = r.ReadMember();
-    if (loecher.AtEnd() || !FCanHole) return;
-    // Holes chain to the ring read last: without an exterior ring they would join
-    // whatever part came before this geometry.
-    if (FPolyArray && FPolyArray->ArrayGr() == teileVorher) throw EGeometryBlob(kUngueltigerGeometrietyp);
-    loecher.Skip(kGuidBytes); // the holes collection's GUID, not checked
-    const int32_t n = loecher.ReadCount(4);
-    FlagWiederherstellen loch(FIsHole, true);
-    for (int32_t i = 0; i < n; ++i) {
-        GeometryBlobReader glied = loecher.ReadMember();
-        if (!glied.AtEnd()) ReadGeometry(glied);
+    {
+        FlagWiederherstellen teil(FImTeil, true);
+        GeometryBlobReader aussen = r.ReadMember();
+        if (!aussen.AtEnd()) ReadGeometry(aussen);
+        GeometryBlobReader loecher = r.ReadMember();
+        if (!loecher.AtEnd() && FCanHole) {
+            // Holes chain to the ring read last: without an exterior ring they would join
+            // whatever part came before this geometry.
+            if (FPolyArray && FPolyArray->ArrayGr() == teileVorher)
+                throw EGeometryBlob(kUngueltigerGeometrietyp);
+            loecher.Skip(kGuidBytes); // the holes collection's GUID, not checked
+            const int32_t n = loecher.ReadCount(4);
+            FlagWiederherstellen loch(FIsHole, true);
+            for (int32_t i = 0; i < n; ++i) {
+                GeometryBlobReader glied = loecher.ReadMember();
+                if (!glied.AtEnd()) ReadGeometry(glied);
+            }
+        }
     }
+    if (!FPolyArray || FPolyArray->ArrayGr() == teileVorher) return;
+    bool boegen = false;
+    for (int32_t i = teileVorher + 1; i <= FPolyArray->ArrayGr(); ++i)
+        boegen = boegen || FPolyArray->GetPoly(i).HatArc;
+    if (!FImTeil) FuegeGliedHinzu(boegen ? GliedArt::CurvePolygon : GliedArt::Polygon, teileVorher + 1);
 }
 
 void TBlobLoaderStruktur::ReadRectangle(GeometryBlobReader& r) {
@@ -201,6 +266,7 @@ void TBlobLoaderStruktur::ReadRaster(GeometryBlobReader& r) {
     eintrag.PolyIndex = FPolyArray ? FPolyArray->ArrayGr() : 0;
     eintrag.UserFlag = FUserFlag;
     InsertRaster(eintrag, dateiname);
+    FlaechenGlied(GliedArt::Polygon);
 }
 
 // Six doubles, or seven from producers that write one more after the end point: the
@@ -225,25 +291,32 @@ void TBlobLoaderStruktur::ReadArc(GeometryBlobReader& r) {
     bogen.Richtung = normale.Z >= 0.0 ? 1 : -1;
     bogen.GreaterThanPi = radius > 0.0;
     bogen.Radius = std::fabs(radius);
-    const double toleranz = FPunktArray ? FPunktArray->SnapToleranz() : 0.0;
+    // The snap tolerance lets a radius a little short of half the chord still make a half
+    // circle. Where the radius reaches the chord's ends, the centre is the circle's own: an
+    // arc near a half circle made a half circle would move its middle by up to
+    // sqrt(radius * tolerance), a decimetre on a circle of 100 m.
+    const bool kreis = 2.0 * bogen.Radius >= Abstand({anfang.X, anfang.Y}, {ende.X, ende.Y});
+    const double toleranz = kreis || !FPunktArray ? 0.0 : FPunktArray->SnapToleranz();
     const BogenMittelpunkt mitte = BerechneBogenPunkt(
         {{anfang.X, anfang.Y}, {ende.X, ende.Y}, bogen.Radius, bogen.GreaterThanPi, bogen.Richtung},
         toleranz);
-    if (mitte.Ergebnis == 0) {
-        // No circle of that radius passes through both ends: the chord is all that is
-        // known of the arc.
+    if (mitte.Ergebnis == 0 || !Darstellbar(mitte.Mittelpunkt, bogen.Radius)) {
+        // No circle of that radius passes through both ends (or none a double holds): the
+        // chord is all that is known of the arc.
         bogen.Radius = 0.0;
     } else {
         bogen.Rechts = mitte.Mittelpunkt.Rechts;
         bogen.Hoch = mitte.Mittelpunkt.Hoch;
     }
-    InsertBogen(bogen, anfang.X, anfang.Y, ende.X, ende.Y, 0.0, 0.0, 0.0, 0.0);
+    // The ends keep their heights: a line read with Z keeps them for its arcs too.
+    InsertBogen(bogen, anfang.X, anfang.Y, ende.X, ende.Y, anfang.Z, 0.0, ende.Z, 0.0);
 }
 
 void TBlobLoaderStruktur::ReadPoint(GeometryBlobReader& r) {
     XYZ p = r.ReadXYZ();
     const int32_t index = InsertPunkt(p.X, p.Y, p.Z, 0.0);
     InsertOrientedPoint({std::abs(index), FUserFlag, 0.0});
+    PunktGlied(index);
 }
 
 void TBlobLoaderStruktur::ReadOrientedPoint(GeometryBlobReader& r) {
@@ -251,6 +324,7 @@ void TBlobLoaderStruktur::ReadOrientedPoint(GeometryBlobReader& r) {
     const XYZ o = r.ReadXYZ();
     const int32_t index = InsertPunkt(p.X, p.Y, p.Z, 0.0);
     InsertOrientedPoint({std::abs(index), FUserFlag, Richtungswinkel({0.0, 0.0}, {o.X, o.Y})});
+    PunktGlied(index);
 }
 
 void TBlobLoaderStruktur::ReadTextPoint(GeometryBlobReader& r) {
@@ -266,6 +340,7 @@ void TBlobLoaderStruktur::ReadTextPoint(GeometryBlobReader& r) {
     for (uint8_t& f : eintrag.Format) f = r.ReadByte();
     const std::string text = ReadText(r, eintrag.Format[2]);
     InsertText(eintrag, text);
+    PunktGlied(index);
 }
 
 std::string TBlobLoaderStruktur::ReadText(GeometryBlobReader& r, uint8_t Zeichengroesse) {

@@ -6,6 +6,12 @@
 // then continues right after it, whatever the member held), and nesting is bounded:
 // a truncated, oversized or malformed blob raises EGeometryBlob and never reads past
 // its end. The stores keep what was inserted before the error.
+//
+// The structure table gets each geometry's kind as well-known binary names it: points,
+// lines and areas; an arc a circular string, a composite polyline a circular string when
+// it is made of arcs alone and a compound curve otherwise, an area with an arc in a ring
+// a curve polygon; a collection the multi kind of its members when they are all of one
+// kind (lines and curves, areas and curve areas), else a geometry collection.
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/io/LoaderStruktur.h"
@@ -34,7 +40,11 @@ private:
     void ReadBody(BlobGeometryType Typ, GeometryBlobReader& r);
     void ReadPunktliste(GeometryBlobReader& r);
     void ReadGlieder(GeometryBlobReader& r);
-    void ReadCompositeGlieder(GeometryBlobReader& r);
+    bool ReadCompositeGlieder(GeometryBlobReader& r);
+    // The structure entry of the geometry just read, of the part last added.
+    void FlaechenGlied(int32_t Art);
+    void LinienGlied(int32_t Art);
+    void PunktGlied(int32_t Index);
     void ReadBoundary(GeometryBlobReader& r);
     void ReadRectangle(GeometryBlobReader& r);
     void ReadRaster(GeometryBlobReader& r);
@@ -43,6 +53,9 @@ private:
     void ReadPoint(GeometryBlobReader& r);
     void ReadOrientedPoint(GeometryBlobReader& r);
     void ReadTextPoint(GeometryBlobReader& r);
+
+    // Reading the exterior or a hole of a boundary: rings, no geometries of their own.
+    bool FImTeil = false;
 };
 
 } // namespace qz

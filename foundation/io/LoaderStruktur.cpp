@@ -35,6 +35,7 @@ void TLoaderStruktur::Attach(TGeometrieSpeicher& Speicher, TVektorArray* VektorA
     FTextTab = &Speicher.TextTab;
     FOrientedPointTab = &Speicher.OrientedPointTab;
     FRasterTab = &Speicher.RasterTab;
+    FGliedTab = &Speicher.GliedTab;
     FVektorArray = VektorArray;
 }
 
@@ -66,6 +67,11 @@ void TLoaderStruktur::ReserviereVertices(int32_t Anzahl) {
     if (FPunktTab)
         FPunktTab->Reserviere(int32_t(
             std::min<int64_t>(int64_t(FPunktTab->NumItems()) + Anzahl, std::numeric_limits<int32_t>::max())));
+}
+
+void TLoaderStruktur::InsertGeraden(const XYZM* Punkte, int32_t Anzahl) {
+    PunktFolge folge(*this, Anzahl);
+    for (int32_t i = 0; i < Anzahl; ++i) folge.Vertex(Punkte[i].X, Punkte[i].Y, Punkte[i].Z, Punkte[i].M);
 }
 
 void TLoaderStruktur::InsertSegment(int32_t Pkt1, int32_t Pkt2, int32_t BogenIndex) {
@@ -188,6 +194,35 @@ void TLoaderStruktur::InsertPoly() {
         FPolyArray->AendereDrehrichtung(FPoly.Anfang, FPoly.Ende, FPoly.HatArc);
 }
 
+void TLoaderStruktur::ZaehleGlied(int32_t Art) {
+    FLetzteGliedArt = Art;
+    if (FOffeneSammlungen.empty()) return;
+    OffeneSammlung& offen = FOffeneSammlungen.back();
+    offen.Arten |= Art >= 0 && Art < 32 ? 1u << Art : 0u;
+    TGliedEintrag sammlung = FGliedTab->Item<TGliedEintrag>(offen.Position);
+    ++sammlung.Anzahl;
+    FGliedTab->SchreibeItem(&sammlung, offen.Position);
+}
+
+void TLoaderStruktur::OeffneSammlung(int32_t Art) {
+    if (!FGliedTab || FIsComposite) return;
+    ZaehleGlied(Art);
+    FGliedTab->Anhaengen(TGliedEintrag{Art, 0, 0, FUserFlag});
+    FOffeneSammlungen.push_back({FGliedTab->NumItems(), 0});
+}
+
+void TLoaderStruktur::SchliesseSammlung(int32_t Art) {
+    if (!FGliedTab || FIsComposite || FOffeneSammlungen.empty()) return;
+    const int32_t position = FOffeneSammlungen.back().Position;
+    FOffeneSammlungen.pop_back();
+    TGliedEintrag sammlung = FGliedTab->Item<TGliedEintrag>(position);
+    sammlung.Art = Art;
+    FGliedTab->SchreibeItem(&sammlung, position);
+    FLetzteGliedArt = Art;
+    // The kind the member was counted with in the collection around it.
+    if (!FOffeneSammlungen.empty()) FOffeneSammlungen.back().Arten |= Art >= 0 && Art < 32 ? 1u << Art : 0u;
+}
+
 void TLoaderStruktur::InsertText(const TTextEintrag& Eintrag, const std::string& Text) {
     if (FTextTab) FTextTab->Insert(&Eintrag, Text);
 }
@@ -203,10 +238,12 @@ void TLoaderStruktur::InsertOrientedPoint(const TOrientedPointEintrag& Eintrag) 
 }
 
 void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2,
-                                  double Hoch2, double Z1, double M1, double Z2, double M2) {
+                                  double Hoch2, double Z1, double M1, double Z2, double M2,
+                                  double MindestRadius) {
     BeginPolyline();
     int32_t bogenIndex = 0;
-    if ((Rechts1 != Rechts2 || Hoch1 != Hoch2) && Bogen.Radius > FToleranzBogen) {
+    if ((Rechts1 != Rechts2 || Hoch1 != Hoch2) &&
+        Bogen.Radius > (MindestRadius < 0.0 ? FToleranzBogen : MindestRadius)) {
         Bogen.Reserve = 0;
         if (FBogenTab) {
             FBogenTab->Insert(&Bogen);
@@ -231,9 +268,13 @@ void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double H
     const Punkt mitte{Bogen.Rechts, Bogen.Hoch};
     double a1 = Richtungswinkel(mitte, {Rechts1, Hoch1});
     double a2 = Richtungswinkel(mitte, {r2, h2});
-    // A radius below a quarter of the tolerance leaves no step angle (NaN): the chord
-    // is then closer to the arc than the tolerance and needs no vertices in between.
-    const double schritt = 2.0 * ArcCosGrad(1.0 - FToleranzBogen / 2.0 / Bogen.Radius);
+    // The step is 2 arccos(1 - t / 2 / r), computed as 4 arcsin(sqrt(t / 4 / r)), which
+    // stays exact where 1 - t / 2 / r rounds to 1 (a radius far beyond the tolerance, as
+    // of a nearly straight arc): the arccos form gives a step of 0 there, and an arc of
+    // the most vertices for what is all but its chord. A radius below a quarter of the
+    // tolerance leaves no step angle (NaN): the chord is then closer to the arc than the
+    // tolerance and needs no vertices in between.
+    const double schritt = 4.0 * RadToGrad(std::asin(std::sqrt(FToleranzBogen / 4.0 / Bogen.Radius)));
     double sweep;
     const int richtung = Bogen.Richtung >= 0 ? 1 : -1;
     if (richtung > 0) {
@@ -243,7 +284,13 @@ void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double H
         if (a1 < a2) a1 += 360.0;
         sweep = a1 - a2;
     }
-    const int32_t m = std::isnan(schritt) ? 0 : AnzahlBogenZwischenpunkte(sweep, schritt);
+    // A circle larger than any map (a radius of 1e12) gets no vertices between the ends of
+    // its arcs: the arc keeps its record, but a chain of vertices reaching out that far
+    // would fill the point store's grid beyond the coordinates it can tell apart, and every
+    // point inserted after them would search them all.
+    const int32_t m = std::isnan(schritt) || !(Bogen.Radius <= kGroessterBogenRadius)
+                          ? 0
+                          : AnzahlBogenZwischenpunkte(sweep, schritt);
     const double delta = sweep / double(m + 1) * richtung;
 
     int32_t vorher = p;

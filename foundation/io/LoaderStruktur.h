@@ -8,6 +8,11 @@
 // The stores and side tables belong to the owner of the loader, who attaches them as
 // one bundle (and a segment network, when segments are wanted). Before that, and for a
 // network left out, the operations skip what would go there.
+//
+// Beside the parts, a format reader keeps the geometry's structure in the structure table
+// (GliedTab): the kind of each geometry and of each collection with its members, in the
+// order the value lists them, so that a writer gives back a multi-geometry of one member,
+// a collection of points, lines and areas, or a curve, as it came.
 #include "foundation/arrays/TArray.h"
 #include "foundation/arrays/TArrayWithString.h"
 #include "foundation/stores/GeometrieSpeicher.h"
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz {
 
@@ -28,6 +34,9 @@ class TVektorArray;
 
 // M of a point whose source has none; also what a writer's unset envelope holds.
 inline constexpr double cKeinM = -1e40;
+
+// The largest radius of an arc that is densified into vertices (InsertBogen).
+inline constexpr double kGroessterBogenRadius = 1e12;
 
 // An operation that a subclass was meant to provide was called on a loader without it.
 class EAbstractError : public Exception {
@@ -97,6 +106,9 @@ public:
     TArrayWithString* TextTab() const { return FTextTab; }
     TArray* OrientedPointTab() const { return FOrientedPointTab; }
     TArrayWithString* RasterTab() const { return FRasterTab; }
+    // The structure table (TGliedEintrag); null keeps no structure.
+    TArray* GliedTab() const { return FGliedTab; }
+    void SetGliedTab(TArray* v) { FGliedTab = v; }
 
     int32_t LetzterPunkt() const { return FLetzterPunkt; }
     int32_t UserFlag() const { return FUserFlag; }
@@ -156,9 +168,35 @@ protected:
     void BeginPoly();
     void EndPoly();
     // An arc from P1 to P2 on the circle of Bogen, densified into vertices no farther
-    // than ToleranzBogen / 2 from it. Bogen.Reserve is cleared.
+    // than ToleranzBogen / 2 from it (none on a circle beyond kGroessterBogenRadius).
+    // Bogen.Reserve is cleared. The arc gets its record
+    // when P1 and P2 differ and its radius exceeds MindestRadius (ToleranzBogen when
+    // negative); otherwise it is the chord.
     void InsertBogen(TBogenEintrag& Bogen, double Rechts1, double Hoch1, double Rechts2, double Hoch2,
-                     double Z1, double M1, double Z2, double M2);
+                     double Z1, double M1, double Z2, double M2, double MindestRadius = -1.0);
+
+    // The structure of the value being read. A collection is opened before its members
+    // and closed after them (with the kind it then turned out to be); a geometry of any
+    // other kind is added once its part is in its store. Nothing is kept without a
+    // structure table, nor for the rings of an area or the members of a composite.
+    void BeginneStruktur() { FOffeneSammlungen.clear(); }
+    void OeffneSammlung(int32_t Art);
+    void SchliesseSammlung(int32_t Art);
+    void FuegeGliedHinzu(int32_t Art, int32_t Index) {
+        if (!FGliedTab || FIsComposite) return;
+        // Inline: a value of one part, the most common, adds its one entry without more.
+        if (FOffeneSammlungen.empty())
+            FLetzteGliedArt = Art;
+        else
+            ZaehleGlied(Art);
+        FGliedTab->Anhaengen(TGliedEintrag{Art, 0, Index, FUserFlag});
+    }
+    // The kind the last collection closed, or the part added last, was given; 0 for none.
+    int32_t LetzteGliedArt() const { return FLetzteGliedArt; }
+    // The direct members of the collection open now, by kind: each bit 1 << Art.
+    uint32_t ArtenDerGlieder() const {
+        return FOffeneSammlungen.empty() ? 0 : FOffeneSammlungen.back().Arten;
+    }
 
     // The vertices of a point list as every format reader adds them. Start one per
     // list of Anzahl points (which makes room for them at once), then call Vertex for
@@ -180,6 +218,13 @@ protected:
         bool vorherNeu_ = true;
         bool erster_ = true;
     };
+
+    // A point list of straight lines (X, Y, Z, M each) as PunktFolge appends it; for the
+    // short lists of the readers' rarer paths, which keep Vertex out of their own code.
+    struct XYZM {
+        double X, Y, Z, M;
+    };
+    void InsertGeraden(const XYZM* Punkte, int32_t Anzahl);
 
     // Room for Anzahl more points and vertex records of the part being built, made in
     // one step before a point list is appended.
@@ -209,6 +254,7 @@ protected:
     TArrayWithString* FTextTab = nullptr;
     TArray* FOrientedPointTab = nullptr;
     TArrayWithString* FRasterTab = nullptr;
+    TArray* FGliedTab = nullptr;
     TPolyArrayPoly FPoly;
     int32_t FUserFlag = -1;
     int32_t FVektorEinfuegeArt = 0;
@@ -231,6 +277,16 @@ protected:
     std::string FKeyFieldName;
     std::string FGeomFieldName;
     std::string FFeatureName;
+
+private:
+    struct OffeneSammlung {
+        int32_t Position; // in GliedTab
+        uint32_t Arten;   // of its members so far
+    };
+    // Counts an entry as a member of the collection open now.
+    void ZaehleGlied(int32_t Art);
+    std::vector<OffeneSammlung> FOffeneSammlungen;
+    int32_t FLetzteGliedArt = 0;
 };
 
 // Restores a loader flag when the scope is left, also by an exception, so that a

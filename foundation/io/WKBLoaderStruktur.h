@@ -3,6 +3,15 @@
 // (Z +1000, M +2000, ZM +3000), the extended form with flag bits and an embedded
 // SRID, and both byte orders, each geometry (and member) in its own.
 //
+// Beside points, lines, areas, their multi kinds and collections, it reads the curves:
+// a circular string becomes a polyline of arcs, a compound curve a polyline of its
+// members joined, a curve polygon an area whose rings may hold arcs, and the multi
+// curves and surfaces collections of these. Each arc gets its record (centre, radius,
+// sense) however small, so that it is written back as an arc; three points on a line
+// are the straight lines between them. The structure table keeps every kind as read.
+// Polyhedral surfaces, TINs and triangles have no place in the stores: such a value is
+// refused with a message that names its kind.
+//
 // WKB comes from outside. Every count is checked against the bytes that remain, the
 // nesting of collections is bounded, and a truncated, oversized or malformed value
 // raises EWKBGeometrie without reading past its end. Rings that are not wanted
@@ -12,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qz {
@@ -27,6 +37,11 @@ inline constexpr const char* cWKBZuTief = "WKB-Geometrie ist zu tief verschachte
 // Kinds outside 1..7, type codes beyond the ISO ranges, and the box flag, whose
 // values have no agreed layout.
 inline constexpr const char* cWKBUngueltigerTyp = "ungültiger Geometrietyp";
+// A member of a compound curve that does not begin where the one before it ended.
+inline constexpr const char* cWKBNichtZusammenhaengend =
+    "Die Teile der zusammengesetzten Kurve hängen nicht zusammen";
+// "Geometrietyp TIN wird nicht unterstützt": a kind the stores cannot hold.
+std::string WKBTypNichtUnterstuetzt(int32_t Art);
 
 inline constexpr int kMaxWKBTiefe = 32;
 
@@ -48,6 +63,10 @@ public:
     bool ChangeByteOrder() const { return FChangeByteOrder; }
     bool HasBox() const { return FHasBox; }
     std::size_t Offset() const { return FOffset; }
+    // Some header of the last value, its own or a member's, gave it Z, or M. (HasZ and
+    // HasM are those of the last header read.)
+    bool WertHatZ() const { return FWertHatZ; }
+    bool WertHatM() const { return FWertHatM; }
 
 protected:
     void ReadGeometry();
@@ -65,12 +84,26 @@ protected:
     bool FHasBox = false;
 
 private:
+    // One geometry of a kind in Erlaubt (bits 1 << kind); its kind.
+    int32_t ReadGlied(uint32_t Erlaubt);
     const uint8_t* Take(std::size_t n);
     uint32_t ReadWord();
     void ReadPunktliste();
+    // The points of a circular string, as arcs of the part being read.
+    void ReadBoegen();
+    // A ring of a curve polygon, or a compound curve's members: the curves of Erlaubt
+    // joined into the part being read.
+    void ReadKurvenGlieder(int32_t Anzahl, uint32_t Erlaubt);
+    // A ring not read: a point list, or with Kurve a curve of its own header.
+    void UeberspringeRing(bool Kurve);
+    // In a composite after its first member: the member must begin where the part ends.
+    void PruefeAnschluss(double X, double Y) const;
+    void Beginne(std::string_view Geometry, std::size_t Offset, int32_t UserFlag);
     std::size_t PunktBytes() const { return 16u + (FHasZ ? 8u : 0u) + (FHasM ? 8u : 0u); }
 
     int FTiefe = 0;
+    bool FWertHatZ = false;
+    bool FWertHatM = false;
 };
 
 } // namespace qz

@@ -1,8 +1,11 @@
 #include "foundation/io/WKBWriterStruktur.h"
 
 #include "foundation/blob/GMGeometrie.h"
+#include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/Kreisbogen.h"
 #include "foundation/io/LoaderStruktur.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,8 @@ namespace {
 
 constexpr std::size_t kWachstum = 16384;
 constexpr const char* kKeinSpeicher = "Dem WKB-Writer ist der Speicher nicht zugeordnet!";
+// A structure entry of no kind the writer knows.
+constexpr const char* cWKBUngueltigeArt = "ungültiger Geometrietyp";
 
 template <class T> T* Pruefe(T* store) {
     if (!store) throw Exception(kKeinSpeicher);
@@ -249,6 +254,234 @@ void TStrukturToWKB::WritePolyGruppe(int32_t Index) {
     WriteHeader(6);
     WriteInteger(static_cast<int32_t>(aussen.size()));
     for (int32_t i : aussen) WritePolygon(i);
+}
+
+// ---- the structure
+
+TGliedEintrag TStrukturToWKB::GliedEintrag(int32_t Glied) const {
+    return Pruefe(FGliedTab)->Bereich<TGliedEintrag>(Glied, Glied)[0];
+}
+
+int32_t TStrukturToWKB::AlsArt(int32_t Art) const {
+    if (!FBogenAufl) return Art;
+    switch (Art) {
+    case GliedArt::CircularString:
+    case GliedArt::CompoundCurve: return GliedArt::LineString;
+    case GliedArt::CurvePolygon: return GliedArt::Polygon;
+    case GliedArt::MultiCurve: return GliedArt::MultiLineString;
+    case GliedArt::MultiSurface: return GliedArt::MultiPolygon;
+    default: return Art;
+    }
+}
+
+void TStrukturToWKB::WriteStrukturGeometrie(int32_t Glied) {
+    ResetBuf();
+    WriteGlied(Glied);
+}
+
+int32_t TStrukturToWKB::WriteGlied(int32_t Glied) {
+    const TGliedEintrag g = GliedEintrag(Glied);
+    const int32_t art = AlsArt(g.Art);
+    if (GliedArt::IstSammlung(g.Art)) {
+        WriteHeader(art);
+        WriteInteger(g.Anzahl);
+        int32_t naechstes = Glied + 1;
+        for (int32_t i = 0; i < g.Anzahl; ++i) naechstes = WriteGlied(naechstes);
+        return naechstes;
+    }
+    switch (art) {
+    case GliedArt::Point: WritePoint(g.Index); break;
+    case GliedArt::LineString:
+        SetPolylineArray(Pruefe(FPolylineArray));
+        WriteLineString(g.Index);
+        break;
+    case GliedArt::CircularString:
+    case GliedArt::CompoundCurve: {
+        SetPolylineArray(Pruefe(FPolylineArray));
+        const TPolylineArrayLinie l = FPolylineArray->GetLinie(g.Index);
+        Zerlege(l.Anfang, l.Ende, false);
+        WriteKurve(art);
+        break;
+    }
+    case GliedArt::Polygon:
+        SetPolyArray(Pruefe(FPolyArray));
+        WritePolygon(g.Index);
+        break;
+    case GliedArt::CurvePolygon: {
+        const TPolyArray& flaechen = *Pruefe(FPolyArray);
+        SetPolyArray(FPolyArray);
+        WriteHeader(GliedArt::CurvePolygon);
+        std::size_t anzahlPos = FOffset;
+        WriteInteger(0);
+        int32_t anzahl = 0;
+        // Rings as WritePolygon writes them: in the reverse of their stored order.
+        const auto ring = [&](int32_t r) {
+            const TPolyArrayPoly p = flaechen.GetPoly(r);
+            Zerlege(p.Anfang, p.Ende, true);
+            WriteKurve(0);
+            ++anzahl;
+        };
+        ring(g.Index);
+        FuerLochKette(flaechen, g.Index, ring);
+        PutInteger(anzahl, anzahlPos, false);
+        break;
+    }
+    default: throw Exception(cWKBUngueltigeArt);
+    }
+    return Glied + 1;
+}
+
+void TStrukturToWKB::Zerlege(int32_t Anfang, int32_t Ende, bool Rueckwaerts) {
+    FStuecke.clear();
+    const auto vertex = [&](int32_t k) { return FPunktTab->Item<TPunktTabEintrag>(k); };
+    for (int32_t k = Anfang; k < Ende;) {
+        const int32_t d = vertex(k).BogenIndex;
+        Stueck s;
+        s.Von = k;
+        if (d == 0 || !FBogenTab) {
+            int32_t e = k + 1;
+            while (e < Ende && (vertex(e).BogenIndex == 0 || !FBogenTab)) ++e;
+            s.Bis = e;
+        } else {
+            // The vertices in between carry the same arc index; the arc ends at the first
+            // vertex with another.
+            int32_t e = k + 1;
+            while (e < Ende && vertex(e).BogenIndex == d) ++e;
+            s.Bis = e;
+            s.Bogen = true;
+            s.Eintrag = FBogenTab->Item<TBogenEintrag>(d < 0 ? -d : d);
+            // The record's sense is the arc's in the direction of a positive index.
+            s.Richtung = d > 0 ? s.Eintrag.Richtung : -s.Eintrag.Richtung;
+            if (s.Richtung == 0) s.Richtung = d > 0 ? 1 : -1;
+        }
+        FStuecke.push_back(s);
+        k = s.Bis;
+    }
+    if (!Rueckwaerts) return;
+    std::reverse(FStuecke.begin(), FStuecke.end());
+    for (Stueck& s : FStuecke) {
+        std::swap(s.Von, s.Bis);
+        s.Richtung = -s.Richtung;
+    }
+}
+
+bool TStrukturToWKB::IstKreisbogenFolge(std::size_t Von, std::size_t Bis) const {
+    for (std::size_t i = Von; i < Bis; ++i)
+        if (!FStuecke[i].Bogen && std::abs(FStuecke[i].Bis - FStuecke[i].Von) % 2 != 0) return false;
+    return true;
+}
+
+void TStrukturToWKB::WriteVertex(int32_t Vertex) {
+    const TPunktArrayPunkt q = FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(Vertex).PunktIndex);
+    WriteKoordinate(q.Rechts, q.Hoch, q.Z, q.M);
+}
+
+// The midpoint takes the mean height and measure of the arc's ends: the point the arc was
+// read with is not kept.
+void TStrukturToWKB::WriteBogenMitte(const Stueck& Bogen) {
+    const TPunktArrayPunkt a = FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(Bogen.Von).PunktIndex);
+    const TPunktArrayPunkt e = FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(Bogen.Bis).PunktIndex);
+    const Punkt mitte = BogenMitte(Bogen.Eintrag, Bogen.Richtung, {a.Rechts, a.Hoch}, {e.Rechts, e.Hoch});
+    const double m = a.M == cKeinM || e.M == cKeinM ? cKeinM : a.M + (e.M - a.M) / 2.0;
+    WriteKoordinate(mitte.Rechts, mitte.Hoch, a.Z + (e.Z - a.Z) / 2.0, m);
+    ErweitereUmBogen(Bogen);
+}
+
+void TStrukturToWKB::ErweitereUmBogen(const Stueck& Bogen) {
+    const TPunktArrayPunkt a = FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(Bogen.Von).PunktIndex);
+    const TPunktArrayPunkt e = FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(Bogen.Bis).PunktIndex);
+    const Punkt mitte{Bogen.Eintrag.Rechts, Bogen.Eintrag.Hoch};
+    // The sweep counter-clockwise from `von` to `bis`: an arc run clockwise is swept from its end.
+    double von = Richtungswinkel(mitte, {a.Rechts, a.Hoch});
+    double bis = Richtungswinkel(mitte, {e.Rechts, e.Hoch});
+    if (Bogen.Richtung < 0) std::swap(von, bis);
+    if (bis <= von) bis += 360.0;
+    for (double q : {0.0, 90.0, 180.0, 270.0, 360.0, 450.0, 540.0, 630.0}) {
+        if (q <= von || q >= bis) continue;
+        const Punkt p = mitte + PolarOffsetWinkel(Grad(q), Bogen.Eintrag.Radius);
+        if (p.Rechts < FXminE) FXminE = p.Rechts;
+        if (p.Rechts > FXmaxE) FXmaxE = p.Rechts;
+        if (p.Hoch < FYminE) FYminE = p.Hoch;
+        if (p.Hoch > FYmaxE) FYmaxE = p.Hoch;
+    }
+}
+
+int32_t TStrukturToWKB::WriteStueckPunkte(std::size_t Von, std::size_t Bis, bool Zaehlen) {
+    int32_t n = 0;
+    const auto punkt = [&](auto schreibe) {
+        ++n;
+        if (!Zaehlen) schreibe();
+    };
+    punkt([&] { WriteVertex(FStuecke[Von].Von); });
+    for (std::size_t i = Von; i < Bis; ++i) {
+        const Stueck& s = FStuecke[i];
+        if (!s.Bogen) {
+            const int32_t schritt = s.Von <= s.Bis ? 1 : -1;
+            for (int32_t k = s.Von + schritt;; k += schritt) {
+                punkt([&] { WriteVertex(k); });
+                if (k == s.Bis) break;
+            }
+            continue;
+        }
+        // Two half circles that close the circle: its start, the point opposite, the start.
+        if (i + 1 < Bis && FStuecke[i + 1].Bogen) {
+            const Stueck& t = FStuecke[i + 1];
+            const auto xy = [&](int32_t v) {
+                const TPunktArrayPunkt q =
+                    FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(v).PunktIndex);
+                return Punkt{q.Rechts, q.Hoch};
+            };
+            if (xy(t.Bis) == xy(s.Von) &&
+                SindVollkreis(s.Eintrag, s.Richtung, t.Eintrag, t.Richtung, xy(s.Von), xy(s.Bis))) {
+                punkt([&] {
+                    WriteVertex(s.Bis);
+                    ErweitereUmBogen(s);
+                });
+                punkt([&] {
+                    WriteVertex(t.Bis);
+                    ErweitereUmBogen(t);
+                });
+                ++i;
+                continue;
+            }
+        }
+        punkt([&] { WriteBogenMitte(s); });
+        punkt([&] { WriteVertex(s.Bis); });
+    }
+    return n;
+}
+
+void TStrukturToWKB::WriteKurve(int32_t Art) {
+    bool boegen = false, geraden = false;
+    for (const Stueck& s : FStuecke) (s.Bogen ? boegen : geraden) = true;
+    const bool kreisbogen = !FStuecke.empty() && IstKreisbogenFolge(0, FStuecke.size());
+    if (Art == 0)
+        Art = !boegen                  ? GliedArt::LineString
+              : !geraden && kreisbogen ? GliedArt::CircularString
+                                       : GliedArt::CompoundCurve;
+    if (Art == GliedArt::CircularString && !FStuecke.empty() && !kreisbogen) Art = GliedArt::CompoundCurve;
+    if (Art == GliedArt::LineString && boegen) Art = GliedArt::CompoundCurve;
+    WriteHeader(Art);
+    if (FStuecke.empty()) return WriteInteger(0);
+    if (Art != GliedArt::CompoundCurve) {
+        WriteInteger(WriteStueckPunkte(0, FStuecke.size(), true));
+        WriteStueckPunkte(0, FStuecke.size(), false);
+        return;
+    }
+    // A compound curve: each run of straight lines a line string, each run of arcs a
+    // circular string.
+    int32_t glieder = 0;
+    for (std::size_t i = 0; i < FStuecke.size(); ++i)
+        if (i == 0 || FStuecke[i].Bogen != FStuecke[i - 1].Bogen) ++glieder;
+    WriteInteger(glieder);
+    for (std::size_t i = 0; i < FStuecke.size();) {
+        std::size_t j = i + 1;
+        while (j < FStuecke.size() && FStuecke[j].Bogen == FStuecke[i].Bogen) ++j;
+        WriteHeader(FStuecke[i].Bogen ? GliedArt::CircularString : GliedArt::LineString);
+        WriteInteger(WriteStueckPunkte(i, j, true));
+        WriteStueckPunkte(i, j, false);
+        i = j;
+    }
 }
 
 void TStrukturToWKB::WritePunktGeometrie(int32_t Index) {

@@ -6,6 +6,14 @@
 //
 // The buffer grows in steps of at least 16384 bytes and stays allocated across
 // geometries: ResetBuf only starts the next geometry at offset 0.
+//
+// Where the stores keep the structure of what they hold (GliedTab), a geometry is written
+// as that structure gives it: each kind as read, multi-geometries of one member, the
+// members of a collection in their order, and curves as curves: arcs as circular strings
+// (a full circle as its start, the point opposite and the start again; the point on each
+// other arc is its midpoint), composite lines as compound curves, areas with arcs as
+// curve polygons. With BogenAufl, curves are written as the lines and areas of their
+// vertices. The envelope takes the whole of each arc.
 #include "foundation/io/WriterStruktur.h"
 #include "platform/ole/Variant.h"
 
@@ -37,6 +45,12 @@ public:
     void WritePunktGeometrie(int32_t Index);
     void WritePolylineGeometrie(int32_t Index);
     void WritePolyGeometrie(int32_t Index);
+    // Structure entry Glied with its members, as a new geometry (ResetBuf).
+    void WriteStrukturGeometrie(int32_t Glied);
+    // The kind entry Glied is written as: its own, or with BogenAufl its linear kind.
+    int32_t SchreibArt(int32_t Glied) const { return AlsArt(GliedEintrag(Glied).Art); }
+    // The kind a geometry of kind Art is written as.
+    int32_t AlsArt(int32_t Art) const;
 
     // The bytes written; the variant is empty when nothing was written.
     ole::Variant GetBufAsVariant() const;
@@ -77,6 +91,9 @@ protected:
     void WritePunktGruppe(int32_t Index);
     void WritePolylineGruppe(int32_t Index);
     void WritePolyGruppe(int32_t Index);
+    // Structure entry Glied with its members, without ResetBuf; answers the entry after them.
+    int32_t WriteGlied(int32_t Glied);
+    TGliedEintrag GliedEintrag(int32_t Glied) const;
 
     std::string FGeometry;
     std::size_t FOffset = 0;
@@ -102,6 +119,31 @@ private:
     char* SchreibeKoordinate(char* p, double X, double Y, double Z, double M);
     // The vertex records Von to Bis of the vertex table, in that direction.
     void WriteVertices(int32_t Von, int32_t Bis);
+
+    // A run of vertices of one kind: straight lines, or one arc, Von to Bis in the
+    // direction written.
+    struct Stueck {
+        bool Bogen = false;
+        int32_t Von = 0;
+        int32_t Bis = 0;
+        TBogenEintrag Eintrag;
+        int Richtung = 1; // of the arc in the direction written
+    };
+    // The pieces of vertex records Anfang..Ende, in the reverse order with Rueckwaerts.
+    void Zerlege(int32_t Anfang, int32_t Ende, bool Rueckwaerts);
+    // The curve of the pieces: a line string, circular string or compound curve (Art 0
+    // chooses by the pieces).
+    void WriteKurve(int32_t Art);
+    // The points of pieces Von..Bis - 1 as one line or circular string gives them; with
+    // Zaehlen only their number.
+    int32_t WriteStueckPunkte(std::size_t Von, std::size_t Bis, bool Zaehlen);
+    bool IstKreisbogenFolge(std::size_t Von, std::size_t Bis) const;
+    void WriteVertex(int32_t Vertex);
+    void WriteBogenMitte(const Stueck& Bogen);
+    // The envelope widened by the parts of the arc beyond its ends.
+    void ErweitereUmBogen(const Stueck& Bogen);
+
+    std::vector<Stueck> FStuecke;
 };
 
 } // namespace qz

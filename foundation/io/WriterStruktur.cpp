@@ -30,6 +30,7 @@ void TWriterStruktur::Attach(TGeometrieSpeicher& Speicher) {
     FOrientedPointTab = &Speicher.OrientedPointTab;
     FTextTab = &Speicher.TextTab;
     FRasterTab = &Speicher.RasterTab;
+    FGliedTab = &Speicher.GliedTab;
 }
 
 void TWriterStruktur::SetPolyArray(TPolyArray* Value) {

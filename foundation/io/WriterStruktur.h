@@ -46,6 +46,9 @@ public:
     TArray* PunktTab() const { return FPunktTab; }
     TArray* BogenTab() const { return FBogenTab; }
     TArrayWithString* RasterTab() const { return FRasterTab; }
+    // The structure of the geometries in the stores (TGliedEintrag), when kept.
+    TArray* GliedTab() const { return FGliedTab; }
+    void SetGliedTab(TArray* v) { FGliedTab = v; }
 
     bool BogenAufl() const { return FBogenAufl; }
     void SetBogenAufl(bool v) { FBogenAufl = v; }
@@ -92,6 +95,7 @@ protected:
     TArray* FPunktTab = nullptr;
     TArray* FBogenTab = nullptr;
     TArrayWithString* FRasterTab = nullptr;
+    TArray* FGliedTab = nullptr;
     bool FBogenAufl = false;
     bool FWriteZ = false;
     bool FWriteM = false;

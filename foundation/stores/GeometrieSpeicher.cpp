@@ -2,6 +2,13 @@
 
 namespace qz {
 
+bool StrukturHatTeil(const TArray& GliedTab) {
+    if (GliedTab.NumItems() == 0) return false;
+    for (const TGliedEintrag& g : GliedTab.Bereich<TGliedEintrag>(1, GliedTab.NumItems()))
+        if (!GliedArt::IstSammlung(g.Art)) return true;
+    return false;
+}
+
 TGeometrieSpeicher::TGeometrieSpeicher()
     : TGeometrieSpeicher(
           std::make_unique<TPunktArrayohneIndex>(int32_t(sizeof(TPunktArrayPunkt)), 5000, 0.0001), 5000,
@@ -32,6 +39,7 @@ void TGeometrieSpeicher::Clear() {
     OrientedPointTab.Clear();
     TextTab.Clear();
     RasterTab.Clear();
+    GliedTab.Clear();
 }
 
 } // namespace qz

@@ -1,6 +1,7 @@
 #pragma once
 // The stores and side tables a loaded geometry lives in: the point store, the area and
-// polyline stores over it, and the arc, oriented-point, text and raster tables. They
+// polyline stores over it, the arc, oriented-point, text and raster tables, and the
+// structure of the geometries loaded (their kinds and the members of collections). They
 // are wired to each other once, emptied for every value, and handed to a loader or a
 // writer as one (their Attach).
 #include "foundation/arrays/TArray.h"
@@ -14,6 +15,10 @@
 #include <memory>
 
 namespace qz {
+
+// The structure table (TGliedEintrag) holds a geometry with a part: a point, a line or an
+// area, not only collections without members.
+bool StrukturHatTeil(const TArray& GliedTab);
 
 class TGeometrieSpeicher {
 public:
@@ -43,6 +48,7 @@ public:
     TArray OrientedPointTab{sizeof(TOrientedPointEintrag), 5};
     TArrayWithString TextTab{sizeof(TTextEintrag), 5};
     TArrayWithString RasterTab{sizeof(TRasterEintrag), 5};
+    TArray GliedTab{sizeof(TGliedEintrag), 5};
     TPolylineArray PolylineArray;
     TPolyArray PolyArray;
 };

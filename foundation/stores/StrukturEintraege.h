@@ -47,4 +47,45 @@ struct TRasterEintrag {
 };
 static_assert(sizeof(TRasterEintrag) == 152);
 
+// The kinds of TGliedEintrag: the geometry kinds of ISO well-known binary, which every
+// storage format's kinds map to.
+namespace GliedArt {
+inline constexpr int32_t Point = 1;
+inline constexpr int32_t LineString = 2;
+inline constexpr int32_t Polygon = 3;
+inline constexpr int32_t MultiPoint = 4;
+inline constexpr int32_t MultiLineString = 5;
+inline constexpr int32_t MultiPolygon = 6;
+inline constexpr int32_t GeometryCollection = 7;
+inline constexpr int32_t CircularString = 8;
+inline constexpr int32_t CompoundCurve = 9;
+inline constexpr int32_t CurvePolygon = 10;
+inline constexpr int32_t MultiCurve = 11;
+inline constexpr int32_t MultiSurface = 12;
+
+// A kind whose parts are other geometries: the multi kinds and the collection.
+constexpr bool IstSammlung(int32_t Art) {
+    return (Art >= MultiPoint && Art <= GeometryCollection) || Art == MultiCurve || Art == MultiSurface;
+}
+// A line (its part is a polyline) or an area (an outer ring with its holes).
+constexpr bool IstLinie(int32_t Art) {
+    return Art == LineString || Art == CircularString || Art == CompoundCurve;
+}
+constexpr bool IstFlaeche(int32_t Art) {
+    return Art == Polygon || Art == CurvePolygon;
+}
+} // namespace GliedArt
+
+// One entry of `GliedTab`: the structure of a loaded geometry, which the stores alone do
+// not keep (a multi-geometry of one member, the order of the members of a collection, a
+// compound curve beside a circular string). Entries come in the order the geometry lists
+// its parts, a collection before its members, each at its own depth.
+struct TGliedEintrag {
+    int32_t Art = 0;    // GliedArt
+    int32_t Anzahl = 0; // a collection: its direct members, the entries that follow it
+    int32_t Index = 0;  // any other kind: its point, polyline, or outer ring with its holes
+    int32_t UserFlag = -1;
+};
+static_assert(sizeof(TGliedEintrag) == 16);
+
 } // namespace qz

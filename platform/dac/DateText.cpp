@@ -51,6 +51,9 @@ bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms) {
 }
 
 double ToOle(int64_t days, int64_t ms) {
+    // A leap second (23:59:60) ends in the next day, on either side of the epoch.
+    days += ms / kMsPerDay;
+    ms %= kMsPerDay;
     // Before the epoch the time of day still counts forwards, away from zero.
     const double frac = static_cast<double>(ms) / kMsPerDay;
     const double d = static_cast<double>(days);
@@ -79,6 +82,8 @@ bool ParseDateText(std::string_view s, double& oleDate) {
         if ((s[10] != 'T' && s[10] != ' ') || !ParseTime(s, 11, ms)) return false;
     }
     const int64_t days = rtl::DaysFromCivil(y, m, d) - kOleEpochFromUnix;
+    // A leap second on the last day of year 9999 ends beyond the dates this form can write.
+    if (days + ms / kMsPerDay > rtl::DaysFromCivil(9999, 12, 31) - kOleEpochFromUnix) return false;
     oleDate = ToOle(days, ms);
     return true;
 }

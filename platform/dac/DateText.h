@@ -9,7 +9,8 @@
 namespace qz::dac {
 
 // Accepts "YYYY-MM-DD", optionally followed by "T" or " " and "HH:MM[:SS[.fff]]" and an
-// optional "Z"; or a time alone "HH:MM[:SS[.fff]]". False on anything else.
+// optional "Z"; or a time alone "HH:MM[:SS[.fff]]". A leap second (":60") ends in the next
+// day. False on anything else, and for a day after 9999-12-31.
 bool ParseDateText(std::string_view text, double& oleDate);
 // Date: "YYYY-MM-DD"; Time: "HH:MM:SS" (".fff" when there are milliseconds);
 // DateTime: "YYYY-MM-DDTHH:MM:SS.fffZ" (the GeoPackage form).

@@ -159,21 +159,41 @@ std::string ServerDirectory::CreateDatabase(std::string_view server, std::string
     return folder + "/" + (found.empty() ? EncodeServerName(database) + std::string(kDatabaseSuffix) : found);
 }
 
-std::string ServerDirectory::SchemaFile(std::string_view databaseFile, std::string_view schema) {
-    return std::string(databaseFile) + "." + EncodeServerName(schema);
-}
+namespace {
 
-std::vector<std::string> ServerDirectory::Schemas(std::string_view databaseFile) {
+// The schema files beside a database file, in name order: their paths and the schemas' names.
+void SchemaNames(std::string_view databaseFile, std::vector<std::string>& paths,
+                 std::vector<std::string>& schemas) {
     const fs::path file{std::string(databaseFile)};
     const std::string prefix = file.filename().string() + ".";
-    std::vector<std::string> schemas;
     const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
     for (const std::string& name : Entries(folder, false)) {
         if (!name.starts_with(prefix)) continue;
         const std::string_view rest = std::string_view(name).substr(prefix.size());
-        if (!rest.empty() && rest.find_first_of(".-") == std::string_view::npos)
-            schemas.push_back(DecodeServerName(rest));
+        if (rest.empty() || rest.find_first_of(".-") != std::string_view::npos) continue;
+        paths.push_back(std::string(databaseFile) + "." + std::string(rest));
+        schemas.push_back(DecodeServerName(rest));
     }
+}
+
+} // namespace
+
+std::string ServerDirectory::SchemaFile(std::string_view databaseFile, std::string_view schema) {
+    const std::string own = std::string(databaseFile) + "." + EncodeServerName(schema);
+    // A file whose name spells the schema with other escapes ("%2d" for "-") is its file too,
+    // as Schemas lists it; the name this encoding gives comes first.
+    std::error_code ec;
+    if (fs::exists(own, ec)) return own;
+    std::vector<std::string> paths, schemas;
+    SchemaNames(databaseFile, paths, schemas);
+    for (std::size_t i = 0; i < schemas.size(); ++i)
+        if (schemas[i] == schema) return paths[i];
+    return own;
+}
+
+std::vector<std::string> ServerDirectory::Schemas(std::string_view databaseFile) {
+    std::vector<std::string> paths, schemas;
+    SchemaNames(databaseFile, paths, schemas);
     return schemas;
 }
 

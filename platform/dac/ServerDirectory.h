@@ -45,7 +45,8 @@ public:
     // existing database of that name (in any letter case) keeps its file.
     std::string CreateDatabase(std::string_view server, std::string_view database) const;
 
-    // The file of a schema beside a database file, and the schemas that have one.
+    // The file of a schema beside a database file (an existing one that spells the name with
+    // other escapes, else the name's encoding), and the schemas that have one.
     static std::string SchemaFile(std::string_view databaseFile, std::string_view schema);
     static std::vector<std::string> Schemas(std::string_view databaseFile);
 

@@ -46,9 +46,13 @@ GEOSContextHandle_t Context() {
 }
 
 // A value made from text carries this mark before its SRID and WKB; no stored value of
-// the server's serialisation starts so (its fifth byte, the version, is 1 or 2).
+// the server's serialisation starts so (its fifth byte, the version, is 1 or 2). It is
+// believed only with the subtype the text function gives its result, which SQLite never
+// stores: a stored value that starts with the mark is read as any other, so GEOS's WKB
+// reader, which bounds no nesting, never sees bytes from a table.
 constexpr char kMark[] = "QZWKB";
 constexpr std::size_t kMarkBytes = 5;
+constexpr unsigned int kMarkSubtype = 'Q';
 
 struct Geometry {
     GEOSGeometry* g = nullptr;
@@ -85,7 +89,8 @@ std::unique_ptr<Geometry> Decode(sqlite3_value* v) {
         throw std::runtime_error("a spatial method needs a geometry value");
     const auto* data = static_cast<const uint8_t*>(sqlite3_value_blob(v));
     const auto size = static_cast<std::size_t>(sqlite3_value_bytes(v));
-    if (size >= kMarkBytes + 4 && std::memcmp(data, kMark, kMarkBytes) == 0) {
+    if (sqlite3_value_subtype(v) == kMarkSubtype && size >= kMarkBytes + 4 &&
+        std::memcmp(data, kMark, kMarkBytes) == 0) {
         int32_t srid = 0;
         std::memcpy(&srid, data + kMarkBytes, 4);
         return FromWkb(data + kMarkBytes + 4, size - kMarkBytes - 4, srid);
@@ -128,6 +133,7 @@ void FromText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     value.append(reinterpret_cast<const char*>(wkb), size);
     GEOSFree_r(c, wkb);
     sqlite3_result_blob64(ctx, value.data(), value.size(), SQLITE_TRANSIENT);
+    sqlite3_result_subtype(ctx, kMarkSubtype);
 }
 
 enum class Op { Intersects, Within, Contains, Crosses, Disjoint, Equals, Overlaps, Touches, Filter };
@@ -288,8 +294,8 @@ void RegisterSpatialFunctions(sqlite3* db) {
         {"qz_st_filter", &Predicate<Op::Filter>},         {"qz_geometry_fromtext", &FromText},
     };
     for (const Registration& r : kFunctions)
-        sqlite3_create_function_v2(db, r.name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, r.function,
-                                   nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, r.name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_SUBTYPE,
+                                   nullptr, r.function, nullptr, nullptr, nullptr);
 }
 
 } // namespace qz::dac

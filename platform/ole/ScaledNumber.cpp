@@ -120,12 +120,34 @@ bool ScaledNumber::ToInteger(Int128 lo, Int128 hi, Int128& out) const {
 }
 
 double ScaledNumber::ToDouble() const {
-    long double v = static_cast<long double>(magnitude);
-    if (scale > 0)
-        v /= std::pow(10.0L, scale);
-    else if (scale < 0)
-        v *= std::pow(10.0L, -scale);
-    return static_cast<double>(negative ? -v : v);
+    // The nearest double of the value, whatever trailing zeros the scale keeps. Digits that a
+    // double holds exactly, scaled by a power of ten it holds exactly, round once, in the
+    // multiplication or division.
+    static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kExactPower = 22;
+    if (magnitude < (UInt128(1) << 53) && scale >= -kExactPower && scale <= kExactPower) {
+        const double digits = static_cast<double>(magnitude);
+        const double v = scale >= 0 ? digits / kExactPowers[scale] : digits * kExactPowers[-scale];
+        return negative ? -v : v;
+    }
+    // Otherwise the digits and the exponent as text, which the standard library reads to the
+    // nearest double.
+    char text[64];
+    char* p = text + 40;
+    UInt128 m = magnitude;
+    do {
+        *--p = char('0' + int(m % 10));
+        m /= 10;
+    } while (m);
+    char* const first = p;
+    p = text + 40;
+    *p++ = 'e';
+    p = std::to_chars(p, text + sizeof text, -scale).ptr;
+    double v = 0;
+    if (std::from_chars(first, p, v).ec == std::errc::result_out_of_range) v = scale < 0 ? HUGE_VAL : 0.0;
+    return negative ? -v : v;
 }
 
 bool ScaledNumber::ToDecimal(DECIMAL& out) const {

@@ -99,12 +99,49 @@ bool ParseTimePart(std::string_view s, const rtl::TFormatSettings& fs, int& h, i
     return h < 24 && n < 60 && sec < 60;
 }
 
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view what) {
+    if (pos + what.size() > s.size()) return false;
+    for (std::size_t i = 0; i < what.size(); ++i)
+        if (Lower(s[pos + i]) != Lower(what[i])) return false;
+    return true;
+}
+
+// The texts of the settings for the morning and the afternoon ("AM", "PM" when they have none).
+std::string_view AmText(const rtl::TFormatSettings& fs) {
+    if (fs.TimeAMString.empty()) return "AM";
+    return fs.TimeAMString;
+}
+std::string_view PmText(const rtl::TFormatSettings& fs) {
+    if (fs.TimePMString.empty()) return "PM";
+    return fs.TimePMString;
+}
+
+// A time may end in the morning's or the afternoon's text, in any letter case, which makes its
+// hours count from 1 to 12: -1 for none, 0 morning, 1 afternoon; the text and the blanks before
+// it are taken off `s`.
+int TakeDesignator(std::string_view& s, const rtl::TFormatSettings& fs) {
+    for (int pm = 0; pm < 2; ++pm) {
+        const std::string_view d = pm ? PmText(fs) : AmText(fs);
+        if (s.size() > d.size() && StartsWithNoCase(s, s.size() - d.size(), d)) {
+            s = Trim(s.substr(0, s.size() - d.size()));
+            return pm;
+        }
+    }
+    return -1;
+}
+
 bool LooksLikeTime(std::string_view s, const rtl::TFormatSettings& fs) {
     return s.find(fs.TimeSeparator) != std::string_view::npos || s.find(':') != std::string_view::npos;
 }
 
 // Applies a date or time format: runs of d, M, y, h, m, s become numbers, '/' and ':'
-// the separators of the settings, quoted text is copied, everything else literally.
+// the separators of the settings, quoted text is copied, everything else literally. A
+// designator ("AMPM" for the settings' texts, "AM/PM" and "A/P" in the letter case written)
+// makes the hours count from 1 to 12.
 std::string ApplyFormat(const std::string& format, const DateParts& p, const rtl::TFormatSettings& fs) {
     std::string out;
     const auto number = [&](int v, int width) {
@@ -112,8 +149,25 @@ std::string ApplyFormat(const std::string& format, const DateParts& p, const rtl
         if (int(t.size()) < width) t.insert(0, std::size_t(width) - t.size(), '0');
         out += t;
     };
+    const bool twelve = rtl::UsesTwelveHours(format);
+    const bool afternoon = p.hour >= 12;
     for (std::size_t i = 0; i < format.size();) {
         const char c = format[i];
+        if (StartsWithNoCase(format, i, "ampm")) {
+            out += afternoon ? PmText(fs) : AmText(fs);
+            i += 4;
+            continue;
+        }
+        if (StartsWithNoCase(format, i, "am/pm")) {
+            out += afternoon ? (c == 'A' ? "PM" : "pm") : format.substr(i, 2);
+            i += 5;
+            continue;
+        }
+        if (StartsWithNoCase(format, i, "a/p")) {
+            out += afternoon ? (c == 'A' ? "P" : "p") : format.substr(i, 1);
+            i += 3;
+            continue;
+        }
         std::size_t run = 1;
         while (i + run < format.size() && format[i + run] == c) ++run;
         switch (c) {
@@ -121,7 +175,7 @@ std::string ApplyFormat(const std::string& format, const DateParts& p, const rtl
         case 'M': number(p.month, run >= 2 ? 2 : 1); break;
         case 'y': run <= 2 ? number(p.year % 100, 2) : number(p.year, 4); break;
         case 'h':
-        case 'H': number(p.hour, run >= 2 ? 2 : 1); break;
+        case 'H': number(twelve ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour, run >= 2 ? 2 : 1); break;
         case 'm':
         case 'n': number(p.minute, run >= 2 ? 2 : 1); break;
         case 's': number(p.second, run >= 2 ? 2 : 1); break;
@@ -243,6 +297,7 @@ bool PartsFromDate(DATE d, DateParts& p) {
 
 bool ParseDate(std::string_view text, const rtl::TFormatSettings& fs, DATE& out) {
     std::string_view s = Trim(text);
+    const int pm = TakeDesignator(s, fs);
     if (s.empty()) return false;
     std::string_view datePart, timePart;
     const std::size_t blank = s.find_first_of(" \t");
@@ -259,6 +314,10 @@ bool ParseDate(std::string_view text, const rtl::TFormatSettings& fs, DATE& out)
     int y = 1899, m = 12, d = 30, h = 0, n = 0, sec = 0;
     if (!datePart.empty() && !ParseDatePart(datePart, fs, y, m, d)) return false;
     if (!timePart.empty() && !ParseTimePart(timePart, fs, h, n, sec)) return false;
+    if (pm >= 0) {
+        if (timePart.empty() || h < 1 || h > 12) return false;
+        h = h % 12 + (pm ? 12 : 0);
+    }
     return DateFromParts(y, m, d, h, n, sec, out);
 }
 

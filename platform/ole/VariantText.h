@@ -20,13 +20,15 @@ struct ParsedNumber {
 bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNumber& out);
 
 // A date in the order of the short date format (or year first when the first field has
-// four digits), a time (hours, minutes, optional seconds), or both separated by blanks.
+// four digits), a time (hours, minutes, optional seconds, and the settings' morning or
+// afternoon text for hours from 1 to 12), or both separated by blanks.
 bool ParseDate(std::string_view text, const rtl::TFormatSettings& fs, DATE& out);
 
 // Up to `significantDigits` digits; an exponent ("1E+20") where %G would use one.
 std::string FormatDouble(double v, int significantDigits, const rtl::TFormatSettings& fs);
 std::string FormatScaled(const ScaledNumber& n, const rtl::TFormatSettings& fs);
-// Short date, long time; only the time when the day is 1899-12-30, only the date when the time is 0.
+// Short date, long time (hours from 1 to 12 when the format has a morning/afternoon designator);
+// only the time when the day is 1899-12-30, only the date when the time is 0.
 // False when the value lies outside the years 100..9999.
 bool FormatDate(DATE d, const rtl::TFormatSettings& fs, std::string& out);
 

@@ -43,20 +43,6 @@ bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view what
     return true;
 }
 
-bool UsesTwelveHours(std::string_view f) {
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] == '"' || f[i] == '\'') {
-            const std::size_t end = f.find(f[i], i + 1);
-            if (end == std::string_view::npos) return false;
-            i = end;
-        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") ||
-                   StartsWithNoCase(f, i, "ampm")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class Formatter {
 public:
     Formatter(TDateTime value, const TFormatSettings& fs) : fs_(fs) {
@@ -198,6 +184,20 @@ std::string DateOrder(const TFormatSettings& fs) {
 }
 
 } // namespace
+
+bool UsesTwelveHours(std::string_view f) {
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f[i] == '"' || f[i] == '\'') {
+            const std::size_t end = f.find(f[i], i + 1);
+            if (end == std::string_view::npos) return false;
+            i = end;
+        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") ||
+                   StartsWithNoCase(f, i, "ampm")) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
 int64_t DaysFromCivil(int64_t y, int m, int d) {

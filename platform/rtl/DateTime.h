@@ -47,6 +47,8 @@ TDateTime Now();
 TDateTime Date();
 TDateTime Time();
 
+// The format holds a morning/afternoon designator (am/pm, a/p, ampm) outside its quoted texts.
+bool UsesTwelveHours(std::string_view format);
 std::string FormatDateTime(std::string_view format, TDateTime value,
                            const TFormatSettings& fs = FormatSettings());
 std::string DateToStr(TDateTime value, const TFormatSettings& fs = FormatSettings());

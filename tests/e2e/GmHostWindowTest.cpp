@@ -95,9 +95,9 @@ TEST_P(GmHostWindowTest, BboxKeepsWhatGDALsSpatialFilterKeeps) {
     }
 }
 
-// Values made to mislead: without a window a bad one is the read's clear error, under one it
-// meets nothing; the good ones after them read, with and without a WHERE.
-TEST_P(GmHostWindowTest, MisleadingValuesAreAnErrorWithoutAWindowAndNoMatchWithOne) {
+// Values made to mislead: without a window a bad one reads as no geometry with its reason,
+// under one it meets nothing; the good ones after them read, with and without a WHERE.
+TEST_P(GmHostWindowTest, MisleadingValuesAreNamedWithoutAWindowAndMatchNothingWithOne) {
     const std::string gpkg = folder_.Dir() + "misleading.gpkg";
     WriteMisleadingFile(folder_, gpkg, WithRTree());
     const std::string before = ReadBytes(gpkg);
@@ -115,7 +115,12 @@ TEST_P(GmHostWindowTest, MisleadingValuesAreAnErrorWithoutAWindowAndNoMatchWithO
         const std::string where = " --where \"name = '" + row.name + "'\"";
         if (row.name.starts_with("bad_")) {
             SCOPED_TRACE(row.name);
-            EXPECT_THAT(HostNames(gpkg, "parcels", where, 1), HasSubstr("record 1: "));
+            // The record reads without its geometry, the reason named beside record and field.
+            const CommandResult r = RunGmHost("read " + ShellQuote(gpkg) + " parcels --format csv" + where);
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_THAT(r.output, HasSubstr("warning: record 1, field geom: "));
+            EXPECT_THAT(r.output, HasSubstr("\n," + row.name + "\n"));
+            EXPECT_THAT(r.output, Not(HasSubstr("Sanitizer")));
             EXPECT_EQ(HostNames(gpkg, "parcels", "--bbox -1e9 -1e9 1e9 1e9" + where), "");
         }
     }

@@ -22,3 +22,13 @@ if(TARGET mainjob_stop_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+
+# GeoPackages of other writers (keys of several columns or none, views, values of another
+# type than their column's, long names, BLOB columns) read through gmhost beside GDAL.
+qz_gtest(foreign_geopackages_e2e_test SOURCES ForeignGeoPackagesTest.cpp LIBS SQLite::SQLite3)
+if(TARGET foreign_geopackages_e2e_test)
+  add_dependencies(foreign_geopackages_e2e_test QZGDO gmhost)
+  target_compile_definitions(foreign_geopackages_e2e_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>")
+endif()

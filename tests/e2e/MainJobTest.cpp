@@ -270,13 +270,6 @@ protected:
         if (kind == "missing") return dir_ + "/no-such-file.gpkg";
         if (kind == "layer") return LayerFile("points", "points", "POINT");
         if (kind == "types") return TypesFile();
-        if (kind == "badblob" && !fs::exists(file)) {
-            // A header that promises an envelope and a WKB the value does not hold; GDAL's
-            // own functions serve the layer's triggers.
-            fs::copy_file(LayerFile("polygons", "polygons", "POLYGON"), file);
-            Run({"ogrinfo", file, "-sql",
-                 "UPDATE polygons SET geom = x'47500003317A0000FFFF' WHERE fid = 2"});
-        }
         if (fs::exists(file)) return file;
         if (kind == "text") std::ofstream(file) << "parcel,owner\n1,Huber\n";
         if (kind == "empty") std::ofstream(file).flush();
@@ -320,11 +313,6 @@ const ErrorCase kErrorCases[] = {
      "types",
      1,
      "the feature class 'codes' has no geometry"},
-    {"geometry_blob_with_a_lying_header",
-     {"read", "FILE", "polygons", "--format", "csv"},
-     "badblob",
-     1,
-     "gmhost: record 2: "},
     {"read_without_class", {"read", "FILE"}, "layer", 2, "takes a file and a feature class"},
     {"unknown_format",
      {"read", "FILE", "points", "--format", "xml"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,9 +34,11 @@ std::set<std::string> DeclaredTargets() {
     return targets;
 }
 
-// What the script's seed lookup answers for each target ("" for none).
-std::map<std::string, std::string> SeedFolders(const std::set<std::string>& targets) {
-    std::string command = "cd '" + std::string(QZ_SOURCE_DIR) + "' && bash -c 'source scripts/fuzz.sh";
+// What the script's seed lookup answers for each target ("" for none), asked in the tree at root.
+std::map<std::string, std::string> SeedFolders(const std::set<std::string>& targets,
+                                               const fs::path& root = QZ_SOURCE_DIR) {
+    std::string command = "cd '" + root.string() + "' && bash -c 'source \"" + std::string(QZ_SOURCE_DIR) +
+                          "/scripts/fuzz.sh\"";
     for (const std::string& t : targets) command += " && echo \"" + t + "=$(fuzz_seeds " + t + ")\"";
     command += "'";
     std::map<std::string, std::string> folders;
@@ -66,7 +69,7 @@ const SeedCase kSeeds[] = {
     {"AFolderPerTarget", "geometry_blob_fuzz", "fuzz/blob/corpus/geometry_blob_fuzz"},
     {"SeveralTargetsInOneFolder", "wkbloader_fuzz", "fuzz/formats/corpus/wkbloader_fuzz"},
     {"GeoPackageSeeds", "gpgeometry_fuzz", "fuzz/gpgeometry/corpus/gpgeometry_fuzz"},
-    {"NoSeeds", "worldfile_fuzz", ""},
+    {"SeedsInTheFolderCorpus", "headerfile_fuzz", "fuzz/headerfile/corpus"},
     {"NoSuchTarget", "no_such_fuzz", ""},
 };
 
@@ -81,6 +84,20 @@ TEST_P(FuzzSeedsTest, TheScriptFindsTheSeeds) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzSeedsTest, ::testing::ValuesIn(kSeeds),
                          [](const auto& fall) { return std::string(fall.param.name); });
+
+// A tree of its own: a declared target whose folder holds no seed file gets none, also when
+// its folder has an empty corpus folder.
+TEST(FuzzSeeds, ATargetWithoutSeedFilesGetsNone) {
+    char pattern[] = "/tmp/qz-fuzz-seeds-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path root(pattern);
+    fs::create_directories(root / "fuzz" / "bare" / "corpus");
+    std::ofstream(root / "fuzz" / "bare" / "CMakeLists.txt") << "qz_fuzzer(bare_fuzz\n  SOURCES Bare.cpp)\n";
+    const auto folders = SeedFolders({"bare_fuzz"}, root);
+    fs::remove_all(root);
+    ASSERT_EQ(folders.count("bare_fuzz"), 1u) << "fuzz_seeds did not answer";
+    EXPECT_EQ(folders.at("bare_fuzz"), "");
+}
 
 TEST(FuzzSeeds, EverySeedFileFeedsADeclaredTarget) {
     std::set<std::string> used;

@@ -32,13 +32,6 @@ constexpr int kWrongCommandLine = 2;
 
 using EScriptError = EFormScriptError;
 
-struct AnswerScript {
-    std::string file;
-    std::vector<FormStep> steps;
-    TFormBlocks modal;
-    std::vector<std::string> answers;
-};
-
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return {};
@@ -58,6 +51,8 @@ std::pair<std::string, std::string> Split(const std::string& line) {
     if (blank == std::string::npos) return {line, {}};
     return {line.substr(0, blank), Trim(line.substr(blank + 1))};
 }
+
+} // namespace
 
 AnswerScript ParseAnswers(const std::string& text, const std::string& file) {
     AnswerScript script;
@@ -97,6 +92,8 @@ AnswerScript ParseAnswers(const std::string& text, const std::string& file) {
     if (caption) throw EScriptError(file + ": modal \"" + *caption + "\" has no end");
     return script;
 }
+
+namespace {
 
 // Plays the script on the page, the modal blocks on the forms they name, the answers on the
 // boxes in their order.

@@ -12,10 +12,24 @@
 // never stands on the command line or in the script. Lines starting with '#' are comments.
 // --edit names a file with the lines `Location <value>` and `ConnectInfo <value>` (values may
 // be `env:NAME` too) of the connection to edit.
+#include "tools/gmhost/FormScript.h"
+
 #include <string>
 #include <vector>
 
 namespace qz::gmhost {
+
+// A script of --answers or --query: the steps on the page, the modal blocks by caption and
+// the message boxes' answers in their order.
+struct AnswerScript {
+    std::string file;
+    std::vector<FormStep> steps;
+    TFormBlocks modal;
+    std::vector<std::string> answers;
+};
+
+// The script of a text; EFormScriptError naming the file (and the line) for what it cannot read.
+AnswerScript ParseAnswers(const std::string& text, const std::string& file);
 
 // 0 done, 1 the page stayed invalid or a call failed, 2 a wrong command line or script.
 int RunConnect(const std::vector<std::string>& args);

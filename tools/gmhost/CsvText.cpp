@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
@@ -53,6 +54,19 @@ bool LooksNumeric(std::string_view s) {
     return i == s.size();
 }
 
+std::string TextOf(const VARIANT& v);
+
+// A value that is no value of the field's type is refused, never printed as 0.
+[[noreturn]] void NoNumber(const VARIANT& v) {
+    std::string shown;
+    try {
+        shown = "'" + TextOf(v) + "'";
+    } catch (const std::runtime_error&) {
+        shown = "a value of variant type " + std::to_string(v.vt);
+    }
+    throw std::runtime_error(shown + " is no number");
+}
+
 long long IntegerOf(const VARIANT& v) {
     switch (v.vt) {
     case VT_BOOL: return v.boolVal != VARIANT_FALSE ? 1 : 0;
@@ -62,7 +76,7 @@ long long IntegerOf(const VARIANT& v) {
     case VT_I8: return v.llVal;
     default: {
         ole::Variant converted;
-        if (FAILED(VariantChangeType(&converted, &v, 0, VT_I8))) return 0;
+        if (FAILED(VariantChangeType(&converted, &v, 0, VT_I8))) NoNumber(v);
         return converted.llVal;
     }
     }
@@ -72,14 +86,15 @@ double DoubleOf(const VARIANT& v) {
     if (v.vt == VT_R8) return v.dblVal;
     if (v.vt == VT_R4) return static_cast<double>(v.fltVal);
     ole::Variant converted;
-    if (FAILED(VariantChangeType(&converted, &v, 0, VT_R8))) return 0.0;
+    if (FAILED(VariantChangeType(&converted, &v, 0, VT_R8))) NoNumber(v);
     return converted.dblVal;
 }
 
 std::string TextOf(const VARIANT& v) {
     if (v.vt == VT_BSTR) return ole::Utf8FromBstr(v.bstrVal);
     ole::Variant converted;
-    if (FAILED(VariantChangeType(&converted, &v, 0, VT_BSTR))) return {};
+    if (FAILED(VariantChangeType(&converted, &v, 0, VT_BSTR)))
+        throw std::runtime_error("a value of variant type " + std::to_string(v.vt) + " has no text");
     return ole::Utf8FromBstr(converted.bstrVal);
 }
 

@@ -17,10 +17,11 @@ enum class ValueKind { Integer, Real, Single, Text, Date, DateTime, Binary };
 // The kind GDAL reads a GDO field type as.
 ValueKind KindOfGdoType(int32_t gdoType);
 
-// The value as plain text (no quoting); "" for Null.
+// The value as plain text (no quoting); "" for Null. A value that is none of the kind (a text
+// where a number belongs) raises std::runtime_error: it is never printed as 0.
 std::string PlainValue(const VARIANT& value, ValueKind kind);
 
-// The value as one CSV cell, quoted where GDAL quotes it; "" for Null.
+// The value as one CSV cell, quoted where GDAL quotes it; "" for Null. Raises as PlainValue.
 std::string CsvCell(const VARIANT& value, ValueKind kind);
 
 // A text as a CSV cell: quoted (quotes doubled) when it holds , ; " tab or a line break,

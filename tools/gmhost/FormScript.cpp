@@ -53,7 +53,9 @@ FormStep MakeFormStep(int line, std::string action, std::string control, std::st
 std::string FormStepText(const FormStep& step) {
     // An `env:` value stays as written, so a password read from the environment is not shown.
     std::string text = step.action + " " + step.control;
-    if (!step.value.empty() || step.action == "type" || step.action == "text" || step.action == "paste")
+    // An empty value stands as "" where the action types it, and before an item that follows it.
+    if (!step.value.empty() || step.action == "type" || step.action == "text" || step.action == "paste" ||
+        !step.item.empty())
         text += " " + Quoted(step.value);
     if (!step.item.empty()) text += " " + Quoted(step.item);
     return text;

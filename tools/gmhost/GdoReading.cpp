@@ -8,6 +8,9 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/DataFileConnection.h"
+#include "tools/gmhost/HostError.h"
+#include "tools/gmhost/Output.h"
+#include "tools/gmhost/StopControl.h"
 
 namespace qz::gmhost {
 
@@ -82,6 +85,54 @@ ole::Variant FieldValue(gdo::GField& field) {
     ole::Variant value;
     CheckGdo(field.get_Value(&value), "GField.Value");
     return value;
+}
+
+namespace {
+
+LONG ErrorCount(gdo::GErrors& errors) {
+    LONG count = 0;
+    return SUCCEEDED(errors.get_Count(&count)) ? count : 0;
+}
+
+// The descriptions of Errors from index From on, each a warning after Where.
+void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const std::string& where) {
+    for (LONG i = from; i < ErrorCount(errors); ++i) {
+        ole::ComPtr<gdo::GError> error;
+        ole::Bstr text;
+        if (SUCCEEDED(errors.get_Item(ole::Variant::FromI4(i), error.out())) && error &&
+            SUCCEEDED(error->get_Description(text.out())))
+            PrintError(where + text.utf8());
+    }
+}
+
+} // namespace
+
+std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
+                      const std::function<std::string(const VARIANT&)>& print) {
+    const std::string where = "warning: record " + std::to_string(record) + ", field " + field.name + ": ";
+    std::string why;
+    {
+        const LONG before = ErrorCount(errors);
+        ole::Variant value;
+        ClearErrorInfo();
+        const HRESULT hr = field.field->get_Value(&value);
+        if (FAILED(hr)) {
+            why = GdoErrorText(hr);
+        } else {
+            PrintErrorsFrom(errors, before, where);
+            try {
+                return print(value);
+            } catch (const OutputError&) {
+                throw;
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
+        }
+    }
+    // A stop cuts the value short: that is no fault of the value.
+    ThrowIfStopped();
+    PrintError(where + why + "; read as Null");
+    return print(ole::Variant::Null());
 }
 
 std::string TextValue(const VARIANT& value) {

@@ -3,6 +3,7 @@
 // position, its rows first to last, and the properties the main job prints. Every failed
 // call raises MainJobError with the data server's own message.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ template <class F> void ForEachRow(gdo::GRecordset& rs, F&& row) {
 }
 
 ole::Variant FieldValue(gdo::GField& field);
+
+// The text of one value of the current record, as Print makes it from the field's value. A
+// value that cannot be read (the data server refuses it, or Print finds it no value of the
+// field's type) is printed as Null instead, with a warning on standard error naming the
+// record and the field; so is every warning the data server adds to Errors while it reads
+// the value. The records after it read as usual.
+std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
+                      const std::function<std::string(const VARIANT&)>& print);
 std::string TextValue(const VARIANT& value); // a text of a metadata row; "" for Null
 
 // The extended property of a field; Empty when the data server has no such property.

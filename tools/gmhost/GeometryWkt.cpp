@@ -79,16 +79,10 @@ std::string GeometryWkt::Text(const VARIANT& value, const GeometryShape& shape) 
         const SafeArrayBytes bytes(value.parray);
         s.loader.LoadPGeomBuffer(bytes.Bytes(), 0, 1);
     }
+    if (!StrukturHatTeil(s.speicher.GliedTab)) return EmptyText(shape);
     s.writer.SetWriteZ(shape.z);
     s.writer.SetWriteM(shape.m);
-    if (s.speicher.PolyArray.ArrayGr() > 0)
-        s.writer.WritePolyGeometrie(1);
-    else if (s.speicher.PolylineArray.ArrayGr() > 0)
-        s.writer.WritePolylineGeometrie(1);
-    else if (s.speicher.PunktArray.ArrayGr() > 0)
-        s.writer.WritePunktGeometrie(1);
-    else
-        return EmptyText(shape);
+    s.writer.WriteStrukturGeometrie(1);
     return WktFromWkb(s.writer.GetBufAsString());
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 // The well-known text of a geometry value read through GDO: the GeoMedia blob is loaded
-// into the geometry stores, written out as ISO WKB by the WKB writer and turned into ISO
-// WKT by GDAL's OGR geometry API, so the text is spelt as GDAL spells it.
+// into the geometry stores, written out as ISO WKB by the WKB writer as the blob's
+// structure gives it (a collection of one area a multi-polygon, of points, lines and
+// areas a geometry collection, arcs as circular strings and composites as compound
+// curves) and turned into ISO WKT by GDAL's OGR geometry API, so the text is spelt as
+// GDAL spells it.
+//
+// A blob has no M and always a Z: whether the text has Z and M is the field's word
+// (WRITEZ, WRITEM), which a data server may give per value.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,8 +18,8 @@ namespace qz::gmhost {
 
 struct GeometryShape {
     int32_t gdoType = 0; // the field's SubType: the GDO geometry type
-    bool z = false;
-    bool m = false;
+    bool z = false;      // the value has Z (WRITEZ)
+    bool m = false;      // the value has M (WRITEM)
 };
 
 class GeometryWkt {

@@ -1,5 +1,6 @@
 #include "tools/gmhost/InfoCommand.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -53,6 +54,9 @@ struct Catalogue {
     // What the store holds under each class's name (by name in ASCII capitals); empty when
     // the file has no SQLite catalogue to ask.
     std::unordered_map<std::string, StoreKind> storeKinds;
+    // Each class's columns in the store with their declared types (by name in ASCII
+    // capitals); empty when the store cannot be asked.
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> storeColumns;
 
     StoreKind KindOf(const std::string& name) const {
         const auto found = storeKinds.find(rtl::UpperCase(name)); // as SQLite matches names
@@ -128,6 +132,31 @@ std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db) {
     return kinds;
 }
 
+// The columns SQLite's catalogue gives each class gpkg_contents lists, asked once through the
+// data server, so that a column the data server serves no field for can be named. A store
+// without that catalogue gives none.
+std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
+ReadStoreColumns(gdo::GDatabase& db) {
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> columns;
+    try {
+        const ole::ComPtr<gdo::GRecordset> rs =
+            OpenRecordset(db, "SELECT c.table_name, p.name, p.type FROM gpkg_contents c JOIN "
+                              "pragma_table_info(c.table_name) p");
+        ole::ComPtr<gdo::GFields> gfields;
+        CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
+        const std::vector<FieldInfo> fields = ReadFields(*gfields);
+        if (fields.size() != 3) return {};
+        ForEachRow(*rs, [&] {
+            columns[rtl::UpperCase(TextValue(FieldValue(*fields[0].field)))].emplace_back(
+                TextValue(FieldValue(*fields[1].field)), TextValue(FieldValue(*fields[2].field)));
+        });
+    } catch (const MainJobError&) {
+        ThrowIfStopped();
+        columns.clear();
+    }
+    return columns;
+}
+
 // The coordinate system's name and SRID; its GUID is made anew at every open and left out.
 std::string CoordinateSystemText(const Catalogue& c, gdo::GField& field) {
     ole::Variant guid;
@@ -198,6 +227,17 @@ std::string FeatureClassText(const Catalogue& c, const std::string& name, const 
         if (gdo::IsAutoIncrAttribute(f.attributes)) type += ", auto-increment";
         out += f.name + ": " + type + "\n";
     }
+    // The columns the data server gives no field for (a BLOB), so that none goes unnoticed.
+    if (const auto stored = c.storeColumns.find(rtl::UpperCase(name)); stored != c.storeColumns.end()) {
+        for (const auto& [column, declared] : stored->second) {
+            const std::string& columnName = column; // clang 14 cannot capture a structured binding
+            const bool served = std::any_of(fields.begin(), fields.end(), [&](const FieldInfo& f) {
+                return rtl::AnsiSameText(f.name, columnName);
+            });
+            if (!served)
+                out += column + ": not served" + (declared.empty() ? "" : " (" + declared + ")") + "\n";
+        }
+    }
     return out;
 }
 
@@ -231,6 +271,7 @@ int RunInfo(const std::vector<std::string>& args) {
             LongStep step("reading the catalogue of '" + file + "'");
             catalogue = ReadCatalogue(*db);
             catalogue.storeKinds = ReadStoreKinds(*db);
+            catalogue.storeColumns = ReadStoreColumns(*db);
         }
         ThrowIfStopped();
         WriteOutput("File: " + file + "\nData server: " + DataServerForFile(file).databaseClass +

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/gdo/GdoTypes.h"
+#include "platform/ole/Bstr.h"
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
@@ -147,14 +148,23 @@ int RunRead(const std::vector<std::string>& args) {
             columns.push_back(&f);
         }
         GeometryShape shape;
-        if (geometry) {
-            shape.gdoType = geometry->subType;
-            // The column's Z and M as the data server read them from gpkg_geometry_columns.
-            shape.z = FieldFlag(*geometry->field, "WRITEZ");
-            shape.m = FieldFlag(*geometry->field, "WRITEM");
-        }
+        if (geometry) shape.gdoType = geometry->subType;
 
+        ole::ComPtr<gdo::GErrors> errors;
+        CheckGdo(db->get_GErrors(errors.out()), "GErrors");
         GeometryWkt wkt;
+        long record = 0;
+        // The WKT of the record's geometry: "" for none, and for one that cannot be read.
+        const auto geometryText = [&]() -> std::string {
+            return ValueText(*errors, *geometry, record, [&](const VARIANT& v) -> std::string {
+                if (v.vt == VT_NULL) return {};
+                // Z and M as the data server tells them for the value it read: a GeoPackage's
+                // column may leave them to each value.
+                shape.z = FieldFlag(*geometry->field, "WRITEZ");
+                shape.m = FieldFlag(*geometry->field, "WRITEM");
+                return wkt.Text(v, shape);
+            });
+        };
         std::string line;
         // In a one-column file GDAL ends the header, and a row whose value is missing, with a
         // comma, so neither reads as an empty line.
@@ -164,34 +174,37 @@ int RunRead(const std::vector<std::string>& args) {
             for (const FieldInfo* f : columns) line += (line.empty() ? "" : ",") + CsvQuote(f->name, false);
             WriteOutput(line + (oneColumn ? ",\n" : "\n"));
         }
-        long record = 0;
         const auto writeRecord = [&] {
             if (o.csv) {
                 line.clear();
                 if (geometry) {
                     // GDAL quotes every geometry but a missing one.
-                    const std::string text = wkt.Text(FieldValue(*geometry->field), shape);
+                    const std::string text = geometryText();
                     if (!text.empty()) line = "\"" + text + "\"";
                 }
                 bool first = geometry == nullptr;
                 for (const FieldInfo* f : columns) {
                     if (!first) line += ',';
                     first = false;
-                    line += CsvCell(FieldValue(*f->field), KindOfGdoType(f->type));
+                    line += ValueText(*errors, *f, record,
+                                      [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
                 }
                 WriteOutput(line + (oneColumn && line.empty() ? ",\n" : "\n"));
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";
             for (const FieldInfo* f : columns) {
-                const ole::Variant v = FieldValue(*f->field);
-                line += "  " + f->name + " (" + GdoTypeName(f->type) +
-                        ") = " + (v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type))) + "\n";
+                line +=
+                    "  " + f->name + " (" + GdoTypeName(f->type) + ") = " +
+                    ValueText(*errors, *f, record,
+                              [&](const VARIANT& v) {
+                                  return v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type));
+                              }) +
+                    "\n";
             }
             if (geometry) {
-                const ole::Variant v = FieldValue(*geometry->field);
-                line +=
-                    "  " + geometry->name + " = " + (v.vt == VT_NULL ? "(null)" : wkt.Text(v, shape)) + "\n";
+                const std::string text = geometryText();
+                line += "  " + geometry->name + " = " + (text.empty() ? "(null)" : text) + "\n";
             }
             WriteOutput(line);
         };

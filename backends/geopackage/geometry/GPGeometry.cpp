@@ -5,10 +5,74 @@
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
 namespace qz {
+
+namespace GPSpaltenTyp {
+
+std::string Basis(std::string_view TypeName) {
+    std::string name = rtl::UpperCase(std::string(TypeName));
+    for (const char* zusatz : {"ZM", "Z", "M"}) {
+        if (name.ends_with(zusatz)) {
+            name.resize(name.size() - std::string_view(zusatz).size());
+            break;
+        }
+    }
+    return name;
+}
+
+bool NimmtKurven(std::string_view Basis) {
+    return Basis.empty() || !(Basis == "POINT" || Basis == "LINESTRING" || Basis == "POLYGON" ||
+                              Basis == "MULTIPOINT" || Basis == "MULTILINESTRING" || Basis == "MULTIPOLYGON");
+}
+
+bool IstMulti(std::string_view Basis) {
+    return Basis.starts_with("MULTI") || Basis == "GEOMETRYCOLLECTION";
+}
+
+bool IstEinzeln(std::string_view Basis) {
+    return Basis == "POINT" || Basis == "LINESTRING" || Basis == "POLYGON" || Basis == "CIRCULARSTRING" ||
+           Basis == "COMPOUNDCURVE" || Basis == "CURVEPOLYGON" || Basis == "CURVE" || Basis == "SURFACE";
+}
+
+bool NimmtArt(std::string_view Basis, int32_t Art) {
+    using namespace GliedArt;
+    const auto eine = [Art](std::initializer_list<int32_t> arten) {
+        for (int32_t a : arten)
+            if (a == Art) return true;
+        return false;
+    };
+    if (Basis == "POINT") return eine({Point});
+    if (Basis == "LINESTRING") return eine({LineString});
+    if (Basis == "POLYGON") return eine({Polygon});
+    if (Basis == "MULTIPOINT") return eine({MultiPoint});
+    if (Basis == "MULTILINESTRING") return eine({MultiLineString});
+    if (Basis == "MULTIPOLYGON") return eine({MultiPolygon});
+    if (Basis == "GEOMETRYCOLLECTION")
+        return eine(
+            {GeometryCollection, MultiPoint, MultiLineString, MultiPolygon, MultiCurve, MultiSurface});
+    if (Basis == "CIRCULARSTRING") return eine({CircularString});
+    if (Basis == "COMPOUNDCURVE") return eine({CompoundCurve});
+    if (Basis == "CURVEPOLYGON") return eine({CurvePolygon, Polygon});
+    if (Basis == "MULTICURVE") return eine({MultiCurve, MultiLineString});
+    if (Basis == "MULTISURFACE") return eine({MultiSurface, MultiPolygon});
+    if (Basis == "CURVE") return eine({LineString, CircularString, CompoundCurve});
+    if (Basis == "SURFACE") return eine({Polygon, CurvePolygon});
+    return true;
+}
+
+const char* ArtName(int32_t Art) {
+    static constexpr const char* kNamen[] = {
+        "GEOMETRY",        "POINT",        "LINESTRING",         "POLYGON",        "MULTIPOINT",
+        "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING", "COMPOUNDCURVE",
+        "CURVEPOLYGON",    "MULTICURVE",   "MULTISURFACE"};
+    return Art >= 0 && Art <= GliedArt::MultiSurface ? kNamen[Art] : kNamen[0];
+}
+
+} // namespace GPSpaltenTyp
 
 // The stores, plus one blob writer kept across values so its buffer is reused.
 struct TGPGeometry::Stores : TGeometrieSpeicher {
@@ -35,23 +99,6 @@ const dac::Field* Feld(const dac::DataSet* Row, const std::string& name) {
     return Row && !name.empty() ? Row->FindField(name) : nullptr;
 }
 
-// Points 1.. of the run that shares point 1's UserFlag.
-int32_t LaufEnde(const TPunktArray& punkte) {
-    const int32_t flag = punkte.GetPunkt(1).UserFlag;
-    int32_t last = 1;
-    while (last < punkte.ArrayGr() && punkte.GetPunkt(last + 1).UserFlag == flag) ++last;
-    return last;
-}
-
-template <class Punkt> void PunktLauf(GeometryBlobWriter& w, const TPunktArray& punkte, Punkt punkt) {
-    const int32_t last = LaufEnde(punkte);
-    if (last == 1) return punkt(w, punkte.GetPunkt(1));
-    w.WriteType(BlobGeometryType::Collection);
-    MemberList glieder(w);
-    for (int32_t i = 1; i <= last; ++i) glieder.Add([&] { punkt(w, punkte.GetPunkt(i)); });
-    glieder.End();
-}
-
 // Lines and areas carry their vertices' Z into the blob: a column with Z would
 // otherwise write back 0 for every height it read. (The shared builders give 0.0.)
 void VertexListeMitZ(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
@@ -74,22 +121,64 @@ void LinieMitZ(GeometryBlobWriter& w, const TPolylineArray& Linien, int32_t Inde
     VertexListeMitZ(w, l.Anfang, l.Ende, Linien.PunktArray(), Linien.PunktTab());
 }
 
-void LinienGruppeMitZ(GeometryBlobWriter& w, const TPolylineArray& Linien, int32_t Index) {
-    const int32_t flag = Linien.GetLinie(Index).UserFlag;
-    int32_t last = Index;
-    while (last < Linien.ArrayGr() && Linien.GetLinie(last + 1).UserFlag == flag) ++last;
-    if (last == Index) return LinieMitZ(w, Linien, Index);
-    w.WriteType(BlobGeometryType::Collection);
+// The arc that starts at vertex First and ends at vertex Last, its ends with their heights.
+void BogenMitZ(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray& Punkte,
+               const TArray& BogenTab, const TArray& PunktTab) {
+    const auto punkt = [&](int32_t k) {
+        const TPunktArrayPunkt p = Punkte.GetPunkt(PunktTab.Item<TPunktTabEintrag>(k).PunktIndex);
+        return XYZ{p.Rechts, p.Hoch, p.Z};
+    };
+    const int32_t bogenIndex = PunktTab.Item<TPunktTabEintrag>(First).BogenIndex;
+    const TBogenEintrag bogen = BogenTab.Item<TBogenEintrag>(std::abs(bogenIndex));
+    // A part running along the arc backwards turns the other way round the centre.
+    const int richtung = bogenIndex < 0 ? -bogen.Richtung : bogen.Richtung;
+    ArcBlob(w, punkt(First), punkt(Last), static_cast<double>(richtung),
+            bogen.GreaterThanPi ? bogen.Radius : -bogen.Radius);
+}
+
+// A composite (polyline or polygon) of the vertices First..Last: each run of straight
+// lines a polyline, each arc an arc, heights kept.
+void KompositMitZ(GeometryBlobWriter& w, BlobGeometryType Typ, int32_t First, int32_t Last,
+                  const TPunktArray& Punkte, const TArray* BogenTab, const TArray& PunktTab) {
+    const auto bogenIndex = [&](int32_t k) {
+        return BogenTab ? PunktTab.Item<TPunktTabEintrag>(k).BogenIndex : 0;
+    };
+    w.WriteType(Typ);
     MemberList glieder(w);
-    for (int32_t i = Index; i <= last; ++i) glieder.Add([&] { LinieMitZ(w, Linien, i); });
+    for (int32_t k = First; k < Last;) {
+        const int32_t b = bogenIndex(k);
+        int32_t e = k + 1;
+        while (e < Last && bogenIndex(e) == b) ++e;
+        glieder.Add([&] {
+            if (b != 0) return BogenMitZ(w, k, e, Punkte, *BogenTab, PunktTab);
+            w.WriteType(BlobGeometryType::Polyline);
+            VertexListeMitZ(w, k, e, &Punkte, PunktTab);
+        });
+        k = e;
+    }
     glieder.End();
 }
 
+// A curve: one arc alone an arc, any other a composite polyline (a compound curve stays
+// one even of a single run of straight lines).
+void KurveMitZ(GeometryBlobWriter& w, const TPolylineArray& Linien, int32_t Index, int32_t Art) {
+    const TPolylineArrayLinie l = Linien.GetLinie(Index);
+    const TArray& tab = Linien.PunktTab();
+    const TArray* boegen = Linien.BogenTab();
+    if (!Linien.PunktArray()) return LinieMitZ(w, Linien, Index);
+    if (Art == GliedArt::CircularString && boegen && l.Anfang < l.Ende) {
+        const int32_t b = tab.Item<TPunktTabEintrag>(l.Anfang).BogenIndex;
+        int32_t e = l.Anfang + 1;
+        while (e < l.Ende && tab.Item<TPunktTabEintrag>(e).BogenIndex == b) ++e;
+        if (b != 0 && e == l.Ende) return BogenMitZ(w, l.Anfang, l.Ende, *Linien.PunktArray(), *boegen, tab);
+    }
+    KompositMitZ(w, BlobGeometryType::CompositePolyline, l.Anfang, l.Ende, *Linien.PunktArray(), boegen, tab);
+}
+
 void RingMitZ(GeometryBlobWriter& w, const TPolyArray& Flaechen, const TPolyArrayPoly& Ring) {
-    // WKB has no arcs; a ring with one came from elsewhere and keeps the shared form.
-    if (Ring.HatArc)
-        return CompositePolygonBlob(w, Ring.Anfang, Ring.Ende, Flaechen.PunktArray(), Flaechen.BogenTab(),
-                                    Flaechen.PunktTab());
+    if (Ring.HatArc && Flaechen.PunktArray())
+        return KompositMitZ(w, BlobGeometryType::CompositePolygon, Ring.Anfang, Ring.Ende,
+                            *Flaechen.PunktArray(), Flaechen.BogenTab(), Flaechen.PunktTab());
     w.WriteType(BlobGeometryType::Polygon);
     VertexListeMitZ(w, Ring.Anfang, Ring.Ende, Flaechen.PunktArray(), Flaechen.PunktTab());
 }
@@ -107,94 +196,73 @@ void FlaecheMitZ(GeometryBlobWriter& w, const TPolyArray& Flaechen, int32_t Inde
         });
 }
 
-void FlaechenGruppeMitZ(GeometryBlobWriter& w, const TPolyArray& Flaechen, int32_t Index) {
-    const int32_t flag = Flaechen.GetPoly(Index).UserFlag;
-    int32_t aussen = 1;
-    int32_t last = Index;
-    for (int32_t i = Index + 1; i <= Flaechen.ArrayGr(); ++i) {
-        const TPolyArrayPoly p = Flaechen.GetPoly(i);
-        if (p.LochIndex >= 0) {
-            if (p.UserFlag != flag) break;
-            ++aussen;
-        }
-        last = i;
+// Structure entry Glied as a blob, members in place; the entry after it and its members.
+// Punkt(w, point) writes a point.
+template <class PunktBlob>
+int32_t GliedBlob(GeometryBlobWriter& w, const TGeometrieSpeicher& s, int32_t Glied, const PunktBlob& Punkt) {
+    const TGliedEintrag g = s.GliedTab.Bereich<TGliedEintrag>(Glied, Glied)[0];
+    if (GliedArt::IstSammlung(g.Art)) {
+        w.WriteType(BlobGeometryType::Collection);
+        MemberList glieder(w);
+        int32_t naechstes = Glied + 1;
+        for (int32_t i = 0; i < g.Anzahl; ++i)
+            glieder.Add([&] { naechstes = GliedBlob(w, s, naechstes, Punkt); });
+        glieder.End();
+        return naechstes;
     }
-    if (aussen == 1) return FlaecheMitZ(w, Flaechen, Index);
-    w.WriteType(BlobGeometryType::Collection);
-    MemberList glieder(w);
-    for (int32_t i = Index; i <= last; ++i)
-        if (Flaechen.GetPoly(i).LochIndex >= 0) glieder.Add([&] { FlaecheMitZ(w, Flaechen, i); });
-    glieder.End();
+    switch (g.Art) {
+    case GliedArt::Point: Punkt(w, s.PunktArray.GetPunkt(g.Index)); break;
+    case GliedArt::LineString: LinieMitZ(w, s.PolylineArray, g.Index); break;
+    case GliedArt::CircularString:
+    case GliedArt::CompoundCurve: KurveMitZ(w, s.PolylineArray, g.Index, g.Art); break;
+    case GliedArt::Polygon:
+    case GliedArt::CurvePolygon: FlaecheMitZ(w, s.PolyArray, g.Index); break;
+    default: break;
+    }
+    return Glied + 1;
 }
 
 } // namespace
 
-void TGPGeometry::TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
-    const dac::Field* text = Feld(Row, Spalte.GDO_Text);
-    const dac::Field* rotation = Feld(Row, Spalte.GDO_Rotation);
-    const dac::Field* format = Feld(Row, Spalte.GDO_Text_Format);
-    const std::string t = text && !text->IsNull() ? text->AsString() : std::string();
-    const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
-    const uint32_t f = format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
-    const auto byte = [f](int n) { return static_cast<uint8_t>(f >> (8 * n)); };
-    PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
-        TextPointBlob(g, byte(0), byte(1), byte(2), t, byte(3), r, p.Rechts, p.Hoch);
-    });
-}
-
-void TGPGeometry::OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const {
-    const dac::Field* o = Feld(Row, Spalte.GDO_Orientation);
-    const double orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
-    PunktLauf(w, FStores->PunktArray, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
-        OrientedPointBlob(g, p.Rechts, p.Hoch, p.Z, orientierung);
-    });
-}
-
-// The blob of the loaded value; nothing when the column's kind found nothing.
+// The blob of the value as it is stored, whatever kind the column declares: a point in an
+// area column is a point, never an empty area. The column decides only how a point is
+// given: a text point with the row's text in a text column, an oriented point with the
+// row's orientation in a point column that has one, an oriented point in an any-spatial
+// column. No blob for an empty value, and none in a raster column or one of no kind.
 void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) const {
     const Stores& s = *FStores;
-    const bool punkte = s.PunktArray.ArrayGr() > 0;
-    int32_t last = 0;
-    switch (Spalte.GeomType) {
-    case GDOGeometryType::Linear:
-        if (s.PolylineArray.ArrayGr() > 0) LinienGruppeMitZ(w, s.PolylineArray, 1);
+    namespace T = GDOGeometryType;
+    const int32_t typ = Spalte.GeomType;
+    if (typ != T::Linear && typ != T::Areal && typ != T::AnySpatial && typ != T::GraphicsText &&
+        typ != T::Point)
         return;
-    case GDOGeometryType::Areal:
-        if (s.PolyArray.ArrayGr() > 0) FlaechenGruppeMitZ(w, s.PolyArray, 1);
-        return;
-    case GDOGeometryType::AnySpatial: {
-        const bool orientiert = s.OrientedPointTab.NumItems() > 0;
-        const bool linien = s.PolylineArray.ArrayGr() > 0;
-        const bool flaechen = s.PolyArray.ArrayGr() > 0;
-        // One kind is written as it is; several become the members of a collection.
-        std::optional<MemberList> glieder;
-        if (int(orientiert) + int(linien) + int(flaechen) > 1) {
-            w.WriteType(BlobGeometryType::Collection);
-            glieder.emplace(w);
-        }
-        const auto teil = [&](bool da, auto schreibe) {
-            if (!da) return;
-            if (glieder)
-                glieder->Add(schreibe);
-            else
-                schreibe();
-        };
-        teil(orientiert, [&] { OrientedPointGruppeZuBlob(w, s.OrientedPointTab, s.PunktArray, 1, last); });
-        teil(linien, [&] { LinienGruppeMitZ(w, s.PolylineArray, 1); });
-        teil(flaechen, [&] { FlaechenGruppeMitZ(w, s.PolyArray, 1); });
-        if (glieder) glieder->End();
+    if (FGeleseneArt == 0) return;
+    if (typ == T::GraphicsText) {
+        const dac::Field* text = Feld(Row, Spalte.GDO_Text);
+        const dac::Field* rotation = Feld(Row, Spalte.GDO_Rotation);
+        const dac::Field* format = Feld(Row, Spalte.GDO_Text_Format);
+        const std::string t = text && !text->IsNull() ? text->AsString() : std::string();
+        const double r = rotation && !rotation->IsNull() ? rotation->AsFloat() : 0.0;
+        const uint32_t f =
+            format && !format->IsNull() ? static_cast<uint32_t>(format->AsInteger()) : 0x00020000u;
+        const auto byte = [f](int n) { return static_cast<uint8_t>(f >> (8 * n)); };
+        GliedBlob(w, s, 1, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
+            TextPointBlob(g, byte(0), byte(1), byte(2), t, byte(3), r, p.Rechts, p.Hoch);
+        });
         return;
     }
-    case GDOGeometryType::GraphicsText:
-        if (punkte) TextPunkte(w, Row);
-        return;
-    case GDOGeometryType::Point:
-        if (!punkte) return;
-        if (!Spalte.GDO_Orientation.empty()) return OrientiertePunkte(w, Row);
-        PunktGruppeZuBlob(w, s.PunktArray, 1, last);
-        return;
-    default: return;
+    const bool orientiert = typ == T::AnySpatial || (typ == T::Point && !Spalte.GDO_Orientation.empty());
+    double orientierung = 0.0;
+    if (typ == T::Point) {
+        const dac::Field* o = Feld(Row, Spalte.GDO_Orientation);
+        orientierung = o && !o->IsNull() ? o->AsFloat() : 0.0;
     }
+    GliedBlob(w, s, 1, [&](GeometryBlobWriter& g, const TPunktArrayPunkt& p) {
+        if (orientiert)
+            OrientedPointBlob(g, p.Rechts, p.Hoch, p.Z, orientierung);
+        else
+            PointBlob(g, p.Rechts, p.Hoch, p.Z);
+    });
 }
 
 std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
@@ -205,13 +273,24 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
         FGPLoader->SetCanLine(true);
         FGPLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
+    FGeleseneArt = 0;
+    FGelesenMitZ = false;
+    FGelesenMitM = false;
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
+    FGelesenMitZ = FGPLoader->WertHatZ();
+    FGelesenMitM = FGPLoader->WertHatM();
+    if (StrukturHatTeil(FStores->GliedTab))
+        FGeleseneArt = FStores->GliedTab.Bereich<TGliedEintrag>(1, 1)[0].Art;
     // The writer keeps its storage from value to value: the blob is built without
     // growing, and copied out once at its size.
     GeometryBlobWriter& w = FStores->Blob;
     w.Clear();
     SchreibeBlob(w, Row);
     return w.Bytes();
+}
+
+int32_t TGPGeometry::GeschriebeneArt() const {
+    return FWriter && !FWriter->Leer() ? FWriter->GeschriebeneArt() : 0;
 }
 
 ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {
@@ -236,15 +315,18 @@ void TGPGeometry::WaehleWriter() {
     case GDOGeometryType::Point: art = Art::Punkte; break;
     case GDOGeometryType::Coverage: throw Exception(cRasterNichtUnterstuetzt);
     case GDOGeometryType::AnySpatial:
-        if (int(linien) + int(flaechen) + int(punkte) > 1) throw Exception(cGPGemischteGeometrie);
-        art = linien ? Art::Linien : flaechen ? Art::Flaechen : Art::Punkte;
+        // Kinds mixed make a collection, which any writer writes from the structure.
+        art = linien && !flaechen && !punkte   ? Art::Linien
+              : flaechen && !punkte && !linien ? Art::Flaechen
+                                               : Art::Punkte;
         break;
     default: throw Exception(cGeomTypUnbekannt);
     }
     // The stores hold nothing but what this kind writes; anything else would be lost.
-    const bool passt = art == Art::Punkte   ? !linien && !flaechen
-                       : art == Art::Linien ? !flaechen && !punkte
-                                            : !linien && !punkte;
+    const bool passt = Spalte.GeomType == GDOGeometryType::AnySpatial ? true
+                       : art == Art::Punkte                           ? !linien && !flaechen
+                       : art == Art::Linien                           ? !flaechen && !punkte
+                                                                      : !linien && !punkte;
     if (!passt) throw Exception(cGeometriePasstNicht);
 
     // One writer per kind, kept with its buffer: values of mixed kinds in a row then
@@ -260,9 +342,21 @@ void TGPGeometry::WaehleWriter() {
     FWriter = writer.get();
     TStrukturToGP& w = *FWriter;
     w.SetSRID(Spalte.SRID);
-    w.SetWriteZ(Spalte.WriteZ);
+    bool hoehe = false;
+    if (ZOptional && !Spalte.WriteZ)
+        for (int32_t i = 1; i <= s.PunktArray.ArrayGr() && !hoehe; ++i)
+            hoehe = s.PunktArray.GetPunkt(i).Z != 0.0;
+    w.SetWriteZ(Spalte.WriteZ || hoehe);
     w.SetWriteM(Spalte.WriteM);
-    w.SetMulti(rtl::UpperCase(GeometryTypeName).starts_with("MULTI"));
+    if (!FBasisGenommen || FTypName != GeometryTypeName) {
+        FBasisGenommen = true;
+        FTypName = GeometryTypeName;
+        FBasis = GPSpaltenTyp::Basis(GeometryTypeName);
+    }
+    const std::string& basis = FBasis;
+    w.SetMulti(GPSpaltenTyp::IstMulti(basis));
+    w.SetEinzeln(GPSpaltenTyp::IstEinzeln(basis));
+    w.SetBogenAufl(!GPSpaltenTyp::NimmtKurven(basis));
     w.Attach(*FStores);
 }
 

@@ -5,9 +5,18 @@
 // writes header and WKB. A geometry field owns one and uses it for every value; stores,
 // loaders and writer are made once and reused.
 //
-// Points of a point column become oriented points with the row's orientation when the
-// column has one; points of a text column become text points with the row's text,
-// rotation and format. Raster columns are not supported.
+// A value is read as it is stored, whatever kind its column declares: its kind, the
+// members of a multi-geometry or collection in their order, curves as arcs. Points of a
+// point column become oriented points with the row's orientation when the column has
+// one; points of a text column become text points with the row's text, rotation and
+// format. Raster columns are not supported.
+//
+// A value is written as its column's declaration asks (GeoPackage keeps a column's
+// values of its declared kind or a subtype): into a MULTI... or GEOMETRYCOLLECTION
+// column a single geometry as the multi kind of its own, into a column of one kind a
+// multi-geometry of one member as that member; curves as curves where the declared kind
+// takes them, else as the lines and areas of their vertices; Z where the column demands
+// it, and in a column where Z is optional where the value has a height other than 0.
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
 #include "foundation/blob/GeometrieSpalte.h"
@@ -24,8 +33,23 @@
 namespace qz {
 
 inline constexpr const char* cRasterNichtUnterstuetzt = "Raster not supported!";
-inline constexpr const char* cGPGemischteGeometrie =
-    "Punkte, Linien und Flächen in einer Geometrie werden in GeoPackage nicht unterstützt!";
+
+// A geometry column's declared type, geometry_type_name, upper-cased without its Z, M
+// or ZM: which kinds (GliedArt) its values may be, and how a value is written into it.
+namespace GPSpaltenTyp {
+std::string Basis(std::string_view TypeName);
+// GEOMETRY (also an empty or unknown name), GEOMETRYCOLLECTION, CURVE, SURFACE and the
+// curve kinds themselves.
+bool NimmtKurven(std::string_view Basis);
+// MULTIPOINT, MULTILINESTRING, MULTIPOLYGON, MULTICURVE, MULTISURFACE, GEOMETRYCOLLECTION.
+bool IstMulti(std::string_view Basis);
+// POINT, LINESTRING, POLYGON, CIRCULARSTRING, COMPOUNDCURVE, CURVEPOLYGON, CURVE, SURFACE.
+bool IstEinzeln(std::string_view Basis);
+// The kind is the declared one or a subtype of it; true for a name this system does not know.
+bool NimmtArt(std::string_view Basis, int32_t Art);
+// "POINT", "CIRCULARSTRING", ... for a kind.
+const char* ArtName(int32_t Art);
+} // namespace GPSpaltenTyp
 
 class TGPGeometry {
 public:
@@ -50,10 +74,24 @@ public:
     std::string BlobZuGP(std::string_view Blob, dac::DataSet* Row);
 
     GeometrieSpalte Spalte;
-    // The column's declared type (gpkg_geometry_columns); MULTI... makes single
-    // geometries be written as multi-geometries of one member.
+    // The column's declared type (gpkg_geometry_columns.geometry_type_name); empty takes
+    // every kind, as GEOMETRY.
     std::string GeometryTypeName;
+    // The column's Z (or M) is optional (z = 2): a value gets it when it has it.
+    bool ZOptional = false;
+    bool MOptional = false;
+    // Taken from the server settings like the other back ends' writers, but a GeoPackage
+    // geometry refuses rasters (cRasterNichtUnterstuetzt), so there is no image to write a
+    // world file beside.
     bool DoWorldFile = false;
+
+    // The value read last: its kind (0 for an empty value), and whether it held Z, and M
+    // values, which a blob cannot carry.
+    int32_t GeleseneArt() const { return FGeleseneArt; }
+    bool GelesenMitZ() const { return FGelesenMitZ; }
+    bool GelesenMitM() const { return FGelesenMitM; }
+    // The kind of the value written last (0 for an empty value).
+    int32_t GeschriebeneArt() const;
 
 private:
     struct Stores;
@@ -71,6 +109,13 @@ private:
     enum class Art : std::size_t { Punkte, Linien, Flaechen };
     std::unique_ptr<TStrukturToGP> FGPWriter[3];
     TStrukturToGP* FWriter = nullptr; // the one of the value written last
+    // GeometryTypeName as it was when FBasis was taken from it.
+    std::string FTypName;
+    std::string FBasis;
+    bool FBasisGenommen = false;
+    int32_t FGeleseneArt = 0;
+    bool FGelesenMitZ = false;
+    bool FGelesenMitM = false;
 };
 
 } // namespace qz

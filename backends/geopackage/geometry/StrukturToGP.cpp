@@ -11,6 +11,19 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The multi kind that holds a geometry of the kind given.
+int32_t MultiArtVon(int32_t Art) {
+    switch (Art) {
+    case GliedArt::Point: return GliedArt::MultiPoint;
+    case GliedArt::LineString: return GliedArt::MultiLineString;
+    case GliedArt::Polygon: return GliedArt::MultiPolygon;
+    case GliedArt::CircularString:
+    case GliedArt::CompoundCurve: return GliedArt::MultiCurve;
+    case GliedArt::CurvePolygon: return GliedArt::MultiSurface;
+    default: return GliedArt::GeometryCollection;
+    }
+}
+
 double OderNaN(double v) {
     return v == cEnvelopeLeer ? kNaN : v;
 }
@@ -54,18 +67,51 @@ void TStrukturToGP::PatcheEnvelope() {
     }
 }
 
+bool TStrukturToGP::HatStruktur() const {
+    return FGliedTab && StrukturHatTeil(*FGliedTab);
+}
+
+void TStrukturToGP::SchreibeStruktur() {
+    const TGliedEintrag erstes = GliedEintrag(1);
+    if (!GliedArt::IstSammlung(erstes.Art)) {
+        if (!FMulti) {
+            FGeschriebeneArt = AlsArt(erstes.Art);
+            WriteGlied(1);
+            return;
+        }
+        FGeschriebeneArt = MultiArtVon(AlsArt(erstes.Art));
+        WriteHeader(FGeschriebeneArt);
+        WriteInteger(1);
+        WriteGlied(1);
+        return;
+    }
+    if (FEinzeln && erstes.Anzahl == 1 && !GliedArt::IstSammlung(GliedEintrag(2).Art)) {
+        FGeschriebeneArt = SchreibArt(2);
+        WriteGlied(2);
+        return;
+    }
+    FGeschriebeneArt = AlsArt(erstes.Art);
+    WriteGlied(1);
+}
+
 void TStrukturToGP::WriteGeometry(int32_t Index) {
     TStrukturToWKB::ResetBuf();
-    FLeer = !HatGeometrie();
+    const bool struktur = Index == 1 && HatStruktur();
+    FLeer = !struktur && !HatGeometrie();
+    FGeschriebeneArt = 0;
     Kopf(FLeer);
     if (FLeer) return SchreibeLeer();
-    SchreibeWKB(Index);
+    if (struktur)
+        SchreibeStruktur();
+    else
+        SchreibeWKB(Index);
     PatcheEnvelope();
 }
 
 template <class Nimm, class Member>
 void TStrukturToGP::SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm,
                                  Member Single) {
+    FGeschriebeneArt = Anzahl == 1 && !FMulti ? MultiKind - 3 : MultiKind;
     if (Anzahl == 1 && !FMulti) return Single(First);
     WriteHeader(MultiKind);
     WriteInteger(Anzahl);

@@ -9,6 +9,13 @@
 // coordinate set (every M missing) is written as NaN, never as the writer's unset mark.
 // With Multi (a column declared MULTIPOINT, MULTILINESTRING, MULTIPOLYGON, ...) a
 // single geometry is written as a multi-geometry of one member.
+//
+// Where the stores keep the structure of the value (GliedTab), every writer writes it as
+// kept: points, lines, areas and curves, each multi kind and the collection of mixed
+// members (BogenAufl writes curves as the lines and areas of their vertices, for columns
+// that take no curves). Multi wraps a single geometry in the multi kind of its own;
+// Einzeln (a column declared of a single kind) writes a multi-geometry of one member as
+// that member.
 #include "foundation/io/WKBWriterStruktur.h"
 
 #include <cstdint>
@@ -25,6 +32,10 @@ public:
 
     bool Multi() const { return FMulti; }
     void SetMulti(bool v) { FMulti = v; }
+    bool Einzeln() const { return FEinzeln; }
+    void SetEinzeln(bool v) { FEinzeln = v; }
+    // The kind of the value written last, as well-known binary names it (0 when empty).
+    int32_t GeschriebeneArt() const { return FGeschriebeneArt; }
     // The header said empty.
     bool Leer() const { return FLeer; }
 
@@ -48,9 +59,14 @@ protected:
     double FYmaxA = cEnvelopeLeer;
     std::size_t FMBROffset = 0;
     bool FMulti = false;
+    bool FEinzeln = false;
     bool FLeer = false;
+    int32_t FGeschriebeneArt = 0;
 
 private:
+    // The structure table holds a geometry with a part.
+    bool HatStruktur() const;
+    void SchreibeStruktur();
     void Kopf(bool Leer);
     void PatcheEnvelope();
 };

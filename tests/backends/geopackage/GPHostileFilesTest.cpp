@@ -25,10 +25,12 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qz {
 namespace {
@@ -344,15 +346,26 @@ TEST_P(GPLyingHeaderTest, IsRefusedOrReadAsItsBytesHoldAndChangesNothing) {
 }
 
 // The fuzz target's seeds are GeoPackages the data server reads whole: the fuzzer starts
-// from files that reach every reading path, not from ones refused at the door.
+// from files that reach every reading path, not from ones refused at the door. A seed is a
+// request of 35 bytes (its last the length of the filter text at the end) and a file, or a
+// geometry alone that the target puts into a file of its own.
 TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
     const std::filesystem::path folder = std::filesystem::path(QZ_SOURCE_DIR) / "fuzz/gpkg/corpus/gpkg_fuzz";
     ASSERT_TRUE(std::filesystem::is_directory(folder));
+    constexpr std::size_t kRequest = 35;
+    int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
+        const std::string seed = test::ReadBytes(entry.path().string());
+        ASSERT_GE(seed.size(), kRequest);
+        const std::size_t filter = static_cast<unsigned char>(seed[kRequest - 1]);
+        ASSERT_LE(filter, seed.size() - kRequest);
+        const std::string file = seed.substr(kRequest, seed.size() - kRequest - filter);
+        if (!file.starts_with(std::string_view("SQLite format 3\0", 16))) continue;
+        ++files;
         test::GPFolder copy;
         const std::string gpkg = copy.Dir() + "seed.gpkg";
-        std::filesystem::copy_file(entry.path(), gpkg);
+        std::ofstream(gpkg, std::ios::binary) << file;
         host::RegisterAccessDataServer();
         ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
         db->OpenDatabase(gpkg, Variant(), Variant::FromBool(true), Variant(), Variant());
@@ -371,6 +384,7 @@ TEST(GPFuzzSeedsTest, OpenAndReadWhole) {
         db->Close();
         ServerSettings() = TServerSettings{};
     }
+    EXPECT_GT(files, 0);
 }
 
 // ---- a window over values made to mislead ----

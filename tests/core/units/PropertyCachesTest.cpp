@@ -1,4 +1,4 @@
-// The property and key caches: key formats and cutting, the lookups' case rules, table
+// The property and key caches: key formats, names kept whole, the lookups' case rules, table
 // walks in key order, and the modification log's table prefix.
 #include "core/PropertyCaches.h"
 
@@ -133,17 +133,23 @@ TEST_F(AttPropTest, KeyFromAttributesNamesTheFirstKeyFieldOfExactlyThatTable) {
     EXPECT_EQ(caches.GetPrimKeyFromAttProp("DBO"), "");
 }
 
-TEST(AttProp, TextsAreCutToTheirLengthInCharacters) {
+TEST(AttProp, NamesStayWholeAndTheSequenceIsCutInCharacters) {
     TPropertyCaches caches;
-    TAttProp r = Att("T/" + Repeat("ä", 120));
+    // Two long names that begin alike: cut to one length, they would share a key.
+    const std::string table = Repeat("t", 110), field = Repeat("ä", 120);
+    TAttProp r = Att(table + "/" + field + "1", 1);
     r.Sequence = Repeat("ö", 70);
     ASSERT_TRUE(caches.InsertAttProp(r));
+    ASSERT_TRUE(caches.InsertAttProp(Att(table + "/" + field + "2")));
 
-    const std::string cutID = "T/" + Repeat("ä", 98);
     TAttProp found;
-    ASSERT_TRUE(caches.GetAttProp("T", Repeat("ä", 98), found)) << "non-ASCII stays as stored";
-    EXPECT_EQ(found.ID, cutID);
+    ASSERT_TRUE(caches.GetAttProp(Repeat("T", 110), field + "1", found)) << "non-ASCII stays as stored";
+    EXPECT_EQ(found.ID, table + "/" + field + "1");
     EXPECT_EQ(found.Sequence, Repeat("ö", 60));
+    EXPECT_EQ(caches.GetPrimKeyFromAttProp(table), field + "1");
+    int32_t attributes = 0;
+    EXPECT_TRUE(caches.GetAttributes(table, field + "2", attributes));
+    EXPECT_EQ(caches.AttPropCount(), 2u);
 }
 
 // ---- geometry properties ---------------------------------------------------
@@ -180,7 +186,7 @@ TEST(GeomProp, FoundWhateverTheCaseOfTheNames) {
     EXPECT_EQ(caches.GetGeomPropIndex("GIS.grünFLÄCHEN", "fläche"), 2);
 }
 
-TEST(GeomProp, SetAtKeepsTheKeyAndCutsTheTexts) {
+TEST(GeomProp, SetAtKeepsTheKeyAndCutsTheGuidOnly) {
     TPropertyCaches caches;
     caches.InsertGeomProp(Geom("T/G"));
     TGeomProp changed = Geom("OTHER/KEY", -1, 4326);
@@ -192,8 +198,24 @@ TEST(GeomProp, SetAtKeepsTheKeyAndCutsTheTexts) {
     EXPECT_EQ(r.ID, "T/G");
     EXPECT_EQ(r.SRID, 4326);
     EXPECT_EQ(r.GUID, Repeat("g", 50));
-    EXPECT_EQ(r.Raster_File, Repeat("r", 30));
+    EXPECT_EQ(r.Raster_File, Repeat("r", 40)) << "a side column's name names the column whole";
     EXPECT_EQ(caches.GetGeomPropIndex("OTHER", "KEY"), -1);
+}
+
+TEST(GeomProp, ALongTableAndColumnNameIsFoundWhole) {
+    TPropertyCaches caches;
+    const std::string table = Repeat("Flurstuecke_", 10), column = Repeat("g", 40);
+    TGeomProp r = Geom(table + "/" + column, -1);
+    r.Text = column + "_TEXT";
+    ASSERT_TRUE(caches.InsertGeomProp(r));
+    ASSERT_TRUE(caches.InsertGeomProp(Geom(table + "/" + column + "2")));
+
+    TGeomProp found;
+    ASSERT_TRUE(caches.GetGeomProp(table, column, found));
+    EXPECT_EQ(found.ID, table + "/" + column);
+    EXPECT_EQ(found.Text, column + "_TEXT");
+    EXPECT_EQ(caches.GetGeomPropIndex(table, column + "2"), 2);
+    EXPECT_EQ(caches.GetPrimGeomFieldName(table), column);
 }
 
 struct PrimGeomCase {
@@ -259,7 +281,7 @@ TEST(GeomProp, PositionsStayRightWhileInsertsAndLookupsAlternate) {
 
 // ---- primary keys and identifiers -------------------------------------------
 
-TEST(PrimKeyCache, StoredUpperCasedAndCutOnceAndNeverWithoutAKey) {
+TEST(PrimKeyCache, StoredUpperCasedAndWholeOnceAndNeverWithoutAKey) {
     TKeyCaches keys;
     keys.SetPrimKey("dbo.Parzellen", "");
     EXPECT_EQ(keys.GetPrimKey("DBO.PARZELLEN"), "") << "an empty key field is not cached";
@@ -270,8 +292,8 @@ TEST(PrimKeyCache, StoredUpperCasedAndCutOnceAndNeverWithoutAKey) {
 
     const std::string longTable = Repeat("t", 120), longKey = Repeat("k", 60);
     keys.SetPrimKey(longTable, longKey);
-    EXPECT_EQ(keys.GetPrimKey(Repeat("T", 100)), Repeat("K", 50));
-    EXPECT_EQ(keys.GetPrimKey(longTable), "") << "the name asked for is not cut, so it is looked up anew";
+    EXPECT_EQ(keys.GetPrimKey(longTable), Repeat("K", 60));
+    EXPECT_EQ(keys.GetPrimKey(Repeat("T", 100)), "") << "no other table's key";
 }
 
 TEST(KennungCache, TheFirstRecordStaysAndOverlongOnesAreNotKept) {

@@ -94,25 +94,18 @@ TEST_P(HostileNames, ReadAndInfoShowEachClassItsOwnRows) {
     const std::string second = c.name + "#2|" + HostilePoint(k, 2) + "|";
     const std::string x0 = std::to_string(k - 1) + ".75", x1 = std::to_string(k) + ".75";
     const std::string far0 = std::to_string(k + 100), far1 = std::to_string(k + 101);
-    // A name longer than the metadata's keys hold (100 characters with its geometry column's)
-    // has no geometry properties: it reads without geometry and refuses a window.
-    const bool geometryKnown = c.name.size() + c.geometryColumn.size() < 100;
+    // A name of any length keeps its geometry: the metadata's keys hold it whole.
     int rc = 0;
     std::string out = Host({"read", gpkg, c.name}, rc);
     EXPECT_EQ(rc, 0) << out;
-    EXPECT_EQ(Rows(out), geometryKnown ? own : c.name + "#1|" + c.name + "#2|") << out;
+    EXPECT_EQ(Rows(out), own) << out;
     out = Host({"read", gpkg, c.name, "--where", "fid >= 2"}, rc);
     EXPECT_EQ(rc, 0) << out;
-    EXPECT_EQ(Rows(out), geometryKnown ? second : c.name + "#2|") << out;
+    EXPECT_EQ(Rows(out), second) << out;
     for (const bool where : {false, true}) {
         std::vector<std::string> args = {"read", gpkg, c.name, "--bbox", x0, x0, x1, x1};
         if (where) args.insert(args.end(), {"--where", "fid >= 2"});
         out = Host(args, rc);
-        if (!geometryKnown) {
-            EXPECT_EQ(rc, 1) << out;
-            EXPECT_THAT(out, HasSubstr("has no geometry")) << out;
-            continue;
-        }
         EXPECT_EQ(rc, 0) << out;
         EXPECT_EQ(Rows(out), where ? second : own) << out;
         args[4] = args[5] = far0;
@@ -127,9 +120,7 @@ TEST_P(HostileNames, ReadAndInfoShowEachClassItsOwnRows) {
     EXPECT_THAT(out, HasSubstr("Feature classes: " + std::to_string(HostileClasses().size()) + "\n"))
         << "the table named as a statement is no class:\n"
         << out;
-    if (geometryKnown) {
-        EXPECT_THAT(out, HasSubstr("Geometry: Point (field " + c.geometryColumn + ")")) << out;
-    }
+    EXPECT_THAT(out, HasSubstr("Geometry: Point (field " + c.geometryColumn + ")")) << out;
 }
 
 // `oracle-store` of a file with the class beside a class OWNERS, on both roads: the class

@@ -181,7 +181,8 @@ TEST(WKBLoaderStruktur, MalformedWkbRaisesAndLeavesTheLoaderUsable) {
     };
     const Fall faelle[] = {
         {"kind 0", Wkb{}.Header(0).s, cWKBUngueltigerTyp},
-        {"kind 8", Wkb{}.Header(8).U32(0).s, cWKBUngueltigerTyp},
+        {"kind 13, the abstract curve", Wkb{}.Header(13).U32(0).s, cWKBUngueltigerTyp},
+        {"kind 18", Wkb{}.Header(18).U32(0).s, cWKBUngueltigerTyp},
         {"code beyond ZM", Wkb{}.Header(4001).Coords({1, 2}).s, cWKBUngueltigerTyp},
         {"box flag", Wkb{}.Header(0x10000001u).Coords({0, 0, 1, 1, 1, 2}).s, cWKBUngueltigerTyp},
         {"negative count", Wkb{}.Header(2).U32(0xFFFFFFFFu).s, cWKBUngueltigeAnzahl},

@@ -106,6 +106,30 @@ TEST_F(ServerDirectoryTest, ServersAndDatabasesAreFoundWithoutLetterCase) {
     EXPECT_EQ(ServerDirectory::SchemaFile("/x/GIS.sqlite", "gis-daten"), "/x/GIS.sqlite.gis%2Ddaten");
 }
 
+// A schema file named by someone else with escapes of its own ("%64" for "d", "%2d" for "-")
+// is the file its listed name finds, so a connect attaches the file that was listed (the
+// fuzzer found an empty file made beside it).
+TEST_F(ServerDirectoryTest, EverySchemaListedIsFoundInItsOwnFile) {
+    const std::string database = stand.Root() + "/SRV%5CINST/Kataster.sqlite";
+    for (const char* name : {"Kataster.sqlite", "Kataster.sqlite.%64bo", "Kataster.sqlite.ov%2dsystem",
+                             "Kataster.sqlite.GIS", "Kataster.sqlite.%47IS", "Kataster.sqlite.x.y"})
+        Touch("SRV%5CINST/" + std::string(name));
+    const struct {
+        const char* schema;
+        const char* file;
+    } cases[] = {
+        {"dbo", "Kataster.sqlite.%64bo"},     {"ov-system", "Kataster.sqlite.ov%2dsystem"},
+        {"GIS", "Kataster.sqlite.GIS"},       {"neu", "Kataster.sqlite.neu"},
+        {"neu-2", "Kataster.sqlite.neu%2D2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerDirectory::SchemaFile(database, c.schema), stand.Root() + "/SRV%5CINST/" + c.file)
+            << c.schema;
+    for (const std::string& schema : ServerDirectory::Schemas(database))
+        EXPECT_TRUE(std::filesystem::is_regular_file(ServerDirectory::SchemaFile(database, schema)))
+            << schema;
+}
+
 TEST_F(ServerDirectoryTest, WhatIsNotThereFailsNamingIt) {
     const struct {
         const char* what;

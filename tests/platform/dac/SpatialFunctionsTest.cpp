@@ -219,6 +219,26 @@ TEST_F(SpatialEvaluation, BadArgumentsFailNamingTheStatement) {
     EXPECT_THROW(Ids(Method("STIntersects", kSquare)), Exception);
 }
 
+// A stored value that begins as a value made from text would otherwise go straight to
+// GEOS, whose WKB reader bounds no nesting: a few hundred kilobytes of nested collections
+// overflow its stack. Such a value is a stored value like any other, for its reader to judge.
+TEST_F(SpatialEvaluation, AStoredValueCannotPassAsOneMadeFromText) {
+    std::string nested("QZWKB\0\0\0\0", 9);
+    for (int i = 0; i < 100000; ++i) nested += std::string("\x01\x07\0\0\0\x01\0\0\0", 9);
+    ParamList p;
+    p.CreateParam("g").SetAsBytes(nested);
+    server.ExecSQL("UPDATE dbo.T SET GEOM = :g WHERE ID = 11", p);
+    try {
+        Ids(Method("STIntersects", kSquare));
+        FAIL() << "a stored value was taken as one made from text";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot be read"), std::string::npos) << e.what();
+    }
+    // Made from text in the statement itself, the mark is believed.
+    server.ExecSQL("UPDATE dbo.T SET GEOM = NULL WHERE ID = 11");
+    EXPECT_EQ(Ids(Method("STIntersects", kSquare)), (std::set<int>{1, 2, 4, 6, 7, 9, 10}));
+}
+
 TEST_F(SpatialEvaluation, WithoutAReaderStoredValuesAreRefused) {
     SetStoredGeometryReader(nullptr);
     try {

@@ -40,6 +40,28 @@ TEST(DateText, ReadsAndWritesTheStoreForms) {
         << "rounding reaches midnight";
 }
 
+// A leap second ends in the next day, also before 1899-12-30 where the time of day counts
+// away from zero (the fuzzer found those two days off).
+TEST(DateText, LeapSecondsEndInTheNextDay) {
+    struct Case {
+        const char* text;
+        const char* read;
+    };
+    for (const Case& c : {Case{"2016-12-31T23:59:60Z", "2017-01-01T00:00:00.000Z"},
+                          Case{"0016-12-31T23:59:60Z", "0017-01-01T00:00:00.000Z"},
+                          Case{"1899-12-29T23:59:60.5", "1899-12-30T00:00:00.500Z"},
+                          Case{"1899-12-28 23:59:60", "1899-12-29T00:00:00.000Z"},
+                          Case{"23:59:60.250", "1899-12-31T00:00:00.250Z"}}) {
+        double d = 0;
+        ASSERT_TRUE(ParseDateText(c.text, d)) << c.text;
+        EXPECT_EQ(FormatDateText(d, FieldKind::DateTime), c.read) << c.text;
+    }
+    double d = 0;
+    EXPECT_FALSE(ParseDateText("9999-12-31T23:59:60Z", d)) << "the next day is beyond year 9999";
+    EXPECT_TRUE(ParseDateText("9999-12-31T23:59:59.999Z", d));
+    EXPECT_EQ(FormatDateText(d, FieldKind::DateTime), "9999-12-31T23:59:59.999Z");
+}
+
 TEST(DbValue, VariantRoundTripsByKind) {
     EXPECT_EQ(ValueToVariant(DbValue::Int(1), FieldKind::Boolean).boolVal, VARIANT_TRUE);
     EXPECT_EQ(ValueToVariant(DbValue::Int(300), FieldKind::SmallInt).iVal, 300);

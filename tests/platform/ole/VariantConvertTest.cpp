@@ -1,9 +1,11 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Variant.h"
+#include "platform/ole/VariantCompare.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -278,6 +280,80 @@ TEST_F(VariantConvert, DatesFollowTheShortDateFormat) {
         {"R8 past year 9999", R8(1e7), VT_DATE, OVERFLOW_, {}},
         {"year 10000 to text", Date(2958466.5), VT_BSTR, OVERFLOW_, {}},
     });
+}
+
+// Settings with a 12-hour clock (en_US: "h:mm:ss AMPM") write the designator of their
+// hours and read it back.
+TEST_F(VariantConvert, TwelveHourClocksWriteAndReadTheirDesignator) {
+    qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale("en_US");
+    // A day and a time of it, as the conversions compose them.
+    const auto at = [](double day, int h, int m, int sec) {
+        return Date(day + (h * 3600.0 + m * 60 + sec) / 86400);
+    };
+    const double day = 45554; // 2024-09-19
+    Run({
+        {"morning to text", at(0, 11, 5, 0), VT_BSTR, OK, Str("11:05:00 AM")},
+        {"noon is 12 PM", at(0, 12, 0, 0), VT_BSTR, OK, Str("12:00:00 PM")},
+        {"after midnight is 12 AM", at(1, 0, 0, 1), VT_BSTR, OK, Str("12/31/1899 12:00:01 AM")},
+        {"afternoon to text", at(day, 13, 5, 0), VT_BSTR, OK, Str("9/19/2024 1:05:00 PM")},
+        {"afternoon text", Str("1:05:00 PM"), VT_DATE, OK, at(0, 13, 5, 0)},
+        {"date and afternoon", Str("9/19/2024 1:05 PM"), VT_DATE, OK, at(day, 13, 5, 0)},
+        {"12 AM is midnight", Str("12:00 AM"), VT_DATE, OK, Date(0)},
+        {"designator in small letters, no blank", Str("11:05pm"), VT_DATE, OK, at(0, 23, 5, 0)},
+        {"hour 13 with a designator", Str("13:05 PM"), VT_DATE, MISMATCH, {}},
+        {"hour 0 with a designator", Str("0:05 AM"), VT_DATE, MISMATCH, {}},
+        {"a designator alone", Str("PM"), VT_DATE, MISMATCH, {}},
+        {"a designator after a date alone", Str("9/19/2024 PM"), VT_DATE, MISMATCH, {}},
+        {"24-hour text still read", Str("23:05"), VT_DATE, OK, at(0, 23, 5, 0)},
+    });
+}
+
+// Texts the fuzzer found whose value wrote a text that did not read back.
+TEST_F(VariantConvert, DatesReadBackFromTheTextTheyWrite) {
+    struct RoundTrip {
+        const char* locale;
+        const char* text;
+    };
+    for (const RoundTrip& c :
+         {RoundTrip{"en_US", "11:05"}, RoundTrip{"en_US", "9/19/2024 23:59:59"}, RoundTrip{"en_US", "12:30"},
+          RoundTrip{"en_US", "9/19/2024 1:05:00 PM"}, RoundTrip{"de_AT", "12.05.2024 18:00"}}) {
+        qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale(c.locale);
+        const Variant text = Str(c.text);
+        Variant date, written, back;
+        ASSERT_EQ(VariantChangeType(&date, &text, 0, VT_DATE), S_OK) << c.locale << " " << c.text;
+        ASSERT_EQ(VariantChangeType(&written, &date, 0, VT_BSTR), S_OK) << c.locale << " " << c.text;
+        ASSERT_EQ(VariantChangeType(&back, &written, 0, VT_DATE), S_OK)
+            << c.locale << " " << c.text << " wrote " << qz::ole::Utf8FromBstr(written.bstrVal);
+        EXPECT_DOUBLE_EQ(back.date, date.date) << c.locale << " " << c.text;
+    }
+}
+
+// A decimal value is one double, the nearest, whatever trailing zeros its scale keeps; so
+// equal decimals compare equal (the fuzzer found 0.777700000000849656097777 at scales 24 and
+// 28 a bit apart).
+TEST_F(VariantConvert, DecimalsOfOneValueGiveTheNearestDouble) {
+    auto& fs = qz::rtl::FormatSettings();
+    fs.DecimalSeparator = '.';
+    fs.ThousandSeparator = ',';
+    struct Padded {
+        const char* value;
+        const char* padded; // the same value with trailing zeros up to the largest scale
+    };
+    for (const Padded& c : {Padded{"0.777700000000849656097777", "0.7777000000008496560977770000"},
+                            Padded{"0.1", "0.1000000000000000000000000000"},
+                            Padded{"12345678901234567.89", "12345678901234567.8900000000"},
+                            Padded{"-9007199254740993", "-9007199254740993.000000000000"},
+                            Padded{"79228162514264337593543950335", "79228162514264337593543950335"}}) {
+        const Variant a = Str(c.value), b = Str(c.padded);
+        Variant da, db, ra, rb;
+        ASSERT_EQ(VariantChangeType(&da, &a, 0, VT_DECIMAL), S_OK) << c.value;
+        ASSERT_EQ(VariantChangeType(&db, &b, 0, VT_DECIMAL), S_OK) << c.padded;
+        ASSERT_EQ(VariantChangeType(&ra, &da, 0, VT_R8), S_OK) << c.value;
+        ASSERT_EQ(VariantChangeType(&rb, &db, 0, VT_R8), S_OK) << c.padded;
+        EXPECT_EQ(ra.dblVal, std::strtod(c.value, nullptr)) << c.value;
+        EXPECT_EQ(rb.dblVal, ra.dblVal) << c.padded;
+        EXPECT_EQ(qz::ole::CompareVariants(da, db), 0) << c.value;
+    }
 }
 
 TEST_F(VariantConvert, CurrencyAndDecimalTargets) {

@@ -109,6 +109,34 @@ TEST(WorkspaceFileTest, ReadsEveryStep) {
     EXPECT_EQ(s.steps[5].line, 6);
 }
 
+// The transcript shows a form step in the script's quoting: read again as a script line, it
+// is the same step (the fuzzer found a check step whose empty value left its item to be read
+// as the value).
+TEST(WorkspaceFileTest, ATranscriptStepReadsBackAsTheSameStep) {
+    struct Case {
+        const char* name;
+        FormStep step;
+    };
+    const Case cases[] = {
+        {"check with an empty value and an item", {1, "check", "clbField", "", "AREA"}},
+        {"check with a value and an item", {1, "check", "clbField", "1", "FLÄCHE NEU"}},
+        {"type of nothing", {1, "type", "edName", "", ""}},
+        {"click without a value", {1, "click", "btOK", "", ""}},
+        {"value with quotes, equals and a hash", {1, "text", "edName", "a \"b\" = #c", ""}},
+        {"pick with a blank", {1, "pick", "cbWahl", "a b", ""}},
+    };
+    for (const Case& c : cases) {
+        const std::string line = "on Fenster " + FormStepText(c.step);
+        const Script s = ParseScript(line, "transcript.txt");
+        ASSERT_EQ(s.steps.size(), 1u) << c.name << ": " << line;
+        const FormStep& back = s.steps[0].formStep;
+        EXPECT_EQ(back.action, c.step.action) << c.name << ": " << line;
+        EXPECT_EQ(back.control, c.step.control) << c.name << ": " << line;
+        EXPECT_EQ(back.value, c.step.value) << c.name << ": " << line;
+        EXPECT_EQ(back.item, c.step.item) << c.name << ": " << line;
+    }
+}
+
 TEST(WorkspaceFileTest, ReadsFormBlocksAndWindowSteps) {
     const Script s = ParseScript("form \"zeige Differenz\"\n"
                                  "  text edToleranz \"ein \"\"Wert\"\"\"\n"

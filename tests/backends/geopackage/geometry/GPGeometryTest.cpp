@@ -252,8 +252,8 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
         {"any spatial holding polylines", 3, "GEOMETRY",
          Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})}), 5, nullptr},
         {"any spatial holding one area", 3, "GEOMETRY", kQuadrat, 3, nullptr},
-        {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0,
-         cGPGemischteGeometrie},
+        {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 7,
+         nullptr},
         {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGeometriePasstNicht},
         {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGeometriePasstNicht},
         // A line column would keep the line and lose the area without a word.
