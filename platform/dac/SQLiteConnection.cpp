@@ -126,7 +126,17 @@ public:
     bool Next() override {
         if (done_) return false;
         int rc = sqlite3_step(stmt_);
+        // Another connection changed the schema while the statement opened a virtual table
+        // (an R-tree) that does not prepare itself again: a reading statement that has given
+        // no row yet runs again on the new schema.
+        for (int again = 0;
+             again < 3 && !started_ && (rc & 0xFF) == SQLITE_SCHEMA && sqlite3_stmt_readonly(stmt_);
+             ++again) {
+            sqlite3_reset(stmt_);
+            rc = sqlite3_step(stmt_);
+        }
         if (rc == SQLITE_ROW) {
+            started_ = true;
             if (!described_) Describe();
             return true;
         }
@@ -215,6 +225,7 @@ private:
     sqlite3_stmt* stmt_;
     bool described_ = false;
     bool done_ = false;
+    bool started_ = false; // a row was given
     std::vector<ColumnInfo> columns_;
     std::vector<bool> objects_;
 };
