@@ -158,24 +158,33 @@ bool FieldFlag(gdo::GField& field, const std::string& name) {
     return value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
 }
 
-ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name,
-                                         std::string* foundName) {
+void ForEachTableDef(
+    gdo::GDatabase& db,
+    const std::function<bool(const std::string& name, ole::ComPtr<gdo::GTableDef>& def)>& visit) {
     ole::ComPtr<gdo::GTableDefs> defs;
     CheckGdo(db.get_GTableDefs(defs.out()), "GTableDefs");
     LONG count = 0;
     CheckGdo(defs->get_Count(&count), "GTableDefs.Count");
-    // Looked for by position: Item by an unknown name is an error the data server reports.
+    // By position: Item by an unknown name is an error the data server reports.
     for (LONG i = 0; i < count; ++i) {
         ole::ComPtr<gdo::GTableDef> def;
         CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
         BSTR b = nullptr;
         CheckGdo(def->get_Name(&b), "GTableDef.Name");
-        const std::string defName = TakeBstr(b);
-        if (!rtl::AnsiSameText(defName, name)) continue;
-        if (foundName) *foundName = defName;
-        return def;
+        if (visit(TakeBstr(b), def)) return;
     }
-    return {};
+}
+
+ole::ComPtr<gdo::GTableDef> FindTableDef(gdo::GDatabase& db, const std::string& name,
+                                         std::string* foundName) {
+    ole::ComPtr<gdo::GTableDef> found;
+    ForEachTableDef(db, [&](const std::string& defName, ole::ComPtr<gdo::GTableDef>& def) {
+        if (!rtl::AnsiSameText(defName, name)) return false;
+        if (foundName) *foundName = defName;
+        found = std::move(def);
+        return true;
+    });
+    return found;
 }
 
 std::string KeyFieldName(gdo::GTableDef& tableDef) {

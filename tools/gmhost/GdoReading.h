@@ -68,6 +68,12 @@ ole::Variant FieldProperty(gdo::GField& field, const std::string& name);
 // A true/false extended property of a field; false when the data server has none.
 bool FieldFlag(gdo::GField& field, const std::string& name);
 
+// Each table definition of the database in the data server's order, with its name, until
+// `visit` answers true.
+void ForEachTableDef(
+    gdo::GDatabase& db,
+    const std::function<bool(const std::string& name, ole::ComPtr<gdo::GTableDef>& def)>& visit);
+
 // The table definition of a feature class, its name matched without regard to letter case
 // as SQLite matches table names; null when the database has none of that name. FoundName
 // receives the definition's own spelling.

@@ -88,19 +88,11 @@ Catalogue ReadCatalogue(gdo::GDatabase& db) {
         for (const Row& row : MetadataRows(db, coordSystemTable))
             c.coordinateSystems.emplace(Get(row, "CSGUID"), Get(row, "Name"));
 
-    ole::ComPtr<gdo::GTableDefs> defs;
-    CheckGdo(db.get_GTableDefs(defs.out()), "GTableDefs");
-    LONG count = 0;
-    CheckGdo(defs->get_Count(&count), "GTableDefs.Count");
-    for (LONG i = 0; i < count; ++i) {
-        ole::ComPtr<gdo::GTableDef> def;
-        CheckGdo(defs->get_Item(ole::Variant::FromI4(i), def.out()), "GTableDefs.Item");
-        CheckGdo(def->get_Name(&b), "GTableDef.Name");
-        std::string name = ole::Utf8FromBstr(b);
-        SysFreeString(b);
+    ForEachTableDef(db, [&](const std::string& name, ole::ComPtr<gdo::GTableDef>& def) {
         // The first definition of a name is the one a lookup by name finds.
         c.defs.emplace(rtl::AnsiUpperCase(name), std::move(def));
-    }
+        return false;
+    });
 
     return c;
 }
