@@ -357,8 +357,7 @@ public:
         MedianTimes::Finalize();
         // On a shared machine the wall time carries other processes' load; the CPU time of
         // this process (the file reads and writes included) is given beside it.
-        std::printf(
-            "\nData server over GDAL (medians of five runs), wall and CPU time:\n");
+        std::printf("\nData server over GDAL (medians of five runs), wall and CPU time:\n");
         const struct {
             const char* what;
             const char* ours;
