@@ -456,9 +456,12 @@ sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-        rc != SQLITE_OK)
-        Fail(sql, nullptr, rc);
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    // SQLite prepares again once when another connection changes the schema meanwhile; an
+    // editor that changes it often (suspending a table's triggers) may change it once more.
+    for (int again = 0; again < 5 && (rc & 0xFF) == SQLITE_SCHEMA; ++again)
+        rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) Fail(sql, nullptr, rc);
     if (!stmt) Fail(sql, "empty statement");
     // Blanks, comments and semicolons may follow the statement; another statement may not.
     const std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
