@@ -84,6 +84,12 @@ dac::Query& TGRecordSetDAC::Q() const {
     return *FQuery;
 }
 
+int32_t TGRecordSetDAC::OpenedRows() {
+    if (FMaxRecNo < 0 && FQuery && FQuery->Active())
+        FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(FQuery->RowsAsOpened(), INT32_MAX));
+    return FMaxRecNo;
+}
+
 TGFieldQZ* TGRecordSetDAC::GeomField() const {
     return FGeomField >= 0 ? FFields->At(static_cast<std::size_t>(FGeomField)).get() : nullptr;
 }
@@ -182,7 +188,7 @@ void TGRecordSetDAC::MoveLast() {
     LeaveEditRow();
     Q().Last();
     FBeforeFirst = false;
-    FRecNo = FMaxRecNo + FInsertZaehler;
+    FRecNo = OpenedRows() + FInsertZaehler;
 }
 
 void TGRecordSetDAC::MoveNext() {
@@ -333,7 +339,7 @@ void TGRecordSetDAC::AddNew() {
     FBeforeFirst = false;
     FInsertFromRecNo = FRecNo;
     ++FInsertZaehler;
-    FRecNo = FMaxRecNo + FInsertZaehler;
+    FRecNo = OpenedRows() + FInsertZaehler;
 }
 
 void TGRecordSetDAC::CancelUpdate() {

@@ -8,8 +8,9 @@
 // object of an edit view.
 //
 // Record numbers run from 1 over the rows as opened (1 .. FMaxRecNo); the n-th AddNew of
-// this recordset makes row FMaxRecNo + n. A failed edit step leaves its message in
-// FLastEditError: EditMode then answers 1 and Update refuses until CancelUpdate (or a
+// this recordset makes row FMaxRecNo + n. A back end whose rows stream may leave FMaxRecNo
+// at -1 after Open: the rows as opened are then counted when a number needs them. A failed edit step leaves
+// its message in FLastEditError: EditMode then answers 1 and Update refuses until CancelUpdate (or a
 // successful Edit, AddNew or Delete) clears it.
 #include "core/BookmarkCacheDAC.h"
 #include "core/GRecordSetQZ.h"
@@ -134,6 +135,8 @@ protected:
 private:
     dac::Query& Q() const;
     TGFieldQZ* GeomField() const;
+    // FMaxRecNo, counted now when the back end left it open.
+    int32_t OpenedRows();
     // Before a move: the edit object stops browsing its row (one beyond the dataset, or the
     // one an insert just wrote), so the fields show the dataset's row again and an Edit
     // starts on that row, not on the one left.

@@ -17,6 +17,7 @@
 #include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace qz {
@@ -386,7 +387,9 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
         std::size_t n = 0;
         for (; n < wanted && !Get_EOF(); ++n) {
             VARIANT* cells = array.Row(n, wanted);
-            for (std::size_t f = 0; f < fieldCount; ++f) cells[f] = fields[f]->GetValue().Detach();
+            // Each value is made where the array keeps it (a Variant is a VARIANT and no more):
+            // no copy on the way, and the array owns it from here.
+            for (std::size_t f = 0; f < fieldCount; ++f) new (&cells[f]) ole::Variant(fields[f]->GetValue());
             MoveNext();
         }
         return array.Finish(n);

@@ -86,10 +86,12 @@ dac::DbValue Readable(const dac::DbValue& Stored, int32_t GdoType, const std::st
 
 TGFieldGP::TGFieldGP(TGDatabaseQZ* Database, int32_t GPFieldIndex, const TFieldBasicAtt& BasicAtt,
                      TGTableDefQZ* TableDef, TRecordSetOwner* RecordSet)
-    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FGPFieldIndex(GPFieldIndex) {}
+    : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FGPFieldIndex(GPFieldIndex),
+      FDACRecordSet(dynamic_cast<TGRecordSetDAC*>(RecordSet)) {}
 
 TGRecordSetDAC* TGFieldGP::GPRecordSet() const {
-    return dynamic_cast<TGRecordSetDAC*>(FRecordSet.Get());
+    FRecordSet.Get(); // fails once the recordset is gone
+    return FDACRecordSet;
 }
 
 dac::Field* TGFieldGP::Column() const {
@@ -107,11 +109,19 @@ ole::Variant TGFieldGP::GetValue() {
     if (!rs) return TGFieldQZ::GetValue();
     try {
         const dac::Field* column = ColumnOf(rs);
-        if (!column || column->IsNull()) return ole::Variant::Null();
+        if (!column) return ole::Variant::Null();
+        // The value where the row holds it: a text goes into the Variant with no other copy.
+        const dac::CellView view = column->View();
+        if (view.type == dac::DbValue::Type::Null) return ole::Variant::Null();
         if (FType == gdo::GdoType::Text || FType == gdo::GdoType::Memo)
-            return ole::Variant::FromString(column->AsString());
+            return view.type == dac::DbValue::Type::Text ? ole::Variant::FromString(view.s)
+                                                         : ole::Variant::FromString(column->AsString());
         const dac::FieldKind kind = column->Def().kind;
-        const dac::DbValue stored = Readable(column->AsDbValue(), FType, column->FieldName());
+        // A number stands as stored; a text or bytes in a number or date column must read as one.
+        const dac::DbValue stored = view.type == dac::DbValue::Type::Int ? dac::DbValue::Int(view.i)
+                                    : view.type == dac::DbValue::Type::Float
+                                        ? dac::DbValue::Float(view.d)
+                                        : Readable(column->AsDbValue(), FType, column->FieldName());
         switch (FType) {
         case gdo::GdoType::Boolean: return ole::Variant::FromBool(stored.AsDouble() != 0);
         case gdo::GdoType::Byte: return IntAlsVarByte(static_cast<int32_t>(stored.AsInt64()));

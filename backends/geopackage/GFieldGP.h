@@ -43,6 +43,10 @@ protected:
     [[noreturn]] void Report(const std::string& Description) const;
 
     int32_t FGPFieldIndex;
+
+private:
+    // The recordset as the data-access recordset it is, found once (FRecordSet watches its life).
+    TGRecordSetDAC* FDACRecordSet = nullptr;
 };
 
 } // namespace qz

@@ -1,7 +1,13 @@
 #include "backends/geopackage/GPWindow.h"
 
+#include "backends/geopackage/geometry/GPLoaderStruktur.h"
+#include "foundation/io/WKBLoaderStruktur.h"
+#include "foundation/stores/StrukturEintraege.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 namespace qz {
@@ -165,7 +171,147 @@ bool OnOneBoundaryPiece(const Pt& a, const Pt& b, const GPBox& w) {
     return false;
 }
 
+// Reads the WKB of the plain kinds as TWKBLoaderStruktur reads it, with each of its checks,
+// and only widens a box where the loader appends a point to the store. Gives up (false)
+// wherever the loader would do more (curves) or might refuse, so that what it reads whole
+// the loader reads whole, into the same vertices.
+class PlainScan {
+public:
+    explicit PlainScan(std::string_view Bytes, std::size_t At)
+        : bytes_(reinterpret_cast<const uint8_t*>(Bytes.data())), size_(Bytes.size()), at_(At) {}
+
+    // One geometry of a kind in Allowed (bits 1 << kind) at nesting Depth (1 outermost).
+    bool Geometry(uint32_t Allowed, int Depth) {
+        if (Depth > kMaxWKBTiefe) return false;
+        const uint8_t* p = Take(5);
+        if (!p) return false;
+        // The loader reads any order byte but 0 as little-endian.
+        const bool big = p[0] == 0;
+        uint32_t type = Word(p + 1, big);
+        if (type & cWKBFlagBox) return false;
+        bool z = (type & cWKBFlagZ) != 0, m = (type & cWKBFlagM) != 0;
+        const bool srid = (type & cWKBFlagSRID) != 0;
+        type &= 0x0FFFFFFFu;
+        if (type >= 4000) return false;
+        if (type >= 3000)
+            z = m = true;
+        else if (type >= 2000)
+            m = true;
+        else if (type > 1000)
+            z = true;
+        if (srid && !Take(4)) return false;
+        const auto kind = static_cast<int32_t>(type % 1000);
+        if (kind < GliedArt::Point || kind > GliedArt::GeometryCollection || !(Allowed & (1u << kind)))
+            return false;
+        const std::size_t point = 16u + (z ? 8u : 0u) + (m ? 8u : 0u);
+        switch (kind) {
+        case GliedArt::Point: {
+            const uint8_t* q = Take(point);
+            if (!q) return false;
+            const double x = Double(q, big), y = Double(q + 8, big);
+            // POINT EMPTY: no point is stored.
+            return (std::isnan(x) && std::isnan(y)) || Add(x, y);
+        }
+        case GliedArt::LineString: return Points(point, big);
+        case GliedArt::Polygon: {
+            int32_t rings = 0;
+            if (!Count(4, big, rings)) return false;
+            for (int32_t r = 0; r < rings; ++r)
+                if (!Points(point, big)) return false;
+            return true;
+        }
+        default: {
+            const uint32_t members = kind == GliedArt::MultiPoint        ? 1u << GliedArt::Point
+                                     : kind == GliedArt::MultiLineString ? 1u << GliedArt::LineString
+                                     : kind == GliedArt::MultiPolygon    ? 1u << GliedArt::Polygon
+                                                                         : ~0u;
+            int32_t n = 0;
+            if (!Count(9, big, n)) return false;
+            for (int32_t i = 0; i < n; ++i)
+                if (!Geometry(members, Depth + 1)) return false;
+            return true;
+        }
+        }
+    }
+
+    // The box of the points the loader would store; none without one.
+    std::optional<GPBox> Box() const {
+        if (!any_) return std::nullopt;
+        return box_;
+    }
+
+private:
+    const uint8_t* Take(std::size_t n) {
+        if (n > size_ - at_) return nullptr;
+        const uint8_t* p = bytes_ + at_;
+        at_ += n;
+        return p;
+    }
+
+    static uint32_t Word(const uint8_t* b, bool big) {
+        uint32_t w;
+        std::memcpy(&w, b, sizeof w);
+        return big != (std::endian::native == std::endian::big) ? __builtin_bswap32(w) : w;
+    }
+
+    static double Double(const uint8_t* b, bool big) {
+        uint64_t bits;
+        std::memcpy(&bits, b, sizeof bits);
+        if (big != (std::endian::native == std::endian::big)) bits = __builtin_bswap64(bits);
+        return std::bit_cast<double>(bits);
+    }
+
+    // As the loader's ReadCount: not negative, and room for that many items of at least
+    // Least bytes each.
+    bool Count(std::size_t Least, bool big, int32_t& n) {
+        const uint8_t* p = Take(4);
+        if (!p) return false;
+        n = static_cast<int32_t>(Word(p, big));
+        return n >= 0 && static_cast<std::size_t>(n) <= (size_ - at_) / Least;
+    }
+
+    bool Points(std::size_t Point, bool big) {
+        int32_t n = 0;
+        if (!Count(Point, big, n)) return false;
+        const uint8_t* q = Take(static_cast<std::size_t>(n) * Point);
+        if (!q) return false;
+        for (int32_t i = 0; i < n; ++i, q += Point)
+            if (!Add(Double(q, big), Double(q + 8, big))) return false;
+        return true;
+    }
+
+    // A coordinate that is no finite number makes the store refuse the value: left to it.
+    bool Add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        box_.XMin = std::min(box_.XMin, x);
+        box_.XMax = std::max(box_.XMax, x);
+        box_.YMin = std::min(box_.YMin, y);
+        box_.YMax = std::max(box_.YMax, y);
+        any_ = true;
+        return true;
+    }
+
+    const uint8_t* bytes_;
+    std::size_t size_;
+    std::size_t at_;
+    GPBox box_{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    bool any_ = false;
+};
+
 } // namespace
+
+std::optional<GPBox> GPPlainValueBox(std::string_view Value) {
+    // The header as TGPLoaderStruktur checks it; an empty value is left to it.
+    if (Value.size() < 8 || Value[0] != 'G' || Value[1] != 'P' || Value[2] != 0) return std::nullopt;
+    const auto flags = static_cast<uint8_t>(Value[3]);
+    const int code = (flags & GPFlag::EnvelopeMaske) >> 1;
+    if (code > 4 || (flags & GPFlag::Leer)) return std::nullopt;
+    const std::size_t wkb = 8 + 8 * static_cast<std::size_t>(GPEnvelopeDoubles(code));
+    if (wkb > Value.size()) return std::nullopt;
+    PlainScan scan(Value, wkb);
+    if (!scan.Geometry(~0u, 1)) return std::nullopt;
+    return scan.Box();
+}
 
 int GPOrientation(double AX, double AY, double BX, double BY, double CX, double CY) {
     // Shewchuk's filter: the rounded determinant is trusted when it exceeds its error bound.
@@ -205,18 +351,26 @@ TGPWindowGeometry::TGPWindowGeometry(const TGeometrieSpeicher& Stores) : FStores
     if (any) FBox = box;
 }
 
-bool TGPWindowGeometry::Meets(int32_t Operator, const GPBox& Window) const {
-    const GPBox& w = Window;
-    if (!FBox || !(w.XMin <= w.XMax && w.YMin <= w.YMax)) return false;
-    const GPBox& b = *FBox;
+std::optional<bool> TGPWindowGeometry::MeetsByBox(int32_t Operator, const GPBox& b, const GPBox& w) {
+    if (!(w.XMin <= w.XMax && w.YMin <= w.YMax)) return false;
     if (b.XMin > w.XMax || b.XMax < w.XMin || b.YMin > w.YMax || b.YMax < w.YMin) return false;
     const bool inside = b.XMin >= w.XMin && b.XMax <= w.XMax && b.YMin >= w.YMin && b.YMax <= w.YMax;
-    const bool exact = FExact && InExactRange(w);
     switch (Operator) {
-    case cGPWindowWithin: return inside && Within(w, exact);
-    case cGPWindowIntersects: return inside || Intersects(w, exact);
+    case cGPWindowWithin:
+        if (!inside) return false;
+        return std::nullopt;
+    case cGPWindowIntersects:
+        if (inside) return true;
+        return std::nullopt;
     default: return true;
     }
+}
+
+bool TGPWindowGeometry::Meets(int32_t Operator, const GPBox& Window) const {
+    if (!FBox) return false;
+    if (const std::optional<bool> decided = MeetsByBox(Operator, *FBox, Window)) return *decided;
+    const bool exact = FExact && InExactRange(Window);
+    return Operator == cGPWindowWithin ? Within(Window, exact) : Intersects(Window, exact);
 }
 
 bool TGPWindowGeometry::Intersects(const GPBox& w, bool Exact) const {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace qz {
 
@@ -44,6 +45,10 @@ public:
     // Whether the geometry relates to Window as Operator says. A window that is no rectangle
     // (a minimum above its maximum, or no number) meets nothing.
     bool Meets(int32_t Operator, const GPBox& Window) const;
+    // What Meets answers for a geometry whose vertices have the box Box, where the box alone
+    // decides it (the window is no rectangle, the two are apart, or one holds the other as
+    // the operator asks); none where the vertices must be looked at.
+    static std::optional<bool> MeetsByBox(int32_t Operator, const GPBox& Box, const GPBox& Window);
 
 private:
     bool Intersects(const GPBox& Window, bool Exact) const;
@@ -54,6 +59,14 @@ private:
     std::optional<GPBox> FBox;
     bool FExact = true; // every coordinate in the range of the exact orientation
 };
+
+// The box of the vertices of a stored value (GeoPackage header and WKB) as the checked loader
+// would put them into the stores, read without the stores; none unless the value is one of
+// the plain kinds (points, lines, polygons, their multi kinds and collections of these) that
+// the loader is sure to accept whole, with at least one vertex, every coordinate finite.
+// Everything else (curves, an empty value, a value the loader refuses) is left to the
+// loader: for a value with a box, MeetsByBox answers as Meets would after loading it.
+std::optional<GPBox> GPPlainValueBox(std::string_view Value);
 
 // The side of the line from A to B on which C lies: 1 left, -1 right, 0 on it; exact for
 // coordinates in the range above.

@@ -71,6 +71,27 @@ bool NamesColumn(const std::string& List, const std::string& Column) {
                 .empty();
 }
 
+// The statement names a row id (rowid, oid, _rowid_), which a derived table does not have.
+bool NamesRowId(const std::string& SQL) {
+    const dac::SqlTokens tokens(SQL);
+    for (const char* name : {"rowid", "oid", "_rowid_"})
+        if (!dac::FindSqlName(tokens, name, dac::SqlNameMatch::NameIgnoringCase).empty()) return true;
+    return false;
+}
+
+// The rows of Table whose R-tree box meets the window, read as the table itself: a derived
+// table of the table's own columns, under the table's own name, so that the request's select
+// list, condition and ordering mean what they meant. The R-tree leads the join: only its
+// candidates are looked up, by key.
+std::string RTreeCandidates(const std::string& Table, const std::string& Column, const std::string& KeyField,
+                            double XMin, double YMin, double XMax, double YMax) {
+    const std::string t = GPQuoteIdent(Table);
+    return "(SELECT " + t + ".* FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) + " AS qz_r JOIN " +
+           t + " ON " + t + "." + GPQuoteIdent(KeyField) + " = qz_r.id WHERE qz_r.minx <= " + Number(XMax) +
+           " AND qz_r.maxx >= " + Number(XMin) + " AND qz_r.miny <= " + Number(YMax) +
+           " AND qz_r.maxy >= " + Number(YMin) + ") AS " + t;
+}
+
 } // namespace
 
 TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
@@ -219,17 +240,26 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
             FGeomFieldName.clear();
 
         std::string where = parts.Where;
+        std::string from = FTableSQL;
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
             BerechneBlobMBR(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
+            const bool rtree = HasRTree(FSourceTable, FGeomFieldName);
+            // A request of the table alone joins the R-tree in its FROM part; any other keeps
+            // the R-tree's candidates as a condition on the key.
+            const bool join =
+                rtree && !FKeyFieldName.empty() && !gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
+                rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable) && !NamesRowId(FSQL);
+            if (join)
+                from = RTreeCandidates(FSourceTable, FGeomFieldName, FKeyFieldName, xmin, ymin, xmax, ymax);
             const std::string condition =
-                SpatialCondition(HasRTree(FSourceTable, FGeomFieldName), FSourceTable, FGeomFieldName,
-                                 FKeyFieldName, VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);
+                SpatialCondition(rtree && !join, FSourceTable, FGeomFieldName, FKeyFieldName,
+                                 VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);
             where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
         }
         if (!where.empty()) where = " WHERE " + where;
         // An ordering or grouping stays behind any condition added here.
-        FSQL = parts.WithTail(parts.Head + "SELECT " + FFieldSQL + " FROM " + FTableSQL + where);
+        FSQL = parts.WithTail(parts.Head + "SELECT " + FFieldSQL + " FROM " + from + where);
         OpenQuery(sel, where);
     } catch (const std::exception& e) {
         Db().RaiseError(-1, e.what(), ClassName(), false);
@@ -268,7 +298,8 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
                                GPQuoteIdent(FKeyFieldName) + " = :" + FKeyFieldName);
     q.Open();
     FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
-    FMaxRecNo = static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
+    // Rows that stream are counted only when a record number needs them (TGRecordSetDAC).
+    FMaxRecNo = q.Streamed() ? -1 : static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));
     if (!wasReadOnly && q.ReadOnly()) q.SetReadOnly(false);
     GP(Db()).FillGFields(this, FSourceTable, FKeyFieldName, *FFields, q, FGeomFieldName);
     if (Sel) {

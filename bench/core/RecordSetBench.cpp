@@ -1,10 +1,13 @@
 // GetRows of a 1,000,000-row, five-column table through the recordset base over the SQLite
 // provider (the test back end's recordset: a query over the file, its fields reading the
 // query's columns), beside raw sqlite3_step reading the same values, in one run over the
-// same file. BM_RecordSetOpen is the part of BM_RecordSetGetRows spent opening the
-// recordset (the provider reading every row); the rest is building the array of Variants.
-// Prints our time over sqlite3_step's at the end of the run (medians; the ratios by CPU time,
-// which a busy machine disturbs less than wall time, and by wall time beside them).
+// same file. The raw loop opens the file as the provider opens it (read-only, without
+// SQLite's mutex, URI names), so the two differ only in what is done with each row.
+// BM_RecordSetOpen is the part of BM_RecordSetGetRows spent opening the recordset (the
+// statement run to its first row and the rows counted); the rest is stepping through the rows
+// and building the array of Variants. Prints our time over sqlite3_step's at the end of the
+// run (medians; the ratios by CPU time, which a busy machine disturbs less than wall time,
+// and by wall time beside them).
 #include "bench/support/MedianTimes.h"
 #include "bench/support/RowsFile.h"
 #include "core/GRecordSetQZ.h"
@@ -34,7 +37,8 @@ const std::string& BenchFile() {
 
 void BM_RawSqliteStep(benchmark::State& state) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(BenchFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(BenchFile().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                    nullptr);
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
@@ -117,12 +121,12 @@ class Ratios : public qz::bench::MedianTimes {
 public:
     void Finalize() override {
         MedianTimes::Finalize();
-        std::printf("\n%d rows x 5 columns (goal: GetRows within 2x of sqlite3_step)\n", kRows);
+        std::printf("\n%d rows x 5 columns (goal: GetRows within 1.5x of sqlite3_step)\n", kRows);
         std::printf("%-34s %10s %7s %10s %7s\n", "", "cpu", "ratio", "wall", "ratio");
         Line("sqlite3_step", cpu_["BM_RawSqliteStep"], wall_["BM_RawSqliteStep"]);
         Line("open + GetRows", cpu_["BM_RecordSetGetRows"], wall_["BM_RecordSetGetRows"]);
-        Line("  of it: open (provider fetch)", cpu_["BM_RecordSetOpen"], wall_["BM_RecordSetOpen"]);
-        Line("  of it: GetRows (Variant array)", cpu_["BM_RecordSetGetRows"] - cpu_["BM_RecordSetOpen"],
+        Line("  of it: open", cpu_["BM_RecordSetOpen"], wall_["BM_RecordSetOpen"]);
+        Line("  of it: GetRows (rows to Variants)", cpu_["BM_RecordSetGetRows"] - cpu_["BM_RecordSetOpen"],
              wall_["BM_RecordSetGetRows"] - wall_["BM_RecordSetOpen"]);
     }
 

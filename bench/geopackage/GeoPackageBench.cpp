@@ -1,14 +1,17 @@
-// The GeoPackage data server beside GDAL on the same 100,000 polygons (a file ogr2ogr
-// writes once and keeps in the build folder): (a) every record read with all its fields
-// and the geometry, through the GDO recordset (GeoMedia blobs) and through GDAL's C API
-// (WKB); (b) 100,000 features inserted in one transaction, through a GDO recordset with
-// the modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter
-// keeping about 1% of the features, through the recordset's spatial filter and GDAL's.
-// At the end the ratio of each pair's wall time (ours over GDAL's).
+// The GeoPackage data server beside GDAL on the same polygons (files ogr2ogr writes once and
+// keeps in the build folder): (a) every record of 10,000, 100,000 and 1,000,000 read with all
+// its fields and the geometry, through the GDO recordset (GeoMedia blobs) and through GDAL's
+// C API (WKB); (b) 100,000 features inserted in one transaction, through a GDO recordset with
+// the modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter keeping
+// about 1% of 100,000 features, through the recordset's spatial filter and GDAL's. At the end
+// the ratio of each pair's time (ours over GDAL's), and the peak memory of (a) at each size,
+// each read in a process of its own (this program run again as `--peak gdo|gdal <features>`).
 #include "backends/geopackage/GRecordSetGP.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "bench/support/KeptFiles.h"
 #include "bench/support/MedianTimes.h"
+#include "bench/support/PeakMemory.h"
+#include "bench/support/PolygonGrid.h"
 #include "core/GFieldQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/ServerSettings.h"
@@ -35,25 +38,19 @@ namespace {
 using qz::ole::ComPtr;
 using qz::ole::Variant;
 
-constexpr int kFeatures = 100000;
-constexpr int kColumns = 317;
+constexpr int kFeatures = 100000; // inserted, and filtered by box
+constexpr int kReadSizes[] = {10000, 100000, 1000000};
 // About 1% of the grid: columns and rows 100 to 131 of squares 8 wide, 10 apart.
 constexpr double kBox[4] = {2001, 5001, 2317, 5317};
 
 using qz::bench::Folder;
 
-// The 100,000 squares.
+std::string Polygons(int features) {
+    return qz::bench::PolygonGrid(features);
+}
+
 const std::string& Polygons() {
-    static const std::string gpkg =
-        qz::bench::KeptGeoPackage("polygons100k", "parcels", "POLYGON", [](std::ostream& out) {
-            out << "WKT,name,n,area\n";
-            for (int k = 0; k < kFeatures; ++k) {
-                const double x = 1000.0 + (k % kColumns) * 10.0, y = 5000.0 + (k / kColumns) * 10.0;
-                out << "\"POLYGON((" << x << ' ' << y << ',' << x + 8 << ' ' << y << ',' << x + 8 << ' '
-                    << y + 8 << ',' << x << ' ' << y + 8 << ',' << x << ' ' << y << "))\",parcel " << k << ','
-                    << k << ',' << 64.0 + k / 1000.0 << '\n';
-            }
-        });
+    static const std::string gpkg = Polygons(kFeatures);
     return gpkg;
 }
 
@@ -75,7 +72,6 @@ std::string FreshCopy(const std::string& from, const char* name) {
 }
 
 ComPtr<qz::TGeoPackage> OpenGDO(const std::string& path, bool readOnly) {
-    qz::ServerSettings().DoDummyCS = false;
     ComPtr<qz::TGeoPackage> db = qz::ole::MakeComObject<qz::TGeoPackage>();
     db->OpenDatabase(path, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
     return db;
@@ -133,20 +129,42 @@ void Check(benchmark::State& state, int64_t got, int64_t expected) {
 
 // ---- (a) reading everything ----
 
+// Opening the file read-only and reading every record once, as a client that lists a layer
+// does (for the peak memory of that alone); the records read.
+int64_t ReadOnceGDO(const std::string& file) {
+    ComPtr<qz::TGeoPackage> db = OpenGDO(file, true);
+    int64_t rows = 0;
+    {
+        auto rs = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+        rows = ReadAllGDO(AsGP(rs));
+    }
+    db->Close();
+    return rows;
+}
+
+int64_t ReadOnceGDAL(const std::string& file) {
+    GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    if (!ds) return -1;
+    const int64_t rows = ReadAllGDAL(GDALDatasetGetLayerByName(ds, "parcels"));
+    GDALClose(ds);
+    return rows;
+}
+
+// The file opened once; each run opens the layer and reads every record.
 void BM_Read_GDO(benchmark::State& state) {
-    ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(), true);
+    ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(static_cast<int>(state.range(0))), true);
     for (auto _ : state) {
         auto rs = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
-        Check(state, ReadAllGDO(AsGP(rs)), kFeatures);
+        Check(state, ReadAllGDO(AsGP(rs)), state.range(0));
     }
     db->Close();
 }
 
 void BM_Read_GDAL(benchmark::State& state) {
-    GDALDatasetH ds =
-        GDALOpenEx(Polygons().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    const std::string file = Polygons(static_cast<int>(state.range(0)));
+    GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
-    for (auto _ : state) Check(state, ReadAllGDAL(layer), kFeatures);
+    for (auto _ : state) Check(state, ReadAllGDAL(layer), state.range(0));
     GDALClose(ds);
 }
 
@@ -342,8 +360,17 @@ void Often(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK(BM_Read_GDO)->Apply(Once);
-BENCHMARK(BM_Read_GDAL)->Apply(Once);
+void ReadSizes(benchmark::internal::Benchmark* b) {
+    for (int features : kReadSizes) b->Arg(features);
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Read_GDO)->Apply(ReadSizes);
+BENCHMARK(BM_Read_GDAL)->Apply(ReadSizes);
 BENCHMARK(BM_Insert_GDO)->Apply(Once);
 BENCHMARK(BM_Insert_GDAL)->Apply(Once);
 BENCHMARK(BM_Update_GDO)->Apply(Once);
@@ -353,28 +380,57 @@ BENCHMARK(BM_BBox_GDAL)->Apply(Often);
 
 class Ratios : public qz::bench::MedianTimes {
 public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        MedianTimes::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" && !r.error_occurred && !r.run_name.args.empty()) {
+                const std::string key = r.run_name.function_name + "/" + r.run_name.args;
+                wall_[key] = r.GetAdjustedRealTime();
+                cpu_[key] = r.GetAdjustedCPUTime();
+            }
+    }
     void Finalize() override {
         MedianTimes::Finalize();
         // On a shared machine the wall time carries other processes' load; the CPU time of
         // this process (the file reads and writes included) is given beside it.
         std::printf("\nData server over GDAL (medians of five runs), wall and CPU time:\n");
-        const struct {
-            const char* what;
-            const char* ours;
-            const char* gdal;
+        struct Pair {
+            std::string what, ours, gdal;
             double goal;
-        } pairs[] = {{"(a) read all fields and geometry", "BM_Read_GDO", "BM_Read_GDAL", 1.0},
-                     {"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5},
-                     {"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.2},
-                     {"(d) 10,000 single-row updates", "BM_Update_GDO", "BM_Update_GDAL", 0}};
+        };
+        std::vector<Pair> pairs;
+        for (int features : kReadSizes)
+            pairs.push_back({"(a) read " + std::to_string(features) + " records",
+                             "BM_Read_GDO/" + std::to_string(features),
+                             "BM_Read_GDAL/" + std::to_string(features), 1.0});
+        pairs.push_back({"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5});
+        pairs.push_back({"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.2});
+        pairs.push_back({"(d) 10,000 single-row updates", "BM_Update_GDO", "BM_Update_GDAL", 0});
         for (const auto& p : pairs) {
             const double ours = wall_[p.ours], gdal = wall_[p.gdal];
             if (ours <= 0 || gdal <= 0) continue;
-            std::printf("%-40s wall %6.2fx  cpu %6.2fx", p.what, ours / gdal, cpu_[p.ours] / cpu_[p.gdal]);
+            std::printf("%-40s wall %6.2fx  cpu %6.2fx", p.what.c_str(), ours / gdal,
+                        cpu_[p.ours] / cpu_[p.gdal]);
             if (p.goal > 0)
                 std::printf("  (goal %.1fx)\n", p.goal);
             else
                 std::printf("  (ours %.0f ms)\n", ours);
+        }
+        std::printf(
+            "\nPeak memory of opening the file and reading every record, each in a process of its own:\n");
+        std::printf("%-10s %12s %12s %7s\n", "records", "data server", "GDAL", "ratio");
+        const std::string self = qz::bench::SelfPath();
+        for (int features : kReadSizes) {
+            const qz::bench::ChildRun ours =
+                qz::bench::RunChild({self, "--peak", "gdo", std::to_string(features)});
+            const qz::bench::ChildRun gdal =
+                qz::bench::RunChild({self, "--peak", "gdal", std::to_string(features)});
+            if (ours.exitCode != 0 || gdal.exitCode != 0) {
+                std::printf("%-10d the read failed (exit %d, %d)\n", features, ours.exitCode, gdal.exitCode);
+                continue;
+            }
+            std::printf("%-10d %9.1f MiB %8.1f MiB %6.2fx\n", features, ours.peakMiB, gdal.peakMiB,
+                        ours.peakMiB / gdal.peakMiB);
         }
     }
 };
@@ -382,15 +438,24 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // A child that reads one file once, for the peak memory of that alone.
+    if (argc == 4 && std::string(argv[1]) == "--peak") {
+        const std::string file = Polygons(std::atoi(argv[3]));
+        if (std::string(argv[2]) == "gdal") {
+            GDALAllRegister();
+            return ReadOnceGDAL(file) == std::atoi(argv[3]) ? 0 : 1;
+        }
+        qz::host::RegisterHostClasses();
+        return ReadOnceGDO(file) == std::atoi(argv[3]) ? 0 : 1;
+    }
     char registry[] = "/tmp/qz_gpkg_bench_XXXXXX";
     if (!::mkdtemp(registry)) return 1;
     ::setenv("QZ_REGISTRY_DIR", registry, 1);
     {
-        // The data server reads its settings from the registry at every open: the metadata
-        // is built in memory, as on the road GDAL's reader is compared with.
-        qz::registry::TRegistry settings(qz::registry::HKey::CurrentUser);
-        settings.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
-        settings.WriteString("DoDummyCS", "False");
+        // The metadata tables from the file itself: what is measured is reading the layer.
+        qz::registry::TRegistry reg(qz::registry::HKey::CurrentUser);
+        reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+        reg.WriteString("DoDummyCS", "False");
     }
     qz::host::RegisterHostClasses(); // the coordinate-system object the catalogue is read through
     GDALAllRegister();

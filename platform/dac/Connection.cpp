@@ -7,6 +7,23 @@
 
 namespace qz::dac {
 
+CellView Cursor::View(std::size_t) {
+    throw Exception("This cursor shows no values in place");
+}
+
+std::unique_ptr<Cursor> Connection::ExecuteUnlogged(std::string_view sql, const ParamList& params) {
+    const bool was = logging_;
+    logging_ = false;
+    try {
+        std::unique_ptr<Cursor> cursor = Execute(sql, params);
+        logging_ = was;
+        return cursor;
+    } catch (...) {
+        logging_ = was;
+        throw;
+    }
+}
+
 int64_t Connection::ExecSQL(std::string_view sql) {
     return ExecSQL(sql, ParamList());
 }
@@ -35,6 +52,10 @@ WriteEffects Connection::DescribeWrite(std::string_view, WriteKind) {
 }
 
 bool Connection::KeepsWrittenRow(std::string_view, WriteKind, const std::vector<WrittenValue>&) {
+    return false;
+}
+
+bool Connection::IsRowIdColumn(std::string_view, std::string_view, std::string_view) {
     return false;
 }
 

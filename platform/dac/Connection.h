@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,15 @@ public:
     virtual const std::vector<ColumnInfo>& Columns() = 0;
     virtual bool Next() = 0;                 // false past the last row
     virtual void ReadRow(RowSink& sink) = 0; // the current row, every column in order
+    // A cursor that shows the current row's values in place, without copying them: View
+    // answers a column's value, valid until the next Next() or the cursor's end. Values are
+    // as ReadRow hands them over (dates in the store's text, objects decoded).
+    virtual bool ViewsInPlace() const { return false; }
+    virtual CellView View(std::size_t column);
+    // A reader whose unfinished statement holds the store's lock may be asked to finish with
+    // it, so that a writer of another connection of this process can go on: `letGo` then
+    // reads what the reader still needs and ends the statement. The base never asks.
+    virtual void WhenAskedToLetGo(std::function<void()> letGo) { (void)letGo; }
 };
 
 // A statement waited as long as the connection waits for another connection's lock on the
@@ -108,6 +118,10 @@ public:
     int64_t ExecSQL(std::string_view sql, const ParamList& params);
     // Runs a statement and hands back its rows. Fails loudly, naming the statement.
     virtual std::unique_ptr<Cursor> Execute(std::string_view sql, const ParamList& params) = 0;
+    // The same for a dataset's own reading of rows it streams (rows read again by key, their
+    // count): not logged, since the log holds what clients sent, and the client's statement
+    // is there once.
+    std::unique_ptr<Cursor> ExecuteUnlogged(std::string_view sql, const ParamList& params);
     // Compiles a statement ahead of use (errors come now, not at Execute).
     virtual void Prepare(std::string_view sql) = 0;
     virtual int64_t RowsAffected() const = 0; // of the last statement that changed rows
@@ -139,6 +153,20 @@ public:
 
     // The default a column gets on insert, when it is a plain literal; null otherwise.
     virtual DbValue ColumnDefault(std::string_view table, std::string_view column);
+
+    // ---- Datasets whose rows stream (DataSet.h). True when a dataset may fetch its rows as
+    // its cursor moves and read a row it has passed again by its key, through the statement
+    // narrowed to that key: the provider's statements read the store itself, its cursors
+    // show values in place, and two statements of the connection read the same snapshot
+    // while one of them is unfinished. The base answers false.
+    virtual bool StreamsRows() const { return false; }
+    // A number that changes whenever a statement of this connection changed rows: a dataset
+    // whose cursor began before a change can no longer count its unread rows by a statement.
+    virtual int64_t ChangeCount() const { return 0; }
+    // The column is its table's row id under a name of its own (SQLite's INTEGER PRIMARY
+    // KEY of a rowid table): an integer that names one row, never null. Schema empty: the
+    // main one.
+    virtual bool IsRowIdColumn(std::string_view schema, std::string_view table, std::string_view column);
 
     // ---- Stopping statements. A statement of this connection fails with a message that
     // starts "interrupted" once it is stopped: by Interrupt, by the time limit, or by the

@@ -1,5 +1,6 @@
 #include "platform/dac/DataSet.h"
 
+#include "platform/dac/DateText.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/Exception.h"
 
@@ -8,12 +9,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace qz::dac {
 
 namespace {
 
 constexpr std::size_t kRetired = static_cast<std::size_t>(-1);
+constexpr uint32_t kNoRow = static_cast<uint32_t>(-1);
 constexpr uint32_t kBookmarkSalt = 0x9E3779B9u;
 
 void PutU32(std::string& out, uint32_t v) {
@@ -75,19 +78,39 @@ void DataSet::CheckCursor() const {
     } else {
         assert(buffer_.empty() && modified_.empty() && "an edit buffer outside edit and insert");
     }
-    if (!Active()) return;
+    if (!Active()) {
+        assert(!cursor_ && !forwardCursor_ && "a closed dataset holding a cursor");
+        return;
+    }
     const std::size_t n = View().Size();
     if (n == 0) {
         assert(bof_ && eof_ && pos_ == 0 && "an empty dataset not at Bof and Eof");
         assert(state_ != DataSetState::Edit && "editing without a current row");
+        assert(!Unread() && "no row visible while rows remain unread");
     } else {
         assert(pos_ < n && "the position beyond the rows");
         assert(store_.Alive(View().At(pos_).id) && "the current row is gone");
         assert(!(bof_ && eof_) && "Bof and Eof both set over rows");
         assert((!bof_ || pos_ == 0) && "Bof off the first row");
         assert((!eof_ || pos_ + 1 == n) && "Eof off the last row");
+        assert((!eof_ || !Unread()) && "Eof while rows remain unread");
+        assert((!streamed_ || Readable(View().At(pos_).id)) && "a current row whose values cannot be read");
     }
-    assert((!streaming_ || (all_.Size() <= 1 && pos_ == 0)) && "a unidirectional dataset holding rows");
+    if (streamed_) {
+        assert(keys_.Size() == store_.Capacity() && "a streamed row without its key");
+        assert(store_.Columns() == 0 && "a streamed dataset keeping values in its store");
+        assert(held_.WindowCount() <= held_.Capacity() && "more rows held than the window takes");
+        assert(!(filterExpr_ && filtered_) && "a filter over streamed rows");
+        if (Unread()) {
+            assert(onFrontier_ && !all_.Empty() && all_.At(all_.Size() - 1).id == frontierId_ &&
+                   "rows unread behind a row that is not the last one seen");
+            assert(rowsAdded_ == 0 && "a row inserted while rows remain unread");
+        }
+    } else {
+        assert(!cursor_ && keys_.Size() == 0 && held_.WindowCount() + held_.PinnedCount() == 0 &&
+               "a kept dataset with streaming state");
+    }
+    assert((!forward_ || (all_.Size() <= 1 && pos_ == 0)) && "a unidirectional dataset holding rows");
 }
 #endif
 
@@ -96,19 +119,20 @@ void DataSet::CheckActive() const {
         throw Exception("Cannot perform this operation on a closed dataset");
 }
 
-void DataSet::CheckNotStreaming(const char* what) const {
-    if (streaming_) throw Exception(std::string(what) + " is not allowed on a unidirectional dataset");
+void DataSet::CheckNotForward(const char* what) const {
+    if (forward_) throw Exception(std::string(what) + " is not allowed on a unidirectional dataset");
 }
 
 // ---- lifecycle ----
 
 void DataSet::Open() {
     if (Active()) return;
-    streaming_ = false;
-    stream_.reset();
+    forward_ = false;
+    forwardCursor_.reset();
     try {
         InternalOpen();
     } catch (...) {
+        cursor_.reset();
         if (!KeepsRowsWhenClosed()) ResetRows();
         throw;
     }
@@ -119,8 +143,11 @@ void DataSet::Open() {
 
 void DataSet::Reload() {
     CheckBrowseMode();
-    stream_.reset();
-    streaming_ = false;
+    forwardCursor_.reset();
+    forward_ = false;
+    // The old statement ends before the new one runs: it holds the store's snapshot.
+    cursor_.reset();
+    onFrontier_ = false;
     try {
         InternalOpen();
     } catch (...) {
@@ -140,31 +167,62 @@ void DataSet::LoadRows(Cursor& cursor, bool have) {
         filler.Read(cursor, store_.Row(id));
         have = cursor.Next();
     }
-    streaming_ = false;
+    forward_ = false;
     AfterRowsLoaded();
 }
 
 void DataSet::StreamRows(std::unique_ptr<Cursor> cursor, bool have) {
-    streaming_ = true;
-    streamKinds_ = FieldKinds();
+    forward_ = true;
+    forwardKinds_ = FieldKinds();
     if (have) {
-        RowFiller filler(store_, streamKinds_);
+        RowFiller filler(store_, forwardKinds_);
         const uint32_t id = AddLoadedRow();
         filler.Read(*cursor, store_.Row(id));
-        stream_ = std::move(cursor);
+        forwardCursor_ = std::move(cursor);
     }
     AfterRowsLoaded();
 }
 
+void DataSet::StreamRowsByKey(std::unique_ptr<Cursor> cursor, bool have, std::size_t keyColumn) {
+    if (!cursor->ViewsInPlace())
+        throw Exception("Rows can stream only from a cursor that shows them in place");
+    store_.Reset(0); // ids and order keys; the values stay with the provider
+    streamed_ = true;
+    forward_ = false;
+    keyColumn_ = keyColumn;
+    streamKinds_ = FieldKinds();
+    changesAtStart_ = StoreChanges();
+    cursor_ = std::move(cursor);
+    if (have) {
+        ++fetched_;
+        TakeFrontier();
+        cursor_->WhenAskedToLetGo([this] { LetGoOfCursor(); });
+    } else {
+        cursor_.reset();
+    }
+    AfterRowsLoaded();
+}
+
+void DataSet::LetGoOfCursor() {
+    try {
+        ReadRemainingKeys();
+    } catch (const std::exception& e) {
+        // The rows end where the reading failed; the next move says why.
+        lostRows_ = e.what();
+    }
+}
+
 void DataSet::Close() {
     if (!Active()) return;
-    stream_.reset();
+    forwardCursor_.reset();
+    cursor_.reset();
+    onFrontier_ = false;
     state_ = DataSetState::Inactive;
     buffer_.clear();
     modified_.clear();
     InternalClose();
     if (!KeepsRowsWhenClosed()) ResetRows();
-    streaming_ = false;
+    forward_ = false;
     CheckCursor();
     NotifyDetails();
 }
@@ -174,12 +232,223 @@ void DataSet::Refresh() {
     CheckBrowseMode();
     RebuildVisible();
     if (pos_ >= View().Size()) pos_ = View().Empty() ? 0 : View().Size() - 1;
+    SettleOnRow(-1);
     CheckCursor();
     NotifyDetails();
 }
 
 void DataSet::RefreshRecord() {
     CheckActive();
+}
+
+// ---- streamed rows ----
+
+bool DataSet::TakeFrontier() {
+    const CellView key = cursor_->View(keyColumn_);
+    if (key.type != DbValue::Type::Int)
+        throw Exception("Field '" + fields_[keyColumn_]->def_.name +
+                        "' names no row: its value is not an integer");
+    // A change of this connection may have moved a row seen already ahead of the cursor:
+    // it is the same row and is not shown twice.
+    if (keys_.MayHold(key.i) && keys_.Find(key.i)) return false;
+    const uint32_t id = AddLoadedRow();
+    keys_.Append(key.i);
+    frontierId_ = id;
+    onFrontier_ = true;
+    frontierHeld_ = false;
+    return true;
+}
+
+bool DataSet::FetchRow() {
+    if (!cursor_) return false;
+    onFrontier_ = false;
+    for (;;) {
+        bool have = false;
+        try {
+            have = cursor_->Next();
+        } catch (...) {
+            cursor_.reset(); // a failed read ends the rows
+            throw;
+        }
+        if (!have) {
+            cursor_.reset();
+            return false;
+        }
+        ++fetched_;
+        if (TakeFrontier()) return true;
+    }
+}
+
+void DataSet::HoldFrontier() {
+    if (!onFrontier_ || !HasCurrentRow() || CurrentRowId() != frontierId_) return;
+    std::vector<DbValue> row;
+    row.reserve(fields_.size());
+    for (std::size_t c = 0; c < fields_.size(); ++c) row.push_back(RowCell(frontierId_, c).ToDbValue());
+    held_.Hold(frontierId_, std::move(row), frontierId_);
+}
+
+void DataSet::ReadRemainingKeys() {
+    if (!Unread()) return;
+    HoldFrontier();
+    try {
+        while (FetchRow()) {
+        }
+    } catch (...) {
+        onFrontier_ = false;
+        throw;
+    }
+}
+
+bool DataSet::ReadAgainAround(std::size_t pos, int direction) {
+    const RowOrder& view = View();
+    std::vector<uint32_t> ids{view.At(pos).id};
+    for (std::size_t step = 1; ids.size() < kReadAgainBatch; ++step) {
+        if (direction < 0 ? step > pos : pos + step >= view.Size()) break;
+        const uint32_t id = view.At(direction < 0 ? pos - step : pos + step).id;
+        if (Readable(id)) break; // what lies beyond it was read with it
+        ids.push_back(id);
+    }
+    std::vector<int64_t> keys;
+    keys.reserve(ids.size());
+    for (uint32_t id : ids) keys.push_back(keys_.At(id));
+    std::vector<std::vector<DbValue>> rows = ReadRowsAgain(keys);
+    if (rows.size() != ids.size()) throw Exception("Rows read again do not match their keys");
+    for (std::size_t i = ids.size(); i-- > 0;)
+        if (rows[i].size() == fields_.size()) held_.Hold(ids[i], std::move(rows[i]), ids[0]);
+    return held_.Find(ids[0]) != nullptr;
+}
+
+void DataSet::DropRowAt(std::size_t pos) {
+    DropRow(View().At(pos).id);
+}
+
+void DataSet::DropRow(uint32_t id) {
+    const int64_t key = store_.OrderKey(id);
+    UnindexRow(id);
+    if (std::size_t p = all_.Find(key); p != RowOrder::npos) all_.Erase(p);
+    if (std::size_t p = visible_.Find(key); p != RowOrder::npos) visible_.Erase(p);
+    store_.Kill(id);
+    if (streamed_) {
+        held_.Drop(id);
+        keys_.Forget(id);
+        if (id == frontierId_) onFrontier_ = false;
+    }
+    ++rowsLeft_;
+}
+
+int DataSet::SettleOnRow(int direction) {
+    if (!streamed_) return 0;
+    int fell = 0;
+    for (;;) {
+        if (View().Empty() && !Unread()) {
+            pos_ = 0;
+            bof_ = eof_ = true;
+            return fell;
+        }
+        if (pos_ >= View().Size()) {
+            if (FetchRow()) {
+                pos_ = View().Size() - 1;
+                return fell;
+            }
+            if (View().Empty()) continue;
+            pos_ = View().Size() - 1;
+            fell = +1;
+            direction = -1;
+        }
+        if (Readable(View().At(pos_).id) || ReadAgainAround(pos_, direction)) return fell;
+        DropRowAt(pos_); // the store no longer has it
+        if (direction < 0) {
+            if (pos_ > 0) {
+                --pos_;
+            } else {
+                fell = -1;
+                direction = +1;
+            }
+        }
+    }
+}
+
+int64_t DataSet::StreamedCount() {
+    if (StoreChanges() == changesAtStart_) {
+        if (counted_ < 0) counted_ = CountStatementRows();
+        if (counted_ >= 0)
+            return static_cast<int64_t>(View().Size()) + std::max<int64_t>(0, counted_ - fetched_);
+    }
+    ReadRemainingKeys();
+    return static_cast<int64_t>(View().Size());
+}
+
+std::optional<int64_t> DataSet::KeyValueOf(const std::vector<DbValue>& row) const {
+    if (keyColumn_ >= row.size()) return std::nullopt;
+    const DbValue& v = row[keyColumn_];
+    if (v.type() == DbValue::Type::Int) return v.IntValue();
+    return std::nullopt;
+}
+
+std::vector<std::vector<DbValue>> DataSet::ReadRowsAgain(const std::vector<int64_t>& keys) {
+    return std::vector<std::vector<DbValue>>(keys.size());
+}
+
+void DataSet::KeepRows() {
+    if (!streamed_) return;
+    RowsAsOpened(); // while the rows still are what they were
+    ReadRemainingKeys();
+    // Every row's values, in batches of rows read again.
+    std::vector<uint32_t> ids;
+    std::vector<int64_t> keys;
+    const auto readBatch = [&] {
+        if (ids.empty()) return;
+        std::vector<std::vector<DbValue>> rows = ReadRowsAgain(keys);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (i < rows.size() && rows[i].size() == fields_.size()) held_.Pin(ids[i], std::move(rows[i]));
+        ids.clear();
+        keys.clear();
+    };
+    for (std::size_t p = 0; p < all_.Size(); ++p) {
+        const uint32_t id = all_.At(p).id;
+        if (held_.Find(id)) {
+            held_.Pin(id, *held_.Find(id));
+            continue;
+        }
+        ids.push_back(id);
+        keys.push_back(keys_.At(id));
+        if (ids.size() == kReadAgainBatch) readBatch();
+    }
+    readBatch();
+    // Rows the store no longer answers leave; the position stays on its row where it can.
+    const uint32_t current = HasCurrentRow() ? CurrentRowId() : kNoRow;
+    for (std::size_t p = all_.Size(); p-- > 0;)
+        if (!held_.Find(all_.At(p).id)) {
+            DropRow(all_.At(p).id);
+            if (pos_ > p) --pos_;
+        }
+    // The same ids and bookmarks, the values in a store of their own.
+    RowStore kept;
+    kept.Reset(fields_.size());
+    kept.KeepGeneration(store_.Generation());
+    for (uint32_t id = 0; id < store_.Capacity(); ++id) {
+        const uint32_t got = kept.AddRow(store_.Alive(id) ? store_.OrderKey(id) : RowStore::kDeleted);
+        if (!store_.Alive(id)) {
+            kept.Kill(got);
+            continue;
+        }
+        const std::vector<DbValue>& row = *held_.Find(id);
+        for (std::size_t c = 0; c < fields_.size(); ++c)
+            kept.Put(kept.Row(got)[c], NormaliseForKind(row[c], fields_[c]->def_.kind));
+    }
+    store_ = std::move(kept);
+    streamed_ = false;
+    cursor_.reset();
+    onFrontier_ = false;
+    keys_.Clear();
+    held_.Clear();
+    ClearKeyIndex();
+    if (pos_ >= all_.Size()) pos_ = all_.Empty() ? 0 : all_.Size() - 1;
+    if (current != kNoRow && store_.Alive(current))
+        if (std::size_t p = all_.Find(store_.OrderKey(current)); p != RowOrder::npos) pos_ = p;
+    bof_ = bof_ && pos_ == 0;
+    eof_ = all_.Empty() || (eof_ && pos_ + 1 == all_.Size());
+    if (all_.Empty()) bof_ = true;
 }
 
 // ---- fields ----
@@ -239,22 +508,32 @@ CellView DataSet::CurrentView(std::size_t column) const {
     case DataSetState::Browse: {
         const RowOrder& view = View();
         if (pos_ >= view.Size()) return {};
-        return store_.View(store_.Row(view.At(pos_).id)[column]);
+        return RowCell(view.At(pos_).id, column);
     }
     case DataSetState::Edit:
-    case DataSetState::Insert: {
-        const DbValue& v = buffer_[column];
-        CellView cv;
-        cv.type = v.type();
-        cv.i = v.IntValue();
-        cv.d = v.FloatValue();
-        cv.s = v.TextValue();
-        cv.o = &v.ObjectPtr();
-        return cv;
-    }
+    case DataSetState::Insert: return CellView::Of(buffer_[column]);
     case DataSetState::Inactive: break;
     }
     CheckActive();
+    return {};
+}
+
+CellView DataSet::RowCell(uint32_t id, std::size_t column) const {
+    if (!streamed_) return store_.View(store_.Row(id)[column]);
+    if (AtFrontier(id) && !frontierHeld_) {
+        // Returned as the cursor makes it: a copy on the way would cost more than the value.
+        if (!IsDateKind(streamKinds_[column])) return cursor_->View(column);
+        // Dates come as the store's text; a field of a date kind shows them as OLE dates.
+        CellView v = cursor_->View(column);
+        double date = 0;
+        if (v.type == DbValue::Type::Text && ParseDateText(v.s, date)) {
+            v.type = DbValue::Type::Float;
+            v.d = date;
+            v.s = {};
+        }
+        return v;
+    }
+    if (const std::vector<DbValue>* row = held_.Find(id)) return CellView::Of((*row)[column]);
     return {};
 }
 
@@ -290,7 +569,17 @@ void DataSet::ResetRows() {
     keyIndexDuplicates_ = false;
     pos_ = 0;
     bof_ = eof_ = true;
-    streamed_ = 0;
+    forwardCount_ = 0;
+    streamed_ = false;
+    cursor_.reset();
+    onFrontier_ = false;
+    keys_.Clear();
+    held_.Clear();
+    fetched_ = 0;
+    counted_ = -1;
+    lostRows_.clear();
+    openedRows_ = -1;
+    rowsAdded_ = rowsLeft_ = 0;
 }
 
 uint32_t DataSet::AddLoadedRow() {
@@ -306,7 +595,9 @@ void DataSet::AfterRowsLoaded() {
     pos_ = 0;
     bof_ = true;
     eof_ = View().Empty();
-    streamed_ = streaming_ && !all_.Empty() ? 1 : 0;
+    forwardCount_ = forward_ && !all_.Empty() ? 1 : 0;
+    rowsAdded_ = rowsLeft_ = 0;
+    openedRows_ = streamed_ || forward_ ? -1 : static_cast<int64_t>(View().Size());
 }
 
 bool DataSet::HasCurrentRow() const {
@@ -321,12 +612,12 @@ uint32_t DataSet::CurrentRowId() const {
 std::vector<DbValue> DataSet::RowValues(uint32_t id) const {
     std::vector<DbValue> r;
     r.reserve(fields_.size());
-    const Cell* row = store_.Row(id);
-    for (std::size_t i = 0; i < fields_.size(); ++i) r.push_back(store_.Get(row[i]));
+    for (std::size_t i = 0; i < fields_.size(); ++i) r.push_back(RowCell(id, i).ToDbValue());
     return r;
 }
 
 std::vector<const Cell*> DataSet::ColumnCells(std::size_t column) const {
+    if (streamed_) throw Exception("The cells of a streamed dataset are not kept");
     std::vector<const Cell*> cells;
     cells.reserve(all_.Size());
     for (std::size_t p = 0; p < all_.Size(); ++p) cells.push_back(store_.Row(all_.At(p).id) + column);
@@ -339,6 +630,20 @@ std::vector<DbValue> DataSet::CurrentRowValues() const {
 
 void DataSet::ReplaceCurrentRow(const std::vector<DbValue>& values) {
     const uint32_t id = CurrentRowId();
+    if (streamed_) {
+        // A row read again or written stays as it is now, whatever the statement would answer.
+        std::vector<DbValue> row = CurrentRowValues();
+        for (std::size_t i = 0; i < fields_.size() && i < values.size(); ++i)
+            row[i] = NormaliseForKind(values[i], fields_[i]->def_.kind);
+        if (const std::optional<int64_t> key = KeyValueOf(row))
+            keys_.Set(id, *key);
+        else
+            keys_.Forget(id);
+        held_.Pin(id, std::move(row));
+        if (id == frontierId_) frontierHeld_ = true;
+        CheckCursor();
+        return;
+    }
     UnindexRow(id);
     for (std::size_t i = 0; i < fields_.size() && i < values.size(); ++i)
         store_.Put(store_.Row(id)[i], NormaliseForKind(values[i], fields_[i]->def_.kind));
@@ -352,18 +657,21 @@ void DataSet::ReplaceCurrentRow(const std::vector<DbValue>& values) {
 }
 
 void DataSet::RemoveCurrentRow() {
-    const uint32_t id = CurrentRowId();
-    const int64_t key = store_.OrderKey(id);
-    UnindexRow(id);
-    if (std::size_t p = all_.Find(key); p != RowOrder::npos) all_.Erase(p);
-    if (std::size_t p = visible_.Find(key); p != RowOrder::npos) visible_.Erase(p);
-    store_.Kill(id);
-    if (pos_ >= View().Size() && pos_ > 0) pos_ = View().Size() - 1;
+    DropRowAt(pos_);
+    if (streamed_) {
+        // The row after it takes its place, or the one before it when it was the last.
+        if (pos_ >= View().Size() && !Unread() && pos_ > 0) pos_ = View().Size() - 1;
+        SettleOnRow(pos_ + 1 >= View().Size() && !Unread() ? -1 : +1);
+    } else if (pos_ >= View().Size() && pos_ > 0) {
+        pos_ = View().Size() - 1;
+    }
     bof_ = eof_ = View().Empty();
     CheckCursor();
 }
 
 void DataSet::CopyRowsFrom(const DataSet& source) {
+    // The source shows the same rows once it keeps them; its bookmarks stay valid.
+    const_cast<DataSet&>(source).KeepRows();
     std::vector<int> map(fields_.size(), -1);
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (Field* f = source.FindField(fields_[i]->def_.name)) map[i] = static_cast<int>(f->index_);
@@ -399,9 +707,10 @@ void DataSet::CheckBrowseMode() {
 
 void DataSet::First() {
     CheckBrowseMode();
-    if (streaming_ && streamed_ > 1) throw Exception("First is not allowed on a unidirectional dataset");
+    if (forward_ && forwardCount_ > 1) throw Exception("First is not allowed on a unidirectional dataset");
     MoveTo(0);
     bof_ = true;
+    SettleOnRow(+1);
     eof_ = View().Empty();
     CheckCursor();
     NotifyDetails();
@@ -409,47 +718,70 @@ void DataSet::First() {
 
 void DataSet::Next() {
     CheckBrowseMode();
+    if (!lostRows_.empty()) throw Exception(std::exchange(lostRows_, std::string()));
     if (eof_) return;
     bof_ = false;
-    if (streaming_) {
-        if (stream_ && stream_->Next()) {
+    if (forward_) {
+        if (forwardCursor_ && forwardCursor_->Next()) {
             store_.Recycle();
             all_.Clear();
-            RowFiller filler(store_, streamKinds_);
+            RowFiller filler(store_, forwardKinds_);
             const uint32_t id = AddLoadedRow();
-            filler.Read(*stream_, store_.Row(id));
-            ++streamed_;
+            filler.Read(*forwardCursor_, store_.Row(id));
+            ++forwardCount_;
             pos_ = 0;
         } else {
-            stream_.reset();
+            forwardCursor_.reset();
             eof_ = true;
         }
     } else if (pos_ + 1 < View().Size()) {
         ++pos_;
+        if (SettleOnRow(+1) > 0) eof_ = true;
+    } else if (Unread()) {
+        // The current row is the frontier: the cursor steps on from it.
+        bool more = false;
+        try {
+            more = FetchRow();
+        } catch (...) {
+            SettleOnRow(-1); // the row stays current and readable
+            throw;
+        }
+        if (more) {
+            ++pos_;
+        } else {
+            eof_ = true;
+            SettleOnRow(-1); // the row the cursor left is read again by its key
+        }
     } else {
         eof_ = true;
     }
+    if (View().Empty()) bof_ = eof_ = true;
     CheckCursor();
     NotifyDetails();
 }
 
 void DataSet::Prior() {
     CheckBrowseMode();
-    CheckNotStreaming("Prior");
+    CheckNotForward("Prior");
     if (bof_) return;
     eof_ = false;
-    if (pos_ > 0)
+    if (pos_ > 0) {
         --pos_;
-    else
+        if (SettleOnRow(-1) < 0) bof_ = true;
+    } else {
         bof_ = true;
+    }
+    if (View().Empty()) bof_ = eof_ = true;
     CheckCursor();
     NotifyDetails();
 }
 
 void DataSet::Last() {
     CheckBrowseMode();
-    CheckNotStreaming("Last");
+    CheckNotForward("Last");
+    ReadRemainingKeys();
     MoveTo(View().Empty() ? 0 : View().Size() - 1);
+    SettleOnRow(-1);
     eof_ = true;
     bof_ = View().Empty();
     CheckCursor();
@@ -463,13 +795,22 @@ bool DataSet::IsEmpty() const {
 
 int64_t DataSet::RecordCount() const {
     CheckActive();
-    return streaming_ ? streamed_ : static_cast<int64_t>(View().Size());
+    if (forward_) return forwardCount_;
+    // Counting leaves what the dataset shows as it is.
+    if (Unread()) return const_cast<DataSet*>(this)->StreamedCount();
+    return static_cast<int64_t>(View().Size());
 }
 
 int64_t DataSet::RecNo() const {
     CheckActive();
-    if (streaming_) return streamed_;
+    if (forward_) return forwardCount_;
     return View().Empty() ? 0 : static_cast<int64_t>(pos_) + 1;
+}
+
+int64_t DataSet::RowsAsOpened() const {
+    CheckActive();
+    if (openedRows_ < 0) openedRows_ = RecordCount() - rowsAdded_ + rowsLeft_;
+    return openedRows_;
 }
 
 // ---- editing ----
@@ -541,6 +882,8 @@ void DataSet::PostInsert() {
         for (auto& f : fields_)
             if (f->def_.required && buffer_[f->index_].IsNull())
                 throw Exception("Field '" + f->def_.name + "' must have a value");
+    // None of the dataset's own writes may come back through its cursor.
+    ReadRemainingKeys();
     std::vector<DbValue> row = buffer_;
     ApplyInsert(row, modified_);
 
@@ -553,14 +896,25 @@ void DataSet::PostInsert() {
         RebuildVisible();
         all_.KeyBefore(at, key);
     }
-    if (streaming_) {
+    if (forward_) {
         store_.Reset(fields_.size());
         all_.Clear();
         key = RowOrder::kStep;
     }
     const uint32_t id = store_.AddRow(key);
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        store_.Put(store_.Row(id)[i], NormaliseForKind(row[i], fields_[i]->def_.kind));
+    if (streamed_) {
+        std::vector<DbValue> values(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            values[i] = NormaliseForKind(row[i], fields_[i]->def_.kind);
+        const std::optional<int64_t> rowKey = KeyValueOf(values);
+        keys_.Append(rowKey.value_or(0));
+        if (!rowKey) keys_.Forget(id); // nothing names it in the store: it stays as written
+        held_.Pin(id, std::move(values));
+    } else {
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            store_.Put(store_.Row(id)[i], NormaliseForKind(row[i], fields_[i]->def_.kind));
+    }
+    ++rowsAdded_;
     all_.Insert({key, id});
     if (filterExpr_ && filtered_ && Passes(id)) visible_.Insert({key, id});
     IndexRow(id);
@@ -581,6 +935,7 @@ void DataSet::PostEdit() {
         for (auto& f : fields_)
             if (f->def_.required && buffer_[f->index_].IsNull())
                 throw Exception("Field '" + f->def_.name + "' must have a value");
+    ReadRemainingKeys();
     const std::vector<DbValue> old = CurrentRowValues();
     std::vector<DbValue> row = buffer_;
     ApplyUpdate(old, row, modified_);
@@ -607,6 +962,7 @@ void DataSet::Delete() {
     Cancel();
     if (readOnly_) throw Exception("Cannot modify a read-only dataset");
     if (!HasCurrentRow()) throw Exception("Cannot perform this operation on an empty dataset");
+    ReadRemainingKeys();
     ApplyDelete(CurrentRowValues());
     RemoveCurrentRow();
     NotifyDetails();
@@ -642,12 +998,27 @@ bool DataSet::BookmarkValid(std::string_view b) const {
 
 void DataSet::GotoBookmark(std::string_view b) {
     CheckBrowseMode();
-    CheckNotStreaming("GotoBookmark");
+    CheckNotForward("GotoBookmark");
     if (!BookmarkValid(b)) throw Exception("Record not found");
-    pos_ = View().Find(store_.OrderKey(GetU32(b, 4)));
-    bof_ = eof_ = false;
+    if (!MoveToRow(GetU32(b, 4))) throw Exception("Record not found");
     CheckCursor();
     NotifyDetails();
+}
+
+bool DataSet::MoveToRow(uint32_t id) {
+    const uint32_t was = HasCurrentRow() ? CurrentRowId() : kNoRow;
+    const bool bof = bof_, eof = eof_;
+    pos_ = View().Find(store_.OrderKey(id));
+    bof_ = eof_ = false;
+    if (!streamed_ || Readable(id) || ReadAgainAround(pos_, +1)) return true;
+    // The store no longer has the row: it leaves, and the position stays where it was.
+    DropRowAt(pos_);
+    pos_ = was != kNoRow && store_.Alive(was) ? View().Find(store_.OrderKey(was)) : 0;
+    bof_ = bof;
+    eof_ = eof;
+    SettleOnRow(+1);
+    if (View().Empty()) bof_ = eof_ = true;
+    return false;
 }
 
 bool DataSet::Visible(uint32_t id) const {
@@ -721,9 +1092,11 @@ void DataSet::UnindexRow(uint32_t id) {
 
 bool DataSet::FindKey(const std::vector<DbValue>& values) {
     CheckBrowseMode();
-    CheckNotStreaming("FindKey");
-    EnsureKeyIndex();
+    CheckNotForward("FindKey");
     const std::vector<std::size_t> idx = KeyFieldIndexes();
+    // Rows that stream are found by the key that names them; any other key needs them kept.
+    if (streamed_ && !(idx.size() == 1 && idx[0] == keyColumn_)) KeepRows();
+    if (!streamed_) EnsureKeyIndex();
     if (values.size() != idx.size())
         throw Exception("FindKey expects " + std::to_string(idx.size()) + " key values");
     std::vector<DbValue> keyValues;
@@ -735,13 +1108,32 @@ bool DataSet::FindKey(const std::vector<DbValue>& values) {
     } catch (const EConvertError&) {
         return false; // no row can hold such a key
     }
-    auto it = keyIndex_.find(KeyOf(keyValues, idx));
-    if (it == keyIndex_.end() || !Visible(it->second)) return false;
-    pos_ = View().Find(store_.OrderKey(it->second));
-    bof_ = eof_ = false;
+    if (streamed_) {
+        if (keyValues[0].type() != DbValue::Type::Int) return false;
+        if (!FindStreamedKey(keyValues[0].IntValue())) return false;
+    } else {
+        auto it = keyIndex_.find(KeyOf(keyValues, idx));
+        if (it == keyIndex_.end() || !Visible(it->second)) return false;
+        pos_ = View().Find(store_.OrderKey(it->second));
+        bof_ = eof_ = false;
+    }
     CheckCursor();
     NotifyDetails();
     return true;
+}
+
+bool DataSet::FindStreamedKey(int64_t key) {
+    if (const std::optional<uint32_t> id = keys_.Find(key); id && store_.Alive(*id)) return MoveToRow(*id);
+    // Not among the rows seen: read on until it comes; a miss leaves the current row current.
+    HoldFrontier();
+    while (FetchRow())
+        if (keys_.At(frontierId_) == key) {
+            pos_ = View().Size() - 1;
+            bof_ = eof_ = false;
+            return true;
+        }
+    SettleOnRow(-1);
+    return false;
 }
 
 bool DataSet::FindKey(const std::vector<qz::ole::Variant>& values) {
@@ -787,6 +1179,7 @@ void DataSet::SetFilterOptions(FilterOptions o) {
 }
 
 template <class Undo> void DataSet::ApplyFilterOrUndo(Undo undo) {
+    if (filterExpr_ && filtered_) KeepRows(); // the filter reads every row
     try {
         RebuildVisible(); // a filter naming a column the rows lack fails here
     } catch (...) {
@@ -806,7 +1199,7 @@ bool DataSet::Passes(uint32_t id) const {
         if (!f) return nullptr;
         for (auto& [i, v] : cache)
             if (i == f->index_) return &v;
-        cache.emplace_back(f->index_, ValueToVariant(store_.Get(row[f->index_]), f->def_.kind));
+        cache.emplace_back(f->index_, ValueToVariant(store_.View(row[f->index_]), f->def_.kind));
         return &cache.back().second;
     };
     cache.reserve(filterExpr_->Columns().size());

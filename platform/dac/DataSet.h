@@ -4,6 +4,8 @@
 // 12-byte bookmarks, key search, the client-side filter and the master/detail link.
 // Subclasses supply the rows (InternalOpen) and write changes to their store (Apply*).
 #include "platform/dac/Field.h"
+#include "platform/dac/HeldRows.h"
+#include "platform/dac/RowKeys.h"
 #include "platform/dac/RowOrder.h"
 #include "platform/dac/RowStore.h"
 #include "platform/dac/filter/FilterExpression.h"
@@ -20,7 +22,7 @@ namespace qz::dac {
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 struct DataSetOptions {
-    bool fetchAll = true;            // rows are read whole at Open in any case (exact RecordCount)
+    bool fetchAll = true;            // accepted: how rows are held follows from the provider (below)
     bool defaultValues = false;      // Append and Insert fill fields with their column defaults
     bool setEmptyStrToNull = false;  // an empty text assigned to a field stores null
     bool refreshAfterInsert = false; // Post re-reads an inserted row from the store
@@ -31,24 +33,65 @@ struct DataSetOptions {
     bool requiredFields = true;      // Post refuses null in a required field
 };
 
+// How a dataset holds its rows, fixed when it opens:
+//
+//   Kept      every row's values in the row store (Store()), read whole at Open: the memory
+//             table, a provider that cannot read a row again by key (the server stand-in,
+//             stored procedures), a statement whose rows no integer row key names, and a
+//             dataset a filter applies to (it reads the rest and keeps every row from then on).
+//   Streamed  rows come from the provider's cursor as the position moves on (StreamRowsByKey).
+//             Kept of each row seen: its id and its key (RowKeys: the integer of the key
+//             column; nothing for a run of consecutive keys, else eight bytes), no values.
+//             The current row's values are read in place:
+//             - the frontier (the last row fetched) from the cursor, which stands on it;
+//             - any other row from the rows held whole (HeldRows): each row this dataset
+//               wrote or read again by RefreshRecord, pinned as written, and a window of
+//               at most kWindowRows rows read again from the store.
+//             A row the position reaches that is neither (moving back, a bookmark, a key, a
+//             row passed while the rest was read) is read again by its key, the statement
+//             narrowed to it, with its neighbours in the direction of travel; a row the store
+//             no longer answers leaves the dataset, as after RefreshRecord.
+//   Forward   (the unidirectional option) one row held at a time, copied from the cursor.
+//
+// A key search (FindKey) of a streamed dataset for a row not seen yet reads on through the
+// cursor (keys only) until the row comes or the rows end. Before a streamed dataset writes
+// (Post, Delete) it reads the remaining keys, so that none of its own writes comes back
+// through its cursor; inserted rows follow every row of the statement.
+//
+// RecordCount is exact when asked. Kept: the rows held. Streamed: the rows seen and those the
+// cursor still has: once counted by the provider (the statement's own count, read in the same
+// snapshot as the cursor) while no statement of the connection changed rows since the
+// cursor began (Connection::ChangeCount); otherwise by reading the remaining keys.
+//
 // The cursor's invariants. Every operation leaves the dataset so; debug builds check them
 // after each move and each change of state (CheckCursor), and callers such as recordsets
-// may rely on them. With n rows visible (through the filter, if one applies):
+// may rely on them. With n the rows visible so far (through the filter, if one applies):
 //
-//   Inactive       no edit buffer; the rows are gone unless the dataset keeps them closed.
+//   Inactive       no edit buffer; no cursor; the rows are gone unless the dataset keeps them
+//                  closed.
 //   Browse         no edit buffer.
 //   Edit           a current row (the one being edited); a buffer and a modified flag
 //                  per field.
 //   Insert         a buffer and a modified flag per field; the current row, if any, is where
 //                  the new row goes.
-//   n == 0         Bof and Eof both set; position 0; no current row.
-//   n > 0          the position names a live, visible row (the current row); Bof and Eof
-//                  are not both set; Bof only on the first row, Eof only on the last.
+//   n == 0         Bof and Eof both set; position 0; no current row; no unread row.
+//   n > 0          the position names a live, visible row (the current row) whose values can
+//                  be read now; Bof and Eof are not both set; Bof only on the first row, Eof
+//                  only on the last and only when no unread row follows it.
+//   streamed       every id has a key; while rows remain unread the frontier is the last row
+//                  of the order, the cursor stands on it and no row was inserted; at most
+//                  kWindowRows rows are held unpinned; no filter applies.
 //   unidirectional at most one row held, at position 0.
 //
-// RecNo is the position + 1 (0 when n == 0), or the number of rows streamed so far.
+// RecNo is the position + 1 (0 when n == 0), or the number of rows streamed so far when
+// unidirectional.
 class DataSet {
 public:
+    // Rows of a streamed dataset read again from the store in one statement, and the most it
+    // holds so beside the rows it wrote.
+    static constexpr std::size_t kReadAgainBatch = 64;
+    static constexpr std::size_t kWindowRows = 4 * kReadAgainBatch;
+
     DataSet();
     virtual ~DataSet();
     DataSet(const DataSet&) = delete;
@@ -62,6 +105,8 @@ public:
     DataSetState State() const { return state_; }
     virtual void Refresh();       // reads the rows again
     virtual void RefreshRecord(); // reads the current row again
+    // The rows stream from the provider (see above) rather than being kept.
+    bool Streamed() const { return streamed_; }
 
     // Fields (valid while open; a field keeps its object across reopening while its name stays).
     FieldDefList& FieldDefs() { return fieldDefs_; }
@@ -81,6 +126,9 @@ public:
     bool IsEmpty() const;
     int64_t RecordCount() const; // the rows visible through the filter
     int64_t RecNo() const;       // 1-based place of the current row; 0 when there is none
+    // The rows the dataset showed when it opened, before any was written, deleted or left
+    // (kept: known at Open; streamed: counted when first asked).
+    int64_t RowsAsOpened() const;
 
     // Editing.
     void Edit();
@@ -117,8 +165,13 @@ public:
     void SetMasterSource(DataSet* master);
     DataSet* MasterSource() const { return master_; }
 
-    // The current row's value of a column (the edit buffer while editing).
+    // The current row's value of a column (the edit buffer while editing), in place: valid
+    // until the dataset moves or changes.
     CellView CurrentView(std::size_t column) const;
+
+    // What a streamed dataset holds (for tests and benchmarks): keys in bytes, rows held whole.
+    std::size_t KeyBytes() const { return keys_.Bytes(); }
+    std::size_t HeldRowCount() const { return held_.WindowCount() + held_.PinnedCount(); }
 
 protected:
     // Subclass hooks.
@@ -131,6 +184,15 @@ protected:
     virtual void ApplyDelete(const std::vector<DbValue>& oldRow);
     virtual DbValue DefaultValueFor(const Field& field);
     virtual void MasterChanged() {}
+    // For a streamed dataset. The rows of these keys as the statement answers them now, in
+    // the order of `keys` (an empty row for a key the statement no longer answers), each
+    // value in its field's kind.
+    virtual std::vector<std::vector<DbValue>> ReadRowsAgain(const std::vector<int64_t>& keys);
+    // The rows the statement answers now, read in the cursor's snapshot; -1 when the
+    // provider cannot tell without reading them.
+    virtual int64_t CountStatementRows() { return -1; }
+    // Changes made through the connection so far (Connection::ChangeCount).
+    virtual int64_t StoreChanges() const { return 0; }
 
     // For subclasses building their rows.
     void DefineFields(std::vector<FieldDef> defs); // fields in this order; keeps objects by name
@@ -139,16 +201,19 @@ protected:
     void ResetRows();        // an empty store for the present fields
     uint32_t AddLoadedRow(); // appends a row at the end of the order; write every cell (RowFiller)
     void AfterRowsLoaded();  // filter, key index, cursor on the first row
-    // Every row of a cursor (its first row already stepped to when haveFirst), or, for a
-    // unidirectional dataset, one row at a time as Next asks for it.
+    // Every row of a cursor (its first row already stepped to when haveFirst), kept.
     void LoadRows(Cursor& cursor, bool haveFirst);
+    // One row at a time as Next asks for it (unidirectional).
     void StreamRows(std::unique_ptr<Cursor> cursor, bool haveFirst);
+    // Rows fetched from the cursor as the position moves on, each named by the integer in
+    // column keyColumn (unique among the statement's rows); the cursor must view in place.
+    void StreamRowsByKey(std::unique_ptr<Cursor> cursor, bool haveFirst, std::size_t keyColumn);
     // Reads the rows again while open (a detail following its master).
     void Reload();
     void ReplaceCurrentRow(const std::vector<DbValue>& values);
     void RemoveCurrentRow(); // the row is gone from the store's side
     std::vector<DbValue> RowValues(uint32_t id) const;
-    std::vector<const Cell*> ColumnCells(std::size_t column) const; // of every row, filter or not
+    std::vector<const Cell*> ColumnCells(std::size_t column) const; // of every row, filter or not; kept
     std::vector<DbValue> CurrentRowValues() const;
     bool HasCurrentRow() const;
     uint32_t CurrentRowId() const;
@@ -170,19 +235,16 @@ private:
     friend class Field;
     void SetFieldValue(Field& f, DbValue v);
     std::shared_ptr<ObjectValue> EditObject(Field& f, const std::string& typeName);
-    void CheckNotStreaming(const char* what) const;
+    void CheckNotForward(const char* what) const;
     const RowOrder& View() const {
         return filterExpr_ && filtered_ ? visible_ : all_;
     }
     RowOrder& View() {
         return filterExpr_ && filtered_ ? visible_ : all_;
     }
-    // The current row's cell of a column while browsing; nullptr otherwise (editing, no row).
-    const Cell* BrowseCell(std::size_t column) const {
-        if (state_ != DataSetState::Browse || column >= fields_.size()) return nullptr;
-        const RowOrder& view = View();
-        return pos_ < view.Size() ? store_.Row(view.At(pos_).id) + column : nullptr;
-    }
+    // The value of a row's column: kept, from the store; streamed, in place from the cursor
+    // at the frontier, else from the rows held (empty for a row neither holds).
+    CellView RowCell(uint32_t id, std::size_t column) const;
     bool Visible(uint32_t id) const;
     bool Passes(uint32_t id) const;
     void RebuildVisible();
@@ -202,6 +264,50 @@ private:
         keyIndexReady_ = false;
     }
 
+    // ---- Streamed rows.
+    bool Unread() const {
+        return cursor_ != nullptr;
+    } // rows may remain in the cursor
+    bool AtFrontier(uint32_t id) const {
+        return onFrontier_ && id == frontierId_;
+    }
+    bool Readable(uint32_t id) const {
+        return AtFrontier(id) || held_.Find(id);
+    }
+    // The row the cursor stands on appended to the order as the frontier; false (and not
+    // appended) when its key names a row seen already.
+    bool TakeFrontier();
+    // The cursor's next row appended to the order (true), or the cursor done (false).
+    bool FetchRow();
+    // The current row, when it is the frontier, copied into the rows held, so that the
+    // cursor may step on while the row stays current.
+    void HoldFrontier();
+    // Reads the remaining rows' keys (the current row stays readable).
+    void ReadRemainingKeys();
+    // Makes the current row readable: read again by key when needed. A row the store no
+    // longer answers leaves; the row after it takes its place (before it when travelling
+    // back). Answers +1 when it fell back onto the last row because none followed, -1 when
+    // it fell forward onto the first because none preceded, else 0.
+    int SettleOnRow(int direction);
+    // Reads the row at `pos` and its neighbours towards `direction` again; false when the
+    // store no longer answers that row.
+    bool ReadAgainAround(std::size_t pos, int direction);
+    // The position on row `id`, readable; false (the row gone, the position where it was)
+    // when the store no longer answers it.
+    bool MoveToRow(uint32_t id);
+    bool FindStreamedKey(int64_t key);
+    // Removes a row from the order (and the view), with its key and its held values.
+    void DropRowAt(std::size_t pos);
+    void DropRow(uint32_t id);
+    // The streamed dataset made kept: every row's values read into the store, its ids and
+    // bookmarks as they were.
+    void KeepRows();
+    // Asked by the provider (a writer of another connection waits for the cursor's lock):
+    // the remaining keys are read and the cursor ends.
+    void LetGoOfCursor();
+    std::optional<int64_t> KeyValueOf(const std::vector<DbValue>& row) const;
+    int64_t StreamedCount();
+
     DataSetState state_ = DataSetState::Inactive;
     FieldDefList fieldDefs_;
     std::vector<std::unique_ptr<Field>> fields_;
@@ -210,10 +316,28 @@ private:
     RowOrder all_, visible_;
     std::size_t pos_ = 0;
     bool bof_ = true, eof_ = true;
-    bool streaming_ = false;
-    int64_t streamed_ = 0;
-    std::unique_ptr<Cursor> stream_;
+    // Unidirectional.
+    bool forward_ = false;
+    int64_t forwardCount_ = 0;
+    std::unique_ptr<Cursor> forwardCursor_;
+    std::vector<FieldKind> forwardKinds_;
+    // Streamed: the store hands out ids and order keys only (no columns).
+    bool streamed_ = false;
+    std::unique_ptr<Cursor> cursor_;
+    bool onFrontier_ = false;
+    uint32_t frontierId_ = 0;
+    bool frontierHeld_ = false; // the frontier's values are (also) held: those are the ones shown
+    std::size_t keyColumn_ = 0;
     std::vector<FieldKind> streamKinds_;
+    RowKeys keys_;
+    HeldRows held_{kWindowRows};
+    int64_t fetched_ = 0;        // rows taken from the cursor
+    int64_t counted_ = -1;       // the statement's rows when counted; -1 while not
+    int64_t changesAtStart_ = 0; // StoreChanges when the cursor began
+    std::string lostRows_;       // why the rows ended early while the cursor let go
+    // Rows as opened: -1 until known; rows added and rows that left since the open.
+    mutable int64_t openedRows_ = -1;
+    int64_t rowsAdded_ = 0, rowsLeft_ = 0;
     // Edit buffer.
     std::vector<DbValue> buffer_;
     std::vector<bool> modified_;

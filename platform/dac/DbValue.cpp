@@ -23,19 +23,6 @@ std::string Trimmed(std::string_view s) {
                         std::string(FieldKindName(to)) + ")");
 }
 
-// The natural VARIANT of a stored value, before any kind is applied.
-qz::ole::Variant NaturalVariant(const DbValue& v) {
-    switch (v.type()) {
-    case DbValue::Type::Null: return qz::ole::Variant::Null();
-    case DbValue::Type::Int: return qz::ole::Variant::FromI8(v.IntValue());
-    case DbValue::Type::Float: return qz::ole::Variant::FromR8(v.FloatValue());
-    case DbValue::Type::Text: return qz::ole::Variant::FromString(v.TextValue());
-    case DbValue::Type::Bytes: return qz::ole::Variant::FromBytes(v.TextValue().data(), v.TextValue().size());
-    case DbValue::Type::Object: return {};
-    }
-    return {};
-}
-
 } // namespace
 
 DbValue DbValue::Object(std::shared_ptr<ObjectValue> v) {
@@ -362,27 +349,72 @@ DbValue NormaliseForKind(DbValue v, FieldKind kind) {
     return v;
 }
 
+DbValue CellView::ToDbValue() const {
+    switch (type) {
+    case DbValue::Type::Null: return DbValue();
+    case DbValue::Type::Int: return DbValue::Int(i);
+    case DbValue::Type::Float: return DbValue::Float(d);
+    case DbValue::Type::Text: return DbValue::Text(std::string(s));
+    case DbValue::Type::Bytes: return DbValue::Bytes(std::string(s));
+    case DbValue::Type::Object: return o ? DbValue::Object(*o) : DbValue();
+    }
+    return DbValue();
+}
+
+CellView CellView::Of(const DbValue& v) {
+    CellView c;
+    c.type = v.type();
+    switch (v.type()) {
+    case DbValue::Type::Int: c.i = v.IntValue(); break;
+    case DbValue::Type::Float: c.d = v.FloatValue(); break;
+    case DbValue::Type::Text:
+    case DbValue::Type::Bytes: c.s = v.TextValue(); break;
+    case DbValue::Type::Object: c.o = &v.ObjectPtr(); break;
+    case DbValue::Type::Null: break;
+    }
+    return c;
+}
+
 qz::ole::Variant ValueToVariant(const DbValue& stored, FieldKind kind) {
-    if (stored.IsNull()) return qz::ole::Variant::Null();
-    if (stored.type() == DbValue::Type::Object || kind == FieldKind::Object) return {};
-    const DbValue v = NormaliseForKind(stored, kind);
-    qz::ole::Variant natural = NaturalVariant(v);
+    return ValueToVariant(CellView::Of(stored), kind);
+}
+
+qz::ole::Variant ValueToVariant(const CellView& v, FieldKind kind) {
+    using qz::ole::Variant;
+    DbValue::Type type = v.type;
+    if (type == DbValue::Type::Null) return Variant::Null();
+    if (type == DbValue::Type::Object || kind == FieldKind::Object) return {};
+    double d = type == DbValue::Type::Float ? v.d : 0;
+    if (IsDateKind(kind) && type == DbValue::Type::Text && ParseDateText(v.s, d)) type = DbValue::Type::Float;
     const VARTYPE target = FieldKindVarType(kind);
-    if (target == VT_EMPTY || target == natural.vt) return natural;
-    if (kind == FieldKind::Blob) {
-        if (v.type() == DbValue::Type::Text)
-            return qz::ole::Variant::FromBytes(v.TextValue().data(), v.TextValue().size());
+    // Anything the kind cannot read is shown as it is stored.
+    const auto changed = [target](Variant natural) {
+        Variant out;
+        if (SUCCEEDED(VariantChangeType(&out, &natural, 0, target))) return out;
         return natural;
+    };
+    switch (type) {
+    case DbValue::Type::Int:
+        if (target == VT_EMPTY || target == VT_I8 || kind == FieldKind::Blob) return Variant::FromI8(v.i);
+        if (IsDateKind(kind)) return Variant::FromDate(static_cast<double>(v.i));
+        if (IsTextKind(kind)) return Variant::FromString(std::to_string(v.i));
+        return changed(Variant::FromI8(v.i));
+    case DbValue::Type::Float:
+        if (target == VT_EMPTY || target == VT_R8 || kind == FieldKind::Blob) return Variant::FromR8(d);
+        if (IsDateKind(kind)) return Variant::FromDate(d);
+        if (IsTextKind(kind)) return Variant::FromString(DbValue::Float(d).AsText());
+        return changed(Variant::FromR8(d));
+    case DbValue::Type::Text:
+        if (target == VT_EMPTY || target == VT_BSTR) return Variant::FromString(v.s);
+        if (kind == FieldKind::Blob) return Variant::FromBytes(v.s.data(), v.s.size());
+        return changed(Variant::FromString(v.s));
+    case DbValue::Type::Bytes:
+        if (IsTextKind(kind)) return Variant::FromString(v.s);
+        return Variant::FromBytes(v.s.data(), v.s.size());
+    case DbValue::Type::Null:
+    case DbValue::Type::Object: break;
     }
-    if (v.type() == DbValue::Type::Bytes) {
-        if (IsTextKind(kind)) return qz::ole::Variant::FromString(v.TextValue());
-        return natural;
-    }
-    if (IsDateKind(kind) && v.type() != DbValue::Type::Text) return qz::ole::Variant::FromDate(v.AsDouble());
-    if (IsTextKind(kind)) return qz::ole::Variant::FromString(v.AsText());
-    qz::ole::Variant out;
-    if (SUCCEEDED(VariantChangeType(&out, &natural, 0, target))) return out;
-    return natural; // the store holds something the kind cannot read; show it as it is
+    return {};
 }
 
 DbValue ValueFromVariant(const VARIANT& in, FieldKind kind) {

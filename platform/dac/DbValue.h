@@ -168,8 +168,25 @@ private:
     int32_t pos_ = -1;
 };
 
+// A value read in place, without copying its text: a cell of a kept row, a value of the row
+// being edited, or a column of the row a provider's cursor stands on. It lives as long as
+// what it views (see where it comes from).
+struct CellView {
+    DbValue::Type type = DbValue::Type::Null;
+    union { // the one `type` names
+        int64_t i = 0;
+        double d;
+        const std::shared_ptr<ObjectValue>* o; // owned by the viewed row
+    };
+    std::string_view s; // text or bytes
+    DbValue ToDbValue() const;
+    static CellView Of(const DbValue& v); // the value itself, viewed
+};
+
 // The VARIANT a field of `kind` answers with for `v` (VT_NULL for null).
 qz::ole::Variant ValueToVariant(const DbValue& v, FieldKind kind);
+// The same for a value in place: its text or bytes go into the VARIANT with no other copy.
+qz::ole::Variant ValueToVariant(const CellView& v, FieldKind kind);
 // The stored form of a VARIANT assigned to a field of `kind` (Automation conversion rules;
 // fails with qz::EConvertError when the VARIANT cannot be read as that kind).
 DbValue ValueFromVariant(const VARIANT& v, FieldKind kind);

@@ -73,7 +73,6 @@ DbValue CoerceToKind(DbValue v, FieldKind kind) {
 }
 
 bool Field::IsNull() const {
-    if (const Cell* c = ds_->BrowseCell(index_)) return c->type == DbValue::Type::Null;
     return ds_->CurrentView(index_).type == DbValue::Type::Null;
 }
 
@@ -81,8 +80,12 @@ DbValue Field::AsDbValue() const {
     return ds_->CurrentView(index_).ToDbValue();
 }
 
+CellView Field::View() const {
+    return ds_->CurrentView(index_);
+}
+
 qz::ole::Variant Field::Value() const {
-    return ValueToVariant(AsDbValue(), def_.kind);
+    return ValueToVariant(ds_->CurrentView(index_), def_.kind);
 }
 
 void Field::SetValue(const VARIANT& v) {
@@ -94,8 +97,7 @@ void Field::SetDbValue(DbValue v) {
 }
 
 int64_t Field::AsLargeInt() const {
-    if (const Cell* c = ds_->BrowseCell(index_); c && c->type == DbValue::Type::Int) return c->i;
-    CellView v = ds_->CurrentView(index_);
+    const CellView v = ds_->CurrentView(index_);
     switch (v.type) {
     case DbValue::Type::Int: return v.i;
     case DbValue::Type::Float: return DbValue::Float(v.d).AsInt64();
@@ -106,11 +108,7 @@ int64_t Field::AsLargeInt() const {
 }
 
 double Field::AsFloat() const {
-    if (const Cell* c = ds_->BrowseCell(index_)) {
-        if (c->type == DbValue::Type::Float) return c->d;
-        if (c->type == DbValue::Type::Int) return static_cast<double>(c->i);
-    }
-    CellView v = ds_->CurrentView(index_);
+    const CellView v = ds_->CurrentView(index_);
     switch (v.type) {
     case DbValue::Type::Int: return static_cast<double>(v.i);
     case DbValue::Type::Float: return v.d;

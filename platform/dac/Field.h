@@ -58,6 +58,9 @@ public:
 
     bool IsNull() const;
     qz::ole::Variant Value() const;
+    // The current value in place (text and bytes not copied): valid until the dataset moves
+    // or changes.
+    CellView View() const;
     void SetValue(const VARIANT& v);
     DbValue AsDbValue() const;
     void SetDbValue(DbValue v);

@@ -32,9 +32,55 @@ enum class FieldKind {
 // "String", "LargeInt", ...: for messages and the README.
 std::string_view FieldKindName(FieldKind kind);
 // The VARIANT type a field of this kind answers with (VT_EMPTY for Unknown and Object).
-VARTYPE FieldKindVarType(FieldKind kind);
-bool IsTextKind(FieldKind kind);    // String, WideString, Memo, Guid
-bool IsIntegerKind(FieldKind kind); // SmallInt, Integer, LargeInt, Word, Byte, AutoInc, Boolean
-bool IsDateKind(FieldKind kind);    // Date, Time, DateTime
+// These are asked for every value read, so they are defined here.
+constexpr VARTYPE FieldKindVarType(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::String:
+    case FieldKind::WideString:
+    case FieldKind::Memo:
+    case FieldKind::Guid: return VT_BSTR;
+    case FieldKind::SmallInt: return VT_I2;
+    case FieldKind::Integer:
+    case FieldKind::AutoInc:
+    case FieldKind::Word: return VT_I4;
+    case FieldKind::LargeInt: return VT_I8;
+    case FieldKind::Byte: return VT_UI1;
+    case FieldKind::Boolean: return VT_BOOL;
+    case FieldKind::Float: return VT_R8;
+    case FieldKind::Currency: return VT_CY;
+    case FieldKind::Date:
+    case FieldKind::Time:
+    case FieldKind::DateTime: return VT_DATE;
+    case FieldKind::Blob: return VT_ARRAY | VT_UI1;
+    case FieldKind::Unknown:
+    case FieldKind::Object: return VT_EMPTY;
+    }
+    return VT_EMPTY;
+}
+
+// String, WideString, Memo, Guid
+constexpr bool IsTextKind(FieldKind k) {
+    return k == FieldKind::String || k == FieldKind::WideString || k == FieldKind::Memo ||
+           k == FieldKind::Guid;
+}
+
+// SmallInt, Integer, LargeInt, Word, Byte, AutoInc, Boolean
+constexpr bool IsIntegerKind(FieldKind k) {
+    switch (k) {
+    case FieldKind::SmallInt:
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
+    case FieldKind::Word:
+    case FieldKind::Byte:
+    case FieldKind::AutoInc:
+    case FieldKind::Boolean: return true;
+    default: return false;
+    }
+}
+
+// Date, Time, DateTime
+constexpr bool IsDateKind(FieldKind k) {
+    return k == FieldKind::Date || k == FieldKind::Time || k == FieldKind::DateTime;
+}
 
 } // namespace qz::dac

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qz::dac {
 
@@ -115,10 +116,134 @@ void Query::InternalOpen() {
     }
     DefineFields(std::move(defs));
     ResetRows();
-    if (Options().uniDirectional)
+    if (Options().uniDirectional) {
         StreamRows(std::move(cursor), have);
-    else
+    } else if (const std::optional<std::size_t> key = StreamKeyColumn(*cursor)) {
+        streamBody_ = std::string(StatementBody(sql_.Text()));
+        streamParams_ = params_;
+        streamKeyColumn_ = *key;
+        readAgainSql_ = "SELECT * FROM (" + streamBody_ + ") WHERE " +
+                        QuoteIdentifier(Fields(*key).FieldName()) + " IN (";
+        for (std::size_t i = 1; i <= kReadAgainBatch; ++i)
+            readAgainSql_ += (i > 1 ? ", :qz_key" : ":qz_key") + std::to_string(i);
+        readAgainSql_ += ")";
+        StreamRowsByKey(std::move(cursor), have, *key);
+    } else {
         LoadRows(*cursor, have);
+    }
+}
+
+namespace {
+
+// The table the statement reads when its FROM part names one table, with or without an alias
+// (its name as stored, without schema or quotes); empty for any other statement.
+std::string TheOneTable(std::string_view sql) {
+    SelectClauses c;
+    try {
+        c = FindSelectClauses(sql);
+    } catch (const Exception&) {
+        return {};
+    }
+    if (!c.select.Present() || !c.from.Present() || c.groupBy.Present() || c.having.Present() ||
+        c.compound != SqlClause::npos || !TrimSql(sql.substr(0, c.select.keyword)).empty())
+        return {};
+    const SqlTokens from(c.from.Of(sql));
+    const auto isName = [&](std::size_t k) {
+        return k < from.Count() &&
+               (from[k].kind == SqlTokenKind::Word || from[k].kind == SqlTokenKind::QuotedName) &&
+               from[k].terminated;
+    };
+    std::size_t i = from.NextSignificant(0);
+    if (!isName(i)) return {};
+    std::string table = UnquoteName(from.Text(i));
+    for (i = from.NextSignificant(i + 1); i < from.Count() && from.IsOperator(i, ".");
+         i = from.NextSignificant(i + 1)) {
+        i = from.NextSignificant(i + 1);
+        if (!isName(i)) return {};
+        table = UnquoteName(from.Text(i));
+    }
+    if (i < from.Count() && from.IsWord(i, "AS")) i = from.NextSignificant(i + 1);
+    if (i < from.Count()) {
+        // An alias, unless it is a word that begins a join or another clause.
+        static constexpr const char* kNotAlias[] = {"JOIN",  "NATURAL", "LEFT",    "RIGHT", "FULL", "INNER",
+                                                    "CROSS", "OUTER",   "INDEXED", "NOT",   "ON",   "USING"};
+        for (const char* w : kNotAlias)
+            if (from.IsWord(i, w)) return {};
+        if (!isName(i)) return {};
+        i = from.NextSignificant(i + 1);
+    }
+    return i == from.Count() ? table : std::string();
+}
+
+} // namespace
+
+std::optional<std::size_t> Query::StreamKeyColumn(Cursor& cursor) {
+    if (!conn_->StreamsRows() || !cursor.ViewsInPlace()) return std::nullopt;
+    if (Filtered() && !Filter().empty()) return std::nullopt;
+    const std::string table = TheOneTable(sql_.Text());
+    if (table.empty()) return std::nullopt;
+    std::vector<std::size_t> keys;
+    try {
+        keys = KeyFieldIndexes();
+    } catch (const Exception&) {
+        return std::nullopt; // KeyFields names no field: FindKey will say so
+    }
+    if (keys.size() != 1) return std::nullopt;
+    const FieldDef& key = Fields(keys[0]).Def();
+    // A view names the rows of the tables under it, not its own: only the table read is asked.
+    if (!key.rowIdAlias || !IsIntegerKind(key.kind) || !SameText(key.originTable, table)) return std::nullopt;
+    // The narrowing statement names the column as the statement's result does, once.
+    const std::vector<ColumnInfo>& columns = cursor.Columns();
+    if (keys[0] >= columns.size() || columns[keys[0]].name != key.name) return std::nullopt;
+    if (std::count_if(columns.begin(), columns.end(),
+                      [&](const ColumnInfo& c) { return SameText(c.name, key.name); }) != 1)
+        return std::nullopt;
+    if (!conn_->IsRowIdColumn(key.originSchema, key.originTable, key.originColumn)) return std::nullopt;
+    return keys[0];
+}
+
+std::vector<std::vector<DbValue>> Query::ReadRowsAgain(const std::vector<int64_t>& keys) {
+    std::vector<std::vector<DbValue>> rows(keys.size());
+    if (keys.empty()) return rows;
+    ParamList params = streamParams_;
+    // Always the whole batch of parameters, so that the one statement is prepared once.
+    for (std::size_t i = 0; i < kReadAgainBatch; ++i)
+        params.CreateParam("qz_key" + std::to_string(i + 1), FieldKind::LargeInt)
+            .SetStored(DbValue::Int(keys[std::min(i, keys.size() - 1)]));
+    auto cursor = conn_->ExecuteUnlogged(readAgainSql_, params);
+    std::unordered_map<int64_t, std::size_t> slot;
+    slot.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) slot.emplace(keys[i], i);
+    const std::size_t keyColumn = streamKeyColumn_;
+    while (cursor->Next()) {
+        RowCollector row;
+        cursor->ReadRow(row);
+        if (row.values.size() != FieldCount() || row.values[keyColumn].type() != DbValue::Type::Int) continue;
+        const auto it = slot.find(row.values[keyColumn].IntValue());
+        if (it == slot.end()) continue;
+        for (std::size_t c = 0; c < row.values.size(); ++c)
+            row.values[c] = NormaliseForKind(std::move(row.values[c]), Fields(c).DataType());
+        rows[it->second] = std::move(row.values);
+    }
+    return rows;
+}
+
+int64_t Query::CountStatementRows() {
+    // The ordering changes no count, and a statement without it is counted without sorting.
+    std::string body = streamBody_;
+    try {
+        const SelectClauses c = FindSelectClauses(body);
+        if (c.orderBy.Present() && !c.limit.Present())
+            body = body.substr(0, c.orderBy.keyword) + body.substr(c.orderBy.end);
+    } catch (const Exception&) {
+    }
+    auto cursor = conn_->ExecuteUnlogged("SELECT count(*) FROM (" + body + ")", streamParams_);
+    if (!cursor->Next()) return -1;
+    RowCollector row;
+    cursor->ReadRow(row);
+    while (cursor->Next()) {
+    }
+    return row.values.empty() || row.values[0].type() != DbValue::Type::Int ? -1 : row.values[0].IntValue();
 }
 
 // ---- writing rows back ----

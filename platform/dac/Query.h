@@ -53,6 +53,9 @@ protected:
     void ApplyDelete(const std::vector<DbValue>& oldRow) override;
     DbValue DefaultValueFor(const Field& field) override;
     void MasterChanged() override;
+    std::vector<std::vector<DbValue>> ReadRowsAgain(const std::vector<int64_t>& keys) override;
+    int64_t CountStatementRows() override;
+    int64_t StoreChanges() const override { return conn_->ChangeCount(); }
     virtual std::unique_ptr<Cursor> OpenCursor();
     virtual void SyncParams(); // the parameter list follows the SQL text
     void DrainCursor(Cursor& cursor);
@@ -76,6 +79,10 @@ private:
     void RunChange(const GeneratedStatement& st, bool strict);
     void FillParamsFromMaster();
     template <class Fn> void Atomically(Fn&& fn);
+    // The column whose integer names each row of the statement, when the rows may stream:
+    // the provider streams, the statement reads one table (no join, grouping, compound or
+    // common table expression) and the key is the table's row id (its INTEGER PRIMARY KEY).
+    std::optional<std::size_t> StreamKeyColumn(Cursor& cursor);
 
     Connection* conn_;
     SqlLines sql_;
@@ -86,6 +93,12 @@ private:
     std::vector<DbValue> lastMasterValues_;
     int64_t rowsAffected_ = 0;
     bool readBackOnlyWhenChanged_ = false;
+    // Of a streamed open: the statement and its parameters as the cursor ran them, and the
+    // statement that reads rows again by key.
+    std::string streamBody_;
+    ParamList streamParams_;
+    std::size_t streamKeyColumn_ = 0;
+    std::string readAgainSql_;
 };
 
 // A query over one whole table.

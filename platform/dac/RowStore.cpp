@@ -89,18 +89,6 @@ void RowStore::MaterialiseKeys() {
     implicitKeys_ = false;
 }
 
-DbValue CellView::ToDbValue() const {
-    switch (type) {
-    case DbValue::Type::Null: return DbValue();
-    case DbValue::Type::Int: return DbValue::Int(i);
-    case DbValue::Type::Float: return DbValue::Float(d);
-    case DbValue::Type::Text: return DbValue::Text(std::string(s));
-    case DbValue::Type::Bytes: return DbValue::Bytes(std::string(s));
-    case DbValue::Type::Object: return o ? DbValue::Object(*o) : DbValue();
-    }
-    return DbValue();
-}
-
 void RowStore::Reset(std::size_t columns) {
     columns_ = columns;
     generation_ = NextGeneration();

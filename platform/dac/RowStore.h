@@ -26,16 +26,6 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 16);
 
-// A value read in place, without copying its text.
-struct CellView {
-    DbValue::Type type = DbValue::Type::Null;
-    int64_t i = 0;
-    double d = 0;
-    std::string_view s;
-    const std::shared_ptr<ObjectValue>* o = nullptr; // owned by the store or the edit buffer
-    DbValue ToDbValue() const;
-};
-
 class RowStore {
 public:
     static constexpr int64_t kDeleted = -1;
@@ -47,6 +37,8 @@ public:
     // The generation a bookmark of row `id` carries: a copy's rows below `upTo` share the
     // source's, so a bookmark names the same row in both; later rows are the store's own.
     uint32_t GenerationOf(uint32_t id) const { return id < sharedUpTo_ ? sharedGeneration_ : generation_; }
+    // The same rows held another way: bookmarks of the old store name them in this one.
+    void KeepGeneration(uint32_t generation) { generation_ = generation; }
     void ShareGeneration(uint32_t generation, uint32_t upTo) {
         sharedGeneration_ = generation;
         sharedUpTo_ = upTo;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -29,6 +30,12 @@ constexpr int kStepsBetweenStopChecks = 1000;
 
 int StopCheck(void* connection) {
     return static_cast<const Connection*>(connection)->StopDue() ? 1 : 0;
+}
+
+// The connections of this process, for a writer to find the readers of its file.
+std::vector<SQLiteConnection*>& OpenConnections() {
+    static std::vector<SQLiteConnection*> connections;
+    return connections;
 }
 
 bool IsInterrupt(int rc) {
@@ -112,19 +119,39 @@ std::string AsciiUpper(std::string text) {
 } // namespace
 
 // The rows of one SQLite statement; hands its statement back to the connection's cache.
+// A cursor that outlives its connection object is left without a statement (Orphan).
 class SQLiteCursor : public Cursor {
 public:
     SQLiteCursor(SQLiteConnection& c, std::string sql, sqlite3_stmt* s)
-        : conn_(c), sql_(std::move(sql)), stmt_(s) {}
-    ~SQLiteCursor() override { conn_.GiveBack(sql_, stmt_); }
+        : conn_(&c), sql_(std::move(sql)), stmt_(s) {
+        conn_->live_.push_back(this);
+    }
+    ~SQLiteCursor() override {
+        if (!conn_) return;
+        auto& live = conn_->live_;
+        live.erase(std::find(live.begin(), live.end(), this));
+        conn_->GiveBack(sql_, stmt_);
+    }
+    SQLiteCursor(const SQLiteCursor&) = delete;
+    SQLiteCursor& operator=(const SQLiteCursor&) = delete;
+
+    // The connection goes: the statement with it.
+    void Orphan() {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        conn_ = nullptr;
+        done_ = true;
+    }
 
     const std::vector<ColumnInfo>& Columns() override {
-        if (!described_) Describe();
+        if (!described_ && stmt_) Describe();
         return columns_;
     }
 
     bool Next() override {
+        if (!conn_) throw Exception("Not connected in statement: " + sql_);
         if (done_) return false;
+        ++row_;
         int rc = sqlite3_step(stmt_);
         // Another connection changed the schema while the statement opened a virtual table
         // (an R-tree) that does not prepare itself again: a reading statement that has given
@@ -141,8 +168,8 @@ public:
             return true;
         }
         done_ = true;
-        if (rc != SQLITE_DONE) conn_.FailStep(sql_, rc, stmt_);
-        conn_.FinishedStatement(stmt_);
+        if (rc != SQLITE_DONE) conn_->FailStep(sql_, rc, stmt_);
+        conn_->FinishedStatement(stmt_);
         if (!described_) Describe();
         return false;
     }
@@ -175,6 +202,55 @@ public:
         }
     }
 
+    bool ViewsInPlace() const override { return true; }
+    void WhenAskedToLetGo(std::function<void()> letGo) override { letGo_ = std::move(letGo); }
+
+    // SQLite keeps the current row's values in the statement until its next step: text and
+    // bytes are viewed there, with no copy.
+    CellView View(std::size_t column) override {
+        CellView out;
+        if (!stmt_ || done_ || column >= columns_.size()) return out;
+        const int i = static_cast<int>(column);
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            out.type = DbValue::Type::Int;
+            out.i = sqlite3_value_int64(v);
+            break;
+        case SQLITE_FLOAT:
+            out.type = DbValue::Type::Float;
+            out.d = sqlite3_value_double(v);
+            break;
+        case SQLITE_TEXT: {
+            auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            out.type = DbValue::Type::Text;
+            out.s = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+            break;
+        }
+        case SQLITE_BLOB: {
+            auto p = static_cast<const char*>(sqlite3_value_blob(v));
+            const std::string_view bytes(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+            if (!objects_[column]) {
+                out.type = DbValue::Type::Bytes;
+                out.s = bytes;
+                break;
+            }
+            // Decoded once per row and column, held until the cursor steps on.
+            if (decoded_.size() < columns_.size()) decoded_.resize(columns_.size());
+            auto& [row, object] = decoded_[column];
+            if (row != row_ || !object) {
+                object = ObjectValue::Decode(bytes);
+                row = row_;
+            }
+            out.type = DbValue::Type::Object;
+            out.o = &object;
+            break;
+        }
+        default: break;
+        }
+        return out;
+    }
+
 private:
     void Describe() {
         described_ = true;
@@ -189,7 +265,7 @@ private:
             c.declaredType = text(sqlite3_column_decltype(stmt_, i));
             c.originTable = text(sqlite3_column_table_name(stmt_, i));
             c.originColumn = text(sqlite3_column_origin_name(stmt_, i));
-            c.kind = conn_.MapDeclaredType(c.declaredType, c.size);
+            c.kind = conn_->MapDeclaredType(c.declaredType, c.size);
             if (c.kind == FieldKind::Unknown && haveRow) {
                 static constexpr DbValue::Type kTypes[] = {DbValue::Type::Null,  DbValue::Type::Int,
                                                            DbValue::Type::Float, DbValue::Type::Text,
@@ -204,15 +280,15 @@ private:
                 // for a name that is no table (a table-valued function such as
                 // pragma_table_info): such a name is looked for once per connection.
                 const std::string qualified = std::string(dbName ? dbName : "") + '.' + c.originTable;
-                if (!conn_.notTables_.count(qualified) &&
-                    sqlite3_table_column_metadata(conn_.db_, dbName, c.originTable.c_str(),
+                if (!conn_->notTables_.count(qualified) &&
+                    sqlite3_table_column_metadata(conn_->db_, dbName, c.originTable.c_str(),
                                                   c.originColumn.c_str(), nullptr, nullptr, &notNull, &pk,
                                                   &autoinc) == SQLITE_OK) {
                     c.notNull = notNull != 0;
                     c.primaryKey = pk != 0;
                     c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
                 } else {
-                    conn_.notTables_.insert(qualified); // a column SQLite names is there when its table is
+                    conn_->notTables_.insert(qualified); // a column SQLite names is there when its table is
                 }
                 if (dbName && std::strcmp(dbName, "main") != 0 && std::strcmp(dbName, "temp") != 0)
                     c.originSchema = dbName;
@@ -220,18 +296,27 @@ private:
         }
     }
 
-    SQLiteConnection& conn_;
+    SQLiteConnection* conn_;
     std::string sql_;
     sqlite3_stmt* stmt_;
     bool described_ = false;
     bool done_ = false;
     bool started_ = false; // a row was given
+    uint64_t row_ = 0;     // counts the steps, for the objects decoded per row
     std::vector<ColumnInfo> columns_;
     std::vector<bool> objects_;
+    std::vector<std::pair<uint64_t, std::shared_ptr<ObjectValue>>> decoded_;
+    std::function<void()> letGo_;
+
+    friend class SQLiteConnection;
 };
 
 SQLiteConnection::~SQLiteConnection() {
+    // Cursors still held (a dataset's open statement) must not reach back into this object.
+    for (SQLiteCursor* cursor : std::exchange(live_, {})) cursor->Orphan();
     Disconnect();
+    auto& open = OpenConnections();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 void SQLiteConnection::Connect() {
@@ -261,12 +346,17 @@ void SQLiteConnection::Connect() {
     sideFilesToRemove_ = logReader && !immutable_ && !sideFilesThere;
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000); // another connection's write lock: wait a little, then fail
+    // Another connection's lock: readers of this process let go of theirs at once, otherwise
+    // wait a little, then fail.
+    sqlite3_busy_handler(db_, &SQLiteConnection::WaitForLock, this);
+    OpenConnections().push_back(this);
     sqlite3_progress_handler(db_, kStepsBetweenStopChecks, &StopCheck, static_cast<Connection*>(this));
 }
 
 void SQLiteConnection::Disconnect() {
     if (!db_) return;
+    auto& open = OpenConnections();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
     for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
     idle_.clear();
     sqlite3_close_v2(db_); // statements still held by cursors are finalised by them
@@ -290,6 +380,52 @@ void SQLiteConnection::RemoveReaderSideFiles() {
         SQLITE_OK)
         ReadSchema(writer);
     sqlite3_close_v2(writer);
+}
+
+int SQLiteConnection::WaitForLock(void* connection, int waits) {
+    auto* self = static_cast<SQLiteConnection*>(connection);
+    // A reader of this process that holds its statement open would hold the lock for as long
+    // as its dataset lives: it reads what it still needs now, and the statement is tried again.
+    if (waits == 0 && self->AskReadersToLetGo()) return 1;
+    // Then as SQLite's own busy timeout waits: short sleeps growing to a tenth of a second.
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kSteps = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
+    int delay = kDelays[kSteps - 1];
+    int prior = kTotals[kSteps - 1] + delay * (waits - (kSteps - 1));
+    if (waits < kSteps) {
+        delay = kDelays[waits];
+        prior = kTotals[waits];
+    }
+    if (prior + delay > self->busyTimeoutMs_) {
+        delay = self->busyTimeoutMs_ - prior;
+        if (delay <= 0) return 0;
+    }
+    sqlite3_sleep(delay);
+    return 1;
+}
+
+bool SQLiteConnection::AskReadersToLetGo() {
+    const char* file = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+    if (!file || !*file) return false;
+    std::vector<std::function<void()>> asks;
+    for (SQLiteConnection* other : OpenConnections()) {
+        if (other == this || !other->db_) continue;
+        const char* theirs = sqlite3_db_filename(other->db_, "main");
+        if (!theirs || std::strcmp(theirs, file) != 0) continue;
+        for (SQLiteCursor* cursor : other->live_)
+            if (cursor->letGo_ && cursor->stmt_ && sqlite3_stmt_busy(cursor->stmt_))
+                asks.push_back(cursor->letGo_);
+    }
+    // Each reader ends its own statement (its cursor may go with it): the requests were taken first.
+    for (const auto& letGo : asks) {
+        try {
+            letGo();
+        } catch (...) {
+            // a reader that cannot finish keeps its lock; the writer waits as it would have
+        }
+    }
+    return !asks.empty();
 }
 
 bool SQLiteConnection::HasTable(const std::string& name) {
@@ -396,7 +532,19 @@ void SQLiteConnection::StartTransaction() {
     savepoints_.clear();
     // A reader may share the file; a writer takes its lock now, waiting its turn behind another
     // writer, instead of failing at its first write once both have read.
+    if (!openReadOnly_) LetOwnReadersGo();
     RunControl(openReadOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+}
+
+void SQLiteConnection::LetOwnReadersGo() {
+    // A statement of ours still reading would keep the file's read lock while we wait for the
+    // write lock, and another program's writer, which waits for every read lock to go before it
+    // commits, would wait for us as we wait for it: each reader reads what it still needs now.
+    std::vector<std::function<void()>> asks;
+    for (SQLiteCursor* cursor : live_)
+        if (cursor->letGo_ && cursor->stmt_ && sqlite3_stmt_busy(cursor->stmt_))
+            asks.push_back(cursor->letGo_);
+    for (const auto& letGo : asks) letGo();
 }
 
 void SQLiteConnection::Commit() {
@@ -434,8 +582,7 @@ bool SQLiteConnection::InSavepoint() const {
 }
 
 void SQLiteConnection::SetBusyTimeout(int milliseconds) {
-    RequireConnected();
-    sqlite3_busy_timeout(db_, milliseconds);
+    busyTimeoutMs_ = milliseconds;
 }
 
 int64_t SQLiteConnection::LastInsertId() const {
@@ -792,6 +939,39 @@ bool SQLiteConnection::IsReadOnlyStatement(std::string_view sql) {
     const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
     GiveBack(std::string(sql), stmt);
     return readOnly;
+}
+
+int64_t SQLiteConnection::ChangeCount() const {
+    return db_ ? sqlite3_total_changes64(db_) : 0;
+}
+
+bool SQLiteConnection::IsRowIdColumn(std::string_view schema, std::string_view table,
+                                     std::string_view column) {
+    RequireConnected();
+    const std::string db = schema.empty() ? std::string("main") : std::string(schema);
+    const std::string name(table);
+    // A table without row ids has no "rowid" column for SQLite to describe.
+    if (name.find('\0') != std::string::npos ||
+        sqlite3_table_column_metadata(db_, db.c_str(), name.c_str(), "rowid", nullptr, nullptr, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK)
+        return false;
+    // The row id's own name: the one primary key column, declared INTEGER.
+    const std::string sql = "SELECT name, type FROM pragma_table_info(?1, ?2) WHERE pk > 0";
+    sqlite3_stmt* stmt = Borrow(sql);
+    SQLiteCursor cursor(*this, sql, stmt);
+    sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+    int keys = 0;
+    bool named = false;
+    while (cursor.Next()) {
+        ++keys;
+        const auto text = [&](int i) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        };
+        named = SameText(text(0), column) && SameText(text(1), "INTEGER");
+    }
+    return keys == 1 && named;
 }
 
 void SQLiteConnection::LoadExtension(const std::string& file, const char* entryPoint) {

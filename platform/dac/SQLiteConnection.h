@@ -26,6 +26,8 @@ struct sqlite3_stmt;
 
 namespace qz::dac {
 
+class SQLiteCursor;
+
 class SQLiteConnection : public Connection {
 public:
     SQLiteConnection() = default;
@@ -68,6 +70,12 @@ public:
     bool IsReadOnlyStatement(std::string_view sql);
     // How long a statement waits for another connection's lock before it fails.
     void SetBusyTimeout(int milliseconds);
+
+    // Statements read the file itself, cursors view values in place, and the connection's
+    // statements share one read transaction while one of them is unfinished: rows may stream.
+    bool StreamsRows() const override { return true; }
+    int64_t ChangeCount() const override;
+    bool IsRowIdColumn(std::string_view schema, std::string_view table, std::string_view column) override;
 
     // Loads a run-time extension for this connection. Loading is switched on for this call
     // only and only for the C API: SQL's load_extension() stays unavailable.
@@ -116,6 +124,11 @@ private:
     // A failed step: SQLite's message, or why the statement was stopped.
     [[noreturn]] void FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const;
     void RemoveReaderSideFiles();
+    // The busy handler: first asks this process's readers of the same file on other
+    // connections to let go of their statements, then waits as a busy timeout would.
+    static int WaitForLock(void* connection, int waits);
+    bool AskReadersToLetGo(); // true when a reader was asked
+    void LetOwnReadersGo();   // before this connection waits for the write lock
 
     std::string database_;
     bool openReadOnly_ = false;
@@ -128,6 +141,8 @@ private:
     int64_t viewsVersion_ = -1;
     std::unordered_set<std::string> notTables_; // "schema.name" result columns come from that are no table
     std::multimap<std::string, sqlite3_stmt*> idle_; // prepared statements not in use
+    std::vector<SQLiteCursor*> live_;                // cursors not yet destroyed
+    int busyTimeoutMs_ = 5000; // how long a statement waits for another connection's lock in all
     int64_t rowsAffected_ = 0;
     std::vector<std::string> savepoints_; // open savepoints opened here, innermost last
     int64_t storeVersion_ = -1;           // schema version storeTables_ describe

@@ -117,6 +117,9 @@ public:
     // The text of a procedure a client created (CREATE PROCEDURE), empty when there is none.
     std::string ProcedureText(const std::string& name);
 
+    // A server's rows are read whole, as the suite reads them: a statement narrowed to one
+    // row would be one the client never sent.
+    bool StreamsRows() const override { return false; }
     std::unique_ptr<Cursor> Execute(std::string_view sql, const ParamList& params) override;
     void Prepare(std::string_view sql) override;
     std::vector<Param> DescribeProcedure(std::string_view name) override;

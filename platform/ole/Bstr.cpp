@@ -80,20 +80,38 @@ UINT SysStringLen(BSTR bstr) {
 
 namespace qz::ole {
 
-std::u16string Utf8ToUtf16(std::string_view s) {
+namespace {
+
+// UTF-8 into UTF-16 at `out`, which has room for s.size() code units (never fewer are
+// needed: each sequence of n bytes gives at most n units); answers the units written.
+// A byte that begins no well-formed sequence (a stray continuation byte, a lead byte
+// without its continuation, an overlong form, a surrogate, a code point above U+10FFFF)
+// gives one U+FFFD and the next byte is read afresh. NUL is a character like any other.
+std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    std::u16string out;
-    out.reserve(s.size());
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = byte(i);
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t size = s.size();
+    std::size_t i = 0, n = 0;
+    while (i < size) {
+        // Plain ASCII eight bytes at a time: the usual text of names and attributes.
+        while (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            for (std::size_t k = 0; k < 8; ++k) out[n + k] = static_cast<char16_t>(p[i + k]);
+            i += 8;
+            n += 8;
+        }
+        if (i >= size) break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out[n++] = static_cast<char16_t>(c);
+            ++i;
+            continue;
+        }
         char32_t cp;
         std::size_t need;
-        if (c < 0x80) {
-            cp = c;
-            need = 0;
-        } else if ((c & 0xE0) == 0xC0) {
+        if ((c & 0xE0) == 0xC0) {
             cp = c & 0x1F;
             need = 1;
         } else if ((c & 0xF0) == 0xE0) {
@@ -103,31 +121,39 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             cp = c & 0x07;
             need = 3;
         } else {
-            out.push_back(u'\uFFFD');
+            out[n++] = u'\uFFFD';
             ++i;
             continue;
         }
-        bool ok = i + need < s.size();
+        bool ok = i + need < size;
         for (std::size_t k = 1; ok && k <= need; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80)
+            if ((p[i + k] & 0xC0) != 0x80)
                 ok = false;
             else
-                cp = (cp << 6) | (byte(i + k) & 0x3F);
+                cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if (!ok || cp < kMin[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(u'\uFFFD'); // one replacement per bad lead byte, then resynchronise
+            out[n++] = u'\uFFFD'; // one replacement per bad lead byte, then resynchronise
             ++i;
             continue;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            out[n++] = static_cast<char16_t>(cp);
         }
         i += need + 1;
     }
+    return n;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out(s.size(), u'\0');
+    out.resize(DecodeUtf8(s, out.data()));
     return out;
 }
 
@@ -162,8 +188,17 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 }
 
 BSTR BstrFromUtf8(std::string_view s) {
-    const std::u16string w = Utf8ToUtf16(s);
-    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    // Decoded straight into the string's own buffer, made as large as the text could need;
+    // its length is then what was written.
+    if (s.size() > (std::numeric_limits<uint32_t>::max() - kPrefix - 4) / sizeof(OLECHAR)) return nullptr;
+    auto* raw = static_cast<unsigned char*>(std::malloc(kPrefix + (s.size() + 1) * sizeof(OLECHAR)));
+    if (!raw) return nullptr;
+    auto* text = reinterpret_cast<OLECHAR*>(raw + kPrefix);
+    const std::size_t units = DecodeUtf8(s, text);
+    text[units] = 0;
+    const auto bytes = static_cast<uint32_t>(units * sizeof(OLECHAR));
+    std::memcpy(raw, &bytes, kPrefix);
+    return text;
 }
 
 std::u16string_view BstrView(BSTR b) {

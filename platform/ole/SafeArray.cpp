@@ -71,11 +71,48 @@ bool CellCount(const SAFEARRAY* psa, std::size_t& cells) {
 
 constexpr USHORT kOwningCells = FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT;
 
+// A Variant that owns nothing to free: empty, null or a number.
+bool OwnsNothing(VARTYPE vt) {
+    switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_ERROR:
+    case VT_DECIMAL: return true;
+    default: return false;
+    }
+}
+
 // Frees what the cells own; plain numbers and bytes own nothing, so a large byte buffer
 // is not walked cell by cell.
 void FreeCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
     if (!(psa->fFeatures & kOwningCells)) return;
     auto* base = static_cast<unsigned char*>(psa->pvData) + first * psa->cbElements;
+    if (psa->fFeatures & FADF_VARIANT) {
+        // The rows of a table come back as arrays of millions of Variants, most of them numbers.
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* cell = reinterpret_cast<VARIANT*>(base + i * psa->cbElements);
+            if (cell->vt == VT_BSTR)
+                SysFreeString(cell->bstrVal);
+            else if (!OwnsNothing(cell->vt))
+                VariantClear(cell);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         void* cell = base + i * psa->cbElements;
         if (psa->fFeatures & FADF_BSTR) {

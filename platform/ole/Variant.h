@@ -3,6 +3,8 @@
 #include "platform/ole/OleTypes.h"
 #include "platform/ole/Unknown.h"
 
+#include <cstring>
+
 struct SAFEARRAY;
 struct IRecordInfo;
 
@@ -131,29 +133,34 @@ HRESULT VarI8FromDec(const DECIMAL* pdecIn, LONGLONG* pi64Out); // rounds half t
 
 namespace qz::ole {
 
-// Owns one VARIANT: cleared on destruction, deep-copied on copy.
+// Owns one VARIANT: cleared on destruction, deep-copied on copy. Made, moved and handed
+// over (Detach) by the hundred thousand when rows are read, so the empty state is set here
+// (as VariantInit sets it: all bytes zero) and only a value that owns something is cleared
+// by the library.
 class Variant : public VARIANT {
 public:
-    Variant() { VariantInit(this); }
+    Variant() { MakeEmpty(*this); }
     Variant(const VARIANT& v) {
-        VariantInit(this);
+        MakeEmpty(*this);
         VariantCopy(this, &v);
     }
     Variant(const Variant& v) : Variant(static_cast<const VARIANT&>(v)) {}
-    Variant(Variant&& v) noexcept : VARIANT(v) { VariantInit(&v); }
+    Variant(Variant&& v) noexcept : VARIANT(v) { MakeEmpty(v); }
     Variant& operator=(const Variant& v) {
         if (this != &v) VariantCopy(this, &v);
         return *this;
     }
     Variant& operator=(Variant&& v) noexcept {
         if (this != &v) {
-            VariantClear(this);
+            if (vt != VT_EMPTY) VariantClear(this);
             static_cast<VARIANT&>(*this) = v;
-            VariantInit(&v);
+            MakeEmpty(v);
         }
         return *this;
     }
-    ~Variant() { VariantClear(this); }
+    ~Variant() {
+        if (vt != VT_EMPTY) VariantClear(this);
+    }
 
     static Variant Null() {
         Variant r;
@@ -204,18 +211,21 @@ public:
     static Variant Attach(VARIANT& v) {
         Variant r;
         static_cast<VARIANT&>(r) = v;
-        VariantInit(&v);
+        MakeEmpty(v);
         return r;
     }
     VARIANT Detach() {
         VARIANT r = *this;
-        VariantInit(this);
+        MakeEmpty(*this);
         return r;
     }
 
     bool IsEmpty() const { return vt == VT_EMPTY; }
     bool IsNull() const { return vt == VT_NULL; }
     bool IsMissing() const { return vt == VT_ERROR && scode == DISP_E_PARAMNOTFOUND; }
+
+private:
+    static void MakeEmpty(VARIANT& v) noexcept { std::memset(static_cast<void*>(&v), 0, sizeof(VARIANT)); }
 };
 
 // The bytes of a VT_ARRAY|VT_UI1 value (by reference too); false for any other type.

@@ -305,10 +305,14 @@ void TTestRecordSet::MoveLast() {
 }
 void TTestRecordSet::MoveNext() {
     if (std::exchange(beforeFirst_, false)) return;
-    if (Query().IsEmpty() || Query().RecNo() >= Query().RecordCount())
+    // Next from the last row sets the query's Eof and leaves it on that row: no count needed.
+    dac::Query& q = Query();
+    if (q.IsEmpty()) {
         afterLast_ = true;
-    else
-        Query().Next();
+        return;
+    }
+    q.Next();
+    if (q.Eof()) afterLast_ = true;
 }
 void TTestRecordSet::MovePrevious() {
     if (std::exchange(afterLast_, false)) return;

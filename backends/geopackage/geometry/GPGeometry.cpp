@@ -295,7 +295,11 @@ int32_t TGPGeometry::GeschriebeneArt() const {
 
 ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {
     if (GeomField.IsNull()) return {};
-    const std::string blob = GPZuBlob(GeomField.AsBytes(), &GeomField.Owner());
+    // The stored bytes are read where the row holds them.
+    const dac::CellView stored = GeomField.View();
+    const bool bytes = stored.type == dac::DbValue::Type::Bytes || stored.type == dac::DbValue::Type::Text;
+    const std::string blob =
+        bytes ? GPZuBlob(stored.s, &GeomField.Owner()) : GPZuBlob(GeomField.AsBytes(), &GeomField.Owner());
     if (blob.empty()) return {};
     return ole::Variant::FromBytes(blob.data(), blob.size());
 }

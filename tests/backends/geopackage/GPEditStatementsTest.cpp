@@ -144,9 +144,12 @@ TEST_F(GPEditStatementsTest, SingleRowDelete) {
         rs_->Delete();
         sent = trace.Sent();
     }
+    // The dataset reads the rows about its new position again by key.
     EXPECT_THAT(sent, ::testing::ElementsAre(
                           "BEGIN IMMEDIATE", "SAVEPOINT \"qz_recordset_step\"", kLog,
-                          "DELETE FROM \"parcels\" WHERE \"fid\" = :k1", "RELEASE \"qz_recordset_step\"",
+                          "DELETE FROM \"parcels\" WHERE \"fid\" = :k1",
+                          ::testing::StartsWith("SELECT * FROM (SELECT * FROM parcels) WHERE \"fid\" IN ("),
+                          "RELEASE \"qz_recordset_step\"",
                           "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
                           "WHERE lower(table_name) = lower(:t)",
                           "COMMIT"));

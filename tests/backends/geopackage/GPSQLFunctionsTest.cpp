@@ -5,11 +5,15 @@
 #include "backends/geopackage/GPSQLFunctions.h"
 
 #include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GPWindow.h"
+#include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "tests/backends/geopackage/GPValues.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -173,6 +177,54 @@ TEST(GPSQLFunctionsTest, SpatiaLiteSeesOnlyValuesTheGateLetThrough) {
     EXPECT_EQ(db.Rows(query, Gpb(Point(NAN, NAN).wkb, nullptr, true)), "-1\n");
     for (const test::HostileValue& h : test::HostileValues())
         EXPECT_EQ(db.Rows(query, h.bytes), "-1\n") << h.name;
+}
+
+// The window function answers as the window test on the value loaded into the stores, whether
+// the box of a plain value decides it or the loader must: inside, apart, across an edge, on a
+// point, for a window that is no rectangle, and for values the loader alone reads or refuses.
+TEST(GPSQLFunctionsTest, WindowFunctionAnswersAsTheLoadedValue) {
+    Connection db;
+    const double lying[4] = {0, 10, 0, 10};
+    std::vector<std::pair<std::string, std::string>> values = {
+        {"square", Gpb(Polygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}).wkb)},
+        {"diagonal_line", Gpb(Line({{0, 0}, {10, 10}}).wkb)},
+        {"header_lies", Gpb(Line({{1000, 340000}, {1010, 340005}}).wkb, lying)},
+        {"multipoint", Gpb(test::Multi(4, {Point(1, 1), Point(9, 9)}).wkb)},
+        {"circular_string", Gpb(test::WkbHeader(8) + test::U32(3) + test::F64(0) + test::F64(0) +
+                                test::F64(5) + test::F64(5) + test::F64(10) + test::F64(0))},
+        {"point_empty", Gpb(Point(NAN, NAN).wkb)},
+    };
+    for (test::HostileValue& h : test::HostileValues()) values.emplace_back(h.name, std::move(h.bytes));
+    const GPBox windows[] = {{-1, -1, 11, 11},
+                             {20, 20, 30, 30},
+                             {5, -1, 6, 11},
+                             {2, 8, 3, 9},
+                             {5, 5, 5, 5},
+                             {0, 0, 10, 10},
+                             {11, 11, 9, 9},
+                             {999, 339999, 1011, 340006},
+                             {1005, 340001, 1006, 340002}};
+    TGeometrieSpeicher stores;
+    TGPLoaderStruktur loader;
+    loader.Attach(stores);
+    loader.SetCheckDrehung(false);
+    for (const auto& [name, value] : values) {
+        stores.Clear();
+        std::optional<TGPWindowGeometry> loaded;
+        try {
+            loader.LoadPGeomBuffer(value, 0, 1);
+            if (!loader.IstLeer()) loaded.emplace(stores);
+        } catch (const std::exception&) {
+        }
+        for (const GPBox& w : windows)
+            for (const int32_t op : {cGPWindowWithin, cGPWindowIntersects, 2}) {
+                const bool expected = loaded && loaded->Meets(op, w);
+                char call[200];
+                std::snprintf(call, sizeof call, "SELECT %s(?1, %d, %.17g, %.17g, %.17g, %.17g)",
+                              cGPWindowFunction, op, w.XMin, w.YMin, w.XMax, w.YMax);
+                EXPECT_EQ(db.Rows(call, value), expected ? "1\n" : "0\n") << name << ": " << call;
+            }
+    }
 }
 
 // The window test and the gate serve our own statements: a file's view that calls them fails.

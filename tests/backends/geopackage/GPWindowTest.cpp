@@ -1,6 +1,7 @@
 // The window test on geometries built here as GeoPackage values and read by the loader: a
 // table of named cases (windows without area, geometries collapsed to a point, holes,
-// boundaries), GEOS's answer for random geometries and windows on a grid, and the exact
+// boundaries), GEOS's answer for random geometries and windows on a grid, the box read from
+// a plain value's bytes against the loader's (named values and changed bytes), and the exact
 // orientation where rounding gives the wrong side.
 #include "backends/geopackage/GPWindow.h"
 
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -285,6 +289,191 @@ TEST(GPWindowGeosTest, AnswersAsGEOSOnRandomGeometriesAndWindows) {
                           << intersects << "), within " << ourWithin << " (GEOS " << within << ")";
         }
     }
+}
+
+// ---- the box of a plain value, read without the stores ----
+
+// The box the SQL functions' loader gives a value (orientation of rings unchecked, as there):
+// none when it refuses the value, finds it empty or stores no point.
+class LoaderBox {
+public:
+    LoaderBox() {
+        loader_.Attach(stores_);
+        loader_.SetCheckDrehung(false);
+    }
+    std::optional<GPBox> Of(const std::string& value) {
+        stores_.Clear();
+        try {
+            loader_.LoadPGeomBuffer(value, 0, 1);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (loader_.IstLeer()) return std::nullopt;
+        return TGPWindowGeometry(stores_).Box();
+    }
+
+private:
+    TGeometrieSpeicher stores_;
+    TGPLoaderStruktur loader_;
+};
+
+bool SameBox(const GPBox& a, const GPBox& b) {
+    return a.XMin == b.XMin && a.YMin == b.YMin && a.XMax == b.XMax && a.YMax == b.YMax;
+}
+
+std::string U32BigEndian(uint32_t v) {
+    std::string out = test::U32(v);
+    return {out.rbegin(), out.rend()};
+}
+
+std::string F64BigEndian(double v) {
+    std::string out = test::F64(v);
+    return {out.rbegin(), out.rend()};
+}
+
+// A stored value with the header's envelope of Code (zeros, never read) before the WKB.
+std::string WithEnvelopeCode(int code, const std::string& wkb) {
+    std::string out = "GP";
+    out += '\0';
+    out += static_cast<char>(0x01 | code << 1);
+    out += test::U32(31256) + std::string(8 * static_cast<std::size_t>(GPEnvelopeDoubles(code)), '\0');
+    return out + wkb;
+}
+
+struct PlainCase {
+    const char* name;
+    std::string value;
+    bool plain; // the box is read without the stores
+};
+
+void PrintTo(const PlainCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<PlainCase> PlainCases() {
+    using test::F64;
+    using test::Gpb;
+    using test::U32;
+    using test::WkbHeader;
+    const double lying[4] = {0, 10, 0, 10};
+    const Geo square = Polygon({kSquare, kHole});
+    std::string orderByte2 = square.wkb;
+    orderByte2[0] = '\x02';
+    std::vector<PlainCase> cases = {
+        {"point", Gpb(Point(3, -4).wkb), true},
+        {"line", Gpb(Line({{1, 2}, {-3, 7}, {5, 5}}).wkb), true},
+        {"polygon_with_hole", Gpb(square.wkb), true},
+        {"multipoint", Gpb(Multi(4, {Point(1, 1), Point(-2, 9)}).wkb), true},
+        {"multilinestring", Gpb(Multi(5, {Line({{0, 0}, {1, 1}}), Line({{7, -7}, {8, 8}})}).wkb), true},
+        {"multipolygon", Gpb(Multi(6, {Polygon({kSquare}), Polygon({kCollapsed})}).wkb), true},
+        {"collection_of_each_kind",
+         Gpb(Multi(7, {Point(-5, 5), Line({{0, 0}, {3, 3}}), Multi(6, {Polygon({kSquare})})}).wkb), true},
+        {"big_endian_polygon",
+         Gpb(std::string(1, '\0') + U32BigEndian(3) + U32BigEndian(1) + U32BigEndian(4) + F64BigEndian(1) +
+             F64BigEndian(2) + F64BigEndian(6) + F64BigEndian(2) + F64BigEndian(6) + F64BigEndian(9) +
+             F64BigEndian(1) + F64BigEndian(2)),
+         true},
+        {"order_byte_2_read_as_little_endian", Gpb(orderByte2), true},
+        {"point_z", Gpb(WkbHeader(1001) + F64(1) + F64(2) + F64(-1e300)), true},
+        {"line_m", Gpb(WkbHeader(2002) + U32(2) + F64(1) + F64(2) + F64(9) + F64(3) + F64(4) + F64(9)), true},
+        {"point_zm", Gpb(WkbHeader(3001) + F64(1) + F64(2) + F64(3) + F64(4)), true},
+        {"extended_z_flag", Gpb(WkbHeader(0x80000001u) + F64(1) + F64(2) + F64(3)), true},
+        {"extended_srid", Gpb(WkbHeader(0x20000001u) + U32(4326) + F64(1) + F64(2)), true},
+        {"header_envelope_lies", Gpb(Line({{1000, 340000}, {1010, 340005}}).wkb, lying), true},
+        {"header_with_xyz_envelope", WithEnvelopeCode(2, Point(1, 2).wkb), true},
+        {"header_with_xyzm_envelope", WithEnvelopeCode(4, Point(1, 2).wkb), true},
+        {"bytes_after_the_geometry", Gpb(Point(1, 2).wkb + "trailing"), true},
+        {"multipoint_with_an_empty_point", Gpb(Multi(4, {Point(NAN, NAN), Point(4, 4)}).wkb), true},
+        {"nested_32_deep", Gpb(test::NestedCollections(31)), true},
+        {"line_of_one_point", Gpb(Line({{4, 4}}).wkb), true},
+        {"polygon_with_a_ring_of_no_points_and_one", Gpb(WkbHeader(3) + U32(2) + U32(0) + U32(1) + F64(1) + F64(1)),
+         true},
+        // Left to the loader: empty values, kinds it reads into arcs, and whatever it refuses.
+        {"point_empty", Gpb(Point(NAN, NAN).wkb), false},
+        {"empty_flag", Gpb(Point(1, 1).wkb, nullptr, true), false},
+        {"multipolygon_of_no_members", Gpb(Multi(6, {}).wkb), false},
+        {"line_of_no_points", Gpb(Line({}).wkb), false},
+        {"point_with_one_coordinate_no_number", Gpb(Point(NAN, 1).wkb), false},
+        {"circular_string", Gpb(WkbHeader(8) + U32(3) + F64(0) + F64(0) + F64(1) + F64(1) + F64(2) + F64(0)), false},
+        {"collection_with_a_circular_string",
+         Gpb(WkbHeader(7) + U32(2) + Point(1, 1).wkb + WkbHeader(8) + U32(3) + F64(0) + F64(0) + F64(1) + F64(1) +
+             F64(2) + F64(0)),
+         false},
+        {"compound_curve", Gpb(WkbHeader(9) + U32(1) + Line({{0, 0}, {1, 1}}).wkb), false},
+        {"curve_polygon", Gpb(WkbHeader(10) + U32(1) + Line({{0, 0}, {1, 0}, {1, 1}, {0, 0}}).wkb), false},
+        {"multipoint_holding_a_line", Gpb(Multi(4, {Line({{0, 0}, {1, 1}})}).wkb), false},
+        {"box_flag", Gpb(WkbHeader(0x10000001u) + F64(1) + F64(2)), false},
+        {"type_4001", Gpb(WkbHeader(4001) + F64(1) + F64(2) + F64(3) + F64(4) + F64(5)), false},
+        {"triangle", Gpb(WkbHeader(17) + U32(1) + U32(4) + F64(0) + F64(0) + F64(1) + F64(0) + F64(0) + F64(1) +
+                         F64(0) + F64(0)),
+         false},
+        {"nested_33_deep", Gpb(test::NestedCollections(32)), false},
+        {"envelope_code_5", WithEnvelopeCode(5, Point(1, 2).wkb), false},
+        {"version_1", [] {
+             std::string v = test::Gpb(Point(1, 2).wkb);
+             v[2] = 1;
+             return v;
+         }(),
+         false},
+        {"header_only", Gpb(""), false},
+    };
+    for (test::HostileValue& h : test::HostileValues()) cases.push_back({h.name, std::move(h.bytes), false});
+    return cases;
+}
+
+class GPPlainValueBoxTest : public ::testing::TestWithParam<PlainCase> {};
+
+// Read without the stores, a value has the box the loader gives it, or none where it is left
+// to the loader.
+TEST_P(GPPlainValueBoxTest, IsTheBoxOfTheLoadedValueOrNone) {
+    const PlainCase& c = GetParam();
+    const std::optional<GPBox> plain = GPPlainValueBox(c.value);
+    ASSERT_EQ(plain.has_value(), c.plain);
+    if (!plain) return;
+    LoaderBox loaded;
+    const std::optional<GPBox> box = loaded.Of(c.value);
+    ASSERT_TRUE(box) << "the loader does not read it";
+    EXPECT_TRUE(SameBox(*plain, *box))
+        << plain->XMin << " " << plain->YMin << " " << plain->XMax << " " << plain->YMax;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GPPlainValueBoxTest, ::testing::ValuesIn(PlainCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Values cut short, with bytes changed and counts or type words overwritten: whatever has a
+// box read without the stores, the loader reads whole into that box.
+TEST(GPPlainValueBoxTest, ChangedValuesHaveABoxOnlyWhereTheLoaderReadsThem) {
+    std::vector<std::string> seeds;
+    for (const PlainCase& c : PlainCases())
+        if (c.plain) seeds.push_back(c.value);
+    std::mt19937 engine(20261214);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine);
+    };
+    LoaderBox loaded;
+    int boxes = 0, failures = 0;
+    for (int i = 0; i < 30000 && failures < 10; ++i) {
+        std::string v = seeds[below(seeds.size())];
+        switch (below(3)) {
+        case 0: v.resize(below(v.size())); break;
+        case 1: v[below(v.size())] = static_cast<char>(below(256)); break;
+        default:
+            if (v.size() >= 4) {
+                const std::string word =
+                    test::U32(static_cast<uint32_t>(below(8) == 0 ? engine() : below(40)));
+                v.replace(below(v.size() - 3), 4, word);
+            }
+        }
+        const std::optional<GPBox> plain = GPPlainValueBox(v);
+        if (!plain) continue;
+        ++boxes;
+        const std::optional<GPBox> box = loaded.Of(v);
+        if (!box || !SameBox(*plain, *box)) {
+            ++failures;
+            ADD_FAILURE() << "value " << i << ": " << (box ? "another box" : "the loader does not read it");
+        }
+    }
+    EXPECT_GT(boxes, 1000) << "the changes leave too few values to compare";
 }
 
 // ---- the exact orientation ----

@@ -10,6 +10,8 @@
 #include "core/GFieldsQZ.h"
 #include "core/GRecordSetQZ.h"
 #include "core/ServerSettings.h"
+#include "foundation/blob/GeometryBlob.h"
+#include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace qz {
@@ -470,6 +473,57 @@ TEST_F(GRecordSetGPTest, BboxFilterReturnsWhatGDALsSpatialFilterReturns) {
         EXPECT_EQ(names, request.expected) << request.sql;
         EXPECT_THAT(Field(*rs, "geom").SQLWhere(), ::testing::StartsWith(" WHERE ")) << request.sql;
     }
+}
+
+// A bbox filter leaves the request's names and clauses meaning what they meant: columns named
+// as the R-tree's are the table's, a name qualified by the table still names it, an alias or a
+// row id in the request is kept, no column is added, and the rows found can be edited.
+TEST_F(GRecordSetGPTest, BboxFilterKeepsTheRequestsColumnsNamesAndClauses) {
+    folder_.AddLayer(gpkg_, "plots",
+                     "WKT,id,minx,name\n"
+                     "\"POLYGON((11 21,12 21,12 22,11 21))\",30,-5,inside\n"
+                     "\"POLYGON((100 100,101 100,101 101,100 100))\",20,-6,far\n"
+                     "\"POLYGON((5 25,15 25,15 26,5 25))\",10,7,across\n"
+                     "\"POLYGON((0 0,30 0,30 50,0 0))\",40,8,around\n",
+                     "EPSG:31256", "-nlt POLYGON -oo AUTODETECT_TYPE=YES");
+    ComPtr<TGeoPackage> db = Open();
+    const Variant box = [&] {
+        const BlobGeometry rectangle{
+            PolygonBody{{{10, 20, 0}, {20, 20, 0}, {20, 40, 0}, {10, 40, 0}, {10, 20, 0}}}};
+        const std::string bytes = EncodeGeometryBlob(rectangle);
+        return Variant::FromBytes(bytes.data(), bytes.size());
+    }();
+    const std::size_t columns = OpenRs(*db, "SELECT * FROM plots")->Fields()->Count();
+    const struct {
+        const char* sql;
+        const char* names;
+    } requests[] = {
+        {"SELECT * FROM \"plots\" ORDER BY name", "across,around,inside,"},
+        {"SELECT * FROM plots WHERE plots.minx > 0 ORDER BY plots.id", "across,around,"},
+        {"SELECT name, id, minx, geom FROM plots WHERE id > 15 ORDER BY minx", "inside,around,"},
+        {"SELECT * FROM \"plots\" WHERE rowid <> 3 ORDER BY fid", "inside,around,"},
+        {"SELECT * FROM plots p WHERE p.id < 40 ORDER BY p.fid", "inside,across,"},
+        {"SELECT * FROM plots ORDER BY id LIMIT 2", "across,inside,"},
+    };
+    for (const auto& r : requests) {
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, r.sql, Variant::FromI4(3), box);
+        std::string names;
+        for (; !rs->Get_EOF(); rs->MoveNext()) names += Text(Field(*rs, "name").GetValue()) + ",";
+        EXPECT_EQ(names, r.names) << r.sql;
+        if (std::string_view(r.sql).starts_with("SELECT *")) {
+            EXPECT_EQ(rs->Fields()->Count(), columns) << r.sql;
+        }
+    }
+    {
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM plots WHERE id = 30", Variant::FromI4(3), box);
+        ASSERT_FALSE(rs->Get_EOF());
+        rs->Edit();
+        Field(*rs, "name").SetValue(Variant::FromString("edited"));
+        rs->Update();
+        EXPECT_EQ(Text(Field(*rs, "name").GetValue()), "edited");
+    }
+    db->Close();
+    EXPECT_EQ(Sql("SELECT name FROM plots WHERE id = 30"), "edited\n");
 }
 
 struct NativeQueryCase {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 
 using qz::ole::Bstr;
 using qz::ole::Variant;
@@ -30,6 +32,73 @@ TEST(Bstr, Utf8RoundTripsAndReplacesMalformedBytes) {
     EXPECT_EQ(qz::ole::Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");             // overlong form
     EXPECT_EQ(qz::ole::Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx"); // encoded surrogate
 }
+
+// UTF-8 into a BSTR, decoded in one pass into the string's own buffer: every case gives the
+// same code units as Utf8ToUtf16, the length prefix counts exactly those units and a zero
+// follows them. Cases with ASCII around them cross the eight-byte runs read at once.
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Utf8ToBstrTest : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8ToBstrTest, GivesTheCodeUnitsWithTheirLength) {
+    const Utf8Case& c = GetParam();
+    EXPECT_EQ(qz::ole::Utf8ToUtf16(c.utf8), c.utf16);
+    BSTR b = qz::ole::BstrFromUtf8(c.utf8);
+    ASSERT_NE(b, nullptr) << "an empty text is an empty string, not a null one";
+    EXPECT_EQ(std::u16string(b, SysStringLen(b)), c.utf16);
+    EXPECT_EQ(SysStringByteLen(b), c.utf16.size() * 2);
+    EXPECT_EQ(b[c.utf16.size()], 0) << "terminated after its last unit";
+    SysFreeString(b);
+    const Variant v = Variant::FromString(c.utf8);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(v.bstrVal, SysStringLen(v.bstrVal)), c.utf16);
+}
+
+const Utf8Case kUtf8Cases[] = {
+    {"Empty", "", u""},
+    {"Ascii", "Grundstueck 17", u"Grundstueck 17"},
+    {"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    {"AsciiBlockThenUmlaut", "12345678\xC3\xA4", u"12345678\u00E4"},
+    {"UmlautInsideABlock",
+     "1234567\xC3\xA4"
+     "89",
+     u"1234567\u00E489"},
+    {"SixteenAsciiThenEuro", "abcdefghijklmnop\xE2\x82\xAC", u"abcdefghijklmnop\u20AC"},
+    {"TwoByteBounds", "\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
+    {"ThreeByteBounds", "\xE0\xA0\x80\xEF\xBF\xBF", u"\u0800\uFFFF"},
+    {"FourByteBoundsAsSurrogatePairs", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\U00010000\U0010FFFF"},
+    {"BeyondU10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"EncodedSurrogate", "\xED\xA0\x80x", u"\uFFFD\uFFFD\uFFFDx"},
+    {"EncodedLowSurrogate", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
+    {"OverlongSlash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+    {"OverlongThreeByteNul", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"StrayContinuation",
+     "a\x80"
+     "b",
+     u"a\uFFFDb"},
+    {"LeadWithoutContinuation",
+     "\xC3"
+     "A",
+     u"\uFFFDA"},
+    {"TruncatedAtTheEnd", "abc\xE2\x82", u"abc\uFFFD\uFFFD"},
+    {"TruncatedFourByte", "\xF0\x9D\x84", u"\uFFFD\uFFFD\uFFFD"},
+    {"BytesThatBeginNothing", "\xF8\xFF\xFE", u"\uFFFD\uFFFD\uFFFD"},
+    {"MixedTextAfterABadByte",
+     "\xFFGrundst\xC3\xBC"
+     "ck",
+     u"\uFFFDGrundst\u00FCck"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToBstrTest, ::testing::ValuesIn(kUtf8Cases),
+                         [](const auto& fall) { return std::string(fall.param.name); });
 
 TEST(SafeArray, ByteVectorRedimKeepsDataAndLocksBlockDestroy) {
     SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, 4);

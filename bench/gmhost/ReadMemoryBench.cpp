@@ -1,0 +1,116 @@
+// Peak memory of listing a layer: `gmhost read <file> parcels --format csv` beside GDAL's
+// `ogr2ogr -f CSV /vsistdout/ <file> parcels -lco GEOMETRY=AS_WKT` (the same text), on the
+// same GeoPackage of 10,000, 100,000 and 1,000,000 polygons. Each run is a process of its own
+// with its output thrown away; what is measured is the kernel's count of its peak resident
+// set (wait4), with the time beside it. At the end each size's median peaks and their ratio
+// (goal: within 1.3x of GDAL's at every size, so that memory does not grow with the layer).
+#include "bench/support/PeakMemory.h"
+#include "bench/support/PolygonGrid.h"
+#include "bench/support/TemporaryFolder.h"
+#include "host/HostClasses.h"
+#include "tools/gmhost/ServerLibrary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSizes[] = {10000, 100000, 1000000};
+constexpr double kGoal = 1.3;
+
+void Measure(benchmark::State& state, const std::vector<std::string>& command) {
+    for (auto _ : state) {
+        const qz::bench::ChildRun run = qz::bench::RunChild(command);
+        if (run.exitCode != 0) {
+            state.SkipWithError(("exit " + std::to_string(run.exitCode) + ": " + command[0]).c_str());
+            break;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        state.counters["peak_MiB"] = run.peakMiB;
+        state.counters["cpu_s"] = run.cpuSeconds;
+    }
+}
+
+void BM_ReadCsv_GDO(benchmark::State& state) {
+    const std::string file = qz::bench::PolygonGrid(static_cast<int>(state.range(0)));
+    Measure(state, {QZ_GMHOST, "read", file, "parcels", "--format", "csv"});
+}
+
+void BM_ReadCsv_GDAL(benchmark::State& state) {
+    const std::string file = qz::bench::PolygonGrid(static_cast<int>(state.range(0)));
+    Measure(state,
+            {"/usr/bin/ogr2ogr", "-f", "CSV", "/vsistdout/", file, "parcels", "-lco", "GEOMETRY=AS_WKT"});
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int features : kSizes) b->Arg(features);
+    b->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_ReadCsv_GDO)->Apply(Sizes);
+BENCHMARK(BM_ReadCsv_GDAL)->Apply(Sizes);
+
+class PeakTable : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median" && !r.error_occurred) {
+                const int size = std::stoi(r.run_name.args);
+                if (const auto it = r.counters.find("peak_MiB"); it != r.counters.end())
+                    peak_[r.run_name.function_name][size] = it->second.value;
+                wall_[r.run_name.function_name][size] = r.GetAdjustedRealTime();
+            }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf(
+            "\nPeak memory of listing the layer as CSV (medians of five runs; goal within %.1fx of GDAL)\n",
+            kGoal);
+        std::printf("%-10s %14s %14s %7s %12s %12s\n", "records", "gmhost read", "ogr2ogr", "ratio",
+                    "gmhost time", "ogr2ogr time");
+        for (int size : kSizes) {
+            const double ours = peak_["BM_ReadCsv_GDO"][size], gdal = peak_["BM_ReadCsv_GDAL"][size];
+            if (ours <= 0 || gdal <= 0) continue;
+            std::printf("%-10d %10.1f MiB %10.1f MiB %6.2fx %9.0f ms %9.0f ms\n", size, ours, gdal,
+                        ours / gdal, wall_["BM_ReadCsv_GDO"][size], wall_["BM_ReadCsv_GDAL"][size]);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<int, double>> peak_, wall_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string registry = qz::bench::TemporaryFolder("qz_read_memory_bench");
+    ::setenv("QZ_REGISTRY_DIR", registry.c_str(), 1);
+    qz::host::RegisterHostClasses();
+    int status = 1;
+    {
+        // The data server registered as `gmhost read` finds it: by the file's extension.
+        qz::gmhost::ServerLibrary server(QZGDO_LIBRARY);
+        if (!server.IsOpen() || FAILED(server.Register()())) {
+            std::fprintf(stderr, "cannot register %s: %s\n", QZGDO_LIBRARY, server.Error().c_str());
+        } else {
+            benchmark::Initialize(&argc, argv);
+            PeakTable reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            benchmark::Shutdown();
+            status = 0;
+        }
+    }
+    std::filesystem::remove_all(registry);
+    return status;
+}
