@@ -65,11 +65,41 @@ function(qz_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   qz_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # qz_test_support (tests/support) is every test's: running programs, shared fixtures.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};QZ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# qz_test_registry(<test> <library>...): the registry that `gmhost register` of the libraries
+# (targets, in this order) writes into an empty folder, made by the build under
+# tests/registries/<library>+<library>... of the build folder and remade when gmhost or a
+# library is. The test's cases copy it (tests/support/BuiltRegistry.h) instead of each
+# registering the libraries again; a test that names no registry registers them itself.
+function(qz_test_registry test)
+  if(NOT TARGET ${test})
+    return()
+  endif()
+  list(JOIN ARGN "+" name)
+  string(MAKE_C_IDENTIFIER "qz_registry_${name}" made)
+  if(NOT TARGET ${made})
+    set(folder ${PROJECT_BINARY_DIR}/tests/registries/${name})
+    set(script ${PROJECT_SOURCE_DIR}/tests/support/make-registry.sh)
+    set(files)
+    foreach(library IN LISTS ARGN)
+      list(APPEND files $<TARGET_FILE:${library}>)
+    endforeach()
+    add_custom_command(
+      OUTPUT ${folder}/made-from
+      COMMAND ${script} ${folder} $<TARGET_FILE:gmhost> ${files}
+      DEPENDS ${script} gmhost ${ARGN}
+      COMMENT "Registering ${name} for the tests"
+      VERBATIM)
+    add_custom_target(${made} DEPENDS ${folder}/made-from)
+  endif()
+  add_dependencies(${test} ${made})
 endfunction()
 
 # qz_benchmark(<name> SOURCES ... LIBS ...)

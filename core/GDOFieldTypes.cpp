@@ -175,6 +175,20 @@ std::string TypeOra(const FieldProps& p) {
 
 } // namespace
 
+TFieldBasicAtt FieldBasicAtt(std::string Name, std::string SourceDatabase, std::string SourceTable,
+                             const TGDOFieldType& Type) {
+    TFieldBasicAtt att;
+    att.SourceField = Name;
+    att.Name = std::move(Name);
+    att.SourceDatabase = std::move(SourceDatabase);
+    att.SourceTable = std::move(SourceTable);
+    att.FieldType = Type.Type;
+    att.FieldSize = Type.Size;
+    att.FieldAttributes = Type.Attributes;
+    att.FieldDataUpdatable = gdo::IsUpdatableAttribute(Type.Attributes);
+    return att;
+}
+
 TGDOFieldType GetGDOFieldTypeADO(const ado::Field& Field) {
     TGDOFieldType t;
     int32_t base = A::FixedField;

@@ -3,6 +3,7 @@
 // to GDO type, size and attributes (one routine per kind of store), a GDO field to the
 // column text of CREATE TABLE and ALTER TABLE (one routine per SQL dialect), and the lookup
 // of a field by name in the field collections of GDO, ADO and the datasets.
+#include "core/MetadataRecords.h"
 #include "platform/ado/Field.h"
 #include "platform/dac/DataSet.h"
 #include "platform/gdo/GField.h"
@@ -19,6 +20,11 @@ struct TGDOFieldType {
     int32_t Attributes = 0;
     friend bool operator==(const TGDOFieldType&, const TGDOFieldType&) = default;
 };
+
+// A column's description for the field constructor: named Name as its source field is, typed
+// as the store's mapper gave it, and updatable as its attributes say.
+TFieldBasicAtt FieldBasicAtt(std::string Name, std::string SourceDatabase, std::string SourceTable,
+                             const TGDOFieldType& Type);
 
 // An Access column. The provider property ISAUTOINCREMENT marks an auto-increment field; a
 // field without it counts as updatable.

@@ -1,6 +1,7 @@
 #include "core/GDatabaseQZ.h"
 
 #include "core/ExtendedPropertySetQZ.h"
+#include "core/GDOFieldTypes.h"
 #include "core/GErrorsQZ.h"
 #include "core/GFieldsQZ.h"
 #include "core/GRecordSetVT.h"
@@ -238,6 +239,25 @@ void TGDatabaseQZ::UseStandardMDTables(bool InDummyCS) {
     FVTGeomProp = ErzeugeGeometryPropertiesVT();
     Insert_GAliasTable("INGRAttributeProperties", "AttributeProperties");
     FVTAttProp = ErzeugeAttributePropertiesVT();
+}
+void TGDatabaseQZ::SetMDTableName(const std::string& TableType, const std::string& TableName) {
+    const std::pair<const char*, std::string*> kinds[] = {
+        {"INGRFEATURES", &FGFeaturesT},
+        {"INGRFIELDLOOKUP", &FFieldLookUpT},
+        {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
+        {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
+        {"GCOORDSYSTEMTABLE", &FGCoordSysT},
+        {"GMODIFICATIONS", &FModLogT},
+        {"GMODIFIEDTABLES", &FModTablesT},
+        {"GPARAMETERS", &FGParamsT},
+        {"GORACLEINDEXCOLUMS", &FGIndexColT},
+        {"GORACLEFIELDMAPPING", &FGFieldMapT},
+        {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
+        {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
+    };
+    const std::string type = rtl::AnsiUpperCase(TableType);
+    for (const auto& [kind, target] : kinds)
+        if (type == kind) *target = TableName;
 }
 std::string TGDatabaseQZ::BindToken() {
     throw Exception(cTransactionEditNichtUnterstuetzt);
@@ -933,6 +953,14 @@ void TGDatabaseQZ::SetAttProp(const TAttProp& AttProp) {
 bool TGDatabaseQZ::GetAttributes(const std::string& TableName, const std::string& FieldName,
                                  int32_t& Attributes) const {
     return FPropCaches && FPropCaches->GetAttributes(TableName, FieldName, Attributes);
+}
+TFieldBasicAtt TGDatabaseQZ::NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
+                                                 const TGDOFieldType& Type, bool Cut) const {
+    TGDOFieldType type = Type;
+    GetAttributes(TableName, FieldName, type.Attributes);
+    if (!Cut) return FieldBasicAtt(FieldName, FName, TableName, type);
+    constexpr std::size_t n = TFieldBasicAtt::kTextLen;
+    return FieldBasicAtt(CutText(FieldName, n), CutText(FName, n), CutText(TableName, n), type);
 }
 int32_t TGDatabaseQZ::GetSRID(const std::string& TableName, const std::string& FieldName) {
     TGeomProp prop;

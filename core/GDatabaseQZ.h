@@ -35,6 +35,7 @@ class TGTableDefsQZ;
 class TNativeSpatialQueryQZ;
 class TPropertyCaches;
 class TKeyCaches;
+struct TGDOFieldType;
 
 using QZGDO_TLB::IGDatabaseQZ;
 
@@ -209,6 +210,12 @@ public:
     bool GetAttProp(const std::string& TableName, const std::string& FieldName, TAttProp& AttProp) const;
     void SetAttProp(const TAttProp& AttProp);
     bool GetAttributes(const std::string& TableName, const std::string& FieldName, int32_t& Attributes) const;
+    // The description of a store's column for the field constructor (FieldBasicAtt), with
+    // the attributes the property cache keeps for TableName and FieldName over the type's.
+    // Names as the back end spells them; with Cut, shortened to the metadata's length in the
+    // description, as the back ends whose metadata keep that length describe them.
+    TFieldBasicAtt NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
+                                       const TGDOFieldType& Type, bool Cut) const;
     int32_t GetSRID(const std::string& TableName, const std::string& FieldName);
     void SetPrimKeyCache(const std::string& TableName, const std::string& KeyFieldName);
     std::string GetPrimKeyCache(const std::string& TableName) const;
@@ -267,6 +274,10 @@ protected:
     // The metadata tables under their standard names; unless a temporary metadata database
     // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
     void UseStandardMDTables(bool InDummyCS);
+    // One row of an alias table read by ReadMDTableNames: the metadata table of the kind
+    // TableType (its letter case aside: "INGRFeatures", "GModifications", ...) is TableName.
+    // A kind this data server keeps no name for is passed over.
+    void SetMDTableName(const std::string& TableType, const std::string& TableName);
     // Frees the six in-memory metadata tables (GAlias to AttributeProperties).
     void FreeMDTables();
     // The ProgID of the coclass, the source of COM error info.

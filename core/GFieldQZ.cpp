@@ -6,6 +6,7 @@
 #include "core/GTableDefQZ.h"
 #include "core/GdoArguments.h"
 #include "core/RecordSetOwner.h"
+#include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
@@ -221,6 +222,19 @@ ole::Variant TGFieldQZ::GetChunk(int32_t, int32_t) {
 
 void TGFieldQZ::AppendChunk(const VARIANT&) {
     RaiseError(cFunktionAppendChunkNichtImplementiert);
+}
+
+void TGFieldQZ::DescribeGeometry(const TGeomProp& GeomProp) {
+    FSubType = GeomProp.GeomTyp;
+    FType = FSubType == GDOGeometryType::GraphicsText ? gdo::GdoType::GraphicGeometry
+                                                      : gdo::GdoType::SpatialGeometry;
+    FCoordSystemGUID = GeomProp.GUID;
+    FSRID = GeomProp.SRID;
+    FWriteZ = GeomProp.WriteZ;
+    FWriteM = GeomProp.WriteM;
+    FWriteColl = GeomProp.WriteColl;
+    FTolerance = GeomProp.Tolerance;
+    FIsNewGeomField = false;
 }
 
 void TGFieldQZ::RaiseError(const std::string& Description) const {

@@ -121,6 +121,10 @@ public:
 protected:
     // Reports through the database's error routine, without roll-back.
     [[noreturn]] void RaiseError(const std::string& Description) const;
+    // Makes this the stored geometry field GeomProp describes: its GDO type from the geometry
+    // type (text a graphic geometry, anything else a spatial one), coordinate system, SRID,
+    // Z, M, collections and tolerance.
+    void DescribeGeometry(const TGeomProp& GeomProp);
 
     std::string FName;
     bool FAllowZeroLength;

@@ -321,16 +321,8 @@ void TGRecordSetVT::Open(const VARIANT&, const VARIANT&, const VARIANT&, const V
         for (std::size_t i = 0; i < table.FieldCount(); ++i) {
             const dac::Field& column = table.Fields(i);
             if (!geometryField.empty() && column.FieldName() == geometryField) continue;
-            const TGDOFieldType type = GetGDOFieldTypeMS(column);
-            TFieldBasicAtt att;
-            att.Name = column.FieldName();
-            att.SourceDatabase = db.Name();
-            att.SourceTable = FSourceTable;
-            att.SourceField = column.FieldName();
-            att.FieldType = type.Type;
-            att.FieldSize = type.Size;
-            att.FieldAttributes = type.Attributes;
-            att.FieldDataUpdatable = gdo::IsUpdatableAttribute(type.Attributes);
+            const TFieldBasicAtt att =
+                FieldBasicAtt(column.FieldName(), db.Name(), FSourceTable, GetGDOFieldTypeMS(column));
             FFields->Append(ole::MakeComObject<TGFieldVT>(&db, static_cast<int32_t>(i), att, nullptr, this));
         }
     });

@@ -1,14 +1,47 @@
 #pragma once
-// Geometries as well-known text, for the run's transcript: what a command drew and where.
-// Curves are written as curves (CIRCULARSTRING through the arc's middle, COMPOUNDCURVE,
-// CURVEPOLYGON); points, oriented points and text points as POINT; rectangles as their
-// ring. Coordinates are X and Y in the shortest text that reads back exactly.
+// The well-known text of a geometry, spelt as GDAL spells it: a GeoMedia blob goes through
+// the geometry stores to ISO WKB (TBlobToWKB: the blob's structure kept, arcs as circular
+// strings, composites as compound curves, rings the way round the stores keep them) and
+// GDAL's OGR geometry API writes that as ISO WKT. gmhost prints records with it as ogr2ogr
+// writes them, and the transcript shows with it what a command drew.
+//
+// A blob has no M and always a Z: whether the text has Z and M is the caller's word (a
+// field's WRITEZ and WRITEM, which a data server may give per value).
 #include "foundation/blob/GeometryBlob.h"
+#include "foundation/geom/GeometryUtilities.h"
+#include "foundation/io/BlobToWKB.h"
+#include "platform/ole/OleTypes.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qz::host {
 
+struct GeometryShape {
+    int32_t gdoType = GDOGeometryType::AnySpatial; // the field's SubType: the GDO geometry type
+    bool z = false;                                // the value has Z (WRITEZ)
+    bool m = false;                                // the value has M (WRITEM)
+};
+
+class GeometryText {
+public:
+    // The ISO WKT of a field value: "" for Null; for Empty (the data server's empty
+    // geometry) the empty geometry of the column's type. Raises on a malformed blob.
+    std::string Text(const VARIANT& value, const GeometryShape& shape);
+    // The ISO WKT of a blob: the empty geometry of the column's type when it holds no part.
+    std::string BlobText(std::string_view blob, const GeometryShape& shape);
+
+    // The empty geometry of the column's type, as GDAL writes it ("POINT Z EMPTY").
+    static std::string EmptyText(const GeometryShape& shape);
+    // ISO WKB to ISO WKT through OGR; raises when OGR does not read it.
+    static std::string WktFromWkb(std::string_view wkb);
+
+private:
+    TBlobToWKB wkb_;
+};
+
+// The text of a geometry the host holds, X and Y, for the transcript.
 std::string WktOf(const BlobGeometry& geometry);
 
 } // namespace qz::host

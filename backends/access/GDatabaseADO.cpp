@@ -109,28 +109,11 @@ std::shared_ptr<ado::Recordset> TGDatabaseADO::OpenReadOnly(const std::string& S
 // ---- Metadata names and properties.
 
 void TGDatabaseADO::ReadMDTableNames() {
-    const std::pair<const char*, std::string*> kinds[] = {
-        {"INGRFEATURES", &FGFeaturesT},
-        {"INGRFIELDLOOKUP", &FFieldLookUpT},
-        {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
-        {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
-        {"GCOORDSYSTEMTABLE", &FGCoordSysT},
-        {"GMODIFICATIONS", &FModLogT},
-        {"GMODIFIEDTABLES", &FModTablesT},
-        {"GPARAMETERS", &FGParamsT},
-        {"GORACLEINDEXCOLUMS", &FGIndexColT},
-        {"GORACLEFIELDMAPPING", &FGFieldMapT},
-        {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
-        {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
-    };
     try {
         std::shared_ptr<ado::Recordset> rs =
             OpenReadOnly("Select TableType, TableName from " + Quoted(FGAliasT));
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const std::string type = rtl::AnsiUpperCase(Text(rs->Fields().Item(0).Value()));
-            for (const auto& [kind, target] : kinds)
-                if (type == kind) *target = Text(rs->Fields().Item(1).Value());
-        }
+        for (; !rs->Eof(); rs->MoveNext())
+            SetMDTableName(Text(rs->Fields().Item(0).Value()), Text(rs->Fields().Item(1).Value()));
     } catch (const std::exception&) {
         // No readable alias table: the warehouse is read without metadata names.
         FGAliasT.clear();
@@ -257,20 +240,7 @@ void TGDatabaseADO::PrepareTableDef(TGTableDefQZ& TableDef) {
 
 TFieldBasicAtt TGDatabaseADO::FieldBasicAttFromNativeField(const std::string& TableName,
                                                            const ado::Field& Field) {
-    TFieldBasicAtt att;
-    att.Name = CutText(Field.Name(), TFieldBasicAtt::kTextLen);
-    att.SourceField = att.Name;
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(TableName, TFieldBasicAtt::kTextLen);
-    const TGDOFieldType type = GetGDOFieldTypeADO(Field);
-    att.FieldType = type.Type;
-    att.FieldSize = type.Size;
-    att.FieldAttributes = type.Attributes;
-    int32_t cached = 0;
-    if (GetAttributes(TableName, Field.Name(), cached)) att.FieldAttributes = cached;
-    att.FieldDataUpdatable = att.FieldAttributes >= 32;
-    att.FieldRequired = false;
-    return att;
+    return NativeFieldBasicAtt(TableName, Field.Name(), GetGDOFieldTypeADO(Field), true);
 }
 
 void TGDatabaseADO::FillGFields(TRecordSetOwner* RecordSet, const std::string& TableName,

@@ -557,12 +557,6 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
 
 TFieldBasicAtt TGeoPackage::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                          const dac::Field& NativeField) {
-    TFieldBasicAtt att;
-    // Names whole: a name cut short would name another column, or none.
-    att.Name = NativeField.FieldName();
-    att.SourceDatabase = FName;
-    att.SourceTable = SourceTable;
-    att.SourceField = att.Name;
     TGDOFieldType type = GetGDOFieldTypeGP(NativeField);
     // SQLite's column metadata calls each INTEGER column of a primary key the row id; of a key
     // of several columns none is, and each holds 64-bit values as any INTEGER column does.
@@ -571,14 +565,8 @@ TFieldBasicAtt TGeoPackage::FieldBasicAttFromNativeField(const std::string& Sour
         !rtl::AnsiSameText(IntegerKeyColumn(def.originTable), def.originColumn) &&
         !rtl::AnsiSameText(RowIdName(def.originTable), def.originColumn))
         type = {gdo::GdoType::Double, 8, gdo::GdoAttribute::FixedField | gdo::GdoAttribute::UpdatableField};
-    att.FieldType = type.Type;
-    att.FieldSize = type.Size;
-    att.FieldAttributes = type.Attributes;
-    int32_t cached = 0;
-    if (GetAttributes(SourceTable, NativeField.FieldName(), cached)) att.FieldAttributes = cached;
-    att.FieldDataUpdatable = att.FieldAttributes >= gdo::GdoAttribute::UpdatableField;
-    att.FieldRequired = false;
-    return att;
+    // Names whole: a name cut short would name another column, or none.
+    return NativeFieldBasicAtt(SourceTable, NativeField.FieldName(), type, false);
 }
 
 void TGeoPackage::FillGFields(TRecordSetOwner* RecordSetQZ, const std::string& SourceTable,

@@ -149,25 +149,7 @@ void TGDatabaseOra::ReadMDTableNames() {
         std::unique_ptr<dac::Query> q = NewQuery();
         q->SQL().SetText(FormatSQL("Select TableType, TableName from " + CheckTableName(FGAliasT), false));
         q->Open();
-        const std::pair<const char*, std::string*> targets[] = {
-            {"INGRFEATURES", &FGFeaturesT},
-            {"INGRFIELDLOOKUP", &FFieldLookUpT},
-            {"INGRATTRIBUTEPROPERTIES", &FAttPropT},
-            {"INGRGEOMETRYPROPERTIES", &FGeomPropT},
-            {"GCOORDSYSTEMTABLE", &FGCoordSysT},
-            {"GMODIFICATIONS", &FModLogT},
-            {"GMODIFIEDTABLES", &FModTablesT},
-            {"GPARAMETERS", &FGParamsT},
-            {"GORACLEINDEXCOLUMS", &FGIndexColT},
-            {"GORACLEFIELDMAPPING", &FGFieldMapT},
-            {"QZGCOORDSYSTEMTABLE_EXTENSION", &FGCoordSysExtT},
-            {"QZGEOMETRYPROPERTIES_EXTENSION", &FGeomPropExtT},
-        };
-        for (; !q->Eof(); q->Next()) {
-            const std::string type = rtl::AnsiUpperCase(q->Fields(0).AsString());
-            for (const auto& [name, field] : targets)
-                if (type == name) *field = q->Fields(1).AsString();
-        }
+        for (; !q->Eof(); q->Next()) SetMDTableName(q->Fields(0).AsString(), q->Fields(1).AsString());
     } catch (const std::exception&) {
         // No alias table here: the core tries GDOSYS's.
         FGAliasT.clear();
@@ -377,21 +359,8 @@ int32_t TGDatabaseOra::ColumnIndex(dac::DataSet& DataSet, const std::string& Nam
 TFieldBasicAtt TGDatabaseOra::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                            const dac::Field& NativeField,
                                                            dac::FieldKind NativeDataType) {
-    TFieldBasicAtt att;
-    att.Name = CutText(NativeField.FieldName(), TFieldBasicAtt::kTextLen);
-    att.SourceField = att.Name;
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
-    const TGDOFieldType type = GetGDOFieldTypeOra(NativeField, NativeDataType);
-    att.FieldType = type.Type;
-    att.FieldSize = type.Size;
-    att.FieldAttributes = type.Attributes;
-    int32_t cached = 0;
-    if (GetAttributes(SourceTable, NativeField.FieldName(), cached) && cached > 0)
-        att.FieldAttributes = cached;
-    att.FieldDataUpdatable = att.FieldAttributes >= gdo::GdoAttribute::UpdatableField;
-    att.FieldRequired = false;
-    return att;
+    return NativeFieldBasicAtt(SourceTable, NativeField.FieldName(),
+                               GetGDOFieldTypeOra(NativeField, NativeDataType), true);
 }
 
 void TGDatabaseOra::FillGFields(TGRecordSetDAC* RecordSet, const std::string& SourceTable,

@@ -128,15 +128,7 @@ TGFieldOraObjectGeom::TGFieldOraObjectGeom(TGDatabaseOra* Database, int32_t KeyF
       FGeomYMin(GeomProp.YMin), FGeomXMax(GeomProp.XMax), FGeomYMax(GeomProp.YMax),
       FGeomRotation(GeomProp.Rotation.empty() ? GeomProp.Orientation : GeomProp.Rotation),
       FGeomText(GeomProp.Text), FGeomRaster_File(GeomProp.Raster_File) {
-    FSubType = GeomProp.GeomTyp;
-    FType = FSubType == GDOGeometryType::GraphicsText ? T::GraphicGeometry : T::SpatialGeometry;
-    FCoordSystemGUID = GeomProp.GUID;
-    FSRID = GeomProp.SRID;
-    FWriteZ = GeomProp.WriteZ;
-    FWriteM = GeomProp.WriteM;
-    FWriteColl = GeomProp.WriteColl;
-    FTolerance = GeomProp.Tolerance;
-    FIsNewGeomField = false;
+    DescribeGeometry(GeomProp);
 }
 
 TGFieldOraObjectGeom::~TGFieldOraObjectGeom() = default;

@@ -8,11 +8,16 @@
 
 namespace qz {
 
-// An SDO_GEOMETRY of straight elements as WKT: points (also clusters and SDO_POINT), line
-// strings, polygons of rings and rectangles, with their holes; the system's own elements
-// (element type 0) are passed over. Arcs, circles and compound elements raise ESDOGeometry
-// (the stand-in's engine does not densify them).
-std::string SdoGeometryToWkt(const dac::ObjectValue& Geometry);
+// Raised for a value with arcs or compound elements: the stand-in's engine does not
+// densify them.
+inline constexpr const char* kSDOKurveNichtGeprueft =
+    "SDO_GEOMETRY: Bögen und zusammengesetzte Elemente werden von der Geometrie-Prüfung nicht unterstützt!";
+
+// An SDO_GEOMETRY as the ISO WKB of X and Y that GEOS is given: read by the Oracle geometry
+// codec as the data servers read it, then written from the geometry stores by the WKB
+// writer. A value the codec refuses or gets nothing from raises ESDOGeometry, and so does
+// one with a curve (kSDOKurveNichtGeprueft).
+std::string SdoGeometryToWkb(const dac::ObjectValue& Geometry);
 
 // True when Geometry and Window stand in the relation Mask: "ANYINTERACT" (they share a
 // point) or "INSIDE" (Geometry's interior and boundary lie in Window's interior).

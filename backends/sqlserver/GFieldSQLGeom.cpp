@@ -26,15 +26,7 @@ TGFieldSQLGeom::TGFieldSQLGeom(TGDatabaseQZ* Database, int32_t MSFieldIndex, con
       FGeomXMax(GeomProp.XMax), FGeomYMax(GeomProp.YMax), FRotation(GeomProp.Rotation), FText(GeomProp.Text),
       FOrientation(GeomProp.Orientation), FText_Format(GeomProp.Text_Format), FRaster(GeomProp.Raster),
       FRaster_File(GeomProp.Raster_File), FVersion(GeomProp.Version) {
-    FSubType = GeomProp.GeomTyp;
-    FType = FSubType == GDOGeometryType::GraphicsText ? T::GraphicGeometry : T::SpatialGeometry;
-    FCoordSystemGUID = GeomProp.GUID;
-    FSRID = GeomProp.SRID;
-    FWriteZ = GeomProp.WriteZ;
-    FWriteM = GeomProp.WriteM;
-    FWriteColl = GeomProp.WriteColl;
-    FTolerance = GeomProp.Tolerance;
-    FIsNewGeomField = false;
+    DescribeGeometry(GeomProp);
 }
 
 TGFieldSQLGeom::~TGFieldSQLGeom() = default;

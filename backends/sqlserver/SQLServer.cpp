@@ -88,15 +88,7 @@ public:
     TGFieldSQLGeomDef(TGDatabaseQZ* Database, TGTableDefQZ* TableDef, const TFieldBasicAtt& BasicAtt,
                       const TGeomProp& GeomProp)
         : TGFieldQZ(Database, nullptr, TableDef, BasicAtt) {
-        FSubType = GeomProp.GeomTyp;
-        FType = GeomProp.GeomTyp == GDOGeometryType::GraphicsText ? T::GraphicGeometry : T::SpatialGeometry;
-        FCoordSystemGUID = GeomProp.GUID;
-        FSRID = GeomProp.SRID;
-        FWriteZ = GeomProp.WriteZ;
-        FWriteM = GeomProp.WriteM;
-        FWriteColl = GeomProp.WriteColl;
-        FTolerance = GeomProp.Tolerance;
-        FIsNewGeomField = false;
+        DescribeGeometry(GeomProp);
     }
     const char* ClassName() const override { return "TGFieldSQLGeom"; }
 };
@@ -745,21 +737,9 @@ TSQLServer::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filte
 
 TFieldBasicAtt TSQLServer::FieldBasicAttFromNativeField(const std::string& SourceTable,
                                                         const dac::Field& NativeField) {
-    TFieldBasicAtt att;
-    att.Name = CutText(Upper(NativeField.FieldName()), TFieldBasicAtt::kTextLen);
-    att.SourceField = att.Name;
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(Upper(SourceTable), TFieldBasicAtt::kTextLen);
-    const TGDOFieldType type = GetGDOFieldTypeMS(NativeField);
-    att.FieldType = type.Type;
-    att.FieldSize = type.Size;
-    att.FieldAttributes = type.Attributes;
-    int32_t cached = 0;
-    if (GetAttributes(Upper(SourceTable), Upper(NativeField.FieldName()), cached))
-        att.FieldAttributes = cached;
-    att.FieldDataUpdatable = att.FieldAttributes >= gdo::GdoAttribute::UpdatableField;
-    att.FieldRequired = false;
-    return att;
+    // SQL Server's metadata keeps tables and columns under their names in capitals.
+    return NativeFieldBasicAtt(Upper(SourceTable), Upper(NativeField.FieldName()),
+                               GetGDOFieldTypeMS(NativeField), true);
 }
 
 void TSQLServer::FillGFields(TSQLServerFieldMaker& Maker, const std::string& SourceTable,

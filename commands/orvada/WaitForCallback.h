@@ -12,7 +12,7 @@
 
 namespace qz {
 
-// The pause of one pass: 500 ms; tests shorten it.
+// The pause of one pass: 500 ms, or QZ_ORVADA_POLL_MS milliseconds; tests shorten it.
 std::chrono::milliseconds& WaitForCallbackInterval();
 
 // Returns the state that ended the wait (not 0).

@@ -35,32 +35,9 @@ bool KreuzenSich(Punkt a1, Punkt a2, Punkt b1, Punkt b2) {
 
 } // namespace
 
-void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uint8_t Komma) {
-    if (!BogenTab) return;
-    for (int32_t i = 1; i <= BogenTab->NumItems(); ++i) {
-        TBogenEintrag bogen = BogenTab->Item<TBogenEintrag>(i);
-        TransformiereKoordinate(bogen.Rechts, bogen.Hoch, Umrechnung{Ursprung, Ziel, Komma});
-        BogenTab->SetItem(&bogen, i);
-    }
-}
-
-TPolyArray::TPolyArray(int32_t /*ElementSize*/, int32_t BlockSize)
-    : TStrukturArray(sizeof(TPolyArrayPoly), BlockSize), FRechtsIndexArray(BlockSize),
-      FPunktTab(sizeof(TPunktTabEintrag), BlockSize * 6) {}
+TPolyArray::TPolyArray(int32_t /*ElementSize*/, int32_t BlockSize) : TLaufArray(BlockSize, /*Ringe=*/true) {}
 
 TPolyArray::~TPolyArray() = default;
-
-void TPolyArray::Clear() {
-    TStrukturArray::Clear();
-    FPunktTab.Clear();
-    if (FBogenTab) FBogenTab->Clear();
-    if (FPunktArray) FPunktArray->Clear();
-    FRechtsIndexArray.Clear();
-}
-
-TPunktArrayPunkt TPolyArray::PunktVon(int32_t PunktTabIndex) const {
-    return FPunktArray->GetPunkt(GetPunktTab(PunktTabIndex).PunktIndex);
-}
 
 template <class F> void TPolyArray::FuerLoecher(const TPolyArrayPoly& Poly, F f) const {
     if (Poly.LochIndex <= 0) return;
@@ -73,114 +50,7 @@ template <class F> void TPolyArray::FuerLoecher(const TPolyArrayPoly& Poly, F f)
     }
 }
 
-// --- content and index ------------------------------------------------------
-
-void TPolyArray::InsertItem(const TPolyArrayPoly& Poly) {
-    const int32_t index = FArrayGr + 1;
-    FDatenArray.Insert(&Poly);
-    if (FSpatialIndex) {
-        FRechtsIndexArray.Einfuegen(index, Poly.RechtsMax);
-    }
-    if (FArrayGr == 0) {
-        FRechtsMin = Poly.RechtsMin;
-        FHochMin = Poly.HochMin;
-        FRechtsMax = Poly.RechtsMax;
-        FHochMax = Poly.HochMax;
-    }
-    FRechtsMin = std::min(FRechtsMin, Poly.RechtsMin);
-    FHochMin = std::min(FHochMin, Poly.HochMin);
-    FRechtsMax = std::max(FRechtsMax, Poly.RechtsMax);
-    FHochMax = std::max(FHochMax, Poly.HochMax);
-    FArrayGr = index;
-    SuchPos = FArrayGr + 1;
-}
-
-void TPolyArray::SetItem(const TPolyArrayPoly& Poly, int32_t Index) {
-    if (Index < 1 || Index > FArrayGr) return;
-    const TPolyArrayPoly alt = GetPoly(Index);
-    if (Poly.RechtsMax != alt.RechtsMax && Poly.RechtsMax > FRechtsMax) FRechtsMax = Poly.RechtsMax;
-    if (Poly.HochMax != alt.HochMax && Poly.HochMax > FHochMax) FHochMax = Poly.HochMax;
-    FRechtsMin = std::min(FRechtsMin, Poly.RechtsMin);
-    FHochMin = std::min(FHochMin, Poly.HochMin);
-    FDatenArray.SetItem(&Poly, Index);
-}
-
-void TPolyArray::DeleteItem(int32_t Index) {
-    GetPoly(Index); // raises for an index outside the store
-    TStrukturArray::DeleteItem(Index);
-    FRechtsIndexArray.Entferne(Index);
-    SuchPos = FRechtsIndexArray.NumItems() + 1;
-}
-
-void TPolyArray::BuildSpatialIndex() {
-    FRechtsIndexArray.Baue(FArrayGr, [this](int32_t i) { return GetPoly(i).RechtsMax; });
-    FSpatialIndex = true;
-    SuchPos = FRechtsIndexArray.NumItems() + 1;
-}
-
-std::vector<TDoubleIndexRecord> TPolyArray::RechtsIndex() const {
-    return FRechtsIndexArray.Kopie();
-}
-
-void TPolyArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex) {
-    if (Ursprung == FTransformationUrsprung && Ziel == FTransformationZiel) return;
-    if (FPunktArray) FPunktArray->Transform(Ursprung, Ziel, Komma, SpatialIndex);
-    for (int32_t i = 1; i <= FArrayGr; ++i) {
-        TPolyArrayPoly poly = GetPoly(i);
-        BerechneMBR(poly.Anfang, poly.Ende, poly.RechtsMin, poly.HochMin, poly.RechtsMax, poly.HochMax);
-        FDatenArray.SetItem(&poly, i);
-    }
-    SetzeArrayMBR();
-    TransformiereBogenTab(FBogenTab, Ursprung, Ziel, Komma);
-    // The keys are the parts' new RechtsMax: an index kept on insert would be stale.
-    if (SpatialIndex || FSpatialIndex) BuildSpatialIndex();
-    FTransformationUrsprung = Ursprung;
-    FTransformationZiel = Ziel;
-}
-
 // --- geometry of one ring -----------------------------------------------------
-
-void TPolyArray::BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin,
-                             double& RechtsMax, double& HochMax) const {
-    RechtsMin = HochMin = cLeerMin;
-    RechtsMax = HochMax = cLeerMax;
-    for (int32_t k = Anfang; k < Ende; ++k) {
-        const TPunktArrayPunkt p = PunktVon(k);
-        RechtsMin = std::min(RechtsMin, p.Rechts);
-        HochMin = std::min(HochMin, p.Hoch);
-        RechtsMax = std::max(RechtsMax, p.Rechts);
-        HochMax = std::max(HochMax, p.Hoch);
-    }
-}
-
-void TPolyArray::BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
-                                  double& MMax) const {
-    ZMin = ZMax = MMin = MMax = 0.0;
-    for (int32_t k = Anfang; k < Ende; ++k) {
-        const TPunktTabEintrag v = GetPunktTab(k);
-        const double z = FPunktArray->GetPunkt(v.PunktIndex).Z;
-        if (k == Anfang) {
-            ZMin = ZMax = z;
-            MMin = MMax = v.M;
-            continue;
-        }
-        ZMin = std::min(ZMin, z);
-        ZMax = std::max(ZMax, z);
-        MMin = std::min(MMin, v.M);
-        MMax = std::max(MMax, v.M);
-    }
-}
-
-void TPolyArray::SetzeArrayMBR() {
-    LeereBoundingBox();
-    for (int32_t i = 1; i <= FArrayGr; ++i) {
-        const TPolyArrayPoly poly = GetPoly(i);
-        FRechtsMin = std::min(FRechtsMin, poly.RechtsMin);
-        FHochMin = std::min(FHochMin, poly.HochMin);
-        FRechtsMax = std::max(FRechtsMax, poly.RechtsMax);
-        FHochMax = std::max(FHochMax, poly.HochMax);
-    }
-}
 
 // Shoelace sum relative to the first vertex (whose own term is then zero), with each
 // arc's chord corrected by its circular segment: positive arcs add, negative ones

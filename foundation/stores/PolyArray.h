@@ -3,26 +3,12 @@
 // outer ring, and the line members of a collection) over a shared point store and
 // a shared arc table. Each ring is a run of vertex records in the store's own
 // vertex table PunktTab; its last vertex repeats the first point.
-#include "foundation/arrays/TArray.h"
-#include "foundation/arrays/TStrukturArray.h"
-#include "foundation/index/TeilRechtsIndex.h"
-#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/LaufArray.h"
 
 #include <cstdint>
 #include <functional>
 
 namespace qz {
-
-// One vertex of a ring or polyline. BogenIndex 0: the segment starting here is
-// straight; otherwise +-index of the arc in BogenTab, the sign giving the direction
-// in which the part runs along the arc. All vertices of one arc, from its start up
-// to but not including its end vertex, carry the same value.
-struct TPunktTabEintrag {
-    int32_t PunktIndex = 0;
-    int32_t BogenIndex = 0;
-    double M = 0.0;
-};
-static_assert(sizeof(TPunktTabEintrag) == 16);
 
 // Values of TPolyArrayPoly::LochIndex below zero that are marks, not hole links.
 inline constexpr int32_t cLetztesLoch = -999999990;       // hole, last of its chain
@@ -54,9 +40,6 @@ struct TPolyArrayPoly {
 };
 static_assert(sizeof(TPolyArrayPoly) == 64);
 
-// Converts the centre of every arc of BogenTab (may be null); radii stay.
-void TransformiereBogenTab(TArray* BogenTab, int32_t Ursprung, int32_t Ziel, uint8_t Komma);
-
 // How FindeZentrum looks for an interior point: beside the ring's edges (the
 // canonical search), or on ever finer grids over the ring's box (the search the
 // topology commands rely on: its first hit lies away from the edges for convex and
@@ -66,55 +49,24 @@ enum class TZentrumSuche : uint8_t { Kanten, Raster };
 // Accepts or refuses a candidate label point; may be empty.
 using TFuncCheckPoint = std::function<bool(double Rechts, double Hoch)>;
 
-class TPolyArray : public TStrukturArray {
+extern template class TLaufArray<TPolyArrayPoly>;
+
+// The ring of a part leaves its closing vertex out of its box.
+class TPolyArray : public TLaufArray<TPolyArrayPoly> {
 public:
     TPolyArray(int32_t ElementSize, int32_t BlockSize);
     ~TPolyArray() override;
 
-    // Also empties PunktTab, the X index, and the shared arc table and point store.
-    void Clear() override;
-    // Transforms the point store and arc centres, recomputes every box and keeps the
-    // X index current when the store maintains one or SpatialIndex asks for it.
-    void Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex) override;
-
-    TArray& DatenArray() { return FDatenArray; }
-    const TArray& DatenArray() const { return FDatenArray; }
-    TArray& PunktTab() { return FPunktTab; }
-    const TArray& PunktTab() const { return FPunktTab; }
-    TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* BogenTab) { FBogenTab = BogenTab; }
-    TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* PunktArray) { FPunktArray = PunktArray; }
     bool IstBereinigt() const { return FIstBereinigt; }
     void SetIstBereinigt(bool v) { FIstBereinigt = v; }
     bool Fehler() const { return FFehler; }
     void SetFehler(bool v) { FFehler = v; }
     TZentrumSuche ZentrumSuche() const { return FZentrumSuche; }
     void SetZentrumSuche(TZentrumSuche v) { FZentrumSuche = v; }
-    bool SpatialIndex() const { return FSpatialIndex; }
-    void SetSpatialIndex(bool v) { FSpatialIndex = v; }
 
-    TPolyArrayPoly GetPoly(int32_t Index) const {
-        return FDatenArray.Bereich<TPolyArrayPoly>(Index, Index)[0];
-    }
-    TPunktTabEintrag GetPunktTab(int32_t Index) const {
-        return FPunktTab.Bereich<TPunktTabEintrag>(Index, Index)[0];
-    }
-    void InsertItem(const TPolyArrayPoly& Poly);
-    // Ignored outside 1..ArrayGr; the X index is not touched (see BuildSpatialIndex).
-    void SetItem(const TPolyArrayPoly& Poly, int32_t Index);
-    // Removes part Index; later parts move down one index, and the X index with them.
-    void DeleteItem(int32_t Index);
-    void BuildSpatialIndex();
-    // The X index in its order (part index, RechtsMax). A copy, for inspection.
-    std::vector<TDoubleIndexRecord> RechtsIndex() const;
+    TPolyArrayPoly GetPoly(int32_t Index) const { return Eintrag(Index); }
 
     // Geometry of one ring given by its PunktTab range.
-    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax,
-                     double& HochMax) const;
-    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
-                          double& MMax) const;
-    void SetzeArrayMBR();
     // Signed area, negative for a clockwise ring; arcs counted when DoKreisbogen.
     double BerechneFlaecheDrehung(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const;
     double BerechneFlaeche(int32_t Anfang, int32_t Ende, bool DoKreisbogen) const;
@@ -189,22 +141,15 @@ private:
                             double& ZentrumHoch) const;
     bool SucheRingSchnittpunkt(int32_t Anfang, int32_t Ende, double Rechts1, double Hoch1, double Rechts2,
                                double Hoch2, double& Rechts, double& Hoch, double& Beste) const;
-    TPunktArrayPunkt PunktVon(int32_t PunktTabIndex) const;
     void SetzeGeomMod(int32_t PolyIndex);
     template <class F> void FuerLoecher(const TPolyArrayPoly& Poly, F f) const;
     bool TransformiereBoegen(int32_t Ursprung, int32_t Ziel, uint8_t Komma);
 
-    TTeilRechtsIndex FRechtsIndexArray;
-    TArray FPunktTab;
-    TArray* FBogenTab = nullptr;
-    TPunktArray* FPunktArray = nullptr;
     bool FIstBereinigt = false;
     bool FFehler = false;
-    int32_t SuchPos = 1;
     double SuchRechts = 0.0;
     double SuchHoch = 0.0;
     double SuchToleranz = 0.0;
-    bool FSpatialIndex = true;
     TZentrumSuche FZentrumSuche = TZentrumSuche::Kanten;
 };
 

@@ -2,11 +2,7 @@
 // TPolylineArray: line geometries over a shared point store and arc table. Each
 // record is one open polyline, a run of vertex records in the store's own vertex
 // table PunktTab (same vertex record and arc convention as the area store).
-#include "foundation/arrays/TArray.h"
-#include "foundation/arrays/TStrukturArray.h"
-#include "foundation/index/TeilRechtsIndex.h"
-#include "foundation/stores/PolyArray.h"
-#include "foundation/stores/PunktArray.h"
+#include "foundation/stores/LaufArray.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,48 +25,14 @@ struct TPolylineArrayLinie {
 };
 static_assert(sizeof(TPolylineArrayLinie) == 64);
 
-class TPolylineArray : public TStrukturArray {
+extern template class TLaufArray<TPolylineArrayLinie>;
+
+class TPolylineArray : public TLaufArray<TPolylineArrayLinie> {
 public:
     TPolylineArray(int32_t ElementSize, int32_t BlockSize);
     ~TPolylineArray() override;
 
-    // Also empties PunktTab, the X index, and the shared arc table and point store.
-    void Clear() override;
-    // As the area store: points and arc centres converted, boxes recomputed, and the
-    // X index kept current when the store maintains one or SpatialIndex asks for it.
-    void Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool SpatialIndex) override;
-
-    TArray& DatenArray() { return FDatenArray; }
-    const TArray& DatenArray() const { return FDatenArray; }
-    TArray& PunktTab() { return FPunktTab; }
-    const TArray& PunktTab() const { return FPunktTab; }
-    TArray* BogenTab() const { return FBogenTab; }
-    void SetBogenTab(TArray* BogenTab) { FBogenTab = BogenTab; }
-    TPunktArray* PunktArray() const { return FPunktArray; }
-    void SetPunktArray(TPunktArray* PunktArray) { FPunktArray = PunktArray; }
-    bool SpatialIndex() const { return FSpatialIndex; }
-    void SetSpatialIndex(bool v) { FSpatialIndex = v; }
-
-    TPolylineArrayLinie GetLinie(int32_t Index) const {
-        return FDatenArray.Bereich<TPolylineArrayLinie>(Index, Index)[0];
-    }
-    TPunktTabEintrag GetPunktTab(int32_t Index) const {
-        return FPunktTab.Bereich<TPunktTabEintrag>(Index, Index)[0];
-    }
-    void InsertItem(const TPolylineArrayLinie& Linie);
-    // Ignored outside 1..ArrayGr; the X index is not touched (see BuildSpatialIndex).
-    void SetItem(const TPolylineArrayLinie& Linie, int32_t Index);
-    // Removes polyline Index; later ones move down one index, and the X index with them.
-    void DeleteItem(int32_t Index);
-    void BuildSpatialIndex();
-    // The X index in its order (polyline index, RechtsMax). A copy, for inspection.
-    std::vector<TDoubleIndexRecord> RechtsIndex() const;
-
-    void BerechneMBR(int32_t Anfang, int32_t Ende, double& RechtsMin, double& HochMin, double& RechtsMax,
-                     double& HochMax) const;
-    void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
-                          double& MMax) const;
-    void SetzeArrayMBR();
+    TPolylineArrayLinie GetLinie(int32_t Index) const { return Eintrag(Index); }
     double BerechneSegmentLaenge(int32_t Anfang, int32_t Ende) const;
 
     // Shortens polyline Index at its start by Offset; false when a dropped first vertex
@@ -100,16 +62,9 @@ public:
 
 private:
     int32_t ScanneErgebnis(int32_t pos);
-    TPunktArrayPunkt PunktVon(int32_t PunktTabIndex) const;
 
-    TArray FPunktTab;
-    TArray* FBogenTab = nullptr;
-    TPunktArray* FPunktArray = nullptr;
-    TTeilRechtsIndex FRechtsIndexArray;
-    int32_t SuchPos = 1;
     double SuchRechts = 0.0;
     double SuchHoch = 0.0;
-    bool FSpatialIndex = true;
 };
 
 } // namespace qz

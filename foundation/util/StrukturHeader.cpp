@@ -6,6 +6,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace qz {
@@ -30,6 +32,21 @@ std::string WorldFileName(std::string_view imagePath) {
     if (ext.size() > 1) name += ext[1];
     if (ext.size() > 3) name += ext[3];
     return name + "w";
+}
+
+bool IstErlaubteBilddatei(const std::string& Datei) {
+    const std::string pfad = rtl::NormalizePath(Datei);
+    if (!pfad.starts_with('/')) return false;
+    std::size_t anfang = 1;
+    while (anfang <= pfad.size()) {
+        std::size_t ende = pfad.find('/', anfang);
+        if (ende == std::string::npos) ende = pfad.size();
+        const std::string_view schritt(pfad.data() + anfang, ende - anfang);
+        if (schritt == "." || schritt == "..") return false;
+        anfang = ende + 1;
+    }
+    struct stat st {};
+    return stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void SchreibeWorldFile(std::string_view imagePath, std::span<const double, 16> matrix) {

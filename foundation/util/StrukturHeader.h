@@ -14,6 +14,11 @@ namespace qz {
 // the image's extension (counting its ".") and "w": .tif gives .tfw, .jpg .jgw.
 std::string WorldFileName(std::string_view imagePath);
 
+// Whether the world file (and any shortcut) of an image named inside a stored value may be
+// written: only for an image that exists as a regular file under an absolute path without
+// "." or ".." steps, so that a value cannot steer a write elsewhere.
+bool IstErlaubteBilddatei(const std::string& Datei);
+
 // Writes (or overwrites) the world file of the image, ten decimals and "." in each
 // number, lines ending in CR LF. Raises EInOutError when the file cannot be written.
 void SchreibeWorldFile(std::string_view imagePath, std::span<const double, 16> matrix);

@@ -1,16 +1,16 @@
 #include "platform/dac/OracleDialect.h"
 
 #include "platform/dac/DialectChars.h"
+#include "platform/dac/DialectFunctions.h"
 #include "platform/dac/SqlLexer.h"
+#include "platform/dac/SqlText.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 namespace qz::dac {
@@ -19,20 +19,7 @@ namespace {
 
 using dialect::Blank;
 using dialect::Same;
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string QuoteName(std::string_view name) {
-    std::string r = "\"";
-    for (char c : name) {
-        r += c;
-        if (c == '"') r += '"';
-    }
-    return r + "\"";
-}
+using dialect::TextArg;
 
 constexpr std::string_view kMdsysTypes[] = {"SDO_GEOMETRY",       "SDO_POINT_TYPE", "SDO_ELEM_INFO_ARRAY",
                                             "SDO_ORDINATE_ARRAY", "SDO_DIM_ARRAY",  "SDO_DIM_ELEMENT"};
@@ -63,11 +50,6 @@ std::size_t UnqualifiedCreateName(const SqlTokens& t) {
 }
 
 // ---- values handed to the functions
-
-std::string_view TextArg(sqlite3_value* v) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
-}
 
 class FunctionError : public std::exception {
 public:
@@ -153,93 +135,17 @@ ObjectValue::NumberArray ArrayItems(sqlite3_value* v, std::string_view typeName)
     return items ? *items : ObjectValue::NumberArray{};
 }
 
-// "dd.MM.yyyy" or "YYYY-MM-DD" (letters in any case): the date in ISO form.
-bool DateByPattern(std::string_view text, std::string_view pattern, std::string& iso) {
-    int day = 0, month = 0, year = 0;
-    std::size_t t = 0, p = 0;
-    while (p < pattern.size()) {
-        const char f = static_cast<char>(std::toupper(static_cast<unsigned char>(pattern[p])));
-        if (f == 'D' || f == 'M' || f == 'Y') {
-            std::size_t run = 0;
-            while (p + run < pattern.size() &&
-                   std::toupper(static_cast<unsigned char>(pattern[p + run])) == f)
-                ++run;
-            int value = 0;
-            std::size_t digits = 0;
-            while (t < text.size() && std::isdigit(static_cast<unsigned char>(text[t])) && digits < run) {
-                value = value * 10 + (text[t++] - '0');
-                ++digits;
-            }
-            if (digits == 0 || (f == 'Y' && digits != 4)) return false;
-            (f == 'D' ? day : f == 'M' ? month : year) = value;
-            p += run;
-            continue;
-        }
-        if (t >= text.size() || text[t] != pattern[p]) return false;
-        ++t;
-        ++p;
-    }
-    if (t != text.size() || year < 1 || month < 1 || month > 12 || day < 1) return false;
-    static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > len[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-    char buf[40]; // room for any int the compiler cannot bound
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, month, day);
-    iso = buf;
-    return true;
-}
-
+// An Oracle DATE holds a time of day: the text is the one a client's date value is written
+// in, so values compare in time order whichever way they came.
 void ToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const std::string_view pattern = TextArg(argv[1]);
-    if (!Same(pattern, "YYYY-MM-DD") && !Same(pattern, "dd.MM.yyyy")) {
-        const std::string msg =
-            "TO_DATE format '" + std::string(pattern) + "' is not known to the server stand-in";
-        sqlite3_result_error(ctx, msg.c_str(), -1);
-        return;
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::string iso;
-    if (!DateByPattern(TextArg(argv[0]), pattern, iso)) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
-        return;
-    }
-    // An Oracle DATE holds a time of day: the text is the one a client's date value is
-    // written in, so values compare in time order whichever way they came.
-    iso += "T00:00:00.000Z";
-    sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
-}
-
-bool StepWithName(sqlite3* db, const char* sql, const std::string& name, int64_t* value) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    bool ok = value ? rc == SQLITE_ROW : rc == SQLITE_DONE && sqlite3_changes(db) == 1;
-    if (value && ok) *value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return ok;
+    dialect::ToDate(ctx, argv, {"YYYY-MM-DD", "dd.MM.yyyy"}, "T00:00:00.000Z");
 }
 
 // A sequence of the session's user unless its owner is named.
 void NextVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3* db = sqlite3_context_db_handle(ctx);
     std::string name(TextArg(argv[0]));
     if (name.find('.') == std::string::npos) name = Session(ctx).user + "." + name;
-    int64_t value = 0;
-    if (!StepWithName(db, "UPDATE main.qz_sequence SET value = value + increment WHERE name = ?1", name,
-                      nullptr) ||
-        !StepWithName(db, "SELECT value FROM main.qz_sequence WHERE name = ?1", name, &value)) {
-        const std::string msg = "ORA-02289: sequence does not exist: " + name;
-        sqlite3_result_error(ctx, msg.c_str(), -1);
-        return;
-    }
-    sqlite3_result_int64(ctx, value);
+    dialect::NextVal(ctx, name);
 }
 
 std::mutex& HookMutex() {
@@ -253,7 +159,7 @@ SdoRelateHook& Hook() {
 
 // The masks of "mask=ANYINTERACT+INSIDE querytype=WINDOW".
 std::vector<std::string> Masks(std::string_view params) {
-    const std::string upper = Upper(params);
+    const std::string upper = UpperAscii(params);
     const std::size_t at = upper.find("MASK=");
     if (at == std::string::npos)
         throw FunctionError("ORA-13207: incorrect use of the SDO_RELATE operator: no mask");
@@ -339,7 +245,7 @@ std::string OracleText(std::string_view sql, std::string_view user) {
     r.reserve(sql.size() + 16);
     const std::size_t createName = UnqualifiedCreateName(t);
     for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (i == createName) r += QuoteName(user) + ".";
+        if (i == createName) r += QuoteIdentifier(user) + ".";
         if (t[i].kind != SqlTokenKind::Word) {
             r.append(t.Text(i));
             continue;
@@ -361,7 +267,7 @@ std::string OracleText(std::string_view sql, std::string_view user) {
         }
         if (parts.size() == 3 && (t.IsWord(last, "SDO_GTYPE") || t.IsWord(last, "SDO_SRID"))) {
             r += "qz_sdo_attr(" + std::string(sql.substr(t[i].begin, t[parts[1]].end - t[i].begin)) + ", '" +
-                 Upper(t.Text(last)) + "')";
+                 UpperAscii(t.Text(last)) + "')";
             i = last;
             continue;
         }

@@ -1,19 +1,21 @@
 #include "platform/dac/ServerDialect.h"
 
 #include "platform/dac/DialectChars.h"
+#include "platform/dac/DialectFunctions.h"
 #include "platform/dac/SqlLexer.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
-
-#include <cctype>
-#include <cstdio>
 
 namespace qz::dac {
 
 namespace {
 
 using dialect::Same;
+using dialect::TextArg;
+
+// CONVERT's style 104 and the one TO_DATE pattern the temporal edits send.
+constexpr std::string_view kGermanDate = "dd.MM.yyyy";
 
 std::string SqlString(std::string_view s) {
     std::string r = "'";
@@ -22,38 +24,6 @@ std::string SqlString(std::string_view s) {
         if (c == '\'') r += '\'';
     }
     return r + "'";
-}
-
-// "d.m.yyyy" (one or two digits for day and month, four for the year) as "YYYY-MM-DD".
-bool GermanDateToIso(std::string_view t, std::string& iso) {
-    int parts[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    int k = 0;
-    for (char c : t) {
-        if (c == '.') {
-            if (++k > 2) return false;
-            continue;
-        }
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-        parts[k] = parts[k] * 10 + (c - '0');
-        if (++digits[k] > 4) return false;
-    }
-    if (k != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 || digits[2] != 4)
-        return false;
-    const int d = parts[0], m = parts[1], y = parts[2];
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    static const int len[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > len[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    iso = buf;
-    return true;
-}
-
-std::string_view TextArg(sqlite3_value* v) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view();
 }
 
 void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -65,70 +35,16 @@ void Convert(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_error(ctx, msg.c_str(), -1);
         return;
     }
-    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::string iso;
-    if (!GermanDateToIso(TextArg(argv[1]), iso)) {
-        sqlite3_result_error(ctx, "Conversion failed when converting date and/or time from character string.",
-                             -1);
-        return;
-    }
-    sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+    dialect::DateResult(ctx, argv[1], kGermanDate, "",
+                        "Conversion failed when converting date and/or time from character string.");
 }
 
 void ToDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const std::string format(TextArg(argv[1]));
-    if (!Same(format, "dd.MM.yyyy")) {
-        const std::string msg = "TO_DATE format '" + format + "' is not known to the server stand-in";
-        sqlite3_result_error(ctx, msg.c_str(), -1);
-        return;
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    std::string iso;
-    if (!GermanDateToIso(TextArg(argv[0]), iso)) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
-        return;
-    }
-    sqlite3_result_text(ctx, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
-}
-
-// One statement with the sequence name bound as ?1; false when it fails or changes nothing.
-bool RunWithName(sqlite3* db, const char* sql, std::string_view name, int64_t* value) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
-    if (value) {
-        ok = rc == SQLITE_ROW;
-        if (ok) *value = sqlite3_column_int64(st, 0);
-    } else if (ok) {
-        ok = sqlite3_changes(db) == 1;
-    }
-    sqlite3_finalize(st);
-    return ok;
+    dialect::ToDate(ctx, argv, {kGermanDate}, "");
 }
 
 void NextVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3* db = sqlite3_context_db_handle(ctx);
-    const std::string_view name = TextArg(argv[0]);
-    int64_t value = 0;
-    if (!RunWithName(db, "UPDATE main.qz_sequence SET value = value + increment WHERE name = ?1", name,
-                     nullptr) ||
-        !RunWithName(db, "SELECT value FROM main.qz_sequence WHERE name = ?1", name, &value)) {
-        const std::string msg = "ORA-02289: sequence does not exist: " + std::string(name);
-        sqlite3_result_error(ctx, msg.c_str(), -1);
-        return;
-    }
-    sqlite3_result_int64(ctx, value);
+    dialect::NextVal(ctx, TextArg(argv[0]));
 }
 
 class ClientNamedCursor : public Cursor {

@@ -10,3 +10,4 @@ if(TARGET access_e2e_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(access_e2e_test QZGDO)

@@ -62,9 +62,7 @@ class AccessE2ETest : public qz::registry::test::TempRegistry {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
-        int rc = 0;
-        const std::string out = RunHost("register " + Real(QZGDO_LIBRARY), rc);
-        ASSERT_EQ(rc, 0) << out;
+        ASSERT_EQ(qz::test::RegisterLibraries({QZGDO_LIBRARY}), "");
         char name[] = "/tmp/qz_access_e2e_XXXXXX";
         ASSERT_NE(::mkdtemp(name), nullptr);
         folder_ = name;

@@ -8,3 +8,4 @@ if(TARGET gmhost_capturedifferences_test)
     QZ_TOPOLOGY_LIBRARY="$<TARGET_FILE:QZGMVevaDevev>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
 endif()
+qz_test_registry(gmhost_capturedifferences_test QZGDO QZGMVevaDevev)

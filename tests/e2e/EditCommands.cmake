@@ -8,6 +8,7 @@ if(TARGET gmhost_edit_commands_test)
     GMORVADA_LIBRARY="$<TARGET_FILE:GMOrvada>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog")
 endif()
+qz_test_registry(gmhost_edit_commands_test QZGDO GMOrvada)
 
 # The geometry-difference display over a GeoPackage ogr2ogr writes, and its sample through gmhost.
 qz_gtest(gmhost_zeigedifferenz_test
@@ -20,3 +21,4 @@ if(TARGET gmhost_zeigedifferenz_test)
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog"
     QZ_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
 endif()
+qz_test_registry(gmhost_zeigedifferenz_test QZGDO)

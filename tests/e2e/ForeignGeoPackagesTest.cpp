@@ -4,12 +4,14 @@
 // and a BLOB column. `read --format csv` is compared with what `ogr2ogr -f CSV -lco
 // GEOMETRY=AS_WKT` writes for the same layer; where GDAL reads otherwise the case says why.
 // No run changes a byte of the file.
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +35,6 @@ std::string ReadAll(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string Quote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 const std::string kLongName = "flurstuecke_der_katastralgemeinde_mit_einem_namen_der_laenger_ist_als_hundert_"
@@ -81,37 +77,24 @@ protected:
         dir_ = templ;
         fs::create_directories(dir_ + "/registry");
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        char resolved[PATH_MAX];
-        const std::string library = ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-        const Result r = Run({QZ_GMHOST, "register", library});
-        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
 
         file_ = dir_ + "/foreign.gpkg";
         const std::string csv = dir_ + "/points.csv";
         std::ofstream(csv) << kPoints;
         for (const std::string& layer : {std::string("points"), kLongName}) {
-            std::vector<std::string> args = {"ogr2ogr",
-                                             "-f",
-                                             "GPKG",
-                                             file_,
-                                             csv,
-                                             "-nln",
-                                             layer,
-                                             "-nlt",
-                                             "POINT",
-                                             "-a_srs",
-                                             "EPSG:31256",
-                                             "-oo",
-                                             "GEOM_POSSIBLE_NAMES=WKT",
-                                             "-oo",
-                                             "KEEP_GEOM_COLUMNS=NO",
-                                             "-oo",
-                                             "AUTODETECT_TYPE=YES",
-                                             "-lco",
-                                             "GEOMETRY_NAME=geom"};
-            if (fs::exists(file_)) args.insert(args.begin() + 1, "-update");
-            const Result made = Run(args);
-            ASSERT_EQ(made.exitCode, 0) << made.err;
+            std::vector<std::string> args = {"-f",     "GPKG",
+                                             file_,    csv,
+                                             "-nln",   layer,
+                                             "-nlt",   "POINT",
+                                             "-a_srs", "EPSG:31256",
+                                             "-oo",    "GEOM_POSSIBLE_NAMES=WKT",
+                                             "-oo",    "KEEP_GEOM_COLUMNS=NO",
+                                             "-oo",    "AUTODETECT_TYPE=YES",
+                                             "-lco",   "GEOMETRY_NAME=geom"};
+            if (fs::exists(file_)) args.insert(args.begin(), "-update");
+            const qz::test::ProcessResult made = qz::test::WriteWithOgr2Ogr(file_, args, {csv});
+            ASSERT_EQ(made.exitCode, 0) << made.output;
         }
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
@@ -127,16 +110,10 @@ protected:
     }
 
     static Result Run(const std::vector<std::string>& args) {
-        std::string command;
-        for (const std::string& a : args) command += Quote(a) + " ";
-        const std::string outFile = dir_ + "/stdout", errFile = dir_ + "/stderr";
-        command += "> " + Quote(outFile) + " 2> " + Quote(errFile);
-        const int status = std::system(command.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadAll(outFile);
-        r.err = ReadAll(errFile);
-        return r;
+        qz::test::ProcessOptions apart;
+        apart.mergeErrors = false;
+        qz::test::ProcessResult r = qz::test::RunProcess(args, apart);
+        return {r.exitCode, std::move(r.output), std::move(r.error)};
     }
     // What GDAL writes for the layer as CSV, with the filter options given.
     static std::string GdalCsv(const std::string& layer, const std::vector<std::string>& options = {}) {

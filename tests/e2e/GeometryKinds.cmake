@@ -7,3 +7,4 @@ if(TARGET geometry_kinds_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(geometry_kinds_test QZGDO)

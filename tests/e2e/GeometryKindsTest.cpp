@@ -154,8 +154,7 @@ protected:
         dir_ = name;
         fs::create_directories(dir_ + "/registry");
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        const CommandResult r = RunGmHost("register " + ShellQuote(Real(QZGDO_LIBRARY)));
-        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_EQ(RegisterLibraries({QZGDO_LIBRARY}), "");
         std::ofstream(dir_ + "/layers.py") << kLayerScript;
         source_ = dir_ + "/quelle.gpkg";
         MakeLayers(source_, false);
@@ -203,19 +202,17 @@ std::string GeometryKinds::source_;
 TEST_P(GeometryKinds, ReadAsCsvEqualsWhatGdalWritesAndLeavesTheFileAsItWas) {
     const LayerCase& c = GetParam();
     const std::string before = ReadBytes(source_);
-    const std::string out = dir_ + "/gmhost.out", err = dir_ + "/gmhost.err";
-    const int status = std::system((std::string(QZ_GMHOST) + " read " + ShellQuote(source_) + " " + c.layer +
-                                    " --format csv > " + ShellQuote(out) + " 2> " + ShellQuote(err))
-                                       .c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(err);
-    const std::vector<std::string> expected = Lines(GdalCsv(source_, c.layer)),
-                                   actual = Lines(ReadBytes(out));
+    ProcessOptions apart;
+    apart.mergeErrors = false;
+    const ProcessResult read = RunProcess({QZ_GMHOST, "read", source_, c.layer, "--format", "csv"}, apart);
+    ASSERT_TRUE(read.started && read.signal == 0) << read.error;
+    EXPECT_EQ(read.exitCode, 0) << read.error;
+    const std::vector<std::string> expected = Lines(GdalCsv(source_, c.layer)), actual = Lines(read.output);
     for (std::size_t i = 0; i < std::max(expected.size(), actual.size()); ++i)
         EXPECT_EQ(i < actual.size() ? actual[i] : "(no line)",
                   i < expected.size() ? expected[i] : "(no line)")
             << "line " << i + 1;
-    EXPECT_EQ(Lines(ReadBytes(err)), c.warnings);
+    EXPECT_EQ(Lines(read.error), c.warnings);
     EXPECT_TRUE(ReadBytes(source_) == before) << "the file changed";
 }
 

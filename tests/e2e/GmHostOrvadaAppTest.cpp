@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/e2e/GmHostRun.h"
 #include "tests/e2e/OrvadaTranscripts.h"
 
@@ -37,12 +39,17 @@ TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForT
     EXPECT_THAT(run.output, Not(HasSubstr("heim")));
 }
 
-// A callback that stays 0 is polled once per pass (one idle call each, 500 ms apart) until
-// the host stops waiting; the failure is shown and the work ends.
+// A callback that stays 0 is polled once per pass (one idle call each, the library's pause
+// apart, here 100 ms instead of 500) until the host stops waiting; the failure is shown and
+// the work ends. The limit of two and a half passes falls between the third and fourth.
 TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
-    const std::string stopped = "the host stopped waiting (wait limit of 1.25 s reached)";
+    struct PollEvery100Ms {
+        PollEvery100Ms() { ::setenv("QZ_ORVADA_POLL_MS", "100", 1); }
+        ~PollEvery100Ms() { ::unsetenv("QZ_ORVADA_POLL_MS"); }
+    } pause;
+    const std::string stopped = "the host stopped waiting (wait limit of 0.25 s reached)";
     const CommandResult run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection,
-                                  "answer \"" + stopped + "\" OK\n", "--wait-limit 1.25");
+                                  "answer \"" + stopped + "\" OK\n", "--wait-limit 0.25");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, HasSubstr("outside: ZeigeAttribute.StartDialog()\n"
                                       "idle (30) x4\n" +

@@ -10,17 +10,16 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
 class GmHostRun : public registry::test::TempRegistry {
 protected:
-    // Registers each library with the host; a library it refuses fails the test.
+    // Registers each library with the host (the registry the build made of them, when it did);
+    // a library it refuses fails the test.
     static void Register(std::initializer_list<const char*> libraries) {
-        for (const char* library : libraries) {
-            const CommandResult r = RunGmHost("register " + ShellQuote(Real(library)));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        ASSERT_EQ(RegisterLibraries(std::vector<std::string>(libraries.begin(), libraries.end())), "");
     }
 
     // Writes `text` to the file `name` beside the test's registry; its path.

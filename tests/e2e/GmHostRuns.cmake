@@ -14,6 +14,7 @@ if(TARGET gmhost_forms_test)
     QZ_FAKE_GDO="$<TARGET_FILE:QZFakeGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(gmhost_forms_test QZFakeGDO QZE2ECommands QZE2EForms)
 
 # Which editing commands the host may offer after each step of a session, through gmhost.
 qz_gtest(gmhost_edit_enabling_test
@@ -25,6 +26,7 @@ if(TARGET gmhost_edit_enabling_test)
     GMORVADA_LIBRARY="$<TARGET_FILE:GMOrvada>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog")
 endif()
+qz_test_registry(gmhost_edit_enabling_test QZGDO GMOrvada)
 
 # The geometry-difference display through gmhost, its tool window clicked through by the script.
 qz_gtest(gmhost_zeigedifferenz_run_test
@@ -36,3 +38,4 @@ if(TARGET gmhost_zeigedifferenz_run_test)
     GMORVADA_LIBRARY="$<TARGET_FILE:GMOrvada>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog")
 endif()
+qz_test_registry(gmhost_zeigedifferenz_run_test QZGDO GMOrvada)

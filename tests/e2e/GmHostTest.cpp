@@ -15,6 +15,7 @@
 
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/Process.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/RegistryListing.h"
 
@@ -43,17 +44,12 @@ protected:
         TempRegistry::TearDown();
     }
 
+    // gmhost with `args` after the variables `env`, as the shell splits both.
     HostRun RunHost(const std::string& env, const std::string& args) const {
-        const std::string errFile = dir_ + "/stderr.txt";
-        const std::string command = env + " " + std::string(QZ_GMHOST) + " " + args + " 2>" + errFile;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return {-1, "popen failed", {}};
-        std::string out;
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-        const int status = ::pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errFile)};
+        test::ProcessOptions options;
+        options.mergeErrors = false;
+        test::ProcessResult r = test::RunShell(env + " " + std::string(QZ_GMHOST) + " " + args, options);
+        return {r.exitCode, std::move(r.output), std::move(r.error)};
     }
 };
 

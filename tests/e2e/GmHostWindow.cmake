@@ -9,3 +9,4 @@ if(TARGET gmhost_window_test)
   target_compile_definitions(gmhost_window_test PRIVATE
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>" QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(gmhost_window_test QZGDO)

@@ -16,3 +16,4 @@ if(TARGET gmhost_intersection_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>" QZ_TOPOLOGY_LIBRARY="$<TARGET_FILE:QZGMVevaDevev>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
 endif()
+qz_test_registry(gmhost_intersection_test QZGDO QZGMVevaDevev)

@@ -10,9 +10,7 @@ if(TARGET mainjob_test)
     QZ_DEMO_EDIT="$<TARGET_FILE:demo-edit>"
     QZ_ACCESS_SAMPLE="${PROJECT_BINARY_DIR}/samples/access/kataster.mdb")
 endif()
-
-# The geometry text of the main job on blobs made here.
-qz_gtest(mainjob_wkt_test SOURCES MainJobWktTest.cpp LIBS qz_gmhost)
+qz_test_registry(mainjob_test QZGDO)
 
 # The main job where the work can take any time or the output cannot be written.
 qz_gtest(mainjob_stop_test SOURCES MainJobStopTest.cpp)
@@ -22,6 +20,7 @@ if(TARGET mainjob_stop_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(mainjob_stop_test QZGDO)
 
 # GeoPackages of other writers (keys of several columns or none, views, values of another
 # type than their column's, long names, BLOB columns) read through gmhost beside GDAL.
@@ -32,3 +31,4 @@ if(TARGET foreign_geopackages_e2e_test)
     QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(foreign_geopackages_e2e_test QZGDO)

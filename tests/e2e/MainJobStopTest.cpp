@@ -3,15 +3,15 @@
 // and SIGTERM with the file unchanged and no -wal or -shm file left; output to a full device;
 // record counts GDAL's counter gets wrong; a file in write-ahead-log mode, also in a folder that
 // takes no new files.
-#include <fcntl.h>
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,16 +19,13 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
+// A run's exit status (128 + the signal that ended it), standard output and error apart.
 struct Result {
     int exitCode = -1;
     std::string out, err;
@@ -36,23 +33,11 @@ struct Result {
     double afterSignal = 0; // from the signal to the end
 };
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+Result Ended(qz::test::ProcessResult r) {
+    return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
 }
 
-std::string Quote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using qz::test::ShellQuote;
 
 class MainJobStop : public ::testing::Test {
 protected:
@@ -64,10 +49,7 @@ protected:
         ::chmod(dir_.c_str(), 0755);
         fs::create_directories(dir_ + "/registry");
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        char resolved[PATH_MAX];
-        const std::string library = ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-        const Result r = Host({"register", library});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
     }
     static void TearDownTestSuite() {
         ::unsetenv("QZ_REGISTRY_DIR");
@@ -75,41 +57,22 @@ protected:
     }
 
     // Runs a program; with a signal, sends it after `delay`. Standard output and error apart.
+    // NAME=value entries in `environment` are added to the program's environment.
     static Result Spawn(const std::vector<std::string>& args, int signal = 0,
-                        std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
-        const std::string outFile = dir_ + "/stdout", errFile = dir_ + "/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        Result r;
-        pid_t pid = 0;
-        const Clock::time_point start = Clock::now();
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return r;
-        posix_spawn_file_actions_destroy(&actions);
-        Clock::time_point signalled = start;
-        if (signal) {
-            std::this_thread::sleep_for(delay);
-            signalled = Clock::now();
-            ::kill(pid, signal);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        const Clock::time_point end = Clock::now();
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.seconds = std::chrono::duration<double>(end - start).count();
-        r.afterSignal = std::chrono::duration<double>(end - signalled).count();
-        r.out = ReadAll(outFile);
-        r.err = ReadAll(errFile);
-        return r;
+                        std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                        std::vector<std::string> environment = {}) {
+        qz::test::ProcessOptions options;
+        options.mergeErrors = false;
+        options.signal = signal;
+        options.signalAfter = delay;
+        options.environment = std::move(environment);
+        return Ended(qz::test::RunProcess(args, options));
     }
     static Result Host(std::vector<std::string> args, int signal = 0,
-                       std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                       std::vector<std::string> environment = {}) {
         args.insert(args.begin(), QZ_GMHOST);
-        return Spawn(args, signal, delay);
+        return Spawn(args, signal, delay, std::move(environment));
     }
 
     // A GeoPackage of two points (layer "points") written by ogr2ogr, in write-ahead-log mode,
@@ -123,12 +86,13 @@ protected:
         const std::string csv = dir_ + "/points.csv";
         std::ofstream(csv) << "WKT,name\n\"POINT (1050 340075)\",a\n\"POINT (1100 340100)\",b\n";
         EXPECT_EQ(
-            Shell("ogr2ogr -f GPKG " + Quote(file) + " " + Quote(csv) +
-                  " -nln points -a_srs EPSG:31256 -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO"),
+            qz::test::WriteWithOgr2Ogr(file,
+                                       {"-f", "GPKG", file, csv, "-nln", "points", "-a_srs", "EPSG:31256",
+                                        "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"},
+                                       {csv})
+                .exitCode,
             0);
-        EXPECT_EQ(Shell("sqlite3 " + Quote(file) + " " + Quote("PRAGMA journal_mode = WAL; " + sql) +
-                        " >/dev/null"),
-                  0);
+        EXPECT_EQ(Spawn({"sqlite3", file, "PRAGMA journal_mode = WAL; " + sql}).exitCode, 0);
         EXPECT_FALSE(fs::exists(file + "-wal"));
         return file;
     }
@@ -144,9 +108,7 @@ protected:
     }
 
     static std::string Sha256(const std::string& file) {
-        const std::string out = dir_ + "/sha";
-        Shell("sha256sum " + Quote(file) + " > " + Quote(out));
-        return ReadAll(out).substr(0, 64);
+        return Spawn({"sha256sum", file}).out.substr(0, 64);
     }
 
     static void ExpectNoSideFiles(const std::string& file, const std::string& what) {
@@ -177,11 +139,12 @@ TEST_F(MainJobStop, InfoListsAFileWithAnEndlessViewWithoutRunningIt) {
 
 struct StopCase {
     const char* name;
-    std::vector<std::string> args; // after the file
-    int signal;                    // sent after half a second; 0 for none
-    const char* message;           // on standard error
-    double atLeast, atMost;        // seconds the run takes (a signal: after it)
-    const char* alsoOnError = "";  // another text standard error holds
+    std::vector<std::string> args;             // after the file
+    int signal;                                // sent after half a second; 0 for none
+    const char* message;                       // on standard error
+    double atLeast, atMost;                    // seconds the run takes (a signal: after it)
+    const char* alsoOnError = "";              // another text standard error holds
+    std::vector<std::string> environment = {}; // the host's, NAME=value
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) {
@@ -197,7 +160,7 @@ TEST_P(MainJobStopCases, EndsWithTheReasonAndLeavesTheFileAsItWas) {
     const std::string before = Sha256(file);
     std::vector<std::string> args = {c.args[0], file};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    const Result r = Host(args, c.signal, std::chrono::milliseconds(500));
+    const Result r = Host(args, c.signal, std::chrono::milliseconds(500), c.environment);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.alsoOnError), std::string::npos) << r.err;
@@ -210,18 +173,21 @@ TEST_P(MainJobStopCases, EndsWithTheReasonAndLeavesTheFileAsItWas) {
 
 const StopCase kStopCases[] = {
     {"read_at_the_time_limit",
-     {"read", "points", "--where", "fid IN (SELECT fid FROM endless)", "--timeout", "2"},
+     {"read", "points", "--where", "fid IN (SELECT fid FROM endless)", "--timeout", "1"},
      0,
-     "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
-     2.0,
-     10.0},
+     "gmhost: stopped: the time limit of 1 s (--timeout) was reached",
+     1.0,
+     9.0},
+    // The host tells of a step once it has run the patience given it, here 200 ms instead of
+    // 2 s; the limit leaves the host over a second to start and reach the view before that.
     {"count_of_the_view_at_the_time_limit_told_while_it_runs",
-     {"info", "--count-views", "--timeout", "4"},
+     {"info", "--count-views", "--timeout", "1.5"},
      0,
-     "gmhost: stopped: the time limit of 4 s (--timeout) was reached",
-     4.0,
-     12.0,
-     "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)"},
+     "gmhost: stopped: the time limit of 1.5 s (--timeout) was reached",
+     1.5,
+     9.5,
+     "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)",
+     {"QZ_GMHOST_PATIENCE_MS=200"}},
     {"read_on_sigint",
      {"read", "points", "--where", "fid IN (SELECT fid FROM endless)"},
      SIGINT,
@@ -242,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases
                          });
 
 TEST_F(MainJobStop, EachClassIsWrittenOutBeforeTheNextIsRead) {
-    const Result r = Host({"info", EndlessFile(), "--count-views", "--timeout", "2"});
+    const Result r = Host({"info", EndlessFile(), "--count-views", "--timeout", "1"});
     EXPECT_EQ(r.exitCode, 1);
     // The class before the view reached the reader although the run was stopped.
     EXPECT_NE(r.out.find("Feature class: points\n"), std::string::npos) << r.out;
@@ -264,11 +230,14 @@ class MainJobOutput : public MainJobStop, public ::testing::WithParamInterface<O
 
 TEST_P(MainJobOutput, AFailedWriteIsExitOneWithTheReason) {
     static const std::string file = MakeFile("output", "");
-    std::string command = Quote(QZ_GMHOST);
-    for (const std::string& a : GetParam().args) command += " " + Quote(a == "FILE" ? file : a);
-    const std::string errFile = dir_ + "/stderr-full";
-    EXPECT_EQ(Shell(command + " > /dev/full 2> " + Quote(errFile)), 1);
-    const std::string err = ReadAll(errFile);
+    std::string command = ShellQuote(QZ_GMHOST);
+    for (const std::string& a : GetParam().args) command += " " + ShellQuote(a == "FILE" ? file : a);
+    // The shell opens the full device as the host's standard output.
+    qz::test::ProcessOptions options;
+    options.mergeErrors = false;
+    const Result r = Ended(qz::test::RunShell(command + " > /dev/full", options));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string& err = r.err;
     EXPECT_NE(err.find("gmhost: cannot write the output: No space left on device"), std::string::npos) << err;
     ExpectNoSideFiles(file, GetParam().name);
 }

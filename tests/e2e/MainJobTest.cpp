@@ -2,10 +2,13 @@
 // GeoPackage files written by ogr2ogr from the text fixtures, and `gmhost info`/`read`
 // run as a user runs them. GDAL is the oracle: `read --format csv` must equal what
 // `ogr2ogr -f CSV -lco GEOMETRY=AS_WKT` writes for the same layer, line by line.
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,17 +39,6 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-std::string Quote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
 class MainJob : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -55,10 +47,7 @@ protected:
         dir_ = templ;
         fs::create_directories(dir_ + "/registry");
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        char resolved[PATH_MAX];
-        const std::string library = ::realpath(QZGDO_LIBRARY, resolved) ? resolved : QZGDO_LIBRARY;
-        const Result r = Run({QZ_GMHOST, "register", library});
-        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
     }
     static void TearDownTestSuite() {
         ::unsetenv("QZ_REGISTRY_DIR");
@@ -67,16 +56,18 @@ protected:
 
     // Runs a program with its arguments, standard output and error apart.
     static Result Run(const std::vector<std::string>& args) {
-        std::string command;
-        for (const std::string& a : args) command += Quote(a) + " ";
-        const std::string outFile = dir_ + "/stdout", errFile = dir_ + "/stderr";
-        command += "> " + Quote(outFile) + " 2> " + Quote(errFile);
-        const int status = std::system(command.c_str());
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = ReadAll(outFile);
-        r.err = ReadAll(errFile);
-        return r;
+        qz::test::ProcessOptions options;
+        options.mergeErrors = false;
+        qz::test::ProcessResult r = qz::test::RunProcess(args, options);
+        return {r.exitCode, std::move(r.output), std::move(r.error)};
+    }
+
+    // ogr2ogr writing `file` from the fixture files `inputs` (a copy of what it wrote before from
+    // the same arguments and files); what it said in err.
+    static Result Ogr2Ogr(const std::string& file, const std::vector<std::string>& args,
+                          const std::vector<std::string>& inputs) {
+        qz::test::ProcessResult r = qz::test::WriteWithOgr2Ogr(file, args, inputs);
+        return {r.exitCode, {}, std::move(r.output)};
     }
 
     static std::string Fixture(const std::string& name) {
@@ -89,26 +80,18 @@ protected:
         const std::string file =
             dir_ + "/" + csv + "-" + std::to_string(std::hash<std::string>{}(layer)) + ".gpkg";
         if (fs::exists(file)) return file;
-        std::vector<std::string> args = {"ogr2ogr",
-                                         "-f",
-                                         "GPKG",
-                                         file,
-                                         Fixture(csv + ".csv"),
-                                         "-nln",
-                                         layer,
-                                         "-a_srs",
-                                         "EPSG:31256",
-                                         "-oo",
-                                         "GEOM_POSSIBLE_NAMES=WKT",
-                                         "-oo",
-                                         "KEEP_GEOM_COLUMNS=NO",
-                                         "-lco",
-                                         "GEOMETRY_NAME=geom"};
+        std::vector<std::string> args = {"-f",     "GPKG",
+                                         file,     Fixture(csv + ".csv"),
+                                         "-nln",   layer,
+                                         "-a_srs", "EPSG:31256",
+                                         "-oo",    "GEOM_POSSIBLE_NAMES=WKT",
+                                         "-oo",    "KEEP_GEOM_COLUMNS=NO",
+                                         "-lco",   "GEOMETRY_NAME=geom"};
         if (!geometryType.empty()) {
             args.push_back("-nlt");
             args.push_back(geometryType);
         }
-        const Result r = Run(args);
+        const Result r = Ogr2Ogr(file, args, {Fixture(csv + ".csv")});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return file;
     }
@@ -398,9 +381,11 @@ TEST_F(MainJob, InfoListsEveryFeatureClassWithGeometryCoordinateSystemKeyCountAn
     const std::string file = dir_ + "/info.gpkg";
     fs::remove(file);
     fs::copy_file(LayerFile("polygons", "polygons", "POLYGON"), file);
-    Run({"ogr2ogr", "-update", "-f", "GPKG", file, Fixture("points_z.csv"), "-nln", "points_z", "-nlt",
-         "POINT25D", "-a_srs", "EPSG:31256", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO",
-         "-lco", "GEOMETRY_NAME=geom"});
+    Ogr2Ogr(file,
+            {"-update", "-f", "GPKG", file, Fixture("points_z.csv"), "-nln", "points_z", "-nlt", "POINT25D",
+             "-a_srs", "EPSG:31256", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-lco",
+             "GEOMETRY_NAME=geom"},
+            {Fixture("points_z.csv")});
     const Result r = Run({QZ_GMHOST, "info", file});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string& out = r.out;
@@ -428,9 +413,11 @@ TEST_F(MainJob, InfoListsEveryFeatureClassWithGeometryCoordinateSystemKeyCountAn
 TEST_F(MainJob, AnUnreadableCoordinateSystemRowIsAWarningAndCostsOnlyItsClass) {
     const std::string file = dir_ + "/badsrs.gpkg";
     fs::copy_file(LayerFile("polygons", "polygons", "POLYGON"), file, fs::copy_options::overwrite_existing);
-    Run({"ogr2ogr", "-update", "-f", "GPKG", file, Fixture("points_z.csv"), "-nln", "points_z", "-nlt",
-         "POINT25D", "-a_srs", "EPSG:31287", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO",
-         "-lco", "GEOMETRY_NAME=geom"});
+    Ogr2Ogr(file,
+            {"-update", "-f", "GPKG", file, Fixture("points_z.csv"), "-nln", "points_z", "-nlt", "POINT25D",
+             "-a_srs", "EPSG:31287", "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-lco",
+             "GEOMETRY_NAME=geom"},
+            {Fixture("points_z.csv")});
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -473,25 +460,16 @@ TEST_F(MainJob, TheDemoEditIsLoggedAndGdalReadsWhatItWrote) {
     fs::remove(file);
     const std::string samples = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/";
     for (const char* layer : {"parcels", "survey_points"}) {
-        std::vector<std::string> args = {"ogr2ogr",
-                                         "-f",
-                                         "GPKG",
-                                         file,
-                                         samples + layer + ".csv",
-                                         "-nln",
-                                         layer,
-                                         "-nlt",
-                                         std::string(layer) == "parcels" ? "POLYGON" : "POINT25D",
-                                         "-a_srs",
-                                         "EPSG:31256",
-                                         "-oo",
-                                         "GEOM_POSSIBLE_NAMES=WKT",
-                                         "-oo",
-                                         "KEEP_GEOM_COLUMNS=NO",
-                                         "-lco",
-                                         "GEOMETRY_NAME=geom"};
+        std::vector<std::string> args = {"-f",     "GPKG",
+                                         file,     samples + layer + ".csv",
+                                         "-nln",   layer,
+                                         "-nlt",   std::string(layer) == "parcels" ? "POLYGON" : "POINT25D",
+                                         "-a_srs", "EPSG:31256",
+                                         "-oo",    "GEOM_POSSIBLE_NAMES=WKT",
+                                         "-oo",    "KEEP_GEOM_COLUMNS=NO",
+                                         "-lco",   "GEOMETRY_NAME=geom"};
         if (fs::exists(file)) args.push_back("-update");
-        ASSERT_EQ(Run(args).exitCode, 0);
+        ASSERT_EQ(Ogr2Ogr(file, args, {samples + layer + ".csv"}).exitCode, 0);
     }
     const Result edit = Run({QZ_DEMO_EDIT, file});
     ASSERT_EQ(edit.exitCode, 0) << edit.out << edit.err;

@@ -10,3 +10,4 @@ if(TARGET orvada_app_e2e_test)
     QZ_FAKE_GDO="$<TARGET_FILE:QZFakeGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
+qz_test_registry(orvada_app_e2e_test QZFakeGDO GMOrvada)

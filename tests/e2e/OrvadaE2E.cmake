@@ -10,6 +10,7 @@ if(TARGET orvada_e2e_test)
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog"
     QZ_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples")
 endif()
+qz_test_registry(orvada_e2e_test QZGDO GMOrvada)
 
 # The commands that hand selections and connections to the outside temporal application through
 # `gmhost run` over the SQL Server data server on its stand-in (and a GeoPackage beside it).
@@ -23,3 +24,4 @@ if(TARGET orvada_transfer_e2e_test)
     GMORVADA_LIBRARY="$<TARGET_FILE:GMOrvada>" QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
     QZ_GMHOST="$<TARGET_FILE:gmhost>" QZ_CATALOG_DIR="${PROJECT_BINARY_DIR}/catalog")
 endif()
+qz_test_registry(orvada_transfer_e2e_test QZGDO GMOrvada)

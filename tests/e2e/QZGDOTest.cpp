@@ -9,6 +9,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/Process.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <gmock/gmock.h>
@@ -30,16 +31,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// gmhost with the arguments, as the shell splits them; standard output and error together.
 std::string RunHost(const std::string& args, int& exitCode) {
-    const std::string command = std::string(QZ_GMHOST) + " " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+    qz::test::ProcessResult r = qz::test::RunShell(std::string(QZ_GMHOST) + " " + args);
+    exitCode = r.exitCode;
+    return std::move(r.output);
 }
 
 std::string Library() {

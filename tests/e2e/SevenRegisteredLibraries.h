@@ -1,7 +1,8 @@
 #pragma once
-// The seven built libraries registered by their own exports into a fresh registry, in a
-// process whose host has installed its classes and type libraries: what a script host finds
-// when it looks at the system.
+// The seven built libraries registered by their own exports into a fresh registry (a copy of
+// the registry the build made of them with `gmhost register`, when it did), loaded in a process
+// whose host has installed its classes and type libraries: what a script host finds when it
+// looks at the system.
 #include "host/HostClasses.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
@@ -11,6 +12,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/BuiltRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +69,19 @@ class SevenRegisteredLibraries : public registry::test::TempRegistry {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
+        std::vector<std::string> files;
+        for (const BuiltLibrary& lib : BuiltLibraries()) files.emplace_back(lib.file);
+        // What their exports wrote when the build registered them, unless it did not.
+        const bool registered = test::CopyBuiltRegistry(dir_, files);
         for (const BuiltLibrary& lib : BuiltLibraries()) {
             // Loaded for good: the type library a library makes known lives as long as it does.
             void* handle = ::dlopen(RealPath(lib.file).c_str(), RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(handle, nullptr) << ::dlerror();
             auto doRegister = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, "DllRegisterServer"));
             ASSERT_NE(doRegister, nullptr) << lib.name;
-            ASSERT_EQ(doRegister(), S_OK) << lib.name;
+            if (!registered) {
+                ASSERT_EQ(doRegister(), S_OK) << lib.name;
+            }
         }
         host::RegisterHostClasses();
     }

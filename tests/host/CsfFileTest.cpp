@@ -4,6 +4,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/CatalogFixture.h"
+#include "tests/support/Process.h"
 
 #include <gmock/gmock.h>
 
@@ -226,9 +227,9 @@ TEST_F(CatalogFixture, GmhostCsfVerbFailsOnTheFirstCodeItCannotWrite) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir_ + "EPSG31256.CSF");
-        const int status = std::system((gmhost + " csf " + dir_ + " " + c.args + " >/dev/null 2>&1").c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.args;
-        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+        const test::ProcessResult r = test::RunShell(gmhost + " csf " + dir_ + " " + c.args);
+        ASSERT_TRUE(r.started && r.signal == 0) << c.args << ": " << r.output;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args << ": " << r.output;
         EXPECT_EQ(std::filesystem::exists(dir_ + "EPSG31256.CSF"), c.written) << c.args;
     }
     EXPECT_EQ(Read(dir_ + "EPSG4326.CSF"), Read(kCatalogDir + "EPSG4326.CSF"));

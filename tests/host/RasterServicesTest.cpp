@@ -11,9 +11,11 @@
 #include "host/RasterPropertiesService.h"
 #include "platform/ole/DispatchCall.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/Process.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace qz::host {
@@ -38,14 +40,15 @@ protected:
         }
     }
     void TearDown() override {
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
         HostTest::TearDown();
     }
 
     std::string Translate(const std::string& options, const std::string& name) {
         const std::string cmd = "gdal_translate -q -ot Byte " + options + " '" + dir + "grid.asc' '" + dir +
                                 name + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_EQ(test::RunShell(cmd).exitCode, 0) << cmd;
         return dir + name;
     }
 

@@ -1,5 +1,7 @@
 // The fuzz run finds each target's seeds: every seed file of the tree belongs to the seed
 // folder scripts/fuzz.sh hands one of the declared targets.
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,21 +39,17 @@ std::set<std::string> DeclaredTargets() {
 // What the script's seed lookup answers for each target ("" for none), asked in the tree at root.
 std::map<std::string, std::string> SeedFolders(const std::set<std::string>& targets,
                                                const fs::path& root = QZ_SOURCE_DIR) {
-    std::string command = "cd '" + root.string() + "' && bash -c 'source \"" + std::string(QZ_SOURCE_DIR) +
-                          "/scripts/fuzz.sh\"";
-    for (const std::string& t : targets) command += " && echo \"" + t + "=$(fuzz_seeds " + t + ")\"";
-    command += "'";
+    std::string script = "source " + ShellQuote(std::string(QZ_SOURCE_DIR) + "/scripts/fuzz.sh");
+    for (const std::string& t : targets) script += " && echo \"" + t + "=$(fuzz_seeds " + t + ")\"";
+    ProcessOptions options;
+    options.directory = root.string();
+    options.mergeErrors = false;
     std::map<std::string, std::string> folders;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return folders;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
+    std::istringstream lines(RunProcess({"bash", "-c", script}, options).output);
+    for (std::string text; std::getline(lines, text);) {
         const std::size_t eq = text.find('=');
         if (eq != std::string::npos) folders[text.substr(0, eq)] = text.substr(eq + 1);
     }
-    ::pclose(pipe);
     return folders;
 }
 

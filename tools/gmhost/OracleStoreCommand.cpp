@@ -8,6 +8,7 @@
 #include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "core/BlobMBR.h"
 #include "foundation/util/Variants_QZ.h"
+#include "host/GeometryText.h"
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GDatabase.h"
@@ -19,7 +20,6 @@
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
-#include "tools/gmhost/GeometryWkt.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/ServersCommand.h"
 
@@ -211,7 +211,7 @@ void PrintClass(gdo::GDatabase& db, const std::string& name) {
     ole::ComPtr<gdo::GFields> gfields;
     CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
     const std::vector<FieldInfo> fields = ReadFields(*gfields);
-    GeometryWkt wkt;
+    host::GeometryText wkt;
     long record = 0;
     std::printf("\n%s\n", name.c_str());
     ForEachRow(*rs, [&] {
@@ -220,7 +220,7 @@ void PrintClass(gdo::GDatabase& db, const std::string& name) {
             const ole::Variant v = FieldValue(*f.field);
             std::string text = "(null)";
             if (v.vt != VT_NULL && IsGeometry(f)) {
-                GeometryShape shape;
+                host::GeometryShape shape;
                 shape.gdoType = f.subType;
                 shape.z = FieldFlag(*f.field, "WRITEZ");
                 text = wkt.Text(v, shape);

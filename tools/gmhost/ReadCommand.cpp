@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "foundation/blob/GeometryBlobWriter.h"
+#include "host/GeometryText.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
-#include "tools/gmhost/GeometryWkt.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/Output.h"
 #include "tools/gmhost/StopControl.h"
@@ -30,6 +31,19 @@ bool ParseNumber(const std::string& text, double& value) {
     errno = 0;
     value = std::strtod(text.c_str(), &end);
     return *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+// A GeoMedia polygon blob of the rectangle, as a spatial filter for a recordset.
+ole::Variant RectangleBlob(double xmin, double ymin, double xmax, double ymax) {
+    GeometryBlobWriter w;
+    w.WriteType(BlobGeometryType::Polygon);
+    w.WriteCount(5);
+    w.WriteXYZ(xmin, ymin, 0.0);
+    w.WriteXYZ(xmax, ymin, 0.0);
+    w.WriteXYZ(xmax, ymax, 0.0);
+    w.WriteXYZ(xmin, ymax, 0.0);
+    w.WriteXYZ(xmin, ymin, 0.0);
+    return ole::Variant::FromBytes(w.Bytes().data(), w.Size());
 }
 
 bool IsGeometry(const FieldInfo& f) {
@@ -147,12 +161,12 @@ int RunRead(const std::vector<std::string>& args) {
             if (o.csv && f.name == key && gdo::IsAutoIncrAttribute(f.attributes)) continue;
             columns.push_back(&f);
         }
-        GeometryShape shape;
+        host::GeometryShape shape;
         if (geometry) shape.gdoType = geometry->subType;
 
         ole::ComPtr<gdo::GErrors> errors;
         CheckGdo(db->get_GErrors(errors.out()), "GErrors");
-        GeometryWkt wkt;
+        host::GeometryText wkt;
         long record = 0;
         // The WKT of the record's geometry: "" for none, and for one that cannot be read.
         const auto geometryText = [&]() -> std::string {

@@ -1,5 +1,6 @@
 #include "tools/gmhost/StopControl.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,18 @@ private:
     bool quit_ = false;
 };
 
+// QZ_GMHOST_PATIENCE_MS, whole milliseconds from 1 to 600000, replaces the step's patience,
+// so that a run stopped early still shows the report; anything else leaves the step's own.
+std::chrono::milliseconds PatienceFromEnvironment(std::chrono::milliseconds patience) {
+    const char* text = std::getenv("QZ_GMHOST_PATIENCE_MS");
+    if (!text || !*text) return patience;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 600000) return patience;
+    return std::chrono::milliseconds(value);
+}
+
 StepWatch& Watch() {
     static StepWatch watch;
     return watch;
@@ -164,7 +177,7 @@ void ThrowIfStopped() {
 }
 
 LongStep::LongStep(std::string what, std::chrono::milliseconds patience) {
-    Watch().Begin(std::move(what), patience);
+    Watch().Begin(std::move(what), PatienceFromEnvironment(patience));
 }
 
 LongStep::~LongStep() {

@@ -2,7 +2,6 @@
 
 #include "backends/oracle/geometry/BlobIndex.h"
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
-#include "backends/sqlserver/geometry/BlobWriterSQL.h"
 #include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/stores/GeometrieSpeicher.h"

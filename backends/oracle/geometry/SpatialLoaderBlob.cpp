@@ -525,26 +525,31 @@ void TSpatialToBlob::LoadObject(const dac::ObjectValue* Geometry, int32_t& Offse
     AmEnde ende{[&] { MaxLength = FPuffer.Groesse(); }};
     FPuffer.Beginne(Offset);
     if (!Geometry) return;
-    const std::optional<double> gtypeZahl = AlsZahl(FGType.Get(*Geometry));
+    const std::string_view blob = ReadObject(*Geometry);
+    FPuffer.SetzeWachstum(std::max(FIncreaseSize, FPuffer.Groesse()));
+    FPuffer.Bytes(blob.data(), blob.size());
+    Offset = FPuffer.Offset();
+}
+
+std::string_view TSpatialToBlob::ReadObject(const dac::ObjectValue& Geometry) {
+    const std::optional<double> gtypeZahl = AlsZahl(FGType.Get(Geometry));
     if (!gtypeZahl || std::trunc(*gtypeZahl) != *gtypeZahl || !(std::fabs(*gtypeZahl) < 1e9))
         throw ESDOGeometry(kSDOUngueltigerGType);
     const std::optional<SDOGType> g = SDOGType::Aus(static_cast<int64_t>(*gtypeZahl));
     if (!g) throw ESDOGeometry(kSDOUngueltigerGType);
-    const Ordinaten* ordinaten = FOrdinates.GetArray(*Geometry);
+    const Ordinaten* ordinaten = FOrdinates.GetArray(Geometry);
     if (ordinaten && ordinaten->size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         Ungueltig();
-    LiesTripel(FElemInfo.GetArray(*Geometry), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0,
+    LiesTripel(FElemInfo.GetArray(Geometry), ordinaten ? static_cast<int32_t>(ordinaten->size()) : 0,
                FTripel);
     // Only a single point may be SDO_POINT.
-    const dac::DbValue* punkt = g->Art == SDOArt::Punkt ? FPoint.Get(*Geometry) : nullptr;
+    const dac::DbValue* punkt = g->Art == SDOArt::Punkt ? FPoint.Get(Geometry) : nullptr;
     const dac::ObjectValue* sdoPunkt =
         punkt && punkt->type() == dac::DbValue::Type::Object ? punkt->ObjectPtr().get() : nullptr;
     FBlob.Clear();
     Leser leser(*g, FTripel, ordinaten, sdoPunkt, FPunkt, FBlob);
     const auto [von, laenge] = leser.Lauf();
-    FPuffer.SetzeWachstum(std::max(FIncreaseSize, FPuffer.Groesse()));
-    FPuffer.Bytes(FBlob.Bytes().data() + von, laenge);
-    Offset = FPuffer.Offset();
+    return std::string_view(FBlob.Bytes()).substr(von, laenge);
 }
 
 // ---- TSpatialLoaderBlob ----

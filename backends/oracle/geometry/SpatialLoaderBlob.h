@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz {
@@ -72,6 +73,9 @@ public:
     void LoadField(const dac::Field& GeomField, int32_t& Offset, int32_t& MaxLength);
     // The same for one object (nullptr for NULL).
     void LoadObject(const dac::ObjectValue* Geometry, int32_t& Offset, int32_t& MaxLength);
+    // The blob of one object, without an output array: empty when the value gives nothing,
+    // valid until the next value is read.
+    std::string_view ReadObject(const dac::ObjectValue& Geometry);
 
 private:
     SAFEARRAY* FGeomBuffer = nullptr;

@@ -7,29 +7,12 @@
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Paths.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <span>
 
 namespace qz {
 
 struct TBlobWriterSQL::Stores : TGeometrieSpeicher {};
-
-bool IstErlaubteBilddatei(const std::string& Datei) {
-    const std::string pfad = rtl::NormalizePath(Datei);
-    if (!pfad.starts_with('/')) return false;
-    std::size_t anfang = 1;
-    while (anfang <= pfad.size()) {
-        std::size_t ende = pfad.find('/', anfang);
-        if (ende == std::string::npos) ende = pfad.size();
-        const std::string_view schritt(pfad.data() + anfang, ende - anfang);
-        if (schritt == "." || schritt == "..") return false;
-        anfang = ende + 1;
-    }
-    struct stat st {};
-    return stat(pfad.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 TBlobWriterSQL::TBlobWriterSQL() = default;
 TBlobWriterSQL::~TBlobWriterSQL() = default;

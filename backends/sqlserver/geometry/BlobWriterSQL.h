@@ -27,9 +27,6 @@ namespace qz {
 inline constexpr const char* kTextCollectionNichtUnterstuetzt =
     "Collection of TextPointGeometry is not supported!";
 
-// Whether the world file and shortcut of this image may be written (see above).
-bool IstErlaubteBilddatei(const std::string& Datei);
-
 class TBlobWriterSQL {
 public:
     TBlobWriterSQL();

@@ -1,6 +1,9 @@
 #pragma once
 // GeoPackage files for the database tests: written by ogr2ogr from CSV text the tests make,
 // in a fresh folder per test, with helpers that run GDAL's and SQLite's own checks on them.
+#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace qz::test {
 
@@ -20,27 +25,8 @@ struct CommandResult {
 
 // Runs a shell command; its standard output and error together.
 inline CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
-// A path in single quotes for the shell.
-inline std::string ShellQuote(const std::string& text) {
-    std::string out = "'";
-    for (char ch : text) {
-        if (ch == '\'')
-            out += "'\\''";
-        else
-            out.push_back(ch);
-    }
-    return out + "'";
+    ProcessResult r = RunShell(command);
+    return {r.exitCode, std::move(r.output)};
 }
 
 inline std::string ReadBytes(const std::string& path) {
@@ -64,18 +50,31 @@ public:
     const std::string& Dir() const { return dir_; }
 
     // Writes `csv` and adds it to `gpkg` as layer `layer` through ogr2ogr; WKT column
-    // "WKT" becomes the geometry. An empty srs writes a table without geometry.
+    // "WKT" becomes the geometry. An empty srs writes a table without geometry. `extra` holds
+    // more arguments of ogr2ogr, separated by spaces; `srs` and `extra` may also be quoted for
+    // the shell, which then splits them.
     void AddLayer(const std::string& gpkg, const std::string& layer, const std::string& csv,
                   const std::string& srs = "EPSG:31256", const std::string& extra = "") {
         const std::string csvPath = dir_ + "layer" + std::to_string(++layers_) + ".csv";
         std::ofstream(csvPath) << csv;
-        std::string command = "ogr2ogr -f GPKG " + ShellQuote(gpkg) + " " + ShellQuote(csvPath);
-        if (std::filesystem::exists(gpkg)) command += " -update";
-        command += " -nln " + ShellQuote(layer);
-        if (!srs.empty()) command += " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs " + srs;
-        command += " " + extra;
-        const CommandResult r = RunCommand(command);
-        if (r.status != 0) throw std::runtime_error("ogr2ogr failed: " + r.output);
+        std::vector<std::string> args = {"-f", "GPKG", gpkg, csvPath};
+        if (std::filesystem::exists(gpkg)) args.push_back("-update");
+        args.insert(args.end(), {"-nln", layer});
+        if (!srs.empty())
+            args.insert(args.end(), {"-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"});
+        ProcessResult r;
+        if ((srs + extra).find_first_of("'\"\\$`") == std::string::npos) {
+            if (!srs.empty()) args.insert(args.end(), {"-a_srs", srs});
+            std::istringstream words(extra);
+            for (std::string word; words >> word;) args.push_back(word);
+            r = WriteWithOgr2Ogr(gpkg, args, {csvPath});
+        } else {
+            std::string command = "ogr2ogr";
+            for (const std::string& arg : args) command += " " + ShellQuote(arg);
+            if (!srs.empty()) command += " -a_srs " + srs;
+            r = RunShell(command + " " + extra);
+        }
+        if (r.exitCode != 0) throw std::runtime_error("ogr2ogr failed: " + r.output);
     }
 
 private:
@@ -86,10 +85,10 @@ private:
 // PRAGMA integrity_check and SQLite's rtreecheck of every R-tree, through the sqlite3 shell
 // (independent of the code under test); "ok" lines only when all is well.
 inline std::string SQLiteChecks(const std::string& gpkg) {
-    std::string out = RunCommand("sqlite3 " + ShellQuote(gpkg) + " 'PRAGMA integrity_check'").output;
-    const CommandResult tables = RunCommand("sqlite3 " + ShellQuote(gpkg) +
-                                            " \"SELECT name FROM sqlite_master WHERE type = 'table' AND sql "
-                                            "LIKE 'CREATE VIRTUAL TABLE%rtree%'\"");
+    std::string out = RunProcess({"sqlite3", gpkg, "PRAGMA integrity_check"}).output;
+    const ProcessResult tables = RunProcess(
+        {"sqlite3", gpkg,
+         "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%rtree%'"});
     std::size_t start = 0;
     while (start < tables.output.size()) {
         const std::size_t end = tables.output.find('\n', start);
@@ -98,9 +97,7 @@ inline std::string SQLiteChecks(const std::string& gpkg) {
         if (name.empty()) continue;
         std::string literal;
         for (char ch : name) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
-        out += RunCommand("sqlite3 " + ShellQuote(gpkg) + " " +
-                          ShellQuote("SELECT rtreecheck('" + literal + "')"))
-                   .output;
+        out += RunProcess({"sqlite3", gpkg, "SELECT rtreecheck('" + literal + "')"}).output;
     }
     return out;
 }
@@ -109,8 +106,10 @@ inline std::string SQLiteChecks(const std::string& gpkg) {
 inline CommandResult ValidateGpkg(const std::string& gpkg) {
     for (const char* script : {"/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py",
                                "/usr/share/doc/python3-gdal/examples/validate_gpkg.py"})
-        if (std::filesystem::exists(script))
-            return RunCommand(std::string("python3 ") + script + " " + ShellQuote(gpkg));
+        if (std::filesystem::exists(script)) {
+            ProcessResult r = RunProcess({"python3", script, gpkg});
+            return {r.exitCode, std::move(r.output)};
+        }
     return {0, "validate_gpkg.py not found"};
 }
 

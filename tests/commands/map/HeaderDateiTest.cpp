@@ -5,6 +5,7 @@
 #include "commands/map/HeaderDatei.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sys/stat.h>
@@ -19,7 +20,10 @@ protected:
         ASSERT_NE(::mkdtemp(name), nullptr);
         dir = std::string(name) + "/";
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 
     std::string Put(const std::string& name, const std::string& bytes = "x") {
         std::ofstream(dir + name, std::ios::binary) << bytes;

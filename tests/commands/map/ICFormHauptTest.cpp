@@ -10,9 +10,11 @@
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/Process.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -44,7 +46,8 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
         rtl::FormatSettings() = saved;
         UIResponder::Instance().Reset();
         HostTest::TearDown();
@@ -56,7 +59,7 @@ protected:
         if (slash != std::string::npos) ::mkdir((dir + name.substr(0, slash)).c_str(), 0700);
         const std::string cmd = "gdal_translate -q -ot Byte " + options + " '" + dir + "grid.asc' '" + dir +
                                 name + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_EQ(test::RunShell(cmd).exitCode, 0) << cmd;
         return dir + name;
     }
     std::string Put(const std::string& name, const std::string& bytes) {

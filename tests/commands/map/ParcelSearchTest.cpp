@@ -203,7 +203,7 @@ TEST_F(ParcelSearchTest, AddressSquaresAndAWidenedBox) {
               S_OK);
     const auto drawn = JournalLines("draw ");
     ASSERT_EQ(drawn.size(), 2u);
-    EXPECT_NE(drawn[0].find("POLYGON ((102.5 102.5, 102.5 107.5, 107.5 107.5, 107.5 102.5, 102.5 102.5))"),
+    EXPECT_NE(drawn[0].find("POLYGON ((102.5 102.5,107.5 102.5,107.5 107.5,102.5 107.5,102.5 102.5))"),
               std::string::npos)
         << drawn[0];
     const Box zoom = LastZoom(Journal());

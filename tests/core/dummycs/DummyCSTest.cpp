@@ -17,6 +17,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -376,8 +377,9 @@ TEST_F(DummyCSTest, WktFillFromAGeoPackageWritesOneRowWithThe119Values) {
     const std::string csv = temp_ + "punkte.csv";
     const std::string gpkg = temp_ + "punkte.gpkg";
     std::ofstream(csv) << "WKT,name\n\"POINT (600000 5300000)\",a\n";
-    const std::string command = "ogr2ogr -f GPKG '" + gpkg + "' '" + csv + "' -a_srs EPSG:31256 -nln punkte";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const test::ProcessResult written =
+        test::RunProcess({"ogr2ogr", "-f", "GPKG", gpkg, csv, "-a_srs", "EPSG:31256", "-nln", "punkte"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
     const auto srs =
         Query(gpkg, "SELECT srs_name, definition FROM gpkg_spatial_ref_sys WHERE srs_id = 31256");
     ASSERT_EQ(srs.size(), 1u);

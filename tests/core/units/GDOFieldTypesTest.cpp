@@ -14,6 +14,7 @@
 #include "tests/core/units/CaseName.h"
 #include "tests/core/units/FakeGField.h"
 #include "tests/platform/dac/TempFolder.h"
+#include "tests/support/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -401,14 +402,14 @@ TEST(FeldDefinition, GeoPackageColumnsRoundTripThroughSQLite) {
 // GDAL reads the column types by the GeoPackage standard: a Long is a 32-bit Integer, a
 // Double a 64-bit Real, a date a DateTime.
 TEST(FeldDefinition, GdalReadsTheGeoPackageTypesAsMeant) {
-    if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) GTEST_SKIP() << "GDAL is not installed";
+    if (test::RunShell("command -v ogr2ogr").exitCode != 0) GTEST_SKIP() << "GDAL is not installed";
     dac::test::TempFolder dir;
     const std::string gpkg = dir.File("types.gpkg");
     // An empty GeoPackage made by GDAL itself, to which the table is added.
     std::ofstream(dir.File("seed.geojson")) << R"({"type":"FeatureCollection","features":[]})";
-    const std::string make =
-        "ogr2ogr -f GPKG '" + gpkg + "' '" + dir.File("seed.geojson") + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    const test::ProcessResult made =
+        test::RunProcess({"ogr2ogr", "-f", "GPKG", gpkg, dir.File("seed.geojson")});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
     std::string ddl = "CREATE TABLE t(";
     const std::vector<FieldValues> fields = {F("id", T::Long, 4, 17),     F("flag", T::Boolean, 1),
                                              F("count16", T::Integer, 2), F("count32", T::Long, 4),
@@ -424,10 +425,11 @@ TEST(FeldDefinition, GdalReadsTheGeoPackageTypesAsMeant) {
         conn.ExecSQL(
             "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('t', 'attributes', 't')");
     }
-    const std::string out = dir.File("info.txt");
-    ASSERT_EQ(std::system(("ogrinfo -so '" + gpkg + "' t > '" + out + "' 2>/dev/null").c_str()), 0);
-    std::ifstream in(out);
-    const std::string info((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test::ProcessOptions apart;
+    apart.mergeErrors = false;
+    const test::ProcessResult listed = test::RunProcess({"ogrinfo", "-so", gpkg, "t"}, apart);
+    ASSERT_EQ(listed.exitCode, 0) << listed.error;
+    const std::string& info = listed.output;
     using ::testing::HasSubstr;
     EXPECT_THAT(info, HasSubstr("FID Column = id"));
     EXPECT_THAT(info, HasSubstr("flag: Integer(Boolean)"));
@@ -467,6 +469,34 @@ TEST(FieldIndex, ExactNameFirstMatchFromZero) {
     EXPECT_EQ(GetTFieldIndex(table, "Name"), 1);
     EXPECT_EQ(GetTFieldIndex(table, "name"), 2);
     EXPECT_EQ(GetTFieldIndex(table, "NAME"), -1);
+}
+
+// A column's description is updatable exactly when its attributes carry the updatable bit,
+// whatever else they carry; name and source field are one.
+TEST(FieldBasicAtt, UpdatableFollowsTheAttributes) {
+    namespace A = gdo::GdoAttribute;
+    const struct {
+        const char* name;
+        int32_t attributes;
+        bool updatable;
+    } cases[] = {
+        {"fixed", A::FixedField, false},
+        {"variable", A::VariableField, false},
+        {"autoIncrement", A::FixedField | A::AutoIncrField, false},
+        {"updatableFixed", A::FixedField | A::UpdatableField, true},
+        {"updatableVariable", A::VariableField | A::UpdatableField, true},
+        {"updatableOnly", A::UpdatableField, true},
+    };
+    for (const auto& c : cases) {
+        const TFieldBasicAtt att = FieldBasicAtt("Flaeche", "db", "Parzellen", {T::Double, 8, c.attributes});
+        EXPECT_EQ(att.FieldDataUpdatable, c.updatable) << c.name;
+        EXPECT_EQ(att.FieldAttributes, c.attributes) << c.name;
+        EXPECT_EQ(att.Name, "Flaeche") << c.name;
+        EXPECT_EQ(att.SourceField, "Flaeche") << c.name;
+        EXPECT_EQ(att.SourceTable, "Parzellen") << c.name;
+        EXPECT_EQ(att.FieldType, T::Double) << c.name;
+        EXPECT_FALSE(att.FieldRequired) << c.name;
+    }
 }
 
 } // namespace

@@ -56,10 +56,7 @@ class QueryPageGeoPackageE2E : public registry::test::TempRegistry {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
-            const test::CommandResult r = test::RunGmHost("register " + test::Real(library));
-            ASSERT_EQ(r.status, 0) << r.output;
-        }
+        ASSERT_EQ(test::RegisterLibraries({QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}), "");
         ReopenFromCopy();
         // The host's own classes (metadata service, pipes), as the page creates them by ProgID.
         host::RegisterHostClasses();

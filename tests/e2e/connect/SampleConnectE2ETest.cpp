@@ -3,17 +3,18 @@
 // build's stays as made), the password taken from the environment.
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 namespace {
@@ -23,28 +24,22 @@ using ::testing::Not;
 
 constexpr const char* kDemoPassword = "Demo-Stand-In-1";
 
-std::string RunInSources(const std::string& args, int& exitCode) {
-    const std::string command =
-        "cd '" + std::string(QZ_SOURCE_DIR) + "' && '" + std::string(QZ_GMHOST) + "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buf[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+// gmhost run from the source folder; standard output and error together.
+std::string RunInSources(const std::vector<std::string>& args, int& exitCode) {
+    ProcessOptions options;
+    options.directory = QZ_SOURCE_DIR;
+    std::vector<std::string> command = {QZ_GMHOST};
+    command.insert(command.end(), args.begin(), args.end());
+    ProcessResult r = RunProcess(command, options);
+    exitCode = r.exitCode;
+    return std::move(r.output);
 }
 
 class SampleConnectE2E : public registry::test::TempRegistry {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
-        for (const char* library : {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}) {
-            int rc = 0;
-            const std::string out = RunInSources("register '" + std::string(library) + "'", rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
+        ASSERT_EQ(RegisterWithGmHost(QZ_GMHOST, dir_, {QZGDO_LIBRARY, QZGDODIALOGS_LIBRARY}), "");
         ReopenFromCopy();
         servers_ = dir_ + "/servers";
         std::filesystem::copy(QZ_SAMPLE_SERVERS, servers_, std::filesystem::copy_options::recursive);
@@ -62,7 +57,7 @@ protected:
 TEST_F(SampleConnectE2E, TheReadmesCommandConnectsToThePreparedServerAndListsItsClasses) {
     int rc = 0;
     const std::string out =
-        RunInSources("connect \"QZ SQLServer\" --answers samples/sqlserver-connect.txt --open", rc);
+        RunInSources({"connect", "QZ SQLServer", "--answers", "samples/sqlserver-connect.txt", "--open"}, rc);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_THAT(out, HasSubstr("form: Edit/Check SQLServer Metadata"));
     EXPECT_THAT(out, HasSubstr("Location: SRV\\GIS@gis_user@GIS@dbo\n"));
@@ -80,7 +75,7 @@ TEST_F(SampleConnectE2E, WithoutThePasswordInTheEnvironmentThePageStaysInvalid) 
     ::unsetenv("QZ_SQLSERVER_PASSWORD");
     int rc = 0;
     const std::string out =
-        RunInSources("connect \"QZ SQLServer\" --answers samples/sqlserver-connect.txt --open", rc);
+        RunInSources({"connect", "QZ SQLServer", "--answers", "samples/sqlserver-connect.txt", "--open"}, rc);
     EXPECT_NE(rc, 0) << out;
     EXPECT_THAT(out, Not(HasSubstr("Opened: yes")));
 }

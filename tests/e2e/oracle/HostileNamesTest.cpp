@@ -31,9 +31,7 @@ class HostileNames : public registry::test::TempRegistry, public ::testing::With
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
-        int rc = 0;
-        const std::string out = RunHost("register " + Real(QZGDO_LIBRARY), rc);
-        ASSERT_EQ(rc, 0) << out;
+        ASSERT_EQ(RegisterLibraries({QZGDO_LIBRARY}), "");
     }
     void TearDown() override {
         unsetenv("QZ_SERVER_LOG");

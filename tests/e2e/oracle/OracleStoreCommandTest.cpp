@@ -62,9 +62,7 @@ protected:
     // The library registered, and the sample's parcels in a GeoPackage written by ogr2ogr.
     void SetUp() override {
         TempRegistry::SetUp();
-        int rc = 0;
-        std::string out = RunHost("register " + Real(QZGDO_LIBRARY), rc);
-        ASSERT_EQ(rc, 0) << out;
+        ASSERT_EQ(RegisterLibraries({QZGDO_LIBRARY}), "");
         const CommandResult ogr = RunCommand("ogr2ogr -f GPKG " + gpkg + " " + csv +
                                              " -nln parcels -nlt POLYGON -a_srs EPSG:31256 "
                                              "-oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO "

@@ -6,11 +6,13 @@
 #include "platform/registry/Registry.h"
 #include "tests/e2e/support/HostProcess.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/BuiltRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
@@ -23,17 +25,15 @@ protected:
         reg.WriteString(name, value);
     }
 
-    // The host's classes registered here and `libraries` by the host process; the registry is
-    // then read back from what the registering process wrote, as a new process would read it,
-    // and the host's Access data server joins it, as the host's setup installs it. Call it
-    // through ASSERT_NO_FATAL_FAILURE.
+    // The host's classes registered here and `libraries` by the host process (or the registry
+    // the build made of them, when it did); the registry is then read back from what the
+    // registering process wrote, as a new process would read it, and the host's Access data
+    // server joins it, as the host's setup installs it. Call it through ASSERT_NO_FATAL_FAILURE.
     void RegisterWithHost(std::initializer_list<const char*> libraries) {
         host::RegisterHostClasses();
-        for (const char* library : libraries) {
-            int rc = 0;
-            const std::string out = RunHost("register " + Real(library), rc);
-            ASSERT_EQ(rc, 0) << out;
-        }
+        const std::string refused =
+            RegisterWithGmHost(QZ_GMHOST, dir_, std::vector<std::string>(libraries.begin(), libraries.end()));
+        ASSERT_EQ(refused, "");
         ReopenFromCopy();
         host::RegisterAccessDataServer();
     }

@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/BuiltRegistry.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qz::test {
 
@@ -26,11 +28,16 @@ inline std::string RealPath(const char* path) {
     return ::realpath(path, resolved) ? resolved : path;
 }
 
-// Runs a library's registration export, as `gmhost register` does.
-inline HRESULT RegisterLibrary(const char* library) {
+// Loads a library for good, as registering it does.
+inline void* LoadLibraryFile(const char* library) {
     void* handle = ::dlopen(RealPath(library).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw std::runtime_error(::dlerror());
-    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer"));
+    return handle;
+}
+
+// Runs a library's registration export, as `gmhost register` does.
+inline HRESULT RegisterLibrary(const char* library) {
+    auto fn = reinterpret_cast<HRESULT (*)()>(::dlsym(LoadLibraryFile(library), "DllRegisterServer"));
     return fn ? fn() : E_FAIL;
 }
 
@@ -38,11 +45,17 @@ class TopologyHostTest : public registry::test::TempRegistry {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
-        {
-            registry::TRegistry reg(registry::HKey::ClassesRoot);
-            ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
+        const std::vector<const char*> libraries = Libraries();
+        if (CopyBuiltRegistry(dir_, std::vector<std::string>(libraries.begin(), libraries.end()))) {
+            // What their exports wrote when the build registered them.
+            for (const char* library : libraries) LoadLibraryFile(library);
+        } else {
+            {
+                registry::TRegistry reg(registry::HKey::ClassesRoot);
+                ASSERT_TRUE(reg.OpenKey("\\CLSID", true));
+            }
+            for (const char* library : libraries) ASSERT_EQ(RegisterLibrary(library), S_OK) << library;
         }
-        for (const char* library : Libraries()) ASSERT_EQ(RegisterLibrary(library), S_OK) << library;
         host::RegisterHostClasses();
         host::WriteHostProgIds();
         host::RegisterAccessDataServer();

@@ -28,6 +28,27 @@ TEST(StrukturHeader, WorldFileNames) {
 
 using WorldFile = TestFolder;
 
+// A value names the image whose world file is written beside it: only an existing regular
+// file under an absolute path without "." or ".." steps may steer that write.
+TEST_F(WorldFile, OnlyAPlainAbsoluteImageMayHaveItsWorldFileWritten) {
+    const std::string bild = Put("plaene/bild.tif", "x");
+    Put("andere/b.tif", "x");
+    const struct {
+        const char* name;
+        std::string datei;
+        bool erlaubt;
+    } cases[] = {
+        {"absoluteImage", bild, true},
+        {"relativeName", "plaene/bild.tif", false},
+        {"dotDotStep", dir_ + "andere/../plaene/bild.tif", false},
+        {"dotStep", dir_ + "./plaene/bild.tif", false},
+        {"folder", dir_ + "plaene", false},
+        {"missingImage", dir_ + "plaene/fehlt.tif", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IstErlaubteBilddatei(c.datei), c.erlaubt) << c.name;
+}
+
 TEST_F(WorldFile, WrittenAndReadBack) {
     SettingsGuard guard; // German settings: the file still has points
     qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale("de_AT");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -16,7 +17,10 @@ protected:
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = std::string(name) + "/";
     }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     // Writes `bytes` to dir_ + relative, creating the folders on the way.
     std::string Put(const std::string& relative, const std::string& bytes = {}) {

@@ -3,6 +3,7 @@
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
 #include "tests/platform/dac/TempFolder.h"
+#include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(DeclaredType, MapsGeoPackageAndClientTypes) {
 }
 
 TEST(DeclaredType, GeoPackageWrittenByOgr2ogrReadsWithTheRightKinds) {
-    if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogr2ogr is not installed";
+    if (qz::test::RunShell("command -v ogr2ogr").exitCode != 0) GTEST_SKIP() << "ogr2ogr is not installed";
     test::TempFolder dir;
     {
         std::ofstream csv(dir.File("p.csv"));
@@ -68,10 +69,11 @@ TEST(DeclaredType, GeoPackageWrittenByOgr2ogrReadsWithTheRightKinds) {
                 "\"Integer64\",\"Integer(Int16)\"\n";
     }
     const std::string gpkg = dir.File("p.gpkg");
-    const std::string cmd = "ogr2ogr -f GPKG '" + gpkg + "' '" + dir.File("p.csv") +
-                            "' -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -nlt POINT "
-                            "-lco GEOMETRY_NAME=geom -a_srs EPSG:31256 -nln parcels >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const qz::test::ProcessResult written =
+        qz::test::RunProcess({"ogr2ogr", "-f", "GPKG", gpkg, dir.File("p.csv"), "-oo",
+                              "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-nlt", "POINT",
+                              "-lco", "GEOMETRY_NAME=geom", "-a_srs", "EPSG:31256", "-nln", "parcels"});
+    ASSERT_EQ(written.exitCode, 0) << written.output;
 
     SQLiteConnection conn(gpkg);
     conn.Connect();
@@ -118,8 +120,8 @@ TEST(DeclaredType, GeoPackageWrittenByOgr2ogrReadsWithTheRightKinds) {
     EXPECT_EQ(check.Fields(1).AsLargeInt(), 0);
     EXPECT_EQ(check.Fields(2).AsLargeInt(), -9007199254740993LL);
     conn.Disconnect();
-    const std::string info = "ogrinfo -q '" + gpkg + "' parcels >/dev/null 2>&1";
-    EXPECT_EQ(std::system(info.c_str()), 0);
+    const qz::test::ProcessResult info = qz::test::RunProcess({"ogrinfo", "-q", gpkg, "parcels"});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // included; what we write, SpatiaLite (GeomFromGPB, IsValidGPB) and ogrinfo read back as
 // the same geometry, with the R-tree of a GeoPackage file filled by its own triggers.
 #include "GPTestHilfe.h"
+#include "tests/support/Process.h"
 #include "tests/support/SQLiteTestDb.h"
 
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
@@ -29,12 +30,9 @@ using SQLite = test::SQLite;
 // A command's standard output. The commands are built from our own temporary paths
 // and hex text only.
 std::string Ausgabe(const std::string& befehl) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen((befehl + " 2>&1").c_str(), "r"), pclose);
-    if (!p) throw std::runtime_error("popen");
-    std::string out;
-    char puffer[4096];
-    while (std::size_t n = fread(puffer, 1, sizeof puffer, p.get())) out.append(puffer, n);
-    return out;
+    const test::ProcessResult r = test::RunShell(befehl);
+    if (!r.started) throw std::runtime_error(r.error);
+    return r.output;
 }
 
 class TempOrdner {

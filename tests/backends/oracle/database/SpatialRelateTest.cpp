@@ -1,10 +1,11 @@
 // The exact window predicate of the stand-in, by GEOS: which rows SDO_RELATE returns against
-// a (1,1003,3) window where SDO_FILTER's boxes say more, and the values read as WKT.
+// a (1,1003,3) window where SDO_FILTER's boxes say more, and the values GEOS is given.
 #include "backends/oracle/OracleSpatialRelate.h"
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
 
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -62,7 +63,9 @@ TEST_F(SpatialRelate, RowsAreExactlyThoseGeosSays) {
               (V{"point inside", "polygon inside"}));
 }
 
-TEST(SdoWkt, StraightFormsReadAndCurvesAreRefused) {
+// What GEOS is given, compared with the geometry GEOS reads from the expected text: the same
+// kind, the same vertices in the same order.
+TEST(SdoWkb, StraightFormsReadAndCurvesAreRefused) {
     const auto geometry = [](int gtype, dac::ObjectValue::NumberArray info,
                              dac::ObjectValue::NumberArray ords) {
         dac::ObjectValue g(SDOName::Geometry);
@@ -72,28 +75,55 @@ TEST(SdoWkt, StraightFormsReadAndCurvesAreRefused) {
         g.SetArray(SDOName::Ordinates, std::move(ords));
         return g;
     };
+    const char* kKurve = kSDOKurveNichtGeprueft;
     const struct {
         const char* what;
         dac::ObjectValue value;
-        const char* wkt; // empty: refused
+        const char* wkt;     // empty: refused
+        const char* refusal; // the message, where it matters
     } cases[] = {
-        {"rectangle", geometry(2003, {1, 1003, 3}, {1, 1, 5, 7}), "POLYGON ((1 1, 5 1, 5 7, 1 7, 1 1))"},
-        {"cluster", geometry(2005, {1, 1, 2}, {1, 2, 3, 4}), "GEOMETRYCOLLECTION (POINT (1 2), POINT (3 4))"},
-        {"orientedPoint", geometry(2001, {1, 1, 1, 3, 1, 0}, {12, 14, 0.3, 0.2}), "POINT (12 14)"},
-        {"ownOrientationPassedOver", geometry(3001, {1, 0, 6000, 4, 1, 1}, {1, 0, 0, 7, 8, 0}),
-         "POINT (7 8)"},
-        {"arcString", geometry(2002, {1, 2, 2}, {0, 0, 1, 1, 2, 0}), ""},
-        {"circle", geometry(2003, {1, 1003, 4}, {8, 7, 10, 9, 8, 11}), ""},
-        {"offsetOutside", geometry(2002, {1, 2, 1, 9, 2, 1}, {0, 0, 1, 1}), ""},
-        {"nullOrdinate", geometry(2002, {1, 2, 1}, {0, 0, 1, std::nullopt}), ""},
+        {"rectangle", geometry(2003, {1, 1003, 3}, {1, 1, 5, 7}), "POLYGON ((1 1, 5 1, 5 7, 1 7, 1 1))", ""},
+        {"rectangleWithHole", geometry(2003, {1, 1003, 3, 5, 2003, 3}, {-10, -10, 20, 20, -5, -5, 15, 15}),
+         "POLYGON ((-10 -10, 20 -10, 20 20, -10 20, -10 -10), (-5 -5, -5 15, 15 15, 15 -5, -5 -5))", ""},
+        {"cluster", geometry(2005, {1, 1, 2}, {1, 2, 3, 4}), "MULTIPOINT ((1 2), (3 4))", ""},
+        {"orientedPoint", geometry(2001, {1, 1, 1, 3, 1, 0}, {12, 14, 0.3, 0.2}), "POINT (12 14)", ""},
+        {"ownOrientationPassedOver", geometry(3001, {1, 0, 6000, 4, 1, 1}, {1, 0, 0, 7, 8, 0}), "POINT (7 8)",
+         ""},
+        {"line3D", geometry(3002, {1, 2, 1}, {-1, 5, 7, 11, 5, 7}), "LINESTRING (-1 5, 11 5)", ""},
+        {"arcString", geometry(2002, {1, 2, 2}, {0, 0, 1, 1, 2, 0}), "", kKurve},
+        {"compoundOfLines", geometry(2002, {1, 4, 2, 1, 2, 1, 3, 2, 1}, {0, 0, 1, 0, 1, 1}), "", kKurve},
+        {"circle", geometry(2003, {1, 1003, 4}, {8, 7, 10, 9, 8, 11}), "", ""},
+        {"offsetOutside", geometry(2002, {1, 2, 1, 9, 2, 1}, {0, 0, 1, 1}), "", ""},
+        {"nullOrdinate", geometry(2002, {1, 2, 1}, {0, 0, 1, std::nullopt}), "", ""},
     };
+    GEOSContextHandle_t ctx = GEOS_init_r();
+    GEOSWKBReader* wkbReader = GEOSWKBReader_create_r(ctx);
+    GEOSWKTReader* wktReader = GEOSWKTReader_create_r(ctx);
     for (const auto& c : cases) {
-        if (*c.wkt) {
-            EXPECT_EQ(SdoGeometryToWkt(c.value), c.wkt) << c.what;
-        } else {
-            EXPECT_THROW(SdoGeometryToWkt(c.value), ESDOGeometry) << c.what;
+        if (!*c.wkt) {
+            try {
+                SdoGeometryToWkb(c.value);
+                ADD_FAILURE() << "read: " << c.what;
+            } catch (const ESDOGeometry& e) {
+                if (*c.refusal) {
+                    EXPECT_STREQ(e.what(), c.refusal) << c.what;
+                }
+            }
+            continue;
         }
+        const std::string wkb = SdoGeometryToWkb(c.value);
+        GEOSGeometry* given = GEOSWKBReader_read_r(
+            ctx, wkbReader, reinterpret_cast<const unsigned char*>(wkb.data()), wkb.size());
+        GEOSGeometry* expected = GEOSWKTReader_read_r(ctx, wktReader, c.wkt);
+        ASSERT_TRUE(given && expected) << c.what;
+        EXPECT_EQ(GEOSGeom_getCoordinateDimension_r(ctx, given), 2) << c.what;
+        EXPECT_EQ(GEOSEqualsExact_r(ctx, given, expected, 0), 1) << c.what;
+        GEOSGeom_destroy_r(ctx, given);
+        GEOSGeom_destroy_r(ctx, expected);
     }
+    GEOSWKTReader_destroy_r(ctx, wktReader);
+    GEOSWKBReader_destroy_r(ctx, wkbReader);
+    GEOS_finish_r(ctx);
 }
 
 } // namespace
