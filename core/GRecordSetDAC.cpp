@@ -32,6 +32,7 @@ bool IsDatabaseKeptView(const std::string& kind) {
 // whole when a step fails; inside the client's transaction only this undoes the statements
 // the failed step had already sent, which the client would otherwise commit with its own
 // work (a main row without its object, live rows removed without their object closed).
+// The dataset's post joins it rather than opening a savepoint of its own.
 class StepSavepoint {
 public:
     explicit StepSavepoint(dac::Connection& Connection) : connection_(&Connection) {
@@ -40,8 +41,7 @@ public:
     ~StepSavepoint() {
         if (!connection_) return;
         try {
-            connection_->RollbackToSavepoint(kName);
-            connection_->ReleaseSavepoint(kName);
+            connection_->RollbackToSavepoint(kName); // which also ends it
         } catch (...) {
             // The step's own failure is what the caller hears; a broken connection fails
             // the transaction anyway.
@@ -324,14 +324,15 @@ void TGRecordSetDAC::AddNew() {
     EditStep(
         [&] {
             Db().InternalBeginTrans();
-            StepSavepoint step(Q().GetConnection());
             if (FOrvadaEdit) {
+                // The edit object writes the new row's main entry already.
+                StepSavepoint step(Q().GetConnection());
                 FOrvadaEdit->SetSourceQuery(FQuery.get());
                 FOrvadaEdit->Append();
+                step.Release();
             } else {
-                Q().Append();
+                Q().Append(); // writes nothing yet
             }
-            step.Release();
         },
         [] {});
     FLastEditError.clear();
@@ -364,6 +365,8 @@ void TGRecordSetDAC::Update() {
     EditStep(
         [&] {
             db.InternalBeginTrans();
+            const TEditStep kind = state == dac::DataSetState::Insert ? TEditStep::Insert : TEditStep::Update;
+            BeforeStep(kind);
             StepSavepoint step(Q().GetConnection());
             TGFieldQZ* geom = GeomField();
             if (state == dac::DataSetState::Insert) {
@@ -398,7 +401,9 @@ void TGRecordSetDAC::Update() {
                 RefreshAfterPost();
                 if (!FIsEditViewDB) LogModification(cModLogUpdate);
             }
+            StepWritten(kind);
             step.Release();
+            StepKept(kind);
             if (state == dac::DataSetState::Insert) FInsertFromRecNo = -1;
             FDidEdits = true;
             db.SetPropUncommited(true);
@@ -424,6 +429,7 @@ void TGRecordSetDAC::Delete() {
     EditStep(
         [&] {
             db.InternalBeginTrans();
+            BeforeStep(TEditStep::Delete);
             StepSavepoint step(Q().GetConnection());
             if (FOrvadaEdit) {
                 FOrvadaEdit->SetSourceQuery(FQuery.get());
@@ -434,7 +440,9 @@ void TGRecordSetDAC::Delete() {
                 Q().Delete();
                 RefreshAfterPost();
             }
+            StepWritten(TEditStep::Delete);
             step.Release();
+            StepKept(TEditStep::Delete);
             FDidEdits = true;
             db.SetPropUncommited(true);
             FLastEditError.clear();

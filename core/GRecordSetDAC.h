@@ -86,6 +86,16 @@ public:
     TBookmarkCacheDAC* BookmarkCache() const { return FBkmCache.get(); }
 
 protected:
+    enum class TEditStep { Insert, Update, Delete };
+    // A back end's own part of an edit step, in three places. Before: in the transaction the
+    // step writes in, before its savepoint. Written: inside the savepoint, once the store
+    // wrote (the row written is current; after a delete, the row now current); a failure
+    // undoes the step. Kept: after the savepoint was released, the write belongs to the
+    // transaction; it must not fail.
+    virtual void BeforeStep(TEditStep) {}
+    virtual void StepWritten(TEditStep) {}
+    virtual void StepKept(TEditStep) noexcept {}
+
     // The state edits go by: the edit object's when there is one, else the query's.
     dac::DataSetState State() const;
     // Read-only database, then CheckTransactionEdit.

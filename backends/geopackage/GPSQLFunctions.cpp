@@ -61,11 +61,13 @@ uint32_t Word(std::string_view Bytes, std::size_t At, bool LittleEndian) {
 
 enum class Kind { Refused, Empty, Geometry };
 
+} // namespace
+
 // The last value read by the checked decoder, with what the functions answer about it. The
 // four extent functions of one trigger ask about the same value: it is read once.
-class StoredValue {
+class GPStoredValue {
 public:
-    StoredValue() {
+    GPStoredValue() {
         FLoader.Attach(FStores);
         // Only the vertices are looked at: rings keep the orientation they came with.
         FLoader.SetCheckDrehung(false);
@@ -124,17 +126,28 @@ private:
     std::string_view FTypeName;
 };
 
+TGPValueReader::TGPValueReader() : FValue(std::make_unique<GPStoredValue>()) {}
+TGPValueReader::~TGPValueReader() = default;
+
+std::optional<GPBox> TGPValueReader::Extent(std::string_view Bytes) {
+    FValue->Read(Bytes);
+    if (FValue->What() != Kind::Geometry) return std::nullopt;
+    return FValue->Geometry().Box();
+}
+
+namespace {
+
 // The connection's value reader, shared by its functions; each registration holds one
 // reference, which SQLite drops when the function goes.
-using Shared = std::shared_ptr<StoredValue>;
+using Shared = std::shared_ptr<GPStoredValue>;
 
-StoredValue& Value(sqlite3_context* Context) {
+GPStoredValue& Value(sqlite3_context* Context) {
     return **static_cast<Shared*>(sqlite3_user_data(Context));
 }
 
 // The value of Arg read, or nullptr for SQL NULL. A value that is no blob is refused.
-StoredValue* Read(sqlite3_context* Context, sqlite3_value* Arg) {
-    StoredValue& v = Value(Context);
+GPStoredValue* Read(sqlite3_context* Context, sqlite3_value* Arg) {
+    GPStoredValue& v = Value(Context);
     switch (sqlite3_value_type(Arg)) {
     case SQLITE_NULL: return nullptr;
     case SQLITE_BLOB: {
@@ -172,14 +185,14 @@ void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
                 if (const std::optional<bool> decided = TGPWindowGeometry::MeetsByBox(op, *box, window))
                     return sqlite3_result_int(Context, *decided);
         }
-        const StoredValue* v = Read(Context, Argv[0]);
+        const GPStoredValue* v = Read(Context, Argv[0]);
         sqlite3_result_int(Context, v && v->What() == Kind::Geometry && v->Geometry().Meets(op, window));
     });
 }
 
 void Checked(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        const StoredValue* v = Read(Context, Argv[0]);
+        const GPStoredValue* v = Read(Context, Argv[0]);
         if (v && v->What() == Kind::Geometry)
             sqlite3_result_value(Context, Argv[0]);
         else
@@ -189,7 +202,7 @@ void Checked(sqlite3_context* Context, int, sqlite3_value** Argv) {
 
 void IsEmpty(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        const StoredValue* v = Read(Context, Argv[0]);
+        const GPStoredValue* v = Read(Context, Argv[0]);
         if (!v)
             sqlite3_result_null(Context);
         else
@@ -199,7 +212,7 @@ void IsEmpty(sqlite3_context* Context, int, sqlite3_value** Argv) {
 
 template <double GPBox::*Side> void Extent(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        const StoredValue* v = Read(Context, Argv[0]);
+        const GPStoredValue* v = Read(Context, Argv[0]);
         if (v && v->What() == Kind::Geometry)
             sqlite3_result_double(Context, (*v->Geometry().Box()).*Side);
         else
@@ -209,7 +222,7 @@ template <double GPBox::*Side> void Extent(sqlite3_context* Context, int, sqlite
 
 void GeometryType(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        const StoredValue* v = Read(Context, Argv[0]);
+        const GPStoredValue* v = Read(Context, Argv[0]);
         if (v && v->What() != Kind::Refused && !v->TypeName().empty())
             sqlite3_result_text(Context, v->TypeName().data(), static_cast<int>(v->TypeName().size()),
                                 SQLITE_STATIC);
@@ -220,7 +233,7 @@ void GeometryType(sqlite3_context* Context, int, sqlite3_value** Argv) {
 
 void Srid(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        const StoredValue* v = Read(Context, Argv[0]);
+        const GPStoredValue* v = Read(Context, Argv[0]);
         if (v && v->What() != Kind::Refused)
             sqlite3_result_int(Context, v->SrsId());
         else
@@ -322,7 +335,7 @@ int Authorize(void* Refused, int Action, const char*, const char* Name, const ch
 } // namespace
 
 void RegisterGPSQLFunctions(sqlite3* Db) {
-    const auto value = std::make_shared<StoredValue>();
+    const auto value = std::make_shared<GPStoredValue>();
     for (const OurFunction& f : kFunctions) {
         auto* reference = new Shared(value);
         // SQLite calls the destructor also when registration fails.

@@ -17,9 +17,32 @@
 //      the envelope its header claims.
 // The first two serve our own statements and are refused in a file's triggers and views;
 // the trigger functions stay callable from triggers.
+#include "backends/geopackage/GPWindow.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
 struct sqlite3;
 
 namespace qz {
+
+class GPStoredValue;
+
+// The checked decoder as the trigger functions use it, for writers that compute in C++ what
+// a trigger would: the extent of a stored value's coordinates (what ST_MinX .. ST_MaxY give),
+// none for an empty value or one the decoder refuses.
+class TGPValueReader {
+public:
+    TGPValueReader();
+    ~TGPValueReader();
+    TGPValueReader(const TGPValueReader&) = delete;
+    TGPValueReader& operator=(const TGPValueReader&) = delete;
+    std::optional<GPBox> Extent(std::string_view Bytes);
+
+private:
+    std::unique_ptr<GPStoredValue> FValue;
+};
 
 inline constexpr const char* cGPWindowFunction = "qz_gpkg_window";
 inline constexpr const char* cGPCheckedFunction = "qz_gpkg_checked";

@@ -1,6 +1,9 @@
 #include "backends/geopackage/GPSchemaTemplates.h"
 
+#include "platform/dac/SqlLexer.h"
 #include "platform/rtl/Exception.h"
+
+#include <vector>
 
 namespace qz {
 
@@ -41,6 +44,9 @@ const char* const DeleteFeatureCount =
 const char* const InsertFeatureCount =
     "CREATE TRIGGER trigger_insert_feature_count_<t> AFTER INSERT ON <t> BEGIN UPDATE gpkg_ogr_contents "
     "SET feature_count = feature_count + 1 WHERE table_name = '<t>'; END";
+const char* const InsertFeatureCountLower =
+    "CREATE TRIGGER trigger_insert_feature_count_<t> AFTER INSERT ON <t> BEGIN UPDATE gpkg_ogr_contents "
+    "SET feature_count = feature_count + 1 WHERE lower(table_name) = lower('<t>'); END";
 const char* const DropFeatureCountTriggers[2] = {"DROP TRIGGER IF EXISTS trigger_insert_feature_count_<t>",
                                                  "DROP TRIGGER IF EXISTS trigger_delete_feature_count_<t>"};
 
@@ -146,6 +152,41 @@ std::string ExpandTemplate(std::string_view Template, const std::string& TableNa
         ++pos;
     }
     return out;
+}
+
+namespace {
+
+// The tokens that carry meaning: no blanks, no comments, no ";" at the end.
+std::vector<std::size_t> Meaningful(const dac::SqlTokens& Tokens) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < Tokens.Count(); ++i)
+        if (!Tokens.IsSpace(i)) at.push_back(i);
+    while (!at.empty() && Tokens.IsOperator(at.back(), ";")) at.pop_back();
+    return at;
+}
+
+bool IsNameToken(dac::SqlTokenKind Kind) {
+    return Kind == dac::SqlTokenKind::Word || Kind == dac::SqlTokenKind::QuotedName;
+}
+
+} // namespace
+
+bool SameStatement(std::string_view A, std::string_view B) {
+    const dac::SqlTokens a(A), b(B);
+    if (a.FirstUnterminated() || b.FirstUnterminated()) return false;
+    const std::vector<std::size_t> x = Meaningful(a), y = Meaningful(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const dac::SqlToken& s = a[x[k]];
+        const dac::SqlToken& t = b[y[k]];
+        if (IsNameToken(s.kind) && IsNameToken(t.kind)) {
+            if (!dac::SameSqlWord(dac::UnquoteName(a.Text(x[k])), dac::UnquoteName(b.Text(y[k]))))
+                return false;
+        } else if (s.kind != t.kind || a.Text(x[k]) != b.Text(y[k])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace qz

@@ -23,6 +23,8 @@ extern const char* const Update4Trigger;
 extern const char* const DeleteTrigger;
 extern const char* const DeleteFeatureCount;
 extern const char* const InsertFeatureCount;
+// The insert counter as GDAL writes it: the name compared in lower case.
+extern const char* const InsertFeatureCountLower;
 // The R-tree's triggers in the order they are made.
 std::vector<const char*> RTreeTriggers();
 // Every R-tree trigger a GeoPackage may carry, the newer generations included, each
@@ -43,5 +45,10 @@ std::string GPQuoteLiteral(std::string_view Text);
 // The template with its placeholders replaced as described above.
 std::string ExpandTemplate(std::string_view Template, const std::string& TableName,
                            const std::string& KeyField, const std::string& ColumnName);
+
+// Whether two statements say the same: the same tokens, blanks, comments and a final ";"
+// aside; keywords and names compared without regard to quotes and ASCII case, literals
+// and numbers exactly.
+bool SameStatement(std::string_view A, std::string_view B);
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GPTransactionEdits.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "core/BlobMBR.h"
 #include "core/BookmarkCacheDAC.h"
@@ -285,6 +286,7 @@ void TGRecordSetGP::AddSideColumns() {
 void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
     dac::Query& q = *FQuery;
     q.SQL().SetText(FSQL);
+    SettleEditsFor(FSQL);
     const bool wasReadOnly = q.ReadOnly();
     if (!FSourceTable.empty()) q.SetUpdatingTable(GPQuoteIdent(FSourceTable));
     if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
@@ -387,6 +389,60 @@ void TGRecordSetGP::KeepReadOnly(const std::string& Reason) {
     if (Reason.empty()) return;
     FUpdateable = false;
     FQuery->SetReadOnly(true);
+}
+
+namespace {
+
+dac::WriteKind WriteKindOf(int Step) {
+    return Step == 0 ? dac::WriteKind::Insert : Step == 1 ? dac::WriteKind::Update : dac::WriteKind::Delete;
+}
+
+} // namespace
+
+void TGRecordSetGP::SettleEditsFor(const std::string& SQL) {
+    TGeoPackage& gp = GP(Db());
+    if (gp.TransactionEdits().Empty()) return;
+    // A statement that writes may insert into a table whose insert triggers an open series of
+    // inserts suspended; one that reads may read an R-tree whose entries are still kept aside.
+    if (!gp.Connection().IsReadOnlyStatement(SQL))
+        gp.SettleEdits();
+    else
+        gp.TransactionEdits().WriteIndexes();
+}
+
+void TGRecordSetGP::Reopen() {
+    if (FQuery && !FQuery->Active()) SettleEditsFor(FQuery->SQL().Text());
+    TGRecordSetDAC::Reopen();
+}
+
+const TGPTransactionEdits::TTable& TGRecordSetGP::EditTable() {
+    if (!FEditTable)
+        FEditTable = TGPTransactionEdits::TTable{FSourceTable, FKeyFieldName,
+                                                 GP(Db()).GeometryColumnsOf(FSourceTable)};
+    return *FEditTable;
+}
+
+void TGRecordSetGP::BeforeStep(TEditStep Step) {
+    if (FSourceTable.empty() || !FQuery) return;
+    TGeoPackage& gp = GP(Db());
+    gp.TransactionEdits().BeforeWrite(
+        EditTable(), WriteKindOf(static_cast<int>(Step)), gp.InClientTransaction(),
+        {gp.ModLogT(), gp.ModTablesT()},
+        [&](const std::string& Column) { return ColumnIndex(*FQuery, Column) >= 0; });
+}
+
+void TGRecordSetGP::StepWritten(TEditStep Step) {
+    if (FSourceTable.empty() || !FQuery) return;
+    dac::Query& q = *FQuery;
+    GP(Db()).TransactionEdits().Written(EditTable(), WriteKindOf(static_cast<int>(Step)),
+                                        [&](const std::string& Column) -> const dac::Field* {
+                                            const int32_t i = q.IsEmpty() ? -1 : ColumnIndex(q, Column);
+                                            return i < 0 ? nullptr : &q.Fields(static_cast<std::size_t>(i));
+                                        });
+}
+
+void TGRecordSetGP::StepKept(TEditStep) noexcept {
+    if (auto* gp = dynamic_cast<TGeoPackage*>(FDatabase.Find())) gp->TransactionEdits().Kept();
 }
 
 } // namespace qz

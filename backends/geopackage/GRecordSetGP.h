@@ -5,9 +5,11 @@
 // integer key instead of a bookmark cache, re-reads the row it wrote by its key and
 // never demands a client transaction. A view, and a table whose rows have no integer key of
 // their own (named by their row id instead), are read only. Moving and editing are the base's.
+#include "backends/geopackage/GPTransactionEdits.h"
 #include "core/GRecordSetDAC.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qz {
@@ -37,6 +39,7 @@ public:
     void RefreshAfterPost() override;
     void SetLastModRecNo() override;
     void CheckTransactionEdit() override;
+    void Reopen() override;
 
     // The SQL condition keeping the rows of Table whose geometry Column relates to the
     // rectangle (in the column's coordinates) as Operator says (1 within, 3 intersects, any
@@ -54,6 +57,11 @@ public:
     static std::string SpatialRelation(const std::string& Operator, const std::string& Column,
                                        const std::string& CriteriaColumn);
 
+protected:
+    void BeforeStep(TEditStep Step) override;
+    void StepWritten(TEditStep Step) override;
+    void StepKept(TEditStep Step) noexcept override;
+
 private:
     void AddSideColumns();
     // The current row as the table holds it now, by its key.
@@ -62,12 +70,17 @@ private:
     bool HasRTree(const std::string& Table, const std::string& Column);
     // The key as a bookmark; refused when it does not fit.
     ole::Variant KeyBookmark(int64_t Key);
+    const TGPTransactionEdits::TTable& EditTable();
+    // Before SQL runs: what a transaction's series of inserts keeps aside is written or settled.
+    void SettleEditsFor(const std::string& SQL);
     // A class whose rows cannot be written (Reason not empty) is read only, edits refused
     // with the reason.
     void KeepReadOnly(const std::string& Reason);
 
     int64_t FLastModKey = 0;
     std::string FReadOnlyReason;
+    // The table as the edits of a transaction report it; taken at the first edit.
+    std::optional<TGPTransactionEdits::TTable> FEditTable;
 };
 
 } // namespace qz

@@ -5,6 +5,7 @@
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTimestamps.h"
+#include "backends/geopackage/GPTransactionEdits.h"
 #include "backends/geopackage/GRecordSetGP.h"
 #include "core/GDOFieldTypes.h"
 #include "core/GErrorsQZ.h"
@@ -73,7 +74,7 @@ bool VariantGiven(const VARIANT& v) {
 // carries what GeoMedia reads of a geometry column's schema.
 } // namespace
 
-TGeoPackage::TGeoPackage() {
+TGeoPackage::TGeoPackage() : FEdits(std::make_unique<TGPTransactionEdits>(FConnection)) {
     ReadServerSettings();
     ReadOrvadaSettings();
     // The connection logs its statements when the Debug setting asks for it.
@@ -90,6 +91,8 @@ TGeoPackage::TGeoPackage() {
 }
 
 TGeoPackage::~TGeoPackage() {
+    // SQLite rolls back an open transaction, the suspended triggers with it.
+    FEdits.reset();
     FConnection.Disconnect();
 }
 
@@ -100,6 +103,16 @@ void TGeoPackage::ConnectAndLoad() {
     FConnection.LoadSpatiaLite();
     RegisterGPSQLFunctions(FConnection.Handle());
     GuardFileSchema(FConnection.Handle());
+    FConnection.ExecSQL("PRAGMA temp_store = MEMORY");
+    FEdits->Attach();
+}
+
+void TGeoPackage::Locking(const std::function<void()>& Body) {
+    try {
+        Body();
+    } catch (const dac::EStoreLocked& e) {
+        throw Exception(cGPDateiGesperrt + FName + " (" + e.what() + ")");
+    }
 }
 
 void TGeoPackage::ReopenConnection() {
@@ -130,9 +143,11 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         for (const char* required : {"gpkg_contents", "gpkg_spatial_ref_sys"})
             if (!TableExists(required))
                 throw Exception(cKeineGeoPackageDatei + std::string(required) + " fehlt");
-        // Everything the open writes (the log tables) is undone when a later step fails.
-        if (!FReadOnly) {
-            FConnection.StartTransaction();
+        // Everything the open writes (the log tables) is undone when a later step fails. Only
+        // a file that lacks them is written to: the open of a file another program edits
+        // reads, and waits for no writer.
+        if (!FReadOnly && (!TableExists(FModTablesT) || !TableExists(FModLogT))) {
+            Locking([&] { FConnection.StartTransaction(); });
             inOpen = true;
             CreateModLogTables();
         }
@@ -142,7 +157,7 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FSchemaUpdatable = !FReadOnly && FHasGeometry_Column;
         FUpdateable = !FReadOnly;
         InitAfterConnect();
-        if (inOpen) FConnection.Commit();
+        if (inOpen) Locking([&] { FConnection.Commit(); });
     } catch (const std::exception& e) {
         const std::string message = e.what();
         try {
@@ -402,6 +417,21 @@ std::string TGeoPackage::GetPrimGeomFieldName(const std::string& TableName) {
         last = column;
     }
     return last;
+}
+
+std::vector<std::string> TGeoPackage::GeometryColumnsOf(const std::string& TableName) {
+    std::vector<std::string> columns;
+    if (!FPropCaches) return columns;
+    const std::string table = rtl::AnsiUpperCase(TableName);
+    for (int32_t i = 1; i <= static_cast<int32_t>(FPropCaches->GeomPropCount()); ++i) {
+        const TGeomProp& r = FPropCaches->GeomPropAt(i);
+        const std::size_t separator = r.ID.find(cKeyTrenner);
+        if (separator == std::string::npos || rtl::AnsiUpperCase(r.ID.substr(0, separator)) != table)
+            continue;
+        const std::string column = r.ID.substr(separator + 1);
+        if (!FDroppedGeom.count(GeomKey(TableName, column))) columns.push_back(column);
+    }
+    return columns;
 }
 
 // ---- Table definitions.
@@ -734,7 +764,9 @@ int32_t TGeoPackage::GetTableRecordCount(const std::string& TableName) {
             const dac::DbValue value = kept.Fields(0).AsDbValue();
             if (value.type() == dac::DbValue::Type::Int && value.IntValue() >= 0 &&
                 value.IntValue() <= INT32_MAX)
-                return static_cast<int32_t>(value.IntValue());
+                // The rows a series of inserts added are counted into the file before it commits.
+                return static_cast<int32_t>(
+                    std::min<int64_t>(value.IntValue() + FEdits->PendingInserts(TableName), INT32_MAX));
         }
     }
     dac::Query counted(FConnection);
@@ -787,16 +819,20 @@ std::unique_ptr<dac::Query> TGeoPackage::CreateQuery(bool) {
     options.strictUpdate = false;
     options.refreshAfterInsert = true;
     options.refreshAfterUpdate = true;
+    // A row whose values the store keeps as written is not read again.
+    query->SetReadBackOnlyWhenChanged(true);
     query->SetReadOnly(false);
     return query;
 }
 
 std::unique_ptr<dac::SqlCommand> TGeoPackage::CreateSQL() {
+    SettleEdits();
     return std::make_unique<dac::SqlCommand>(FConnection);
 }
 
 void TGeoPackage::ExecSQL(const std::string& SQL) {
-    FConnection.ExecSQL(SQL);
+    SettleEdits();
+    Locking([&] { FConnection.ExecSQL(SQL); });
 }
 
 // ---- Modification log.
@@ -825,9 +861,8 @@ int32_t TGeoPackage::InsertModifiedTable(const std::string& TableName) {
     params.CreateParam("k").SetAsString(key);
     FConnection.ExecSQL("INSERT INTO " + GPQuoteIdent(FModTablesT) + "(TableName,KeyField1) Values(:t, :k)",
                         params);
-    const int32_t id = static_cast<int32_t>(FConnection.LastInsertId());
-    ReopenConnection();
-    return id;
+    // The connection serves on as it is: SQLite sees its own writes without a reconnect.
+    return static_cast<int32_t>(FConnection.LastInsertId());
 }
 
 void TGeoPackage::InsertModificationLogOV(const std::string&, const std::string&, const std::string&,
@@ -835,6 +870,7 @@ void TGeoPackage::InsertModificationLogOV(const std::string&, const std::string&
 
 void TGeoPackage::InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) {
     if (FDisableModLog || !FModLogReady) return;
+    // One statement, prepared once by the connection and kept; only the values change.
     dac::ParamList params;
     params.CreateParam("typ").SetAsInteger(Typ);
     params.CreateParam("id").SetAsInteger(TableID);
@@ -855,21 +891,44 @@ std::string TGeoPackage::DateToSQLStr(rtl::TDateTime Date) {
 
 // ---- Transactions.
 
+bool TGeoPackage::InClientTransaction() const {
+    return FInTrans && !FInternalTrans && FConnection.InTransaction() && !FConnection.InSavepoint();
+}
+
+void TGeoPackage::SettleEdits() {
+    if (FEdits->Empty()) return;
+    if (!FConnection.InTransaction()) {
+        FEdits->Forget(); // SQLite ended the transaction, and undid what it held
+        return;
+    }
+    FEdits->Settle(false);
+}
+
 void TGeoPackage::BeginTrans() {
     // Also while logging is off: a client's Rollback must undo its edits.
+    if (!FConnection.InTransaction()) {
+        FEdits->Forget();
+        // The transaction writes: it waits here, up to the busy timeout, for another writer
+        // to finish, rather than failing at its first write. A wait in vain opens nothing.
+        Locking([&] { FConnection.StartTransaction(); });
+    }
     TGDatabaseQZ::BeginTrans();
-    if (!FConnection.InTransaction()) FConnection.StartTransaction();
 }
 
 void TGeoPackage::CommitTrans() {
     if (!FInTrans) return;
-    if (FConnection.InTransaction()) FConnection.Commit();
-    ReopenConnection();
+    if (FConnection.InTransaction()) {
+        // The file's triggers, counts and catalogue are whole in what commits.
+        FEdits->Settle(true);
+        Locking([&] { FConnection.Commit(); });
+    }
+    FEdits->Forget();
     TGDatabaseQZ::CommitTrans();
 }
 
 void TGeoPackage::Rollback() {
     if (FInTrans && FConnection.InTransaction()) FConnection.Rollback();
+    FEdits->Forget();
     TGDatabaseQZ::Rollback();
 }
 

@@ -26,9 +26,13 @@ class Field;
 
 class TArrayWithString;
 class TGFieldsQZ;
+class TGPTransactionEdits;
 class TRecordSetOwner;
 
 inline constexpr const char* cLaufendeTransaktion = "laufende Transaktion!";
+// Another program holds the file for writing longer than the connection waits for it.
+inline constexpr const char* cGPDateiGesperrt =
+    "Die GeoPackage-Datei wird gerade von einem anderen Programm bearbeitet (gesperrt): ";
 // Edits refused for a class whose rows have no integer key of their own; the name follows.
 inline constexpr const char* cGPSichtNurLesen = "Eine Sicht kann nur gelesen werden: ";
 inline constexpr const char* cGPOhneGanzzahlSchluessel =
@@ -87,11 +91,21 @@ public:
     // is no longer one.
     int32_t GetGeomPropIndex(const std::string& TableName, const std::string& FieldName) override;
     std::string GetPrimGeomFieldName(const std::string& TableName) override;
+    // The table's geometry columns as the property cache knows them.
+    std::vector<std::string> GeometryColumnsOf(const std::string& TableName);
     bool GetGeomProp(const std::string& TableName, const std::string& FieldName,
                      TGeomProp& GeomProp) override;
 
     // ---- The GeoPackage's own operations.
     dac::SQLiteConnection& Connection() { return FConnection; }
+    // What the open transaction's recordset edits change beside their rows (GPTransactionEdits.h).
+    TGPTransactionEdits& TransactionEdits() { return *FEdits; }
+    // A client transaction holds the edits, with no savepoint open: a series of inserts may
+    // suspend a table's insert triggers in it.
+    bool InClientTransaction() const;
+    // The suspended triggers made again and the kept counts written, before a statement
+    // other than the recordsets' own writes runs.
+    void SettleEdits();
     // Disconnects, connects and loads SpatiaLite again; never inside a transaction, whose
     // work a reconnect would throw away.
     void ReopenConnection();
@@ -199,7 +213,11 @@ private:
     void InSavepoint(const std::function<void()>& Body);
     void Defer(std::function<void()> Change);
 
+    // Runs a statement that may wait for another program's lock; a wait in vain says so.
+    void Locking(const std::function<void()>& Body);
+
     dac::SQLiteConnection FConnection;
+    std::unique_ptr<TGPTransactionEdits> FEdits;
     std::vector<TColumnInfo> FSchemaInfo; // "pragma table_info" of FLastSchemaQueryT
     std::string FLastSchemaQueryT;
     double FDefaultTolerance = 0.01;

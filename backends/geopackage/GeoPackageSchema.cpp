@@ -92,15 +92,19 @@ TGFieldQZ* PrimaryIntegerKey(TGTableDefQZ& TableDef) {
 
 void TGeoPackage::InSavepoint(const std::function<void()>& Body) {
     const std::string name = "qz_schema_" + std::to_string(FSavepointDepth);
+    // A schema change sees the table's triggers and count as the file keeps them; settled
+    // outside the savepoint, so that undoing the change does not undo that.
+    if (FSavepointDepth == 0) SettleEdits();
     // Outside a transaction the change is one: a failure then writes nothing to the file.
     const bool own = FSavepointDepth == 0 && !FConnection.InTransaction();
     if (own)
-        FConnection.StartTransaction();
+        Locking([&] { FConnection.StartTransaction(); });
     else
         FConnection.Savepoint(name);
     ++FSavepointDepth;
     try {
         Body();
+        if (own) Locking([&] { FConnection.Commit(); });
     } catch (...) {
         --FSavepointDepth;
         try {
@@ -116,10 +120,7 @@ void TGeoPackage::InSavepoint(const std::function<void()>& Body) {
         throw;
     }
     --FSavepointDepth;
-    if (own)
-        FConnection.Commit();
-    else
-        FConnection.ReleaseSavepoint(name);
+    if (!own) FConnection.ReleaseSavepoint(name);
     FLastSchemaQueryT.clear();
     if (FSavepointDepth > 0) return;
     std::vector<std::function<void()>> changes;

@@ -265,6 +265,57 @@ void BM_Insert_GDAL(benchmark::State& state) {
     }
 }
 
+// ---- (d) single-row updates, each in the writer's own transaction ----
+
+constexpr int kUpdates = 10000;
+
+void BM_Update_GDO(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshCopy(Polygons(), "update_gdo.gpkg");
+        state.ResumeTiming();
+        ComPtr<qz::TGeoPackage> db = OpenGDO(path, false);
+        {
+            auto opened = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+            qz::TGRecordSetGP& rs = AsGP(opened);
+            const qz::TGFieldsQZ& fields = *rs.Fields();
+            qz::TGFieldQZ& name = *fields.At(static_cast<std::size_t>(fields.IndexOfName("name")));
+            int k = 0;
+            for (rs.MoveFirst(); k < kUpdates && !rs.Get_EOF(); rs.MoveNext(), ++k) {
+                rs.Edit();
+                name.SetValue(Variant::FromString("edited " + std::to_string(k)));
+                rs.Update();
+            }
+            if (k != kUpdates) state.SkipWithError("too few rows");
+        }
+        db->Close();
+    }
+}
+
+void BM_Update_GDAL(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshCopy(Polygons(), "update_gdal.gpkg");
+        state.ResumeTiming();
+        GDALDatasetH ds =
+            GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr);
+        OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
+        const int name = OGR_FD_GetFieldIndex(OGR_L_GetLayerDefn(layer), "name");
+        for (int k = 0; k < kUpdates; ++k) {
+            OGRFeatureH f = OGR_L_GetNextFeature(layer);
+            if (!f) {
+                state.SkipWithError("too few rows");
+                break;
+            }
+            OGR_F_SetFieldString(f, name, ("edited " + std::to_string(k)).c_str());
+            // Each SetFeature outside a transaction is one of its own, as each Update above.
+            if (OGR_L_SetFeature(layer, f) != OGRERR_NONE) state.SkipWithError("SetFeature failed");
+            OGR_F_Destroy(f);
+        }
+        GDALClose(ds);
+    }
+}
+
 // ---- (c) a bounding-box filter ----
 
 Variant BoxBlob() {
@@ -302,7 +353,7 @@ void Once(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(1)
-        ->Repetitions(3)
+        ->Repetitions(5)
         ->ReportAggregatesOnly(true);
 }
 void Often(benchmark::internal::Benchmark* b) {
@@ -322,6 +373,8 @@ BENCHMARK(BM_Read_GDO)->Apply(ReadSizes);
 BENCHMARK(BM_Read_GDAL)->Apply(ReadSizes);
 BENCHMARK(BM_Insert_GDO)->Apply(Once);
 BENCHMARK(BM_Insert_GDAL)->Apply(Once);
+BENCHMARK(BM_Update_GDO)->Apply(Once);
+BENCHMARK(BM_Update_GDAL)->Apply(Once);
 BENCHMARK(BM_BBox_GDO)->Apply(Often);
 BENCHMARK(BM_BBox_GDAL)->Apply(Often);
 
@@ -340,8 +393,7 @@ public:
         MedianTimes::Finalize();
         // On a shared machine the wall time carries other processes' load; the CPU time of
         // this process (the file reads and writes included) is given beside it.
-        std::printf(
-            "\nData server over GDAL (medians of five runs, three of the insert), wall and CPU time:\n");
+        std::printf("\nData server over GDAL (medians of five runs), wall and CPU time:\n");
         struct Pair {
             std::string what, ours, gdal;
             double goal;
@@ -353,11 +405,16 @@ public:
                              "BM_Read_GDAL/" + std::to_string(features), 1.0});
         pairs.push_back({"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5});
         pairs.push_back({"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.2});
+        pairs.push_back({"(d) 10,000 single-row updates", "BM_Update_GDO", "BM_Update_GDAL", 0});
         for (const auto& p : pairs) {
             const double ours = wall_[p.ours], gdal = wall_[p.gdal];
             if (ours <= 0 || gdal <= 0) continue;
-            std::printf("%-40s wall %6.2fx  cpu %6.2fx  (goal %.1fx)\n", p.what.c_str(), ours / gdal,
-                        cpu_[p.ours] / cpu_[p.gdal], p.goal);
+            std::printf("%-40s wall %6.2fx  cpu %6.2fx", p.what.c_str(), ours / gdal,
+                        cpu_[p.ours] / cpu_[p.gdal]);
+            if (p.goal > 0)
+                std::printf("  (goal %.1fx)\n", p.goal);
+            else
+                std::printf("  (ours %.0f ms)\n", ours);
         }
         std::printf(
             "\nPeak memory of opening the file and reading every record, each in a process of its own:\n");

@@ -47,6 +47,14 @@ DbValue Connection::ColumnDefault(std::string_view, std::string_view) {
     return DbValue();
 }
 
+WriteEffects Connection::DescribeWrite(std::string_view, WriteKind) {
+    return WriteEffects();
+}
+
+bool Connection::KeepsWrittenRow(std::string_view, WriteKind, const std::vector<WrittenValue>&) {
+    return false;
+}
+
 bool Connection::IsRowIdColumn(std::string_view, std::string_view, std::string_view) {
     return false;
 }

@@ -5,12 +5,14 @@
 // only see this interface.
 #include "platform/dac/FieldKind.h"
 #include "platform/dac/Param.h"
+#include "platform/rtl/Exception.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +64,37 @@ public:
     virtual void WhenAskedToLetGo(std::function<void()> letGo) { (void)letGo; }
 };
 
+// A statement waited as long as the connection waits for another connection's lock on the
+// store (its busy timeout) and gave up: another program holds the store for writing.
+class EStoreLocked : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class WriteKind { Insert, Update, Delete };
+
+// What the store does beside a generated INSERT, UPDATE or DELETE of one row of a table, as far
+// as the table's definition and its triggers show.
+struct WriteEffects {
+    // False: the provider cannot tell; a caller then assumes anything.
+    bool known = false;
+    // The row written may end up other than written: a trigger may change, replace, drop or
+    // skip it, a conflict clause may replace its values, the table is a view or has no rowid.
+    bool rowMayChange = true;
+    // The other tables the write's triggers write, directly or through their own triggers.
+    std::vector<std::string> tablesWritten;
+    // A trigger fires for the write or for one of its triggers' writes.
+    bool triggered = false;
+};
+
+// One column of a row a generated INSERT or UPDATE writes: the value bound for it, or, for a
+// column the INSERT leaves out, the value the caller holds for it.
+struct WrittenValue {
+    std::string_view column;
+    const DbValue* value = nullptr;
+    bool leftOut = false;
+};
+
 struct LoggedStatement {
     std::string sql;
     std::vector<std::pair<std::string, std::string>> params; // name and value as text ("NULL" for null)
@@ -95,9 +128,23 @@ public:
     virtual int64_t LastInsertId() const = 0; // the identity of the last inserted row
 
     // Nested atomic units inside or outside a transaction (used to make one Post all-or-nothing).
+    // RollbackToSavepoint undoes the unit's work and ends it.
     virtual void Savepoint(std::string_view name) = 0;
     virtual void ReleaseSavepoint(std::string_view name) = 0;
     virtual void RollbackToSavepoint(std::string_view name) = 0;
+    // A savepoint opened through this connection is open: whoever opened it undoes the work
+    // done inside it when that work fails, so a single write may join it.
+    virtual bool InSavepoint() const { return false; }
+
+    // What the store may do beside a write of `table` (a quoted, possibly qualified name). The
+    // base cannot tell.
+    virtual WriteEffects DescribeWrite(std::string_view table, WriteKind kind);
+    // Whether, after a generated INSERT or UPDATE of one row of `table` that wrote `values`,
+    // the store holds exactly those values: no trigger, computed default, conflict clause or
+    // conversion to a column's type changed them. A column an INSERT left out must hold the
+    // value given for it. False when the provider cannot tell.
+    virtual bool KeepsWrittenRow(std::string_view table, WriteKind kind,
+                                 const std::vector<WrittenValue>& values);
 
     // Stored procedures: their parameters as the server declares them, and a call that
     // fills the output parameters and may answer rows. The base has none.

@@ -1,5 +1,6 @@
 #include "platform/dac/Query.h"
 
+#include "platform/dac/DateText.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -284,6 +285,12 @@ UpdateSql Query::Generator() const {
 }
 
 template <class Fn> void Query::Atomically(Fn&& fn) {
+    // Inside a savepoint its caller holds, a failure is undone by that caller with the rest of
+    // its unit: a savepoint of the post's own would only cost the store a second journal.
+    if (conn_->InSavepoint()) {
+        fn();
+        return;
+    }
     conn_->Savepoint(kPostSavepoint);
     try {
         fn();
@@ -309,6 +316,8 @@ void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assi
     const UpdateSql gen = Generator();
     Atomically([&] {
         RunChange(gen.Insert(row, assigned), false);
+        const bool oneRow = rowsAffected_ == 1;
+        std::optional<std::size_t> numbered;
         if (Options().queryIdentity) {
             std::optional<std::size_t> identity;
             for (std::size_t i = 0; i < FieldCount() && !identity; ++i)
@@ -317,10 +326,18 @@ void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assi
                 auto keys = KeyFieldIndexes();
                 if (keys.size() == 1 && IsIntegerKind(Fields(keys[0]).DataType())) identity = keys[0];
             }
-            if (identity && row[*identity].IsNull()) row[*identity] = DbValue::Int(conn_->LastInsertId());
+            if (identity && row[*identity].IsNull()) {
+                row[*identity] = DbValue::Int(conn_->LastInsertId());
+                numbered = identity;
+            }
         }
-        if (Options().refreshAfterInsert) {
-            if (auto fresh = ReadRowAgain(row)) row = std::move(*fresh);
+        if (Options().refreshAfterInsert && !(readBackOnlyWhenChanged_ && oneRow &&
+                                              StoreHoldsRow(WriteKind::Insert, row, assigned, numbered))) {
+            if (auto fresh = ReadRowAgain(row)) {
+                // A trigger that skipped the row, or a conflict clause that ignored it.
+                if (fresh->empty()) throw Exception("Insert failed. The table holds no row written");
+                row = std::move(*fresh);
+            }
         }
     });
 }
@@ -332,10 +349,44 @@ void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>
     if (st.sql.empty()) return;
     Atomically([&] {
         RunChange(st, Options().strictUpdate);
-        if (Options().refreshAfterUpdate) {
-            if (auto fresh = ReadRowAgain(row)) row = std::move(*fresh);
+        if (Options().refreshAfterUpdate && !(readBackOnlyWhenChanged_ && rowsAffected_ == 1 &&
+                                              StoreHoldsRow(WriteKind::Update, row, changed, std::nullopt))) {
+            // A row gone meanwhile keeps what was written to it.
+            if (auto fresh = ReadRowAgain(row); fresh && !fresh->empty()) row = std::move(*fresh);
         }
     });
+}
+
+bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const std::vector<bool>& written,
+                          std::optional<std::size_t> identity) {
+    bool anyOrigin = false;
+    for (std::size_t i = 0; i < FieldCount(); ++i)
+        anyOrigin = anyOrigin || !Fields(i).Def().originTable.empty();
+    // The values as bound: a date as the text it is written in.
+    std::vector<DbValue> bound(FieldCount());
+    std::vector<WrittenValue> values;
+    values.reserve(FieldCount());
+    for (std::size_t i = 0; i < FieldCount(); ++i) {
+        const Field& f = Fields(i);
+        // A value from another table or an expression is known only from a read.
+        if (!FieldInUpdatingTable(f, anyOrigin)) return false;
+        if (identity && *identity == i) continue; // numbered by the store: what it holds
+        const bool wrote = written[i];
+        if (kind == WriteKind::Update && !wrote) continue; // unchanged
+        DbValue v = NormaliseForKind(row[i], f.DataType());
+        if (wrote && IsDateKind(f.DataType()) && v.type() == DbValue::Type::Float) {
+            // Read back, the text gives the date again only when it holds all of it.
+            const std::string text = FormatDateText(v.FloatValue(), f.DataType());
+            double again = 0;
+            if (!ParseDateText(text, again) || again != v.FloatValue()) return false;
+            v = DbValue::Text(text);
+        }
+        bound[i] = std::move(v);
+        values.push_back({f.Def().originColumn.empty() ? std::string_view(f.FieldName())
+                                                       : std::string_view(f.Def().originColumn),
+                          &bound[i], !wrote});
+    }
+    return conn_->KeepsWrittenRow(TableOfUpdates(), kind, values);
 }
 
 void Query::ApplyDelete(const std::vector<DbValue>& oldRow) {

@@ -36,6 +36,11 @@ public:
     SqlLines& SQLRefresh() { return sqlRefresh_; }
     // A column read as another kind than its store says (for example a geometry as Blob).
     void MapField(std::string name, FieldKind kind);
+    // With refreshAfterInsert and refreshAfterUpdate: a row written is read again only when the
+    // store may hold it other than written (a trigger that writes it, a default the store
+    // computes, a value its column's type converts, a column from elsewhere); otherwise the
+    // row already holds what the store holds. Off by default: every row written is read again.
+    void SetReadBackOnlyWhenChanged(bool on) { readBackOnlyWhenChanged_ = on; }
 
     void Refresh() override;       // runs the statement again; stays on the same key when it can
     void RefreshRecord() override; // re-reads the current row; a row gone from the store leaves
@@ -66,6 +71,11 @@ private:
     std::string TableOfUpdates() const;
     bool FieldInUpdatingTable(const Field& f, bool anyOrigin) const;
     std::optional<std::vector<DbValue>> ReadRowAgain(const std::vector<DbValue>& row);
+    // Whether the store holds the row just written exactly as `row` holds it (see
+    // SetReadBackOnlyWhenChanged); `written` flags the columns the statement wrote,
+    // `identity` a field the store numbered.
+    bool StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const std::vector<bool>& written,
+                       std::optional<std::size_t> identity);
     void RunChange(const GeneratedStatement& st, bool strict);
     void FillParamsFromMaster();
     template <class Fn> void Atomically(Fn&& fn);
@@ -82,6 +92,7 @@ private:
     std::vector<std::pair<std::string, FieldKind>> fieldKinds_;
     std::vector<DbValue> lastMasterValues_;
     int64_t rowsAffected_ = 0;
+    bool readBackOnlyWhenChanged_ = false;
     // Of a streamed open: the statement and its parameters as the cursor ran them, and the
     // statement that reads rows again by key.
     std::string streamBody_;

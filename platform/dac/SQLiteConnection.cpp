@@ -2,6 +2,7 @@
 
 #include "platform/dac/DateText.h"
 #include "platform/dac/DeclaredType.h"
+#include "platform/dac/SQLiteTriggers.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/Exception.h"
 
@@ -13,7 +14,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <set>
 #include <utility>
 
 namespace qz::dac {
@@ -35,11 +38,13 @@ std::vector<SQLiteConnection*>& OpenConnections() {
     return connections;
 }
 
-// How long a statement waits for another connection's lock before it fails.
-constexpr int kBusyTimeoutMs = 5000;
-
 bool IsInterrupt(int rc) {
     return (rc & 0xFF) == SQLITE_INTERRUPT;
+}
+
+// Another connection holds the lock, and the busy timeout passed waiting for it.
+bool IsBusy(int rc) {
+    return (rc & 0xFF) == SQLITE_BUSY;
 }
 
 // A name SQLite takes for a file of its own: neither in memory nor a URI with options.
@@ -148,7 +153,17 @@ public:
         if (done_) return false;
         ++row_;
         int rc = sqlite3_step(stmt_);
+        // Another connection changed the schema while the statement opened a virtual table
+        // (an R-tree) that does not prepare itself again: a reading statement that has given
+        // no row yet runs again on the new schema.
+        for (int again = 0;
+             again < 3 && !started_ && (rc & 0xFF) == SQLITE_SCHEMA && sqlite3_stmt_readonly(stmt_);
+             ++again) {
+            sqlite3_reset(stmt_);
+            rc = sqlite3_step(stmt_);
+        }
         if (rc == SQLITE_ROW) {
+            started_ = true;
             if (!described_) Describe();
             return true;
         }
@@ -286,7 +301,8 @@ private:
     sqlite3_stmt* stmt_;
     bool described_ = false;
     bool done_ = false;
-    uint64_t row_ = 0; // counts the steps, for the objects decoded per row
+    bool started_ = false; // a row was given
+    uint64_t row_ = 0;     // counts the steps, for the objects decoded per row
     std::vector<ColumnInfo> columns_;
     std::vector<bool> objects_;
     std::vector<std::pair<uint64_t, std::shared_ptr<ObjectValue>>> decoded_;
@@ -348,6 +364,9 @@ void SQLiteConnection::Disconnect() {
     views_.clear();
     viewsVersion_ = -1;
     notTables_.clear();
+    savepoints_.clear();
+    storeTables_.clear();
+    storeVersion_ = -1;
     RemoveReaderSideFiles();
 }
 
@@ -378,8 +397,8 @@ int SQLiteConnection::WaitForLock(void* connection, int waits) {
         delay = kDelays[waits];
         prior = kTotals[waits];
     }
-    if (prior + delay > kBusyTimeoutMs) {
-        delay = kBusyTimeoutMs - prior;
+    if (prior + delay > self->busyTimeoutMs_) {
+        delay = self->busyTimeoutMs_ - prior;
         if (delay <= 0) return 0;
     }
     sqlite3_sleep(delay);
@@ -441,9 +460,11 @@ void SQLiteConnection::RequireConnected() const {
     if (!db_) throw Exception("Not connected");
 }
 
-[[noreturn]] void SQLiteConnection::Fail(std::string_view sql, const char* what) const {
+[[noreturn]] void SQLiteConnection::Fail(std::string_view sql, const char* what, int rc) const {
     std::string msg = what ? what : (db_ ? sqlite3_errmsg(db_) : "not connected");
-    throw Exception(msg + " in statement: " + std::string(sql));
+    msg += " in statement: " + std::string(sql);
+    if (IsBusy(rc)) throw EStoreLocked(msg);
+    throw Exception(msg);
 }
 
 [[noreturn]] void SQLiteConnection::FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const {
@@ -453,7 +474,7 @@ void SQLiteConnection::RequireConnected() const {
         const std::string why = StopReason();
         if (!why.empty()) msg = why;
     }
-    Fail(sql, msg.c_str());
+    Fail(sql, msg.c_str(), rc);
 }
 
 bool SQLiteConnection::InTransaction() const {
@@ -472,32 +493,96 @@ void SQLiteConnection::ExecPlain(const std::string& sql) {
         std::string msg = err ? err : "error";
         sqlite3_free(err);
         if (IsInterrupt(rc) && !StopReason().empty()) msg = StopReason();
-        Fail(sql, msg.c_str());
+        Fail(sql, msg.c_str(), rc);
     }
+}
+
+void SQLiteConnection::RunControl(const std::string& sql) {
+    RequireConnected();
+    // As ExecPlain: once a stop is asked for, work is undone, never begun or made to last.
+    if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
+        Fail(sql, StopReason().c_str());
+    sqlite3_stmt* stmt = Borrow(sql);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        GiveBack(sql, stmt);
+        return;
+    }
+    std::string msg = sqlite3_errmsg(db_);
+    GiveBack(sql, stmt);
+    if (IsInterrupt(rc) && !StopReason().empty()) msg = StopReason();
+    Fail(sql, msg.c_str(), rc);
+}
+
+void SQLiteConnection::ForgetEndedSavepoints() {
+    if (!db_ || sqlite3_get_autocommit(db_)) savepoints_.clear();
+}
+
+void SQLiteConnection::PopSavepoint(std::string_view name) {
+    // RELEASE and ROLLBACK TO end the most recent savepoint of that name and all inside it.
+    for (std::size_t i = savepoints_.size(); i-- > 0;)
+        if (SameText(savepoints_[i], name)) {
+            savepoints_.resize(i);
+            return;
+        }
 }
 
 void SQLiteConnection::StartTransaction() {
     if (InTransaction()) throw Exception("Transaction is already active");
-    ExecPlain("BEGIN");
+    savepoints_.clear();
+    // A reader may share the file; a writer takes its lock now, waiting its turn behind another
+    // writer, instead of failing at its first write once both have read.
+    if (!openReadOnly_) LetOwnReadersGo();
+    RunControl(openReadOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+}
+
+void SQLiteConnection::LetOwnReadersGo() {
+    // A statement of ours still reading would keep the file's read lock while we wait for the
+    // write lock, and another program's writer, which waits for every read lock to go before it
+    // commits, would wait for us as we wait for it: each reader reads what it still needs now.
+    std::vector<std::function<void()>> asks;
+    for (SQLiteCursor* cursor : live_)
+        if (cursor->letGo_ && cursor->stmt_ && sqlite3_stmt_busy(cursor->stmt_))
+            asks.push_back(cursor->letGo_);
+    for (const auto& letGo : asks) letGo();
 }
 
 void SQLiteConnection::Commit() {
-    if (InTransaction()) ExecPlain("COMMIT");
+    if (!InTransaction()) return;
+    RunControl("COMMIT");
+    savepoints_.clear();
 }
 
 void SQLiteConnection::Rollback() {
-    if (InTransaction()) ExecPlain("ROLLBACK");
+    if (InTransaction()) RunControl("ROLLBACK");
+    savepoints_.clear();
 }
 
 void SQLiteConnection::Savepoint(std::string_view name) {
-    ExecPlain("SAVEPOINT " + QuoteIdentifier(name));
+    ForgetEndedSavepoints();
+    RunControl("SAVEPOINT " + QuoteIdentifier(name));
+    savepoints_.emplace_back(name);
 }
+
 void SQLiteConnection::ReleaseSavepoint(std::string_view name) {
-    ExecPlain("RELEASE " + QuoteIdentifier(name));
+    ForgetEndedSavepoints();
+    RunControl("RELEASE " + QuoteIdentifier(name));
+    PopSavepoint(name);
 }
+
 void SQLiteConnection::RollbackToSavepoint(std::string_view name) {
-    ExecPlain("ROLLBACK TO " + QuoteIdentifier(name));
-    ExecPlain("RELEASE " + QuoteIdentifier(name));
+    ForgetEndedSavepoints();
+    RunControl("ROLLBACK TO " + QuoteIdentifier(name));
+    RunControl("RELEASE " + QuoteIdentifier(name));
+    PopSavepoint(name);
+}
+
+bool SQLiteConnection::InSavepoint() const {
+    return db_ && !savepoints_.empty() && !sqlite3_get_autocommit(db_);
+}
+
+void SQLiteConnection::SetBusyTimeout(int milliseconds) {
+    busyTimeoutMs_ = milliseconds;
 }
 
 int64_t SQLiteConnection::LastInsertId() const {
@@ -518,8 +603,12 @@ sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     }
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) != SQLITE_OK)
-        Fail(sql);
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    // SQLite prepares again once when another connection changes the schema meanwhile; an
+    // editor that changes it often (suspending a table's triggers) may change it once more.
+    for (int again = 0; again < 5 && (rc & 0xFF) == SQLITE_SCHEMA; ++again)
+        rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) Fail(sql, nullptr, rc);
     if (!stmt) Fail(sql, "empty statement");
     // Blanks, comments and semicolons may follow the statement; another statement may not.
     const std::size_t used = tail ? static_cast<std::size_t>(tail - sql.data()) : sql.size();
@@ -611,17 +700,23 @@ std::unique_ptr<Cursor> SQLiteConnection::ExecuteNative(std::string_view sql, co
 
 namespace {
 
-// A column default that is a plain literal; anything else is left to the store at insert.
-DbValue ParseDefaultLiteral(std::string_view s) {
-    while (!s.empty() && s.front() == '(' && s.back() == ')') s = s.substr(1, s.size() - 2);
+// A column default that is one plain literal (NULL, TRUE, FALSE, a string, a number), what
+// SQLite's table_info gives for it; nothing for an expression the store evaluates.
+std::optional<DbValue> LiteralDefault(std::string_view s) {
+    s = TrimSql(s);
+    while (s.size() >= 2 && s.front() == '(' && s.back() == ')') s = TrimSql(s.substr(1, s.size() - 2));
     if (s.empty() || SameText(s, "NULL")) return DbValue();
     if (SameText(s, "TRUE")) return DbValue::Int(1);
     if (SameText(s, "FALSE")) return DbValue::Int(0);
-    if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') {
+    if (s.front() == '\'') {
+        // One literal, not an expression that begins and ends with one ('a' || 'b').
+        const SqlToken token = LexSqlToken(s, 0);
+        if (token.kind != SqlTokenKind::String || !token.terminated || token.end != s.size())
+            return std::nullopt;
         std::string r;
         for (std::size_t i = 1; i + 1 < s.size(); ++i) {
             r += s[i];
-            if (s[i] == '\'' && s[i + 1] == '\'') ++i;
+            if (s[i] == '\'') ++i;
         }
         return DbValue::Text(r);
     }
@@ -633,7 +728,12 @@ DbValue ParseDefaultLiteral(std::string_view s) {
     if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
         ec == std::errc() && p == s.data() + s.size())
         return DbValue::Float(d);
-    return DbValue();
+    return std::nullopt;
+}
+
+// A column default that is a plain literal; anything else is left to the store at insert.
+DbValue ParseDefaultLiteral(std::string_view s) {
+    return LiteralDefault(s).value_or(DbValue());
 }
 
 } // namespace
@@ -653,6 +753,192 @@ DbValue SQLiteConnection::ColumnDefault(std::string_view table, std::string_view
     for (int i = 1; i <= 3; ++i) Bind(stmt, i, params.Items(static_cast<std::size_t>(i - 1)));
     if (!cursor.Next() || sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return DbValue();
     return ParseDefaultLiteral(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+}
+
+// ---- What the store does beside a write ----
+
+struct SQLiteConnection::StoreTable {
+    struct Column {
+        std::string name;
+        char affinity = 'B';
+        bool generated = false;
+        std::optional<DbValue> insertDefault; // nothing: the store computes it
+    };
+    bool found = false;
+    bool view = false;
+    TableText text;
+    std::vector<Column> columns;
+    std::vector<TriggerText> triggers;
+    bool effectsRead[3] = {false, false, false};
+    WriteEffects effects[3];
+
+    const Column* Find(std::string_view column) const {
+        for (const Column& c : columns)
+            if (SameText(c.name, column)) return &c;
+        return nullptr;
+    }
+};
+
+int64_t SQLiteConnection::SchemaVersion() {
+    // Triggers of the temp schema fire on main's tables too, and have a version of their own.
+    const auto read = [&](const std::string& sql) {
+        sqlite3_stmt* stmt = Borrow(sql);
+        SQLiteCursor cursor(*this, sql, stmt);
+        return cursor.Next() ? sqlite3_column_int64(stmt, 0) : -1;
+    };
+    return read("PRAGMA main.schema_version") * 1000003 + read("PRAGMA temp.schema_version");
+}
+
+SQLiteConnection::StoreTable& SQLiteConnection::LoadStoreTable(const std::string& upperName) {
+    std::shared_ptr<StoreTable>& slot = storeTables_[upperName];
+    if (slot) return *slot;
+    slot = std::make_shared<StoreTable>();
+    StoreTable& t = *slot;
+    // Internal statements, never logged; the name is bound, SQLite compares it as it finds tables.
+    const auto eachRow = [&](const std::string& sql, auto&& row) {
+        sqlite3_stmt* stmt = Borrow(sql);
+        SQLiteCursor cursor(*this, sql, stmt);
+        sqlite3_bind_text(stmt, 1, upperName.data(), static_cast<int>(upperName.size()), SQLITE_TRANSIENT);
+        while (cursor.Next()) row(stmt);
+    };
+    const auto text = [](sqlite3_stmt* stmt, int column) {
+        const unsigned char* v = sqlite3_column_text(stmt, column);
+        return std::string(v ? reinterpret_cast<const char*>(v) : "",
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    };
+    eachRow("SELECT type, sql FROM main.sqlite_master WHERE type IN ('table', 'view') AND name = ?1 "
+            "COLLATE NOCASE",
+            [&](sqlite3_stmt* stmt) {
+                t.found = true;
+                t.view = text(stmt, 0) == "view";
+                if (!t.view) t.text = ReadTable(text(stmt, 1));
+            });
+    if (!t.found) return t;
+    if (!t.view)
+        eachRow("SELECT name, type, dflt_value, hidden FROM pragma_table_xinfo(?1, 'main')",
+                [&](sqlite3_stmt* stmt) {
+                    StoreTable::Column c;
+                    c.name = text(stmt, 0);
+                    c.affinity = ColumnAffinity(text(stmt, 1), t.text.strict);
+                    const int64_t hidden = sqlite3_column_int64(stmt, 3);
+                    c.generated = hidden == 2 || hidden == 3;
+                    if (!c.generated)
+                        c.insertDefault = sqlite3_column_type(stmt, 2) == SQLITE_NULL
+                                              ? std::optional<DbValue>(DbValue())
+                                              : LiteralDefault(text(stmt, 2));
+                    // The literal is stored as the column's type makes it.
+                    if (c.insertDefault && !KeptByAffinity(c.affinity, *c.insertDefault))
+                        c.insertDefault.reset();
+                    t.columns.push_back(std::move(c));
+                });
+    eachRow("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE "
+            "UNION ALL SELECT sql FROM temp.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+            "COLLATE NOCASE",
+            [&](sqlite3_stmt* stmt) { t.triggers.push_back(ReadTrigger(text(stmt, 0))); });
+    return t;
+}
+
+const SQLiteConnection::StoreTable* SQLiteConnection::StoreTableOf(std::string_view table) {
+    RequireConnected();
+    std::vector<std::string> parts;
+    try {
+        parts = SplitQualifiedName(table);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (parts.size() > 2 || (parts.size() == 2 && !SameText(parts[0], "main"))) return nullptr;
+    if (const int64_t version = SchemaVersion(); version != storeVersion_) {
+        storeTables_.clear();
+        storeVersion_ = version;
+    }
+    const StoreTable& t = LoadStoreTable(UpperAscii(parts.back()));
+    return t.found ? &t : nullptr;
+}
+
+const WriteEffects& SQLiteConnection::EffectsOf(StoreTable& t, const std::string& upper, WriteKind kind) {
+    const auto k = static_cast<std::size_t>(kind);
+    if (t.effectsRead[k]) return t.effects[k];
+    WriteEffects e;
+    e.known = true;
+    e.rowMayChange =
+        t.view || !t.text.understood || t.text.virtualTable || t.text.withoutRowid || t.text.conflictRewrites;
+    // The triggers the write sets off, and those their writes set off in turn.
+    std::set<std::pair<std::string, WriteKind>> seen;
+    std::deque<std::pair<std::string, WriteKind>> work{{upper, kind}};
+    while (!work.empty() && e.known) {
+        auto [name, event] = work.front();
+        work.pop_front();
+        if (!seen.insert({name, event}).second) continue;
+        for (const TriggerText& trigger : LoadStoreTable(name).triggers) {
+            if (!trigger.understood || trigger.writesOtherSchema) {
+                e = WriteEffects();
+                break;
+            }
+            if (trigger.event != event) continue;
+            e.triggered = true;
+            if (trigger.mayIgnoreRow) e.rowMayChange = true;
+            for (const TriggerWrite& w : trigger.writes) {
+                const std::string target = UpperAscii(w.table);
+                if (target == upper) {
+                    e.rowMayChange = true;
+                } else if (std::none_of(e.tablesWritten.begin(), e.tablesWritten.end(),
+                                        [&](const std::string& n) { return SameText(n, w.table); })) {
+                    e.tablesWritten.push_back(w.table);
+                }
+                work.emplace_back(target, w.kind);
+            }
+        }
+    }
+    t.effects[k] = std::move(e);
+    t.effectsRead[k] = true;
+    return t.effects[k];
+}
+
+bool SQLiteConnection::CascadeMayReach(const WriteEffects& Effects) {
+    // A virtual table (an R-tree) is no parent of a foreign key.
+    if (std::all_of(Effects.tablesWritten.begin(), Effects.tablesWritten.end(), [&](const std::string& name) {
+            const StoreTable& t = LoadStoreTable(UpperAscii(name));
+            return t.found && t.text.virtualTable;
+        }))
+        return false;
+    const std::string sql = "PRAGMA foreign_keys";
+    sqlite3_stmt* stmt = Borrow(sql);
+    SQLiteCursor cursor(*this, sql, stmt);
+    return !cursor.Next() || sqlite3_column_int64(stmt, 0) != 0;
+}
+
+WriteEffects SQLiteConnection::DescribeWrite(std::string_view table, WriteKind kind) {
+    const StoreTable* found = StoreTableOf(table);
+    if (!found) return WriteEffects();
+    const std::string upper = UpperAscii(SplitQualifiedName(table).back());
+    WriteEffects e = EffectsOf(LoadStoreTable(upper), upper, kind);
+    // With foreign keys enforced, a write to another table may cascade back into this one.
+    if (e.known && !e.rowMayChange && CascadeMayReach(e)) e.rowMayChange = true;
+    return e;
+}
+
+bool SQLiteConnection::KeepsWrittenRow(std::string_view table, WriteKind kind,
+                                       const std::vector<WrittenValue>& values) {
+    if (kind == WriteKind::Delete || !StoreTableOf(table)) return false;
+    const std::string upper = UpperAscii(SplitQualifiedName(table).back());
+    StoreTable& t = LoadStoreTable(upper);
+    const WriteEffects& e = EffectsOf(t, upper, kind);
+    if (!e.known || e.rowMayChange || CascadeMayReach(e)) return false;
+    for (const WrittenValue& v : values) {
+        const StoreTable::Column* c = t.Find(v.column);
+        if (!c || c->generated || !v.value) return false;
+        if (v.leftOut ? !(c->insertDefault && *c->insertDefault == *v.value)
+                      : !KeptByAffinity(c->affinity, *v.value))
+            return false;
+    }
+    return true;
+}
+
+bool SQLiteConnection::IsReadOnlyStatement(std::string_view sql) {
+    sqlite3_stmt* stmt = Borrow(sql);
+    const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
+    GiveBack(std::string(sql), stmt);
+    return readOnly;
 }
 
 int64_t SQLiteConnection::ChangeCount() const {

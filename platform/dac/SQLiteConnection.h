@@ -3,6 +3,11 @@
 // always bound, extensions loaded through the C API only. A statement is stopped through
 // SQLite's progress handler (Connection's Interrupt, time limit and the process-wide stop).
 //
+// Transactions begin IMMEDIATE: a second writer waits for the first (its busy timeout) at
+// BEGIN, rather than both reading and then neither being able to write. A statement that
+// waited its busy timeout in vain fails with EStoreLocked. BEGIN, COMMIT and the savepoint
+// statements are prepared once and kept, and the connection knows which savepoints it holds.
+//
 // A file in write-ahead-log mode opened read-only is read as GDAL reads it: in a folder that
 // takes no new files (so SQLite cannot make its -shm file) it is opened immutable, provided
 // no log with changes lies beside it; and the -wal and -shm files that SQLite makes for a
@@ -10,7 +15,9 @@
 #include "platform/dac/Connection.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -51,8 +58,18 @@ public:
     void Savepoint(std::string_view name) override;
     void ReleaseSavepoint(std::string_view name) override;
     void RollbackToSavepoint(std::string_view name) override;
+    bool InSavepoint() const override;
 
     DbValue ColumnDefault(std::string_view table, std::string_view column) override;
+    // Read from the table's definition, its columns and its triggers (SQLiteTriggers.h), once
+    // per version of the schema.
+    WriteEffects DescribeWrite(std::string_view table, WriteKind kind) override;
+    bool KeepsWrittenRow(std::string_view table, WriteKind kind,
+                         const std::vector<WrittenValue>& values) override;
+    // The statement changes nothing in the database itself (sqlite3_stmt_readonly).
+    bool IsReadOnlyStatement(std::string_view sql);
+    // How long a statement waits for another connection's lock before it fails.
+    void SetBusyTimeout(int milliseconds);
 
     // Statements read the file itself, cursors view values in place, and the connection's
     // statements share one read transaction while one of them is unfinished: rows may stream.
@@ -80,10 +97,26 @@ protected:
     // Runs a statement on SQLite itself (what Execute does after any interception).
     std::unique_ptr<Cursor> ExecuteNative(std::string_view sql, const ParamList& params);
     void ExecPlain(const std::string& sql); // internal statements, never logged
-    [[noreturn]] void Fail(std::string_view sql, const char* what = nullptr) const;
+    // SQLite's result code `rc` (0 when none) decides the exception: EStoreLocked for a
+    // busy store, else Exception.
+    [[noreturn]] void Fail(std::string_view sql, const char* what = nullptr, int rc = 0) const;
 
 private:
     friend class SQLiteCursor;
+    struct StoreTable;
+    // BEGIN, COMMIT, ROLLBACK and the savepoint statements, prepared once; never logged.
+    void RunControl(const std::string& sql);
+    // Savepoints SQLite ended itself (a transaction it rolled back) are forgotten.
+    void ForgetEndedSavepoints();
+    void PopSavepoint(std::string_view name);
+    int64_t SchemaVersion();
+    // The table of a quoted, possibly qualified name in the main schema, as the schema now
+    // stands; nullptr for another schema or a name that does not parse.
+    const StoreTable* StoreTableOf(std::string_view table);
+    StoreTable& LoadStoreTable(const std::string& upperName);
+    const WriteEffects& EffectsOf(StoreTable& table, const std::string& upperName, WriteKind kind);
+    // Foreign keys are enforced and a table the write's triggers write may be a parent.
+    bool CascadeMayReach(const WriteEffects& Effects);
     sqlite3_stmt* Borrow(std::string_view sql);
     void GiveBack(const std::string& sql, sqlite3_stmt* stmt);
     void FinishedStatement(sqlite3_stmt* stmt);
@@ -95,6 +128,7 @@ private:
     // connections to let go of their statements, then waits as a busy timeout would.
     static int WaitForLock(void* connection, int waits);
     bool AskReadersToLetGo(); // true when a reader was asked
+    void LetOwnReadersGo();   // before this connection waits for the write lock
 
     std::string database_;
     bool openReadOnly_ = false;
@@ -108,7 +142,11 @@ private:
     std::unordered_set<std::string> notTables_; // "schema.name" result columns come from that are no table
     std::multimap<std::string, sqlite3_stmt*> idle_; // prepared statements not in use
     std::vector<SQLiteCursor*> live_;                // cursors not yet destroyed
+    int busyTimeoutMs_ = 5000; // how long a statement waits for another connection's lock in all
     int64_t rowsAffected_ = 0;
+    std::vector<std::string> savepoints_; // open savepoints opened here, innermost last
+    int64_t storeVersion_ = -1;           // schema version storeTables_ describe
+    std::unordered_map<std::string, std::shared_ptr<StoreTable>> storeTables_; // by upper-cased name
 };
 
 } // namespace qz::dac

@@ -1,0 +1,310 @@
+#include "backends/geopackage/GPTransactionEdits.h"
+
+#include "backends/geopackage/GPSchemaTemplates.h"
+#include "platform/dac/Field.h"
+#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/SQLiteTriggers.h"
+#include "platform/dac/SqlText.h"
+#include "platform/rtl/Exception.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace qz {
+
+namespace {
+
+bool Named(const std::vector<std::string>& Names, const std::string& Name) {
+    return std::any_of(Names.begin(), Names.end(),
+                       [&](const std::string& n) { return dac::SameText(n, Name); });
+}
+
+void Widen(std::optional<GPBox>& Extent, const GPBox& Box) {
+    if (!Extent) {
+        Extent = Box;
+        return;
+    }
+    Extent->XMin = std::min(Extent->XMin, Box.XMin);
+    Extent->YMin = std::min(Extent->YMin, Box.YMin);
+    Extent->XMax = std::max(Extent->XMax, Box.XMax);
+    Extent->YMax = std::max(Extent->YMax, Box.YMax);
+}
+
+} // namespace
+
+TGPTransactionEdits::TGPTransactionEdits(dac::SQLiteConnection& Connection) : FConnection(Connection) {}
+
+TGPTransactionEdits::~TGPTransactionEdits() {
+    if (FConnection.Connected()) sqlite3_rollback_hook(FConnection.Handle(), nullptr, nullptr);
+}
+
+void TGPTransactionEdits::Attach() {
+    Forget();
+    sqlite3_rollback_hook(FConnection.Handle(), &TGPTransactionEdits::RollbackHook, this);
+}
+
+void TGPTransactionEdits::RollbackHook(void* Self) {
+    // The rollback restored every trigger the transaction dropped and every count it wrote.
+    // Noted only: the hook may run inside one of our own statements.
+    static_cast<TGPTransactionEdits*>(Self)->FRolledBack = true;
+}
+
+void TGPTransactionEdits::Forget() noexcept {
+    FTables.clear();
+    FStep = TStep();
+    FRolledBack = false;
+}
+
+void TGPTransactionEdits::Resync() noexcept {
+    if (FRolledBack) Forget();
+}
+
+TGPTransactionEdits::TTableState& TGPTransactionEdits::StateOf(const TTable& Table) {
+    for (TTableState& state : FTables)
+        if (dac::SameText(state.Name, Table.Name)) return state;
+    TTableState& state = FTables.emplace_back();
+    state.Name = Table.Name;
+    state.Key = Table.Key;
+    state.GeometryColumns = Table.GeometryColumns;
+    return state;
+}
+
+void TGPTransactionEdits::BeforeWrite(const TTable& Table, dac::WriteKind Kind, bool ManyInserts,
+                                      const std::vector<std::string>& LogTables,
+                                      const std::function<bool(const std::string&)>& Holds) {
+    // Whatever was suspended went with a transaction SQLite ended by itself.
+    Resync();
+    if (!FConnection.InTransaction()) Forget();
+    if (std::any_of(FTables.begin(), FTables.end(), [&](const TTableState& s) {
+            return IsSuspended(s) && !dac::SameText(s.Name, Table.Name);
+        })) {
+        // Another table's inserts would miss their index rows and count if this write's
+        // triggers inserted into it.
+        const dac::WriteEffects effects = FConnection.DescribeWrite(GPQuoteIdent(Table.Name), Kind);
+        for (TTableState& state : FTables)
+            if (IsSuspended(state) && !dac::SameText(state.Name, Table.Name) &&
+                (!effects.known || Named(effects.tablesWritten, state.Name)))
+                SettleTable(state);
+    }
+    TTableState& state = StateOf(Table);
+    if (Kind != dac::WriteKind::Insert) {
+        // Its triggers change the tree: the entries of the rows inserted go in first.
+        WriteIndexes(state);
+        return;
+    }
+    // A bound on the memory the entries take.
+    std::size_t kept = 0;
+    for (const TIndex& index : state.Indexes) kept += index.Pending.size();
+    if (kept >= (std::size_t{1} << 20)) WriteIndexes(state);
+    if (!state.Looked && ManyInserts) Suspend(state, LogTables);
+    if (!IsSuspended(state)) return;
+    bool holds = state.Indexes.empty() || Holds(state.Key);
+    for (const TIndex& index : state.Indexes) holds = holds && Holds(index.Column);
+    if (!holds) SettleTable(state);
+}
+
+void TGPTransactionEdits::Suspend(TTableState& State, const std::vector<std::string>& LogTables) {
+    State.Looked = true;
+    // Only where nothing but the suspended triggers sees an insert's side effects: the row
+    // stays as written, no other insert trigger of the table (it might read the index or the
+    // count), no trigger on the log tables our own inserts write.
+    const dac::WriteEffects insert =
+        FConnection.DescribeWrite(GPQuoteIdent(State.Name), dac::WriteKind::Insert);
+    if (!insert.known || insert.rowMayChange) return;
+    for (const std::string& log : LogTables) {
+        if (log.empty() || !FConnection.HasTable(log)) continue;
+        const dac::WriteEffects logged = FConnection.DescribeWrite(GPQuoteIdent(log), dac::WriteKind::Insert);
+        if (!logged.known || logged.triggered) return;
+    }
+    // The count is written once instead of by every row: only where no trigger watches it.
+    const bool countable = [&] {
+        if (!FConnection.HasTable("gpkg_ogr_contents")) return false;
+        const dac::WriteEffects counted =
+            FConnection.DescribeWrite(GPQuoteIdent("gpkg_ogr_contents"), dac::WriteKind::Update);
+        return counted.known && !counted.triggered;
+    }();
+
+    struct Trigger {
+        std::string name, sql;
+        std::optional<TIndex> index;
+        bool count = false, lower = false;
+        std::string on;
+    };
+    std::vector<Trigger> triggers;
+    {
+        dac::ParamList params;
+        params.CreateParam("t").SetAsString(State.Name);
+        auto rows = FConnection.Execute("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND "
+                                        "tbl_name = :t COLLATE NOCASE ORDER BY rowid",
+                                        params);
+        struct Pair : dac::RowSink {
+            std::vector<std::string> values;
+            void PutNull() override { values.emplace_back(); }
+            void PutInt(int64_t) override { values.emplace_back(); }
+            void PutFloat(double) override { values.emplace_back(); }
+            void PutText(std::string_view v) override { values.emplace_back(v); }
+            void PutBytes(std::string_view) override { values.emplace_back(); }
+            void PutObject(std::shared_ptr<dac::ObjectValue>) override { values.emplace_back(); }
+        };
+        while (rows->Next()) {
+            Pair pair;
+            rows->ReadRow(pair);
+            triggers.push_back({pair.values.at(0), pair.values.at(1), std::nullopt, false, false, {}});
+        }
+    }
+    for (Trigger& trigger : triggers) {
+        const dac::TriggerText text = dac::ReadTrigger(trigger.sql);
+        if (!text.understood) return;
+        if (text.event != dac::WriteKind::Insert) continue;
+        trigger.on = text.table;
+        trigger.count =
+            SameStatement(trigger.sql, ExpandTemplate(GPTemplate::InsertFeatureCount, text.table, "", ""));
+        trigger.lower =
+            !trigger.count && SameStatement(trigger.sql, ExpandTemplate(GPTemplate::InsertFeatureCountLower,
+                                                                        text.table, "", ""));
+        if (!State.Key.empty())
+            for (const std::string& column : State.GeometryColumns) {
+                const std::string rtree = "rtree_" + text.table + "_" + column;
+                if (SameStatement(trigger.sql,
+                                  ExpandTemplate(GPTemplate::InsertTrigger, text.table, State.Key, column)) &&
+                    FConnection.HasTable(rtree))
+                    trigger.index = TIndex{column, rtree, {}};
+            }
+        // An insert trigger of the table's own stays, and with it all the others.
+        if (!trigger.count && !trigger.lower && !trigger.index) return;
+    }
+    for (const Trigger& trigger : triggers) {
+        if (!trigger.index && !((trigger.count || trigger.lower) && countable)) continue;
+        FConnection.ExecSQL("DROP TRIGGER " + GPQuoteIdent(trigger.name));
+        State.Suspended.emplace_back(trigger.name, trigger.sql);
+        if (trigger.index) State.Indexes.push_back(*trigger.index);
+        if (trigger.count || trigger.lower) {
+            State.Counting = true;
+            State.CountByLower = trigger.lower;
+            State.CountName = trigger.on;
+        }
+    }
+}
+
+void TGPTransactionEdits::Written(const TTable& Table, dac::WriteKind Kind,
+                                  const std::function<const dac::Field*(const std::string&)>& Value) {
+    Resync();
+    TTableState& state = StateOf(Table);
+    FStep = TStep();
+    FStep.Table = static_cast<std::size_t>(&state - FTables.data());
+    FStep.Inserted = Kind == dac::WriteKind::Insert && state.Counting;
+    if (Kind == dac::WriteKind::Delete) {
+        FStep.Pending = true;
+        return;
+    }
+    std::optional<int64_t> key;
+    if (Kind == dac::WriteKind::Insert && !state.Indexes.empty()) {
+        const dac::Field* field = Value(state.Key);
+        if (!field || field->IsNull())
+            throw Exception("Die neue Zeile von " + state.Name + " hat keinen Schlüssel");
+        key = field->AsLargeInt();
+    }
+    for (const std::string& column : state.GeometryColumns) {
+        const dac::Field* field = Value(column);
+        if (!field || field->IsNull()) continue;
+        const std::optional<GPBox> box = FReader.Extent(field->AsBytes());
+        if (!box) continue;
+        Widen(FStep.Extent, *box);
+        if (!key) continue;
+        for (std::size_t i = 0; i < state.Indexes.size(); ++i) {
+            if (!dac::SameText(state.Indexes[i].Column, column)) continue;
+            // Room now, so that keeping the entry once the step holds cannot fail.
+            std::vector<GPRTreeEntry>& pending = state.Indexes[i].Pending;
+            if (pending.capacity() == pending.size())
+                pending.reserve(std::max<std::size_t>(64, 2 * pending.size()));
+            FStep.Entries.emplace_back(i, GPRTreeEntry{*key, *box});
+        }
+    }
+    FStep.Pending = true;
+}
+
+void TGPTransactionEdits::Kept() noexcept {
+    Resync();
+    if (!FStep.Pending || FStep.Table >= FTables.size()) return;
+    TTableState& state = FTables[FStep.Table];
+    state.Changed = true;
+    if (FStep.Extent) Widen(state.Extent, *FStep.Extent);
+    if (FStep.Inserted) ++state.Inserted;
+    // Written made room for them.
+    for (const auto& [index, entry] : FStep.Entries) state.Indexes[index].Pending.push_back(entry);
+    FStep = TStep();
+}
+
+int64_t TGPTransactionEdits::PendingInserts(const std::string& Table) const {
+    if (FRolledBack) return 0;
+    for (const TTableState& state : FTables)
+        if (dac::SameText(state.Name, Table)) return state.Inserted;
+    return 0;
+}
+
+void TGPTransactionEdits::WriteIndexes(TTableState& State) {
+    for (TIndex& index : State.Indexes) {
+        GPWriteRTree(FConnection, index.RTree, index.Pending);
+        index.Pending.clear();
+    }
+}
+
+void TGPTransactionEdits::WriteIndexes() {
+    Resync();
+    for (TTableState& state : FTables) WriteIndexes(state);
+}
+
+void TGPTransactionEdits::SettleTable(TTableState& State) {
+    WriteIndexes(State);
+    if (State.Inserted != 0) {
+        dac::ParamList params;
+        params.CreateParam("n").SetAsLargeInt(State.Inserted);
+        params.CreateParam("t").SetAsString(State.CountName);
+        // As the suspended trigger compared the name.
+        FConnection.ExecSQL(State.CountByLower
+                                ? "UPDATE gpkg_ogr_contents SET feature_count = feature_count + :n "
+                                  "WHERE lower(table_name) = lower(:t)"
+                                : "UPDATE gpkg_ogr_contents SET feature_count = feature_count + :n "
+                                  "WHERE table_name = :t",
+                            params);
+        State.Inserted = 0;
+    }
+    // Made again in the order they were made, each from the statement the file held.
+    while (!State.Suspended.empty()) {
+        FConnection.ExecSQL(State.Suspended.front().second);
+        State.Suspended.erase(State.Suspended.begin());
+    }
+    State.Indexes.clear();
+    State.Counting = false;
+}
+
+void TGPTransactionEdits::WriteCatalogue(TTableState& State) {
+    if (!State.Changed) return;
+    if (FConnection.HasTable("gpkg_contents")) {
+        dac::ParamList params;
+        params.CreateParam("t").SetAsString(State.Name);
+        std::string sql = "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+        if (State.Extent) {
+            params.CreateParam("x0").SetAsFloat(State.Extent->XMin);
+            params.CreateParam("y0").SetAsFloat(State.Extent->YMin);
+            params.CreateParam("x1").SetAsFloat(State.Extent->XMax);
+            params.CreateParam("y1").SetAsFloat(State.Extent->YMax);
+            sql += ", min_x = min(coalesce(min_x, :x0), :x0), min_y = min(coalesce(min_y, :y0), :y0), "
+                   "max_x = max(coalesce(max_x, :x1), :x1), max_y = max(coalesce(max_y, :y1), :y1)";
+        }
+        FConnection.ExecSQL(sql + " WHERE lower(table_name) = lower(:t)", params);
+    }
+    State.Changed = false;
+    State.Extent.reset();
+}
+
+void TGPTransactionEdits::Settle(bool Catalogue) {
+    Resync();
+    for (TTableState& state : FTables) {
+        SettleTable(state);
+        if (Catalogue) WriteCatalogue(state);
+    }
+}
+
+} // namespace qz

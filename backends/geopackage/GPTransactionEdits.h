@@ -1,0 +1,132 @@
+#pragma once
+// What the rows a transaction writes through the GeoPackage recordsets change beside
+// themselves, kept until the transaction commits:
+//
+// - The catalogue. gpkg_contents' extent (min_x .. max_y) widens to every geometry inserted
+//   or updated, and last_change takes the time of the commit; both are written once, before
+//   the commit, in the transaction.
+// - A transaction of many inserts. The client's own transaction suspends a table's R-tree and
+//   feature-count insert triggers at its first insert: they are dropped inside the
+//   transaction, the inserts keep the R-tree entries themselves (the envelope computed by our
+//   checked decoder, as the trigger's functions compute it) and count their rows, and before
+//   the commit the entries are written (GPRTreeLoad.h: packed at once into an empty tree),
+//   the count once, and the triggers are made again from the statements the file held. The
+//   entries are written earlier where the tree is read or written otherwise: before a
+//   recordset opens, before an update or delete of the table, and at a million entries. A drop inside a
+//   transaction is undone with it: a rollback, a failed commit, a closed connection and a killed process all
+//   leave the file with its triggers. Only triggers that say exactly what the GeoPackage standard's (or our
+//   own) say are suspended, and only while nothing else can insert into the table: every other statement of
+//   the connection (ExecSQL, a schema change, a recordset over a statement that writes, a write whose
+//   triggers reach the table) settles the table first.
+//
+// All of it is undone when the transaction rolls back; SQLite tells through its rollback
+// hook, also when it ends the transaction by itself.
+#include "backends/geopackage/GPRTreeLoad.h"
+#include "backends/geopackage/GPSQLFunctions.h"
+#include "platform/dac/Connection.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz {
+
+namespace dac {
+class Field;
+class SQLiteConnection;
+} // namespace dac
+
+class TGPTransactionEdits {
+public:
+    explicit TGPTransactionEdits(dac::SQLiteConnection& Connection);
+    ~TGPTransactionEdits();
+    TGPTransactionEdits(const TGPTransactionEdits&) = delete;
+    TGPTransactionEdits& operator=(const TGPTransactionEdits&) = delete;
+
+    // Joins the connection's transactions; after every connect.
+    void Attach();
+
+    // A table a recordset writes, as it names it, with its key column (what its R-tree's ids
+    // are) and its geometry columns.
+    struct TTable {
+        std::string Name;
+        std::string Key;
+        std::vector<std::string> GeometryColumns;
+    };
+    // Before a recordset writes one row of Table: settles the suspended tables the write's
+    // triggers reach; for an insert with ManyInserts (the client's transaction, no savepoint
+    // open) suspends the table's insert triggers at its first insert, unless the log tables'
+    // triggers reach it. A recordset that does not hold a column the suspended table's
+    // inserts need (Holds) settles the table first.
+    void BeforeWrite(const TTable& Table, dac::WriteKind Kind, bool ManyInserts,
+                     const std::vector<std::string>& LogTables,
+                     const std::function<bool(const std::string&)>& Holds);
+    // Inside the write's savepoint, once the store wrote the row: the R-tree entries of the
+    // suspended indexes and the step's share of the extent, from the row's values
+    // (Value(column): the field, or nullptr when the recordset does not hold it).
+    void Written(const TTable& Table, dac::WriteKind Kind,
+                 const std::function<const dac::Field*(const std::string&)>& Value);
+    // The write's savepoint was released: its share belongs to the transaction.
+    void Kept() noexcept;
+
+    // Rows inserted into Table that gpkg_ogr_contents does not count yet.
+    int64_t PendingInserts(const std::string& Table) const;
+    // The R-tree entries kept so far written, before a statement that may read a tree.
+    void WriteIndexes();
+    // Every suspended trigger made again and every count written; with Catalogue, the
+    // extent and last_change of every table written too. Nothing is left to do afterwards.
+    void Settle(bool Catalogue);
+    // The transaction ended: nothing of it is left to write.
+    void Forget() noexcept;
+    bool Empty() const { return FTables.empty() || FRolledBack; }
+
+private:
+    struct TIndex {
+        std::string Column;
+        std::string RTree;
+        std::vector<GPRTreeEntry> Pending; // entries of rows kept, not yet in the tree
+    };
+    struct TTableState {
+        std::string Name;
+        std::string Key;
+        bool Looked = false; // the triggers were looked at for suspension
+        std::vector<std::string> GeometryColumns;
+        bool Changed = false;        // last_change is due
+        std::optional<GPBox> Extent; // of the geometries written
+        // Triggers dropped in this transaction: name and statement, in the order made.
+        std::vector<std::pair<std::string, std::string>> Suspended;
+        std::vector<TIndex> Indexes; // R-trees the inserts fill themselves
+        bool Counting = false;       // the count trigger is suspended
+        bool CountByLower = false;   // it compared lower(table_name)
+        std::string CountName;       // the name it compared with
+        int64_t Inserted = 0;        // rows inserted while it was suspended
+    };
+    struct TStep {
+        bool Pending = false;
+        std::size_t Table = 0;
+        bool Inserted = false;
+        std::optional<GPBox> Extent;
+        std::vector<std::pair<std::size_t, GPRTreeEntry>> Entries; // index, entry
+    };
+
+    TTableState& StateOf(const TTable& Table);
+    bool IsSuspended(const TTableState& State) const { return !State.Suspended.empty(); }
+    void Suspend(TTableState& State, const std::vector<std::string>& LogTables);
+    void SettleTable(TTableState& State);
+    void WriteIndexes(TTableState& State);
+    void WriteCatalogue(TTableState& State);
+    static void RollbackHook(void* Self);
+    // Forgets what a rollback took away.
+    void Resync() noexcept;
+
+    dac::SQLiteConnection& FConnection;
+    std::vector<TTableState> FTables;
+    TStep FStep;
+    bool FRolledBack = false;
+    TGPValueReader FReader;
+};
+
+} // namespace qz
