@@ -5,12 +5,10 @@
 // every layer (fields, geometry type, coordinate system, feature count). At the end each
 // size's median time per class, wall and CPU, and how it compares with the smallest size's:
 // the listing is linear when the ratio stays near 1.
+#include "bench/gmhost/RegisteredDataServer.h"
 #include "bench/support/KeptFiles.h"
 #include "bench/support/MedianTimes.h"
-#include "bench/support/TemporaryFolder.h"
-#include "host/HostClasses.h"
 #include "tools/gmhost/InfoCommand.h"
-#include "tools/gmhost/ServerLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <cpl_error.h>
@@ -206,23 +204,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string registry = qz::bench::TemporaryFolder("qz_info_bench");
-    ::setenv("QZ_REGISTRY_DIR", registry.c_str(), 1);
-    qz::host::RegisterHostClasses();
     GDALAllRegister();
-    int status = 1;
-    {
-        qz::gmhost::ServerLibrary server(QZGDO_LIBRARY);
-        if (!server.IsOpen() || FAILED(server.Register()())) {
-            std::fprintf(stderr, "cannot register %s: %s\n", QZGDO_LIBRARY, server.Error().c_str());
-        } else {
-            benchmark::Initialize(&argc, argv);
-            PerClass reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::Shutdown();
-            status = 0;
-        }
-    }
-    std::filesystem::remove_all(registry);
-    return status;
+    PerClass reporter;
+    return qz::bench::RunWithRegisteredDataServer(argc, argv, "qz_info_bench", QZGDO_LIBRARY, reporter);
 }

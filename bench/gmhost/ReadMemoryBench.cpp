@@ -4,11 +4,9 @@
 // with its output thrown away; what is measured is the kernel's count of its peak resident
 // set (wait4), with the time beside it. At the end each size's median peaks and their ratio
 // (goal: within 1.3x of GDAL's at every size, so that memory does not grow with the layer).
+#include "bench/gmhost/RegisteredDataServer.h"
 #include "bench/support/PeakMemory.h"
 #include "bench/support/PolygonGrid.h"
-#include "bench/support/TemporaryFolder.h"
-#include "host/HostClasses.h"
-#include "tools/gmhost/ServerLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,23 +92,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string registry = qz::bench::TemporaryFolder("qz_read_memory_bench");
-    ::setenv("QZ_REGISTRY_DIR", registry.c_str(), 1);
-    qz::host::RegisterHostClasses();
-    int status = 1;
-    {
-        // The data server registered as `gmhost read` finds it: by the file's extension.
-        qz::gmhost::ServerLibrary server(QZGDO_LIBRARY);
-        if (!server.IsOpen() || FAILED(server.Register()())) {
-            std::fprintf(stderr, "cannot register %s: %s\n", QZGDO_LIBRARY, server.Error().c_str());
-        } else {
-            benchmark::Initialize(&argc, argv);
-            PeakTable reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::Shutdown();
-            status = 0;
-        }
-    }
-    std::filesystem::remove_all(registry);
-    return status;
+    PeakTable reporter;
+    return qz::bench::RunWithRegisteredDataServer(argc, argv, "qz_read_memory_bench", QZGDO_LIBRARY,
+                                                  reporter);
 }
