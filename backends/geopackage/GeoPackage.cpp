@@ -404,24 +404,24 @@ std::string TGeoPackage::GetPrimGeomFieldName(const std::string& TableName) {
     if (!FPropCaches) return {};
     if (FDroppedGeom.empty()) return FPropCaches->GetPrimGeomFieldName(TableName);
     // The cache's rule (the primary one, else the last), over the columns still there.
-    const std::string table = rtl::AnsiUpperCase(TableName);
-    std::string last;
-    for (int32_t i = 1; i <= static_cast<int32_t>(FPropCaches->GeomPropCount()); ++i) {
-        const TGeomProp& r = FPropCaches->GeomPropAt(i);
-        const std::size_t separator = r.ID.find(cKeyTrenner);
-        if (separator == std::string::npos || rtl::AnsiUpperCase(r.ID.substr(0, separator)) != table)
-            continue;
-        const std::string column = r.ID.substr(separator + 1);
-        if (FDroppedGeom.count(GeomKey(TableName, column))) continue;
-        if (r.PrimGeom == -1) return column;
+    std::string primary, last;
+    ForEachGeomColumn(TableName, [&](const TGeomProp& prop, const std::string& column) {
+        if (prop.PrimGeom == -1 && primary.empty()) primary = column;
         last = column;
-    }
-    return last;
+    });
+    return primary.empty() ? last : primary;
 }
 
 std::vector<std::string> TGeoPackage::GeometryColumnsOf(const std::string& TableName) {
     std::vector<std::string> columns;
-    if (!FPropCaches) return columns;
+    ForEachGeomColumn(TableName,
+                      [&](const TGeomProp&, const std::string& column) { columns.push_back(column); });
+    return columns;
+}
+
+void TGeoPackage::ForEachGeomColumn(const std::string& TableName,
+                                    const std::function<void(const TGeomProp&, const std::string&)>& visit) {
+    if (!FPropCaches) return;
     const std::string table = rtl::AnsiUpperCase(TableName);
     for (int32_t i = 1; i <= static_cast<int32_t>(FPropCaches->GeomPropCount()); ++i) {
         const TGeomProp& r = FPropCaches->GeomPropAt(i);
@@ -429,9 +429,8 @@ std::vector<std::string> TGeoPackage::GeometryColumnsOf(const std::string& Table
         if (separator == std::string::npos || rtl::AnsiUpperCase(r.ID.substr(0, separator)) != table)
             continue;
         const std::string column = r.ID.substr(separator + 1);
-        if (!FDroppedGeom.count(GeomKey(TableName, column))) columns.push_back(column);
+        if (!FDroppedGeom.count(GeomKey(TableName, column))) visit(r, column);
     }
-    return columns;
 }
 
 // ---- Table definitions.

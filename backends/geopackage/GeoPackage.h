@@ -167,6 +167,9 @@ protected:
                                                   TRecordSetOwner* RecordSetQZ);
 
 private:
+    // The table's geometry columns in the property cache that no schema change dropped.
+    void ForEachGeomColumn(const std::string& TableName,
+                           const std::function<void(const TGeomProp&, const std::string&)>& visit);
     struct TColumnInfo {
         std::string Name;
         std::string DeclaredType;
