@@ -277,12 +277,12 @@ void TfrmSQLServerMetadata::FormShow() {
     btCreateGeom.SetEnabled(false);
     btCreateModLog.SetEnabled(false);
 
-    dac::ServerLogin login;
+    server::ServerLogin login;
     login.server = Server;
     login.database = Database;
     login.options = ConnectOptions;
     if (!User.empty()) {
-        login.authentication = dac::ServerAuthentication::Server;
+        login.authentication = server::ServerAuthentication::Server;
         login.user = User;
         login.password = Password;
     }

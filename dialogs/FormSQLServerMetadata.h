@@ -11,7 +11,7 @@
 // string literal with its quotes doubled.
 #include "foundation/arrays/TArrayWithString.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGridEh.h"
 #include "platform/vcl/Forms.h"
@@ -26,8 +26,8 @@ namespace qz {
 // The connection options of the data server's settings (cOV_SQLENCRYPT, cOV_SQLTRUSTSERVER
 // and the provider from cOV_SQLPROVIDER), with the settings' defaults. The caller reads the
 // settings and hands them over: the form itself reads no settings.
-inline dac::ServerOptions DefaultSQLServerOptions() {
-    return dac::ServerOptions{false, true, 0};
+inline server::ServerOptions DefaultSQLServerOptions() {
+    return server::ServerOptions{false, true, 0};
 }
 
 class TfrmSQLServerMetadata : public vcl::TForm {
@@ -44,7 +44,7 @@ public:
     bool GeoMedia = false; // report missing log tables, load the EPSG*.CSF catalogue
     bool ArcGIS = false;   // also load the EPSG*.PRJ catalogue
     std::string EPSG_Pfad;
-    dac::ServerOptions ConnectOptions = DefaultSQLServerOptions();
+    server::ServerOptions ConnectOptions = DefaultSQLServerOptions();
 
     // The schema the form works in once connected: Schema, with "DEFAULT" or empty turned
     // into the login's default schema; and the schema of the log tables and the procedure
@@ -55,7 +55,7 @@ public:
     int Version() const { return FVersion; }
     const TArrayWithString* Catalogue() const { return FCSArray.get(); }
 
-    dac::ServerConnection MSCon;
+    server::ServerConnection MSCon;
     dac::Query GeomT{MSCon};
     vcl::TDataSource SourceGeom{*this, "SourceGeom"};
     vcl::TDBGridEh GridGeom{*this, "GridGeom"};

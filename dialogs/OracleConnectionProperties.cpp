@@ -9,9 +9,9 @@
 
 namespace qz {
 
-dac::OracleLogin OracleSessionLogin(const std::string& User, const std::string& Password,
-                                    const std::string& Host) {
-    return dac::OracleLogin{Host, User, Password};
+server::OracleLogin OracleSessionLogin(const std::string& User, const std::string& Password,
+                                       const std::string& Host) {
+    return server::OracleLogin{Host, User, Password};
 }
 
 TOracleConnectionProperties::TOracleConnectionProperties() : vcl::TForm("OracleConnectionProperties") {
@@ -109,7 +109,7 @@ void TOracleConnectionProperties::FillOracleSchemas() {
     cbSchema.Items.Clear();
     cbSchema.Items.Add(cSchemaDefault);
     cbSchema.SetText(cSchemaDefault);
-    dac::OracleConnection session(OracleSessionLogin(edUser.Text(), edPassword.Text(), cbHost.Text()));
+    server::OracleConnection session(OracleSessionLogin(edUser.Text(), edPassword.Text(), cbHost.Text()));
     session.Connect();
     dac::Query query(session);
     query.SQL().Add("Select distinct(owner) from all_tables where table_name = 'GALIASTABLE'");

@@ -5,7 +5,7 @@
 // Hosts are offered from the Oracle client's net service names (tnsnames.ora). The ActiveX
 // frame around it is separate; this is the form and its behaviour.
 #include "dialogs/EditVant.h"
-#include "platform/dac/OracleConnection.h"
+#include "platform/server/OracleConnection.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -18,8 +18,8 @@ inline constexpr const char* cOracleMDSYSProgID = "QZGDO.OracleMDSYS";
 
 // How the page's schema list reaches the server: a session of the Oracle role for the host,
 // as the data server's own sessions are.
-dac::OracleLogin OracleSessionLogin(const std::string& User, const std::string& Password,
-                                    const std::string& Host);
+server::OracleLogin OracleSessionLogin(const std::string& User, const std::string& Password,
+                                       const std::string& Host);
 
 class TOracleConnectionProperties : public vcl::TForm {
 public:

@@ -5,10 +5,10 @@
 #include "dialogs/FormSQLServerMetadata.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Paths.h"
+#include "platform/server/ServerDirectory.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <vector>
@@ -238,17 +238,17 @@ void TSQLServerConProp::FillServers() {
             cbServer.Items.Add(std::move(entry));
 }
 
-dac::ServerLogin TSQLServerConProp::Login(const std::string& database) const {
+server::ServerLogin TSQLServerConProp::Login(const std::string& database) const {
     // Certificate checks and encryption as the data server's settings have them, so a
     // check the user turned on holds wherever the password travels.
     ReadOrvadaSettings();
     const TOrvadaSettings& ov = OrvadaSettings();
-    dac::ServerLogin login;
+    server::ServerLogin login;
     login.server = cbServer.Text();
     login.database = database;
-    login.options = dac::ServerOptions{ov.cOV_SQLENCRYPT, ov.cOV_SQLTRUSTSERVER, 0};
+    login.options = server::ServerOptions{ov.cOV_SQLENCRYPT, ov.cOV_SQLTRUSTSERVER, 0};
     if (SqlAuthentication()) {
-        login.authentication = dac::ServerAuthentication::Server;
+        login.authentication = server::ServerAuthentication::Server;
         login.user = edUser.Text();
         login.password = edPassword.Text();
     }
@@ -263,7 +263,7 @@ void TSQLServerConProp::FillDatabases() {
     cbSchema.SetText({});
     // The server's database names; a server the directory does not know fails here,
     // naming it.
-    const dac::ServerDirectory servers;
+    const server::ServerDirectory servers;
     servers.ServerFolder(cbServer.Text());
     for (std::string name : servers.Databases(cbServer.Text())) cbDatabase.Items.Add(std::move(name));
 }
@@ -273,7 +273,7 @@ void TSQLServerConProp::FillSchemas() {
     cbSchema.Items.Clear();
     cbSchema.Items.Add(cSchemaDefault);
     cbSchema.Items.Add(cSchemaAll);
-    dac::ServerConnection con(Login(cbDatabase.Text()));
+    server::ServerConnection con(Login(cbDatabase.Text()));
     con.Connect();
     dac::Query query(con);
     query.SQL().Add("SELECT distinct sys.schemas.name");
@@ -299,7 +299,7 @@ void TSQLServerConProp::btMetadataClick() {
     form->EPSG_Pfad = EPSG_Folder();
     ReadOrvadaSettings();
     const TOrvadaSettings& ov = OrvadaSettings();
-    form->ConnectOptions = dac::ServerOptions{ov.cOV_SQLENCRYPT, ov.cOV_SQLTRUSTSERVER, GetSQLProvider()};
+    form->ConnectOptions = server::ServerOptions{ov.cOV_SQLENCRYPT, ov.cOV_SQLTRUSTSERVER, GetSQLProvider()};
     form->ShowModal();
 }
 

@@ -6,7 +6,7 @@
 // GeoMedia stores, and opens the metadata form. The ActiveX frame around it (type-library
 // members, events, registration) is separate; this is the form and its behaviour.
 #include "dialogs/EditVant.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -82,7 +82,7 @@ private:
     bool SqlAuthentication() const;
     bool CanConnect() const;
     void EnableLogin(bool on);
-    dac::ServerLogin Login(const std::string& database) const;
+    server::ServerLogin Login(const std::string& database) const;
     void FillServers();
     void FillDatabases();
     void FillSchemas();

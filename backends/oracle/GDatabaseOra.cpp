@@ -71,7 +71,7 @@ TGDatabaseOra::TGDatabaseOra() {
 
 TGDatabaseOra::~TGDatabaseOra() = default;
 
-dac::OracleConnection& TGDatabaseOra::Session() const {
+server::OracleConnection& TGDatabaseOra::Session() const {
     if (!FSession) throw Exception("Nicht verbunden!");
     return *FSession;
 }
@@ -86,7 +86,7 @@ void TGDatabaseOra::ConnectSession(const std::string& Connect) {
     FPassword = info.Password;
     FHost = info.Host;
     FSchema = info.Schema;
-    FSession = std::make_unique<dac::OracleConnection>(dac::OracleLogin{FHost, FUser, FPassword});
+    FSession = std::make_unique<server::OracleConnection>(server::OracleLogin{FHost, FUser, FPassword});
     FSession->Connect();
 }
 

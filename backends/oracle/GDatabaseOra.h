@@ -9,10 +9,10 @@
 #include "core/GDatabaseQZ.h"
 #include "core/MetadataRecords.h"
 #include "platform/dac/FieldKind.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/dac/SqlText.h"
+#include "platform/server/OracleConnection.h"
 
 #include <memory>
 #include <string>
@@ -91,7 +91,7 @@ public:
                      TGTableDefQZ* TableDef = nullptr);
 
     // ---- What the Oracle classes, recordsets and fields use.
-    dac::OracleConnection& Session() const;
+    server::OracleConnection& Session() const;
     std::unique_ptr<dac::Query> NewQuery();
     std::unique_ptr<dac::SqlCommand> NewSQL();
     // Splits lines over 2,000 characters at the first comma from position 1,000 on that
@@ -118,7 +118,7 @@ protected:
     std::string CatalogKey(const std::string& Owner, const std::string& Table);
     std::pair<std::string, std::string> OwnerAndTable(const std::string& TableName) const;
 
-    std::unique_ptr<dac::OracleConnection> FSession;
+    std::unique_ptr<server::OracleConnection> FSession;
     std::unique_ptr<dac::Query> FInsertMod;
     std::unique_ptr<dac::Query> FSEQMod;
     std::unique_ptr<dac::StoredProc> FInsertModLogOV;

@@ -14,9 +14,9 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Field.h"
-#include "platform/dac/OracleDialect.h"
 #include "platform/dac/Param.h"
 #include "platform/rtl/AnsiStrings.h"
+#include "platform/server/OracleDialect.h"
 
 #include <cctype>
 #include <charconv>
@@ -215,7 +215,7 @@ void TOracleO::ReadSDOMetadata(const std::string& Table, const std::string& Colu
     if (dims.IsNull()) return;
     const std::shared_ptr<const dac::ObjectValue> array = dims.AsObject();
     if (!array) return;
-    for (const std::shared_ptr<dac::ObjectValue>& item : dac::ObjectArrayItems(*array)) {
+    for (const std::shared_ptr<dac::ObjectValue>& item : server::ObjectArrayItems(*array)) {
         const dac::DbValue* name = item ? item->Get("SDO_DIMNAME") : nullptr;
         if (!name || name->IsNull()) continue;
         const std::string dim = rtl::AnsiUpperCase(name->TextValue());
@@ -274,7 +274,7 @@ void TOracleO::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& Source
 }
 
 std::string TOracleO::KeySequenceName(const std::string& Table, const std::string& Field) {
-    return ("SEQ_" + Table + "_" + Field).substr(0, dac::kOracleNameLimit);
+    return ("SEQ_" + Table + "_" + Field).substr(0, server::kOracleNameLimit);
 }
 
 std::string TOracleO::SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName) {
@@ -320,12 +320,12 @@ int32_t TOracleO::SRIDFromEPSGText(std::string_view Text) {
 
 std::string TOracleO::GeomIndexName(const std::string& Table, const std::string& Column) {
     const std::string name = "GIDX_" + Table + "_" + Column;
-    if (name.size() <= dac::kOracleNameLimit) return name;
+    if (name.size() <= server::kOracleNameLimit) return name;
     uint32_t hash = 2166136261u; // FNV-1a: two long names that share their start still differ
     for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%08X", hash);
-    return name.substr(0, dac::kOracleNameLimit - 9) + suffix;
+    return name.substr(0, server::kOracleNameLimit - 9) + suffix;
 }
 
 std::string TOracleO::SQLNumber(double Value) {

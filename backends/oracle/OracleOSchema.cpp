@@ -14,10 +14,10 @@
 #include "core/SQLNames.h"
 #include "core/ServerSettings.h"
 #include "platform/dac/Field.h"
-#include "platform/dac/OracleDialect.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
+#include "platform/server/OracleDialect.h"
 
 #include <charconv>
 
@@ -76,7 +76,7 @@ TOracleO::TFieldFacts TOracleO::Facts(TGFieldQZ& Field) {
 }
 
 std::string TOracleO::PrimaryKeyName(const std::string& Table) {
-    return ("PK_" + Table).substr(0, dac::kOracleNameLimit);
+    return ("PK_" + Table).substr(0, server::kOracleNameLimit);
 }
 
 void TOracleO::CheckDDLAllowed() {

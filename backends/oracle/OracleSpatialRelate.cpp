@@ -4,7 +4,7 @@
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "foundation/io/BlobToWKB.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "platform/dac/OracleDialect.h"
+#include "platform/server/OracleDialect.h"
 
 #include <geos_c.h>
 
@@ -91,7 +91,7 @@ bool SdoRelate(const dac::ObjectValue& Geometry, const dac::ObjectValue& Window,
 }
 
 void InstallOracleSpatialRelate() {
-    dac::SetSdoRelateHook(SdoRelate);
+    server::SetSdoRelateHook(SdoRelate);
 }
 
 } // namespace qz

@@ -257,12 +257,12 @@ void TSQLServer::OpenDatabase(const std::string& Name, const VARIANT&, const VAR
             FDefaultWriteM = info.Dimension.find('M') != std::string::npos;
         }
 
-        dac::ServerLogin login;
+        server::ServerLogin login;
         login.server = info.Server;
         login.database = info.Database;
         login.options = FOptions;
         if (!FUser.empty()) {
-            login.authentication = dac::ServerAuthentication::Server;
+            login.authentication = server::ServerAuthentication::Server;
             login.user = FUser;
             login.password = FPassword;
         }

@@ -180,7 +180,7 @@ private:
     [[noreturn]] void OrvadaFeatureRefused();
 
     std::unique_ptr<dac::Connection> FConnection;
-    dac::ServerOptions FOptions;
+    server::ServerOptions FOptions;
     std::unique_ptr<dac::SqlCommand> FInsertMod;
     std::unique_ptr<dac::StoredProc> FInsertModLogOV;
     std::unique_ptr<dac::StoredProc> FGetMetadataOV;

@@ -1,8 +1,8 @@
 #include "backends/sqlserver/SQLServerProvider.h"
 
 #include "backends/sqlserver/geometry/SQLGeometryWkb.h"
-#include "platform/dac/SpatialFunctions.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/SpatialFunctions.h"
 
 #include <limits>
 
@@ -18,9 +18,9 @@ std::string ReadStoredGeometry(std::span<const uint8_t> value, int32_t& srid) {
 
 class TStandInProvider final : public TSQLServerProvider {
 public:
-    std::unique_ptr<dac::Connection> NewConnection(const dac::ServerLogin& Login) override {
-        dac::SetStoredGeometryReader(&ReadStoredGeometry);
-        auto connection = std::make_unique<dac::ServerConnection>(Login);
+    std::unique_ptr<dac::Connection> NewConnection(const server::ServerLogin& Login) override {
+        server::SetStoredGeometryReader(&ReadStoredGeometry);
+        auto connection = std::make_unique<server::ServerConnection>(Login);
         // The stand-in keeps a statement log of its own; the database decides whether to keep one.
         connection->SetLogging(false);
         return connection;

@@ -6,11 +6,11 @@
 // bound parameters, stored procedures with parameters by position, the statement log.
 //
 // This machine has no network client for SQL Server; the provider in use is the server
-// stand-in (platform/dac/ServerConnection.h), which finds the server's database file
+// stand-in (platform/server/ServerConnection.h), which finds the server's database file
 // through the server directory. A real client is put behind the same face and installed
 // with SetSQLServerProvider.
 #include "platform/dac/Connection.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 
 #include <memory>
 
@@ -19,7 +19,7 @@ namespace qz {
 class TSQLServerProvider {
 public:
     virtual ~TSQLServerProvider() = default;
-    virtual std::unique_ptr<dac::Connection> NewConnection(const dac::ServerLogin& Login) = 0;
+    virtual std::unique_ptr<dac::Connection> NewConnection(const server::ServerLogin& Login) = 0;
 };
 
 // The provider the databases of this library use: the server stand-in unless replaced.

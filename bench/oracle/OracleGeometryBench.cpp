@@ -28,9 +28,9 @@
 #include "bench/support/PerVertex.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
+#include "platform/server/ServerConnection.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -209,7 +209,7 @@ void BM_BlobZuGP(benchmark::State& state) {
 // ---- _SDOGEOM rows ----
 
 struct Tabellen {
-    qz::dac::ServerConnection server;
+    qz::server::ServerConnection server;
     qz::dac::SQLiteConnection gp{":memory:"};
     std::vector<qz::TSDOZeilenListe::Zeile> zeilen; // the same rows, in memory
 

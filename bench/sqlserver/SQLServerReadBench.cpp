@@ -9,14 +9,14 @@
 #include "bench/support/TemporaryFolder.h"
 #include "core/ServerSettings.h"
 #include "host/HostClasses.h"
-#include "platform/dac/ServerConnection.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
 #include "platform/registry/Registry.h"
+#include "platform/server/ServerConnection.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 
 #include <benchmark/benchmark.h>
@@ -79,14 +79,14 @@ struct Setup {
         reg.WriteString("EPSGFolder", QZ_CATALOG_DIR "/");
         qz::host::RegisterHostClasses();
 
-        const std::string file = qz::dac::ServerDirectory().CreateDatabase(kServer, "GIS");
-        schemaFile = qz::dac::ServerDirectory::SchemaFile(file, "dbo");
-        qz::dac::ServerConnection admin(file);
+        const std::string file = qz::server::ServerDirectory().CreateDatabase(kServer, "GIS");
+        schemaFile = qz::server::ServerDirectory::SchemaFile(file, "dbo");
+        qz::server::ServerConnection admin(file);
         admin.AttachSchema("dbo");
         admin.AttachSchema("OV_System");
         admin.Connect();
         admin.SetLogging(false);
-        admin.StoreLogin("gis_user", qz::dac::ServerAuthentication::Server, kPassword);
+        admin.StoreLogin("gis_user", qz::server::ServerAuthentication::Server, kPassword);
         qz::test::InstallSQLServerCatalog(admin);
         qz::test::AddPrincipal(admin, "gis_user", "gis_user", "dbo");
         qz::test::CreateGeometryColumnsTable(admin);

@@ -14,9 +14,9 @@
 //   l name   the database of that name looked up (DatabaseFile)
 //   a        an account "fuzz" with a password kept in the last database made
 //   c name   a connect by name to that database of the server, as the account
-#include "platform/dac/ServerConnection.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerConnection.h"
+#include "platform/server/ServerDirectory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qz::dac::ServerDirectory;
+using qz::server::ServerDirectory;
 
 // A fuzzed script may ask for many files; a few steps suffice to reach the code.
 constexpr int kSteps = 24;
@@ -58,8 +58,8 @@ std::string Parent(const std::string& path) {
 }
 
 void CheckName(std::string_view name) {
-    const std::string encoded = qz::dac::EncodeServerName(name);
-    Check(qz::dac::DecodeServerName(encoded) == name);
+    const std::string encoded = qz::server::EncodeServerName(name);
+    Check(qz::server::DecodeServerName(encoded) == name);
     for (char c : encoded) {
         const auto byte = static_cast<unsigned char>(c);
         Check(byte >= 0x20 && byte != 0x7F && std::string_view("/.-\\").find(c) == std::string_view::npos);
@@ -92,9 +92,9 @@ public:
         case 'a':
             if (!database_.empty()) {
                 try {
-                    qz::dac::ServerConnection admin(database_);
+                    qz::server::ServerConnection admin(database_);
                     admin.Connect();
-                    admin.StoreLogin("fuzz", qz::dac::ServerAuthentication::Server, "secret");
+                    admin.StoreLogin("fuzz", qz::server::ServerAuthentication::Server, "secret");
                 } catch (const qz::Exception&) {
                     // a disk that takes no more is no fault of the folders' readers
                 }
@@ -161,13 +161,13 @@ private:
     void LookUp(const std::string& name) { LookUp(name, server_); }
 
     void ConnectByName(const std::string& database) {
-        qz::dac::ServerLogin login;
+        qz::server::ServerLogin login;
         login.server = server_;
         login.database = database;
-        login.authentication = qz::dac::ServerAuthentication::Server;
+        login.authentication = qz::server::ServerAuthentication::Server;
         login.user = "fuzz";
         login.password = "secret";
-        qz::dac::ServerConnection session(login);
+        qz::server::ServerConnection session(login);
         try {
             session.Connect();
         } catch (const qz::Exception&) {

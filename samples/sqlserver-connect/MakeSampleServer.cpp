@@ -5,9 +5,9 @@
 //   make-sample-server <server folder>
 // An existing sample database is replaced.
 #include "platform/dac/Param.h"
-#include "platform/dac/ServerConnection.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerConnection.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 
 #include <cstdint>
@@ -64,7 +64,7 @@ std::string Square(double x, double y, double d) {
     return s;
 }
 
-void Register(qz::dac::ServerConnection& admin, const std::string& table, const std::string& type) {
+void Register(qz::server::ServerConnection& admin, const std::string& table, const std::string& type) {
     qz::dac::ParamList p;
     p.CreateParam("t").SetAsString(table);
     p.CreateParam("g").SetAsString(type);
@@ -76,7 +76,7 @@ void Register(qz::dac::ServerConnection& admin, const std::string& table, const 
         p);
 }
 
-void Insert(qz::dac::ServerConnection& admin, const std::string& sql, const std::string& name,
+void Insert(qz::server::ServerConnection& admin, const std::string& sql, const std::string& name,
             const std::string& geometry) {
     qz::dac::ParamList p;
     p.CreateParam("n").SetAsString(name);
@@ -87,7 +87,7 @@ void Insert(qz::dac::ServerConnection& admin, const std::string& sql, const std:
 void Make(const std::string& folder) {
     std::filesystem::create_directories(folder);
     ::setenv("QZ_SERVER_DIR", folder.c_str(), 1);
-    const qz::dac::ServerDirectory servers;
+    const qz::server::ServerDirectory servers;
     try {
         std::error_code ec;
         std::filesystem::remove_all(servers.ServerFolder(kServer), ec);
@@ -95,11 +95,11 @@ void Make(const std::string& folder) {
         // No such server yet.
     }
 
-    qz::dac::ServerConnection admin(servers.CreateDatabase(kServer, kDatabase));
+    qz::server::ServerConnection admin(servers.CreateDatabase(kServer, kDatabase));
     for (const char* schema : {"dbo", "OV_System"}) admin.AttachSchema(schema);
     admin.Connect();
     admin.SetLogging(false);
-    admin.StoreLogin(kUser, qz::dac::ServerAuthentication::Server, kDemoPassword);
+    admin.StoreLogin(kUser, qz::server::ServerAuthentication::Server, kDemoPassword);
     qz::test::InstallSQLServerCatalog(admin);
     qz::test::AddPrincipal(admin, kUser, kUser, "dbo");
     admin.ExecSQL(

@@ -783,9 +783,9 @@ TEST_F(MetadataTest, ConnectsWithTheGivenOptionsAndNeverShowsThePassword) {
     Run("gis", [&](TfrmSQLServerMetadata& f, vcl::FormDriver&) { sent = SentWithParams(f.MSCon); });
     auto records = admin->ConnectRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].authentication, dac::ServerAuthentication::Server);
+    EXPECT_EQ(records[0].authentication, server::ServerAuthentication::Server);
     EXPECT_EQ(records[0].login, "gis_user");
-    EXPECT_EQ(records[0].options, (dac::ServerOptions{false, true, 0}))
+    EXPECT_EQ(records[0].options, (server::ServerOptions{false, true, 0}))
         << "the data server's default settings";
     for (const std::string& s : sent) EXPECT_THAT(s, Not(HasSubstr("Geheim")));
 
@@ -801,8 +801,8 @@ TEST_F(MetadataTest, ConnectsWithTheGivenOptionsAndNeverShowsThePassword) {
     Run("gis");
     records = admin->ConnectRecords();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1].authentication, dac::ServerAuthentication::Windows);
-    EXPECT_EQ(records[1].login, dac::ServerConnection::WindowsLogin());
+    EXPECT_EQ(records[1].authentication, server::ServerAuthentication::Windows);
+    EXPECT_EQ(records[1].login, server::ServerConnection::WindowsLogin());
 }
 
 TEST_F(MetadataTest, AnUnknownServerIsNamedInTheErrorBox) {

@@ -76,8 +76,8 @@ protected:
         vcl::UIResponder::Instance().SetTitle("GeoMedia");
         rtl::FormatSettings() = rtl::FormatSettingsForLocale("de_AT");
         admin = stand.CreateDatabase("SRV\\GIS", "Kataster", {"dbo", "gis", "OV_System"});
-        admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, "Geheim!23");
-        admin->StoreLogin(dac::ServerConnection::WindowsLogin(), dac::ServerAuthentication::Windows);
+        admin->StoreLogin("gis_user", server::ServerAuthentication::Server, "Geheim!23");
+        admin->StoreLogin(server::ServerConnection::WindowsLogin(), server::ServerAuthentication::Windows);
         admin->ExecSQL("CREATE TABLE qz_fixture_principal (name TEXT, default_schema TEXT)");
         admin->ExecSQL("INSERT INTO qz_fixture_principal VALUES ('gis_user', 'gis')");
         admin->StoreScript("SELECT SERVERPROPERTY('ProductVersion')", "SELECT '15.0.2000.5'");
@@ -239,7 +239,7 @@ protected:
     }
 
     test::ServerStandIn stand;
-    std::unique_ptr<dac::ServerConnection> admin;
+    std::unique_ptr<server::ServerConnection> admin;
     vcl::FormPtr<PageForm> page;
     vcl::UIResponder& responder = vcl::UIResponder::Instance();
     std::string server = "srv\\gis";

@@ -38,9 +38,9 @@ protected:
         responder.Reset();
     }
     // The host "orcl" on the stand-in, with the login gis/Geheim and the schema query.
-    std::unique_ptr<dac::ServerConnection> Host() {
-        auto admin = std::make_unique<dac::OracleConnection>(
-            dac::ServerDirectory().CreateDatabase("orcl", dac::kOracleDatabase), "GIS");
+    std::unique_ptr<server::ServerConnection> Host() {
+        auto admin = std::make_unique<server::OracleConnection>(
+            server::ServerDirectory().CreateDatabase("orcl", server::kOracleDatabase), "GIS");
         admin->Connect();
         admin->SetLogging(false);
         admin->StoreUser("gis", "Geheim");

@@ -378,7 +378,7 @@ TEST_F(ConPropFixture, SchemaListRunsTheCatalogueQueryWithTheSettingsOptions) {
     const auto records = admin->ConnectRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].login, "gis_user");
-    EXPECT_EQ(records[0].options, (dac::ServerOptions{true, false, 0}));
+    EXPECT_EQ(records[0].options, (server::ServerOptions{true, false, 0}));
 }
 
 TEST_F(ConPropFixture, FailingSchemaQueryKeepsWhatWasAdded) {
@@ -445,7 +445,7 @@ TEST_F(ConPropFixture, MetadataButtonHandsTheLoginToTheForm) {
     std::string gotServer, user, password, database, schema, folder;
     double tolerance = 0;
     bool geoMediaOn = false;
-    dac::ServerOptions options;
+    server::ServerOptions options;
     responder.QueueModalHandler([&](vcl::TCustomForm& shown) {
         auto& f = static_cast<TfrmSQLServerMetadata&>(shown);
         seen = &f;

@@ -1,7 +1,7 @@
 # The editing commands of GMOrvada through the command-line host over the SQL Server data server.
 qz_gtest(gmhost_edit_commands_test
   SOURCES GmHostEditCommandsTest.cpp ../platform/registry/RegistryTestSupport.cpp
-  LIBS qz_dac qzplatform)
+  LIBS qz_server qz_dac qzplatform)
 if(TARGET gmhost_edit_commands_test)
   add_dependencies(gmhost_edit_commands_test GMOrvada QZGDO gmhost qz_catalog_files)
   target_compile_definitions(gmhost_edit_commands_test PRIVATE

@@ -12,11 +12,11 @@
 namespace qz::test {
 
 // The database `name` with the schemas given, opened for setting it up (not logged).
-inline std::unique_ptr<dac::ServerConnection>
+inline std::unique_ptr<server::ServerConnection>
 GisUserDatabase(ServerStandIn& servers, const std::string& name, const std::string& password,
                 const std::vector<std::string>& schemas = {"dbo"}) {
     auto admin = servers.CreateDatabase("SRV\\INST", name, schemas);
-    admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, password);
+    admin->StoreLogin("gis_user", server::ServerAuthentication::Server, password);
     InstallSQLServerCatalog(*admin);
     AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
     CreateGeometryColumnsTable(*admin);

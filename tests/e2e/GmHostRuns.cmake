@@ -19,7 +19,7 @@ qz_test_registry(gmhost_forms_test QZFakeGDO QZE2ECommands QZE2EForms)
 # Which editing commands the host may offer after each step of a session, through gmhost.
 qz_gtest(gmhost_edit_enabling_test
   SOURCES GmHostEditEnablingTest.cpp ../platform/registry/RegistryTestSupport.cpp
-  LIBS qz_dac qzplatform)
+  LIBS qz_server qz_dac qzplatform)
 if(TARGET gmhost_edit_enabling_test)
   add_dependencies(gmhost_edit_enabling_test GMOrvada QZGDO gmhost qz_catalog_files)
   target_compile_definitions(gmhost_edit_enabling_test PRIVATE

@@ -2,7 +2,7 @@
 # loads them, the host built in the test's process; one run through `gmhost run`.
 qz_gtest(orvada_e2e_test
   SOURCES OrvadaHoleAuswahlTest.cpp OrvadaObjektAnalyseTest.cpp ../platform/registry/RegistryTestSupport.cpp
-  LIBS qz_host qz_dac qzplatform)
+  LIBS qz_host qz_server qz_dac qzplatform)
 if(TARGET orvada_e2e_test)
   add_dependencies(orvada_e2e_test GMOrvada QZGDO gmhost qz_catalog_files)
   target_compile_definitions(orvada_e2e_test PRIVATE
@@ -17,7 +17,7 @@ qz_test_registry(orvada_e2e_test QZGDO GMOrvada)
 qz_gtest(orvada_transfer_e2e_test
   SOURCES GmHostOrvadaTransferTest.cpp GmHostOrvadaEditStateTest.cpp GmHostSelectedObjectsTest.cpp GmHostOrvadaMissingTest.cpp
     ../platform/registry/RegistryTestSupport.cpp
-  LIBS qz_dac qzplatform)
+  LIBS qz_server qz_dac qzplatform)
 if(TARGET orvada_transfer_e2e_test)
   add_dependencies(orvada_transfer_e2e_test GMOrvada QZGDO gmhost qz_catalog_files)
   target_compile_definitions(orvada_transfer_e2e_test PRIVATE

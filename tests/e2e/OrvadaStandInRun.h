@@ -42,7 +42,7 @@ protected:
     }
 
     ServerStandIn servers_;
-    std::unique_ptr<dac::ServerConnection> admin_; // set-up connection, not logged
+    std::unique_ptr<server::ServerConnection> admin_; // set-up connection, not logged
 };
 
 } // namespace qz::test

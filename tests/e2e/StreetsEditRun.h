@@ -52,7 +52,7 @@ protected:
     ServerStandIn servers_;
     GPFolder files_;
     std::string gpkg_;
-    std::vector<std::unique_ptr<dac::ServerConnection>> admins_; // set-up connections, GIS1 and GIS2
+    std::vector<std::unique_ptr<server::ServerConnection>> admins_; // set-up connections, GIS1 and GIS2
     std::string rows_;
 };
 

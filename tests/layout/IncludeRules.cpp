@@ -39,6 +39,8 @@ Rules MakeRules() {
         {"platform/comserver", {"platform/ole", "platform/registry", "platform/rtl"}},
         // Data access: ADO filters its recordsets with the datasets' filter engine.
         {"platform/dac", {"platform/ole", "platform/rtl"}},
+        // The servers' stand-in is a provider of the dataset model.
+        {"platform/server", {"platform/dac", "platform/ole", "platform/rtl"}},
         {"platform/ado", {"platform/dac", "platform/ole", "platform/rtl"}},
         // Forms: the data grid and navigator sit on the datasets.
         {"platform/vcl", {"platform/dac", "platform/ole", "platform/rtl"}},

@@ -32,6 +32,8 @@ const EdgeCase kEdges[] = {
     {"DacUsesOle", "platform/dac/Field.cpp", "platform/ole/Variant.h", true},
     {"DacFilterIsDac", "platform/dac/filter/FilterValue.cpp", "platform/dac/DbValue.h", true},
     {"DacUsesAdo", "platform/dac/Query.cpp", "platform/ado/Recordset.h", false},
+    {"ServerStandInUsesDac", "platform/server/ServerConnection.h", "platform/dac/SQLiteConnection.h", true},
+    {"DacUsesServerStandIn", "platform/dac/DataSet.cpp", "platform/server/ServerConnection.h", false},
     {"AdoUsesTheFilterEngine", "platform/ado/Recordset.cpp", "platform/dac/filter/FilterExpression.h", true},
     {"GmapiUsesGdo", "platform/gmapi/Application.h", "platform/gdo/GDatabase.h", true},
     {"GdoUsesGmapi", "platform/gdo/GDatabase.h", "platform/gmapi/Application.h", false},

@@ -2,8 +2,8 @@
 // A server directory of its own for one test: QZ_SERVER_DIR points at a fresh folder while
 // the object lives, and databases are set up through a connection to their file (no login),
 // as an administrator would before a client connects by name.
-#include "platform/dac/ServerConnection.h"
-#include "platform/dac/ServerDirectory.h"
+#include "platform/server/ServerConnection.h"
+#include "platform/server/ServerDirectory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,11 +38,11 @@ public:
 
     // A new database of `server` with the schemas given (each gets its file), opened for
     // setting it up: its statements are not logged.
-    std::unique_ptr<dac::ServerConnection> CreateDatabase(const std::string& server,
-                                                          const std::string& database,
-                                                          const std::vector<std::string>& schemas = {"dbo"}) {
-        auto admin =
-            std::make_unique<dac::ServerConnection>(dac::ServerDirectory().CreateDatabase(server, database));
+    std::unique_ptr<server::ServerConnection>
+    CreateDatabase(const std::string& server, const std::string& database,
+                   const std::vector<std::string>& schemas = {"dbo"}) {
+        auto admin = std::make_unique<server::ServerConnection>(
+            server::ServerDirectory().CreateDatabase(server, database));
         for (const std::string& s : schemas) admin->AttachSchema(s);
         admin->Connect();
         admin->SetLogging(false);

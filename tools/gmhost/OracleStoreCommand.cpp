@@ -9,14 +9,14 @@
 #include "core/BlobMBR.h"
 #include "foundation/util/Variants_QZ.h"
 #include "host/GeometryText.h"
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GTableDef.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
+#include "platform/server/OracleConnection.h"
+#include "platform/server/ServerDirectory.h"
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
@@ -102,22 +102,23 @@ std::vector<std::string> FeatureClasses(gdo::GDatabase& db) {
 
 // The stand-in's file for the host with its account and the settings the data server reads.
 void CreateStore(const OracleStoreOptions& o) {
-    const dac::ServerDirectory servers;
+    const server::ServerDirectory servers;
     bool exists = false;
     try {
-        for (const std::string& d : servers.Databases(o.host)) exists = exists || d == dac::kOracleDatabase;
+        for (const std::string& d : servers.Databases(o.host))
+            exists = exists || d == server::kOracleDatabase;
     } catch (const std::exception&) {
         // No folder for the host yet.
     }
     if (exists) {
         if (!o.replace)
             throw MainJobError("the host '" + o.host + "' has a store already (--replace replaces it)");
-        const std::string file = servers.DatabaseFile(o.host, dac::kOracleDatabase);
-        for (const std::string& schema : dac::ServerDirectory::Schemas(file))
-            std::filesystem::remove(dac::ServerDirectory::SchemaFile(file, schema));
+        const std::string file = servers.DatabaseFile(o.host, server::kOracleDatabase);
+        for (const std::string& schema : server::ServerDirectory::Schemas(file))
+            std::filesystem::remove(server::ServerDirectory::SchemaFile(file, schema));
         std::filesystem::remove(file);
     }
-    dac::OracleConnection admin(servers.CreateDatabase(o.host, dac::kOracleDatabase), kUser);
+    server::OracleConnection admin(servers.CreateDatabase(o.host, server::kOracleDatabase), kUser);
     admin.Connect();
     admin.SetLogging(false);
     admin.StoreUser(kUser, kPassword);
@@ -274,7 +275,7 @@ std::string SdoGeomColumns() {
 
 // The metadata tables, their alias rows and the two sequences; the key sequence is created
 // once the keys handed out are known.
-void CreateRelationalMetadata(dac::OracleConnection& store) {
+void CreateRelationalMetadata(server::OracleConnection& store) {
     const char* ddl[] = {
         "CREATE TABLE \"GAliasTable\" (\"TableType\" VARCHAR2(64), \"TableName\" VARCHAR2(255))",
         "CREATE TABLE \"GFeatures\" (\"FeatureName\" VARCHAR2(255), \"GeometryType\" NUMBER(5), "
@@ -327,7 +328,7 @@ struct Extent {
 
 // One feature class: its table, metadata rows and records, keys from NextGid on. Returns
 // the number of records.
-long CopyRelationalClass(gdo::GDatabase& source, dac::OracleConnection& store, const std::string& name,
+long CopyRelationalClass(gdo::GDatabase& source, server::OracleConnection& store, const std::string& name,
                          int32_t& NextGid, int32_t& NextIndex) {
     const std::string table = StoreName(name);
     ole::ComPtr<gdo::GRecordset> from = OpenRecordset(source, "SELECT * FROM " + SqlName(name));
@@ -448,9 +449,9 @@ long CopyRelationalClass(gdo::GDatabase& source, dac::OracleConnection& store, c
 void RunRelational(const OracleStoreOptions& o, gdo::GDatabase& source,
                    const std::vector<std::string>& classes) {
     CreateStore(o);
-    const dac::ServerDirectory servers;
+    const server::ServerDirectory servers;
     {
-        dac::OracleConnection store(servers.DatabaseFile(o.host, dac::kOracleDatabase), kUser);
+        server::OracleConnection store(servers.DatabaseFile(o.host, server::kOracleDatabase), kUser);
         store.Connect();
         store.SetLogging(false);
         CreateRelationalMetadata(store);

@@ -138,7 +138,7 @@ protected:
 
     GPFolder folder_;
     ServerStandIn servers_;
-    std::unique_ptr<dac::ServerConnection> admin_;
+    std::unique_ptr<server::ServerConnection> admin_;
     std::string dir_;
     rtl::TFormatSettings saved_;
     ComPtr<host::TGMApplication> app_;

@@ -2,10 +2,10 @@
 
 #include "core/OrvadaEdit.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDialect.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerDialect.h"
 
 #include <fstream>
 #include <sstream>
@@ -62,7 +62,7 @@ OrvadaServer::OrvadaServer(OvDialect dialect)
     Load("data.sql");
     Load("views.sql");
     if (dialect == OvDialect::Oracle)
-        for (const char* seq : kSequences) dac::StoreSequence(conn_, schema_ + "." + seq, 1000);
+        for (const char* seq : kSequences) server::StoreSequence(conn_, schema_ + "." + seq, 1000);
     ScriptProcedures();
     context.von = context.geomVon = rtl::EncodeDate(2024, 3, 1);
     context.bis = rtl::EncodeDate(9999, 12, 31);
@@ -155,7 +155,7 @@ void OrvadaServer::ScriptProcedures() {
     using dac::ParamDirection;
     auto log = [this](dac::ParamList& p) {
         InsertLog(p.Items(0).AsString(), p.Items(1).AsString(), p.Items(2).AsString(), p.Items(3).AsString());
-        return dac::ScriptedAnswer{};
+        return server::ScriptedAnswer{};
     };
     auto metadata = [this](dac::ParamList& p) {
         p.Items(1).SetAsDateTime(context.von);
@@ -164,7 +164,7 @@ void OrvadaServer::ScriptProcedures() {
         p.Items(4).SetAsString(context.bisAZ);
         p.Items(5).SetAsString(context.projekt);
         p.Items(6).SetAsDateTime(context.geomVon);
-        return dac::ScriptedAnswer{};
+        return server::ScriptedAnswer{};
     };
     const auto out = ParamDirection::Output;
     if (dialect_ == OvDialect::SqlServer) {

@@ -5,8 +5,8 @@
 // (identity columns / sequences) and the temporal product's procedures (modification log,
 // edit context), scripted on the stand-in from tests/fixtures/orvada.
 #include "core/GDatabaseQZ.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/server/ServerConnection.h"
 
 #include <memory>
 #include <ostream>
@@ -38,7 +38,7 @@ public:
     ~OrvadaServer();
 
     OvDialect Dialect() const { return dialect_; }
-    dac::ServerConnection& Conn() { return conn_; }
+    server::ServerConnection& Conn() { return conn_; }
     // Data schema ("OV" / "ORVADA") and configuration schema ("OV_System" / "ORVADA").
     const std::string& S() const { return schema_; }
     const std::string& C() const { return configSchema_; }
@@ -70,7 +70,7 @@ private:
 
     OvDialect dialect_;
     std::string schema_, configSchema_;
-    dac::ServerConnection conn_;
+    server::ServerConnection conn_;
     std::vector<std::pair<std::size_t, std::string>> marks_; // position in the log, step
 };
 

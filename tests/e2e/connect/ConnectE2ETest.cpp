@@ -108,7 +108,7 @@ protected:
     }
 
     ServerStandIn servers_;
-    std::unique_ptr<dac::ServerConnection> admin_;
+    std::unique_ptr<server::ServerConnection> admin_;
     std::string dir_;
 };
 
@@ -173,7 +173,7 @@ TEST_F(ConnectE2E, APageLeftInvalidEndsWithExitOneAndShowsItsBox) {
 // table of the server's geometries; the data server then serves it as the form described it.
 TEST_F(ConnectE2E, TheMetadataFormPreparesADatabaseTheDataServerThenServes) {
     auto fresh = servers_.CreateDatabase(kServer, "NEU", {"dbo"});
-    fresh->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
+    fresh->StoreLogin("gis_user", server::ServerAuthentication::Server, kPassword);
     InstallSQLServerCatalog(*fresh);
     AddPrincipal(*fresh, "gis_user", "gis_user", "dbo");
     // What the form asks of the catalogue, answered from SQLite's own.

@@ -2,7 +2,7 @@
 // by a script (its schema list asked of the stand-in Oracle host), its ConnectInfo opened by
 // "QZGDO.OracleO" on the same host, the feature class listed. The password, which holds the
 // connect string's "/" and is read from the environment, shows up in no output, hive or record.
-#include "platform/dac/OracleConnection.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
@@ -49,7 +49,7 @@ protected:
     }
 
     ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
+    std::unique_ptr<server::OracleConnection> gis_;
 };
 
 TEST_F(OraclePageE2E, ThePageFillsAConnectionTheObjectModelDataServerOpens) {

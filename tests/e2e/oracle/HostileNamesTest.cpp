@@ -5,8 +5,8 @@
 // stand-in receives holds a class's or a column's name but as a quoted identifier.
 #include "tests/fixtures/hostile/HostileNames.h"
 #include "core/SQLNames.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/rtl/AnsiStrings.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/e2e/support/HostProcess.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/QuotedNames.h"
@@ -66,7 +66,7 @@ protected:
     }
     // The first column of each row a statement answers on the store's user file.
     std::string Store(const std::string& host, const std::string& sql) const {
-        const std::string file = dac::ServerDirectory().DatabaseFile(host, "ORACLE") + ".DEMO";
+        const std::string file = server::ServerDirectory().DatabaseFile(host, "ORACLE") + ".DEMO";
         return RunCommand("sqlite3 " + ShellQuote(file) + " " + ShellQuote(sql)).output;
     }
 

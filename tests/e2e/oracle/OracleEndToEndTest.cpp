@@ -40,7 +40,7 @@ protected:
         OracleHostTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(ConnectHost(GetParam().name, kOraHost, "GIS",
                                             std::string("gis/") + kOraPassword,
-                                            [](dac::OracleConnection& gis) { BuildParcelStore(gis); }));
+                                            [](server::OracleConnection& gis) { BuildParcelStore(gis); }));
     }
 };
 

@@ -8,13 +8,13 @@
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
 #include "host/Connection.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ComObject.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/support/GdoRows.h"
@@ -69,7 +69,7 @@ protected:
     // The library registered, the store of `user` on `host` made by `build`, and the host's
     // connection of `entry` opened on it with login@host.
     void ConnectHost(const std::string& entry, const std::string& host, const std::string& user,
-                     const std::string& login, const std::function<void(dac::OracleConnection&)>& build) {
+                     const std::string& login, const std::function<void(server::OracleConnection&)>& build) {
         ASSERT_NO_FATAL_FAILURE(RegisterWithHost({QZGDO_LIBRARY}));
         store_ = NewOracleStore(host, user);
         build(*store_);
@@ -114,7 +114,7 @@ protected:
 
     const char* key_ = "ID"; // the key field of the classes read
     ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> store_;
+    std::unique_ptr<server::OracleConnection> store_;
     ole::ComPtr<host::TGMConnection> connection_;
     ole::ComPtr<gdo::GDatabase> database_;
 };

@@ -43,7 +43,7 @@ protected:
         const bool msgis = GetParam().msgis;
         ASSERT_NO_FATAL_FAILURE(
             ConnectHost("QZ Oracle Relational", kOraHost, "GIS", std::string("gis/") + kOraPassword,
-                        [&](dac::OracleConnection& gis) { BuildRelationalStore(gis, msgis); }));
+                        [&](server::OracleConnection& gis) { BuildRelationalStore(gis, msgis); }));
     }
 };
 

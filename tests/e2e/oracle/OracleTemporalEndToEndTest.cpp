@@ -34,7 +34,7 @@ protected:
         key_ = "GDO_GID";
         ASSERT_NO_FATAL_FAILURE(ConnectHost("QZ Oracle Object", kOvHost, "ORVADA",
                                             std::string("orvada/") + kOvPassword,
-                                            [](dac::OracleConnection& ov) { BuildTemporalStore(ov); }));
+                                            [](server::OracleConnection& ov) { BuildTemporalStore(ov); }));
     }
 
     ComPtr<gdo::GRecordset> OpenView() { return Open("V_GEBAEUDE"); }

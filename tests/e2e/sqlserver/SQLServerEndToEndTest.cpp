@@ -11,13 +11,13 @@
 #include "host/Connection.h"
 #include "host/HostClasses.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SpatialFunctions.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
+#include "platform/server/SpatialFunctions.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/e2e/support/SQLServerGisStore.h"
@@ -109,7 +109,7 @@ class SQLServerEndToEnd : public RegisteredHostTest {
 protected:
     void SetUp() override {
         RegisteredHostTest::SetUp();
-        dac::SetStoredGeometryReader(&ReadStored);
+        server::SetStoredGeometryReader(&ReadStored);
         WriteServerSetting("EPSGFolder", QZ_CATALOG_DIR "/");
         // The host's own classes (the coordinate system among them) as the host provides them,
         // and what the registering process wrote, read as a new process would.
@@ -232,7 +232,7 @@ protected:
     }
 
     ServerStandIn servers_;
-    std::unique_ptr<dac::ServerConnection> admin_;
+    std::unique_ptr<server::ServerConnection> admin_;
     std::vector<Shape> scatter_;
     ComPtr<host::TGMConnection> connection_;
     ComPtr<gdo::GDatabase> database_;

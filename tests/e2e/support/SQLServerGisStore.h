@@ -4,7 +4,7 @@
 // the geometry-columns table and the modification log with its procedure. Geometries go in as
 // SQL Server serialises them.
 #include "platform/dac/Param.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 #include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -17,10 +17,10 @@
 namespace qz::test {
 
 // The database GIS of `server`, gis_user logging in with `password`; the connection set it up.
-inline std::unique_ptr<dac::ServerConnection>
+inline std::unique_ptr<server::ServerConnection>
 NewGisDatabase(ServerStandIn& servers, const std::string& server, const std::string& password) {
     auto admin = servers.CreateDatabase(server, "GIS", {"dbo", "OV_System"});
-    admin->StoreLogin("gis_user", dac::ServerAuthentication::Server, password);
+    admin->StoreLogin("gis_user", server::ServerAuthentication::Server, password);
     InstallSQLServerCatalog(*admin);
     AddPrincipal(*admin, "gis_user", "gis_user", "dbo");
     admin->ExecSQL("CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, "
@@ -33,7 +33,7 @@ NewGisDatabase(ServerStandIn& servers, const std::string& server, const std::str
 
 // dbo.Table's column GEOM (key ID) registered with its shape type and SRID; Orientation is the
 // SQL of GDO_ORIENTATION: NULL or the quoted name of the orientation column.
-inline void RegisterGeomColumn(dac::ServerConnection& admin, const std::string& Table,
+inline void RegisterGeomColumn(server::ServerConnection& admin, const std::string& Table,
                                const std::string& Type, int32_t Srid,
                                const std::string& Orientation = "NULL") {
     admin.ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
@@ -43,7 +43,8 @@ inline void RegisterGeomColumn(dac::ServerConnection& admin, const std::string& 
 }
 
 // Sql run with its parameter :g bound to the bytes Value.
-inline void InsertGeometry(dac::ServerConnection& admin, const std::string& Sql, const std::string& Value) {
+inline void InsertGeometry(server::ServerConnection& admin, const std::string& Sql,
+                           const std::string& Value) {
     dac::ParamList p;
     p.CreateParam("g").SetAsBytes(Value);
     admin.ExecSQL(Sql, p);

@@ -2,9 +2,9 @@
 // subquery, and text a NUL would cut short.
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerConnection.h"
 #include "tests/platform/dac/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +14,9 @@
 #include <ostream>
 
 namespace qz::dac {
+
+using server::ScriptedAnswer;
+using server::ServerConnection;
 namespace {
 
 using ::testing::HasSubstr;

@@ -5,8 +5,8 @@
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SQLiteConnection.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerConnection.h"
 #include "tests/platform/dac/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace qz::dac {
+
+using server::ServerConnection;
 namespace {
 
 using test::TempFolder;

@@ -9,13 +9,13 @@
 #include "core/Orvada_Konstanten.h"
 #include "core/PropertyCaches.h"
 #include "core/ServerSettings.h"
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/server/OracleConnection.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -58,8 +58,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         ResetOrvadaSettings();
-        const std::string file = dac::ServerDirectory().CreateDatabase(kHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
+        const std::string file = server::ServerDirectory().CreateDatabase(kHost, server::kOracleDatabase);
+        gis_ = std::make_unique<server::OracleConnection>(file, "GIS");
         gis_->Connect();
         gis_->SetLogging(false);
         gis_->StoreUser("GIS", kPassword);
@@ -110,7 +110,7 @@ protected:
     }
 
     qz::test::ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
+    std::unique_ptr<server::OracleConnection> gis_;
 };
 
 TEST_F(OracleFixture, ConnectingReadsUserAliasTablesAndOneDefinitionPerTable) {
@@ -261,7 +261,7 @@ TEST_F(OracleLog, ANumberTakenMeanwhileFailsWithTheServersError) {
     int reads = 0;
     db_->Session().Script("Select max(ModifiedTableID) from GDOSYS.GMODIFIEDTABLES",
                           [&](const dac::ParamList&) {
-                              dac::ScriptedAnswer a;
+                              server::ScriptedAnswer a;
                               a.columns = {{"MAX", dac::FieldKind::Integer}};
                               a.rows = {{++reads == 1 ? dac::DbValue() : dac::DbValue::Int(1)}};
                               return a;
@@ -360,7 +360,7 @@ TEST_F(OracleFixture, GeometryColumnsRegisterWithExactBoundsAndAnIndexEach) {
     q.Open();
     ASSERT_FALSE(q.Eof());
     EXPECT_EQ(q.Fields(1).AsInteger(), 31256);
-    const auto items = dac::ObjectArrayItems(*q.Fields(2).AsObject());
+    const auto items = server::ObjectArrayItems(*q.Fields(2).AsObject());
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]->Get("SDO_TOLERANCE")->AsDouble(), 0.1 + 0.2);
     EXPECT_EQ(items[1]->Get("SDO_UB")->AsDouble(), 1.5e300);

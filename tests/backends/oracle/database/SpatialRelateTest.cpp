@@ -2,8 +2,8 @@
 // a (1,1003,3) window where SDO_FILTER's boxes say more, and the values GEOS is given.
 #include "backends/oracle/OracleSpatialRelate.h"
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
+#include "platform/server/OracleConnection.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
     static constexpr const char* kWindow =
         "MDSYS.SDO_GEOMETRY(2003, NULL, NULL, MDSYS.SDO_ELEM_INFO_ARRAY(1,1003,3), "
         "MDSYS.SDO_ORDINATE_ARRAY(0,0, 10,10))";
-    dac::OracleConnection db{":memory:", "GIS"};
+    server::OracleConnection db{":memory:", "GIS"};
 };
 
 TEST_F(SpatialRelate, RowsAreExactlyThoseGeosSays) {

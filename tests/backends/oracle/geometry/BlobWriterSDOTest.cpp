@@ -5,8 +5,8 @@
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/ole/Variant.h"
+#include "platform/server/ServerConnection.h"
 #include "tests/backends/oracle/geometry/SdoZeilenHilfe.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/Hex.h"
@@ -203,7 +203,7 @@ protected:
         return bytes;
     }
 
-    dac::ServerConnection server;
+    server::ServerConnection server;
     TBlobWriterSDO writer;
     TSDOLoaderBlob loader;
 };

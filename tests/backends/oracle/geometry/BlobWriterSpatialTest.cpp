@@ -10,8 +10,8 @@
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/ole/Variant.h"
+#include "platform/server/ServerConnection.h"
 #include "tests/backends/oracle/geometry/SdoWert.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/Hex.h"
@@ -356,7 +356,7 @@ protected:
         server.SetLogging(true);
         server.ClearLog();
     }
-    dac::ServerConnection server;
+    server::ServerConnection server;
 };
 
 TEST_F(MitServer, TheSridIsLookedUpOnceByTheTableWithoutItsSchema) {

@@ -3,8 +3,8 @@
 // fill, single-row loads on a miss, and keys that do not fit the index.
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/ole/Variant.h"
+#include "platform/server/ServerConnection.h"
 #include "tests/backends/oracle/geometry/SdoWert.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/Hex.h"
@@ -71,7 +71,7 @@ protected:
         return s;
     }
 
-    dac::ServerConnection server;
+    server::ServerConnection server;
     TSpatialLoaderBlob cache;
 };
 

@@ -17,11 +17,11 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -123,7 +123,7 @@ protected:
     }
 
     test::ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
+    std::unique_ptr<server::OracleConnection> gis_;
     ComPtr<TOracleO> db_;
 };
 

@@ -12,11 +12,11 @@
 #include "core/Orvada_Konstanten.h"
 #include "core/ServerSettings.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/OracleDialect.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Variant.h"
+#include "platform/server/OracleConnection.h"
+#include "platform/server/OracleDialect.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -96,7 +96,7 @@ protected:
     std::vector<std::string> Rows(const std::string& sql) { return test::QueryRows(*gis_, sql); }
 
     test::ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
+    std::unique_ptr<server::OracleConnection> gis_;
     ComPtr<TOracleO> db_;
 };
 

@@ -11,9 +11,9 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -90,7 +90,7 @@ protected:
     std::vector<std::string> Rows(const std::string& sql) { return test::QueryRows(*ov_, sql); }
 
     test::ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> ov_;
+    std::unique_ptr<server::OracleConnection> ov_;
     ComPtr<TOracleO> db_;
 };
 

@@ -12,11 +12,11 @@
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
 #include "host/HostClasses.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/OracleConnection.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/backends/oracle/geometry/GeosHilfe.h"
 #include "tests/backends/oracle/support/OracleRelationalStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -54,8 +54,9 @@ protected:
         ResetOrvadaSettings();
         ServerSettings().DoDummyCS = false;
         host::RegisterHostClasses();
-        const std::string file = dac::ServerDirectory().CreateDatabase(test::kOraHost, dac::kOracleDatabase);
-        gis_ = std::make_unique<dac::OracleConnection>(file, "GIS");
+        const std::string file =
+            server::ServerDirectory().CreateDatabase(test::kOraHost, server::kOracleDatabase);
+        gis_ = std::make_unique<server::OracleConnection>(file, "GIS");
         gis_->Connect();
         gis_->SetLogging(false);
     }
@@ -121,7 +122,7 @@ protected:
     static BlobGeometry Read(const Variant& v) { return DecodeGeometryBlob(VarByteArrayAlsString(v)); }
 
     test::ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> gis_;
+    std::unique_ptr<server::OracleConnection> gis_;
     ComPtr<TOracleR> db_;
 };
 

@@ -6,10 +6,10 @@
 #include "core/PropertyCaches.h"
 #include "core/ServerSettings.h"
 #include "host/HostClasses.h"
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/OracleConnection.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -89,8 +89,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         host::RegisterHostClasses();
-        const std::string file = dac::ServerDirectory().CreateDatabase(kHost, dac::kOracleDatabase);
-        store_ = std::make_unique<dac::OracleConnection>(file, "GIS");
+        const std::string file = server::ServerDirectory().CreateDatabase(kHost, server::kOracleDatabase);
+        store_ = std::make_unique<server::OracleConnection>(file, "GIS");
         store_->Connect();
         store_->SetLogging(false);
         store_->StoreUser("GIS", kPassword);
@@ -153,7 +153,7 @@ protected:
     }
 
     qz::test::ServerStandIn servers_;
-    std::unique_ptr<dac::OracleConnection> store_;
+    std::unique_ptr<server::OracleConnection> store_;
 };
 
 TEST_F(OracleRStore, ConnectsAsTheUserAndIgnoresASchemaField) {

@@ -2,7 +2,7 @@
 // GeoMedia's metadata of an object-model Oracle store, as its own tools create it in the
 // user's schema: the tables GAliasTable names, the modification log with its sequence, and
 // the geometry registration the spatial index needs.
-#include "platform/dac/OracleConnection.h"
+#include "platform/server/OracleConnection.h"
 
 #include <string>
 
@@ -10,7 +10,8 @@ namespace qz::test {
 
 // The metadata tables, empty, with their alias rows. ExtraFeatureColumns (", NAME TYPE", ...)
 // go at the end of the features table, for products that keep their own marks there.
-inline void CreateObjectMetadata(dac::OracleConnection& store, const std::string& ExtraFeatureColumns = {}) {
+inline void CreateObjectMetadata(server::OracleConnection& store,
+                                 const std::string& ExtraFeatureColumns = {}) {
     const std::string ddl[] = {
         "CREATE TABLE GALIASTABLE (TableType VARCHAR2(64), TableName VARCHAR2(255))",
         "CREATE TABLE GFEATURES (FeatureName VARCHAR2(255), GeometryType NUMBER(5), "
@@ -49,13 +50,13 @@ inline void CreateObjectMetadata(dac::OracleConnection& store, const std::string
 }
 
 // The coordinate system of the stores' geometries (EPSG:31256) under CSGUID.
-inline void AddGaussKruegerEast(dac::OracleConnection& store, const std::string& CSGUID) {
+inline void AddGaussKruegerEast(server::OracleConnection& store, const std::string& CSGUID) {
     store.ExecSQL("INSERT INTO GCOORDSYSTEM VALUES ('" + CSGUID +
                   "', 'EPSG:31256 MGI / Austria GK East', 'Gauß-Krüger Ost')");
 }
 
 // Table.Column registered as a two-dimensional geometry column in EPSG:31256.
-inline void RegisterSdoColumn(dac::OracleConnection& store, const std::string& Table,
+inline void RegisterSdoColumn(server::OracleConnection& store, const std::string& Table,
                               const std::string& Column) {
     store.ExecSQL("INSERT INTO USER_SDO_GEOM_METADATA (TABLE_NAME, COLUMN_NAME, DIMINFO, SRID) VALUES ('" +
                   Table + "', '" + Column +

@@ -9,7 +9,7 @@
 //   4 no geometry         5 square 14..18              6 triangle (20,40) (40,40) (40,20)
 //   7 square 26..32 x 10..16
 // Against the window 12..28 (kWindow): envelope overlap 5, 6, 7; interaction 5, 7; inside 5.
-#include "platform/dac/OracleConnection.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleObjectMetadata.h"
 
 #include <string>
@@ -64,7 +64,7 @@ inline std::string OraPolygon(const std::string& ordinates) {
 }
 
 // The store in the schema of `gis` (a connection as the user GIS, not logging).
-inline void BuildParcelStore(dac::OracleConnection& gis) {
+inline void BuildParcelStore(server::OracleConnection& gis) {
     gis.StoreUser("GIS", kOraPassword);
     CreateObjectMetadata(gis);
     gis.ExecSQL("CREATE SEQUENCE SEQ_PARCELS_ID START WITH 100");

@@ -10,8 +10,8 @@
 #include "backends/oracle/GDatabaseOra.h"
 #include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/SqlCommand.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/support/BlobBytes.h"
 
@@ -63,7 +63,7 @@ inline std::string RelLabelBlob(const RelLabel& l) {
 }
 
 // Writes blobs as a feature's rows through the system's writer.
-inline void WriteSdoRows(dac::OracleConnection& gis, const std::string& layer, int gid,
+inline void WriteSdoRows(server::OracleConnection& gis, const std::string& layer, int gid,
                          const std::string& bytes) {
     TBlobWriterSDO writer;
     writer.SetSession(&gis);
@@ -73,7 +73,7 @@ inline void WriteSdoRows(dac::OracleConnection& gis, const std::string& layer, i
 
 // The store in the schema of `gis` (a connection as the user GIS, not logging). WithMsgis
 // adds the tile component's row naming the MER columns.
-inline void BuildRelationalStore(dac::OracleConnection& gis, bool WithMsgis) {
+inline void BuildRelationalStore(server::OracleConnection& gis, bool WithMsgis) {
     gis.StoreUser("GIS", kOraPassword);
     const std::string ddl[] = {
         "CREATE TABLE \"GAliasTable\" (\"TableType\" VARCHAR2(64), \"TableName\" VARCHAR2(255))",
@@ -178,7 +178,7 @@ inline void BuildRelationalStore(dac::OracleConnection& gis, bool WithMsgis) {
 // A further class Name of Count points (GDO_GID 1..Count at (GID, GID)), written straight as
 // rows; GeometryType 5 makes it a text layer with an empty text blob per feature. Index
 // numbers of the metadata from IndexBase on.
-inline void AddPointLayer(dac::OracleConnection& gis, const std::string& Name, int Count, int GeometryType,
+inline void AddPointLayer(server::OracleConnection& gis, const std::string& Name, int Count, int GeometryType,
                           int IndexBase) {
     const bool text = GeometryType == 5;
     const std::string table = TGDatabaseOra::OraName(Name);

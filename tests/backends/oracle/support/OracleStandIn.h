@@ -1,9 +1,9 @@
 #pragma once
 // A store on the Oracle stand-in as a test builds and checks it: a connection of its own to a
 // new database of the host, and the answers of queries sent past any data server.
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
+#include "platform/server/OracleConnection.h"
+#include "platform/server/ServerDirectory.h"
 
 #include <memory>
 #include <string>
@@ -13,10 +13,10 @@ namespace qz::test {
 
 // A new database on `host` (in the current server directory), connected as `user` without
 // logging, so that building the store leaves no statements for a test to skip.
-inline std::unique_ptr<dac::OracleConnection> NewOracleStore(const std::string& host,
-                                                             const std::string& user) {
-    const std::string file = dac::ServerDirectory().CreateDatabase(host, dac::kOracleDatabase);
-    auto store = std::make_unique<dac::OracleConnection>(file, user);
+inline std::unique_ptr<server::OracleConnection> NewOracleStore(const std::string& host,
+                                                                const std::string& user) {
+    const std::string file = server::ServerDirectory().CreateDatabase(host, server::kOracleDatabase);
+    auto store = std::make_unique<server::OracleConnection>(file, user);
     store->Connect();
     store->SetLogging(false);
     return store;

@@ -13,8 +13,8 @@
 //   100: object 1, attribute row 10 "Rathaus", square 0..10, since 15.01.2024
 //   101: object 2, attribute row 20 "Schule", square 20..30 x 0..10, since 01.03.2024
 // The edit context: valid from 01.03.2024, file number "AZ-7", project 12.
-#include "platform/dac/OracleConnection.h"
 #include "platform/dac/Param.h"
+#include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleObjectMetadata.h"
 
 #include <string>
@@ -51,7 +51,7 @@ inline constexpr const char* kLogRows =
     "m.ModifiedTableID = l.ModifiedTableID ORDER BY l.ModificationNumber";
 
 // The store in the schema of `ov` (a connection as the user ORVADA, not logging).
-inline void BuildTemporalStore(dac::OracleConnection& ov) {
+inline void BuildTemporalStore(server::OracleConnection& ov) {
     ov.StoreUser("ORVADA", kOvPassword);
     const char* const version =
         "VON_DATUM DATE, BIS_DATUM DATE, SYSVON_DATUM DATE, SYSBIS_DATUM DATE, "

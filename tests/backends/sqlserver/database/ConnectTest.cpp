@@ -184,14 +184,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServerVersion,
 
 TEST_F(ConnectTest, AnEmptyUserConnectsWithWindowsAuthentication) {
     Standard();
-    admin_->StoreLogin(dac::ServerConnection::WindowsLogin(), dac::ServerAuthentication::Windows);
-    AddPrincipal(*admin_, dac::ServerConnection::WindowsLogin(), "win_user", "dbo");
+    admin_->StoreLogin(server::ServerConnection::WindowsLogin(), server::ServerAuthentication::Windows);
+    AddPrincipal(*admin_, server::ServerConnection::WindowsLogin(), "win_user", "dbo");
     auto db = Open(Connect(""));
     EXPECT_EQ(db->User(), "win_user");
-    const std::vector<dac::ServerConnectRecord> records = admin_->ConnectRecords();
+    const std::vector<server::ServerConnectRecord> records = admin_->ConnectRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].authentication, dac::ServerAuthentication::Windows);
-    EXPECT_EQ(records[0].login, dac::ServerConnection::WindowsLogin());
+    EXPECT_EQ(records[0].authentication, server::ServerAuthentication::Windows);
+    EXPECT_EQ(records[0].login, server::ServerConnection::WindowsLogin());
     EXPECT_EQ(records[0].options.trustServerCertificate, true);
 }
 

@@ -66,7 +66,7 @@ protected:
         ov.WriteString("cOV_GEOM_MBR_FIELDS", mbrFields_ ? "True" : "False");
         ResetOrvadaSettings();
         admin_ = servers_.CreateDatabase(kServer, "GIS", {"dbo", "OV_System"});
-        admin_->StoreLogin("gis_user", dac::ServerAuthentication::Server, kPassword);
+        admin_->StoreLogin("gis_user", server::ServerAuthentication::Server, kPassword);
         InstallSQLServerCatalog(*admin_, version_);
         AddPrincipal(*admin_, "gis_user", "gis_user", "dbo");
         admin_->ExecSQL("CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, "
@@ -124,7 +124,7 @@ protected:
     }
 
     test::ServerStandIn servers_;
-    std::unique_ptr<dac::ServerConnection> admin_;
+    std::unique_ptr<server::ServerConnection> admin_;
     std::string version_ = "15.0.2000.5";
     bool transactionEdit_ = false;
     bool mbrFields_ = false;

@@ -11,7 +11,7 @@
 // KEY, which is what the stand-in makes of "INT IDENTITY".
 #include "backends/sqlserver/SQLServerCatalog.h"
 #include "platform/dac/Param.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ inline std::string HasGeometryColumn(const std::string& t) {
            ".TABLE_SCHEMA) AS c WHERE lower(c.type) IN ('geometry', 'geography'))";
 }
 
-inline void InstallSQLServerCatalog(dac::ServerConnection& admin,
+inline void InstallSQLServerCatalog(server::ServerConnection& admin,
                                     const std::string& version = "15.0.2000.5") {
     namespace c = sqlserver_catalog;
     admin.ExecSQL("CREATE TABLE IF NOT EXISTS qz_database_principals (login TEXT NOT NULL COLLATE NOCASE, "
@@ -93,7 +93,7 @@ inline void InstallSQLServerCatalog(dac::ServerConnection& admin,
 }
 
 // The database user and default schema of a login.
-inline void AddPrincipal(dac::ServerConnection& admin, const std::string& login, const std::string& user,
+inline void AddPrincipal(server::ServerConnection& admin, const std::string& login, const std::string& user,
                          const std::string& defaultSchema) {
     dac::ParamList p;
     p.CreateParam("l").SetAsString(login);
@@ -103,8 +103,8 @@ inline void AddPrincipal(dac::ServerConnection& admin, const std::string& login,
 }
 
 // The one table a view reads.
-inline void AddViewTable(dac::ServerConnection& admin, const std::string& viewSchema, const std::string& view,
-                         const std::string& tableSchema, const std::string& table) {
+inline void AddViewTable(server::ServerConnection& admin, const std::string& viewSchema,
+                         const std::string& view, const std::string& tableSchema, const std::string& table) {
     dac::ParamList p;
     p.CreateParam("vs").SetAsString(viewSchema);
     p.CreateParam("v").SetAsString(view);
@@ -114,7 +114,7 @@ inline void AddViewTable(dac::ServerConnection& admin, const std::string& viewSc
 }
 
 // Names compare as the server's default collation compares them: without regard to case.
-inline void CreateGeometryColumnsTable(dac::ServerConnection& admin) {
+inline void CreateGeometryColumnsTable(server::ServerConnection& admin) {
     admin.ExecSQL(
         "CREATE TABLE dbo.GEOMETRY_COLUMNS (F_TABLE_CATALOG NVARCHAR(255), F_TABLE_SCHEMA SYSNAME NOT "
         "NULL COLLATE NOCASE, F_TABLE_NAME SYSNAME NOT NULL COLLATE NOCASE, F_GEOMETRY_COLUMN SYSNAME "
@@ -132,7 +132,7 @@ inline void CreateGeometryColumnsTable(dac::ServerConnection& admin) {
 
 // The modification-log tables of a schema, and its log procedure: for each view the
 // identifier table registers for the base table, a log row under the view's own entry.
-inline void CreateLogTables(dac::ServerConnection& admin, const std::string& schema) {
+inline void CreateLogTables(server::ServerConnection& admin, const std::string& schema) {
     admin.ExecSQL("CREATE TABLE " + schema +
                   ".GM_MODIFIEDTABLES (ModifiedTableID INT IDENTITY (1, 1) PRIMARY KEY, TableName SYSNAME, "
                   "KeyField1 NVARCHAR(255), KeyField2 NVARCHAR(255))");
@@ -148,7 +148,7 @@ inline void CreateLogTables(dac::ServerConnection& admin, const std::string& sch
 }
 
 // The temporal product's identifier table and the log procedure of `schema` over it.
-inline void CreateLogProcedure(dac::ServerConnection& admin, const std::string& schema) {
+inline void CreateLogProcedure(server::ServerConnection& admin, const std::string& schema) {
     const std::string views = "FROM OV_System.Orvada_Kennung AS k WHERE k.View_Schema = '" + schema +
                               "' AND instr(k.Orvada_Kennung, '/' || :BaseTable || '/') > 0";
     admin.StoreProcedure(

@@ -1,12 +1,12 @@
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 
 #include "platform/dac/DeclaredType.h"
-#include "platform/dac/ServerDialect.h"
-#include "platform/dac/ServerDirectory.h"
-#include "platform/dac/SpatialFunctions.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerDialect.h"
+#include "platform/server/ServerDirectory.h"
+#include "platform/server/SpatialFunctions.h"
 
 #include <sqlite3.h>
 
@@ -16,7 +16,23 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::ColumnInfo;
+using dac::LexSqlToken;
+using dac::NormaliseStatement;
+using dac::ObjectValue;
+using dac::ParamDirection;
+using dac::QuoteIdentifier;
+using dac::RequireNoNul;
+using dac::RowSink;
+using dac::SqlToken;
+using dac::SqlTokenKind;
+using dac::SqlTokens;
+using dac::StatementBody;
+using dac::UnquoteName;
+using dac::UpperAscii;
+using rtl::SameText;
 
 namespace {
 
@@ -1047,4 +1063,4 @@ void ServerConnection::RegisterFunctions() {
         nullptr, nullptr, nullptr);
 }
 
-} // namespace qz::dac
+} // namespace qz::server

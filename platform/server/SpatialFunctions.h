@@ -19,7 +19,7 @@
 
 struct sqlite3;
 
-namespace qz::dac {
+namespace qz::server {
 
 // Reads one stored geometry value into its SRID and its shape as 2D well-known binary;
 // throws for a value it cannot read.
@@ -37,4 +37,4 @@ std::string ServerSpatialText(std::string_view sql);
 // The functions the rewritten statements call, on this connection.
 void RegisterSpatialFunctions(sqlite3* db);
 
-} // namespace qz::dac
+} // namespace qz::server

@@ -16,7 +16,14 @@
 #include <map>
 #include <optional>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::Cursor;
+using dac::DbValue;
+using dac::FieldKind;
+using dac::Param;
+using dac::ParamList;
+using dac::SQLiteConnection;
 
 struct ScriptColumn {
     std::string name;
@@ -180,4 +187,4 @@ private:
     int64_t spid_ = 1;
 };
 
-} // namespace qz::dac
+} // namespace qz::server

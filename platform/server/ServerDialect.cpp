@@ -1,13 +1,19 @@
-#include "platform/dac/ServerDialect.h"
+#include "platform/server/ServerDialect.h"
 
-#include "platform/dac/DialectChars.h"
-#include "platform/dac/DialectFunctions.h"
 #include "platform/dac/SqlLexer.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/DialectChars.h"
+#include "platform/server/DialectFunctions.h"
 
 #include <sqlite3.h>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::ColumnInfo;
+using dac::RowSink;
+using dac::SqlTokenKind;
+using dac::SqlTokens;
+using dac::UnquoteName;
 
 namespace {
 
@@ -163,4 +169,4 @@ void StoreSequence(SQLiteConnection& connection, const std::string& name, int64_
     if (rc != SQLITE_DONE) throw Exception(std::string("Cannot store the sequence: ") + sqlite3_errmsg(db));
 }
 
-} // namespace qz::dac
+} // namespace qz::server

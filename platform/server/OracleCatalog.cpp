@@ -1,4 +1,4 @@
-#include "platform/dac/OracleCatalog.h"
+#include "platform/server/OracleCatalog.h"
 
 #include "platform/dac/SqlLexer.h"
 
@@ -10,7 +10,12 @@
 #include <functional>
 #include <string_view>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::SqlToken;
+using dac::SqlTokenKind;
+using dac::SqlTokens;
+using dac::UnquoteName;
 
 namespace {
 
@@ -387,4 +392,4 @@ void CreateOracleCatalog(sqlite3* db, const std::string& user, const std::vector
             u + " AND SDO_TABLE_NAME = OLD.TABLE_NAME AND SDO_COLUMN_NAME = OLD.COLUMN_NAME; END");
 }
 
-} // namespace qz::dac
+} // namespace qz::server

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace qz::dac::dialect {
+namespace qz::server::dialect {
 
 inline bool IdentStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80;
@@ -24,4 +24,4 @@ inline bool Same(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace qz::dac::dialect
+} // namespace qz::server::dialect

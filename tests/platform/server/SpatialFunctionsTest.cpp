@@ -1,9 +1,9 @@
 // The spatial methods the stand-in evaluates on stored values: how the server's forms are
 // read, and that a filter answers exactly the rows GEOS finds in the relation.
-#include "platform/dac/SpatialFunctions.h"
+#include "platform/server/SpatialFunctions.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerConnection.h"
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::Query;
 namespace {
 
 struct RewriteCase {
@@ -257,4 +259,4 @@ TEST_F(SpatialEvaluation, TheStatementLogKeepsTheServersForm) {
 }
 
 } // namespace
-} // namespace qz::dac
+} // namespace qz::server

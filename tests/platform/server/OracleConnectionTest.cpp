@@ -1,18 +1,21 @@
 // The server stand-in in the Oracle role: sessions by host, the session functions,
 // sequences, the catalogue over what a client creates, the spatial metadata and index,
 // the MDSYS objects with their window predicates, and Oracle's limit on names.
-#include "platform/dac/OracleConnection.h"
-#include "platform/dac/OracleCatalog.h"
+#include "platform/server/OracleConnection.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerDirectory.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/OracleCatalog.h"
+#include "platform/server/ServerDirectory.h"
 #include "tests/platform/dac/TempFolder.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::Connection;
+using dac::Query;
 namespace {
 
 using ::testing::ElementsAre;
@@ -54,7 +57,7 @@ protected:
                    "GEOMETRY MDSYS.SDO_GEOMETRY, CONSTRAINT PK_PARCELS PRIMARY KEY (ID))");
         db.ClearLog();
     }
-    test::TempFolder dir;
+    dac::test::TempFolder dir;
     OracleConnection db{dir.File("ORACLE.sqlite"), "gis"};
 };
 
@@ -307,7 +310,7 @@ protected:
         db.ExecSQL("CREATE VIEW \"LogView\" AS SELECT \"ModificationNumber\" AS \"Nr\", keyvalue2 AS k2 FROM "
                    "\"ModificationLog\"");
     }
-    test::TempFolder dir;
+    dac::test::TempFolder dir;
     OracleConnection db{dir.File("ORACLE.sqlite"), "gis"};
 };
 
@@ -383,7 +386,7 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 class OverlongNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(OverlongNames, AreRefusedBeforeAnythingRuns) {
-    test::TempFolder dir;
+    dac::test::TempFolder dir;
     OracleConnection db{dir.File("ORACLE.sqlite"), "GIS"};
     db.Connect();
     EXPECT_THAT(ErrorOf([&] { db.ExecSQL(GetParam().sql); }), HasSubstr("ORA-00972"));
@@ -546,4 +549,4 @@ TEST(OracleCatalogText, ViewTextAndKeyNames) {
 }
 
 } // namespace
-} // namespace qz::dac
+} // namespace qz::server

@@ -1,6 +1,6 @@
 // The server stand-in: schemas, the statement log, scripted catalogue answers, stored
 // procedures with output parameters, object values, and loud failure.
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/ServerConnection.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/rtl/Exception.h"
@@ -13,7 +13,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::ObjectValue;
+using dac::ParamDirection;
+using dac::Query;
+using dac::QuoteIdentifier;
+using dac::SqlCommand;
+using dac::StoredProc;
 namespace {
 
 using ::testing::HasSubstr;
@@ -29,7 +36,7 @@ protected:
             "KeyField1 TEXT)");
         server.ClearLog();
     }
-    test::TempFolder dir;
+    dac::test::TempFolder dir;
     ServerConnection server{dir.File("server.sqlite")};
 };
 
@@ -469,4 +476,4 @@ TEST_F(ServerByNameTest, CreatedProceduresAreKeptInTheFile) {
 }
 
 } // namespace
-} // namespace qz::dac
+} // namespace qz::server

@@ -24,7 +24,7 @@
 
 struct sqlite3;
 
-namespace qz::dac {
+namespace qz::server {
 
 // The stand-in's own tables the catalogue reads, made when missing: sequences, synonyms,
 // spatial indexes, and MDSYS.SDO_GEOM_METADATA_TABLE (schema "MDSYS" must be attached).
@@ -44,4 +44,4 @@ std::string OracleColumnName(const std::string& create, const std::string& colum
 // PRIMARY KEY"), else "SYS_PK_" and the table's name.
 std::string PrimaryKeyName(const std::string& createTable, const std::string& table);
 
-} // namespace qz::dac
+} // namespace qz::server

@@ -11,7 +11,7 @@
 struct sqlite3_context;
 struct sqlite3_value;
 
-namespace qz::dac::dialect {
+namespace qz::server::dialect {
 
 // A text argument as SQLite gives it; NULL reads as the empty text.
 std::string_view TextArg(sqlite3_value* v);
@@ -36,4 +36,4 @@ void ToDate(sqlite3_context* ctx, sqlite3_value** argv, std::initializer_list<st
 // the server's error when there is no such sequence.
 void NextVal(sqlite3_context* ctx, std::string_view name);
 
-} // namespace qz::dac::dialect
+} // namespace qz::server::dialect

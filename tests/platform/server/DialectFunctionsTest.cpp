@@ -1,11 +1,11 @@
 // Dates read by a pattern, as both server dialects' date functions read them.
-#include "platform/dac/DialectFunctions.h"
+#include "platform/server/DialectFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace qz::dac::dialect {
+namespace qz::server::dialect {
 namespace {
 
 TEST(DateByPattern, ReadsTheDayMonthAndYearThePatternPlaces) {
@@ -45,4 +45,4 @@ TEST(DateByPattern, ReadsTheDayMonthAndYearThePatternPlaces) {
 }
 
 } // namespace
-} // namespace qz::dac::dialect
+} // namespace qz::server::dialect

@@ -19,10 +19,10 @@
 // user's schema, which is searched first. Left out: an Oracle client or network transport
 // (this is a thin seam a real client could sit behind), PL/SQL, and Oracle's letter-case
 // rules in lookups (SQLite finds a quoted name by any spelling; the catalogue shows it as stored).
-#include "platform/dac/OracleDialect.h"
-#include "platform/dac/ServerConnection.h"
+#include "platform/server/OracleDialect.h"
+#include "platform/server/ServerConnection.h"
 
-namespace qz::dac {
+namespace qz::server {
 
 // The database file of an Oracle server folder.
 inline constexpr const char* kOracleDatabase = "ORACLE";
@@ -77,4 +77,4 @@ private:
     bool direct_ = false;
 };
 
-} // namespace qz::dac
+} // namespace qz::server

@@ -1,14 +1,20 @@
-#include "platform/dac/OracleConnection.h"
+#include "platform/server/OracleConnection.h"
 
-#include "platform/dac/OracleCatalog.h"
-#include "platform/dac/ServerDialect.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/OracleCatalog.h"
+#include "platform/server/ServerDialect.h"
 
 #include <cctype>
 #include <charconv>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::QuoteIdentifier;
+using dac::RowSink;
+using dac::SqlTokens;
+using dac::UpperAscii;
+using rtl::SameText;
 
 namespace {
 
@@ -597,4 +603,4 @@ std::unique_ptr<Cursor> OracleConnection::DropTableStatement(std::string_view sq
     return Done();
 }
 
-} // namespace qz::dac
+} // namespace qz::server

@@ -1,4 +1,4 @@
-#include "platform/dac/SpatialFunctions.h"
+#include "platform/server/SpatialFunctions.h"
 
 #include "platform/dac/SqlLexer.h"
 #include "platform/dac/SqlText.h"
@@ -13,7 +13,11 @@
 #include <stdexcept>
 #include <vector>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::SqlTokenKind;
+using dac::SqlTokens;
+using rtl::SameText;
 
 namespace {
 
@@ -298,4 +302,4 @@ void RegisterSpatialFunctions(sqlite3* db) {
                                    nullptr, r.function, nullptr, nullptr, nullptr);
 }
 
-} // namespace qz::dac
+} // namespace qz::server

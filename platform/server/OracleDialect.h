@@ -12,7 +12,10 @@
 
 struct sqlite3;
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::DbValue;
+using dac::ObjectValue;
 
 // Oracle's limit on the length of a name (bytes).
 inline constexpr std::size_t kOracleNameLimit = 30;
@@ -61,4 +64,4 @@ struct SdoEnvelope {
 };
 bool SdoGeometryEnvelope(const ObjectValue& geometry, SdoEnvelope& box);
 
-} // namespace qz::dac
+} // namespace qz::server

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qz::dac {
+namespace qz::server {
 
 // A name as it stands in a file name: "%", ".", "-", the characters no Windows file name
 // may hold (\ / : * ? " < > |) and the control characters become "%" and two upper-case
@@ -54,4 +54,4 @@ private:
     std::string root_;
 };
 
-} // namespace qz::dac
+} // namespace qz::server

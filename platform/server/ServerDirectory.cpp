@@ -1,4 +1,4 @@
-#include "platform/dac/ServerDirectory.h"
+#include "platform/server/ServerDirectory.h"
 
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -9,7 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace qz::dac {
+namespace qz::server {
 
 namespace {
 
@@ -197,4 +197,4 @@ std::vector<std::string> ServerDirectory::Schemas(std::string_view databaseFile)
     return schemas;
 }
 
-} // namespace qz::dac
+} // namespace qz::server

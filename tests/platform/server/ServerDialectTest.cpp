@@ -1,13 +1,15 @@
 // The dialect forms the stand-in reads: SQL Server's CONVERT(Date, text, 104), Oracle's
 // TO_DATE and sequences; what it does not know still fails, naming the statement.
-#include "platform/dac/ServerDialect.h"
+#include "platform/server/ServerDialect.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/ServerConnection.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/ServerConnection.h"
 
 #include <gtest/gtest.h>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::Query;
 namespace {
 
 struct RewriteCase {
@@ -102,4 +104,4 @@ TEST_F(DialectFunctions, SequencesCountOnInSelectsAndInsertSelects) {
 }
 
 } // namespace
-} // namespace qz::dac
+} // namespace qz::server

@@ -1,10 +1,10 @@
-#include "platform/dac/OracleDialect.h"
+#include "platform/server/OracleDialect.h"
 
-#include "platform/dac/DialectChars.h"
-#include "platform/dac/DialectFunctions.h"
 #include "platform/dac/SqlLexer.h"
 #include "platform/dac/SqlText.h"
 #include "platform/rtl/Exception.h"
+#include "platform/server/DialectChars.h"
+#include "platform/server/DialectFunctions.h"
 
 #include <sqlite3.h>
 
@@ -13,7 +13,13 @@
 #include <cmath>
 #include <mutex>
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::QuoteIdentifier;
+using dac::SqlTokenKind;
+using dac::SqlTokens;
+using dac::UnquoteName;
+using dac::UpperAscii;
 
 namespace {
 
@@ -420,4 +426,4 @@ bool SdoGeometryEnvelope(const ObjectValue& geometry, SdoEnvelope& box) {
     return any;
 }
 
-} // namespace qz::dac
+} // namespace qz::server

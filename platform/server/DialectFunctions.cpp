@@ -1,6 +1,6 @@
-#include "platform/dac/DialectFunctions.h"
+#include "platform/server/DialectFunctions.h"
 
-#include "platform/dac/DialectChars.h"
+#include "platform/server/DialectChars.h"
 
 #include <sqlite3.h>
 
@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace qz::dac::dialect {
+namespace qz::server::dialect {
 
 namespace {
 
@@ -111,4 +111,4 @@ void NextVal(sqlite3_context* ctx, std::string_view name) {
     sqlite3_result_int64(ctx, value);
 }
 
-} // namespace qz::dac::dialect
+} // namespace qz::server::dialect

@@ -1,6 +1,6 @@
 // Where the server stand-in keeps its servers: the file-name rule, the root, and finding a
 // server, its databases and their schemas again without regard to letter case.
-#include "platform/dac/ServerDirectory.h"
+#include "platform/server/ServerDirectory.h"
 
 #include "platform/rtl/Exception.h"
 #include "tests/support/ServerStandIn.h"
@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-namespace qz::dac {
+namespace qz::server {
 namespace {
 
 using ::testing::ElementsAre;
@@ -162,4 +162,4 @@ TEST_F(ServerDirectoryTest, CreatingADatabaseKeepsAnExistingOne) {
 }
 
 } // namespace
-} // namespace qz::dac
+} // namespace qz::server

@@ -12,7 +12,10 @@
 
 struct sqlite3;
 
-namespace qz::dac {
+namespace qz::server {
+
+using dac::Cursor;
+using dac::SQLiteConnection;
 
 // CONVERT(type, ...) becomes CONVERT('type', ...); name.NEXTVAL (one or more dotted parts
 // before NEXTVAL, plain or quoted) becomes qz_nextval('name'), a quoted part by the name
@@ -34,4 +37,4 @@ std::unique_ptr<Cursor> NameClientStatement(std::unique_ptr<Cursor> cursor, std:
 void StoreSequence(SQLiteConnection& connection, const std::string& name, int64_t start,
                    int64_t increment = 1);
 
-} // namespace qz::dac
+} // namespace qz::server
