@@ -180,18 +180,6 @@ std::string Joined(const std::string& owner, const std::string& name) {
 
 } // namespace
 
-class OracleConnection::Quiet {
-public:
-    explicit Quiet(OracleConnection& c) : c_(c), was_(c.Logging()) { c_.SetLogging(false); }
-    ~Quiet() { c_.SetLogging(was_); }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    OracleConnection& c_;
-    bool was_;
-};
-
 OracleConnection::OracleConnection(OracleLogin login) : ServerConnection(std::string()) {
     session_.user = UpperAscii(login.user);
     direct_ = IsDirectHost(login.host);

@@ -59,7 +59,6 @@ protected:
     FieldKind MapDeclaredType(std::string_view declared, int& size) const override;
 
 private:
-    class Quiet;
     void Setup();
     std::unique_ptr<Cursor> Run(const std::string& native, const ParamList& params = {});
     void Do(const std::string& native, const ParamList& params = {}); // a statement that changes rows

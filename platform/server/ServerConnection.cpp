@@ -364,19 +364,6 @@ private:
 
 } // namespace
 
-// The stand-in's own statements are none of the client's: not logged.
-class ServerConnection::Quiet {
-public:
-    explicit Quiet(ServerConnection& c) : c_(c), was_(c.Logging()) { c_.SetLogging(false); }
-    ~Quiet() { c_.SetLogging(was_); }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    ServerConnection& c_;
-    bool was_;
-};
-
 void ServerConnection::Logged(std::string_view sql, const ParamList& params) {
     if (!Logging()) return;
     Record(sql, params);

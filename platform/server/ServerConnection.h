@@ -134,6 +134,18 @@ public:
     int64_t RowsAffected() const override;
 
 protected:
+    // The stand-in's own statements are none of the client's: not logged while one lives.
+    class Quiet {
+    public:
+        explicit Quiet(ServerConnection& c) : c_(c), was_(c.Logging()) { c_.SetLogging(false); }
+        ~Quiet() { c_.SetLogging(was_); }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+    private:
+        ServerConnection& c_;
+        bool was_;
+    };
     FieldKind MapDeclaredType(std::string_view declared, int& size) const override;
     // The SQLite text a client statement runs as (a dialect adds its own forms first).
     virtual std::string NativeText(std::string_view sql) const;
@@ -154,7 +166,6 @@ private:
         std::vector<Param> declared;
         std::vector<std::string> statements;
     };
-    class Quiet;
     void Attach(const std::string& name);
     std::unique_ptr<Cursor> Answer(ScriptedAnswer answer);
     void ConnectByName();
