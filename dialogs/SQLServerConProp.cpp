@@ -1,7 +1,7 @@
 #include "dialogs/SQLServerConProp.h"
 
 #include "backends/sqlserver/ConnectInfoSQLServer.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "dialogs/FormSQLServerMetadata.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/Query.h"

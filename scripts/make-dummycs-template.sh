@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the template of the temporary metadata database: a new SQLite file made from the
-# DDL kept in the tree (core/QZGDO_DummyCS.sql). The file keeps the ".mdb" name the data
+# DDL kept in the tree (core/metadata/QZGDO_DummyCS.sql). The file keeps the ".mdb" name the data
 # server looks for, although it is no Access file (platform/ado/README.md).
 #   scripts/make-dummycs-template.sh <ddl file> <template file>
 set -euo pipefail

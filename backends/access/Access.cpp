@@ -1,6 +1,6 @@
 #include "backends/access/Access.h"
 
-#include "core/ServerSettings.h"
+#include "core/settings/ServerSettings.h"
 #include "platform/ado/Connection.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"

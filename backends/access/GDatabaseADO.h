@@ -4,8 +4,8 @@
 // GAlias table, feature classes and field properties from the tables those name. Every name
 // that reaches a statement (from the client or from the warehouse's own rows) goes in as a
 // quoted identifier, every value as a bound parameter.
-#include "core/GDatabaseQZ.h"
-#include "core/MetadataRecords.h"
+#include "core/database/GDatabaseQZ.h"
+#include "core/metadata/MetadataRecords.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // The fields of an Access recordset, read and written through the ADO recordset's fields:
 // TGFieldADO for attribute columns, TGFieldADOGeom for geometry columns, whose values are
 // GeoMedia geometry blobs as the warehouse stores them, handed through unchanged.
-#include "core/GFieldQZ.h"
+#include "core/fields/GFieldQZ.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // TGRecordSetADO: a GDO recordset over an ADO recordset of the warehouse. GeoMedia's bookmark
 // carries ADO's bookmark cut to 32 bits. A change to a row and its modification-log entry are
 // written together: both land, or neither does.
-#include "core/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // TGFieldGP: an attribute column of a GeoPackage recordset, read and written straight
 // through the recordset's query. A table definition's field of the same kind has no
 // recordset and answers no value.
-#include "core/GFieldQZ.h"
+#include "core/fields/GFieldQZ.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "backends/geopackage/GeoPackage.h"
 #include "backends/geopackage/geometry/GPGeometry.h"
-#include "core/GErrorsQZ.h"
-#include "core/GRecordSetDAC.h"
-#include "core/ServerSettings.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/recordsets/GRecordSetDAC.h"
+#include "core/settings/ServerSettings.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"

@@ -14,7 +14,7 @@
 // a column of optional Z gets Z when it has a height other than 0. Writing a value of a
 // curve kind declares the column's gpkg_geom_ extension for that kind.
 #include "backends/geopackage/GFieldGP.h"
-#include "core/MetadataRecords.h"
+#include "core/metadata/MetadataRecords.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "platform/dac/Field.h"
-#include "platform/dac/SQLiteConnection.h"
-#include "platform/dac/SQLiteTriggers.h"
-#include "platform/dac/SqlText.h"
+#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteTriggers.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>

@@ -6,7 +6,7 @@
 // never demands a client transaction. A view, and a table whose rows have no integer key of
 // their own (named by their row id instead), are read only. Moving and editing are the base's.
 #include "backends/geopackage/GPTransactionEdits.h"
-#include "core/GRecordSetDAC.h"
+#include "core/recordsets/GRecordSetDAC.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,10 +6,10 @@
 // DoDummyCS setting on, else into in-memory tables; the modification log lives in the
 // file. Schema changes keep the catalogue, the R-tree index and the feature counters in step;
 // each runs inside a savepoint, so a failure leaves the file as it was.
-#include "core/GDatabaseQZ.h"
-#include "core/MetadataRecords.h"
+#include "core/database/GDatabaseQZ.h"
+#include "core/metadata/MetadataRecords.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <functional>
 #include <memory>

@@ -6,12 +6,12 @@
 //
 // Values reach statements only as bound parameters; a name that is not a plain Oracle
 // identifier is double-quoted (OraName). The password reaches the login check only.
-#include "core/GDatabaseQZ.h"
-#include "core/MetadataRecords.h"
-#include "platform/dac/FieldKind.h"
+#include "core/database/GDatabaseQZ.h"
+#include "core/metadata/MetadataRecords.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SqlCommand.h"
-#include "platform/dac/SqlText.h"
+#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/values/FieldKind.h"
 #include "platform/server/OracleConnection.h"
 
 #include <memory>

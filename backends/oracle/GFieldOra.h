@@ -15,8 +15,8 @@
 // on a row is returned as set until the row is left, cancelled or fails to update; Update
 // writes it, with its area and length columns, in one UPDATE of the row's key inside the
 // recordset's transaction. Null stores NULL.
-#include "core/GFieldQZ.h"
-#include "core/MetadataRecords.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/metadata/MetadataRecords.h"
 #include "platform/ole/Variant.h"
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 //
 // Only the window's numbers reach the SQL text (written with "." whatever the locale, and
 // read back exactly); names go through Oracle's quoting.
-#include "core/GRecordSetDAC.h"
+#include "core/recordsets/GRecordSetDAC.h"
 #include "platform/rtl/DateTime.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "backends/oracle/OracleMDSYS.h"
 
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
-#include "core/PropertyCaches.h"
-#include "core/SQLNames.h"
+#include "core/database/SQLNames.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
+#include "core/metadata/PropertyCaches.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/StringDatei.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The exact test behind the stand-in's SDO_RELATE, by GEOS: the Oracle back ends fill the
 // data-access layer's hook with it, so that every process that loads them has it.
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "backends/sqlserver/GFieldMS.h"
 
-#include "core/GDatabaseQZ.h"
-#include "core/GRecordSetDAC.h"
-#include "core/OrvadaEdit.h"
+#include "core/database/GDatabaseQZ.h"
+#include "core/recordsets/GRecordSetDAC.h"
+#include "core/temporal/OrvadaEdit.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Field.h"
 #include "platform/dac/Query.h"

@@ -5,7 +5,7 @@
 //
 // A write never fails towards GeoMedia: its reason goes to the recordset's FLastEditError,
 // which the recordset's Update reports.
-#include "core/GFieldQZ.h"
+#include "core/fields/GFieldQZ.h"
 
 #include <cstdint>
 

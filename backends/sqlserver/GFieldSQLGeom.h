@@ -7,7 +7,7 @@
 // again, whatever the writer made of it on its way into the store. A write never fails
 // towards GeoMedia: its reason goes to the recordset's FLastEditError.
 #include "backends/sqlserver/GFieldMS.h"
-#include "core/MetadataRecords.h"
+#include "core/metadata/MetadataRecords.h"
 #include "platform/ole/Variant.h"
 
 #include <memory>

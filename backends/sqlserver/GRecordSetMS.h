@@ -6,7 +6,7 @@
 //
 // A filter's operator is one of the server's known spatial methods, chosen by number, and
 // the geometry column is a bracket identifier: nothing of the request is pasted as SQL.
-#include "core/GRecordSetDAC.h"
+#include "core/recordsets/GRecordSetDAC.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "backends/sqlserver/GRecordSetOraToSQL.h"
 
-#include "core/CompanionObjects.h"
+#include "core/database/CompanionObjects.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 #include "backends/sqlserver/LiteralConversionQZ.h"
 
-#include "core/GdoArguments.h"
+#include "core/database/GdoArguments.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/rtl/DateTime.h"

@@ -10,10 +10,10 @@
 // (or, inside the client's transaction, under a savepoint), and the caches change only
 // after they all succeeded.
 #include "backends/sqlserver/SQLServerProvider.h"
-#include "core/GDatabaseQZ.h"
+#include "core/database/GDatabaseQZ.h"
 #include "foundation/arrays/TArrayWithString.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SqlCommand.h"
+#include "platform/dac/sql/SqlCommand.h"
 
 #include <memory>
 #include <optional>

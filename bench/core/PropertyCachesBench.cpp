@@ -5,7 +5,7 @@
 // (the geometry cache answers with a copy of its record, and so does the map beside it).
 // An unordered_map asked in the exact case the keys were stored in is shown as the floor.
 // Prints our time over the map's at the end of the run (CPU time, medians).
-#include "core/PropertyCaches.h"
+#include "core/metadata/PropertyCaches.h"
 
 #include "platform/rtl/AnsiStrings.h"
 

@@ -10,9 +10,9 @@
 // and by wall time beside them).
 #include "bench/support/MedianTimes.h"
 #include "bench/support/RowsFile.h"
-#include "core/GRecordSetQZ.h"
-#include "core/ServerSettings.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "core/recordsets/GRecordSetQZ.h"
+#include "core/settings/ServerSettings.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/SafeArray.h"

@@ -4,7 +4,7 @@
 // default: exact RecordCount, bookmarks, any direction); DataSetQuery/1 is unidirectional.
 #include "bench/support/RowsFile.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bench/support/TemporaryFolder.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "tools/gmhost/ServerLibrary.h"
 
 #include <benchmark/benchmark.h>

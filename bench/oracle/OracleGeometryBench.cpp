@@ -27,7 +27,7 @@
 #include "bench/support/GeosWkb.h"
 #include "bench/support/PerVertex.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
 #include "platform/server/ServerConnection.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bench/support/TemporaryFolder.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "commands/orvada/EditTransaction.h"
 
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"

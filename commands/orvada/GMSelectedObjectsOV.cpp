@@ -1,7 +1,7 @@
 #include "commands/orvada/GMSelectedObjectsOV.h"
 
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Document.h"

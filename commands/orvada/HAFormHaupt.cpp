@@ -2,7 +2,7 @@
 
 #include "commands/support/GMUtilities.h"
 #include "commands/support/VclGMComboBox.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/DispatchCall.h"

@@ -5,7 +5,7 @@
 #include "commands/support/GMUtilities.h"
 #include "commands/support/PumpMessages.h"
 #include "commands/support/VclGMComboBox.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Connection.h"

@@ -3,7 +3,7 @@
 #include "commands/orvada/HAWerteListe.h"
 #include "commands/orvada/OrvadaKomponente.h"
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Pipes.h"

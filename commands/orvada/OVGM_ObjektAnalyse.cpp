@@ -2,7 +2,7 @@
 
 #include "commands/orvada/OAFormHaupt.h"
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 
 namespace GMOrvada_TLB {
 const qz::ole::DispatchTable<IOVGM_ObjektAnalyse>& IOVGM_ObjektAnalyse::Dispatch() {

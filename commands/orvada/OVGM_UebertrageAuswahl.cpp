@@ -3,7 +3,7 @@
 #include "commands/orvada/OVKomponenten.h"
 #include "commands/orvada/OrvadaKomponente.h"
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "commands/orvada/OVKomponenten.h"
 
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"
 #include "platform/ole/ErrorInfo.h"

@@ -1,7 +1,7 @@
 #include "commands/orvada/SaveEdits.h"
 
 #include "commands/orvada/EditTransaction.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 
 namespace GMOrvada_TLB {
 const qz::ole::DispatchTable<IOV_SaveEdits>& IOV_SaveEdits::Dispatch() {

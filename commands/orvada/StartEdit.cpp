@@ -2,7 +2,7 @@
 
 #include "commands/orvada/EditTransaction.h"
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/rtl/Exception.h"
 
 namespace GMOrvada_TLB {

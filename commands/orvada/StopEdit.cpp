@@ -3,7 +3,7 @@
 #include "commands/orvada/EditTransaction.h"
 #include "commands/orvada/SaveEdits.h"
 #include "commands/support/GMUtilities.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "commands/orvada/ZeigeDifferenz.h"
 
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/vcl/UIResponder.h"
 

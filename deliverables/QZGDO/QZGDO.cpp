@@ -2,7 +2,7 @@
 // class factories. Registration answers E_FAIL for any failure of the standard part; the
 // data server's own entries are a registration step after it and do not change the result
 // (their failure is left as error info).
-#include "core/DataServerRegistration.h"
+#include "core/settings/DataServerRegistration.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/comserver/ServerExports.h"
 #include "typelibs/QZGDO_TLB.h"

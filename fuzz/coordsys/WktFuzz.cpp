@@ -4,8 +4,8 @@
 // geographic system, or the system's own error; and the values read are what a
 // coordinate-system file keeps, so they write to one that reads back to them (texts as its
 // reader trims them).
-#include "host/CoordSystem.h"
-#include "host/CsfFile.h"
+#include "host/geometry/CoordSystem.h"
+#include "host/geometry/CsfFile.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/VariantCompare.h"
 #include "platform/rtl/Exception.h"

@@ -1,6 +1,6 @@
 // Coordinate-system files come from any folder the settings name: any text must parse
 // to values that format and parse back to the same text, or raise the system's own error.
-#include "host/CsfFile.h"
+#include "host/geometry/CsfFile.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

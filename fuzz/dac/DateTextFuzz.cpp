@@ -2,7 +2,7 @@
 // to a date or is refused; a date read writes back to the text form that reads to the same
 // value to the millisecond; and a text with a date keeps that day (the next one only when a
 // leap second ends it).
-#include "platform/dac/DateText.h"
+#include "platform/dac/values/DateText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Object values (an SDO geometry kept in a blob column) come back from files: any bytes
 // must decode to an object whose encoding decodes and encodes again to the same bytes
 // (bytes, not values: a NaN never equals itself), or fail with the system's own error.
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

@@ -21,7 +21,7 @@
 // fuzz/gpkg/make_seeds.py writes the seeds in this form.
 #include "backends/geopackage/GeoPackage.h"
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"

@@ -14,7 +14,7 @@
 // SdoZeilenSpalten, each a number.
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SDOZeilen.h"
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,8 +3,8 @@
 // parameters, a way to stop a statement that runs too long, and an optional log of every
 // statement sent with its parameter values. Providers derive from it; datasets and commands
 // only see this interface.
-#include "platform/dac/FieldKind.h"
 #include "platform/dac/Param.h"
+#include "platform/dac/values/FieldKind.h"
 #include "platform/rtl/Exception.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "platform/dac/DataSet.h"
 
-#include "platform/dac/DateText.h"
-#include "platform/dac/SqlText.h"
+#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/values/DateText.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>

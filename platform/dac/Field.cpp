@@ -1,8 +1,8 @@
 #include "platform/dac/Field.h"
 
 #include "platform/dac/DataSet.h"
-#include "platform/dac/DateText.h"
-#include "platform/dac/SqlText.h"
+#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/values/DateText.h"
 #include "platform/rtl/Exception.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 // A dataset's field definitions and its fields: name, kind, size, and the value of the
 // current row (or of the row being edited), as a VARIANT or through typed accessors.
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,7 @@
 // The rows a streamed dataset holds whole, by row id: each row it wrote (pinned: kept as
 // written for as long as the row lives, as a kept row would be) and a window of at most
 // `capacity` rows read again from the store, the longest held of which gives way to the next.
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Statement parameters: by name (":name" in the SQL, compared without regard to case)
 // and by position, each with a data type, a direction and a value.
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <memory>
 #include <string>

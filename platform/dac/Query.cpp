@@ -1,6 +1,6 @@
 #include "platform/dac/Query.h"
 
-#include "platform/dac/DateText.h"
+#include "platform/dac/values/DateText.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>

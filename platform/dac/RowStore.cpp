@@ -1,6 +1,6 @@
 #include "platform/dac/RowStore.h"
 
-#include "platform/dac/DateText.h"
+#include "platform/dac/values/DateText.h"
 
 #include <algorithm>
 #include <atomic>

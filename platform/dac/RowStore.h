@@ -3,8 +3,8 @@
 // arena, objects in a side table. A row keeps its id for life, so bookmarks stay valid
 // while other rows come and go; its place in the order is its order key.
 #include "platform/dac/Connection.h"
-#include "platform/dac/DbValue.h"
 #include "platform/dac/RowOrder.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // the ISO pattern, sequences named with or without their owner, the MDSYS object
 // constructors, alias.column.SDO_GTYPE, SDO_FILTER and SDO_RELATE. Texts are rewritten
 // before SQLite sees them; the functions are registered on the connection.
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "platform/server/ServerConnection.h"
 
-#include "platform/dac/DeclaredType.h"
-#include "platform/dac/SqlText.h"
+#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/values/DeclaredType.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerDialect.h"

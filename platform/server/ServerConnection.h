@@ -10,7 +10,7 @@
 // ServerDirectory, checks the login against the accounts kept in that file and records
 // how it connected there. What must reach a library in another process (accounts, scripted
 // answers, procedures created by a client) lives in the database file itself.
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <functional>
 #include <map>

@@ -3,7 +3,7 @@
 // SQL Server's CONVERT(Date, text, 104), Oracle's TO_DATE(text, 'dd.MM.yyyy') and
 // sequences (owner.name.NEXTVAL). The stand-in rewrites the texts before SQLite sees them
 // and answers the functions itself; anything else of the kind still fails loudly.
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <cstdint>
 #include <memory>

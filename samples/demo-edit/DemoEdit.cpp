@@ -8,7 +8,7 @@
 
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/DateTime.h"
 #include "tools/gmhost/DataFileConnection.h"

@@ -5,7 +5,7 @@
 #include "dialogs/SQLServerConProp.h"
 
 #include "backends/sqlserver/ConnectInfoSQLServer.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Paths.h"
 #include "tests/dialogs/ConPropSteps.h"

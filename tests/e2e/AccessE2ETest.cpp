@@ -2,7 +2,7 @@
 // creates it, on the warehouse fixture: the open, the feature classes, the rows with their
 // blobs as stored, changes with their log rows, a read-only open that leaves the file as it
 // was, and hostile files and names that fail with a clear error and write nothing.
-#include "host/AccessDataServer.h"
+#include "host/access/AccessDataServer.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"

@@ -5,9 +5,9 @@
 
 #include <ostream>
 
-#include "host/Application.h"
-#include "host/GeometryObjects.h"
-#include "host/HostClasses.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
+#include "host/geometry/GeometryObjects.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"

@@ -9,7 +9,7 @@
 #include "tests/e2e/support/HostProcess.h"
 
 #include "foundation/geom/GeometryUtilities.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "tools/gmhost/DataFileConnection.h"

@@ -3,7 +3,7 @@
 // ogr2ogr, SQL Server databases on the server stand-in (open, read-only, status 2, closed),
 // the host's Access data server on a file made by SQLite's own shell, and equal query names
 // in two sub-folders. The transcript says what each routine returned.
-#include "host/AccessDataServer.h"
+#include "host/access/AccessDataServer.h"
 #include "platform/ole/OleTypes.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/GisUserDatabase.h"

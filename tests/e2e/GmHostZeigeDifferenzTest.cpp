@@ -4,11 +4,11 @@
 // the vertices ogrinfo reports for the two features, compared by brute force within the
 // tolerance. And the bundled sample through `gmhost run`.
 #include "commands/orvada/ZeigeDifferenz.h"
-#include "host/Application.h"
-#include "host/Connection.h"
-#include "host/GeometryEditService.h"
-#include "host/Pipes.h"
-#include "host/SelectSet.h"
+#include "host/application/Application.h"
+#include "host/application/SelectSet.h"
+#include "host/connections/Connection.h"
+#include "host/connections/Pipes.h"
+#include "host/geometry/GeometryEditService.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"

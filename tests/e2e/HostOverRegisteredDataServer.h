@@ -3,8 +3,8 @@
 // it: the host's classes and the data server's settings (the EPSG catalog the tree builds) in
 // the test's registry, QZGDO registered by `gmhost register`, then the registry read anew from
 // a copy, as the next process would find it, and the host's Access data server beside it.
-#include "host/AccessDataServer.h"
-#include "host/HostClasses.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/HostClasses.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/GmHostRun.h"
 

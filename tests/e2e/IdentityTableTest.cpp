@@ -2,10 +2,10 @@
 // out here and held against what registration writes, what the type libraries say and what
 // QueryInterface answers on an object of the class.
 #include "foundation/blob/GeometryBlob.h"
-#include "host/AccessDataServer.h"
-#include "host/Application.h"
-#include "host/Document.h"
-#include "host/OutsideApplication.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/Application.h"
+#include "host/application/Document.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/LiteralConversion.h"

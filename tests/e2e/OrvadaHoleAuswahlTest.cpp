@@ -2,13 +2,13 @@
 // registered and loaded as the host loads them, the host built in this process so that a test
 // can act as the user in the modal dialog, and the outside application's stand-in answering
 // the lists. One more run goes through `gmhost run` as a process, where the dialog is cancelled.
-#include "host/AccessDataServer.h"
-#include "host/Application.h"
-#include "host/HostClasses.h"
-#include "host/OutsideApplication.h"
-#include "host/Pipes.h"
-#include "host/SelectSet.h"
-#include "host/Windows.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
+#include "host/application/SelectSet.h"
+#include "host/application/Windows.h"
+#include "host/connections/Pipes.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"

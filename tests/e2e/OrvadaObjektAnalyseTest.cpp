@@ -3,10 +3,10 @@
 // outside object analysis one by one with GeoMedia's progress bar, or the analysis left to the
 // outside application when the objects lie in the same connection. The libraries are loaded
 // as the host loads them; the host is built in this process so that a test acts as the user.
-#include "host/AccessDataServer.h"
-#include "host/Application.h"
-#include "host/HostClasses.h"
-#include "host/OutsideApplication.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"

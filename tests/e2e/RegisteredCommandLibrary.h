@@ -2,8 +2,8 @@
 // A built command library registered by its own export into a fresh registry, beside the
 // host's classes and an application with an open document: the host as it is when it loads
 // its command libraries.
-#include "host/Application.h"
-#include "host/HostClasses.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
 #include "platform/ole/Activation.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

@@ -3,7 +3,7 @@
 // the registry the build made of them with `gmhost register`, when it did), loaded in a process
 // whose host has installed its classes and type libraries: what a script host finds when it
 // looks at the system.
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "host/Application.h"
-#include "host/HostClasses.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"

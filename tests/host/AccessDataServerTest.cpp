@@ -1,7 +1,7 @@
 // The host's Access data server over a SQLite file: created by ProgID, tables and queries
 // served as GDO recordsets with their field types, rows written back, read-only opens, and
 // recordsets that outlive the database's Close.
-#include "host/AccessDataServer.h"
+#include "host/access/AccessDataServer.h"
 
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Activation.h"

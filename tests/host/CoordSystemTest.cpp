@@ -1,8 +1,8 @@
 // The host's coordinate-system object: created through COM, loading .CSF and projection
 // files, handing out its values early- and late-bound.
-#include "host/CoordSystem.h"
-#include "host/CsfFile.h"
-#include "host/ProjCoordSystem.h"
+#include "host/geometry/CoordSystem.h"
+#include "host/geometry/CsfFile.h"
+#include "host/geometry/ProjCoordSystem.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"

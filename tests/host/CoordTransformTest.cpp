@@ -1,9 +1,9 @@
 // Coordinates moved between EPSG systems, checked against PROJ's own command-line tool
 // (cs2cs, which takes and gives the register's axis order: northing first for the Austrian
 // systems here), on decoded blobs and on the host's geometry objects.
-#include "host/CoordTransform.h"
-#include "host/GeometryObjects.h"
-#include "host/ProjCoordSystem.h"
+#include "host/geometry/CoordTransform.h"
+#include "host/geometry/GeometryObjects.h"
+#include "host/geometry/ProjCoordSystem.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 

@@ -1,6 +1,6 @@
 // The host's .CSF text format and the values PROJ gives for the generated catalogue.
-#include "host/CsfFile.h"
-#include "host/ProjCoordSystem.h"
+#include "host/geometry/CsfFile.h"
+#include "host/geometry/ProjCoordSystem.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/CatalogFixture.h"

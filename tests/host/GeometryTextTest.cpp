@@ -1,7 +1,7 @@
 // The one writer of well-known text: GeoMedia blobs through the geometry stores and the WKB
 // writer to the ISO WKT of GDAL's OGR, for every kind of geometry a blob holds. Z comes
 // through for every kind, so a Z missing from `gmhost read` is missing from the blob.
-#include "host/GeometryText.h"
+#include "host/geometry/GeometryText.h"
 #include "tests/host/SampleGeometries.h"
 
 #include "foundation/blob/GeometryBlobWriter.h"

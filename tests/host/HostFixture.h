@@ -1,8 +1,8 @@
 #pragma once
 // A host with an open document in a fresh registry, the fake data server registered in this
 // process, and helpers to open connections on its fixtures.
-#include "host/Application.h"
-#include "host/HostClasses.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/fakegdo/FakeDatabase.h"
 #include "tests/support/fakegdo/FakeStore.h"

@@ -2,7 +2,7 @@
 // raised in the caller, and a journal of every call with passwords masked.
 #include <gtest/gtest.h>
 
-#include "host/OutsideApplication.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/orvadaapi/OV_Callback_TLB.h"

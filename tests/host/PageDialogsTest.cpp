@@ -2,9 +2,9 @@
 // dialog call a page by dispatch id in a fixed order, and the filter dialog takes a filter only
 // when the user confirms it. The pages here are recording stand-ins registered in this process,
 // so a test sees every call the host makes and answers it as a page would.
-#include "host/ConnectionDialog.h"
-#include "host/FilterDialog.h"
-#include "host/NativeQueryDialog.h"
+#include "host/dialogs/ConnectionDialog.h"
+#include "host/dialogs/FilterDialog.h"
+#include "host/dialogs/NativeQueryDialog.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ComObject.h"

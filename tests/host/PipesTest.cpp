@@ -3,7 +3,7 @@
 // and filters evaluated on the host, never sent to the data server.
 #include <gtest/gtest.h>
 
-#include "host/Pipes.h"
+#include "host/connections/Pipes.h"
 #include "platform/ole/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 

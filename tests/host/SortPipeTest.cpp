@@ -3,7 +3,7 @@
 // edits and new rows passed on to the input.
 #include <gtest/gtest.h>
 
-#include "host/SortPipe.h"
+#include "host/connections/SortPipe.h"
 #include "platform/ole/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 

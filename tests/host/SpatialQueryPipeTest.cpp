@@ -2,8 +2,8 @@
 // properties a query keeps, and the host's filter dialog.
 #include <gtest/gtest.h>
 
-#include "host/FilterDialog.h"
-#include "host/SpatialQueryPipe.h"
+#include "host/connections/SpatialQueryPipe.h"
+#include "host/dialogs/FilterDialog.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"

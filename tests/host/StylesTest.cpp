@@ -2,7 +2,7 @@
 // ProgIDs as written there (a lower-case "m"), set by member position, read back.
 #include <gtest/gtest.h>
 
-#include "host/Styles.h"
+#include "host/application/Styles.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/vcl/Clipboard.h"
 #include "tests/host/HostFixture.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A fresh folder per test (removed afterwards), the catalogue folder written at build time,
 // and an in-memory table laid out like GCoordSystem.
-#include "host/CoordSystemColumns.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
+#include "host/geometry/CoordSystemColumns.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/ole/Bstr.h"
 

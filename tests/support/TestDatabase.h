@@ -2,10 +2,10 @@
 // A small back end over a SQLite file, built for the tests only: it gives the database base
 // what a real back end gives it (a connection, queries, the catalogue, keys, the
 // modification log), so the base's own behaviour can be driven end to end. It is not shipped.
-#include "core/GDatabaseQZ.h"
-#include "core/GFieldQZ.h"
-#include "core/GRecordSetQZ.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "core/database/GDatabaseQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <memory>
 #include <string>

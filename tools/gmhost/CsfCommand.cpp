@@ -1,7 +1,7 @@
 #include "tools/gmhost/CsfCommand.h"
 
-#include "host/CsfFile.h"
-#include "host/ProjCoordSystem.h"
+#include "host/geometry/CsfFile.h"
+#include "host/geometry/ProjCoordSystem.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Paths.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/AccessDataServer.h"
+#include "host/access/AccessDataServer.h"
 #include "platform/gdo/GError.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"

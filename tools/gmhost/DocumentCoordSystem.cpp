@@ -1,6 +1,6 @@
 #include "tools/gmhost/DocumentCoordSystem.h"
 
-#include "host/CoordSystem.h"
+#include "host/geometry/CoordSystem.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The coordinate system a workspace gives the document: the system its map view shows and
 // the commands' transform pipes move geometries into.
-#include "host/Document.h"
+#include "host/application/Document.h"
 #include "tools/gmhost/WorkspaceFile.h"
 
 namespace qz::gmhost {

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "backends/oracle/geometry/BlobWriterSDO.h"
-#include "core/BlobMBR.h"
+#include "core/recordsets/BlobMBR.h"
 #include "foundation/util/Variants_QZ.h"
-#include "host/GeometryText.h"
+#include "host/geometry/GeometryText.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GTableDef.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "host/GeometryText.h"
+#include "host/geometry/GeometryText.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "tools/gmhost/CsvText.h"

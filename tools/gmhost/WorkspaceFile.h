@@ -47,9 +47,9 @@
 // The actions of form steps: type, paste, text, pick, check, dropdown, click, dblclick, focus,
 // select (a grid or list row from 1); check's item names a check-list box's entry; see
 // FormScript.h. A value holding blanks, '=' or quotes is quoted.
-#include "host/Connection.h"
-#include "host/OutsideApplication.h"
-#include "host/Windows.h"
+#include "host/application/Windows.h"
+#include "host/connections/Connection.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/rtl/Exception.h"
 #include "tools/gmhost/FormScript.h"
 

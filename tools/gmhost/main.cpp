@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "tools/gmhost/ConnectCommand.h"
 #include "tools/gmhost/CreateCommand.h"
 #include "tools/gmhost/CsfCommand.h"

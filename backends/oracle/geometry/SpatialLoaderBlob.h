@@ -34,8 +34,8 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/dac/Connection.h"
 #include "platform/dac/DataSet.h"
-#include "platform/dac/DbValue.h"
 #include "platform/dac/Query.h"
+#include "platform/dac/values/DbValue.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
 

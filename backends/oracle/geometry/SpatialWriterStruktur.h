@@ -22,9 +22,9 @@
 #include "backends/oracle/geometry/OracleWriterStruktur.h"
 #include "foundation/stores/StrukturEintraege.h"
 #include "platform/dac/DataSet.h"
-#include "platform/dac/DbValue.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SqlCommand.h"
+#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/values/DbValue.h"
 
 #include <cstdint>
 #include <memory>

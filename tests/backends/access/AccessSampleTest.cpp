@@ -2,10 +2,10 @@
 // Access data server read-only, and its hand-written blobs are the ones the blob builders
 // make for the same points.
 #include "backends/access/GRecordSetADO.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/util/Variants_QZ.h"
 #include "tests/backends/access/AccessTestSupport.h"

@@ -2,11 +2,11 @@
 // break out of, the metadata read from the warehouse's own tables, hostile files, and the
 // read-only open that leaves the file as it was.
 #include "backends/access/Access.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
-#include "core/MetadataRecords.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
+#include "core/metadata/MetadataRecords.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/gdo/GdoTypes.h"
 #include "tests/backends/access/AccessTestSupport.h"

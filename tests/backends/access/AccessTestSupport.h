@@ -2,7 +2,7 @@
 // What the Access tests share: a fresh registry for the process, a folder with the
 // warehouse fixture, the database opened over it, and the file read back through SQLite.
 #include "backends/access/Access.h"
-#include "core/ServerSettings.h"
+#include "core/settings/ServerSettings.h"
 #include "platform/ole/Variant.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/support/SQLiteTestDb.h"

@@ -5,9 +5,9 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
-#include "host/AccessDataServer.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
+#include "host/access/AccessDataServer.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
 #include <gtest/gtest.h>

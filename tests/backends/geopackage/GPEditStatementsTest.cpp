@@ -5,8 +5,8 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
 #include <gmock/gmock.h>

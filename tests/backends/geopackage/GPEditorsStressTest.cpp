@@ -7,11 +7,11 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "host/AccessDataServer.h"
+#include "host/access/AccessDataServer.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // the in-memory tables do; both serve the same. A coordinate system the host cannot read
 // costs only the classes that use it, on either road.
 #include "backends/geopackage/GeoPackage.h"
-#include "core/GErrorsQZ.h"
-#include "core/GFieldsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
-#include "host/AccessDataServer.h"
-#include "host/HostClasses.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/HostClasses.h"
 #include "platform/gdo/GError.h"
 #include "platform/gdo/GField.h"
 #include "platform/registry/Registry.h"

@@ -3,7 +3,7 @@
 // is a file of two parcels whose kept count was made wrong in one way.
 #include "backends/geopackage/GeoPackage.h"
 
-#include "core/ServerSettings.h"
+#include "core/settings/ServerSettings.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

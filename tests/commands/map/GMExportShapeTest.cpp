@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "host/Application.h"
-#include "host/HostClasses.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/map/ICFormHaupt.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"

@@ -3,8 +3,8 @@
 // with a map window and the parcel search command initialised on it. The user acts on the
 // search window during the command's first pause; the window must be closed by then.
 #include "commands/map/GMVEROdove.h"
-#include "host/Application.h"
-#include "host/Document.h"
+#include "host/application/Application.h"
+#include "host/application/Document.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/e2e/HostOverRegisteredDataServer.h"
 

@@ -7,7 +7,7 @@
 #include "commands/map/FormStand.h"
 #include "commands/map/FormVEROdove.h"
 #include "commands/map/VEROdoveHervorhebung.h"
-#include "host/GeometryObjects.h"
+#include "host/geometry/GeometryObjects.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"

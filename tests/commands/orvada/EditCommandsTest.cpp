@@ -6,7 +6,7 @@
 #include "commands/orvada/SaveEdits.h"
 #include "commands/orvada/StartEdit.h"
 #include "commands/orvada/StopEdit.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/UIResponder.h"
 #include "tests/commands/orvada/JournalDataServer.h"

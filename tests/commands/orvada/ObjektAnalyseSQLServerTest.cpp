@@ -4,8 +4,8 @@
 // application.
 #include "backends/sqlserver/SQLServer.h"
 #include "commands/orvada/OVGM_ObjektAnalyse.h"
-#include "host/Application.h"
-#include "host/OutsideApplication.h"
+#include "host/application/Application.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/ole/Activation.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"

@@ -2,11 +2,11 @@
 // A host over the fake data server for the temporal-product commands: a data-server
 // connection "Kataster" whose store gets tables made for the test (an ID key, a text field),
 // selections in a map window or a data window, and the outside application's journal.
-#include "core/Orvada_Konstanten.h"
-#include "host/OutsideApplication.h"
-#include "host/Pipes.h"
-#include "host/SelectSet.h"
-#include "host/Windows.h"
+#include "core/temporal/Orvada_Konstanten.h"
+#include "host/application/SelectSet.h"
+#include "host/application/Windows.h"
+#include "host/connections/Pipes.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/registry/Registry.h"
 #include "tests/host/HostFixture.h"
 

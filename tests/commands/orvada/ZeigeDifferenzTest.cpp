@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/orvada/ZeigeDifferenz.h"
-#include "core/Orvada_Konstanten.h"
-#include "host/GeometryEditService.h"
-#include "host/GeometryStorageService.h"
-#include "host/Windows.h"
+#include "core/temporal/Orvada_Konstanten.h"
+#include "host/application/Windows.h"
+#include "host/geometry/GeometryEditService.h"
+#include "host/geometry/GeometryStorageService.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"

@@ -1,7 +1,7 @@
 // The utility routines over a host document with connections of every kind and state.
 #include <gtest/gtest.h>
 
-#include "host/OutsideApplication.h"
+#include "host/outside/OutsideApplication.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/orvadaapi/Orvada_TLB.h"

@@ -2,7 +2,7 @@
 // A host with the document the utility routines are run on: connections of the data server's
 // kinds and of others, in every state, and query folders.
 #include "commands/support/GMUtilities.h"
-#include "host/Pipes.h"
+#include "host/connections/Pipes.h"
 #include "tests/host/HostFixture.h"
 
 namespace qz {

@@ -3,8 +3,8 @@
 #include "commands/topology/ComWriterStruktur.h"
 
 #include "foundation/io/BlobLoaderStruktur.h"
-#include "host/GeometryObjects.h"
-#include "host/GeometryStorageService.h"
+#include "host/geometry/GeometryObjects.h"
+#include "host/geometry/GeometryStorageService.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/ole/ErrorInfo.h"
 #include "tests/foundation/io/TestStores.h"

@@ -4,10 +4,10 @@
 // host with an open document; the target read back through ogr2ogr, independent of the code
 // under test.
 #include "backends/geopackage/GeoPackage.h"
-#include "host/AccessDataServer.h"
-#include "host/Application.h"
-#include "host/Connection.h"
-#include "host/HostClasses.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
+#include "host/connections/Connection.h"
 #include "platform/ole/Activation.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

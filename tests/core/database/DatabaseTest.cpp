@@ -1,10 +1,10 @@
 // The database base driven through a small back end over a real SQLite file: the step that
 // follows a connection, the metadata-table rewrites, transactions and the error routine, keys
 // and identifiers, names that try to change statements, and the COM face.
-#include "core/GErrorsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
-#include "core/ServerSettings.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
+#include "core/settings/ServerSettings.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/ole/Bstr.h"

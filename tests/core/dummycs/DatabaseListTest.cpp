@@ -1,7 +1,7 @@
 // The list of open database objects: a database joins it when it has connected, once, and
 // leaves it when it goes; the list never keeps one alive.
-#include "core/Globals.h"
-#include "core/ServerSettings.h"
+#include "core/metadata/Globals.h"
+#include "core/settings/ServerSettings.h"
 #include "platform/ole/Variant.h"
 #include "tests/support/TestDatabase.h"
 

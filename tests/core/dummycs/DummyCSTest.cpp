@@ -1,11 +1,11 @@
 // The temporary metadata database: one exclusive file per object, deleted on release; the
 // coordinate-system fills and the metadata inserts through ADO; the rows served back by the
 // host's Access data server; and what is left after a failure.
-#include "core/Globals.h"
-#include "core/ServerSettings.h"
+#include "core/metadata/Globals.h"
+#include "core/settings/ServerSettings.h"
 #include "foundation/arrays/TArrayWithString.h"
-#include "host/AccessDataServer.h"
-#include "host/HostClasses.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/HostClasses.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/dac/MemoryTable.h"

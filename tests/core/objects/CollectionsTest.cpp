@@ -1,9 +1,9 @@
 // The database's GRecordsets and GTableDefs collections and the enumerator every collection
 // hands out.
 #include "ObjectsFixture.h"
-#include "core/EnumQZ.h"
-#include "core/GErrorsQZ.h"
-#include "core/GRecordSetsQZ.h"
+#include "core/database/EnumQZ.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/recordsets/GRecordSetsQZ.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The notification object of a recordset and the native spatial query object of a database.
 #include "ObjectsFixture.h"
-#include "core/NativeSpatialQueryQZ.h"
-#include "core/NotificationQZ.h"
+#include "core/database/NativeSpatialQueryQZ.h"
+#include "core/recordsets/NotificationQZ.h"
 
 #include <gmock/gmock.h>
 

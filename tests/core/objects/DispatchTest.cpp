@@ -1,12 +1,12 @@
 // Every member of every companion object is reachable late-bound, by name, through the
 // IDispatch the object hands out, and a late-bound call runs the object's own member.
 #include "ObjectsFixture.h"
-#include "core/ExtendedPropertySetQZ.h"
-#include "core/GFieldQZ.h"
-#include "core/GIndexQZ.h"
-#include "core/GRecordSetsQZ.h"
-#include "core/NativeSpatialQueryQZ.h"
-#include "core/NotificationQZ.h"
+#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/database/NativeSpatialQueryQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GIndexQZ.h"
+#include "core/recordsets/GRecordSetsQZ.h"
+#include "core/recordsets/NotificationQZ.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/DispatchCall.h"
 

@@ -1,6 +1,6 @@
 // The error object and the GErrors collection.
 #include "ObjectsFixture.h"
-#include "core/GErrorsQZ.h"
+#include "core/database/GErrorsQZ.h"
 
 namespace qz {
 namespace {

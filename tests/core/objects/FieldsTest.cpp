@@ -1,7 +1,7 @@
 // Fields and the field collection.
 #include "ObjectsFixture.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
 #include "platform/gdo/GdoTypes.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 // Indexes: the collection, an index, and the primary-key index the back ends build.
 #include "ObjectsFixture.h"
-#include "core/GFieldQZ.h"
-#include "core/GIndexQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GIndexQZ.h"
 #include "platform/gdo/GdoTypes.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "ObjectsFixture.h"
 
-#include "core/GFieldQZ.h"
-#include "core/GIndexQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GIndexQZ.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/ComObject.h"
 

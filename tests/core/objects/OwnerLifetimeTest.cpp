@@ -2,14 +2,14 @@
 // reaching into freed memory (the tests run under AddressSanitizer in CI); companion classes
 // created alone by ProgID refuse.
 #include "ObjectsFixture.h"
-#include "core/EnumQZ.h"
-#include "core/ExtendedPropertySetQZ.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
-#include "core/GIndexQZ.h"
-#include "core/GRecordSetsQZ.h"
-#include "core/NativeSpatialQueryQZ.h"
-#include "core/NotificationQZ.h"
+#include "core/database/EnumQZ.h"
+#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/database/NativeSpatialQueryQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/fields/GIndexQZ.h"
+#include "core/recordsets/GRecordSetsQZ.h"
+#include "core/recordsets/NotificationQZ.h"
 #include "platform/gdo/GdoTypes.h"
 
 #include <memory>

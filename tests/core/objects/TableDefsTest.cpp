@@ -1,8 +1,8 @@
 // Table definitions: prepared once on first use, never when pending, columns created through
 // them.
 #include "ObjectsFixture.h"
-#include "core/GFieldQZ.h"
-#include "core/GIndexQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GIndexQZ.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"

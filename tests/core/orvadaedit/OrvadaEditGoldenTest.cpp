@@ -2,7 +2,7 @@
 // statement log and the stand-in's rows afterwards are compared with a golden text under
 // tests/fixtures/orvada/golden (QZ_UPDATE_GOLDEN=1 writes them anew; read the difference
 // before committing it). Invariants every case must keep are checked on top.
-#include "core/OrvadaEdit.h"
+#include "core/temporal/OrvadaEdit.h"
 #include "tests/core/orvadaedit/OrvadaEnv.h"
 #include "tests/core/orvadaedit/OrvadaInvariants.h"
 

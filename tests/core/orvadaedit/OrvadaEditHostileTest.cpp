@@ -1,7 +1,7 @@
 // Hostile values in every edited field and in the edit context: stored exactly or refused
 // with a clear error, and no statement changes its shape (the texts sent are those of a
 // plain value; only the bound values differ).
-#include "core/OrvadaEdit.h"
+#include "core/temporal/OrvadaEdit.h"
 #include "platform/rtl/Exception.h"
 #include "tests/core/orvadaedit/OrvadaEnv.h"
 

@@ -1,7 +1,7 @@
 // The edit object's rules beyond the golden cases: the project item, the configuration
 // read, field access, the queries' positioning, the secondary edit object, names and dates.
-#include "core/OrvadaEdit.h"
-#include "core/OrvadaEditClient.h"
+#include "core/temporal/OrvadaEdit.h"
+#include "core/temporal/OrvadaEditClient.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/core/orvadaedit/OrvadaEnv.h"

@@ -3,7 +3,7 @@
 // recordset's dataset over the view (joined attribute and geometry rows) and the temporal
 // edit object the recordset would create for the view. The tests drive the edit object as
 // the recordset does.
-#include "core/OrvadaEditGDO.h"
+#include "core/temporal/OrvadaEditGDO.h"
 #include "platform/dac/Query.h"
 #include "platform/ole/ComObject.h"
 #include "tests/core/orvadaedit/OrvadaServer.h"

@@ -1,8 +1,8 @@
 #include "tests/core/orvadaedit/OrvadaRecordSet.h"
 
-#include "core/GDOFieldTypes.h"
-#include "core/GFieldsQZ.h"
-#include "core/OrvadaEdit.h"
+#include "core/fields/GDOFieldTypes.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/temporal/OrvadaEdit.h"
 #include "platform/dac/Query.h"
 #include "tests/core/orvadaedit/OrvadaServer.h"
 

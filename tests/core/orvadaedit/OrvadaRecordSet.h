@@ -4,8 +4,8 @@
 // edit-view test of the identifier record, record count, fields), and its fields read and
 // write through the temporal edit object as theirs do. Everything else is the recordset
 // over a data-access dataset itself.
-#include "core/GFieldQZ.h"
-#include "core/GRecordSetDAC.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/recordsets/GRecordSetDAC.h"
 
 #include <string>
 

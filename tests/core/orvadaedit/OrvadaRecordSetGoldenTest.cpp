@@ -8,7 +8,7 @@
 // (QZ_UPDATE_GOLDEN=1 writes them anew); the rows must also be those the edit object
 // leaves when it is driven directly, and every bookmark handed out before the case must
 // still lead to its row afterwards.
-#include "core/OrvadaEdit.h"
+#include "core/temporal/OrvadaEdit.h"
 #include "platform/ole/Bstr.h"
 #include "tests/core/orvadaedit/OrvadaInvariants.h"
 #include "tests/core/orvadaedit/OrvadaRecordSetEnv.h"

@@ -3,9 +3,9 @@
 // failures in the middle of a post or a delete inside the client's transaction, the
 // transaction-edit setting, and the view kinds of the identifier record as the database
 // finds them when it connects.
-#include "core/GRecordSetDAC.h"
-#include "core/OrvadaEdit.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/recordsets/GRecordSetDAC.h"
+#include "core/temporal/OrvadaEdit.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/ole/Bstr.h"
 #include "tests/core/orvadaedit/OrvadaInvariants.h"
 #include "tests/core/orvadaedit/OrvadaRecordSetEnv.h"

@@ -1,8 +1,8 @@
 #include "tests/core/orvadaedit/OrvadaServer.h"
 
-#include "core/OrvadaEdit.h"
+#include "core/temporal/OrvadaEdit.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SqlCommand.h"
+#include "platform/dac/sql/SqlCommand.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerDialect.h"

@@ -4,7 +4,7 @@
 // SQL Server and Oracle back ends do: date literals (CONVERT style 104 / TO_DATE), keys
 // (identity columns / sequences) and the temporal product's procedures (modification log,
 // edit context), scripted on the stand-in from tests/fixtures/orvada.
-#include "core/GDatabaseQZ.h"
+#include "core/database/GDatabaseQZ.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/server/ServerConnection.h"
 

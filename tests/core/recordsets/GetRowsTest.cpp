@@ -3,7 +3,7 @@
 // the cursor ends.
 #include "RecordSetFixture.h"
 
-#include "core/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // rows the log cannot name.
 #include "RecordSetFixture.h"
 
-#include "core/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
 #include "platform/dac/Query.h"
 
 #include <memory>

@@ -5,11 +5,11 @@
 // identifier record.
 #include "RecordSetFixture.h"
 
-#include "core/BookmarkCacheDAC.h"
-#include "core/GDOFieldTypes.h"
-#include "core/GFieldsQZ.h"
-#include "core/GRecordSetDAC.h"
-#include "core/Orvada_Konstanten.h"
+#include "core/fields/GDOFieldTypes.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/recordsets/BookmarkCacheDAC.h"
+#include "core/recordsets/GRecordSetDAC.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "platform/dac/Query.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 // What the recordset tests stand on: a store opened through the test back end, recordsets
 // opened and driven through their COM members as GeoMedia drives them, and short forms for
 // reading the current row and the failure of the last call.
-#include "core/GErrorsQZ.h"
-#include "core/ServerSettings.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/settings/ServerSettings.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"

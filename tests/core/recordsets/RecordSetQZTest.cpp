@@ -4,7 +4,7 @@
 // its subclasses.
 #include "RecordSetFixture.h"
 
-#include "core/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/gdo/GDatabase.h"
 

@@ -1,7 +1,7 @@
 // A recordset's SELECT cut at its top-level clauses, as the back ends' Open join their own
 // conditions to it: the FROM part as written, the condition, and what must stay behind it;
 // and date literals freed of their keyword without touching a name or a literal.
-#include "core/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
 
 #include "platform/rtl/Exception.h"
 

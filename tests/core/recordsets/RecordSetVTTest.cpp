@@ -3,9 +3,9 @@
 // edits that keep a filtered recordset filtered, auto-numbers, and the read-only errors.
 #include "RecordSetFixture.h"
 
-#include "core/GFieldVT.h"
-#include "core/GRecordSetQZ.h"
-#include "core/GRecordSetVT.h"
+#include "core/fields/GFieldVT.h"
+#include "core/recordsets/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetVT.h"
 #include "platform/gdo/GField.h"
 
 #include <algorithm>

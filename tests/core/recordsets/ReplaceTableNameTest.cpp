@@ -1,6 +1,6 @@
 // The source table qualified in a recordset's SQL text: only where the table's name stands
 // whole, never inside another name, a quoted name, a literal or a comment.
-#include "core/GRecordSetQZ.h"
+#include "core/recordsets/GRecordSetQZ.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The bounding rectangle of an area blob: every ring counts, nothing is snapped, blobs
 // without an area answer false, and what is no blob raises.
-#include "core/BlobMBR.h"
+#include "core/recordsets/BlobMBR.h"
 
 #include "foundation/blob/GeometryBlob.h"
 #include "platform/ole/Variant.h"

@@ -1,14 +1,14 @@
 // Store column types to GDO field types, per kind of store; GDO fields to column texts, per
 // SQL dialect (golden texts, and the GeoPackage texts run by SQLite and read back by GDAL);
 // and the field lookups by name.
-#include "core/GDOFieldTypes.h"
+#include "core/fields/GDOFieldTypes.h"
 
 #include "platform/ado/AdoTypes.h"
 #include "platform/ado/AdoValue.h"
 #include "platform/ado/Recordset.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/Exception.h"
 #include "tests/core/units/CaseName.h"

@@ -1,10 +1,10 @@
 // The in-memory metadata tables: columns in order with their kinds, sizes and required
 // flags, GCoordSystem against the host's own list of its 119 columns, rows that stay, and
 // what the SQL Server type mapping makes of the columns.
-#include "core/MetadataTableLayouts.h"
+#include "core/metadata/MetadataTableLayouts.h"
 
-#include "core/GDOFieldTypes.h"
-#include "host/CoordSystemColumns.h"
+#include "core/fields/GDOFieldTypes.h"
+#include "host/geometry/CoordSystemColumns.h"
 #include "platform/gdo/GdoTypes.h"
 #include "tests/core/units/CaseName.h"
 

@@ -1,7 +1,7 @@
 // The temporal product's settings against registry fixtures: the defaults a first run
 // writes, the kinds of value, the settings-version migration, once-per-process reading
 // and values that fail.
-#include "core/Orvada_Konstanten.h"
+#include "core/temporal/Orvada_Konstanten.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/rtl/DateTime.h"

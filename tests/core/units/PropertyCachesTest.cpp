@@ -1,6 +1,6 @@
 // The property and key caches: key formats, names kept whole, the lookups' case rules, table
 // walks in key order, and the modification log's table prefix.
-#include "core/PropertyCaches.h"
+#include "core/metadata/PropertyCaches.h"
 
 #include "platform/rtl/AnsiStrings.h"
 #include "tests/core/units/CaseName.h"

@@ -1,6 +1,6 @@
 // The data server's switches as the registry holds them: first run, letter case, the
 // EPSG folder and values of the wrong type.
-#include "core/ServerSettings.h"
+#include "core/settings/ServerSettings.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Paths.h"

@@ -3,8 +3,8 @@
 // stand-in server, the feature classes listed, and the query page over that connection asking
 // the data server for the features of one class that intersect another's. The password comes
 // from the environment and shows up in no output, hive or record.
-#include "host/Connection.h"
-#include "host/HostClasses.h"
+#include "host/application/HostClasses.h"
+#include "host/connections/Connection.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"

@@ -2,9 +2,9 @@
 // reaches a file (its entry names a file and has no page): the built data server and page
 // library from a fresh registry, the file written by ogr2ogr. The page offers only the
 // classes with geometry, and its temporary recordset has the first class's fields and no row.
-#include "host/AccessDataServer.h"
-#include "host/ConnectionDialog.h"
-#include "host/HostClasses.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/HostClasses.h"
+#include "host/dialogs/ConnectionDialog.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"

@@ -7,7 +7,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
-#include "host/Connection.h"
+#include "host/connections/Connection.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A test over built libraries registered into a fresh registry by `gmhost register`, as an
 // installation registers them, with the host's own classes beside them in this process.
-#include "host/AccessDataServer.h"
-#include "host/HostClasses.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/HostClasses.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/support/HostProcess.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

@@ -2,10 +2,10 @@
 // A host in this process over the data server and the topology library the tree builds, both
 // registered into a fresh registry: an open document, GeoPackage files written by ogr2ogr in a
 // fresh folder, the document's coordinate system taken from the generated catalogue.
-#include "host/AccessDataServer.h"
-#include "host/Application.h"
-#include "host/CoordSystem.h"
-#include "host/HostClasses.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/Application.h"
+#include "host/application/HostClasses.h"
+#include "host/geometry/CoordSystem.h"
 #include "platform/ole/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

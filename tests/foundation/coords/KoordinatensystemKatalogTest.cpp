@@ -2,8 +2,8 @@
 // misnamed files, folder loops, extents and systems from projection text.
 #include "foundation/coords/KoordinatensystemKatalog.h"
 
-#include "host/CoordSystem.h"
-#include "host/ProjCoordSystem.h"
+#include "host/geometry/CoordSystem.h"
+#include "host/geometry/ProjCoordSystem.h"
 #include "platform/gmapi/ICoordSystem.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"

@@ -1,7 +1,7 @@
 // Declared column types to field kinds, and a GeoPackage written by GDAL read back.
-#include "platform/dac/DeclaredType.h"
+#include "platform/dac/values/DeclaredType.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "tests/platform/dac/TempFolder.h"
 #include "tests/support/Process.h"
 

@@ -1,6 +1,6 @@
 // The statements a Post or Delete sends, for the key configurations a table can have.
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"
 

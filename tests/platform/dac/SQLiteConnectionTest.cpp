@@ -2,7 +2,7 @@
 // (by the connection's interrupt, its time limit, the process-wide stop request and a signal
 // handler), the lookup of tables and views, and files in write-ahead-log mode read without
 // leaving -wal and -shm files behind, also in a folder that takes no new files.
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/dac/Query.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StopRequest.h"

@@ -3,8 +3,8 @@
 // Post holds afterwards (read again exactly when the store may have changed it), a Post that
 // joins its caller's savepoint, and transactions that take the write lock at BEGIN.
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
-#include "platform/dac/SQLiteTriggers.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteTriggers.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"
 

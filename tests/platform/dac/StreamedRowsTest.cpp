@@ -4,7 +4,7 @@
 // reader sees while another connection changes the table.
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerConnection.h"
 #include "tests/platform/dac/TempFolder.h"

@@ -1,7 +1,7 @@
 // Stored values: date texts, conversions to and from VARIANTs, the object byte form.
-#include "platform/dac/DateText.h"
-#include "platform/dac/DbValue.h"
-#include "platform/dac/SqlText.h"
+#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/values/DateText.h"
+#include "platform/dac/values/DbValue.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>

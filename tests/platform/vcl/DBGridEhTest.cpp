@@ -4,7 +4,7 @@
 #include "platform/vcl/DBCtrls.h"
 
 #include "platform/dac/Query.h"
-#include "platform/dac/SQLiteConnection.h"
+#include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/StdCtrls.h"

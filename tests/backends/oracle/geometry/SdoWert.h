@@ -3,7 +3,7 @@
 // reading one into a blob.
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
-#include "platform/dac/DbValue.h"
+#include "platform/dac/values/DbValue.h"
 #include "platform/ole/SafeArray.h"
 
 #include <cmath>

@@ -3,11 +3,11 @@
 // with keys from the temporal tables' sequences and calls the temporal product's log
 // procedure; the statements it sends, with their values, and the rows it leaves.
 #include "backends/oracle/OracleO.h"
-#include "core/GFieldsQZ.h"
-#include "core/GRecordSetDAC.h"
-#include "core/GdoArguments.h"
-#include "core/Orvada_Konstanten.h"
-#include "core/ServerSettings.h"
+#include "core/database/GdoArguments.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/recordsets/GRecordSetDAC.h"
+#include "core/settings/ServerSettings.h"
+#include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"

@@ -2,10 +2,10 @@
 // store with quoted mixed-case metadata tables, what it learns from them, keys from the one
 // sequence, and the optional tile component.
 #include "backends/oracle/OracleR.h"
-#include "core/GTableDefsQZ.h"
-#include "core/PropertyCaches.h"
-#include "core/ServerSettings.h"
-#include "host/HostClasses.h"
+#include "core/fields/GTableDefsQZ.h"
+#include "core/metadata/PropertyCaches.h"
+#include "core/settings/ServerSettings.h"
+#include "host/application/HostClasses.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/OracleConnection.h"

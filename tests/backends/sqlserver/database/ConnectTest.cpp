@@ -1,9 +1,9 @@
 // Opening a SQL Server database over the stand-in: the connect string, the login, the
 // statements sent while opening, the schema and version, the log tables, and the metadata
 // by both roads.
-#include "core/GErrorsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/ole/Bstr.h"

@@ -1,11 +1,11 @@
 // What the SQL Server database writes: the modification log and the temporal log
 // procedure, transactions with the bind token, and the schema changes with their golden
 // statements, including names that try to break out of their quotes.
-#include "core/GErrorsQZ.h"
-#include "core/GFieldQZ.h"
-#include "core/GFieldsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/fields/GFieldQZ.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/gdo/GdoTypes.h"

@@ -1,10 +1,10 @@
 // The two roads of a SQL Server database's metadata: with the DoDummyCS setting at its
 // default the temporary metadata database serves it through the host's Access data server,
 // switched off the in-memory tables do; both serve the same.
-#include "core/GFieldsQZ.h"
-#include "core/GTableDefQZ.h"
-#include "core/GTableDefsQZ.h"
-#include "host/AccessDataServer.h"
+#include "core/fields/GFieldsQZ.h"
+#include "core/fields/GTableDefQZ.h"
+#include "core/fields/GTableDefsQZ.h"
+#include "host/access/AccessDataServer.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 #include "tests/support/MetadataView.h"
 

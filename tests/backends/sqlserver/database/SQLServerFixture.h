@@ -4,10 +4,10 @@
 // with the host's Access data server, a fresh server folder with the database "GIS" of server "SRV\INST", the
 // login gis_user / secret whose default schema is "dbo", the metadata tables and the log tables.
 #include "backends/sqlserver/SQLServer.h"
-#include "core/Orvada_Konstanten.h"
-#include "core/ServerSettings.h"
-#include "host/AccessDataServer.h"
-#include "host/HostClasses.h"
+#include "core/settings/ServerSettings.h"
+#include "core/temporal/Orvada_Konstanten.h"
+#include "host/access/AccessDataServer.h"
+#include "host/application/HostClasses.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/ole/Variant.h"

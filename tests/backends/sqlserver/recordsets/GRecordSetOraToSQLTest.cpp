@@ -2,8 +2,8 @@
 // client, it sends the statements, reads the rows and writes the edits of the database's own
 // recordset; only its class name differs, which its errors carry.
 #include "backends/sqlserver/GRecordSetOraToSQL.h"
-#include "core/GErrorsQZ.h"
-#include "core/GFieldsQZ.h"
+#include "core/database/GErrorsQZ.h"
+#include "core/fields/GFieldsQZ.h"
 #include "platform/gdo/GError.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"

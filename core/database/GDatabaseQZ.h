@@ -1,0 +1,357 @@
+#pragma once
+// TGDatabaseQZ: the base of every database class of the data server. GeoMedia's calls enter
+// through its GDatabase and IGDatabaseQZ members, each of which runs the virtual operation
+// of the same name, so a back end replaces what it needs and a COM caller sees the
+// replacement. The base owns the GDO collections, the caches, the configured names of the
+// metadata tables, the in-memory metadata tables and the temporary metadata database, and it
+// runs the fixed sequence that follows a successful connection.
+#include "core/database/OwnerRef.h"
+#include "core/metadata/MetadataRecords.h"
+#include "platform/comserver/ComModule.h"
+#include "platform/ole/ComObject.h"
+#include "platform/ole/Variant.h"
+#include "platform/rtl/DateTime.h"
+#include "typelibs/QZGDO_TLB.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qz {
+
+namespace dac {
+class MemoryTable;
+class Query;
+class SqlCommand;
+} // namespace dac
+
+class TDummyCS;
+class TEPSGDatabase;
+class TGErrorsQZ;
+class TGFieldQZ;
+class TGRecordSetsQZ;
+class TGTableDefQZ;
+class TGTableDefsQZ;
+class TNativeSpatialQueryQZ;
+class TPropertyCaches;
+class TKeyCaches;
+struct TGDOFieldType;
+
+using QZGDO_TLB::IGDatabaseQZ;
+
+inline constexpr const char* cTransactionEditNichtUnterstuetzt =
+    "Dieser Dataserver unterstütz TransactionEdit nicht!";
+inline constexpr const char* cSchemaaenderungNichtMoeglich = "Schemaänderungen sind nicht möglich!";
+inline constexpr const char* cKeinPrimaerschluessel = "Kein Primärschlüssel!";
+inline constexpr const char* cAbstract = "Abstract";
+
+class TGDatabaseQZ : public ole::ComObject<TGDatabaseQZ, IGDatabaseQZ, ISupportErrorInfo>,
+                     public comserver::ModuleObject,
+                     public Lifetime {
+public:
+    // Construction hook: collections, caches and property set exist, names are empty.
+    TGDatabaseQZ();
+    ~TGDatabaseQZ() override;
+
+    // ---- GDatabase and IGDatabaseQZ: each runs the operation of the same name below.
+    HRESULT get_CollatingOrder(LONG* value) final;
+    HRESULT get_Connect(BSTR* value) final;
+    HRESULT get_GAliasTable(BSTR* value) final;
+    HRESULT get_GErrors(gdo::GErrors** errors) final;
+    HRESULT get_GRecordsets(gdo::GRecordsets** recordsets) final;
+    HRESULT get_GTableDefs(gdo::GTableDefs** tableDefs) final;
+    HRESULT get_Name(BSTR* value) final;
+    HRESULT get_SchemaUpdatable(VARIANT_BOOL* value) final;
+    HRESULT get_SQLConformance(LONG* value) final;
+    HRESULT get_Transactions(VARIANT_BOOL* value) final;
+    HRESULT get_Updatable(VARIANT_BOOL* value) final;
+    HRESULT get_Version(BSTR* value) final;
+    HRESULT raw_BeginTrans() final;
+    HRESULT raw_ClearModificationLog(VARIANT entry) final;
+    HRESULT raw_Close() final;
+    HRESULT raw_CommitTrans(VARIANT options) final;
+    HRESULT raw_CreateDatabase(BSTR name, BSTR locale, VARIANT options) final;
+    HRESULT raw_CreateTableDef(VARIANT name, gdo::GTableDef** tableDef) final;
+    HRESULT raw_GetExtension(BSTR name, IDispatch** value) final;
+    HRESULT raw_OpenDatabase(BSTR name, VARIANT exclusive, VARIANT readOnly, VARIANT modTrack,
+                             VARIANT connect) final;
+    HRESULT raw_OpenRecordset(BSTR name, VARIANT type, VARIANT options, VARIANT spatialOp,
+                              VARIANT spatialGeometryFilter, VARIANT geometryFieldName,
+                              gdo::GRecordset** recordset) final;
+    HRESULT raw_Rollback() final;
+    HRESULT raw_GetPrimKeyFieldName(BSTR TableName, BSTR* Value) final;
+    HRESULT raw_GetOrvada_Kennung(BSTR TableName, BSTR* Value) final;
+    HRESULT raw_Zeitbezug() final;
+    HRESULT raw_ZeigeAttribute(BSTR FeatureName, BSTR PrimKeyName, BSTR TableName, BSTR PrimKeyValues,
+                               VARIANT_BOOL ReadOnly, VARIANT_BOOL NurEingabe) final;
+    HRESULT raw_Uncommited(VARIANT_BOOL* Value) final;
+
+    // ---- Virtual operations, in their order. "Abstract" ones fail with cAbstract here.
+    virtual void ReadMDTableNames();
+    virtual std::string BindToken();
+    virtual void FillTableDefs();
+    virtual void FillMDTableDefs();
+    virtual bool TableExists(const std::string& Name);
+    virtual void Insert_GAliasTable(const std::string& TableType, const std::string& TableName);
+    virtual void Insert_GFeaturesTable(const std::string& FeatureName, int32_t GeometryType,
+                                       const std::string& PrimaryGeometryFieldName,
+                                       const std::string& FeatureDescription);
+    virtual int32_t Insert_FieldLookupTable(const std::string& FeatureName, const std::string& FieldName);
+    virtual void Insert_GeomPropTable(int32_t IndexID, bool PrimaryGeometryFlag, int32_t GeometryType,
+                                      const std::string& GCoordSystemGUID,
+                                      const std::string& FieldDescription);
+    virtual void Insert_AttPropTable(int32_t IndexID, bool IsKeyField, const std::string& FieldDescription,
+                                     const std::string& FieldFormat, int32_t FieldType,
+                                     bool IsFieldDisplayable, int32_t FieldPrecision);
+    virtual void FillDummyCS();
+    virtual void FillProp();
+    virtual void InitModificationLog();
+    virtual void InsertModifiedTable();
+    virtual void InitAfterConnect();
+    virtual std::string GetNativePrimKeyFieldName(const std::string& TableName);
+    virtual std::string GetMDKeyFieldName(const std::string& TableName);
+    virtual ole::ComPtr<gdo::GTableDef> CreateTableDef(const VARIANT& Name);
+    virtual int32_t CollatingOrder();
+    virtual std::string Connect();
+    virtual std::string GAliasTable();
+    virtual ole::ComPtr<gdo::GErrors> GErrors();
+    virtual ole::ComPtr<gdo::GRecordsets> GRecordsets();
+    virtual ole::ComPtr<gdo::GTableDefs> GTableDefs();
+    virtual std::string Name();
+    virtual bool SchemaUpdatable();
+    virtual int32_t SQLConformance();
+    virtual bool Transactions();
+    virtual bool Updatable();
+    virtual std::string Version();
+    virtual int32_t GetGeomPropIndex(const std::string& TableName, const std::string& FieldName);
+    virtual void Zeitbezug();
+    virtual bool Uncommited();
+    virtual void ZeigeAttribute(const std::string& FeatureName, const std::string& PrimKeyName,
+                                const std::string& TableName, const std::string& PrimKeyValues, bool ReadOnly,
+                                bool NurEingabe);
+    virtual ole::ComPtr<gdo::GRecordset> OpenRecordset(const std::string& Name, const VARIANT& Type_,
+                                                       const VARIANT& Options, const VARIANT& SpatialOp,
+                                                       const VARIANT& SpatialGeometryFilter,
+                                                       const VARIANT& GeometryFieldName);
+    virtual void BeginTrans();
+    virtual void Close();
+    virtual void CommitTrans();
+    virtual void CreateDatabase(const std::string& Name, const std::string& Locale, const VARIANT& Options);
+    virtual void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,
+                              const VARIANT& ModTrack, const VARIANT& Connect);
+    virtual void Rollback();
+    virtual std::string GetPrimKeyFieldName(const std::string& TableName);
+    virtual std::string GetOrvada_Kennung(const std::string& TableName);
+    virtual std::unique_ptr<dac::Query> CreateQuery(bool FetchAll);
+    virtual std::unique_ptr<dac::SqlCommand> CreateSQL();
+    virtual void PrepareTableDef(TGTableDefQZ& TableDef);
+    virtual int32_t GetTableRecordCount(const std::string& TableName);
+    virtual std::string CheckTableName(const std::string& TableName);
+    virtual std::string FormatSQL(const std::string& SQL, bool AddSelect);
+    virtual std::string ModGeomFieldName(const std::string& Name);
+    virtual std::string ModGeomFieldNameBack(const std::string& Name);
+    virtual std::string GetPrimGeomFieldName(const std::string& TableName);
+    virtual bool GetGeomProp(const std::string& TableName, const std::string& FieldName, TGeomProp& GeomProp);
+    virtual bool NextAutoIncr(const std::string& TableName, const std::string& FieldName,
+                              int32_t& NextNumber);
+    virtual std::string SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName);
+    virtual int32_t GetModifiedTableID(const std::string& TableName);
+    virtual bool IsOrvadaFeature(const std::string& FeatureName);
+    virtual void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
+                                         const std::string& Typ, const std::string& Key);
+    virtual void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue);
+    virtual void ClearModificationLog(const VARIANT& Entry);
+    virtual void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
+                             rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
+                             int32_t& Projekt);
+    virtual std::string DateToSQLStr(rtl::TDateTime Date);
+    virtual void ExecSQL(const std::string& SQL);
+    virtual void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
+    virtual void ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
+    virtual void DropField(TGFieldQZ& Field);
+    virtual void DropTable(TGTableDefQZ& TableDef);
+    virtual void CreateTable();
+    virtual ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                         const VARIANT& Options, const VARIANT& SpatialOp,
+                                                         const VARIANT& SpatialGeometryFilter,
+                                                         const VARIANT& GeometryFieldName);
+    virtual ole::ComPtr<gdo::GRecordset>
+    NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
+                      const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
+                      const std::string& CriteriaTableName, const VARIANT& CriteriaFilter,
+                      const VARIANT& CriteriaGeometryFieldName, const VARIANT& SpatialFilterOperator,
+                      const VARIANT& SpatialFilterGeometry, const VARIANT& Type_, const VARIANT& Options);
+
+    // ---- Operations the other parts of the data server call.
+    // GetExtension is not virtual: "ExtendedPropertySet", "NativeSpatialQuery", else E_NOTIMPL.
+    HRESULT GetExtension(const std::string& Name, IDispatch** Value);
+    void InternalBeginTrans();
+    void InternalCommitTrans();
+    void InternalRollback();
+    // Clears the error collection, appends the error, raises Description; never returns.
+    [[noreturn]] void RaiseError(int32_t Number, const std::string& Description, const std::string& Source,
+                                 bool Rollback);
+    bool IsMetadataTable(const std::string& Name) const;
+    bool CheckGAliasSelect(const std::string& Name, std::string& Rewritten) const;
+    bool CheckGFeaturesSelect(const std::string& Name, std::string& Rewritten) const;
+    bool CheckFieldLookupSelect(const std::string& Name, std::string& Rewritten) const;
+    bool CheckGeomPropSelect(const std::string& Name, std::string& Rewritten) const;
+    bool CheckAttPropSelect(const std::string& Name, std::string& Rewritten) const;
+    bool CheckGCoordSystemSelect(const std::string& Name, std::string& Rewritten) const;
+    bool TableDefExists(const std::string& Name);
+    bool CheckModLogSelect(const std::string& TableName);
+    bool MetadataFullQualified() const;
+    std::string SQLFieldList(const std::string& TableName);
+    bool GetActiveViewExtend(double& MinX, double& MinY, double& MaxX, double& MaxY);
+
+    // Property and key caches.
+    void CreatePropCaches();
+    void FreePropCaches();
+    bool GetAttProp(const std::string& TableName, const std::string& FieldName, TAttProp& AttProp) const;
+    void SetAttProp(const TAttProp& AttProp);
+    bool GetAttributes(const std::string& TableName, const std::string& FieldName, int32_t& Attributes) const;
+    // The description of a store's column for the field constructor (FieldBasicAtt), with
+    // the attributes the property cache keeps for TableName and FieldName over the type's.
+    // Names as the back end spells them; with Cut, shortened to the metadata's length in the
+    // description, as the back ends whose metadata keep that length describe them.
+    TFieldBasicAtt NativeFieldBasicAtt(const std::string& TableName, const std::string& FieldName,
+                                       const TGDOFieldType& Type, bool Cut) const;
+    int32_t GetSRID(const std::string& TableName, const std::string& FieldName);
+    void SetPrimKeyCache(const std::string& TableName, const std::string& KeyFieldName);
+    std::string GetPrimKeyCache(const std::string& TableName) const;
+    std::string GetPrimKeyFromAttProp(const std::string& TableName) const;
+    void SetKennungCache(const std::string& TableName, const std::string& Kennung);
+    std::string GetKennungCache(const std::string& TableName) const;
+    // The entries of the modification-log cache for one table, in key order.
+    std::vector<std::string> GetTableModLogCache(int32_t ModifiedTableID) const;
+    // Replaces the modification-log cache: entries as ModLogEntry makes them.
+    void SetModLogCache(std::vector<std::string> Entries);
+    TPropertyCaches* PropCaches() const { return FPropCaches.get(); }
+
+    // ---- Properties.
+    const std::string& TypeName() const { return FTypeName; }
+    bool ReadOnly() const { return FReadOnly; }
+    bool InTrans() const { return FInTrans; }
+    rtl::TDateTime LastSelectModTime() const { return FLastSelectModTime; }
+    // Counts the selects of the modification log. Recordsets compare it rather than the time
+    // of the last one: two selects within one millisecond have the same time.
+    uint64_t ModLogSelects() const { return FModLogSelects; }
+    const ole::ComPtr<TGTableDefQZ>& NewTableDef() const { return FNewTableDef; }
+    const std::string& OrvadaKennungT() const { return FOrvadaKennungT; }
+    bool DisableModificationLogging() const { return FDisableModLog || FModLogT.empty(); }
+    void SetDisableModificationLogging(bool Value) { FDisableModLog = Value; }
+    int32_t SessionID() const { return FSessionID; }
+    void SetSessionID(int32_t Value) { FSessionID = Value; }
+    bool TransactionEdit() const { return FTransactionEdit; }
+    void SetTransactionEdit(bool Value) { FTransactionEdit = Value; }
+    const std::string& DefaultCSS() const { return FDefaultCSS; }
+    void SetDefaultCSS(const std::string& Value) { FDefaultCSS = Value; }
+    bool PropUncommited() const { return FUncommited; }
+    void SetPropUncommited(bool Value) { FUncommited = Value; }
+    bool FillMDTables() const { return FFillMDTables; }
+    const std::string& Schema() const { return FSchema; }
+    const std::string& DefaultSchema() const { return FDefaultSchema; }
+    const std::string& User() const { return FUser; }
+    bool IsOrvada() const { return FIsOrvada; }
+    TGErrorsQZ& Errors() const { return *FErrors; }
+    TGTableDefsQZ& TableDefs() const { return *FTableDefs; }
+    TDummyCS* DummyCS() const { return FDummyCS.get(); }
+    // The class name callers give as an error's source ("TSQLServer").
+    virtual const char* ClassName() const { return "TGDatabaseQZ"; }
+
+protected:
+    // The alias rows of the metadata and modification-log tables, into a fresh alias table.
+    // A store without both log tables (LogTablesExist false) is read, never changed: no log
+    // names, read-only, logging off.
+    void RegisterGAliases(bool LogTablesExist);
+    // The temporary metadata database's recordset of the metadata table Name refers to (the
+    // first of the six checks, GAliasTable to AttributeProperties, that recognises it); none
+    // when no check does, or there is no such database.
+    ole::ComPtr<gdo::GRecordset> OpenDummyMDRecordset(const std::string& Name, const VARIANT& Type_,
+                                                      const VARIANT& Options, const VARIANT& SpatialOp,
+                                                      const VARIANT& SpatialGeometryFilter,
+                                                      const VARIANT& GeometryFieldName);
+    // The metadata tables under their standard names; unless a temporary metadata database
+    // keeps them (`InDummyCS`), their rows live in in-memory tables aliased here.
+    void UseStandardMDTables(bool InDummyCS);
+    // One row of an alias table read by ReadMDTableNames: the metadata table of the kind
+    // TableType (its letter case aside: "INGRFeatures", "GModifications", ...) is TableName.
+    // A kind this data server keeps no name for is passed over.
+    void SetMDTableName(const std::string& TableType, const std::string& TableName);
+    // Frees the six in-memory metadata tables (GAlias to AttributeProperties).
+    void FreeMDTables();
+    // The ProgID of the coclass, the source of COM error info.
+    std::string ProgID() const { return FTypeName.empty() ? "QZGDO.GDatabaseQZ" : FTypeName; }
+    // A back end's own interface id (ISQLServer, ...), answered with IGDatabaseQZ: those
+    // interfaces add no members.
+    virtual const IID* BackendInterfaceId() const { return nullptr; }
+    void* QueryExtra(REFIID riid) override;
+    // The type information of the coclass's interface (ISQLServer, ...) for IGDatabaseQZ's
+    // IDispatch: the most derived database interface the object answers.
+    const ole::InterfaceType& DispatchType(const ole::InterfaceType& own) override;
+    // Runs a member's body inside the COM boundary of this object.
+    template <class F> HRESULT Boundary(F&& body) {
+        return ole::ComBoundary(ProgID(), std::forward<F>(body));
+    }
+
+    ole::ComPtr<TGRecordSetsQZ> FRecordSets;
+    ole::ComPtr<TGTableDefsQZ> FTableDefs;
+    ole::ComPtr<TGTableDefQZ> FNewTableDef;
+    std::string FLastModTable;
+    ole::ComPtr<TGErrorsQZ> FErrors;
+    std::string FConnect;
+    std::string FName = "QZGDO.GDatabaseQZ";
+    std::string FTypeName;
+    std::string FVersion;
+    std::unique_ptr<TPropertyCaches> FPropCaches; // attribute and geometry properties, after connect
+    std::unique_ptr<TKeyCaches> FKeyCaches;       // primary keys, identifiers, modification log
+    ole::ComPtr<TEPSGDatabase> FEPS;
+    ole::ComPtr<TNativeSpatialQueryQZ> FNativeSpatialQuery;
+    bool FReadOnly = false;
+    bool FUpdateable = false;
+    bool FSchemaUpdatable = false;
+    int32_t FSessionID = 0;
+    bool FInTrans = false;
+    bool FInternalTrans = false;
+    bool FTransactionEdit = false;
+    std::string FDefaultCSS;
+    bool FDisableModLog = false;
+    rtl::TDateTime FLastSelectModTime = 0;
+    uint64_t FModLogSelects = 0;
+    bool FFillMDTables = false;
+    std::unique_ptr<TDummyCS> FDummyCS;
+    // The standard metadata tables live in the temporary metadata database (UseStandardMDTables).
+    bool FMDTablesInDummyCS = false;
+    std::unique_ptr<dac::MemoryTable> FVTGAlias, FVTGCoordSystem, FVTGFeatures, FVTFieldLookup, FVTGeomProp,
+        FVTAttProp;
+    std::string FSchema;
+    std::string FDefaultSchema;
+    std::string FUser;
+    std::string FPassword;
+    bool FIsOrvada = false;
+    bool FUncommited = false;
+    int32_t FLastFieldLookupID = 0; // the highest FieldLookup id handed out
+    // Configured names of the metadata tables.
+    std::string FGAliasT, FGFeaturesT, FFieldLookUpT, FAttPropT, FGeomPropT, FGCoordSysT, FGCoordSysTBase,
+        FModLogT, FModTablesT, FGParamsT, FGIndexColT, FGFieldMapT, FGCoordSysExtT, FGeomPropExtT,
+        FOrvadaKennungT;
+
+private:
+    [[noreturn]] void Abstract() const;
+    // The in-memory metadata table or the temporary metadata database as a recordset.
+    ole::ComPtr<gdo::GRecordset> OpenVTRecordset(dac::MemoryTable& Table, const std::string& Name,
+                                                 const VARIANT& Type_, const VARIANT& Options,
+                                                 const VARIANT& SpatialOp,
+                                                 const VARIANT& SpatialGeometryFilter,
+                                                 const VARIANT& GeometryFieldName);
+    ole::ComPtr<gdo::GRecordset> OpenDummyCSRecordset(const std::string& Name, const VARIANT& Type_,
+                                                      const VARIANT& Options, const VARIANT& SpatialOp,
+                                                      const VARIANT& SpatialGeometryFilter,
+                                                      const VARIANT& GeometryFieldName);
+    bool Rewrite(const std::string& Name, const std::string& Searched, const std::string& Replaced,
+                 const char* InMemoryName, std::string& Rewritten) const;
+    void RollbackInternal();
+    bool inRollback_ = false; // InternalRollback cannot come back into itself through RaiseError
+};
+
+} // namespace qz
