@@ -365,10 +365,27 @@ void TStrukturToWKB::Zerlege(int32_t Anfang, int32_t Ende, bool Rueckwaerts) {
     }
 }
 
+// A straight piece goes into a circular string only where each of its triples of vertices
+// names no circle to a reader (two coincide, or all three lie on one line): a polyline whose
+// arcs were too small to keep would otherwise come back as arcs through its corners.
 bool TStrukturToWKB::IstKreisbogenFolge(std::size_t Von, std::size_t Bis) const {
-    for (std::size_t i = Von; i < Bis; ++i)
-        if (!FStuecke[i].Bogen && std::abs(FStuecke[i].Bis - FStuecke[i].Von) % 2 != 0) return false;
+    for (std::size_t i = Von; i < Bis; ++i) {
+        const Stueck& s = FStuecke[i];
+        if (s.Bogen) continue;
+        if (std::abs(s.Bis - s.Von) % 2 != 0) return false;
+        const int32_t schritt = s.Von <= s.Bis ? 1 : -1;
+        TBogenEintrag kreis;
+        for (int32_t k = s.Von; k != s.Bis; k += 2 * schritt)
+            if (BogenDurchDreiPunkte(VertexPunkt(k), VertexPunkt(k + schritt), VertexPunkt(k + 2 * schritt),
+                                     kreis))
+                return false;
+    }
     return true;
+}
+
+Punkt TStrukturToWKB::VertexPunkt(int32_t Vertex) const {
+    const TPunktArrayPunkt q = FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(Vertex).PunktIndex);
+    return {q.Rechts, q.Hoch};
 }
 
 void TStrukturToWKB::WriteVertex(int32_t Vertex) {
@@ -426,13 +443,9 @@ int32_t TStrukturToWKB::WriteStueckPunkte(std::size_t Von, std::size_t Bis, bool
         // Two half circles that close the circle: its start, the point opposite, the start.
         if (i + 1 < Bis && FStuecke[i + 1].Bogen) {
             const Stueck& t = FStuecke[i + 1];
-            const auto xy = [&](int32_t v) {
-                const TPunktArrayPunkt q =
-                    FPunktArray->GetPunkt(FPunktTab->Item<TPunktTabEintrag>(v).PunktIndex);
-                return Punkt{q.Rechts, q.Hoch};
-            };
-            if (xy(t.Bis) == xy(s.Von) &&
-                SindVollkreis(s.Eintrag, s.Richtung, t.Eintrag, t.Richtung, xy(s.Von), xy(s.Bis))) {
+            if (VertexPunkt(t.Bis) == VertexPunkt(s.Von) &&
+                SindVollkreis(s.Eintrag, s.Richtung, t.Eintrag, t.Richtung, VertexPunkt(s.Von),
+                              VertexPunkt(s.Bis))) {
                 punkt([&] {
                     WriteVertex(s.Bis);
                     ErweitereUmBogen(s);

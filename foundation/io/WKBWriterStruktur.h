@@ -14,6 +14,7 @@
 // other arc is its midpoint), composite lines as compound curves, areas with arcs as
 // curve polygons. With BogenAufl, curves are written as the lines and areas of their
 // vertices. The envelope takes the whole of each arc.
+#include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/WriterStruktur.h"
 #include "platform/ole/Variant.h"
 
@@ -137,7 +138,10 @@ private:
     // The points of pieces Von..Bis - 1 as one line or circular string gives them; with
     // Zaehlen only their number.
     int32_t WriteStueckPunkte(std::size_t Von, std::size_t Bis, bool Zaehlen);
+    // Pieces Von..Bis - 1 can be written as one circular string: every arc as its three
+    // points, every straight piece as triples that read back as the same straight lines.
     bool IstKreisbogenFolge(std::size_t Von, std::size_t Bis) const;
+    Punkt VertexPunkt(int32_t Vertex) const;
     void WriteVertex(int32_t Vertex);
     void WriteBogenMitte(const Stueck& Bogen);
     // The envelope widened by the parts of the arc beyond its ends.

@@ -333,6 +333,18 @@ TEST(BlobKurvenStruktur, BlobsReadAsTheKindsWkbNamesThem) {
     }
 }
 
+// Arcs below the arc tolerance are kept as their chords. Written as the circular string the
+// composite was, those corners would make one arc again (here of radius 1.4 through all
+// three), so the chords are written as the straight lines they are.
+TEST(BlobKurvenStruktur, ArcsKeptAsChordsAreWrittenAsLinesNotAsArcsThroughTheCorners) {
+    Stores s;
+    s.blob.SetToleranzBogen(5);
+    s.blob.LoadPGeomBuffer(
+        b::CompositePolyline({b::Arc({0, 0}, {2, 0}, -1, -1), b::Arc({2, 0}, {2, 2}, 1, -1)}), 0, 1);
+    s.writer.WriteStrukturGeometrie(1);
+    EXPECT_EQ(GdalWkt(s.writer.GetBufAsString()), "COMPOUNDCURVE ((0 0,2 0,2 2))");
+}
+
 // An arc whose radius reaches just past half its chord is no half circle: its centre lies
 // off the chord, and its middle where the circle puts it.
 TEST(BlobKurvenStruktur, AnArcNearAHalfCircleKeepsItsCentre) {
