@@ -129,9 +129,11 @@ void TBlobLoaderStruktur::ReadBody(BlobGeometryType typ, GeometryBlobReader& r) 
         EndPolyline();
         LinienGlied(GliedArt::LineString);
         return;
+    // An arc kept as its chord (below the arc tolerance) is a line, as the blob will be
+    // written again: its kind follows what was kept, as an area's does.
     case BlobGeometryType::Arc:
         ReadArc(r);
-        LinienGlied(GliedArt::CircularString);
+        LinienGlied(FPoly.HatArc ? GliedArt::CircularString : GliedArt::LineString);
         return;
     case BlobGeometryType::CompositePolyline: {
         BeginPolyline();
@@ -141,7 +143,10 @@ void TBlobLoaderStruktur::ReadBody(BlobGeometryType typ, GeometryBlobReader& r) 
             nurBoegen = ReadCompositeGlieder(r);
         }
         EndPolyline();
-        LinienGlied(nurBoegen ? GliedArt::CircularString : GliedArt::CompoundCurve);
+        // Arcs all kept as their chords are a line, as for a single arc.
+        LinienGlied(!nurBoegen     ? GliedArt::CompoundCurve
+                    : FPoly.HatArc ? GliedArt::CircularString
+                                   : GliedArt::LineString);
         return;
     }
     case BlobGeometryType::Point: ReadPoint(r); return;

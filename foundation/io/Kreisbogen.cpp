@@ -102,11 +102,12 @@ bool IstHalbkreis(const TBogenEintrag& Bogen, Punkt A, Punkt E) {
 bool SindVollkreis(const TBogenEintrag& Erster, int Richtung1, const TBogenEintrag& Zweiter, int Richtung2,
                    Punkt A, Punkt B) {
     if (Richtung1 != Richtung2 || A == B) return false;
-    const double r = Erster.Radius;
+    // Two half circles over one chord lie on the circle of that diameter. Their centres are
+    // not compared: near a half circle the centre moves by sqrt(2 r e) for an error e of the
+    // radius (2e-8 of the radius for one rounding of it), so a circle read back
+    // would come apart into two arcs, or two arcs into a circle, on the last bit.
     return IstHalbkreis(Erster, A, B) && IstHalbkreis(Zweiter, B, A) &&
-           Nahe(Erster.Radius, Zweiter.Radius, r) &&
-           Nahe(Erster.Rechts, Zweiter.Rechts, std::fabs(Erster.Rechts) + r) &&
-           Nahe(Erster.Hoch, Zweiter.Hoch, std::fabs(Erster.Hoch) + r);
+           Nahe(Erster.Radius, Zweiter.Radius, Erster.Radius);
 }
 
 } // namespace qz

@@ -333,16 +333,48 @@ TEST(BlobKurvenStruktur, BlobsReadAsTheKindsWkbNamesThem) {
     }
 }
 
-// Arcs below the arc tolerance are kept as their chords. Written as the circular string the
-// composite was, those corners would make one arc again (here of radius 1.4 through all
-// three), so the chords are written as the straight lines they are.
-TEST(BlobKurvenStruktur, ArcsKeptAsChordsAreWrittenAsLinesNotAsArcsThroughTheCorners) {
+// Arcs below the arc tolerance are kept as their chords, and the chords are straight lines
+// however the blob named them: as a circular string, those corners would make arcs again
+// (here one of radius 1.4 through all three).
+TEST(BlobKurvenStruktur, ArcsKeptAsChordsAreWrittenAsStraightLines) {
+    struct Fall {
+        const char* name;
+        std::string blob;
+        const char* wkt;
+    };
+    const Fall faelle[] = {
+        {"an arc kept as its chord", b::Arc({0, 0}, {2, 0}, -1, -1), "LINESTRING (0 0,2 0)"},
+        {"arcs all kept as chords",
+         b::CompositePolyline({b::Arc({0, 0}, {2, 0}, -1, -1), b::Arc({2, 0}, {2, 2}, 1, -1)}),
+         "LINESTRING (0 0,2 0,2 2)"},
+        {"chords beside an arc kept",
+         b::CompositePolyline({b::Arc({0, 0}, {20, 0}, -1, -10), b::Arc({20, 0}, {22, 0}, 1, -1),
+                               b::Arc({22, 0}, {22, 2}, 1, -1)}),
+         "COMPOUNDCURVE (CIRCULARSTRING (0 0,10 10,20 0),(20 0,22 0,22 2))"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Stores s;
+        s.blob.SetToleranzBogen(5);
+        s.blob.LoadPGeomBuffer(f.blob, 0, 1);
+        s.writer.WriteStrukturGeometrie(1);
+        EXPECT_EQ(GdalWkt(s.writer.GetBufAsString()), f.wkt);
+    }
+}
+
+// Two half circles over one chord are its circle, written as start, opposite point, start,
+// also where the radius' last bit puts their centres apart (by 2 sqrt(2 r e), here 5e-7).
+TEST(BlobKurvenStruktur, TwoHalfCirclesOverOneChordAreOneCircleWhateverTheRadiusRounding) {
+    const double ax = 0.00047679227941176469, ay = 31.247058823529411;
+    const double bx = 0.00064840877757352938, by = 0.00047679227941176469;
+    const double r = std::nextafter(std::hypot(bx - ax, by - ay) / 2, 100.0);
     Stores s;
-    s.blob.SetToleranzBogen(5);
     s.blob.LoadPGeomBuffer(
-        b::CompositePolyline({b::Arc({0, 0}, {2, 0}, -1, -1), b::Arc({2, 0}, {2, 2}, 1, -1)}), 0, 1);
+        b::CompositePolyline({b::Arc({ax, ay}, {bx, by}, 1, -r), b::Arc({bx, by}, {ax, ay}, 1, -r)}), 0, 1);
     s.writer.WriteStrukturGeometrie(1);
-    EXPECT_EQ(GdalWkt(s.writer.GetBufAsString()), "COMPOUNDCURVE ((0 0,2 0,2 2))");
+    const std::string wkt = GdalWkt(s.writer.GetBufAsString());
+    EXPECT_TRUE(wkt.starts_with("CIRCULARSTRING (")) << wkt;
+    EXPECT_EQ(std::count(wkt.begin(), wkt.end(), ','), 2) << wkt;
 }
 
 // An arc whose radius reaches just past half its chord is no half circle: its centre lies
