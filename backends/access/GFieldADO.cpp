@@ -1,6 +1,7 @@
 #include "backends/access/GFieldADO.h"
 
 #include "backends/access/GRecordSetADO.h"
+#include "core/database/GDatabaseQZ.h"
 #include "core/recordsets/RecordSetOwner.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/Recordset.h"

@@ -1,7 +1,7 @@
 #include "backends/geopackage/GFieldGP.h"
 
 #include "core/database/GDatabaseQZ.h"
-#include "core/fields/GFieldVT.h"
+#include "core/recordsets/GFieldVT.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"

@@ -134,7 +134,7 @@ TGFieldOraObjectGeom::TGFieldOraObjectGeom(TGDatabaseOra* Database, int32_t KeyF
 TGFieldOraObjectGeom::~TGFieldOraObjectGeom() = default;
 
 TGDatabaseOra& TGFieldOraObjectGeom::OraDb() const {
-    TGDatabaseQZ* db = FDatabase.Find();
+    TDatabaseOwner* db = FDatabase.Find();
     if (!db) throw Exception(cRecordSetGeschlossen);
     return static_cast<TGDatabaseOra&>(*db);
 }
@@ -318,7 +318,7 @@ TGRecordSetDAC& TGFieldOraSDOGeom::RecordSet() const {
 }
 
 TGDatabaseOra& TGFieldOraSDOGeom::OraDb() const {
-    TGDatabaseQZ* db = FDatabase.Find();
+    TDatabaseOwner* db = FDatabase.Find();
     if (!db) throw Exception(cRecordSetGeschlossen);
     return static_cast<TGDatabaseOra&>(*db);
 }

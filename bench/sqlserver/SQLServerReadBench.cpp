@@ -4,6 +4,7 @@
 // same GeoMedia blob Variant, in one run. Prints our time over the raw read's at the end
 // (medians; by CPU time, which a busy machine disturbs less, and by wall time beside it).
 #include "backends/sqlserver/SQLServer.h"
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "bench/support/MedianTimes.h"
 #include "bench/support/TemporaryFolder.h"
@@ -17,7 +18,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/server/ServerConnection.h"
 #include "platform/server/ServerDirectory.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -87,10 +87,10 @@ struct Setup {
         admin.Connect();
         admin.SetLogging(false);
         admin.StoreLogin("gis_user", qz::server::ServerAuthentication::Server, kPassword);
-        qz::test::InstallSQLServerCatalog(admin);
-        qz::test::AddPrincipal(admin, "gis_user", "gis_user", "dbo");
-        qz::test::CreateGeometryColumnsTable(admin);
-        qz::test::CreateLogTables(admin, "dbo");
+        qz::InstallSQLServerCatalog(admin);
+        qz::AddPrincipal(admin, "gis_user", "gis_user", "dbo");
+        qz::CreateGeometryColumnsTable(admin);
+        qz::CreateLogTables(admin, "dbo");
         admin.ExecSQL("CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), "
                       "GEOM geometry)");
         admin.ExecSQL("INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "

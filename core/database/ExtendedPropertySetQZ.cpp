@@ -1,7 +1,7 @@
 #include "core/database/ExtendedPropertySetQZ.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/GdoArguments.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GTableDefQZ.h"
@@ -41,20 +41,20 @@ Variant TextOrNull(const std::string& text) {
     return text.empty() ? Variant::Null() : Variant::FromString(text);
 }
 
-const TNamedProperty<TGDatabaseQZ> kDatabaseProperties[] = {
+const TNamedProperty<TDatabaseOwner> kDatabaseProperties[] = {
     {"DisableModificationLogging",
-     [](TGDatabaseQZ& db) { return Variant::FromBool(db.DisableModificationLogging()); },
-     [](TGDatabaseQZ& db, const VARIANT& v) { db.SetDisableModificationLogging(VarAlsBool(v)); }},
-    {"SessionID", [](TGDatabaseQZ& db) { return Variant::FromI4(db.SessionID()); }, nullptr},
-    {"ConnectPropertyIsDynamic", [](TGDatabaseQZ&) { return Variant::FromBool(false); }, nullptr},
-    {"gdbIndexIntersect", [](TGDatabaseQZ&) { return Variant::FromBool(true); }, nullptr},
-    {"DefaultCoordinateSystem", [](TGDatabaseQZ& db) { return Variant::FromString(db.DefaultCSS()); },
-     [](TGDatabaseQZ& db, const VARIANT& v) { db.SetDefaultCSS(VarAlsText(v)); }},
-    {"TransactionEdit", [](TGDatabaseQZ& db) { return Variant::FromBool(db.TransactionEdit()); },
-     [](TGDatabaseQZ& db, const VARIANT& v) { db.SetTransactionEdit(VarAlsBool(v)); }},
-    {"Uncommited", [](TGDatabaseQZ& db) { return Variant::FromBool(db.PropUncommited()); },
-     [](TGDatabaseQZ& db, const VARIANT& v) { db.SetPropUncommited(VarAlsBool(v)); }},
-    {"BindToken", [](TGDatabaseQZ& db) { return Variant::FromString(db.BindToken()); }, nullptr},
+     [](TDatabaseOwner& db) { return Variant::FromBool(db.DisableModificationLogging()); },
+     [](TDatabaseOwner& db, const VARIANT& v) { db.SetDisableModificationLogging(VarAlsBool(v)); }},
+    {"SessionID", [](TDatabaseOwner& db) { return Variant::FromI4(db.SessionID()); }, nullptr},
+    {"ConnectPropertyIsDynamic", [](TDatabaseOwner&) { return Variant::FromBool(false); }, nullptr},
+    {"gdbIndexIntersect", [](TDatabaseOwner&) { return Variant::FromBool(true); }, nullptr},
+    {"DefaultCoordinateSystem", [](TDatabaseOwner& db) { return Variant::FromString(db.DefaultCSS()); },
+     [](TDatabaseOwner& db, const VARIANT& v) { db.SetDefaultCSS(VarAlsText(v)); }},
+    {"TransactionEdit", [](TDatabaseOwner& db) { return Variant::FromBool(db.TransactionEdit()); },
+     [](TDatabaseOwner& db, const VARIANT& v) { db.SetTransactionEdit(VarAlsBool(v)); }},
+    {"Uncommited", [](TDatabaseOwner& db) { return Variant::FromBool(db.PropUncommited()); },
+     [](TDatabaseOwner& db, const VARIANT& v) { db.SetPropUncommited(VarAlsBool(v)); }},
+    {"BindToken", [](TDatabaseOwner& db) { return Variant::FromString(db.BindToken()); }, nullptr},
 };
 
 const TNamedProperty<TGTableDefQZ> kTableDefProperties[] = {
@@ -147,19 +147,19 @@ int32_t TExtendedPropertySetQZ::SetPropertyValue(const std::string&, const VARIA
 
 // ---- TEPSGDatabase
 
-TEPSGDatabase::TEPSGDatabase(TGDatabaseQZ* db) : FOwner(db) {}
+TEPSGDatabase::TEPSGDatabase(TDatabaseOwner* db) : FOwner(db) {}
 
 HRESULT TEPSGDatabase::CreateAlone(REFIID, void** ppv) {
     return RefuseCreateAlone(kProgID, ppv);
 }
 
 Variant TEPSGDatabase::GetPropertyValue(const std::string& Name) {
-    if (auto* p = FindProperty<TGDatabaseQZ>(kDatabaseProperties, Name)) return p->read(*FOwner);
+    if (auto* p = FindProperty<TDatabaseOwner>(kDatabaseProperties, Name)) return p->read(*FOwner);
     return TExtendedPropertySetQZ::GetPropertyValue(Name);
 }
 
 int32_t TEPSGDatabase::SetPropertyValue(const std::string& Name, const VARIANT& Value) {
-    auto* p = FindProperty<TGDatabaseQZ>(kDatabaseProperties, Name);
+    auto* p = FindProperty<TDatabaseOwner>(kDatabaseProperties, Name);
     if (!p || !p->write) return TExtendedPropertySetQZ::SetPropertyValue(Name, Value);
     p->write(*FOwner, Value);
     return kTaken;

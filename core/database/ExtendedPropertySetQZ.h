@@ -19,7 +19,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 class TGFieldQZ;
 class TGTableDefQZ;
 class TRecordSetOwner;
@@ -63,14 +63,14 @@ private:
 // "DefaultCoordinateSystem", "TransactionEdit", "Uncommited", "BindToken".
 class TEPSGDatabase final : public TExtendedPropertySetQZ {
 public:
-    explicit TEPSGDatabase(TGDatabaseQZ* db);
+    explicit TEPSGDatabase(TDatabaseOwner* db);
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
     ole::Variant GetPropertyValue(const std::string& Name) override;
     int32_t SetPropertyValue(const std::string& Name, const VARIANT& Value) override;
 
 private:
-    OwnerRef<TGDatabaseQZ> FOwner;
+    OwnerRef<TDatabaseOwner> FOwner;
 };
 
 // "Connect", "SourceTableName"; nothing is written.

@@ -824,8 +824,8 @@ void TGDatabaseQZ::InternalRollback() {
     FInternalTrans = false;
 }
 
-void TGDatabaseQZ::RaiseError(int32_t Number, const std::string& Description, const std::string& Source,
-                              bool Rollback) {
+void TGDatabaseQZ::RecordError(int32_t Number, const std::string& Description, const std::string& Source,
+                               bool Rollback) {
     if (Rollback) {
         try {
             InternalRollback();
@@ -835,7 +835,6 @@ void TGDatabaseQZ::RaiseError(int32_t Number, const std::string& Description, co
     }
     FErrors->Clear();
     FErrors->Append(ole::MakeComObject<TGErrorQZ>(Number, Description, -1, std::string(), Source));
-    throw Exception(Description);
 }
 
 // ---- Metadata-table names.

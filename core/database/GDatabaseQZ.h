@@ -5,7 +5,7 @@
 // replacement. The base owns the GDO collections, the caches, the configured names of the
 // metadata tables, the in-memory metadata tables and the temporary metadata database, and it
 // runs the fixed sequence that follows a successful connection.
-#include "core/database/OwnerRef.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/metadata/MetadataRecords.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
@@ -41,13 +41,11 @@ using QZGDO_TLB::IGDatabaseQZ;
 
 inline constexpr const char* cTransactionEditNichtUnterstuetzt =
     "Dieser Dataserver unterstütz TransactionEdit nicht!";
-inline constexpr const char* cSchemaaenderungNichtMoeglich = "Schemaänderungen sind nicht möglich!";
 inline constexpr const char* cKeinPrimaerschluessel = "Kein Primärschlüssel!";
-inline constexpr const char* cAbstract = "Abstract";
 
 class TGDatabaseQZ : public ole::ComObject<TGDatabaseQZ, IGDatabaseQZ, ISupportErrorInfo>,
                      public comserver::ModuleObject,
-                     public Lifetime {
+                     public TDatabaseOwner {
 public:
     // Construction hook: collections, caches and property set exist, names are empty.
     TGDatabaseQZ();
@@ -88,7 +86,7 @@ public:
 
     // ---- Virtual operations, in their order. "Abstract" ones fail with cAbstract here.
     virtual void ReadMDTableNames();
-    virtual std::string BindToken();
+    std::string BindToken() override;
     virtual void FillTableDefs();
     virtual void FillMDTableDefs();
     virtual bool TableExists(const std::string& Name);
@@ -112,13 +110,13 @@ public:
     virtual std::string GetMDKeyFieldName(const std::string& TableName);
     virtual ole::ComPtr<gdo::GTableDef> CreateTableDef(const VARIANT& Name);
     virtual int32_t CollatingOrder();
-    virtual std::string Connect();
+    std::string Connect() override;
     virtual std::string GAliasTable();
-    virtual ole::ComPtr<gdo::GErrors> GErrors();
+    ole::ComPtr<gdo::GErrors> GErrors() override;
     virtual ole::ComPtr<gdo::GRecordsets> GRecordsets();
     virtual ole::ComPtr<gdo::GTableDefs> GTableDefs();
-    virtual std::string Name();
-    virtual bool SchemaUpdatable();
+    std::string Name() override;
+    bool SchemaUpdatable() override;
     virtual int32_t SQLConformance();
     virtual bool Transactions();
     virtual bool Updatable();
@@ -140,57 +138,56 @@ public:
     virtual void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,
                               const VARIANT& ModTrack, const VARIANT& Connect);
     virtual void Rollback();
-    virtual std::string GetPrimKeyFieldName(const std::string& TableName);
-    virtual std::string GetOrvada_Kennung(const std::string& TableName);
-    virtual std::unique_ptr<dac::Query> CreateQuery(bool FetchAll);
-    virtual std::unique_ptr<dac::SqlCommand> CreateSQL();
-    virtual void PrepareTableDef(TGTableDefQZ& TableDef);
-    virtual int32_t GetTableRecordCount(const std::string& TableName);
-    virtual std::string CheckTableName(const std::string& TableName);
-    virtual std::string FormatSQL(const std::string& SQL, bool AddSelect);
-    virtual std::string ModGeomFieldName(const std::string& Name);
+    std::string GetPrimKeyFieldName(const std::string& TableName) override;
+    std::string GetOrvada_Kennung(const std::string& TableName) override;
+    std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) override;
+    std::unique_ptr<dac::SqlCommand> CreateSQL() override;
+    void PrepareTableDef(TGTableDefQZ& TableDef) override;
+    int32_t GetTableRecordCount(const std::string& TableName) override;
+    std::string CheckTableName(const std::string& TableName) override;
+    std::string FormatSQL(const std::string& SQL, bool AddSelect) override;
+    std::string ModGeomFieldName(const std::string& Name) override;
     virtual std::string ModGeomFieldNameBack(const std::string& Name);
     virtual std::string GetPrimGeomFieldName(const std::string& TableName);
     virtual bool GetGeomProp(const std::string& TableName, const std::string& FieldName, TGeomProp& GeomProp);
-    virtual bool NextAutoIncr(const std::string& TableName, const std::string& FieldName,
-                              int32_t& NextNumber);
-    virtual std::string SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName);
-    virtual int32_t GetModifiedTableID(const std::string& TableName);
+    bool NextAutoIncr(const std::string& TableName, const std::string& FieldName,
+                      int32_t& NextNumber) override;
+    std::string SQLNextAutoIncr(const std::string& TableName, const std::string& FieldName) override;
+    int32_t GetModifiedTableID(const std::string& TableName) override;
     virtual bool IsOrvadaFeature(const std::string& FeatureName);
-    virtual void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
-                                         const std::string& Typ, const std::string& Key);
-    virtual void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue);
+    void InsertModificationLogOV(const std::string& TableName, const std::string& FieldName,
+                                 const std::string& Typ, const std::string& Key) override;
+    void InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) override;
     virtual void ClearModificationLog(const VARIANT& Entry);
-    virtual void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum,
-                             rtl::TDateTime& Bis_Datum, std::string& Von_AZ, std::string& Bis_AZ,
-                             int32_t& Projekt);
-    virtual std::string DateToSQLStr(rtl::TDateTime Date);
-    virtual void ExecSQL(const std::string& SQL);
-    virtual void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
+    void GetMetadata(rtl::TDateTime& Von_Datum, rtl::TDateTime& GeomVon_Datum, rtl::TDateTime& Bis_Datum,
+                     std::string& Von_AZ, std::string& Bis_AZ, int32_t& Projekt) override;
+    std::string DateToSQLStr(rtl::TDateTime Date) override;
+    void ExecSQL(const std::string& SQL) override;
+    void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) override;
     virtual void ModifyField(TGTableDefQZ& TableDef, TGFieldQZ& Field);
-    virtual void DropField(TGFieldQZ& Field);
-    virtual void DropTable(TGTableDefQZ& TableDef);
-    virtual void CreateTable();
+    void DropField(TGFieldQZ& Field) override;
+    void DropTable(TGTableDefQZ& TableDef) override;
+    void CreateTable() override;
     virtual ole::ComPtr<gdo::GRecordset> OpenMDRecordset(const std::string& Name, const VARIANT& Type_,
                                                          const VARIANT& Options, const VARIANT& SpatialOp,
                                                          const VARIANT& SpatialGeometryFilter,
                                                          const VARIANT& GeometryFieldName);
-    virtual ole::ComPtr<gdo::GRecordset>
+    ole::ComPtr<gdo::GRecordset>
     NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filter, const VARIANT& GeometryFieldName,
                       const VARIANT& SpatialQueryOperator, const VARIANT& Distance,
                       const std::string& CriteriaTableName, const VARIANT& CriteriaFilter,
                       const VARIANT& CriteriaGeometryFieldName, const VARIANT& SpatialFilterOperator,
-                      const VARIANT& SpatialFilterGeometry, const VARIANT& Type_, const VARIANT& Options);
+                      const VARIANT& SpatialFilterGeometry, const VARIANT& Type_,
+                      const VARIANT& Options) override;
 
     // ---- Operations the other parts of the data server call.
     // GetExtension is not virtual: "ExtendedPropertySet", "NativeSpatialQuery", else E_NOTIMPL.
     HRESULT GetExtension(const std::string& Name, IDispatch** Value);
-    void InternalBeginTrans();
-    void InternalCommitTrans();
-    void InternalRollback();
-    // Clears the error collection, appends the error, raises Description; never returns.
-    [[noreturn]] void RaiseError(int32_t Number, const std::string& Description, const std::string& Source,
-                                 bool Rollback);
+    void InternalBeginTrans() override;
+    void InternalCommitTrans() override;
+    void InternalRollback() override;
+    void RecordError(int32_t Number, const std::string& Description, const std::string& Source,
+                     bool Rollback) override;
     bool IsMetadataTable(const std::string& Name) const;
     bool CheckGAliasSelect(const std::string& Name, std::string& Rewritten) const;
     bool CheckGFeaturesSelect(const std::string& Name, std::string& Rewritten) const;
@@ -199,7 +196,7 @@ public:
     bool CheckAttPropSelect(const std::string& Name, std::string& Rewritten) const;
     bool CheckGCoordSystemSelect(const std::string& Name, std::string& Rewritten) const;
     bool TableDefExists(const std::string& Name);
-    bool CheckModLogSelect(const std::string& TableName);
+    bool CheckModLogSelect(const std::string& TableName) override;
     bool MetadataFullQualified() const;
     std::string SQLFieldList(const std::string& TableName);
     bool GetActiveViewExtend(double& MinX, double& MinY, double& MaxX, double& MaxY);
@@ -222,39 +219,21 @@ public:
     std::string GetPrimKeyFromAttProp(const std::string& TableName) const;
     void SetKennungCache(const std::string& TableName, const std::string& Kennung);
     std::string GetKennungCache(const std::string& TableName) const;
-    // The entries of the modification-log cache for one table, in key order.
-    std::vector<std::string> GetTableModLogCache(int32_t ModifiedTableID) const;
-    // Replaces the modification-log cache: entries as ModLogEntry makes them.
-    void SetModLogCache(std::vector<std::string> Entries);
+    std::vector<std::string> GetTableModLogCache(int32_t ModifiedTableID) const override;
+    void SetModLogCache(std::vector<std::string> Entries) override;
     TPropertyCaches* PropCaches() const { return FPropCaches.get(); }
 
     // ---- Properties.
     const std::string& TypeName() const { return FTypeName; }
-    bool ReadOnly() const { return FReadOnly; }
-    bool InTrans() const { return FInTrans; }
     rtl::TDateTime LastSelectModTime() const { return FLastSelectModTime; }
-    // Counts the selects of the modification log. Recordsets compare it rather than the time
-    // of the last one: two selects within one millisecond have the same time.
-    uint64_t ModLogSelects() const { return FModLogSelects; }
-    const ole::ComPtr<TGTableDefQZ>& NewTableDef() const { return FNewTableDef; }
-    const std::string& OrvadaKennungT() const { return FOrvadaKennungT; }
-    bool DisableModificationLogging() const { return FDisableModLog || FModLogT.empty(); }
-    void SetDisableModificationLogging(bool Value) { FDisableModLog = Value; }
-    int32_t SessionID() const { return FSessionID; }
-    void SetSessionID(int32_t Value) { FSessionID = Value; }
-    bool TransactionEdit() const { return FTransactionEdit; }
-    void SetTransactionEdit(bool Value) { FTransactionEdit = Value; }
-    const std::string& DefaultCSS() const { return FDefaultCSS; }
-    void SetDefaultCSS(const std::string& Value) { FDefaultCSS = Value; }
-    bool PropUncommited() const { return FUncommited; }
-    void SetPropUncommited(bool Value) { FUncommited = Value; }
+    const ole::ComPtr<TGTableDefQZ>& NewTableDef() const override { return FNewTableDef; }
     bool FillMDTables() const { return FFillMDTables; }
     const std::string& Schema() const { return FSchema; }
     const std::string& DefaultSchema() const { return FDefaultSchema; }
     const std::string& User() const { return FUser; }
     bool IsOrvada() const { return FIsOrvada; }
-    TGErrorsQZ& Errors() const { return *FErrors; }
-    TGTableDefsQZ& TableDefs() const { return *FTableDefs; }
+    TGErrorsQZ& Errors() const override { return *FErrors; }
+    TGTableDefsQZ& TableDefs() const override { return *FTableDefs; }
     TDummyCS* DummyCS() const { return FDummyCS.get(); }
     // The class name callers give as an error's source ("TSQLServer").
     virtual const char* ClassName() const { return "TGDatabaseQZ"; }
@@ -307,17 +286,10 @@ protected:
     std::unique_ptr<TKeyCaches> FKeyCaches;       // primary keys, identifiers, modification log
     ole::ComPtr<TEPSGDatabase> FEPS;
     ole::ComPtr<TNativeSpatialQueryQZ> FNativeSpatialQuery;
-    bool FReadOnly = false;
     bool FUpdateable = false;
     bool FSchemaUpdatable = false;
-    int32_t FSessionID = 0;
-    bool FInTrans = false;
     bool FInternalTrans = false;
-    bool FTransactionEdit = false;
-    std::string FDefaultCSS;
-    bool FDisableModLog = false;
     rtl::TDateTime FLastSelectModTime = 0;
-    uint64_t FModLogSelects = 0;
     bool FFillMDTables = false;
     std::unique_ptr<TDummyCS> FDummyCS;
     // The standard metadata tables live in the temporary metadata database (UseStandardMDTables).
@@ -329,12 +301,11 @@ protected:
     std::string FUser;
     std::string FPassword;
     bool FIsOrvada = false;
-    bool FUncommited = false;
     int32_t FLastFieldLookupID = 0; // the highest FieldLookup id handed out
-    // Configured names of the metadata tables.
+    // Configured names of the metadata tables (those the children read, FModLogT and
+    // FOrvadaKennungT, are the owner's).
     std::string FGAliasT, FGFeaturesT, FFieldLookUpT, FAttPropT, FGeomPropT, FGCoordSysT, FGCoordSysTBase,
-        FModLogT, FModTablesT, FGParamsT, FGIndexColT, FGFieldMapT, FGCoordSysExtT, FGeomPropExtT,
-        FOrvadaKennungT;
+        FModTablesT, FGParamsT, FGIndexColT, FGFieldMapT, FGCoordSysExtT, FGeomPropExtT;
 
 private:
     [[noreturn]] void Abstract() const;

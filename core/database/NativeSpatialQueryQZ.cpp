@@ -1,12 +1,12 @@
 #include "core/database/NativeSpatialQueryQZ.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "platform/ole/Bstr.h"
 
 namespace qz {
 
-TNativeSpatialQueryQZ::TNativeSpatialQueryQZ(TGDatabaseQZ* db) : FDatabase(db) {}
+TNativeSpatialQueryQZ::TNativeSpatialQueryQZ(TDatabaseOwner* db) : FDatabase(db) {}
 
 HRESULT TNativeSpatialQueryQZ::CreateAlone(REFIID, void** ppv) {
     return RefuseCreateAlone(kProgID, ppv);

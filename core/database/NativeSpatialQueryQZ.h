@@ -9,7 +9,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 
 // NativeSpatialQuery comes first, so that IDispatch answers with its OpenRecordset;
 // INativeSpatialQueryQZ adds no member.
@@ -20,7 +20,7 @@ class TNativeSpatialQueryQZ final
 public:
     static constexpr const char* kProgID = "QZGDO.NativeSpatialQueryQZ";
 
-    explicit TNativeSpatialQueryQZ(TGDatabaseQZ* db);
+    explicit TNativeSpatialQueryQZ(TDatabaseOwner* db);
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
     HRESULT raw_OpenRecordset(BSTR tableName, VARIANT filter, VARIANT geometryFieldName,
@@ -30,7 +30,7 @@ public:
                               VARIANT options, gdo::GRecordset** recordset) override;
 
 private:
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
 };
 
 } // namespace qz

@@ -1,8 +1,8 @@
 #include "core/fields/GFieldQZ.h"
 
 #include "core/database/CompanionObjects.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/ExtendedPropertySetQZ.h"
-#include "core/database/GDatabaseQZ.h"
 #include "core/database/GdoArguments.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/recordsets/RecordSetOwner.h"
@@ -21,7 +21,7 @@ VARIANT_BOOL OleBool(bool value) {
 
 } // namespace
 
-TGFieldQZ::TGFieldQZ(TGDatabaseQZ* Database, TRecordSetOwner* RecordSet, TGTableDefQZ* TableDef,
+TGFieldQZ::TGFieldQZ(TDatabaseOwner* Database, TRecordSetOwner* RecordSet, TGTableDefQZ* TableDef,
                      const TFieldBasicAtt& BasicAtt)
     : FName(BasicAtt.Name),
       FAllowZeroLength(BasicAtt.FieldType == gdo::GdoType::Text || BasicAtt.FieldType == gdo::GdoType::Memo),
@@ -247,7 +247,7 @@ void TGFieldQZ::ApplyNewGeomFieldRule() {
     FIsNewGeomField = false;
 }
 
-TGFieldIndex::TGFieldIndex(TGDatabaseQZ* Database, const TFieldBasicAtt& BasicAtt)
+TGFieldIndex::TGFieldIndex(TDatabaseOwner* Database, const TFieldBasicAtt& BasicAtt)
     : TGFieldQZ(Database, nullptr, nullptr, BasicAtt) {
     FRequired = true;
     FAttributes = 17;

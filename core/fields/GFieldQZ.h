@@ -19,7 +19,9 @@
 
 namespace qz {
 
+class TDatabaseOwner;
 class TEPSGFieldQZ;
+// The back ends' fields are made with their database class; they reach it as TDatabaseOwner.
 class TGDatabaseQZ;
 class TGTableDefQZ;
 class TRecordSetOwner;
@@ -38,7 +40,7 @@ public:
 
     // RecordSet and TableDef may be null: a table definition's field has no recordset, an
     // index's field has neither.
-    TGFieldQZ(TGDatabaseQZ* Database, TRecordSetOwner* RecordSet, TGTableDefQZ* TableDef,
+    TGFieldQZ(TDatabaseOwner* Database, TRecordSetOwner* RecordSet, TGTableDefQZ* TableDef,
               const TFieldBasicAtt& BasicAtt);
     ~TGFieldQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
@@ -146,7 +148,7 @@ protected:
     int32_t FType;
     ole::ComPtr<TEPSGFieldQZ> FEPs;
     ole::ComPtr<gdo::LiteralConversion> FLitConv;
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
     OwnerRef<TRecordSetOwner> FRecordSet; // empty for table-definition and index fields
     OwnerRef<TGTableDefQZ> FTableDef;     // empty for recordset and index fields
     bool FCanCache = false;
@@ -167,7 +169,7 @@ private:
 class TGFieldIndex final : public TGFieldQZ {
 public:
     // Required, with attributes 17.
-    TGFieldIndex(TGDatabaseQZ* Database, const TFieldBasicAtt& BasicAtt);
+    TGFieldIndex(TDatabaseOwner* Database, const TFieldBasicAtt& BasicAtt);
 
     // Both fail with cFunktionValueNichtImplementiert.
     ole::Variant GetValue() override;

@@ -1,7 +1,7 @@
 #include "core/fields/GFieldsQZ.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/GdoArguments.h"
 #include "core/fields/GFieldQZ.h"
 #include "platform/ole/Bstr.h"
@@ -9,7 +9,7 @@
 
 namespace qz {
 
-TGFieldsQZ::TGFieldsQZ(TGDatabaseQZ* db, TGFieldsOwner Owner) : FDatabase(db), FOwner(Owner) {}
+TGFieldsQZ::TGFieldsQZ(TDatabaseOwner* db, TGFieldsOwner Owner) : FDatabase(db), FOwner(Owner) {}
 
 TGFieldsQZ::~TGFieldsQZ() = default;
 

@@ -15,7 +15,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 
 inline constexpr const char* cFieldNotFound = "Field not found!";
 
@@ -27,7 +27,7 @@ class TGFieldsQZ final : public ole::ComObject<TGFieldsQZ, QZGDO_TLB::IGFieldsQZ
 public:
     static constexpr const char* kProgID = "QZGDO.GFieldsQZ";
 
-    explicit TGFieldsQZ(TGDatabaseQZ* db, TGFieldsOwner Owner = TGFieldsOwner::RecordSet);
+    explicit TGFieldsQZ(TDatabaseOwner* db, TGFieldsOwner Owner = TGFieldsOwner::RecordSet);
     ~TGFieldsQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
@@ -56,7 +56,7 @@ private:
     int32_t FindPosition(const std::string& Name) const;
     [[noreturn]] void FieldNotFound() const;
 
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
     TGFieldsOwner FOwner;
     TInterfaceList<TGFieldQZ> FList;
 };

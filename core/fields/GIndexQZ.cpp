@@ -1,7 +1,7 @@
 #include "core/fields/GIndexQZ.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/GdoArguments.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/Bstr.h"
@@ -19,7 +19,7 @@ VARIANT_BOOL OleBool(bool value) {
 
 // ---- TGIndexQZ
 
-TGIndexQZ::TGIndexQZ(TGDatabaseQZ* db)
+TGIndexQZ::TGIndexQZ(TDatabaseOwner* db)
     : FFields(ole::MakeComObject<TGFieldsQZ>(db, TGFieldsOwner::Index)), FDatabase(db) {}
 
 TGIndexQZ::~TGIndexQZ() = default;
@@ -90,7 +90,7 @@ HRESULT TGIndexQZ::raw_CreateField(VARIANT name, VARIANT type, VARIANT size, gdo
 
 // ---- TGIndexPrimKey
 
-TGIndexPrimKey::TGIndexPrimKey(TGDatabaseQZ* db, const TFieldBasicAtt& BasicAtt) : TGIndexQZ(db) {
+TGIndexPrimKey::TGIndexPrimKey(TDatabaseOwner* db, const TFieldBasicAtt& BasicAtt) : TGIndexQZ(db) {
     FIgnoreNulls = false;
     FPrimary = true;
     FUnique = true;
@@ -101,7 +101,7 @@ TGIndexPrimKey::TGIndexPrimKey(TGDatabaseQZ* db, const TFieldBasicAtt& BasicAtt)
 
 // ---- TGIndexesQZ
 
-TGIndexesQZ::TGIndexesQZ(TGDatabaseQZ* db) : FDatabase(db) {}
+TGIndexesQZ::TGIndexesQZ(TDatabaseOwner* db) : FDatabase(db) {}
 
 TGIndexesQZ::~TGIndexesQZ() = default;
 

@@ -15,7 +15,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 
 inline constexpr const char* cIndexNotFound = "Index not found!";
 
@@ -25,7 +25,7 @@ public:
     static constexpr const char* kProgID = "QZGDO.GIndexQZ";
 
     // Named "Index", no flag set, no fields.
-    explicit TGIndexQZ(TGDatabaseQZ* db);
+    explicit TGIndexQZ(TDatabaseOwner* db);
     ~TGIndexQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
@@ -58,14 +58,14 @@ protected:
     bool FUnique = false;
     bool FRequired = false;
     std::string FName = "Index";
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
 };
 
 class TGIndexPrimKey final : public TGIndexQZ {
 public:
     // Primary, unique and required, named "INDX" + the key's table + the key's column, with
     // one TGFieldIndex made from BasicAtt.
-    TGIndexPrimKey(TGDatabaseQZ* db, const TFieldBasicAtt& BasicAtt);
+    TGIndexPrimKey(TDatabaseOwner* db, const TFieldBasicAtt& BasicAtt);
 };
 
 class TGIndexesQZ final : public ole::ComObject<TGIndexesQZ, QZGDO_TLB::IGIndexesQZ, ISupportErrorInfo>,
@@ -73,7 +73,7 @@ class TGIndexesQZ final : public ole::ComObject<TGIndexesQZ, QZGDO_TLB::IGIndexe
 public:
     static constexpr const char* kProgID = "QZGDO.GIndexesQZ";
 
-    explicit TGIndexesQZ(TGDatabaseQZ* db);
+    explicit TGIndexesQZ(TDatabaseOwner* db);
     ~TGIndexesQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
@@ -95,7 +95,7 @@ public:
 private:
     [[noreturn]] void RaiseError(const char* Description) const;
 
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
     TInterfaceList<TGIndexQZ> FList;
 };
 

@@ -1,7 +1,7 @@
 #include "core/fields/GTableDefQZ.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/GdoArguments.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/Bstr.h"
@@ -21,7 +21,7 @@ VARIANT FixedTableDate() {
 
 } // namespace
 
-TGTableDefQZ::TGTableDefQZ(TGDatabaseQZ* db, std::string Name, std::string Description)
+TGTableDefQZ::TGTableDefQZ(TDatabaseOwner* db, std::string Name, std::string Description)
     : FDatabase(db), FFields(ole::MakeComObject<TGFieldsQZ>(db, TGFieldsOwner::TableDef)),
       FIndexes(ole::MakeComObject<TGIndexesQZ>(db)), FName(std::move(Name)),
       FDescription(std::move(Description)), FEPS(ole::MakeComObject<TEPSGTableDefQZ>(this)) {}
@@ -72,7 +72,7 @@ HRESULT TGTableDefQZ::get_Updatable(VARIANT_BOOL* value) {
 
 HRESULT TGTableDefQZ::raw_CreateField(VARIANT name, VARIANT type, VARIANT size, gdo::GField** field) {
     return ole::ComBoundary(kProgID, [&] {
-        TGDatabaseQZ& db = *FDatabase;
+        TDatabaseOwner& db = *FDatabase;
         TFieldBasicAtt att;
         att.Name = CutText(VarAlsText(name), TFieldBasicAtt::kTextLen);
         att.SourceTable = CutText(FName, TFieldBasicAtt::kTextLen);
@@ -123,7 +123,7 @@ const ole::ComPtr<TGIndexesQZ>& TGTableDefQZ::Indexes() {
 
 void TGTableDefQZ::Prepare() {
     if (FPrepared) return;
-    TGDatabaseQZ& db = *FDatabase;
+    TDatabaseOwner& db = *FDatabase;
     // Marked first, so that a fill that failed halfway is not repeated onto what it left. The
     // pending definition's fields come from the client: it counts as prepared without being
     // filled, and is not filled from the store after its table was created either.

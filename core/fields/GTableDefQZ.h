@@ -18,7 +18,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 
 class TGTableDefQZ final : public ole::ComObject<TGTableDefQZ, QZGDO_TLB::IGTableDefQZ, ISupportErrorInfo>,
                            public comserver::ModuleObject,
@@ -26,7 +26,7 @@ class TGTableDefQZ final : public ole::ComObject<TGTableDefQZ, QZGDO_TLB::IGTabl
 public:
     static constexpr const char* kProgID = "QZGDO.GTableDefQZ";
 
-    TGTableDefQZ(TGDatabaseQZ* db, std::string Name, std::string Description);
+    TGTableDefQZ(TDatabaseOwner* db, std::string Name, std::string Description);
     ~TGTableDefQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
@@ -62,7 +62,7 @@ public:
 private:
     void Prepare();
 
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
     ole::ComPtr<TGFieldsQZ> FFields;
     ole::ComPtr<TGIndexesQZ> FIndexes;
     std::string FName;

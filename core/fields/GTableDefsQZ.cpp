@@ -1,14 +1,14 @@
 #include "core/fields/GTableDefsQZ.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/GdoArguments.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 namespace qz {
 
-TGTableDefsQZ::TGTableDefsQZ(TGDatabaseQZ* db) : FDatabase(db) {}
+TGTableDefsQZ::TGTableDefsQZ(TDatabaseOwner* db) : FDatabase(db) {}
 
 TGTableDefsQZ::~TGTableDefsQZ() = default;
 

@@ -15,7 +15,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 
 inline constexpr const char* cTableDefNotFound = "TableDef not found!";
 
@@ -24,7 +24,7 @@ class TGTableDefsQZ final : public ole::ComObject<TGTableDefsQZ, QZGDO_TLB::IGTa
 public:
     static constexpr const char* kProgID = "QZGDO.GTableDefsQZ";
 
-    explicit TGTableDefsQZ(TGDatabaseQZ* db);
+    explicit TGTableDefsQZ(TDatabaseOwner* db);
     ~TGTableDefsQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
@@ -52,7 +52,7 @@ public:
 private:
     int64_t IndexOf(const std::string& Name) const;
 
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
     TInterfaceList<TGTableDefQZ> FList;
     // The first position of each name, upper-cased: a database of many tables looks up each
     // of them by name while it fills the list. Built on first use and kept by Append; built

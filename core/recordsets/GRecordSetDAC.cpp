@@ -1,6 +1,6 @@
 #include "core/recordsets/GRecordSetDAC.h"
 
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/metadata/PropertyCaches.h"
@@ -68,7 +68,7 @@ int32_t PositionOf(const dac::DataSet& ds, const std::string& name) {
 
 } // namespace
 
-TGRecordSetDAC::TGRecordSetDAC(TGDatabaseQZ* Database, const std::string& Name)
+TGRecordSetDAC::TGRecordSetDAC(TDatabaseOwner* Database, const std::string& Name)
     : TGRecordSetQZ(Database, Name), FLastSelectMod(Database->ModLogSelects()) {}
 
 TGRecordSetDAC::~TGRecordSetDAC() {
@@ -120,17 +120,17 @@ dac::DataSetState TGRecordSetDAC::State() const {
 }
 
 void TGRecordSetDAC::CheckWritable() {
-    if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
+    if (FDatabase->ReadOnly()) RaiseError(cDatenbankReadOnly);
     CheckTransactionEdit();
 }
 
 void TGRecordSetDAC::CheckTransactionEdit() {
-    if (OrvadaSettings().cOV_TRANSACTIONEDIT && !Db().InTrans()) RaiseError(cEditNurInTransaction);
+    if (OrvadaSettings().cOV_TRANSACTIONEDIT && !FDatabase->InTrans()) RaiseError(cEditNurInTransaction);
 }
 
 void TGRecordSetDAC::RefreshAfterPost() {
     // A deleted last row leaves nothing current to read again.
-    if (!Db().DisableModificationLogging() && !Q().IsEmpty()) Q().RefreshRecord();
+    if (!FDatabase->DisableModificationLogging() && !Q().IsEmpty()) Q().RefreshRecord();
 }
 
 void TGRecordSetDAC::SetLastModRecNo() {
@@ -271,7 +271,7 @@ void TGRecordSetDAC::Set_Bookmark(const VARIANT& Bookmark) {
 
     // Rows the modification log names as changed by others are read again once, when a
     // bookmark first lands on them.
-    TGDatabaseQZ& db = Db();
+    TDatabaseOwner& db = *FDatabase;
     dac::Query& q = Q();
     if (FQueryKeyFieldIndex < 0) FQueryKeyFieldIndex = PositionOf(q, FKeyFieldName);
     if (FModTableID < 0) FModTableID = db.GetModifiedTableID(FSourceTable);
@@ -323,7 +323,7 @@ void TGRecordSetDAC::AddNew() {
     CheckWritable();
     EditStep(
         [&] {
-            Db().InternalBeginTrans();
+            FDatabase->InternalBeginTrans();
             if (FOrvadaEdit) {
                 // The edit object writes the new row's main entry already.
                 StepSavepoint step(Q().GetConnection());
@@ -347,7 +347,7 @@ void TGRecordSetDAC::CancelUpdate() {
         FOrvadaEdit->Cancel();
     else if (FQuery)
         FQuery->Cancel();
-    Db().InternalRollback();
+    FDatabase->InternalRollback();
     FLastEditError.clear();
     if (FInsertFromRecNo >= 0) {
         --FInsertZaehler;
@@ -361,7 +361,7 @@ void TGRecordSetDAC::Update() {
     CheckWritable();
     if (!FLastEditError.empty()) RaiseError(FLastEditError);
     if (state != dac::DataSetState::Insert && state != dac::DataSetState::Edit) return;
-    TGDatabaseQZ& db = Db();
+    TDatabaseOwner& db = *FDatabase;
     EditStep(
         [&] {
             db.InternalBeginTrans();
@@ -425,7 +425,7 @@ void TGRecordSetDAC::Update() {
 
 void TGRecordSetDAC::Delete() {
     CheckWritable();
-    TGDatabaseQZ& db = Db();
+    TDatabaseOwner& db = *FDatabase;
     EditStep(
         [&] {
             db.InternalBeginTrans();
@@ -463,13 +463,13 @@ void TGRecordSetDAC::Delete() {
 void TGRecordSetDAC::InitOrvadaEdit(const std::string& SQLField, const std::string&) {
     if (FOrvadaEdit || SQLField != "*") {
         FBkmCache.reset();
-    } else if (const std::string kennung = Db().GetOrvada_Kennung(FSourceTable); !kennung.empty()) {
+    } else if (const std::string kennung = FDatabase->GetOrvada_Kennung(FSourceTable); !kennung.empty()) {
         const std::string kind = kennung.substr(0, kennung.find(OrvadaSettings().cOV_TRENNER));
         if (IsEditView(kind)) {
             FIsOrvadaView = true;
-            const std::string& kennungT = Db().OrvadaKennungT();
+            const std::string& kennungT = FDatabase->OrvadaKennungT();
             const std::string schema = kennungT.substr(0, kennungT.find('.'));
-            FOrvadaEdit = std::make_unique<TOrvadaEditGDO>(&Db(), this, FSourceTable, FQuery.get(),
+            FOrvadaEdit = std::make_unique<TOrvadaEditGDO>(FDatabase.Get(), this, FSourceTable, FQuery.get(),
                                                            FKeyFieldName, kennung, schema);
         } else if (kind == "Orvada_View") {
             FIsOrvadaView = true;
@@ -483,7 +483,7 @@ void TGRecordSetDAC::InitOrvadaEdit(const std::string& SQLField, const std::stri
 }
 
 void TGRecordSetDAC::FillModLogCache() {
-    TGDatabaseQZ& db = Db();
+    TDatabaseOwner& db = *FDatabase;
     db.SetModLogCache({});
     dac::Query& q = Q();
     try {

@@ -36,7 +36,7 @@ inline constexpr const char* cKeineBookmarks = "Dieses RecordSet unterstützt ke
 
 class TGRecordSetDAC : public TGRecordSetQZ {
 public:
-    TGRecordSetDAC(TGDatabaseQZ* Database, const std::string& Name);
+    TGRecordSetDAC(TDatabaseOwner* Database, const std::string& Name);
     ~TGRecordSetDAC() override;
     const char* ClassName() const override { return "TGRecordSetDAC"; }
 

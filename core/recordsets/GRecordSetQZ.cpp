@@ -1,8 +1,8 @@
 #include "core/recordsets/GRecordSetQZ.h"
 
 #include "core/database/CompanionObjects.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/database/ExtendedPropertySetQZ.h"
-#include "core/database/GDatabaseQZ.h"
 #include "core/database/GdoArguments.h"
 #include "core/database/SQLNames.h"
 #include "core/fields/GFieldsQZ.h"
@@ -134,13 +134,13 @@ std::string WithoutDateKeyword(std::string_view SQL) {
 
 // ---- Construction and destruction.
 
-TGRecordSetQZ::TGRecordSetQZ(TGDatabaseQZ* Database, const std::string& Name)
+TGRecordSetQZ::TGRecordSetQZ(TDatabaseOwner* Database, const std::string& Name)
     : FDatabase(Database), FLastRefresh(rtl::Now()) {
     FFields = ole::MakeComObject<TGFieldsQZ>(Database, TGFieldsOwner::RecordSet);
     FEPS = ole::MakeComObject<TEPSGRecordSetQZ>(this);
     FNotification = ole::MakeComObject<TNotificationQZ>(this);
     FName = CutText(Name, kNameLength);
-    TGDatabaseQZ& db = Db();
+    TDatabaseOwner& db = *FDatabase;
     FUpdateable = !db.ReadOnly();
     FSQL = db.FormatSQL(Name, true);
     // The table as the statement writes it, and as the store names it: a name written whole
@@ -254,7 +254,7 @@ HRESULT TGRecordSetQZ::raw_GetExtension(BSTR name, IDispatch** value) {
             if (extension == "ExtendedPropertySet") {
                 *value = ole::ComPtr<IDispatch>(FEPS).Detach();
             } else if (extension == "Errors") {
-                *value = Db().GErrors().Detach();
+                *value = FDatabase->GErrors().Detach();
             } else {
                 return E_NOTIMPL;
             }
@@ -312,7 +312,7 @@ HRESULT TGRecordSetQZ::raw_Open_NSQ(BSTR TableName, VARIANT Filter, VARIANT Geom
 
 void TGRecordSetQZ::LogModification(int32_t Type) {
     CheckNotClosed();
-    TGDatabaseQZ& db = Db();
+    TDatabaseOwner& db = *FDatabase;
     if (db.DisableModificationLogging()) return;
     if (FKeyField < 0 && !FSourceTable.empty()) {
         // The caches keep key names upper-cased, so the name is compared as they compare it.
@@ -498,7 +498,7 @@ ole::Variant TGRecordSetQZ::BookmarkVariant(std::string_view Bytes) const {
 }
 
 void TGRecordSetQZ::RaiseError(const std::string& Description) const {
-    Db().RaiseError(-1, Description, ClassName(), true);
+    FDatabase->RaiseError(-1, Description, ClassName(), true);
 }
 
 void TGRecordSetQZ::Abstract() const {

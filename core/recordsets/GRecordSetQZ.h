@@ -25,6 +25,7 @@
 
 namespace qz {
 
+class TDatabaseOwner;
 class TEPSGRecordSetQZ;
 class TGDatabaseQZ;
 class TGFieldsQZ;
@@ -54,7 +55,7 @@ public:
 
     // Database must be alive; the recordset holds it weakly and fails with an error once it
     // is gone. Name: a table name or SQL text.
-    TGRecordSetQZ(TGDatabaseQZ* Database, const std::string& Name);
+    TGRecordSetQZ(TDatabaseOwner* Database, const std::string& Name);
     ~TGRecordSetQZ() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
@@ -167,8 +168,12 @@ public:
     virtual const char* ClassName() const { return "TGRecordSetQZ"; }
 
 protected:
-    // The owning database; an error once it is gone.
-    TGDatabaseQZ& Db() const { return *FDatabase; }
+    // The owning database; an error once it is gone. The core's recordsets reach it through
+    // FDatabase, as TDatabaseOwner; a back end's recordset, which knows the database class
+    // (TGDatabaseQZ or its own), as that class.
+    template <class Database = TGDatabaseQZ> Database& Db() const {
+        return static_cast<Database&>(*FDatabase);
+    }
     // Reports through the database's error routine (number -1, this class as source, the
     // data server's own transaction rolled back); never returns.
     [[noreturn]] void RaiseError(const std::string& Description) const;
@@ -186,7 +191,7 @@ protected:
     int32_t FGeomField = -1;  // index in FFields, -1 without a geometry field
     int32_t FKeyField = -1;   // index in FFields, -1 while not determined
     ole::ComPtr<TGFieldsQZ> FFields;
-    OwnerRef<TGDatabaseQZ> FDatabase;
+    OwnerRef<TDatabaseOwner> FDatabase;
     bool FUpdateable = false;
     bool FBookmarkable = true;
     ole::ComPtr<TEPSGRecordSetQZ> FEPS;

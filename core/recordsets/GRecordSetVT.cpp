@@ -1,10 +1,10 @@
 #include "core/recordsets/GRecordSetVT.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/fields/GDOFieldTypes.h"
-#include "core/fields/GFieldVT.h"
 #include "core/fields/GFieldsQZ.h"
+#include "core/recordsets/GFieldVT.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/sql/SqlLexer.h"
@@ -43,7 +43,7 @@ int64_t NextAutoIncrement(dac::MemoryTable& table, std::size_t column) {
     return highest + 1;
 }
 
-TGRecordSetVT::TGRecordSetVT(TGDatabaseQZ* Database, dac::MemoryTable& Table, const std::string& Name)
+TGRecordSetVT::TGRecordSetVT(TDatabaseOwner* Database, dac::MemoryTable& Table, const std::string& Name)
     : TGRecordSetQZ(Database, Name), FVBaseTable(&Table), FVTable(&Table) {}
 
 TGRecordSetVT::~TGRecordSetVT() {
@@ -65,7 +65,7 @@ template <class F> decltype(auto) TGRecordSetVT::Reporting(F&& body) {
 }
 
 dac::MemoryTable& TGRecordSetVT::BaseTable() const {
-    Db(); // the table goes with its database
+    FDatabase.Get(); // the table goes with its database
     return *FVBaseTable;
 }
 
@@ -244,7 +244,7 @@ void TGRecordSetVT::AddNew() {
 
 void TGRecordSetVT::Delete() {
     Reporting([&] {
-        if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
+        if (FDatabase->ReadOnly()) RaiseError(cDatenbankReadOnly);
         FBeforeFirst = FAfterLast = false;
         if (!FCopy) {
             BaseTable().Delete();
@@ -270,7 +270,7 @@ void TGRecordSetVT::Delete() {
 
 void TGRecordSetVT::Update() {
     Reporting([&] {
-        if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
+        if (FDatabase->ReadOnly()) RaiseError(cDatenbankReadOnly);
         dac::MemoryTable& table = CurrentTable();
         const dac::DataSetState state = table.State();
         if (state == dac::DataSetState::Insert || state == dac::DataSetState::Edit) {
@@ -302,7 +302,7 @@ void TGRecordSetVT::CancelUpdate() {
 void TGRecordSetVT::Open(const VARIANT&, const VARIANT&, const VARIANT&, const VARIANT&,
                          const VARIANT& GeometryFieldName) {
     Reporting([&] {
-        TGDatabaseQZ& db = Db();
+        TDatabaseOwner& db = *FDatabase;
         const VARIANT& geometry = HoleVarDaten(GeometryFieldName);
         const std::string geometryField = geometry.vt == VT_BSTR ? ole::Utf8FromBstr(geometry.bstrVal) : "";
         dac::MemoryTable& base = BaseTable();

@@ -35,7 +35,7 @@ public:
     static constexpr std::size_t kBookmarkSize = 12;
 
     // Table: the database's in-memory table; not owned, it lives as long as the database.
-    TGRecordSetVT(TGDatabaseQZ* Database, dac::MemoryTable& Table, const std::string& Name);
+    TGRecordSetVT(TDatabaseOwner* Database, dac::MemoryTable& Table, const std::string& Name);
     ~TGRecordSetVT() override;
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 

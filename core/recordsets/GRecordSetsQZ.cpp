@@ -6,7 +6,7 @@
 
 namespace qz {
 
-TGRecordSetsQZ::TGRecordSetsQZ(TGDatabaseQZ*) {}
+TGRecordSetsQZ::TGRecordSetsQZ(TDatabaseOwner*) {}
 
 HRESULT TGRecordSetsQZ::CreateAlone(REFIID, void** ppv) {
     return RefuseCreateAlone(kProgID, ppv);

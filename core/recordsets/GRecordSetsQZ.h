@@ -10,7 +10,7 @@
 
 namespace qz {
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 
 class TGRecordSetsQZ final
     : public ole::ComObject<TGRecordSetsQZ, QZGDO_TLB::IGRecordSetsQZ, ISupportErrorInfo>,
@@ -19,7 +19,7 @@ public:
     static constexpr const char* kProgID = "QZGDO.GRecordSetsQZ";
 
     // The collection needs nothing of its database.
-    explicit TGRecordSetsQZ(TGDatabaseQZ* db);
+    explicit TGRecordSetsQZ(TDatabaseOwner* db);
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
     HRESULT get_Count(LONG* count) override;

@@ -134,7 +134,7 @@ void OVCheckSQLName(std::string_view Name) {
 
 // ---------------------------------------------------------------- creation
 
-TOrvadaEdit::TOrvadaEdit(TGDatabaseQZ* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
+TOrvadaEdit::TOrvadaEdit(TDatabaseOwner* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
                          dac::DataSet* SourceQuery, std::string KeyFieldName, std::string Kennung,
                          std::string Schema)
     : FDatabase(Database), FRecordSet(RecordSet), FSourceView(SourceQuery), FOVSchema(std::move(Schema)),

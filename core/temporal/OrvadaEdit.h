@@ -29,7 +29,7 @@ class Query;
 class SqlCommand;
 } // namespace dac
 
-class TGDatabaseQZ;
+class TDatabaseOwner;
 class TGRecordSetDAC;
 class TOrvadaEditClient;
 
@@ -61,7 +61,7 @@ class TOrvadaEdit {
 public:
     // Stores the arguments, splits the identifier record. The creating class finishes the
     // construction with InitMerge (its virtual operations exist only then).
-    TOrvadaEdit(TGDatabaseQZ* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
+    TOrvadaEdit(TDatabaseOwner* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
                 dac::DataSet* SourceQuery, std::string KeyFieldName, std::string Kennung, std::string Schema);
     virtual ~TOrvadaEdit();
     TOrvadaEdit(const TOrvadaEdit&) = delete;
@@ -90,7 +90,7 @@ public:
     uint8_t State() const { return FState; }
     dac::DataSet* SourceQuery() const { return FSourceView; }
     TGRecordSetDAC* RecordSet() const { return FRecordSet; }
-    TGDatabaseQZ* Database() const { return FDatabase; }
+    TDatabaseOwner* Database() const { return FDatabase; }
     int32_t LastGeomID() const { return FLastGeomID; }
     int32_t LastAttID() const { return FLastAttID; }
     bool AttUpdate() const { return FAttUpdate; }
@@ -146,7 +146,7 @@ protected:
     void SetContext(rtl::TDateTime Von_Datum, rtl::TDateTime GeomVon_Datum, rtl::TDateTime Bis_Datum,
                     std::string Von_AZ, std::string Bis_AZ, int32_t Projekt);
 
-    TGDatabaseQZ* FDatabase;
+    TDatabaseOwner* FDatabase;
     TGRecordSetDAC* FRecordSet;
     dac::DataSet* FSourceView;
     std::string FOVSchema, FOVKennung;

@@ -5,7 +5,7 @@
 
 namespace qz {
 
-TOrvadaEditClient::TOrvadaEditClient(TGDatabaseQZ* Database, TGRecordSetDAC* RecordSet,
+TOrvadaEditClient::TOrvadaEditClient(TDatabaseOwner* Database, TGRecordSetDAC* RecordSet,
                                      std::string aFeatureName, dac::DataSet* SourceQuery,
                                      std::string KeyFieldName, std::string Kennung, std::string Schema,
                                      TOrvadaEdit* Master)

@@ -7,7 +7,7 @@ namespace qz {
 
 class TOrvadaEditClient : public TOrvadaEdit {
 public:
-    TOrvadaEditClient(TGDatabaseQZ* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
+    TOrvadaEditClient(TDatabaseOwner* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
                       dac::DataSet* SourceQuery, std::string KeyFieldName, std::string Kennung,
                       std::string Schema, TOrvadaEdit* Master);
 

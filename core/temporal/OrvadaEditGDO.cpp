@@ -1,12 +1,12 @@
 #include "core/temporal/OrvadaEditGDO.h"
 
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sql/SqlCommand.h"
 
 namespace qz {
 
-TOrvadaEditGDO::TOrvadaEditGDO(TGDatabaseQZ* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
+TOrvadaEditGDO::TOrvadaEditGDO(TDatabaseOwner* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
                                dac::DataSet* SourceQuery, std::string KeyFieldName, std::string Kennung,
                                std::string Schema)
     : TOrvadaEdit(Database, RecordSet, std::move(aFeatureName), SourceQuery, std::move(KeyFieldName),

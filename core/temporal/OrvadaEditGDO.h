@@ -7,7 +7,7 @@ namespace qz {
 
 class TOrvadaEditGDO : public TOrvadaEdit {
 public:
-    TOrvadaEditGDO(TGDatabaseQZ* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
+    TOrvadaEditGDO(TDatabaseOwner* Database, TGRecordSetDAC* RecordSet, std::string aFeatureName,
                    dac::DataSet* SourceQuery, std::string KeyFieldName, std::string Kennung,
                    std::string Schema);
 

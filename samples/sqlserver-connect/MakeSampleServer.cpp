@@ -4,11 +4,11 @@
 // the modification log and its procedure, and two feature classes in EPSG:31256.
 //   make-sample-server <server folder>
 // An existing sample database is replaced.
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "platform/dac/Param.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerConnection.h"
 #include "platform/server/ServerDirectory.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -100,13 +100,13 @@ void Make(const std::string& folder) {
     admin.Connect();
     admin.SetLogging(false);
     admin.StoreLogin(kUser, qz::server::ServerAuthentication::Server, kDemoPassword);
-    qz::test::InstallSQLServerCatalog(admin);
-    qz::test::AddPrincipal(admin, kUser, kUser, "dbo");
+    qz::InstallSQLServerCatalog(admin);
+    qz::AddPrincipal(admin, kUser, kUser, "dbo");
     admin.ExecSQL(
         "CREATE TABLE OV_System.Orvada_Kennung (View_Schema TEXT, View_Name TEXT, Orvada_Kennung TEXT)");
-    qz::test::CreateGeometryColumnsTable(admin);
-    qz::test::CreateLogTables(admin, "dbo");
-    qz::test::CreateLogProcedure(admin, "dbo");
+    qz::CreateGeometryColumnsTable(admin);
+    qz::CreateLogTables(admin, "dbo");
+    qz::CreateLogProcedure(admin, "dbo");
 
     admin.ExecSQL("CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, PARCEL_NO NVARCHAR(20), "
                   "GEOM geometry)");

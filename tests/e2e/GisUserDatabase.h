@@ -2,7 +2,7 @@
 // A database of the server SRV\INST on the SQL Server stand-in as the data server's SQL Server
 // connection expects it: the login gis_user (user gis_user, default schema dbo) with its
 // password, the server's catalogue, the table GEOMETRY_COLUMNS and the log tables of dbo.
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <memory>

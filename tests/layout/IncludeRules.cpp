@@ -5,25 +5,57 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <utility>
 
 namespace qz::test {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The folders whose subfolders are ordered one by one.
-constexpr std::array<std::string_view, 2> kOrderedByFolder{"platform", "foundation"};
+// The folders whose subfolders (rooms) are ordered one by one.
+constexpr std::array<std::string_view, 4> kOrderedByFolder{"platform", "foundation", "core", "host"};
 
 // The folders the order knows, bottom to top.
-constexpr std::array<std::string_view, 13> kTopFolders{
-    "platform",     "foundation", "typelibs", "core",  "backends", "dialogs", "commands",
-    "deliverables", "host",       "tools",    "tests", "bench",    "fuzz"};
+constexpr std::array<std::string_view, 14> kTopFolders{
+    "platform",     "foundation", "typelibs", "core",    "backends", "dialogs", "commands",
+    "deliverables", "host",       "tools",    "samples", "tests",    "bench",   "fuzz"};
+
+// Headers of a room that the rooms below it may include: how a child reaches the object that
+// owns it (the database's and the recordset's owner interfaces) and the plumbing every COM
+// object of the data server, or of the host, shares. They count as a room of their own below
+// the others of their folder ("core/(shared)"), so nothing of a room above comes in through
+// them. A header joins the list when the rooms below need it and it needs nothing above them.
+constexpr std::array<std::string_view, 12> kSharedHeaders{
+    "core/database/CompanionObjects.h", "core/database/DatabaseOwner.h",
+    "core/database/EnumQZ.h",           "core/database/ExtendedPropertySetQZ.h",
+    "core/database/GdoArguments.h",     "core/database/InterfaceList.h",
+    "core/database/OwnerRef.h",         "core/database/SQLNames.h",
+    "core/recordsets/RecordSetOwner.h", "host/application/ComOut.h",
+    "host/application/HostJournal.h",   "host/application/SmallFile.h",
+};
 
 // Each concern of the foundation builds on the ones before it.
 constexpr std::array<std::string_view, 10> kFoundationOrder{
     "foundation/util",  "foundation/arrays", "foundation/geom",    "foundation/coords",
     "foundation/index", "foundation/stores", "foundation/network", "foundation/formation",
     "foundation/blob",  "foundation/io"};
+
+// The data server's object model, room by room: the settings at the bottom; the metadata
+// records and caches read the settings; fields, indexes and table definitions are described
+// by metadata records; the temporal editor works on a recordset's query and the database's
+// statements; recordsets make their fields and their temporal editor; the database makes and
+// owns all of them. The children reach the rooms above them only through core's shared
+// headers (the owner interfaces), so the database's own header stays the back ends'.
+constexpr std::array<std::string_view, 6> kCoreOrder{"core/settings", "core/metadata",   "core/fields",
+                                                     "core/temporal", "core/recordsets", "core/database"};
+
+// The host stand-in, room by room: geometry objects and coordinate systems at the bottom;
+// connections and their pipes transform coordinates; the dialogs edit connections; the outside
+// application and the host's Access data server stand apart; the application makes, holds and
+// registers all of them. The rooms below reach the application only through its shared
+// headers (the members' helpers, the journal, the small-file read).
+constexpr std::array<std::string_view, 6> kHostOrder{"host/geometry", "host/connections", "host/dialogs",
+                                                     "host/outside",  "host/access",      "host/application"};
 
 // Each unit with the units it may include besides itself. A name without '/' stands for
 // every unit of that folder; "*" for everything.
@@ -54,26 +86,40 @@ Rules MakeRules() {
         // The system: the type libraries of the deliverables declare what the classes
         // above implement; back ends build on the core; commands use the dialogs' controls.
         {"typelibs", {"platform"}},
-        {"core", {"platform", "foundation", "typelibs"}},
+        // Core's rooms follow their order (kCoreOrder), on top of the headers they share.
+        {"core/(shared)", {"platform", "foundation", "typelibs"}},
         {"backends", {"platform", "foundation", "typelibs", "core"}},
         {"dialogs", {"platform", "foundation", "typelibs", "core", "backends"}},
         {"commands", {"platform", "foundation", "typelibs", "core", "backends", "dialogs"}},
         {"deliverables", {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands"}},
-        // The host stand-in and its command line sit on top of everything they load.
-        {"host",
+        // The host stand-in and its command line sit on top of everything they load; the
+        // host's rooms follow their order (kHostOrder), on top of the headers they share.
+        {"host/(shared)",
          {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables"}},
         {"tools",
          {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables",
           "host"}},
+        // The samples show the system as a user meets it: they may use anything a user's build
+        // has, but nothing of the tests, benchmarks or fuzz targets.
+        {"samples",
+         {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables",
+          "host", "tools"}},
         {"tests", {"*"}},
         {"bench", {"*"}},
         {"fuzz", {"*"}},
     };
-    std::vector<std::string> below{"platform"};
-    for (std::string_view unit : kFoundationOrder) {
-        rules.emplace(std::string(unit), below);
-        below.emplace_back(unit);
-    }
+    // Each room may include the rooms before it in its order, besides what its whole folder may.
+    const auto addOrder = [&rules](const auto& order, std::vector<std::string> below) {
+        for (std::string_view unit : order) {
+            rules.emplace(std::string(unit), below);
+            below.emplace_back(unit);
+        }
+    };
+    addOrder(kFoundationOrder, {"platform"});
+    addOrder(kCoreOrder, {"platform", "foundation", "typelibs", "core/(shared)"});
+    std::vector<std::string> belowHost = rules.at("host/(shared)");
+    belowHost.emplace_back("host/(shared)");
+    addOrder(kHostOrder, std::move(belowHost));
     return rules;
 }
 
@@ -120,6 +166,8 @@ std::string UnitOf(std::string_view relativePath) {
     const std::size_t first = relativePath.find('/');
     if (first == std::string_view::npos) return {};
     const std::string_view top = relativePath.substr(0, first);
+    if (std::find(kSharedHeaders.begin(), kSharedHeaders.end(), relativePath) != kSharedHeaders.end())
+        return std::string(top) + "/(shared)";
     if (std::find(kTopFolders.begin(), kTopFolders.end(), top) == kTopFolders.end()) return {};
     if (std::find(kOrderedByFolder.begin(), kOrderedByFolder.end(), top) == kOrderedByFolder.end())
         return std::string(top);

@@ -16,9 +16,10 @@ struct IncludeViolation {
     std::string message; // "foundation/geom includes core"
 };
 
-// The folder a path of the tree belongs to for the order: "platform/ole" or
-// "foundation/util" (platform and foundation are ordered folder by folder), else the
-// top-level folder ("core", "tests"). Empty when the path lies outside the ordered folders.
+// The folder a path of the tree belongs to for the order: "platform/ole", "foundation/util",
+// "core/fields" or "host/geometry" (platform, foundation, core and host are ordered room by
+// room), "core/(shared)" for a header a room shares with the rooms below it, else the
+// top-level folder ("backends", "tests"). Empty when the path lies outside the ordered folders.
 std::string UnitOf(std::string_view relativePath);
 
 // Whether code of one unit may include code of another (a unit may include itself).

@@ -1,10 +1,11 @@
-// The one-way order of the tree's folders: the table itself, a small tree with one include
+// The one-way order of the tree's folders: the table itself, a small tree with a few includes
 // the wrong way, and the real tree.
 #include "tests/layout/IncludeRules.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 
 namespace qz::test {
@@ -66,9 +67,42 @@ const EdgeCase kEdges[] = {
     {"CommandsUseDeliverables", "commands/map/Suche.cpp", "deliverables/QZVEROdove/QZVEROdove.cpp", false},
     {"DeliverablesUseCommands", "deliverables/GMOrvada/GMOrvada.cpp", "commands/orvada/Start.h", true},
     {"CoreUsesHost", "core/database/GDatabaseQZ.cpp", "host/geometry/CoordSystem.h", false},
+    // The data server's rooms: a child reaches its database through the owner interface only.
+    {"MetadataUsesSettings", "core/metadata/Globals.cpp", "core/settings/ServerSettings.h", true},
+    {"SettingsUseMetadata", "core/settings/ServerSettings.cpp", "core/metadata/Globals.h", false},
+    {"FieldsUseMetadataRecords", "core/fields/GFieldQZ.h", "core/metadata/MetadataRecords.h", true},
+    {"FieldsUseTheDatabaseOwner", "core/fields/GFieldQZ.cpp", "core/database/DatabaseOwner.h", true},
+    {"FieldsUseTheDatabase", "core/fields/GFieldQZ.cpp", "core/database/GDatabaseQZ.h", false},
+    {"FieldsUseTheRecordSetOwner", "core/fields/GFieldQZ.cpp", "core/recordsets/RecordSetOwner.h", true},
+    {"FieldsUseARecordSet", "core/fields/GFieldQZ.cpp", "core/recordsets/GRecordSetDAC.h", false},
+    {"TemporalUsesTheDatabase", "core/temporal/OrvadaEditGDO.cpp", "core/database/GDatabaseQZ.h", false},
+    {"TemporalUsesARecordSet", "core/temporal/OrvadaEdit.cpp", "core/recordsets/GRecordSetDAC.h", false},
+    {"RecordSetsUseFields", "core/recordsets/GRecordSetQZ.cpp", "core/fields/GFieldsQZ.h", true},
+    {"RecordSetsUseTemporal", "core/recordsets/GRecordSetDAC.cpp", "core/temporal/OrvadaEditGDO.h", true},
+    {"RecordSetsUseTheDatabase", "core/recordsets/GRecordSetDAC.cpp", "core/database/GDatabaseQZ.h", false},
+    {"DatabaseUsesRecordSets", "core/database/GDatabaseQZ.cpp", "core/recordsets/GRecordSetsQZ.h", true},
+    {"SharedHeaderUsesSharedHeader", "core/database/InterfaceList.h", "core/database/EnumQZ.h", true},
+    {"SharedHeaderUsesTheDatabase", "core/database/DatabaseOwner.h", "core/database/GDatabaseQZ.h", false},
+    {"SharedHeaderUsesFields", "core/recordsets/RecordSetOwner.h", "core/fields/GFieldQZ.h", false},
     // On top.
     {"HostUsesPlatform", "host/geometry/CoordSystem.cpp", "platform/gmapi/ICoordSystem.h", true},
     {"HostUsesTools", "host/geometry/CoordSystem.cpp", "tools/gmhost/HostError.h", false},
+    {"HostApplicationUsesConnections", "host/application/Document.h", "host/connections/Connection.h", true},
+    {"HostConnectionsUseGeometry", "host/connections/CSSTransformPipe.h", "host/geometry/CoordTransform.h",
+     true},
+    {"HostGeometryUsesConnections", "host/geometry/CoordSystem.cpp", "host/connections/Connection.h", false},
+    {"HostDialogsUseConnections", "host/dialogs/ConnectionDialog.h", "host/connections/Connection.h", true},
+    {"HostConnectionsUseDialogs", "host/connections/Pipes.cpp", "host/dialogs/FilterDialog.h", false},
+    {"HostRoomsUseTheHelpersOfMembers", "host/geometry/GeometryObjects.h", "host/application/ComOut.h", true},
+    {"HostRoomsUseTheApplication", "host/outside/OutsideApplication.cpp", "host/application/Application.h",
+     false},
+    {"HostSharedHeaderUsesARoom", "host/application/ComOut.h", "host/geometry/CoordSystem.h", false},
+    {"SamplesUseTools", "samples/gmhost/Main.cpp", "tools/gmhost/HostError.h", true},
+    {"SamplesUseTheServerStandIn", "samples/sqlserver-connect/MakeSampleServer.cpp",
+     "platform/server/ServerConnection.h", true},
+    {"SamplesUseTests", "samples/sqlserver-connect/MakeSampleServer.cpp", "tests/support/Hex.h", false},
+    {"SamplesUseBench", "samples/demo-edit/Main.cpp", "bench/support/BenchData.h", false},
+    {"ToolsUseSamples", "tools/gmhost/main.cpp", "samples/gmhost/Main.cpp", false},
     {"ToolsUseHost", "tools/gmhost/main.cpp", "host/application/HostClasses.h", true},
     {"ToolsUseTests", "tools/gmhost/main.cpp", "tests/support/Hex.h", false},
     {"TestsUseAnything", "tests/e2e/GmHostTest.cpp", "tools/gmhost/HostError.h", true},
@@ -94,24 +128,42 @@ std::string Describe(const std::vector<IncludeViolation>& violations) {
     return text;
 }
 
-TEST(IncludeOrder, TheFixtureHasExactlyItsOneWrongInclude) {
+// The fixture's wrong includes, in the order the check reports them: a header shared with the
+// rooms below that brings the database along, a room including one above it, a layer
+// including one above it, and a sample using the tests.
+const IncludeViolation kFixtureViolations[] = {
+    {"core/database/DatabaseOwner.h", 4, "core/database/Database.h", "core/(shared) includes core/database"},
+    {"core/fields/Field.cpp", 1, "core/database/Database.h", "core/fields includes core/database"},
+    {"foundation/geom/Shape.h", 4, "core/database/Database.h", "foundation/geom includes core/database"},
+    {"samples/demo/Demo.cpp", 2, "tests/support/StandIn.h", "samples includes tests"},
+};
+
+TEST(IncludeOrder, TheFixtureHasExactlyItsWrongIncludes) {
     const auto found = CheckIncludes(std::filesystem::path(QZ_SOURCE_DIR) / "tests/layout/fixture");
-    ASSERT_EQ(found.size(), 1u) << Describe(found);
-    EXPECT_EQ(found[0].file, "foundation/geom/Shape.h");
-    EXPECT_EQ(found[0].line, 4);
-    EXPECT_EQ(found[0].include, "core/Database.h");
-    EXPECT_EQ(found[0].message, "foundation/geom includes core");
+    ASSERT_EQ(found.size(), std::size(kFixtureViolations)) << Describe(found);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const IncludeViolation& want = kFixtureViolations[i];
+        SCOPED_TRACE(want.file);
+        EXPECT_EQ(found[i].file, want.file);
+        EXPECT_EQ(found[i].line, want.line);
+        EXPECT_EQ(found[i].include, want.include);
+        EXPECT_EQ(found[i].message, want.message);
+    }
 }
 
 TEST(IncludeOrder, AnExceptionNoIncludeNeedsIsReported) {
     const std::vector<IncludeException> stale{
-        {"foundation/geom/Shape.h", "core/Database.h", "the wrong include of the fixture"},
-        {"foundation/util/Strings.h", "core/Database.h", "nothing includes this"},
+        {"foundation/geom/Shape.h", "core/database/Database.h", "a wrong include of the fixture"},
+        {"foundation/util/Strings.h", "core/database/Database.h", "nothing includes this"},
     };
     const auto found = CheckIncludes(std::filesystem::path(QZ_SOURCE_DIR) / "tests/layout/fixture", stale);
-    ASSERT_EQ(found.size(), 1u) << Describe(found);
-    EXPECT_EQ(found[0].file, "foundation/util/Strings.h");
-    EXPECT_THAT(found[0].message, ::testing::HasSubstr("no longer needed"));
+    std::vector<IncludeViolation> staleFound;
+    for (const auto& v : found) {
+        EXPECT_NE(v.file, "foundation/geom/Shape.h") << "an exception stands for this include";
+        if (v.message.find("no longer needed") != std::string::npos) staleFound.push_back(v);
+    }
+    ASSERT_EQ(staleFound.size(), 1u) << Describe(found);
+    EXPECT_EQ(staleFound[0].file, "foundation/util/Strings.h");
 }
 
 TEST(IncludeOrder, TheTreeKeepsTheOrder) {

@@ -3,7 +3,7 @@
 // edits that keep a filtered recordset filtered, auto-numbers, and the read-only errors.
 #include "RecordSetFixture.h"
 
-#include "core/fields/GFieldVT.h"
+#include "core/recordsets/GFieldVT.h"
 #include "core/recordsets/GRecordSetQZ.h"
 #include "core/recordsets/GRecordSetVT.h"
 #include "platform/gdo/GField.h"

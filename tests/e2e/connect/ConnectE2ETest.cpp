@@ -3,6 +3,7 @@
 // stand-in server, the feature classes listed, and the query page over that connection asking
 // the data server for the features of one class that intersect another's. The password comes
 // from the environment and shows up in no output, hive or record.
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "host/application/HostClasses.h"
 #include "host/connections/Connection.h"
 #include "platform/dac/Query.h"
@@ -10,7 +11,6 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/registry/Registry.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/e2e/support/SQLServerGisStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

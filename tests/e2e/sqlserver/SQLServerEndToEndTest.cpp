@@ -3,6 +3,7 @@
 // database in a server folder of its own, and everything after that through the GDO
 // interfaces the library hands out. The stand-in's file is set up and checked by this
 // process directly; the library reads and writes it through its own copy of the stand-in.
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "backends/sqlserver/geometry/SQLGeometryWkb.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
@@ -18,7 +19,6 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "platform/server/SpatialFunctions.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/e2e/support/SQLServerGisStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

@@ -3,9 +3,9 @@
 // connects: gis_user's login in dbo, the catalogue, the temporal product's identifier table,
 // the geometry-columns table and the modification log with its procedure. Geometries go in as
 // SQL Server serialises them.
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "platform/dac/Param.h"
 #include "platform/server/ServerConnection.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // with the host's Access data server, a fresh server folder with the database "GIS" of server "SRV\INST", the
 // login gis_user / secret whose default schema is "dbo", the metadata tables and the log tables.
 #include "backends/sqlserver/SQLServer.h"
+#include "backends/sqlserver/SQLServerStandIn.h"
 #include "core/settings/ServerSettings.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "host/access/AccessDataServer.h"
@@ -12,7 +13,6 @@
 #include "platform/dac/Query.h"
 #include "platform/ole/Variant.h"
 #include "platform/registry/Registry.h"
-#include "tests/backends/sqlserver/database/SQLServerStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"
 

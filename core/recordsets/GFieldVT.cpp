@@ -1,7 +1,7 @@
-#include "core/fields/GFieldVT.h"
+#include "core/recordsets/GFieldVT.h"
 
 #include "core/database/CompanionObjects.h"
-#include "core/database/GDatabaseQZ.h"
+#include "core/database/DatabaseOwner.h"
 #include "core/recordsets/GRecordSetVT.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
@@ -20,7 +20,7 @@ ole::Variant Changed(const ole::Variant& value, VARTYPE vt) {
 
 } // namespace
 
-TGFieldVT::TGFieldVT(TGDatabaseQZ* Database, int32_t VTFieldIndex, const TFieldBasicAtt& BasicAtt,
+TGFieldVT::TGFieldVT(TDatabaseOwner* Database, int32_t VTFieldIndex, const TFieldBasicAtt& BasicAtt,
                      TGTableDefQZ* TableDef, TGRecordSetVT* RecordSet)
     : TGFieldQZ(Database, RecordSet, TableDef, BasicAtt), FVTFieldIndex(VTFieldIndex),
       FVTRecordSet(RecordSet) {}

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace qz::test {
+namespace qz {
 
 // The user tables and views of the attached schemas, with SQL Server's table types.
 inline constexpr const char* kStandInTables =
@@ -168,4 +168,4 @@ inline void CreateLogProcedure(server::ServerConnection& admin, const std::strin
              schema + "' AND instr(k.Orvada_Kennung, '/' || :BaseTable || '/') > 0"});
 }
 
-} // namespace qz::test
+} // namespace qz

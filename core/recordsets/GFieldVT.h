@@ -22,7 +22,7 @@ inline constexpr const char* cAppendChunkNotImplemented = "AppendChunk not imple
 class TGFieldVT final : public TGFieldQZ {
 public:
     // VTFieldIndex: the column's 0-based position in the recordset's table.
-    TGFieldVT(TGDatabaseQZ* Database, int32_t VTFieldIndex, const TFieldBasicAtt& BasicAtt,
+    TGFieldVT(TDatabaseOwner* Database, int32_t VTFieldIndex, const TFieldBasicAtt& BasicAtt,
               TGTableDefQZ* TableDef, TGRecordSetVT* RecordSet);
     static HRESULT CreateAlone(REFIID riid, void** ppv);
 
