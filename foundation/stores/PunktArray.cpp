@@ -51,32 +51,32 @@ public:
 
     // The X index with every point of the store.
     const TPunktRechtsIndex& X(const TPunktArray& store) {
-        if (geordnet_ < store.FArrayGr) {
+        if (FGeordnet < store.FArrayGr) {
             std::vector<TRechtsEintrag> neu;
-            neu.reserve(std::size_t(store.FArrayGr - geordnet_));
-            for (int32_t i = geordnet_ + 1; i <= store.FArrayGr; ++i)
+            neu.reserve(std::size_t(store.FArrayGr - FGeordnet));
+            for (int32_t i = FGeordnet + 1; i <= store.FArrayGr; ++i)
                 neu.push_back({store.GetPunkt(i).Rechts, i});
-            x_.FuegeEin(std::move(neu));
-            geordnet_ = store.FArrayGr;
+            FX.FuegeEin(std::move(neu));
+            FGeordnet = store.FArrayGr;
         }
-        return x_;
+        return FX;
     }
     // Point index moves from Rechts alt to neu. A point not yet in the X index needs
     // nothing: its entry is made from its record when the index is next used.
     void Verschiebe(int32_t index, double alt, double neu) {
-        if (index > geordnet_) return;
-        x_.Erase({alt, index});
-        x_.Einfuegen({neu, index});
+        if (index > FGeordnet) return;
+        FX.Erase({alt, index});
+        FX.Einfuegen({neu, index});
     }
     // Forgets the X index; the next use builds it from the points.
     void LeereX() {
-        x_.Clear();
-        geordnet_ = 0;
+        FX.Clear();
+        FGeordnet = 0;
     }
 
 private:
-    TPunktRechtsIndex x_;
-    int32_t geordnet_ = 0; // points 1 .. geordnet_ are in x_
+    TPunktRechtsIndex FX;
+    int32_t FGeordnet = 0; // points 1 .. FGeordnet are in FX
 };
 
 // ---------------------------------------------------------------------------
