@@ -225,7 +225,7 @@ TfrmSQLServerMetadata::TfrmSQLServerMetadata() : vcl::TForm("frmSQLServerMetadat
 }
 
 std::string TfrmSQLServerMetadata::LogSchema() const {
-    return schema_ == "ALL" ? "dbo" : schema_;
+    return FSchema == "ALL" ? "dbo" : FSchema;
 }
 
 std::string TfrmSQLServerMetadata::GeometryTypeName(int32_t code) {
@@ -301,8 +301,8 @@ void TfrmSQLServerMetadata::FormShow() {
 // server; the log tables are looked for only once it is known. A login without one works
 // in "dbo", as the server does.
 void TfrmSQLServerMetadata::ResolveSchema() {
-    schema_ = Schema;
-    if (!schema_.empty() && schema_ != "DEFAULT") return;
+    FSchema = Schema;
+    if (!FSchema.empty() && FSchema != "DEFAULT") return;
     dac::Query q(MSCon);
     q.SQL().Add("Select User");
     q.Open();
@@ -312,8 +312,8 @@ void TfrmSQLServerMetadata::ResolveSchema() {
     q.SQL().Add("SELECT default_schema_name from sys.database_principals where name = :name");
     q.ParamByName("name").SetAsString(user);
     q.Open();
-    schema_ = q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
-    if (schema_.empty()) schema_ = "dbo";
+    FSchema = q.IsEmpty() || q.Fields(0).IsNull() ? std::string() : q.Fields(0).AsString();
+    if (FSchema.empty()) FSchema = "dbo";
 }
 
 void TfrmSQLServerMetadata::FormHide() {
@@ -355,9 +355,9 @@ void TfrmSQLServerMetadata::OpenGeometryColumns() {
     CloseGeomT();
     GeomT.SQL().Clear();
     GeomT.SQL().Add("Select * from dbo.GEOMETRY_COLUMNS");
-    if (schema_ != "ALL") {
+    if (FSchema != "ALL") {
         GeomT.SQL().Add("where F_TABLE_SCHEMA = :F_TABLE_SCHEMA");
-        GeomT.ParamByName("F_TABLE_SCHEMA").SetAsString(schema_);
+        GeomT.ParamByName("F_TABLE_SCHEMA").SetAsString(FSchema);
     }
     std::string order;
     for (const vcl::TColumnEh* c : GridGeom.SortMarkedColumns())
@@ -450,7 +450,7 @@ std::string TfrmSQLServerMetadata::PrimaryKeyOf(const std::string& schema, const
 
 bool TfrmSQLServerMetadata::IsNewGeometryColumn(const std::string& schema, const std::string& table,
                                                 const std::string& column) const {
-    return !known_.count(Key(schema, table, column));
+    return !FKnown.count(Key(schema, table, column));
 }
 
 void TfrmSQLServerMetadata::btFillGeomClick() {
@@ -458,18 +458,18 @@ void TfrmSQLServerMetadata::btFillGeomClick() {
     q.Options().setEmptyStrToNull = true;
     q.SQL().Add("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME");
     q.SQL().Add("FROM INFORMATION_SCHEMA.COLUMNS WHERE");
-    if (schema_ != "ALL") {
+    if (FSchema != "ALL") {
         q.SQL().Add("TABLE_SCHEMA = :TABLE_SCHEMA AND");
-        q.ParamByName("TABLE_SCHEMA").SetAsString(schema_);
+        q.ParamByName("TABLE_SCHEMA").SetAsString(FSchema);
     }
     q.SQL().Add("(DATA_TYPE = 'geometry' OR DATA_TYPE = 'geography')");
     q.SQL().Add("ORDER BY TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION");
     q.Open();
 
     // The rows there are, compared without regard to letter case.
-    known_.clear();
+    FKnown.clear();
     for (GeomT.First(); !GeomT.Eof(); GeomT.Next())
-        known_.insert(Key(GeomT.FieldByName("F_TABLE_SCHEMA").AsString(),
+        FKnown.insert(Key(GeomT.FieldByName("F_TABLE_SCHEMA").AsString(),
                           GeomT.FieldByName("F_TABLE_NAME").AsString(),
                           GeomT.FieldByName("F_GEOMETRY_COLUMN").AsString()));
 
@@ -492,7 +492,7 @@ void TfrmSQLServerMetadata::btFillGeomClick() {
             GeomT.Cancel();
             throw;
         }
-        known_.insert(Key(schema, table, column));
+        FKnown.insert(Key(schema, table, column));
     }
 }
 

@@ -49,7 +49,7 @@ public:
     // The schema the form works in once connected: Schema, with "DEFAULT" or empty turned
     // into the login's default schema; and the schema of the log tables and the procedure
     // ("dbo" for "ALL", where the data server looks for them).
-    const std::string& WorkSchema() const { return schema_; }
+    const std::string& WorkSchema() const { return FSchema; }
     std::string LogSchema() const;
     // The SQL Server major version minus 9.
     int Version() const { return FVersion; }
@@ -100,10 +100,10 @@ private:
     // The rows selected in the grid, in the order of the dataset.
     template <class Fn> void ForSelectedRows(Fn&& fn);
 
-    std::string schema_;
+    std::string FSchema;
     std::unique_ptr<TArrayWithString> FCSArray;
     int FVersion = 1;
-    std::set<std::string> known_; // keys of the rows of GeomT while filling
+    std::set<std::string> FKnown; // keys of the rows of GeomT while filling
 };
 
 } // namespace qz

@@ -34,8 +34,8 @@ VARIANT_BOOL Bool(bool on) {
 
 template <class F> HRESULT TOleFont::Change(F&& change) {
     return ole::ComBoundary(kSource, [&] {
-        change(target_ ? *target_ : own_);
-        for (vcl::TFont* f : followers_) change(*f);
+        change(FTarget ? *FTarget : FOwn);
+        for (vcl::TFont* f : FFollowers) change(*f);
     });
 }
 
@@ -83,17 +83,17 @@ HRESULT TOleFont::put_Underline(VARIANT_BOOL value) {
 }
 
 void TOleFont::Untie() {
-    if (!target_) return;
-    own_ = *target_;
-    target_ = nullptr;
+    if (!FTarget) return;
+    FOwn = *FTarget;
+    FTarget = nullptr;
 }
 
 void TOleFont::AddFollower(vcl::TFont& font) {
-    followers_.push_back(&font);
+    FFollowers.push_back(&font);
 }
 
 void TOleFont::RemoveFollower(vcl::TFont& font) {
-    followers_.erase(std::remove(followers_.begin(), followers_.end(), &font), followers_.end());
+    FFollowers.erase(std::remove(FFollowers.begin(), FFollowers.end(), &font), FFollowers.end());
 }
 
 HRESULT TOleFont::CopyInto(IDispatch* source, vcl::TFont& font) {

@@ -34,7 +34,7 @@ class TOleFont final : public ole::ComObject<TOleFont, IFontDisp, ISupportErrorI
                        public comserver::ModuleObject {
 public:
     // Tied to `target` (a form's font); nullptr: a font of its own.
-    explicit TOleFont(vcl::TFont* target = nullptr) : target_(target) {}
+    explicit TOleFont(vcl::TFont* target = nullptr) : FTarget(target) {}
 
     HRESULT get_Name(BSTR* value) override;
     HRESULT put_Name(BSTR value) override;
@@ -47,7 +47,7 @@ public:
     HRESULT get_Underline(VARIANT_BOOL* value) override;
     HRESULT put_Underline(VARIANT_BOOL value) override;
 
-    const vcl::TFont& Font() const { return target_ ? *target_ : own_; }
+    const vcl::TFont& Font() const { return FTarget ? *FTarget : FOwn; }
     // The tie ends (its form goes): the font keeps the values it had.
     void Untie();
     void AddFollower(vcl::TFont& font);
@@ -58,9 +58,9 @@ public:
 
 private:
     template <class F> HRESULT Change(F&& change);
-    vcl::TFont* target_;
-    vcl::TFont own_;
-    std::vector<vcl::TFont*> followers_;
+    vcl::TFont* FTarget;
+    vcl::TFont FOwn;
+    std::vector<vcl::TFont*> FFollowers;
 };
 
 } // namespace qz

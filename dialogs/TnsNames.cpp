@@ -23,68 +23,68 @@ bool SameAscii(std::string_view a, std::string_view b) {
 // is counted, never interpreted, so nesting costs no stack.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Reader(std::string_view text) : FText(text) {}
 
     std::vector<std::string> Aliases() {
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
+        while (FPos < FText.size()) {
+            const char c = FText[FPos];
             if (c == '#') {
                 SkipComment();
             } else if (c == '(') {
                 Description();
             } else if (c == '=') {
                 EndName();
-                assigned_ = true;
-                ++pos_;
+                FAssigned = true;
+                ++FPos;
             } else if (c == ',' || Blank(c)) {
                 EndName();
-                ++pos_;
+                ++FPos;
             } else if (c == ')') {
                 Reset(); // stray: whatever came before is no entry
-                ++pos_;
-            } else if (assigned_) {
+                ++FPos;
+            } else if (FAssigned) {
                 BareValue();
             } else {
-                name_ += c;
-                ++pos_;
+                FName += c;
+                ++FPos;
             }
         }
-        return std::move(aliases_);
+        return std::move(FAliases);
     }
 
 private:
     void SkipComment() {
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+        while (FPos < FText.size() && FText[FPos] != '\n') ++FPos;
     }
     void EndName() {
-        if (!name_.empty()) names_.push_back(std::move(name_));
-        name_.clear();
+        if (!FName.empty()) FNames.push_back(std::move(FName));
+        FName.clear();
     }
     void Reset() {
-        name_.clear();
-        names_.clear();
-        assigned_ = false;
+        FName.clear();
+        FNames.clear();
+        FAssigned = false;
     }
     // A value without parentheses (IFILE = path): it ends the entry and names nothing.
     void BareValue() {
-        while (pos_ < text_.size() && !Blank(text_[pos_]) && text_[pos_] != '#') ++pos_;
+        while (FPos < FText.size() && !Blank(FText[FPos]) && FText[FPos] != '#') ++FPos;
         Reset();
     }
     // From "(" to its closing ")", comments skipped; the names before "=" become aliases.
     void Description() {
         EndName();
         std::size_t depth = 0;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
+        while (FPos < FText.size()) {
+            const char c = FText[FPos];
             if (c == '#') {
                 SkipComment();
                 continue;
             }
-            ++pos_;
+            ++FPos;
             if (c == '(') {
                 ++depth;
             } else if (c == ')' && --depth == 0) {
-                if (assigned_) Emit();
+                if (FAssigned) Emit();
                 Reset();
                 return;
             }
@@ -92,19 +92,19 @@ private:
         Reset(); // the description does not close
     }
     void Emit() {
-        for (std::string& n : names_) {
+        for (std::string& n : FNames) {
             if (SameAscii(n, "IFILE")) continue;
-            if (std::find(aliases_.begin(), aliases_.end(), n) == aliases_.end())
-                aliases_.push_back(std::move(n));
+            if (std::find(FAliases.begin(), FAliases.end(), n) == FAliases.end())
+                FAliases.push_back(std::move(n));
         }
     }
 
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::string name_;
-    std::vector<std::string> names_;
-    bool assigned_ = false;
-    std::vector<std::string> aliases_;
+    std::string_view FText;
+    std::size_t FPos = 0;
+    std::string FName;
+    std::vector<std::string> FNames;
+    bool FAssigned = false;
+    std::vector<std::string> FAliases;
 };
 
 } // namespace

@@ -46,14 +46,14 @@ SdoZuWkb& Umwandler() {
 
 class GeosContext {
 public:
-    GeosContext() : h_(GEOS_init_r()) {}
-    ~GeosContext() { GEOS_finish_r(h_); }
+    GeosContext() : FH(GEOS_init_r()) {}
+    ~GeosContext() { GEOS_finish_r(FH); }
     GeosContext(const GeosContext&) = delete;
     GeosContext& operator=(const GeosContext&) = delete;
-    GEOSContextHandle_t get() const { return h_; }
+    GEOSContextHandle_t get() const { return FH; }
 
 private:
-    GEOSContextHandle_t h_;
+    GEOSContextHandle_t FH;
 };
 
 } // namespace

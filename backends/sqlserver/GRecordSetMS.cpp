@@ -32,18 +32,18 @@ std::string Number(double value) {
 // The fields of a recordset: they read and write its rows.
 class TRecordSetFieldMaker final : public TSQLServerFieldMaker {
 public:
-    TRecordSetFieldMaker(TSQLServer& Database, TGRecordSetMS& RecordSet) : db_(Database), rs_(RecordSet) {}
+    TRecordSetFieldMaker(TSQLServer& Database, TGRecordSetMS& RecordSet) : FDb(Database), FRs(RecordSet) {}
     ole::ComPtr<TGFieldQZ> AttributeField(const TFieldBasicAtt& BasicAtt, int32_t ColumnIndex) override {
-        return ole::MakeComObject<TGFieldMS>(&db_, ColumnIndex, BasicAtt, &rs_);
+        return ole::MakeComObject<TGFieldMS>(&FDb, ColumnIndex, BasicAtt, &FRs);
     }
     ole::ComPtr<TGFieldQZ> GeometryField(const TFieldBasicAtt& BasicAtt, int32_t ColumnIndex,
                                          const TGeomProp& GeomProp) override {
-        return ole::MakeComObject<TGFieldSQLGeom>(&db_, ColumnIndex, GeomProp, BasicAtt, &rs_);
+        return ole::MakeComObject<TGFieldSQLGeom>(&FDb, ColumnIndex, GeomProp, BasicAtt, &FRs);
     }
 
 private:
-    TSQLServer& db_;
-    TGRecordSetMS& rs_;
+    TSQLServer& FDb;
+    TGRecordSetMS& FRs;
 };
 
 bool IsPlainIdentifier(const std::string& Name) {

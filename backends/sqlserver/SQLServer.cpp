@@ -96,18 +96,18 @@ public:
 // The fields of a table definition.
 class TTableDefFieldMaker final : public TSQLServerFieldMaker {
 public:
-    TTableDefFieldMaker(TGDatabaseQZ& Database, TGTableDefQZ& TableDef) : db_(Database), def_(TableDef) {}
+    TTableDefFieldMaker(TGDatabaseQZ& Database, TGTableDefQZ& TableDef) : FDb(Database), FDef(TableDef) {}
     ole::ComPtr<TGFieldQZ> AttributeField(const TFieldBasicAtt& BasicAtt, int32_t) override {
-        return ole::MakeComObject<TGFieldQZ>(&db_, nullptr, &def_, BasicAtt);
+        return ole::MakeComObject<TGFieldQZ>(&FDb, nullptr, &FDef, BasicAtt);
     }
     ole::ComPtr<TGFieldQZ> GeometryField(const TFieldBasicAtt& BasicAtt, int32_t,
                                          const TGeomProp& GeomProp) override {
-        return ole::MakeComObject<TGFieldSQLGeomDef>(&db_, &def_, BasicAtt, GeomProp);
+        return ole::MakeComObject<TGFieldSQLGeomDef>(&FDb, &FDef, BasicAtt, GeomProp);
     }
 
 private:
-    TGDatabaseQZ& db_;
-    TGTableDefQZ& def_;
+    TGDatabaseQZ& FDb;
+    TGTableDefQZ& FDef;
 };
 
 // A number as the server reads it in a statement: whole, "." never a separator of thousands.
@@ -156,14 +156,13 @@ std::string TSQLServerTable::Quoted() const {
 // transaction, a savepoint that the client's transaction keeps.
 class TSQLServer::Transaction {
 public:
-    explicit Transaction(dac::Connection& Connection)
-        : connection_(Connection), own_(!Connection.InTransaction()) {
-        own_ ? connection_.StartTransaction() : connection_.Savepoint(kSavepoint);
+    explicit Transaction(dac::Connection& Connection) : FConn(Connection), FOwn(!Connection.InTransaction()) {
+        FOwn ? FConn.StartTransaction() : FConn.Savepoint(kSavepoint);
     }
     ~Transaction() {
-        if (done_) return;
+        if (FDone) return;
         try {
-            own_ ? connection_.Rollback() : connection_.RollbackToSavepoint(kSavepoint);
+            FOwn ? FConn.Rollback() : FConn.RollbackToSavepoint(kSavepoint);
         } catch (...) {
             // The failure being reported is the one that ended the change.
         }
@@ -171,15 +170,15 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void Commit() {
-        own_ ? connection_.Commit() : connection_.ReleaseSavepoint(kSavepoint);
-        done_ = true;
+        FOwn ? FConn.Commit() : FConn.ReleaseSavepoint(kSavepoint);
+        FDone = true;
     }
 
 private:
     static constexpr const char* kSavepoint = "qz_schema_change";
-    dac::Connection& connection_;
-    bool own_;
-    bool done_ = false;
+    dac::Connection& FConn;
+    bool FOwn;
+    bool FDone = false;
 };
 
 // ---- Construction.

@@ -80,25 +80,25 @@ ComPtr<gdo::GField> FieldNamed(gdo::GRecordset& rs, const std::string& name) {
 // that an integer is looked up without being written out.
 class TWertMenge {
 public:
-    explicit TWertMenge(const std::vector<std::string>& values) : texts_(values.begin(), values.end()) {
+    explicit TWertMenge(const std::vector<std::string>& values) : FTexts(values.begin(), values.end()) {
         for (const std::string& v : values) {
             int64_t n = 0;
             const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (ec == std::errc() && end == v.data() + v.size() && std::to_string(n) == v) numbers_.insert(n);
+            if (ec == std::errc() && end == v.data() + v.size() && std::to_string(n) == v) FNumbers.insert(n);
         }
     }
     bool Holds(const VARIANT& v) const {
         switch (v.vt) {
-        case VT_I2: return numbers_.count(v.iVal) > 0;
-        case VT_I4: return numbers_.count(v.lVal) > 0;
-        case VT_I8: return numbers_.count(v.llVal) > 0;
-        default: return texts_.count(ValueText(v)) > 0;
+        case VT_I2: return FNumbers.count(v.iVal) > 0;
+        case VT_I4: return FNumbers.count(v.lVal) > 0;
+        case VT_I8: return FNumbers.count(v.llVal) > 0;
+        default: return FTexts.count(ValueText(v)) > 0;
         }
     }
 
 private:
-    std::unordered_set<std::string> texts_;
-    std::unordered_set<int64_t> numbers_;
+    std::unordered_set<std::string> FTexts;
+    std::unordered_set<int64_t> FNumbers;
 };
 
 // Calls Matched for every record of Rs whose field holds one of Values, with its position.

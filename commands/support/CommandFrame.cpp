@@ -11,7 +11,7 @@ gmapi::DGMApplication& TGMCommand::App() const {
 }
 
 HRESULT TGMCommand::FrameInitialize(IDispatch* theApplication, IDispatch*) {
-    return ole::ComBoundary(source_, [&]() -> HRESULT {
+    return ole::ComBoundary(FSource, [&]() -> HRESULT {
         InitializeSettings();
         ole::ComPtr<gmapi::DGMApplication> app;
         const HRESULT hr =
@@ -19,7 +19,7 @@ HRESULT TGMCommand::FrameInitialize(IDispatch* theApplication, IDispatch*) {
                 ? theApplication->QueryInterface(ole::IidOf<gmapi::DGMApplication>(), app.outVoid())
                 : E_POINTER;
         if (FAILED(hr)) {
-            ole::SetErrorText("Das Anwendungsobjekt bietet DGMApplication nicht an", source_);
+            ole::SetErrorText("Das Anwendungsobjekt bietet DGMApplication nicht an", FSource);
             return hr;
         }
         FGeoMedia = std::move(app);
@@ -28,7 +28,7 @@ HRESULT TGMCommand::FrameInitialize(IDispatch* theApplication, IDispatch*) {
 }
 
 HRESULT TGMCommand::FrameCanEnable(VARIANT_BOOL* Value) {
-    return ole::ComBoundary(source_, [&]() -> HRESULT {
+    return ole::ComBoundary(FSource, [&]() -> HRESULT {
         if (!Value) return E_POINTER;
         *Value = CanEnableNow() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
@@ -36,22 +36,22 @@ HRESULT TGMCommand::FrameCanEnable(VARIANT_BOOL* Value) {
 }
 
 HRESULT TGMCommand::FrameActivate() {
-    return ole::ComBoundary(source_, [&] { ActivateCommand(); });
+    return ole::ComBoundary(FSource, [&] { ActivateCommand(); });
 }
 
 HRESULT TGMCommand::FrameTerminate() {
-    return ole::ComBoundary(source_, [&] {
+    return ole::ComBoundary(FSource, [&] {
         TerminateCommand();
         FGeoMedia.Reset();
     });
 }
 
 HRESULT TGMCommand::FrameDeactivate() {
-    return ole::ComBoundary(source_, [&] { DeactivateCommand(); });
+    return ole::ComBoundary(FSource, [&] { DeactivateCommand(); });
 }
 
 HRESULT TGMCommand::FrameIsDone(VARIANT_BOOL* Value) {
-    return ole::ComBoundary(source_, [&]() -> HRESULT {
+    return ole::ComBoundary(FSource, [&]() -> HRESULT {
         if (!Value) return E_POINTER;
         *Value = IsDoneNow() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;

@@ -25,7 +25,7 @@ public:
     virtual ~TGMCommand() = default;
 
 protected:
-    explicit TGMCommand(std::string source) : source_(std::move(source)) {}
+    explicit TGMCommand(std::string source) : FSource(std::move(source)) {}
 
     // Runs first in Initialize (the temporal-product commands read their settings here); a
     // failure fails Initialize and leaves the application unassigned.
@@ -46,7 +46,7 @@ protected:
     HRESULT FrameDeactivate();
     HRESULT FrameIsDone(VARIANT_BOOL* Value);
 
-    const std::string& Source() const { return source_; }
+    const std::string& Source() const { return FSource; }
     // The application handed to Initialize; raises when there is none (a command activated
     // without it fails at its boundary instead of reaching for nothing).
     gmapi::DGMApplication& App() const;
@@ -54,7 +54,7 @@ protected:
     ole::ComPtr<gmapi::DGMApplication> FGeoMedia;
 
 private:
-    std::string source_;
+    std::string FSource;
 };
 
 // A command class over a library's command interface. The interface declares the members it

@@ -7,18 +7,18 @@ namespace qz {
 
 class TVclGMComboBox final : public TGMComboBox {
 public:
-    explicit TVclGMComboBox(vcl::TComboBox& combo) : combo_(combo) {}
+    explicit TVclGMComboBox(vcl::TComboBox& combo) : FCombo(combo) {}
 
-    std::size_t ItemCount() const override { return combo_.Items.Count(); }
-    std::string Item(std::size_t index) const override { return combo_.Items[index]; }
-    void ClearItems() override { combo_.Items.Clear(); }
-    void AddItem(const std::string& item) override { combo_.Items.Add(item); }
-    std::string Text() const override { return combo_.Text(); }
-    void SetText(const std::string& text) override { combo_.SetText(text); }
-    void SetEnabled(bool enabled) override { combo_.SetEnabled(enabled); }
+    std::size_t ItemCount() const override { return FCombo.Items.Count(); }
+    std::string Item(std::size_t index) const override { return FCombo.Items[index]; }
+    void ClearItems() override { FCombo.Items.Clear(); }
+    void AddItem(const std::string& item) override { FCombo.Items.Add(item); }
+    std::string Text() const override { return FCombo.Text(); }
+    void SetText(const std::string& text) override { FCombo.SetText(text); }
+    void SetEnabled(bool enabled) override { FCombo.SetEnabled(enabled); }
 
 private:
-    vcl::TComboBox& combo_;
+    vcl::TComboBox& FCombo;
 };
 
 } // namespace qz

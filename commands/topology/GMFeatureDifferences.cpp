@@ -116,16 +116,16 @@ std::string KeyText(const VARIANT& key0) {
 }
 
 void TKeyFolge::Pruefe(const VARIANT& key) {
-    if (letzter_) {
-        const int c = ole::CompareVariants(key, *letzter_);
+    if (FLetzter) {
+        const int c = ole::CompareVariants(key, *FLetzter);
         if (c < 0)
-            throw Exception("Die Schlüssel der " + seite_ + " sind nicht aufsteigend sortiert: " +
-                            KeyText(key) + " folgt auf " + KeyText(*letzter_) + "!");
-        if (c == 0 && eindeutig_)
-            throw Exception("Der Schlüssel " + KeyText(key) + " kommt in der " + seite_ + " mehrfach vor!");
+            throw Exception("Die Schlüssel der " + FSeite + " sind nicht aufsteigend sortiert: " +
+                            KeyText(key) + " folgt auf " + KeyText(*FLetzter) + "!");
+        if (c == 0 && FEindeutig)
+            throw Exception("Der Schlüssel " + KeyText(key) + " kommt in der " + FSeite + " mehrfach vor!");
     }
-    letzter_.emplace();
-    ole::OleCheck(VariantCopy(&*letzter_, &Entpackt(key)));
+    FLetzter.emplace();
+    ole::OleCheck(VariantCopy(&*FLetzter, &Entpackt(key)));
 }
 
 std::string DeleteFilter(std::string_view keyField, const VARIANT& key0, bool keyIsNumeric) {

@@ -36,14 +36,14 @@ int CompareKeys(bool zielEof, bool quelleEof, const VARIANT& keyZ, const VARIANT
 // a repeated key would update, insert or delete the wrong record. Either ends the run.
 class TKeyFolge {
 public:
-    TKeyFolge(std::string seite, bool eindeutig) : seite_(std::move(seite)), eindeutig_(eindeutig) {}
+    TKeyFolge(std::string seite, bool eindeutig) : FSeite(std::move(seite)), FEindeutig(eindeutig) {}
     // Raises with a message naming the side and both keys.
     void Pruefe(const VARIANT& key);
 
 private:
-    std::string seite_;
-    bool eindeutig_;
-    std::optional<ole::Variant> letzter_;
+    std::string FSeite;
+    bool FEindeutig;
+    std::optional<ole::Variant> FLetzter;
 };
 
 // The filter that selects the target records with that key: the key field as a plain name or

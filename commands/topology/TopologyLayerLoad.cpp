@@ -128,8 +128,8 @@ void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderS
 }
 
 TSchreibTransaktion::TSchreibTransaktion(ole::ComPtr<gdo::GDatabase> database)
-    : database_(std::move(database)) {
-    if (auto set = Eigenschaften(*database_)) {
+    : FDatabase(std::move(database)) {
+    if (auto set = Eigenschaften(*FDatabase)) {
         ole::Variant uncommited;
         if (SUCCEEDED(set->raw_GetPropertyValue(ole::Bstr("Uncommited").get(), &uncommited)) &&
             static_cast<const VARIANT&>(uncommited).vt == VT_BOOL &&
@@ -137,28 +137,28 @@ TSchreibTransaktion::TSchreibTransaktion(ole::ComPtr<gdo::GDatabase> database)
             return; // the user's transaction: theirs to end
     }
     TransactionEdit();
-    ole::OleCheck(database_->raw_BeginTrans());
-    eigene_ = offen_ = true;
+    ole::OleCheck(FDatabase->raw_BeginTrans());
+    FEigene = FOffen = true;
 }
 
 TSchreibTransaktion::~TSchreibTransaktion() {
-    if (!offen_) return;
+    if (!FOffen) return;
     try {
         TransactionEdit();
     } catch (...) {
     }
-    database_->raw_Rollback();
+    FDatabase->raw_Rollback();
 }
 
 void TSchreibTransaktion::Commit() {
-    if (!offen_) return;
+    if (!FOffen) return;
     TransactionEdit();
-    ole::OleCheck(database_->raw_CommitTrans(ole::Variant::Missing()));
-    offen_ = false;
+    ole::OleCheck(FDatabase->raw_CommitTrans(ole::Variant::Missing()));
+    FOffen = false;
 }
 
 void TSchreibTransaktion::TransactionEdit() {
-    auto set = Eigenschaften(*database_);
+    auto set = Eigenschaften(*FDatabase);
     if (!set) return;
     LONG status = 0;
     ole::OleCheck(

@@ -61,13 +61,13 @@ public:
     TSchreibTransaktion(const TSchreibTransaktion&) = delete;
     TSchreibTransaktion& operator=(const TSchreibTransaktion&) = delete;
     void Commit();
-    bool Eigene() const { return eigene_; }
+    bool Eigene() const { return FEigene; }
 
 private:
     void TransactionEdit();
-    ole::ComPtr<gdo::GDatabase> database_;
-    bool eigene_ = false;
-    bool offen_ = false;
+    ole::ComPtr<gdo::GDatabase> FDatabase;
+    bool FEigene = false;
+    bool FOffen = false;
 };
 
 } // namespace qz

@@ -104,15 +104,15 @@ public:
     template <class T> class Saetze {
     public:
         const T& operator[](int32_t Index) const {
-            if (Index <= 0 || std::size_t(Index) > run_.size()) RaiseIndexError();
-            return run_[std::size_t(Index - 1)];
+            if (Index <= 0 || std::size_t(Index) > FRun.size()) RaiseIndexError();
+            return FRun[std::size_t(Index - 1)];
         }
-        int32_t size() const { return int32_t(run_.size()); }
+        int32_t size() const { return int32_t(FRun.size()); }
 
     private:
         friend class TArray;
-        explicit Saetze(std::span<const T> run) : run_(run) {}
-        std::span<const T> run_;
+        explicit Saetze(std::span<const T> run) : FRun(run) {}
+        std::span<const T> FRun;
     };
     template <class T> Saetze<T> AlleSaetze() const { return Saetze<T>(Bereich<T>(1, FNumItems)); }
 

@@ -16,14 +16,14 @@ namespace qz {
 class BlobPuffer {
 public:
     // `array` is not owned; nullptr switches the output off.
-    void Zuordnen(SAFEARRAY* array) { array_ = array; }
-    bool HatArray() const { return array_ != nullptr; }
-    void SetzeWachstum(int32_t schritt) { wachstum_ = schritt; }
-    int32_t Wachstum() const { return wachstum_; }
+    void Zuordnen(SAFEARRAY* array) { FArray = array; }
+    bool HatArray() const { return FArray != nullptr; }
+    void SetzeWachstum(int32_t schritt) { FWachstum = schritt; }
+    int32_t Wachstum() const { return FWachstum; }
 
     // Appends start at `offset` (0 <= offset <= the array's size).
     void Beginne(int32_t offset);
-    int32_t Offset() const { return offset_; }
+    int32_t Offset() const { return FOffset; }
     // The array's current size in bytes (0 without an array).
     int32_t Groesse() const;
 
@@ -32,9 +32,9 @@ public:
 private:
     uint8_t* Platz(std::size_t n);
 
-    SAFEARRAY* array_ = nullptr;
-    int32_t wachstum_ = 0;
-    int32_t offset_ = 0;
+    SAFEARRAY* FArray = nullptr;
+    int32_t FWachstum = 0;
+    int32_t FOffset = 0;
 };
 
 } // namespace qz

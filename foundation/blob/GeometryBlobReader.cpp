@@ -6,19 +6,19 @@
 namespace qz {
 
 GeometryBlobReader::GeometryBlobReader(std::string_view bytes, std::size_t offset)
-    : bytes_(bytes), pos_(offset) {
+    : FBytes(bytes), FPos(offset) {
     if (offset > bytes.size()) throw EGeometryBlob(kBlobUnvollstaendig);
 }
 
 GeometryBlobReader::GeometryBlobReader(std::string_view bytes, Glied glied)
-    : bytes_(bytes), tiefe_(glied.tiefe) {
-    if (tiefe_ > kMaxBlobTiefe) throw EGeometryBlob(kBlobZuTief);
+    : FBytes(bytes), FTiefe(glied.tiefe) {
+    if (FTiefe > kMaxBlobTiefe) throw EGeometryBlob(kBlobZuTief);
 }
 
 const uint8_t* GeometryBlobReader::Take(std::size_t n) {
     if (n > Remaining()) throw EGeometryBlob(kBlobUnvollstaendig);
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes_.data()) + pos_;
-    pos_ += n;
+    const auto* p = reinterpret_cast<const uint8_t*>(FBytes.data()) + FPos;
+    FPos += n;
     return p;
 }
 
@@ -78,7 +78,7 @@ GeometryBlobReader GeometryBlobReader::ReadMember() {
     const int32_t laenge = ReadInt32();
     if (laenge < 0) throw EGeometryBlob(kBlobUngueltigeAnzahl);
     const std::string_view glied = ReadBytes(static_cast<std::size_t>(laenge));
-    return GeometryBlobReader(glied, Glied{tiefe_ + 1});
+    return GeometryBlobReader(glied, Glied{FTiefe + 1});
 }
 
 namespace {

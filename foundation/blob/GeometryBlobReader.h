@@ -16,11 +16,11 @@ public:
     // Reads `bytes` from `offset` on; the bytes must outlive the reader.
     explicit GeometryBlobReader(std::string_view bytes, std::size_t offset = 0);
 
-    std::size_t Offset() const { return pos_; }
-    std::size_t Remaining() const { return bytes_.size() - pos_; }
-    bool AtEnd() const { return pos_ == bytes_.size(); }
+    std::size_t Offset() const { return FPos; }
+    std::size_t Remaining() const { return FBytes.size() - FPos; }
+    bool AtEnd() const { return FPos == FBytes.size(); }
     // Nesting level: 0 for the outermost blob, one more inside each member.
-    int Tiefe() const { return tiefe_; }
+    int Tiefe() const { return FTiefe; }
 
     int32_t ReadInt32();
     double ReadDouble();
@@ -49,9 +49,9 @@ private:
     GeometryBlobReader(std::string_view bytes, Glied glied);
     const uint8_t* Take(std::size_t n);
 
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    int tiefe_ = 0;
+    std::string_view FBytes;
+    std::size_t FPos = 0;
+    int FTiefe = 0;
 };
 
 // The whole geometry at the reader's position (type GUID and body, members included).

@@ -7,12 +7,12 @@ namespace qz {
 
 void GeometryBlobWriter::WriteGuid(const GUID& guid) {
     const std::array<uint8_t, 16> b = GuidBytes(guid);
-    bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
+    FBytes.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 void GeometryBlobWriter::WriteType(BlobGeometryType type) {
     const std::array<uint8_t, 16>& b = GuidBytesOf(type);
-    bytes_.append(reinterpret_cast<const char*>(b.data()), b.size());
+    FBytes.append(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 void GeometryBlobWriter::WriteCount(std::size_t n) {
@@ -27,23 +27,23 @@ void GeometryBlobWriter::WriteMember(std::string_view memberBlob) {
 }
 
 std::size_t GeometryBlobWriter::BeginMember() {
-    const std::size_t pos = bytes_.size();
+    const std::size_t pos = FBytes.size();
     WriteInt32(0);
     return pos;
 }
 
 void GeometryBlobWriter::EndMember(std::size_t countPos) {
-    const std::size_t n = bytes_.size() - countPos - 4;
+    const std::size_t n = FBytes.size() - countPos - 4;
     if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
         throw EGeometryBlob(kBlobUngueltigeAnzahl);
     PatchInt32(countPos, static_cast<int32_t>(n));
 }
 
 void GeometryBlobWriter::PatchInt32(std::size_t pos, int32_t value) {
-    if (pos > bytes_.size() || bytes_.size() - pos < 4)
+    if (pos > FBytes.size() || FBytes.size() - pos < 4)
         throw std::out_of_range("GeometryBlobWriter::PatchInt32");
     const uint32_t v = LittleEndian(static_cast<uint32_t>(value));
-    std::memcpy(bytes_.data() + pos, &v, sizeof v);
+    std::memcpy(FBytes.data() + pos, &v, sizeof v);
 }
 
 namespace {

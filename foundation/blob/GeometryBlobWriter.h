@@ -20,18 +20,18 @@ class GeometryBlobWriter {
 public:
     GeometryBlobWriter() = default;
 
-    const std::string& Bytes() const { return bytes_; }
-    std::string Take() { return std::move(bytes_); }
-    std::size_t Size() const { return bytes_.size(); }
+    const std::string& Bytes() const { return FBytes; }
+    std::string Take() { return std::move(FBytes); }
+    std::size_t Size() const { return FBytes.size(); }
     // Empties the blob; the storage stays for the next one.
-    void Clear() { bytes_.clear(); }
+    void Clear() { FBytes.clear(); }
     // Room for n more bytes, so the appends that follow do not grow the storage.
-    void Reserve(std::size_t n) { bytes_.reserve(bytes_.size() + n); }
+    void Reserve(std::size_t n) { FBytes.reserve(FBytes.size() + n); }
 
     void WriteInt32(int32_t value) { Append(LittleEndian(static_cast<uint32_t>(value))); }
     void WriteDouble(double value) { Append(LittleEndian(std::bit_cast<uint64_t>(value))); }
-    void WriteByte(uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
-    void WriteBytes(std::string_view bytes) { bytes_.append(bytes); }
+    void WriteByte(uint8_t value) { FBytes.push_back(static_cast<char>(value)); }
+    void WriteBytes(std::string_view bytes) { FBytes.append(bytes); }
     void WriteGuid(const GUID& guid);
     void WriteType(BlobGeometryType type);
     void WriteXYZ(const XYZ& p) { WriteXYZ(p.X, p.Y, p.Z); }
@@ -39,14 +39,14 @@ public:
         const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(x)),
                                LittleEndian(std::bit_cast<uint64_t>(y)),
                                LittleEndian(std::bit_cast<uint64_t>(z))};
-        bytes_.append(reinterpret_cast<const char*>(v), sizeof v);
+        FBytes.append(reinterpret_cast<const char*>(v), sizeof v);
     }
     // n points of three doubles: Punkt(i) gives the i-th point's x, y and z, written
     // into room made once for all of them.
     template <class Punkt> void WriteXYZs(std::size_t n, Punkt punkt) {
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + n * 24);
-        char* out = bytes_.data() + at;
+        const std::size_t at = FBytes.size();
+        FBytes.resize(at + n * 24);
+        char* out = FBytes.data() + at;
         for (std::size_t i = 0; i < n; ++i, out += 24) {
             const XYZ p = punkt(i);
             const uint64_t v[3] = {LittleEndian(std::bit_cast<uint64_t>(p.X)),
@@ -68,7 +68,7 @@ public:
     void PatchInt32(std::size_t pos, int32_t value);
     // Drops everything written from size on.
     void Truncate(std::size_t size) {
-        if (size < bytes_.size()) bytes_.resize(size);
+        if (size < FBytes.size()) FBytes.resize(size);
     }
 
 private:
@@ -81,9 +81,9 @@ private:
         for (std::size_t i = 0; i < sizeof(U); ++i) r = static_cast<U>(r << 8 | ((v >> (8 * i)) & 0xFF));
         return r;
     }
-    template <class U> void Append(U v) { bytes_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    template <class U> void Append(U v) { FBytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
-    std::string bytes_;
+    std::string FBytes;
 };
 
 // The members of a collection, a composite or the holes of a boundary, behind their count
@@ -92,21 +92,21 @@ private:
 // for nothing: it is taken back, byte count and all, and not counted.
 class MemberList {
 public:
-    explicit MemberList(GeometryBlobWriter& w) : w_(w), countPos_(w.Size()) { w.WriteInt32(0); }
+    explicit MemberList(GeometryBlobWriter& w) : FW(w), FCountPos(w.Size()) { w.WriteInt32(0); }
     // One member, written by write().
     template <class Write> void Add(Write&& write) {
-        const std::size_t pos = w_.BeginMember();
+        const std::size_t pos = FW.BeginMember();
         write();
-        if (w_.Size() == pos + 4) return w_.Truncate(pos);
-        w_.EndMember(pos);
-        ++count_;
+        if (FW.Size() == pos + 4) return FW.Truncate(pos);
+        FW.EndMember(pos);
+        ++FCount;
     }
-    void End() { w_.PatchInt32(countPos_, count_); }
+    void End() { FW.PatchInt32(FCountPos, FCount); }
 
 private:
-    GeometryBlobWriter& w_;
-    std::size_t countPos_;
-    int32_t count_ = 0;
+    GeometryBlobWriter& FW;
+    std::size_t FCountPos;
+    int32_t FCount = 0;
 };
 
 // The body of a BoundaryGeometry: the exterior member written by exterior() (a member of

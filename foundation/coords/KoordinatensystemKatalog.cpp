@@ -48,28 +48,28 @@ class CSObjekt {
 public:
     CSObjekt() {
         ole::OleCheck(CoCreateInstance(gmapi::CLSID_CoCoordSystem, nullptr, CLSCTX_INPROC_SERVER,
-                                       ole::IidOf<gmapi::ICoordSystem>(), objekt_.outVoid()));
-        werte_.parray = SafeArrayCreateVector(VT_VARIANT, 0, kWerteAnzahl);
-        if (!werte_.parray) throw Exception("Zu wenig Arbeitsspeicher");
-        werte_.vt = VT_ARRAY | VT_VARIANT;
+                                       ole::IidOf<gmapi::ICoordSystem>(), FObjekt.outVoid()));
+        FWerte.parray = SafeArrayCreateVector(VT_VARIANT, 0, kWerteAnzahl);
+        if (!FWerte.parray) throw Exception("Zu wenig Arbeitsspeicher");
+        FWerte.vt = VT_ARRAY | VT_VARIANT;
     }
 
     // Loads the file and fetches its values.
     void Lade(const std::string& datei) {
-        ole::OleCheck(objekt_->LoadFromFile(ole::Bstr(datei).get()));
-        ole::OleCheck(objekt_->GetStoredValues(&werte_));
+        ole::OleCheck(FObjekt->LoadFromFile(ole::Bstr(datei).get()));
+        ole::OleCheck(FObjekt->GetStoredValues(&FWerte));
     }
     // The same for projection text.
     void LadeText(std::string_view projektion) {
-        LadeProjektion(*objekt_, projektion);
-        ole::OleCheck(objekt_->GetStoredValues(&werte_));
+        LadeProjektion(*FObjekt, projektion);
+        ole::OleCheck(FObjekt->GetStoredValues(&FWerte));
     }
 
     // Value i; raises for a position outside the array.
     ole::Variant Wert(std::size_t i) const {
         ole::Variant wert;
         const LONG index = static_cast<LONG>(std::min<std::size_t>(i, kWerteAnzahl));
-        if (FAILED(SafeArrayGetElement(werte_.parray, &index, &wert)))
+        if (FAILED(SafeArrayGetElement(FWerte.parray, &index, &wert)))
             throw EVariantError("Variant- oder sicherer Array-Index außerhalb des gültigen Bereichs",
                                 DISP_E_BADINDEX);
         return wert;
@@ -84,8 +84,8 @@ public:
     }
 
 private:
-    ole::ComPtr<gmapi::ICoordSystem> objekt_;
-    ole::Variant werte_;
+    ole::ComPtr<gmapi::ICoordSystem> FObjekt;
+    ole::Variant FWerte;
 };
 
 // Columns `ab` to the last take the values of their positions; a value a column does not
@@ -122,12 +122,12 @@ class TempPrjDatei {
 public:
     explicit TempPrjDatei(std::string_view inhalt) {
         try {
-            pfad_ = rtl::CreateTempFile("Dummy_", ".prj");
+            FPfad = rtl::CreateTempFile("Dummy_", ".prj");
         } catch (const Exception&) {
             throw EInOutError(cKeinePrjDatei);
         }
         const std::string zeile = rtl::Utf8ToAnsi(inhalt) + "\n";
-        const int fd = open(pfad_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = open(FPfad.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
         bool ok = fd >= 0;
         for (std::size_t done = 0; ok && done < zeile.size();) {
             const ssize_t n = write(fd, zeile.data() + done, zeile.size() - done);
@@ -137,19 +137,19 @@ public:
         }
         if (fd >= 0 && close(fd) != 0) ok = false;
         if (!ok) {
-            unlink(pfad_.c_str());
+            unlink(FPfad.c_str());
             throw EInOutError(cKeinePrjDatei);
         }
     }
-    ~TempPrjDatei() { unlink(pfad_.c_str()); }
+    ~TempPrjDatei() { unlink(FPfad.c_str()); }
     TempPrjDatei(const TempPrjDatei&) = delete;
     TempPrjDatei& operator=(const TempPrjDatei&) = delete;
-    const std::string& Pfad() const { return pfad_; }
+    const std::string& Pfad() const { return FPfad; }
 
 private:
     static constexpr const char* cKeinePrjDatei =
         "Die Projektion kann nicht in eine temporäre Datei geschrieben werden";
-    std::string pfad_;
+    std::string FPfad;
 };
 
 // The code after "EPSG" in a base name; raises EConvertError when there is no integer.

@@ -611,17 +611,17 @@ namespace {
 // never left with a store that no longer exists.
 class Vorlauf {
 public:
-    explicit Vorlauf(TVektorArray& netz) : netz_(netz), vorher_(netz.PolyArray()) {}
-    ~Vorlauf() { netz_.SetPolyArray(vorher_); }
+    explicit Vorlauf(TVektorArray& netz) : FNetz(netz), FVorher(netz.PolyArray()) {}
+    ~Vorlauf() { FNetz.SetPolyArray(FVorher); }
     Vorlauf(const Vorlauf&) = delete;
     Vorlauf& operator=(const Vorlauf&) = delete;
 
-    TPolyArray& Flaechen() { return flaechen_; }
+    TPolyArray& Flaechen() { return FFlaechen; }
 
 private:
-    TVektorArray& netz_;
-    TPolyArray* vorher_;
-    TPolyArray flaechen_{int32_t(sizeof(TPolyArrayPoly)), 1000};
+    TVektorArray& FNetz;
+    TPolyArray* FVorher;
+    TPolyArray FFlaechen{int32_t(sizeof(TPolyArrayPoly)), 1000};
 };
 
 } // namespace

@@ -6,25 +6,25 @@
 namespace qz {
 
 TBoxRaster::TBoxRaster() {
-    stufen_.resize(kRiesig + 1);
+    FStufen.resize(kRiesig + 1);
     Leere();
 }
 
 void TBoxRaster::Leere() {
-    slots_.assign(kStartSlots, Slot{});
-    belegt_ = 0;
-    eintraege_.assign(1, Eintrag{});
-    for (int32_t s : aktiv_) stufen_[std::size_t(s)].clear();
-    aktiv_.clear();
+    FSlots.assign(kStartSlots, Slot{});
+    FBelegt = 0;
+    FEintraege.assign(1, Eintrag{});
+    for (int32_t s : FAktiv) FStufen[std::size_t(s)].clear();
+    FAktiv.clear();
 }
 
 void TBoxRaster::Hinzu(int32_t index, const TBox& b) {
-    if (std::size_t(index) >= eintraege_.size()) eintraege_.resize(std::size_t(index) + 1);
-    Eintrag& e = eintraege_[std::size_t(index)];
+    if (std::size_t(index) >= FEintraege.size()) FEintraege.resize(std::size_t(index) + 1);
+    Eintrag& e = FEintraege[std::size_t(index)];
     e.box = b;
     e.stufe = StufeVon(b);
-    std::vector<int32_t>& stufe = stufen_[std::size_t(e.stufe)];
-    if (stufe.empty()) aktiv_.insert(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe), e.stufe);
+    std::vector<int32_t>& stufe = FStufen[std::size_t(e.stufe)];
+    if (stufe.empty()) FAktiv.insert(std::lower_bound(FAktiv.begin(), FAktiv.end(), e.stufe), e.stufe);
     e.stufenPos = int32_t(stufe.size());
     stufe.push_back(index);
     if (e.stufe == kRiesig) return;
@@ -35,26 +35,26 @@ void TBoxRaster::Hinzu(int32_t index, const TBox& b) {
 }
 
 void TBoxRaster::Entferne(int32_t index) {
-    Eintrag& e = eintraege_[std::size_t(index)];
-    std::vector<int32_t>& stufe = stufen_[std::size_t(e.stufe)];
+    Eintrag& e = FEintraege[std::size_t(index)];
+    std::vector<int32_t>& stufe = FStufen[std::size_t(e.stufe)];
     const int32_t letzter = stufe.back();
     stufe[std::size_t(e.stufenPos)] = letzter;
-    eintraege_[std::size_t(letzter)].stufenPos = e.stufenPos;
+    FEintraege[std::size_t(letzter)].stufenPos = e.stufenPos;
     stufe.pop_back();
-    if (stufe.empty()) aktiv_.erase(std::lower_bound(aktiv_.begin(), aktiv_.end(), e.stufe));
+    if (stufe.empty()) FAktiv.erase(std::lower_bound(FAktiv.begin(), FAktiv.end(), e.stufe));
     if (e.stufe == kRiesig) return;
     const double zelle = std::ldexp(1.0, e.stufe - kStufeNull);
     Slot& s = Finde(e.stufe, Zellnummer(e.box.RechtsMin / zelle), Zellnummer(e.box.HochMin / zelle));
     int32_t* link = &s.kopf;
-    while (*link != index) link = &eintraege_[std::size_t(*link)].naechster;
+    while (*link != index) link = &FEintraege[std::size_t(*link)].naechster;
     *link = e.naechster;
 }
 
 void TBoxRaster::Suche(const TBox& w, std::vector<int32_t>& ergebnis) const {
     if (std::isnan(w.RechtsMin) || std::isnan(w.HochMin) || std::isnan(w.RechtsMax) || std::isnan(w.HochMax))
         return;
-    for (int32_t stufe : aktiv_) {
-        const std::vector<int32_t>& mitglieder = stufen_[std::size_t(stufe)];
+    for (int32_t stufe : FAktiv) {
+        const std::vector<int32_t>& mitglieder = FStufen[std::size_t(stufe)];
         bool alsListe = stufe == kRiesig;
         int64_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
         if (!alsListe) {
@@ -74,7 +74,7 @@ void TBoxRaster::Suche(const TBox& w, std::vector<int32_t>& ergebnis) const {
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
                 const Slot* s = Lies(stufe, cx, cy);
-                for (int32_t i = s ? s->kopf : 0; i != 0; i = eintraege_[std::size_t(i)].naechster)
+                for (int32_t i = s ? s->kopf : 0; i != 0; i = FEintraege[std::size_t(i)].naechster)
                     if (Trifft(BoxVon(i), w)) ergebnis.push_back(i);
             }
     }
@@ -96,28 +96,28 @@ int32_t TBoxRaster::StufeVon(const TBox& b) {
 }
 
 TBoxRaster::Slot& TBoxRaster::Finde(int32_t stufe, int64_t cx, int64_t cy) {
-    if (2 * (belegt_ + 1) > slots_.size()) Wachse();
-    const std::size_t maske = slots_.size() - 1;
+    if (2 * (FBelegt + 1) > FSlots.size()) Wachse();
+    const std::size_t maske = FSlots.size() - 1;
     for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
-        Slot& s = slots_[i];
+        Slot& s = FSlots[i];
         if (s.stufe == stufe && s.cx == cx && s.cy == cy) return s;
         if (s.stufe < 0) {
             s = Slot{cx, cy, stufe, 0};
-            ++belegt_;
+            ++FBelegt;
             return s;
         }
     }
 }
 
 void TBoxRaster::Wachse() {
-    std::vector<Slot> alt(slots_.size() * 2);
-    alt.swap(slots_);
-    const std::size_t maske = slots_.size() - 1;
+    std::vector<Slot> alt(FSlots.size() * 2);
+    alt.swap(FSlots);
+    const std::size_t maske = FSlots.size() - 1;
     for (const Slot& s : alt) {
         if (s.stufe < 0) continue;
         std::size_t i = Hash(s.stufe, s.cx, s.cy) & maske;
-        while (slots_[i].stufe >= 0) i = (i + 1) & maske;
-        slots_[i] = s;
+        while (FSlots[i].stufe >= 0) i = (i + 1) & maske;
+        FSlots[i] = s;
     }
 }
 

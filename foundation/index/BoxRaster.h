@@ -49,7 +49,7 @@ public:
     void Entferne(int32_t index);
 
     // The box entered under index.
-    const TBox& BoxVon(int32_t index) const { return eintraege_[std::size_t(index)].box; }
+    const TBox& BoxVon(int32_t index) const { return FEintraege[std::size_t(index)].box; }
 
     // Appends the number of every box that meets the window w (Trifft), each once, in
     // no particular order. A window holding NaN meets nothing.
@@ -92,9 +92,9 @@ private:
     }
 
     const Slot* Lies(int32_t stufe, int64_t cx, int64_t cy) const {
-        const std::size_t maske = slots_.size() - 1;
+        const std::size_t maske = FSlots.size() - 1;
         for (std::size_t i = Hash(stufe, cx, cy) & maske;; i = (i + 1) & maske) {
-            const Slot& s = slots_[i];
+            const Slot& s = FSlots[i];
             if (s.stufe < 0) return nullptr;
             if (s.stufe == stufe && s.cx == cx && s.cy == cy) return &s;
         }
@@ -103,11 +103,11 @@ private:
     Slot& Finde(int32_t stufe, int64_t cx, int64_t cy);
     void Wachse();
 
-    std::vector<Slot> slots_;
-    std::size_t belegt_ = 0;
-    std::vector<Eintrag> eintraege_;
-    std::vector<std::vector<int32_t>> stufen_;
-    std::vector<int32_t> aktiv_; // levels holding boxes, ascending
+    std::vector<Slot> FSlots;
+    std::size_t FBelegt = 0;
+    std::vector<Eintrag> FEintraege;
+    std::vector<std::vector<int32_t>> FStufen;
+    std::vector<int32_t> FAktiv; // levels holding boxes, ascending
 };
 
 } // namespace qz

@@ -31,17 +31,17 @@ public:
     void Clear();
 
     // True once Beginne has given the grid a cell size.
-    bool Gebaut() const { return zelle_ > 0.0; }
-    double Zelle() const { return zelle_; }
+    bool Gebaut() const { return FZelle > 0.0; }
+    double Zelle() const { return FZelle; }
 
     // Starts an empty grid with the given cell size (above 0) and room for that many points.
     void Beginne(double zelle, std::size_t punkte);
 
     // Point index (above 0) at (rechts, hoch), both finite. An index is entered once.
     void Hinzu(int32_t index, double rechts, double hoch) {
-        if (2 * (used_ + 1) > slots_.size()) Wachse();
+        if (2 * (FUsed + 1) > FSlots.size()) Wachse();
         Lege({index, ZellHash(Zellnummer(rechts), Zellnummer(hoch))});
-        ++used_;
+        ++FUsed;
     }
 
     // Point index, entered at (rechts, hoch), leaves the grid; nothing when it is not there.
@@ -53,19 +53,19 @@ public:
     // stay within a few cells.
     template <class Punkt, class F>
     void ImBereich(double rechts, double hoch, double t, Punkt punkt, F f) const {
-        if (slots_.empty()) return;
+        if (FSlots.empty()) return;
         const int64_t cx0 = Zellnummer(rechts - t), cx1 = Zellnummer(rechts + t);
         const int64_t cy0 = Zellnummer(hoch - t), cy1 = Zellnummer(hoch + t);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
-            for (int64_t cy = cy0; cy <= cy1; ++cy) __builtin_prefetch(&slots_[Heim(ZellHash(cx, cy))]);
+            for (int64_t cy = cy0; cy <= cy1; ++cy) __builtin_prefetch(&FSlots[Heim(ZellHash(cx, cy))]);
         for (int64_t cx = cx0; cx <= cx1; ++cx)
             for (int64_t cy = cy0; cy <= cy1; ++cy) {
                 const uint32_t hash = ZellHash(cx, cy);
-                for (std::size_t i = Heim(hash); slots_[i].Index != 0; i = (i + 1) & mask_) {
-                    if (slots_[i].Hash != hash) continue;
+                for (std::size_t i = Heim(hash); FSlots[i].Index != 0; i = (i + 1) & FMask) {
+                    if (FSlots[i].Hash != hash) continue;
                     // Another cell can share the hash; each point is reported from its
                     // own cell only.
-                    const int32_t index = slots_[i].Index;
+                    const int32_t index = FSlots[i].Index;
                     const auto p = punkt(index);
                     if (std::fabs(p.Rechts - rechts) <= t && std::fabs(p.Hoch - hoch) <= t &&
                         Zellnummer(p.Rechts) == cx && Zellnummer(p.Hoch) == cy)
@@ -92,19 +92,19 @@ private:
         Slots(Slots&& o) noexcept { *this = std::move(o); }
         Slots& operator=(Slots&& o) noexcept;
 
-        std::size_t size() const { return n_; }
-        bool empty() const { return n_ == 0; }
-        Eintrag& operator[](std::size_t i) { return p_[i]; }
-        const Eintrag& operator[](std::size_t i) const { return p_[i]; }
-        Eintrag* begin() { return p_; }
-        Eintrag* end() { return p_ + n_; }
+        std::size_t size() const { return FN; }
+        bool empty() const { return FN == 0; }
+        Eintrag& operator[](std::size_t i) { return FP[i]; }
+        const Eintrag& operator[](std::size_t i) const { return FP[i]; }
+        Eintrag* begin() { return FP; }
+        Eintrag* end() { return FP + FN; }
 
     private:
         void Gib();
 
-        Eintrag* p_ = nullptr;
-        std::size_t n_ = 0;
-        bool gemappt_ = false;
+        Eintrag* FP = nullptr;
+        std::size_t FN = 0;
+        bool FGemappt = false;
     };
 
     static constexpr std::size_t kStartSlots = 64;
@@ -113,7 +113,7 @@ private:
         // Clamped so that far-out coordinates share the outermost cells instead of
         // overflowing; the mapping stays monotonic, so no point is missed.
         constexpr double kGrenze = 4.0e18;
-        const double q = std::floor(v / zelle_);
+        const double q = std::floor(v / FZelle);
         return int64_t(std::clamp(q, -kGrenze, kGrenze));
     }
 
@@ -125,23 +125,23 @@ private:
         return uint32_t((h ^ (h >> 31)) >> 32);
     }
 
-    std::size_t Heim(uint32_t hash) const { return std::size_t(hash >> shift_); }
+    std::size_t Heim(uint32_t hash) const { return std::size_t(hash >> FShift); }
 
     void Neu(std::size_t n);
 
     void Lege(const Eintrag& e) {
         std::size_t i = Heim(e.Hash);
-        while (slots_[i].Index != 0) i = (i + 1) & mask_;
-        slots_[i] = e;
+        while (FSlots[i].Index != 0) i = (i + 1) & FMask;
+        FSlots[i] = e;
     }
 
     void Wachse();
 
-    double zelle_ = 0.0;
-    Slots slots_;
-    std::size_t mask_ = 0;
-    int shift_ = 32;
-    std::size_t used_ = 0;
+    double FZelle = 0.0;
+    Slots FSlots;
+    std::size_t FMask = 0;
+    int FShift = 32;
+    std::size_t FUsed = 0;
 };
 
 } // namespace qz

@@ -25,7 +25,7 @@ inline bool operator<(const TRechtsEintrag& a, const TRechtsEintrag& b) {
 class TPunktRechtsIndex {
 public:
     void Clear();
-    int32_t Count() const { return count_; }
+    int32_t Count() const { return FCount; }
 
     // Adds entries in any order: one by one when they are few against the set, else by
     // merging everything into fresh chunks.
@@ -37,25 +37,25 @@ public:
     // Entry at position pos, 1 <= pos <= Count().
     const TRechtsEintrag& At(int32_t pos) const {
         ErneuereStarts();
-        const auto it = std::upper_bound(starts_.begin(), starts_.end(), pos - 1);
-        const std::size_t c = std::size_t(it - starts_.begin()) - 1;
-        return Chunk(c)[std::size_t(pos - 1 - starts_[c])];
+        const auto it = std::upper_bound(FStarts.begin(), FStarts.end(), pos - 1);
+        const std::size_t c = std::size_t(it - FStarts.begin()) - 1;
+        return Chunk(c)[std::size_t(pos - 1 - FStarts[c])];
     }
 
     // Number of entries before e (so e would take position Rang(e) + 1).
     int32_t Rang(const TRechtsEintrag& e) const {
-        if (ordnung_.empty()) return 0;
+        if (FOrdnung.empty()) return 0;
         ErneuereStarts();
         const std::size_t c = ChunkFor(e);
         const auto& chunk = Chunk(c);
-        return starts_[c] + int32_t(std::lower_bound(chunk.begin(), chunk.end(), e) - chunk.begin());
+        return FStarts[c] + int32_t(std::lower_bound(chunk.begin(), chunk.end(), e) - chunk.begin());
     }
 
     // Calls f for each entry from the first one not before e, in order, while f returns true.
     template <class F> void Ab(const TRechtsEintrag& e, F f) const {
-        if (ordnung_.empty()) return;
+        if (FOrdnung.empty()) return;
         const std::size_t first = ChunkFor(e);
-        for (std::size_t c = first; c < ordnung_.size(); ++c) {
+        for (std::size_t c = first; c < FOrdnung.size(); ++c) {
             const auto& chunk = Chunk(c);
             auto it = c == first ? std::lower_bound(chunk.begin(), chunk.end(), e) : chunk.begin();
             for (; it != chunk.end(); ++it)
@@ -64,16 +64,16 @@ public:
     }
 
     template <class F> void FuerAlle(F f) const {
-        for (std::size_t c = 0; c < ordnung_.size(); ++c)
+        for (std::size_t c = 0; c < FOrdnung.size(); ++c)
             for (const auto& e : Chunk(c)) f(e);
     }
 
 private:
     static constexpr std::size_t kMaxChunk = 128;
 
-    std::vector<TRechtsEintrag>& Chunk(std::size_t c) { return chunks_[std::size_t(ordnung_[c])]; }
+    std::vector<TRechtsEintrag>& Chunk(std::size_t c) { return FChunks[std::size_t(FOrdnung[c])]; }
     const std::vector<TRechtsEintrag>& Chunk(std::size_t c) const {
-        return chunks_[std::size_t(ordnung_[c])];
+        return FChunks[std::size_t(FOrdnung[c])];
     }
 
     // Adds an empty chunk at directory position c; returns its number.
@@ -82,21 +82,21 @@ private:
     // The chunk that holds e or would receive it: the first whose last entry is not
     // before e, else the last one.
     std::size_t ChunkFor(const TRechtsEintrag& e) const {
-        const auto it = std::lower_bound(letzte_.begin(), letzte_.end(), e);
-        return it == letzte_.end() ? letzte_.size() - 1 : std::size_t(it - letzte_.begin());
+        const auto it = std::lower_bound(FLetzte.begin(), FLetzte.end(), e);
+        return it == FLetzte.end() ? FLetzte.size() - 1 : std::size_t(it - FLetzte.begin());
     }
 
     void ErneuereStarts() const {
-        if (!startsValid_) BaueStarts();
+        if (!FStartsValid) BaueStarts();
     }
     void BaueStarts() const;
 
-    std::vector<std::vector<TRechtsEintrag>> chunks_; // in the order they were made
-    std::vector<int32_t> ordnung_;                    // chunk numbers in key order
-    std::vector<TRechtsEintrag> letzte_;              // last entry of each chunk, in key order
-    int32_t count_ = 0;
-    mutable std::vector<int32_t> starts_; // position before each chunk's first entry
-    mutable bool startsValid_ = false;
+    std::vector<std::vector<TRechtsEintrag>> FChunks; // in the order they were made
+    std::vector<int32_t> FOrdnung;                    // chunk numbers in key order
+    std::vector<TRechtsEintrag> FLetzte;              // last entry of each chunk, in key order
+    int32_t FCount = 0;
+    mutable std::vector<int32_t> FStarts; // position before each chunk's first entry
+    mutable bool FStartsValid = false;
 };
 
 } // namespace qz

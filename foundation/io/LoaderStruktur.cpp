@@ -15,12 +15,12 @@ SafeArrayBytes::SafeArrayBytes(SAFEARRAY* psa) {
     if (SafeArrayGetDim(psa) != 1 || SafeArrayGetElemsize(psa) != 1) throw Exception(cKeinByteArray);
     void* daten = nullptr;
     if (FAILED(SafeArrayAccessData(psa, &daten))) throw Exception(cKeinByteArray);
-    psa_ = psa;
-    bytes_ = std::string_view(static_cast<const char*>(daten), psa->rgsabound[0].cElements);
+    FPsa = psa;
+    FBytes = std::string_view(static_cast<const char*>(daten), psa->rgsabound[0].cElements);
 }
 
 SafeArrayBytes::~SafeArrayBytes() {
-    if (psa_) SafeArrayUnaccessData(psa_);
+    if (FPsa) SafeArrayUnaccessData(FPsa);
 }
 
 TLoaderStruktur::TLoaderStruktur() = default;

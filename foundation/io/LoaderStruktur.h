@@ -55,11 +55,11 @@ public:
     ~SafeArrayBytes();
     SafeArrayBytes(const SafeArrayBytes&) = delete;
     SafeArrayBytes& operator=(const SafeArrayBytes&) = delete;
-    std::string_view Bytes() const { return bytes_; }
+    std::string_view Bytes() const { return FBytes; }
 
 private:
-    SAFEARRAY* psa_ = nullptr;
-    std::string_view bytes_;
+    SAFEARRAY* FPsa = nullptr;
+    std::string_view FBytes;
 };
 
 class TLoaderStruktur {
@@ -206,17 +206,17 @@ protected:
     // record and, with a segment network, its segment.
     class PunktFolge {
     public:
-        PunktFolge(TLoaderStruktur& loader, int32_t Anzahl) : loader_(loader) {
+        PunktFolge(TLoaderStruktur& loader, int32_t Anzahl) : FLoader(loader) {
             loader.ReserviereVertices(Anzahl);
         }
         // The point's index in the point store (positive).
         int32_t Vertex(double Rechts, double Hoch, double Z, double M);
 
     private:
-        TLoaderStruktur& loader_;
-        int32_t vorher_ = 0;
-        bool vorherNeu_ = true;
-        bool erster_ = true;
+        TLoaderStruktur& FLoader;
+        int32_t FVorher = 0;
+        bool FVorherNeu = true;
+        bool FErster = true;
     };
 
     // A point list of straight lines (X, Y, Z, M each) as PunktFolge appends it; for the
@@ -316,41 +316,41 @@ inline void TLoaderStruktur::InsertPunktTab(int32_t PktIndex, int32_t BogenIndex
 
 // Inline: the loaders call it once per vertex.
 inline int32_t TLoaderStruktur::PunktFolge::Vertex(double Rechts, double Hoch, double Z, double M) {
-    const int32_t roh = loader_.InsertPunkt(Rechts, Hoch, Z, M);
+    const int32_t roh = FLoader.InsertPunkt(Rechts, Hoch, Z, M);
     const int32_t p = roh < 0 ? -roh : roh;
     const bool neu = roh < 0;
-    if (erster_) {
-        erster_ = false;
-        if (!loader_.SetztCompositeFort()) {
-            loader_.InitPolyMBR(Rechts, Hoch);
-            loader_.InsertPunktTab(p, 0, M);
+    if (FErster) {
+        FErster = false;
+        if (!FLoader.SetztCompositeFort()) {
+            FLoader.InitPolyMBR(Rechts, Hoch);
+            FLoader.InsertPunktTab(p, 0, M);
         }
-    } else if (p != vorher_) {
-        loader_.InsertPunktTab(p, 0, M);
+    } else if (p != FVorher) {
+        FLoader.InsertPunktTab(p, 0, M);
         // Segments only with a segment network; one can only exist already between
         // two points that existed before.
-        if (loader_.FVektorArray) {
-            if (!neu && !vorherNeu_)
-                loader_.ZaehleOderFuegeSegmentEin(vorher_, p, 0);
+        if (FLoader.FVektorArray) {
+            if (!neu && !FVorherNeu)
+                FLoader.ZaehleOderFuegeSegmentEin(FVorher, p, 0);
             else
-                loader_.InsertSegment(vorher_, p, 0);
+                FLoader.InsertSegment(FVorher, p, 0);
         }
     }
-    vorher_ = p;
-    vorherNeu_ = neu;
+    FVorher = p;
+    FVorherNeu = neu;
     return p;
 }
 
 class FlagWiederherstellen {
 public:
-    FlagWiederherstellen(bool& flag, bool neu) : flag_(flag), alt_(flag) { flag_ = neu; }
-    ~FlagWiederherstellen() { flag_ = alt_; }
+    FlagWiederherstellen(bool& flag, bool neu) : FFlag(flag), FAlt(flag) { FFlag = neu; }
+    ~FlagWiederherstellen() { FFlag = FAlt; }
     FlagWiederherstellen(const FlagWiederherstellen&) = delete;
     FlagWiederherstellen& operator=(const FlagWiederherstellen&) = delete;
 
 private:
-    bool& flag_;
-    bool alt_;
+    bool& FFlag;
+    bool FAlt;
 };
 
 } // namespace qz

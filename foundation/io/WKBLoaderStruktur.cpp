@@ -15,18 +15,18 @@ namespace {
 // The depth of the geometry being read, one more inside each member.
 class Tiefe {
 public:
-    explicit Tiefe(int& tiefe) : tiefe_(tiefe) {
-        if (++tiefe_ > kMaxWKBTiefe) {
-            --tiefe_;
+    explicit Tiefe(int& tiefe) : FTiefe(tiefe) {
+        if (++FTiefe > kMaxWKBTiefe) {
+            --FTiefe;
             throw EWKBGeometrie(cWKBZuTief);
         }
     }
-    ~Tiefe() { --tiefe_; }
+    ~Tiefe() { --FTiefe; }
     Tiefe(const Tiefe&) = delete;
     Tiefe& operator=(const Tiefe&) = delete;
 
 private:
-    int& tiefe_;
+    int& FTiefe;
 };
 
 // The double stored at b, in the value's byte order.

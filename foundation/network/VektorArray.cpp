@@ -41,28 +41,28 @@ void PruefeEndlich(std::initializer_list<double> werte) {
 // Restores a flag or a tolerance when the scope ends, also by an exception.
 template <class T> class Wiederherstellen {
 public:
-    Wiederherstellen(T& ziel, T neu) : ziel_(ziel), alt_(ziel) { ziel_ = neu; }
-    ~Wiederherstellen() { ziel_ = alt_; }
+    Wiederherstellen(T& ziel, T neu) : FZiel(ziel), FAlt(ziel) { FZiel = neu; }
+    ~Wiederherstellen() { FZiel = FAlt; }
     Wiederherstellen(const Wiederherstellen&) = delete;
     Wiederherstellen& operator=(const Wiederherstellen&) = delete;
 
 private:
-    T& ziel_;
-    T alt_;
+    T& FZiel;
+    T FAlt;
 };
 
 class SnapToleranzNull {
 public:
-    explicit SnapToleranzNull(TPunktArray& punkte) : punkte_(punkte), alt_(punkte.SnapToleranz()) {
-        punkte_.SetSnapToleranz(0.0);
+    explicit SnapToleranzNull(TPunktArray& punkte) : FPunkte(punkte), FAlt(punkte.SnapToleranz()) {
+        FPunkte.SetSnapToleranz(0.0);
     }
-    ~SnapToleranzNull() { punkte_.SetSnapToleranz(alt_); }
+    ~SnapToleranzNull() { FPunkte.SetSnapToleranz(FAlt); }
     SnapToleranzNull(const SnapToleranzNull&) = delete;
     SnapToleranzNull& operator=(const SnapToleranzNull&) = delete;
 
 private:
-    TPunktArray& punkte_;
-    double alt_;
+    TPunktArray& FPunkte;
+    double FAlt;
 };
 
 } // namespace

@@ -46,37 +46,37 @@ struct Kandidat {
 
 class TPunktArray::Suchindex {
 public:
-    TPunktRaster raster;
-    std::vector<Kandidat> kandidaten; // reused by every search
+    TPunktRaster FRaster;
+    std::vector<Kandidat> FKandidaten; // reused by every search
 
     // The X index with every point of the store.
     const TPunktRechtsIndex& X(const TPunktArray& store) {
-        if (geordnet_ < store.FArrayGr) {
+        if (FGeordnet < store.FArrayGr) {
             std::vector<TRechtsEintrag> neu;
-            neu.reserve(std::size_t(store.FArrayGr - geordnet_));
-            for (int32_t i = geordnet_ + 1; i <= store.FArrayGr; ++i)
+            neu.reserve(std::size_t(store.FArrayGr - FGeordnet));
+            for (int32_t i = FGeordnet + 1; i <= store.FArrayGr; ++i)
                 neu.push_back({store.GetPunkt(i).Rechts, i});
-            x_.FuegeEin(std::move(neu));
-            geordnet_ = store.FArrayGr;
+            FX.FuegeEin(std::move(neu));
+            FGeordnet = store.FArrayGr;
         }
-        return x_;
+        return FX;
     }
     // Point index moves from Rechts alt to neu. A point not yet in the X index needs
     // nothing: its entry is made from its record when the index is next used.
     void Verschiebe(int32_t index, double alt, double neu) {
-        if (index > geordnet_) return;
-        x_.Erase({alt, index});
-        x_.Einfuegen({neu, index});
+        if (index > FGeordnet) return;
+        FX.Erase({alt, index});
+        FX.Einfuegen({neu, index});
     }
     // Forgets the X index; the next use builds it from the points.
     void LeereX() {
-        x_.Clear();
-        geordnet_ = 0;
+        FX.Clear();
+        FGeordnet = 0;
     }
 
 private:
-    TPunktRechtsIndex x_;
-    int32_t geordnet_ = 0; // points 1 .. geordnet_ are in x_
+    TPunktRechtsIndex FX;
+    int32_t FGeordnet = 0; // points 1 .. FGeordnet are in FX
 };
 
 // ---------------------------------------------------------------------------
@@ -94,7 +94,7 @@ void TPunktArray::Clear() {
     TStrukturArray::Clear();
     if (FRechtsIndexArray) {
         FRechtsIndexArray->LeereX();
-        FRechtsIndexArray->raster.Clear();
+        FRechtsIndexArray->FRaster.Clear();
     }
 }
 
@@ -134,10 +134,10 @@ void TPunktArray::BaueIndexNeu() {
                                            : 1.0;
         zelle = std::max(betrag, 1.0) * 0x1p-30;
     }
-    s.raster.Beginne(zelle, std::size_t(FArrayGr));
+    s.FRaster.Beginne(zelle, std::size_t(FArrayGr));
     for (int32_t i = 1; i <= FArrayGr; ++i) {
         const TPunktArrayPunkt p = GetPunkt(i);
-        s.raster.Hinzu(i, p.Rechts, p.Hoch);
+        s.FRaster.Hinzu(i, p.Rechts, p.Hoch);
     }
     s.LeereX();
 }
@@ -231,12 +231,12 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch) {
     Suchindex& s = *FRechtsIndexArray;
     const double t = FSnapToleranz;
     // A tolerance that grew past the cells, or shrank far below them, gets a new grid.
-    if (!s.raster.Gebaut() || (t > 0.0 && (s.raster.Zelle() < t || s.raster.Zelle() > 64.0 * t)))
+    if (!s.FRaster.Gebaut() || (t > 0.0 && (s.FRaster.Zelle() < t || s.FRaster.Zelle() > 64.0 * t)))
         BaueIndexNeu();
 
-    std::vector<Kandidat>& kandidaten = s.kandidaten;
+    std::vector<Kandidat>& kandidaten = s.FKandidaten;
     kandidaten.clear();
-    s.raster.ImBereich(
+    s.FRaster.ImBereich(
         Rechts, Hoch, t, [this](int32_t i) { return GetPunkt(i); },
         [&](int32_t i, const TPunktArrayPunkt& p) {
             kandidaten.push_back({i, p.Rechts, p.Hoch});
@@ -274,11 +274,11 @@ int32_t TPunktArray::SucheTreffer(double Rechts, double Hoch) {
 
 void TPunktArray::NimmInIndexAuf(int32_t Index, double Rechts, double Hoch) {
     if (!FRechtsIndexArray) return;
-    if (!FRechtsIndexArray->raster.Gebaut()) {
+    if (!FRechtsIndexArray->FRaster.Gebaut()) {
         BaueIndexNeu();
         return;
     }
-    FRechtsIndexArray->raster.Hinzu(Index, Rechts, Hoch);
+    FRechtsIndexArray->FRaster.Hinzu(Index, Rechts, Hoch);
 }
 
 int32_t TPunktArray::InsertItem(const TPunktArrayPunkt& Punkt) {
@@ -322,11 +322,11 @@ void TPunktArray::SucheBereich(double RechtsMin, double HochMin, double RechtsMa
 void TPunktArray::SetItem(const TPunktArrayPunkt& Punkt, int32_t Index) {
     PruefeKoordinaten(Punkt);
     const TPunktArrayPunkt alt = GetPunkt(Index);
-    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) {
+    if (FRechtsIndexArray && FRechtsIndexArray->FRaster.Gebaut()) {
         if (alt.Rechts != Punkt.Rechts) FRechtsIndexArray->Verschiebe(Index, alt.Rechts, Punkt.Rechts);
         if (alt.Rechts != Punkt.Rechts || alt.Hoch != Punkt.Hoch) {
-            FRechtsIndexArray->raster.Entferne(Index, alt.Rechts, alt.Hoch);
-            FRechtsIndexArray->raster.Hinzu(Index, Punkt.Rechts, Punkt.Hoch);
+            FRechtsIndexArray->FRaster.Entferne(Index, alt.Rechts, alt.Hoch);
+            FRechtsIndexArray->FRaster.Hinzu(Index, Punkt.Rechts, Punkt.Hoch);
         }
     }
     ErweitereBoundingBox(Punkt.Rechts, Punkt.Hoch);
@@ -337,7 +337,7 @@ void TPunktArray::DeleteItem(int32_t Index) {
     GetPunkt(Index); // raises for an index outside the store
     TStrukturArray::DeleteItem(Index);
     // Every later point changed its index, so the index is rebuilt rather than patched.
-    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) BaueIndexNeu();
+    if (FRechtsIndexArray && FRechtsIndexArray->FRaster.Gebaut()) BaueIndexNeu();
 }
 
 // Neither changes a coordinate, so the indexes stay as they are: the record is changed
@@ -397,7 +397,7 @@ void TPunktArray::Transform(int32_t Ursprung, int32_t Ziel, uint8_t Komma, bool 
         ErweitereBoundingBox(p.Rechts, p.Hoch);
         FDatenArray.SetItem(&p, i);
     }
-    if (FRechtsIndexArray && FRechtsIndexArray->raster.Gebaut()) BaueIndexNeu();
+    if (FRechtsIndexArray && FRechtsIndexArray->FRaster.Gebaut()) BaueIndexNeu();
     FTransformationUrsprung = Ursprung;
     FTransformationZiel = Ziel;
 }

@@ -90,13 +90,13 @@ public:
         case BlobGeometryType::Rectangle:
         case BlobGeometryType::Raster: break;
         }
-        ++zaehler_;
+        ++FZaehler;
     }
 
 private:
     int32_t Nummer() const {
-        if (zaehler_ > kMaxESEQ) throw Exception(kZuVieleElemente);
-        return zaehler_;
+        if (FZaehler > kMaxESEQ) throw Exception(kZuVieleElemente);
+        return FZaehler;
     }
 
     static int32_t Attribute(int32_t art, int32_t parent) { return art << 16 | (parent & 0xFFFF); }
@@ -189,7 +189,7 @@ private:
         const std::size_t kopf = Zeilen.size();
         TSDOZeile& z = Neu(TSDOZeile::Anweisung::Kopf, ETyp::Kopf, 0);
         z.Attributes = Attribute(art, parent);
-        const int32_t nummer = zaehler_++;
+        const int32_t nummer = FZaehler++;
         const int32_t n = r.ReadCount(4);
         for (int32_t i = 0; i < n; ++i) {
             GeometryBlobReader m = r.ReadMember();
@@ -205,7 +205,7 @@ private:
         GeometryBlobReader aussen = r.ReadMember();
         TSDOZeile& z = Neu(TSDOZeile::Anweisung::Kopf, ETyp::Kopf, 0);
         z.Attributes = Attribute(Art::Umring, parent);
-        const int32_t nummer = zaehler_++;
+        const int32_t nummer = FZaehler++;
         if (!aussen.AtEnd()) Element(aussen, nummer, Glied::Ring);
         if (Zeilen.size() == kopf + 1) {
             Zeilen.pop_back();
@@ -214,7 +214,7 @@ private:
         GeometryBlobReader loecher = r.ReadMember();
         TSDOZeile& k = Neu(TSDOZeile::Anweisung::Kopf, ETyp::Kopf, 0);
         k.Attributes = Attribute(Art::Sammlung, nummer);
-        const int32_t lochKopf = zaehler_++;
+        const int32_t lochKopf = FZaehler++;
         if (loecher.AtEnd()) return;
         loecher.Skip(kGuidBytes); // the holes collection's GUID, not checked
         const int32_t n = loecher.ReadCount(4);
@@ -224,7 +224,7 @@ private:
         }
     }
 
-    int32_t zaehler_ = 0;
+    int32_t FZaehler = 0;
 };
 
 } // namespace

@@ -45,7 +45,7 @@ struct KeinLayout {};
 // One walk over the rows: column positions, the feature being read, the window filter.
 class TSDOLoaderBlob::Leser {
 public:
-    Leser(const TSDOLoaderBlob& l, TSDOZeilen& z) : l_(l), z_(z) {
+    Leser(const TSDOLoaderBlob& l, TSDOZeilen& z) : FL(l), FZ(z) {
         fldGID = z.Spalte("SDO_GID");
         fldESEQ = z.Spalte("SDO_ESEQ");
         fldSEQ = z.Spalte("SDO_SEQ");
@@ -72,50 +72,50 @@ public:
     }
 
     // The GID of the current row; nothing for NULL.
-    std::optional<double> ZeilenGid() const { return z_.Wert(fldGID); }
+    std::optional<double> ZeilenGid() const { return FZ.Wert(fldGID); }
 
     // Reads the feature of the current row, and every row of its GID; true when it is one
     // geometry that the filter lets in. Its blob is in Bytes().
     bool Merkmal() {
-        gid_ = *ZeilenGid();
-        w_.Clear();
-        erster_ = true;
-        innen_ = aussen_ = auf_ = false;
+        FFeatureGid = *ZeilenGid();
+        FW.Clear();
+        FErster = true;
+        FInnen = FAussen = FAuf = false;
         bool geometrie = false;
         try {
             while (GleicheGid()) {
                 if (Parent() > 0) throw KeinLayout{};
-                const std::size_t vorher = w_.Size();
+                const std::size_t vorher = FW.Size();
                 Element(0);
-                if (w_.Size() == vorher) continue;
+                if (FW.Size() == vorher) continue;
                 if (geometrie) throw KeinLayout{};
                 geometrie = true;
             }
         } catch (const KeinLayout&) {
             geometrie = false;
         }
-        while (GleicheGid()) z_.Next();
+        while (GleicheGid()) FZ.Next();
         return geometrie && Bestanden();
     }
 
-    const std::string& Bytes() const { return w_.Bytes(); }
+    const std::string& Bytes() const { return FW.Bytes(); }
 
 private:
     bool GleicheGid() const {
-        if (z_.Eof()) return false;
+        if (FZ.Eof()) return false;
         const std::optional<double> g = ZeilenGid();
-        return g && *g == gid_;
+        return g && *g == FFeatureGid;
     }
 
     bool GleichesElement(double eseq) const {
         if (!GleicheGid()) return false;
-        const std::optional<double> e = z_.Wert(fldESEQ);
+        const std::optional<double> e = FZ.Wert(fldESEQ);
         return e && *e == eseq;
     }
 
     std::optional<double> Wert(int32_t spalte) const {
         if (spalte < 0) return std::nullopt;
-        return z_.Wert(spalte);
+        return FZ.Wert(spalte);
     }
 
     double Endlich(const std::optional<double>& v) const {
@@ -149,7 +149,7 @@ private:
 
     void Element(int tiefe) {
         if (tiefe > kMaxBlobTiefe) throw KeinLayout{};
-        const std::optional<double> eseq = z_.Wert(fldESEQ);
+        const std::optional<double> eseq = FZ.Wert(fldESEQ);
         if (!eseq || std::trunc(*eseq) != *eseq || !(std::fabs(*eseq) < 1e15)) throw KeinLayout{};
         switch (ArtDerZeile()) {
         case Art::Punkt:
@@ -163,7 +163,7 @@ private:
         case Art::Umring: return Umring(*eseq, tiefe);
         default:
             // Kinds without a reading are passed over.
-            while (GleichesElement(*eseq)) z_.Next();
+            while (GleichesElement(*eseq)) FZ.Next();
         }
     }
 
@@ -171,9 +171,9 @@ private:
         const double x = Endlich(Wert(fldX[0]));
         const double y = Endlich(Wert(fldY[0]));
         const std::optional<double> t = Wert(fldOrientation);
-        OrientedPointBlob(w_, x, y, 0.0, t ? RadToGrad(Endlich(t)) : 0.0);
+        OrientedPointBlob(FW, x, y, 0.0, t ? RadToGrad(Endlich(t)) : 0.0);
         Klassifiziere(x, y);
-        z_.Next();
+        FZ.Next();
         // A point is one row.
         if (GleichesElement(eseq)) throw KeinLayout{};
     }
@@ -186,8 +186,8 @@ private:
         for (std::size_t ab = 0;; ab = 1) {
             bool ende = false;
             for (std::size_t k = ab; k < fldX.size(); ++k) {
-                const std::optional<double> x = z_.Wert(fldX[k]);
-                const std::optional<double> y = z_.Wert(fldY[k]);
+                const std::optional<double> x = FZ.Wert(fldX[k]);
+                const std::optional<double> y = FZ.Wert(fldY[k]);
                 if (!x || !y) {
                     ende = true;
                     break;
@@ -195,7 +195,7 @@ private:
                 vertex(Endlich(x), Endlich(y));
                 ++anzahl;
             }
-            z_.Next();
+            FZ.Next();
             if (!GleichesElement(eseq)) break;
             // A row that was not full is the element's last.
             if (ende) throw KeinLayout{};
@@ -204,15 +204,15 @@ private:
     }
 
     void Folge(BlobGeometryType typ, double eseq) {
-        w_.WriteType(typ);
-        const std::size_t anzahlPos = w_.Size();
-        w_.WriteInt32(0);
+        FW.WriteType(typ);
+        const std::size_t anzahlPos = FW.Size();
+        FW.WriteInt32(0);
         const int32_t n = Vertices(eseq, [&](double x, double y) {
-            w_.WriteXYZ(x, y, 0.0);
+            FW.WriteXYZ(x, y, 0.0);
             Klassifiziere(x, y);
         });
         if (n == 0) throw KeinLayout{};
-        w_.PatchInt32(anzahlPos, n);
+        FW.PatchInt32(anzahlPos, n);
     }
 
     void Bogen(double eseq) {
@@ -225,11 +225,11 @@ private:
         int32_t k = 0;
         Vertices(eseq, [&](double x, double y) { (k++ == 0 ? anfang : ende) = XYZ{x, y, 0.0}; });
         if (k < 2) throw KeinLayout{};
-        w_.WriteType(BlobGeometryType::Arc);
-        w_.WriteXYZ(anfang);
-        w_.WriteXYZ(ende);
-        w_.WriteXYZ(normale);
-        w_.WriteDouble(radius);
+        FW.WriteType(BlobGeometryType::Arc);
+        FW.WriteXYZ(anfang);
+        FW.WriteXYZ(ende);
+        FW.WriteXYZ(normale);
+        FW.WriteDouble(radius);
         Klassifiziere(anfang.X, anfang.Y);
         Klassifiziere(ende.X, ende.Y);
     }
@@ -240,10 +240,10 @@ private:
     // their parent.
     void Kopf(BlobGeometryType typ, double eseq, int tiefe) {
         const bool verbund = typ != BlobGeometryType::Collection;
-        w_.WriteType(typ);
-        MemberList glieder(w_);
+        FW.WriteType(typ);
+        MemberList glieder(FW);
         const int64_t parent = static_cast<int64_t>(eseq) & 0xFFFF;
-        z_.Next();
+        FZ.Next();
         // A header is one row.
         if (GleichesElement(eseq)) throw KeinLayout{};
         int32_t anzahl = 0;
@@ -265,66 +265,66 @@ private:
 
     // A boundary: its exterior, then the header of its holes (which may have none) and the holes.
     void Umring(double eseq, int tiefe) {
-        w_.WriteType(BlobGeometryType::Boundary);
+        FW.WriteType(BlobGeometryType::Boundary);
         const int64_t parent = static_cast<int64_t>(eseq) & 0xFFFF;
-        z_.Next();
+        FZ.Next();
         if (GleichesElement(eseq)) throw KeinLayout{};
         if (!IstGlied(parent) || !IstRing()) throw KeinLayout{};
-        std::size_t pos = w_.BeginMember();
+        std::size_t pos = FW.BeginMember();
         Element(tiefe + 1);
-        if (w_.Size() == pos + 4) throw KeinLayout{};
-        w_.EndMember(pos);
+        if (FW.Size() == pos + 4) throw KeinLayout{};
+        FW.EndMember(pos);
         if (!IstGlied(parent) || ArtDerZeile() != Art::Sammlung) throw KeinLayout{};
-        const double lochEseq = *z_.Wert(fldESEQ);
+        const double lochEseq = *FZ.Wert(fldESEQ);
         if (std::trunc(lochEseq) != lochEseq || !(std::fabs(lochEseq) < 1e15)) throw KeinLayout{};
         const int64_t lochParent = static_cast<int64_t>(lochEseq) & 0xFFFF;
-        z_.Next();
+        FZ.Next();
         if (GleichesElement(lochEseq)) throw KeinLayout{};
-        pos = w_.BeginMember();
-        w_.WriteType(BlobGeometryType::Collection);
-        MemberList loecher(w_);
+        pos = FW.BeginMember();
+        FW.WriteType(BlobGeometryType::Collection);
+        MemberList loecher(FW);
         while (IstGlied(lochParent)) {
             if (!IstRing()) throw KeinLayout{};
             loecher.Add([&] { Element(tiefe + 2); });
         }
         loecher.End();
-        w_.EndMember(pos);
+        FW.EndMember(pos);
     }
 
     // ---- the window filter ----
 
     void Klassifiziere(double x, double y) {
-        if (l_.FSpatialOp <= 0) return;
-        const double rMin = l_.FFilterRMin, rMax = l_.FFilterRMax, hMin = l_.FFilterHMin,
-                     hMax = l_.FFilterHMax;
+        if (FL.FSpatialOp <= 0) return;
+        const double rMin = FL.FFilterRMin, rMax = FL.FFilterRMax, hMin = FL.FFilterHMin,
+                     hMax = FL.FFilterHMax;
         if (rMin < x && x < rMax && hMin < y && y < hMax)
-            innen_ = true;
+            FInnen = true;
         else if (((x == rMin || x == rMax) && hMin <= y && y <= hMax) ||
                  ((y == hMin || y == hMax) && rMin <= x && x <= rMax))
-            auf_ = true;
+            FAuf = true;
         else
-            aussen_ = true;
-        if (erster_) {
-            erster_ = false;
-            rechtsMin_ = rechtsMax_ = x;
-            hochMin_ = hochMax_ = y;
+            FAussen = true;
+        if (FErster) {
+            FErster = false;
+            FRechtsMin = FRechtsMax = x;
+            FHochMin = FHochMax = y;
             return;
         }
-        rechtsMin_ = std::min(rechtsMin_, x);
-        rechtsMax_ = std::max(rechtsMax_, x);
-        hochMin_ = std::min(hochMin_, y);
-        hochMax_ = std::max(hochMax_, y);
+        FRechtsMin = std::min(FRechtsMin, x);
+        FRechtsMax = std::max(FRechtsMax, x);
+        FHochMin = std::min(FHochMin, y);
+        FHochMax = std::max(FHochMax, y);
     }
 
     bool Ueberlappt() const {
-        return !erster_ && rechtsMin_ <= l_.FFilterRMax && rechtsMax_ >= l_.FFilterRMin &&
-               hochMin_ <= l_.FFilterHMax && hochMax_ >= l_.FFilterHMin;
+        return !FErster && FRechtsMin <= FL.FFilterRMax && FRechtsMax >= FL.FFilterRMin &&
+               FHochMin <= FL.FFilterHMax && FHochMax >= FL.FFilterHMin;
     }
 
     bool Bestanden() const {
-        switch (l_.FSpatialOp) {
-        case 1: return !aussen_;
-        case 3: return innen_ || auf_ || (Ueberlappt() && Exakt());
+        switch (FL.FSpatialOp) {
+        case 1: return !FAussen;
+        case 3: return FInnen || FAuf || (Ueberlappt() && Exakt());
         case 5: return Ueberlappt();
         default: return true;
         }
@@ -338,8 +338,8 @@ private:
     // or one whose crossing is no finite number.
     bool Exakt() const {
         constexpr double kMassstab = kExaktToleranz / std::numeric_limits<double>::epsilon();
-        for (const double v : {rechtsMin_, rechtsMax_, hochMin_, hochMax_, l_.FFilterRMin, l_.FFilterRMax,
-                               l_.FFilterHMin, l_.FFilterHMax})
+        for (const double v : {FRechtsMin, FRechtsMax, FHochMin, FHochMax, FL.FFilterRMin, FL.FFilterRMax,
+                               FL.FFilterHMin, FL.FFilterHMax})
             if (!(std::fabs(v) < kMassstab)) return false;
         try {
             return ExaktInDenSpeichern();
@@ -356,9 +356,9 @@ private:
         loader.Attach(speicher, &vektoren);
         loader.SetCanLine(true);
         TPolyArray& flaechen = speicher.PolyArray;
-        loader.LoadPGeomBuffer(w_.Bytes(), 0, 1);
-        const double rMin = l_.FFilterRMin, rMax = l_.FFilterRMax, hMin = l_.FFilterHMin,
-                     hMax = l_.FFilterHMax;
+        loader.LoadPGeomBuffer(FW.Bytes(), 0, 1);
+        const double rMin = FL.FFilterRMin, rMax = FL.FFilterRMax, hMin = FL.FFilterHMin,
+                     hMax = FL.FFilterHMax;
         const qz::Punkt ecken[4] = {{rMin, hMin}, {rMin, hMax}, {rMax, hMax}, {rMax, hMin}};
         if (flaechen.ArrayGr() > 0)
             for (const qz::Punkt& e : ecken)
@@ -380,16 +380,16 @@ private:
         return false;
     }
 
-    const TSDOLoaderBlob& l_;
-    TSDOZeilen& z_;
+    const TSDOLoaderBlob& FL;
+    TSDOZeilen& FZ;
     int32_t fldGID = -1, fldESEQ = -1, fldSEQ = -1, fldETYPE = -1, fldAttributes = -1, fldRadius = -1,
             fldOrientation = -1;
     int32_t fldNormal[3] = {-1, -1, -1};
     std::vector<int32_t> fldX, fldY;
-    double gid_ = 0.0;
-    GeometryBlobWriter w_;
-    bool innen_ = false, aussen_ = false, auf_ = false, erster_ = true;
-    double rechtsMin_ = 0.0, hochMin_ = 0.0, rechtsMax_ = 0.0, hochMax_ = 0.0;
+    double FFeatureGid = 0.0;
+    GeometryBlobWriter FW;
+    bool FInnen = false, FAussen = false, FAuf = false, FErster = true;
+    double FRechtsMin = 0.0, FHochMin = 0.0, FRechtsMax = 0.0, FHochMax = 0.0;
 };
 
 TSDOLoaderBlob::TSDOLoaderBlob() = default;

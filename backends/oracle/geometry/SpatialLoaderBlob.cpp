@@ -91,14 +91,14 @@ class Leser {
 public:
     Leser(const SDOGType& g, const std::vector<Tripel>& t, const Ordinaten* o, const dac::ObjectValue* punkt,
           dac::ObjectAttribute (&xyz)[3], GeometryBlobWriter& w)
-        : g_(g), t_(t), o_(o), punkt_(punkt), xyz_(xyz), w_(w), zPos_(g.ZPosition()) {}
+        : FG(g), FT(t), FO(o), FPunkt(punkt), FXyz(xyz), FW(w), FZPos(g.ZPosition()) {}
 
     // The bytes of the blob within w: all of it, or the one member of a single kind.
     std::pair<std::size_t, std::size_t> Lauf() {
-        w_.WriteType(BlobGeometryType::Collection);
-        MemberList glieder(w_);
-        anzahl_ = 0;
-        switch (g_.Art) {
+        FW.WriteType(BlobGeometryType::Collection);
+        MemberList glieder(FW);
+        FAnzahl = 0;
+        switch (FG.Art) {
         case SDOArt::Punkt:
         case SDOArt::MultiPunkt: Punkte(glieder); break;
         case SDOArt::Linie:
@@ -108,42 +108,42 @@ public:
         default: break;
         }
         glieder.End();
-        if (anzahl_ == 0) return {0, 0};
-        const bool einzeln = g_.Art == SDOArt::Punkt || g_.Art == SDOArt::Linie || g_.Art == SDOArt::Polygon;
+        if (FAnzahl == 0) return {0, 0};
+        const bool einzeln = FG.Art == SDOArt::Punkt || FG.Art == SDOArt::Linie || FG.Art == SDOArt::Polygon;
         // The one member follows the collection's GUID, its count and its own byte count.
-        if (einzeln && anzahl_ == 1) return {kGuidBytes + 8, w_.Size() - kGuidBytes - 8};
-        return {0, w_.Size()};
+        if (einzeln && FAnzahl == 1) return {kGuidBytes + 8, FW.Size() - kGuidBytes - 8};
+        return {0, FW.Size()};
     }
 
 private:
     template <class Schreibe> void Glied(MemberList& glieder, Schreibe&& schreibe) {
-        const std::size_t vorher = w_.Size();
+        const std::size_t vorher = FW.Size();
         glieder.Add(schreibe);
-        if (w_.Size() != vorher) ++anzahl_;
+        if (FW.Size() != vorher) ++FAnzahl;
     }
 
     const Tripel& T(std::size_t i) const {
-        if (i >= t_.size()) Ungueltig();
-        return t_[i];
+        if (i >= FT.size()) Ungueltig();
+        return FT[i];
     }
 
-    int32_t D() const { return g_.Dimension; }
+    int32_t D() const { return FG.Dimension; }
 
     // The ordinate at 0-based position p, which the caller has checked.
-    const std::optional<double>& O(int32_t p) const { return (*o_)[static_cast<std::size_t>(p)]; }
+    const std::optional<double>& O(int32_t p) const { return (*FO)[static_cast<std::size_t>(p)]; }
 
     // Ordinates Anfang .. Anfang + n - 1 must exist.
     void PruefeBereich(int32_t anfang, int64_t n) const {
         const int64_t ende = int64_t{anfang} + n;
-        if (n < 0 || !o_ || ende > static_cast<int64_t>(o_->size())) Ungueltig();
+        if (n < 0 || !FO || ende > static_cast<int64_t>(FO->size())) Ungueltig();
     }
 
     XYZ Vertex(int32_t p) const {
         XYZ v;
         v.X = Endlich(O(p));
         v.Y = Endlich(O(p + 1));
-        if (zPos_ > 0) {
-            const std::optional<double>& z = O(p + zPos_ - 1);
+        if (FZPos > 0) {
+            const std::optional<double>& z = O(p + FZPos - 1);
             v.Z = z ? Endlich(z) : kSDOKeinZ;
         }
         return v;
@@ -157,8 +157,8 @@ private:
     }
 
     void Punktfolge(BlobGeometryType typ, int32_t anfang, int32_t n) {
-        w_.WriteType(typ);
-        PunktListeBlob(w_, static_cast<std::size_t>(n),
+        FW.WriteType(typ);
+        PunktListeBlob(FW, static_cast<std::size_t>(n),
                        [&](std::size_t i) { return Vertex(anfang + static_cast<int32_t>(i) * D()); });
     }
 
@@ -169,7 +169,7 @@ private:
         // Three points on a line, or two that coincide, span no arc.
         const std::optional<SDOBogenform> form = BogenDurch({a.X, a.Y}, {m.X, m.Y}, {e.X, e.Y});
         if (!form) Ungueltig();
-        ArcBlob(w_, a, e, form->Normale, form->Radius);
+        ArcBlob(FW, a, e, form->Normale, form->Radius);
     }
 
     // The arcs of an arc string, each a member.
@@ -182,9 +182,9 @@ private:
 
     // The index of the triple after element i and its sub-elements.
     std::size_t Ende(std::size_t i) const {
-        if (!IstVerbund(t_[i].Typ)) return i + 1;
-        const int32_t n = t_[i].Interpretation;
-        if (n < 1 || static_cast<std::size_t>(n) > t_.size() - i - 1) Ungueltig();
+        if (!IstVerbund(FT[i].Typ)) return i + 1;
+        const int32_t n = FT[i].Interpretation;
+        if (n < 1 || static_cast<std::size_t>(n) > FT.size() - i - 1) Ungueltig();
         return i + 1 + static_cast<std::size_t>(n);
     }
 
@@ -192,8 +192,8 @@ private:
     // last also carries the vertex it shares with the next.
     void Verbund(BlobGeometryType typ, std::size_t i) {
         const std::size_t ende = Ende(i);
-        w_.WriteType(typ);
-        MemberList glieder(w_);
+        FW.WriteType(typ);
+        MemberList glieder(FW);
         for (std::size_t j = i + 1; j < ende; ++j) {
             const Tripel& s = T(j);
             const int32_t ordinaten = s.Anzahl + (j + 1 < ende ? D() : 0);
@@ -212,22 +212,22 @@ private:
 
     // Line element i as one geometry; an interpretation without a reading gives nothing.
     void Linienelement(std::size_t i) {
-        const Tripel& s = t_[i];
+        const Tripel& s = FT[i];
         if (s.Typ == SDOElement::VerbundLinie) return Verbund(BlobGeometryType::CompositePolyline, i);
         if (s.Interpretation == SDOInterpretation::Gerade)
             return Punktfolge(BlobGeometryType::Polyline, s.Anfang, Vertices(s.Anfang, s.Anzahl, 2));
         if (s.Interpretation != SDOInterpretation::Bogen) return;
         const int32_t n = Vertices(s.Anfang, s.Anzahl, 3);
         if (n == 3) return Bogen(s.Anfang);
-        w_.WriteType(BlobGeometryType::CompositePolyline);
-        MemberList glieder(w_);
+        FW.WriteType(BlobGeometryType::CompositePolyline);
+        MemberList glieder(FW);
         Boegen(glieder, s.Anfang, n);
         glieder.End();
     }
 
     void Linien(MemberList& glieder) {
-        for (std::size_t i = 0; i < t_.size(); i = Ende(i)) {
-            const int32_t typ = t_[i].Typ;
+        for (std::size_t i = 0; i < FT.size(); i = Ende(i)) {
+            const int32_t typ = FT[i].Typ;
             if (typ == SDOElement::Linie || typ == SDOElement::VerbundLinie)
                 Glied(glieder, [&] { Linienelement(i); });
         }
@@ -244,13 +244,13 @@ private:
         const XYZ ecken[5] = {
             {a.X, a.Y, a.Z}, {b.X, a.Y, a.Z}, {b.X, b.Y, a.Z}, {a.X, b.Y, a.Z}, {a.X, a.Y, a.Z}};
         const bool innen = IstInnenring(s.Typ);
-        w_.WriteType(BlobGeometryType::Polygon);
-        PunktListeBlob(w_, 5, [&](std::size_t k) { return ecken[innen && k % 4 != 0 ? 4 - k : k]; });
+        FW.WriteType(BlobGeometryType::Polygon);
+        PunktListeBlob(FW, 5, [&](std::size_t k) { return ecken[innen && k % 4 != 0 ? 4 - k : k]; });
     }
 
     // Ring element i; an arc ring, a circle or an unknown interpretation gives nothing.
     void Ringelement(std::size_t i) {
-        const Tripel& s = t_[i];
+        const Tripel& s = FT[i];
         if (s.Typ % 1000 == SDOElement::VerbundRing) return Verbund(BlobGeometryType::CompositePolygon, i);
         if (s.Interpretation == SDOInterpretation::Gerade)
             return Punktfolge(BlobGeometryType::Polygon, s.Anfang, Vertices(s.Anfang, s.Anzahl, 2));
@@ -262,27 +262,27 @@ private:
     void Polygon(std::size_t i, std::size_t ende) {
         const std::size_t loecherAb = Ende(i);
         if (loecherAb == ende) return Ringelement(i);
-        const std::size_t anfang = w_.Size();
-        w_.WriteType(BlobGeometryType::Boundary);
+        const std::size_t anfang = FW.Size();
+        FW.WriteType(BlobGeometryType::Boundary);
         bool leer = false;
         WriteBoundaryMembers(
-            w_,
+            FW,
             [&] {
-                const std::size_t vorher = w_.Size();
+                const std::size_t vorher = FW.Size();
                 Ringelement(i);
-                leer = w_.Size() == vorher;
+                leer = FW.Size() == vorher;
             },
             [&](MemberList& loecher) {
                 for (std::size_t j = loecherAb; j < ende; j = Ende(j)) loecher.Add([&] { Ringelement(j); });
             });
-        if (leer) w_.Truncate(anfang);
+        if (leer) FW.Truncate(anfang);
     }
 
     void Raster(std::size_t i) {
-        const Tripel& s = t_[i];
+        const Tripel& s = FT[i];
         if (s.Anzahl < 17) Ungueltig();
-        w_.WriteType(BlobGeometryType::Raster);
-        for (int32_t k = 0; k < 16; ++k) w_.WriteDouble(Endlich(O(s.Anfang + k)));
+        FW.WriteType(BlobGeometryType::Raster);
+        for (int32_t k = 0; k < 16; ++k) FW.WriteDouble(Endlich(O(s.Anfang + k)));
         const int64_t zeichen = Ganzzahl(O(s.Anfang + 16), 0, std::numeric_limits<int32_t>::max());
         const int64_t zahlen = (2 * zeichen + 3) / 4;
         if (zahlen > s.Anzahl - 17) Ungueltig();
@@ -293,22 +293,22 @@ private:
         Vertices(ring.Anfang, ring.Anzahl, 4);
         for (int32_t k = 0; k < 4; ++k) {
             const XYZ e = Vertex(ring.Anfang + k * D());
-            w_.WriteXYZ(e.X, e.Y, 0.0);
+            FW.WriteXYZ(e.X, e.Y, 0.0);
         }
-        w_.WriteInt32(static_cast<int32_t>(zeichen));
+        FW.WriteInt32(static_cast<int32_t>(zeichen));
         for (int64_t k = 0; k < 2 * zeichen; ++k) {
             const uint32_t vier = VierBytes(O(s.Anfang + 17 + static_cast<int32_t>(k / 4)));
-            w_.WriteByte(static_cast<uint8_t>(vier >> (8 * (k % 4))));
+            FW.WriteByte(static_cast<uint8_t>(vier >> (8 * (k % 4))));
         }
     }
 
     void Flaechen(MemberList& glieder) {
         std::size_t i = 0;
-        while (i < t_.size()) {
-            const Tripel& s = t_[i];
+        while (i < FT.size()) {
+            const Tripel& s = FT[i];
             if (IstAussenring(s.Typ)) {
                 std::size_t ende = Ende(i);
-                while (ende < t_.size() && IstInnenring(t_[ende].Typ)) ende = Ende(ende);
+                while (ende < FT.size() && IstInnenring(FT[ende].Typ)) ende = Ende(ende);
                 Glied(glieder, [&] { Polygon(i, ende); });
                 i = ende;
             } else if (IstInnenring(s.Typ)) {
@@ -372,34 +372,34 @@ private:
     }
 
     XYZ SDOPunkt() const {
-        if (!punkt_) Ungueltig();
+        if (!FPunkt) Ungueltig();
         XYZ p;
-        p.X = Endlich(AlsZahl(xyz_[0].Get(*punkt_)));
-        p.Y = Endlich(AlsZahl(xyz_[1].Get(*punkt_)));
-        const std::optional<double> z = AlsZahl(xyz_[2].Get(*punkt_));
-        p.Z = z ? Endlich(z) : zPos_ > 0 ? kSDOKeinZ : 0.0;
+        p.X = Endlich(AlsZahl(FXyz[0].Get(*FPunkt)));
+        p.Y = Endlich(AlsZahl(FXyz[1].Get(*FPunkt)));
+        const std::optional<double> z = AlsZahl(FXyz[2].Get(*FPunkt));
+        p.Z = z ? Endlich(z) : FZPos > 0 ? kSDOKeinZ : 0.0;
         return p;
     }
 
     void SchreibePunkt(const Punktwerte& p) {
         if (!p.Text) {
-            w_.WriteType(BlobGeometryType::OrientedPoint);
-            w_.WriteXYZ(p.Ort);
-            w_.WriteXYZ(p.Orientierung);
+            FW.WriteType(BlobGeometryType::OrientedPoint);
+            FW.WriteXYZ(p.Ort);
+            FW.WriteXYZ(p.Orientierung);
             return;
         }
-        w_.WriteType(BlobGeometryType::TextPoint);
-        w_.WriteXYZ(p.Ort);
-        w_.WriteDouble(p.Drehung);
-        w_.WriteXYZ(p.Orientierung);
-        for (int k = 0; k < 4; ++k) w_.WriteByte(static_cast<uint8_t>(p.Format >> (8 * k)));
+        FW.WriteType(BlobGeometryType::TextPoint);
+        FW.WriteXYZ(p.Ort);
+        FW.WriteDouble(p.Drehung);
+        FW.WriteXYZ(p.Orientierung);
+        for (int k = 0; k < 4; ++k) FW.WriteByte(static_cast<uint8_t>(p.Format >> (8 * k)));
         const bool inZeichen = TextKodierungFuer(static_cast<uint8_t>(p.Format >> 16)).LaengeInZeichen;
-        w_.WriteCount(inZeichen ? p.TextBytes.size() / 2 : p.TextBytes.size());
-        w_.WriteBytes(p.TextBytes);
+        FW.WriteCount(inZeichen ? p.TextBytes.size() / 2 : p.TextBytes.size());
+        FW.WriteBytes(p.TextBytes);
     }
 
     bool IstPunktelement(std::size_t i, int32_t interpretation) const {
-        return i < t_.size() && t_[i].Typ == SDOElement::Punkt && t_[i].Interpretation == interpretation;
+        return i < FT.size() && FT[i].Typ == SDOElement::Punkt && FT[i].Interpretation == interpretation;
     }
 
     bool IstEigenesPunktelement(const Tripel& s) const {
@@ -408,15 +408,15 @@ private:
     }
 
     void Punkte(MemberList& glieder) {
-        if (g_.Art == SDOArt::Punkt) return EinzelPunkt(glieder);
+        if (FG.Art == SDOArt::Punkt) return EinzelPunkt(glieder);
         std::size_t i = 0;
-        while (i < t_.size()) {
-            const Tripel& s = t_[i];
+        while (i < FT.size()) {
+            const Tripel& s = FT[i];
             if (IstEigenesPunktelement(s)) {
                 // The system's element names the single point element after it.
                 if (!IstPunktelement(i + 1, 1)) Ungueltig();
                 Punktwerte p;
-                p.Ort = Vertex(PunktAnfang(t_[i + 1]));
+                p.Ort = Vertex(PunktAnfang(FT[i + 1]));
                 Eigenes(s, p);
                 Glied(glieder, [&] { SchreibePunkt(p); });
                 i += 2;
@@ -430,7 +430,7 @@ private:
                     Punktwerte p;
                     p.Ort = Vertex(s.Anfang + k * D());
                     if (n == 1 && IstPunktelement(i, SDOInterpretation::Orientierung)) {
-                        p.Orientierung = OracleOrientierung(t_[i]);
+                        p.Orientierung = OracleOrientierung(FT[i]);
                         ++i;
                     }
                     Glied(glieder, [&] { SchreibePunkt(p); });
@@ -447,8 +447,8 @@ private:
         Punktwerte p;
         bool hatOrt = false;
         bool hatWerte = false;
-        for (std::size_t i = 0; i < t_.size(); i = Ende(i)) {
-            const Tripel& s = t_[i];
+        for (std::size_t i = 0; i < FT.size(); i = Ende(i)) {
+            const Tripel& s = FT[i];
             if (IstEigenesPunktelement(s)) {
                 Eigenes(s, p);
                 hatWerte = true;
@@ -463,7 +463,7 @@ private:
             }
         }
         if (!hatOrt) {
-            if (!punkt_ && !hatWerte) return;
+            if (!FPunkt && !hatWerte) return;
             p.Ort = SDOPunkt();
         }
         Glied(glieder, [&] { SchreibePunkt(p); });
@@ -485,18 +485,18 @@ private:
     XYZ OracleOrientierung(const Tripel& s) const {
         if (s.Anzahl < 2) Ungueltig();
         XYZ v{Endlich(O(s.Anfang)), Endlich(O(s.Anfang + 1)), 0.0};
-        if (zPos_ > 0 && zPos_ <= s.Anzahl && O(s.Anfang + zPos_ - 1)) v.Z = Endlich(O(s.Anfang + zPos_ - 1));
+        if (FZPos > 0 && FZPos <= s.Anzahl && O(s.Anfang + FZPos - 1)) v.Z = Endlich(O(s.Anfang + FZPos - 1));
         return v;
     }
 
-    const SDOGType& g_;
-    const std::vector<Tripel>& t_;
-    const Ordinaten* o_;
-    const dac::ObjectValue* punkt_;
-    dac::ObjectAttribute (&xyz_)[3];
-    GeometryBlobWriter& w_;
-    const int32_t zPos_;
-    int32_t anzahl_ = 0;
+    const SDOGType& FG;
+    const std::vector<Tripel>& FT;
+    const Ordinaten* FO;
+    const dac::ObjectValue* FPunkt;
+    dac::ObjectAttribute (&FXyz)[3];
+    GeometryBlobWriter& FW;
+    const int32_t FZPos;
+    int32_t FAnzahl = 0;
 };
 
 // Runs at the end of a load, however it ends.
@@ -562,13 +562,13 @@ constexpr int32_t kEinzelSchritt = 8192;
 // The array stays locked while blobs are written into it.
 class Gesperrt {
 public:
-    explicit Gesperrt(SAFEARRAY* a) : a_(a) { SafeArrayLock(a_); }
-    ~Gesperrt() { SafeArrayUnlock(a_); }
+    explicit Gesperrt(SAFEARRAY* a) : FA(a) { SafeArrayLock(FA); }
+    ~Gesperrt() { SafeArrayUnlock(FA); }
     Gesperrt(const Gesperrt&) = delete;
     Gesperrt& operator=(const Gesperrt&) = delete;
 
 private:
-    SAFEARRAY* a_;
+    SAFEARRAY* FA;
 };
 
 } // namespace

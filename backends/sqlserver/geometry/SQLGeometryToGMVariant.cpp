@@ -5,51 +5,51 @@
 namespace qz {
 
 TSQLGeometryToGMVariant::TSQLGeometryToGMVariant() {
-    sqlToBlob_.SetIncreaseSize(kSchritt);
-    geomBuffer_ = SafeArrayCreateVector(VT_UI1, 0, kSchritt);
-    if (!geomBuffer_) throw std::bad_alloc();
-    maxLength_ = kSchritt;
+    FSqlToBlob.SetIncreaseSize(kSchritt);
+    FGeomBuffer = SafeArrayCreateVector(VT_UI1, 0, kSchritt);
+    if (!FGeomBuffer) throw std::bad_alloc();
+    FMaxLength = kSchritt;
 }
 
 TSQLGeometryToGMVariant::~TSQLGeometryToGMVariant() {
-    SafeArrayDestroy(geomBuffer_);
+    SafeArrayDestroy(FGeomBuffer);
 }
 
 template <class Laden> ole::Variant TSQLGeometryToGMVariant::Erzeuge(Laden&& laden) {
-    SafeArrayLock(geomBuffer_);
-    sqlToBlob_.SetGeomBuffer(geomBuffer_);
+    SafeArrayLock(FGeomBuffer);
+    FSqlToBlob.SetGeomBuffer(FGeomBuffer);
     struct Freigabe {
         TSQLGeometryToGMVariant& k;
         ~Freigabe() {
-            k.sqlToBlob_.SetGeomBuffer(nullptr);
-            k.sqlToBlob_.ResetSideValues();
-            SafeArrayUnlock(k.geomBuffer_);
+            k.FSqlToBlob.SetGeomBuffer(nullptr);
+            k.FSqlToBlob.ResetSideValues();
+            SafeArrayUnlock(k.FGeomBuffer);
         }
     } freigabe{*this};
     int32_t outOffset = 0;
     laden(outOffset);
     if (outOffset <= 0) return ole::Variant::Null();
-    return ole::Variant::FromBytes(geomBuffer_->pvData, static_cast<std::size_t>(outOffset));
+    return ole::Variant::FromBytes(FGeomBuffer->pvData, static_cast<std::size_t>(outOffset));
 }
 
 ole::Variant TSQLGeometryToGMVariant::FieldToVariant(const dac::Field& geomField, bool doOPoint,
                                                      bool doTPoint) {
-    sqlToBlob_.SetDo_OPoint(doOPoint);
-    sqlToBlob_.SetDo_TPoint(doTPoint);
+    FSqlToBlob.SetDo_OPoint(doOPoint);
+    FSqlToBlob.SetDo_TPoint(doTPoint);
     return Erzeuge([&](int32_t& outOffset) {
         if (geomField.IsNull()) return;
         // Read in place: a copy of every value would be the larger part of the work.
         const std::string_view bytes = geomField.BytesView();
         if (bytes.empty()) return;
-        sqlToBlob_.LoadPGeomBuffer(bytes.data(), 0, static_cast<uint32_t>(bytes.size()), outOffset,
-                                   maxLength_);
+        FSqlToBlob.LoadPGeomBuffer(bytes.data(), 0, static_cast<uint32_t>(bytes.size()), outOffset,
+                                   FMaxLength);
     });
 }
 
 ole::Variant TSQLGeometryToGMVariant::RasterFileToVariant(std::string_view rasterFileName, double xMin,
                                                           double yMin, double xMax, double yMax) {
     return Erzeuge([&](int32_t& outOffset) {
-        sqlToBlob_.LoadRasterFile(rasterFileName, xMin, yMin, xMax, yMax, outOffset, maxLength_);
+        FSqlToBlob.LoadRasterFile(rasterFileName, xMin, yMin, xMax, yMax, outOffset, FMaxLength);
     });
 }
 

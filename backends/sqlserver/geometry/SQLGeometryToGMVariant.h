@@ -23,12 +23,12 @@ public:
     TSQLGeometryToGMVariant& operator=(const TSQLGeometryToGMVariant&) = delete;
 
     // Side values for the next value read (an oriented or text point); set before each.
-    void SetOrientation(double degrees) { sqlToBlob_.SetOrientation(degrees); }
-    void SetText(std::string text) { sqlToBlob_.SetText(std::move(text)); }
-    void SetRotation(double value) { sqlToBlob_.SetRotation(value); }
-    void SetText_Format(int32_t value) { sqlToBlob_.SetText_Format(value); }
+    void SetOrientation(double degrees) { FSqlToBlob.SetOrientation(degrees); }
+    void SetText(std::string text) { FSqlToBlob.SetText(std::move(text)); }
+    void SetRotation(double value) { FSqlToBlob.SetRotation(value); }
+    void SetText_Format(int32_t value) { FSqlToBlob.SetText_Format(value); }
     // Of the last value read.
-    int32_t GeomType() const { return sqlToBlob_.GeomType(); }
+    int32_t GeomType() const { return FSqlToBlob.GeomType(); }
 
     // The blob of the field's value; Null for a null or empty value and for a value that
     // produces nothing. Raises ESQLGeometry for a value that cannot be read.
@@ -39,9 +39,9 @@ public:
 private:
     template <class Laden> ole::Variant Erzeuge(Laden&& laden);
 
-    SAFEARRAY* geomBuffer_ = nullptr;
-    TSQLtoBlob sqlToBlob_;
-    int32_t maxLength_ = 0;
+    SAFEARRAY* FGeomBuffer = nullptr;
+    TSQLtoBlob FSqlToBlob;
+    int32_t FMaxLength = 0;
 };
 
 } // namespace qz

@@ -24,16 +24,16 @@ GEOSContextHandle_t Kontext() {
 class Aufbau {
 public:
     Aufbau(std::span<const double> xy, std::span<const SQLFigur> figuren, std::span<const SQLShape> shapes)
-        : ctx_(Kontext()), xy_(xy), figuren_(figuren), shapes_(shapes) {}
+        : FCtx(Kontext()), FXy(xy), FFiguren(figuren), FShapes(shapes) {}
 
     // Every top shape valid, and every line string simple.
     bool Pruefe() {
-        for (std::size_t s = 0; s < shapes_.size(); ++s) {
-            if (shapes_[s].Parent != -1) continue;
+        for (std::size_t s = 0; s < FShapes.size(); ++s) {
+            if (FShapes[s].Parent != -1) continue;
             GEOSGeometry* g = Baue(s, 0);
             if (!g) return false;
-            const bool gut = GEOSisValid_r(ctx_, g) == 1;
-            GEOSGeom_destroy_r(ctx_, g);
+            const bool gut = GEOSisValid_r(FCtx, g) == 1;
+            GEOSGeom_destroy_r(FCtx, g);
             if (!gut) return false;
         }
         return true;
@@ -42,13 +42,13 @@ public:
 private:
     static constexpr int kMaxTiefe = 32;
 
-    std::size_t Punktzahl() const { return xy_.size() / 2; }
+    std::size_t Punktzahl() const { return FXy.size() / 2; }
 
     // Points of figure f: [first, end).
     bool Figur(std::size_t f, std::size_t& anfang, std::size_t& ende) const {
-        if (f >= figuren_.size()) return false;
-        const int32_t a = figuren_[f].ErsterPunkt;
-        const int32_t e = f + 1 < figuren_.size() ? figuren_[f + 1].ErsterPunkt : int32_t(Punktzahl());
+        if (f >= FFiguren.size()) return false;
+        const int32_t a = FFiguren[f].ErsterPunkt;
+        const int32_t e = f + 1 < FFiguren.size() ? FFiguren[f + 1].ErsterPunkt : int32_t(Punktzahl());
         if (a < 0 || e < a || std::size_t(e) > Punktzahl()) return false;
         anfang = std::size_t(a);
         ende = std::size_t(e);
@@ -57,15 +57,15 @@ private:
 
     // Figures of shape s: [first, end).
     bool Figuren(std::size_t s, std::size_t& anfang, std::size_t& ende) const {
-        const int32_t a = shapes_[s].ErsteFigur;
+        const int32_t a = FShapes[s].ErsteFigur;
         if (a < 0) return false;
-        int32_t e = int32_t(figuren_.size());
-        for (std::size_t n = s + 1; n < shapes_.size(); ++n)
-            if (shapes_[n].ErsteFigur >= 0) {
-                e = shapes_[n].ErsteFigur;
+        int32_t e = int32_t(FFiguren.size());
+        for (std::size_t n = s + 1; n < FShapes.size(); ++n)
+            if (FShapes[n].ErsteFigur >= 0) {
+                e = FShapes[n].ErsteFigur;
                 break;
             }
-        if (e < a || std::size_t(e) > figuren_.size()) return false;
+        if (e < a || std::size_t(e) > FFiguren.size()) return false;
         anfang = std::size_t(a);
         ende = std::size_t(e);
         return true;
@@ -74,15 +74,15 @@ private:
     GEOSCoordSequence* Folge(std::size_t f) {
         std::size_t a, e;
         if (!Figur(f, a, e) || a == e) return nullptr;
-        return GEOSCoordSeq_copyFromBuffer_r(ctx_, xy_.data() + 2 * a, static_cast<unsigned>(e - a), 0, 0);
+        return GEOSCoordSeq_copyFromBuffer_r(FCtx, FXy.data() + 2 * a, static_cast<unsigned>(e - a), 0, 0);
     }
 
     GEOSGeometry* Linie(std::size_t f) {
         GEOSCoordSequence* cs = Folge(f);
         if (!cs) return nullptr;
-        GEOSGeometry* g = GEOSGeom_createLineString_r(ctx_, cs);
-        if (g && GEOSisSimple_r(ctx_, g) != 1) {
-            GEOSGeom_destroy_r(ctx_, g);
+        GEOSGeometry* g = GEOSGeom_createLineString_r(FCtx, cs);
+        if (g && GEOSisSimple_r(FCtx, g) != 1) {
+            GEOSGeom_destroy_r(FCtx, g);
             return nullptr;
         }
         return g;
@@ -90,7 +90,7 @@ private:
 
     GEOSGeometry* Ring(std::size_t f) {
         GEOSCoordSequence* cs = Folge(f);
-        return cs ? GEOSGeom_createLinearRing_r(ctx_, cs) : nullptr;
+        return cs ? GEOSGeom_createLinearRing_r(FCtx, cs) : nullptr;
     }
 
     GEOSGeometry* Polygon(std::size_t s) {
@@ -102,37 +102,37 @@ private:
         for (std::size_t f = a + 1; f < e; ++f) {
             GEOSGeometry* r = Ring(f);
             if (!r) {
-                GEOSGeom_destroy_r(ctx_, aussen);
-                for (GEOSGeometry* l : loecher) GEOSGeom_destroy_r(ctx_, l);
+                GEOSGeom_destroy_r(FCtx, aussen);
+                for (GEOSGeometry* l : loecher) GEOSGeom_destroy_r(FCtx, l);
                 return nullptr;
             }
             loecher.push_back(r);
         }
-        return GEOSGeom_createPolygon_r(ctx_, aussen, loecher.data(), static_cast<unsigned>(loecher.size()));
+        return GEOSGeom_createPolygon_r(FCtx, aussen, loecher.data(), static_cast<unsigned>(loecher.size()));
     }
 
     GEOSGeometry* Sammlung(std::size_t s, int typ, int tiefe) {
         std::vector<GEOSGeometry*> glieder;
-        for (std::size_t n = s + 1; n < shapes_.size(); ++n) {
-            if (shapes_[n].Parent != int32_t(s)) continue;
+        for (std::size_t n = s + 1; n < FShapes.size(); ++n) {
+            if (FShapes[n].Parent != int32_t(s)) continue;
             GEOSGeometry* g = Baue(n, tiefe + 1);
             if (!g) {
-                for (GEOSGeometry* x : glieder) GEOSGeom_destroy_r(ctx_, x);
+                for (GEOSGeometry* x : glieder) GEOSGeom_destroy_r(FCtx, x);
                 return nullptr;
             }
             glieder.push_back(g);
         }
-        return GEOSGeom_createCollection_r(ctx_, typ, glieder.data(), static_cast<unsigned>(glieder.size()));
+        return GEOSGeom_createCollection_r(FCtx, typ, glieder.data(), static_cast<unsigned>(glieder.size()));
     }
 
     GEOSGeometry* Baue(std::size_t s, int tiefe) {
         if (tiefe > kMaxTiefe) return nullptr;
         std::size_t a = 0, e = 0;
-        switch (shapes_[s].Typ) {
+        switch (FShapes[s].Typ) {
         case ShapeTyp::Point: {
             if (!Figuren(s, a, e) || e != a + 1) return nullptr;
             GEOSCoordSequence* cs = Folge(a);
-            return cs ? GEOSGeom_createPoint_r(ctx_, cs) : nullptr;
+            return cs ? GEOSGeom_createPoint_r(FCtx, cs) : nullptr;
         }
         case ShapeTyp::LineString:
             if (!Figuren(s, a, e) || e != a + 1) return nullptr;
@@ -146,10 +146,10 @@ private:
         }
     }
 
-    GEOSContextHandle_t ctx_;
-    std::span<const double> xy_;
-    std::span<const SQLFigur> figuren_;
-    std::span<const SQLShape> shapes_;
+    GEOSContextHandle_t FCtx;
+    std::span<const double> FXy;
+    std::span<const SQLFigur> FFiguren;
+    std::span<const SQLShape> FShapes;
 };
 
 } // namespace

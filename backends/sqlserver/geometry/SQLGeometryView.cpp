@@ -21,41 +21,41 @@ uint64_t LittleEndian(const uint8_t* p, int n) {
 
 } // namespace
 
-SQLGeometryView::SQLGeometryView(const uint8_t* data, uint32_t size) : data_(data), size_(size) {
-    srid_ = LeseInt32(0);
-    version_ = LeseByte(4);
+SQLGeometryView::SQLGeometryView(const uint8_t* data, uint32_t size) : FData(data), FSize(size) {
+    FSrid = LeseInt32(0);
+    FVersion = LeseByte(4);
     const uint8_t eigenschaften = LeseByte(5);
-    hasZ_ = (eigenschaften & Eigenschaft::HatZ) != 0;
-    hasM_ = (eigenschaften & Eigenschaft::HatM) != 0;
-    einzelPunkt_ = (eigenschaften & Eigenschaft::EinzelPunkt) != 0;
-    einzelSegment_ = !einzelPunkt_ && (eigenschaften & Eigenschaft::EinzelSegment) != 0;
-    const uint64_t punktBytes = 16u + (hasZ_ ? 8u : 0u) + (hasM_ ? 8u : 0u);
+    FHasZ = (eigenschaften & Eigenschaft::HatZ) != 0;
+    FHasM = (eigenschaften & Eigenschaft::HatM) != 0;
+    FEinzelPunkt = (eigenschaften & Eigenschaft::EinzelPunkt) != 0;
+    FEinzelSegment = !FEinzelPunkt && (eigenschaften & Eigenschaft::EinzelSegment) != 0;
+    const uint64_t punktBytes = 16u + (FHasZ ? 8u : 0u) + (FHasM ? 8u : 0u);
 
     uint64_t pos = kKopfBytes;
-    if (einzelPunkt_ || einzelSegment_) {
-        numPoints_ = einzelPunkt_ ? 1 : 2;
-        Pruefe(pos, punktBytes * static_cast<uint64_t>(numPoints_));
+    if (FEinzelPunkt || FEinzelSegment) {
+        FNumPoints = FEinzelPunkt ? 1 : 2;
+        Pruefe(pos, punktBytes * static_cast<uint64_t>(FNumPoints));
     } else {
-        numPoints_ = LeseAnzahl(pos, punktBytes);
+        FNumPoints = LeseAnzahl(pos, punktBytes);
         pos += 4;
     }
-    const auto n = static_cast<uint64_t>(numPoints_);
-    startXY_ = pos;
-    startZ_ = startXY_ + 16 * n;
-    startM_ = startZ_ + (hasZ_ ? 8 * n : 0);
-    if (einzelPunkt_ || einzelSegment_) return;
+    const auto n = static_cast<uint64_t>(FNumPoints);
+    FStartXY = pos;
+    FStartZ = FStartXY + 16 * n;
+    FStartM = FStartZ + (FHasZ ? 8 * n : 0);
+    if (FEinzelPunkt || FEinzelSegment) return;
 
     pos += punktBytes * n;
-    numFigures_ = LeseAnzahl(pos, kFigurBytes);
-    startFigures_ = pos + 4;
-    pos = startFigures_ + kFigurBytes * static_cast<uint64_t>(numFigures_);
-    numShapes_ = LeseAnzahl(pos, kShapeBytes);
-    startShapes_ = pos + 4;
-    pos = startShapes_ + kShapeBytes * static_cast<uint64_t>(numShapes_);
+    FNumFigures = LeseAnzahl(pos, kFigurBytes);
+    FStartFigures = pos + 4;
+    pos = FStartFigures + kFigurBytes * static_cast<uint64_t>(FNumFigures);
+    FNumShapes = LeseAnzahl(pos, kShapeBytes);
+    FStartShapes = pos + 4;
+    pos = FStartShapes + kShapeBytes * static_cast<uint64_t>(FNumShapes);
     // A version-2 value without any curve may end right after its shapes.
-    if (IstVersion2() && pos < size_) {
-        numSegments_ = LeseAnzahl(pos, 1);
-        startSegments_ = pos + 4;
+    if (IstVersion2() && pos < FSize) {
+        FNumSegments = LeseAnzahl(pos, 1);
+        FStartSegments = pos + 4;
     }
     PruefeReihenfolge();
 }
@@ -78,14 +78,14 @@ bool HatEigeneFiguren(uint8_t typ) {
 } // namespace
 
 void SQLGeometryView::PruefeReihenfolge() const {
-    for (int32_t f = 1; f < numFigures_; ++f)
+    for (int32_t f = 1; f < FNumFigures; ++f)
         if (FigurErsterPunkt(f) < FigurErsterPunkt(f - 1)) throw ESQLGeometry(kFalscheReihenfolge);
     // The shape before that has figures, and whether it needs one of its own.
     int32_t vorherFigur = -1;
     bool vorherEigene = false;
-    for (int32_t s = 0; s < numShapes_; ++s) {
+    for (int32_t s = 0; s < FNumShapes; ++s) {
         const int32_t parent = ShapeParent(s);
-        if (parent < -1 || parent >= numShapes_) throw ESQLGeometry(kFalscheAnzahl);
+        if (parent < -1 || parent >= FNumShapes) throw ESQLGeometry(kFalscheAnzahl);
         if (parent >= s) throw ESQLGeometry(kFalscheReihenfolge);
         const int32_t f = ShapeErsteFigur(s);
         if (f < 0) continue;
@@ -96,22 +96,22 @@ void SQLGeometryView::PruefeReihenfolge() const {
 }
 
 void SQLGeometryView::Pruefe(uint64_t offset, uint64_t n) const {
-    if (offset > size_ || n > size_ - offset) throw ESQLGeometry(kUnvollstaendig);
+    if (offset > FSize || n > FSize - offset) throw ESQLGeometry(kUnvollstaendig);
 }
 
 int32_t SQLGeometryView::LeseInt32(uint64_t offset) const {
     Pruefe(offset, 4);
-    return static_cast<int32_t>(static_cast<uint32_t>(LittleEndian(data_ + offset, 4)));
+    return static_cast<int32_t>(static_cast<uint32_t>(LittleEndian(FData + offset, 4)));
 }
 
 double SQLGeometryView::LeseDouble(uint64_t offset) const {
     Pruefe(offset, 8);
-    return std::bit_cast<double>(LittleEndian(data_ + offset, 8));
+    return std::bit_cast<double>(LittleEndian(FData + offset, 8));
 }
 
 uint8_t SQLGeometryView::LeseByte(uint64_t offset) const {
     Pruefe(offset, 1);
-    return data_[offset];
+    return FData[offset];
 }
 
 int32_t SQLGeometryView::LeseAnzahl(uint64_t offset, uint64_t itemBytes) const {
@@ -122,57 +122,57 @@ int32_t SQLGeometryView::LeseAnzahl(uint64_t offset, uint64_t itemBytes) const {
 }
 
 XYZ SQLGeometryView::Punkt(int32_t i) const {
-    if (i < 0 || i >= numPoints_) throw ESQLGeometry(kFalscheAnzahl);
+    if (i < 0 || i >= FNumPoints) throw ESQLGeometry(kFalscheAnzahl);
     const auto k = static_cast<uint64_t>(i);
-    XYZ p{LeseDouble(startXY_ + 16 * k), LeseDouble(startXY_ + 16 * k + 8), 0.0};
+    XYZ p{LeseDouble(FStartXY + 16 * k), LeseDouble(FStartXY + 16 * k + 8), 0.0};
     // A point without a place is no point, wherever it comes from; a missing Z or M is NaN.
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) throw ESQLGeometry(cUngueltigeKoordinate);
-    if (hasZ_)
-        p.Z = LeseDouble(startZ_ + 8 * k);
-    else if (hasM_)
-        p.Z = LeseDouble(startM_ + 8 * k);
+    if (FHasZ)
+        p.Z = LeseDouble(FStartZ + 8 * k);
+    else if (FHasM)
+        p.Z = LeseDouble(FStartM + 8 * k);
     return p;
 }
 
 uint8_t SQLGeometryView::FigurAttribut(int32_t f) const {
-    if (f < 0 || f >= numFigures_) throw ESQLGeometry(kFalscheAnzahl);
-    return LeseByte(startFigures_ + kFigurBytes * static_cast<uint64_t>(f));
+    if (f < 0 || f >= FNumFigures) throw ESQLGeometry(kFalscheAnzahl);
+    return LeseByte(FStartFigures + kFigurBytes * static_cast<uint64_t>(f));
 }
 
 int32_t SQLGeometryView::FigurErsterPunkt(int32_t f) const {
-    if (f < 0 || f >= numFigures_) throw ESQLGeometry(kFalscheAnzahl);
-    const int32_t p = LeseInt32(startFigures_ + kFigurBytes * static_cast<uint64_t>(f) + 1);
-    if (p < 0 || p > numPoints_) throw ESQLGeometry(kFalscheAnzahl);
+    if (f < 0 || f >= FNumFigures) throw ESQLGeometry(kFalscheAnzahl);
+    const int32_t p = LeseInt32(FStartFigures + kFigurBytes * static_cast<uint64_t>(f) + 1);
+    if (p < 0 || p > FNumPoints) throw ESQLGeometry(kFalscheAnzahl);
     return p;
 }
 
 int32_t SQLGeometryView::FigurPunktzahl(int32_t f) const {
-    const int32_t ende = f + 1 < numFigures_ ? FigurErsterPunkt(f + 1) : numPoints_;
+    const int32_t ende = f + 1 < FNumFigures ? FigurErsterPunkt(f + 1) : FNumPoints;
     const int32_t anzahl = ende - FigurErsterPunkt(f);
     if (anzahl < 0) throw ESQLGeometry(kFalscheAnzahl);
     return anzahl;
 }
 
 int32_t SQLGeometryView::ShapeParent(int32_t s) const {
-    if (s < 0 || s >= numShapes_) throw ESQLGeometry(kFalscheAnzahl);
-    return LeseInt32(startShapes_ + kShapeBytes * static_cast<uint64_t>(s));
+    if (s < 0 || s >= FNumShapes) throw ESQLGeometry(kFalscheAnzahl);
+    return LeseInt32(FStartShapes + kShapeBytes * static_cast<uint64_t>(s));
 }
 
 int32_t SQLGeometryView::ShapeErsteFigur(int32_t s) const {
-    if (s < 0 || s >= numShapes_) throw ESQLGeometry(kFalscheAnzahl);
-    const int32_t f = LeseInt32(startShapes_ + kShapeBytes * static_cast<uint64_t>(s) + 4);
-    if (f < -1 || f >= numFigures_) throw ESQLGeometry(kFalscheAnzahl);
+    if (s < 0 || s >= FNumShapes) throw ESQLGeometry(kFalscheAnzahl);
+    const int32_t f = LeseInt32(FStartShapes + kShapeBytes * static_cast<uint64_t>(s) + 4);
+    if (f < -1 || f >= FNumFigures) throw ESQLGeometry(kFalscheAnzahl);
     return f;
 }
 
 uint8_t SQLGeometryView::ShapeTyp(int32_t s) const {
-    if (s < 0 || s >= numShapes_) throw ESQLGeometry(kFalscheAnzahl);
-    return LeseByte(startShapes_ + kShapeBytes * static_cast<uint64_t>(s) + 8);
+    if (s < 0 || s >= FNumShapes) throw ESQLGeometry(kFalscheAnzahl);
+    return LeseByte(FStartShapes + kShapeBytes * static_cast<uint64_t>(s) + 8);
 }
 
 uint8_t SQLGeometryView::SegmentByte(int32_t k) const {
-    if (k < 0 || k >= numSegments_) throw ESQLGeometry(kFalscheAnzahl);
-    return LeseByte(startSegments_ + static_cast<uint64_t>(k));
+    if (k < 0 || k >= FNumSegments) throw ESQLGeometry(kFalscheAnzahl);
+    return LeseByte(FStartSegments + static_cast<uint64_t>(k));
 }
 
 } // namespace qz

@@ -27,18 +27,18 @@ public:
     // the figures or shapes do not run forward.
     SQLGeometryView(const uint8_t* data, uint32_t size);
 
-    int32_t SRID() const { return srid_; }
+    int32_t SRID() const { return FSrid; }
     // Every version above 1 carries a segment list.
-    bool IstVersion2() const { return version_ > 1; }
-    bool HasZ() const { return hasZ_; }
-    bool HasM() const { return hasM_; }
-    bool IstEinzelPunkt() const { return einzelPunkt_; }
-    bool IstEinzelSegment() const { return einzelSegment_; }
+    bool IstVersion2() const { return FVersion > 1; }
+    bool HasZ() const { return FHasZ; }
+    bool HasM() const { return FHasM; }
+    bool IstEinzelPunkt() const { return FEinzelPunkt; }
+    bool IstEinzelSegment() const { return FEinzelSegment; }
 
-    int32_t NumPoints() const { return numPoints_; }
-    int32_t NumFigures() const { return numFigures_; }
-    int32_t NumShapes() const { return numShapes_; }
-    int32_t NumSegments() const { return numSegments_; }
+    int32_t NumPoints() const { return FNumPoints; }
+    int32_t NumFigures() const { return FNumFigures; }
+    int32_t NumShapes() const { return FNumShapes; }
+    int32_t NumSegments() const { return FNumSegments; }
 
     // Point i (0 <= i < NumPoints): X, Y and as third coordinate its Z, else its M, else 0.
     // An X or Y that is NaN or infinite raises ESQLGeometry(cUngueltigeKoordinate); a Z or
@@ -71,24 +71,24 @@ private:
     int32_t LeseAnzahl(uint64_t offset, uint64_t itemBytes) const;
     void Pruefe(uint64_t offset, uint64_t n) const;
 
-    const uint8_t* data_;
-    uint32_t size_;
-    int32_t srid_ = 0;
-    uint8_t version_ = 0;
-    bool hasZ_ = false;
-    bool hasM_ = false;
-    bool einzelPunkt_ = false;
-    bool einzelSegment_ = false;
-    int32_t numPoints_ = 0;
-    int32_t numFigures_ = 0;
-    int32_t numShapes_ = 0;
-    int32_t numSegments_ = 0;
-    uint64_t startXY_ = 0;
-    uint64_t startZ_ = 0;
-    uint64_t startM_ = 0;
-    uint64_t startFigures_ = 0;
-    uint64_t startShapes_ = 0;
-    uint64_t startSegments_ = 0;
+    const uint8_t* FData;
+    uint32_t FSize;
+    int32_t FSrid = 0;
+    uint8_t FVersion = 0;
+    bool FHasZ = false;
+    bool FHasM = false;
+    bool FEinzelPunkt = false;
+    bool FEinzelSegment = false;
+    int32_t FNumPoints = 0;
+    int32_t FNumFigures = 0;
+    int32_t FNumShapes = 0;
+    int32_t FNumSegments = 0;
+    uint64_t FStartXY = 0;
+    uint64_t FStartZ = 0;
+    uint64_t FStartM = 0;
+    uint64_t FStartFigures = 0;
+    uint64_t FStartShapes = 0;
+    uint64_t FStartSegments = 0;
 };
 
 } // namespace qz

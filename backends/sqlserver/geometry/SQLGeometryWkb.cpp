@@ -24,36 +24,36 @@ constexpr int kMaxTiefe = 32;
 
 class WkbAufbau {
 public:
-    explicit WkbAufbau(const SQLGeometryView& v) : v_(v) {}
+    explicit WkbAufbau(const SQLGeometryView& v) : FV(v) {}
 
     std::string Ergebnis() {
-        if (v_.IstEinzelPunkt()) {
+        if (FV.IstEinzelPunkt()) {
             Kopf(WkbTyp::Point);
             Punkt(0);
-        } else if (v_.IstEinzelSegment()) {
+        } else if (FV.IstEinzelSegment()) {
             Kopf(WkbTyp::LineString);
             Zahl(2);
             Punkt(0);
             Punkt(1);
         } else {
             int32_t oben = 0;
-            for (int32_t s = 0; s < v_.NumShapes(); ++s)
-                if (v_.ShapeParent(s) == -1) ++oben;
+            for (int32_t s = 0; s < FV.NumShapes(); ++s)
+                if (FV.ShapeParent(s) == -1) ++oben;
             if (oben == 1)
                 Shape(0, 0);
             else {
                 // Several top shapes (or none): one collection of them.
                 Kopf(WkbTyp::GeometryCollection);
                 Zahl(static_cast<uint32_t>(oben));
-                for (int32_t s = 0; s < v_.NumShapes(); ++s)
-                    if (v_.ShapeParent(s) == -1) Shape(s, 1);
+                for (int32_t s = 0; s < FV.NumShapes(); ++s)
+                    if (FV.ShapeParent(s) == -1) Shape(s, 1);
             }
         }
-        return std::move(out_);
+        return std::move(FOut);
     }
 
 private:
-    void Byte(uint8_t b) { out_.push_back(static_cast<char>(b)); }
+    void Byte(uint8_t b) { FOut.push_back(static_cast<char>(b)); }
     void Zahl(uint32_t n) {
         for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(n >> (8 * i)));
     }
@@ -67,26 +67,26 @@ private:
         Zahl(typ);
     }
     void Punkt(int32_t i) {
-        const XYZ p = v_.Punkt(i);
+        const XYZ p = FV.Punkt(i);
         Double(p.X);
         Double(p.Y);
     }
 
     // Figures of shape s: [anfang, ende); none for an empty shape.
     void Figuren(int32_t s, int32_t& anfang, int32_t& ende) const {
-        anfang = v_.ShapeErsteFigur(s);
+        anfang = FV.ShapeErsteFigur(s);
         ende = anfang;
         if (anfang < 0) return;
-        ende = v_.NumFigures();
-        for (int32_t n = s + 1; n < v_.NumShapes(); ++n)
-            if (v_.ShapeErsteFigur(n) >= 0) {
-                ende = v_.ShapeErsteFigur(n);
+        ende = FV.NumFigures();
+        for (int32_t n = s + 1; n < FV.NumShapes(); ++n)
+            if (FV.ShapeErsteFigur(n) >= 0) {
+                ende = FV.ShapeErsteFigur(n);
                 break;
             }
     }
 
     void Folge(int32_t f) {
-        const int32_t a = v_.FigurErsterPunkt(f), n = v_.FigurPunktzahl(f);
+        const int32_t a = FV.FigurErsterPunkt(f), n = FV.FigurPunktzahl(f);
         Zahl(static_cast<uint32_t>(n));
         for (int32_t i = 0; i < n; ++i) Punkt(a + i);
     }
@@ -95,34 +95,34 @@ private:
     void Linie(int32_t a, int32_t e) {
         Kopf(WkbTyp::LineString);
         uint32_t n = 0;
-        for (int32_t f = a; f < e; ++f) n += static_cast<uint32_t>(v_.FigurPunktzahl(f));
+        for (int32_t f = a; f < e; ++f) n += static_cast<uint32_t>(FV.FigurPunktzahl(f));
         Zahl(n);
         for (int32_t f = a; f < e; ++f)
-            for (int32_t i = 0; i < v_.FigurPunktzahl(f); ++i) Punkt(v_.FigurErsterPunkt(f) + i);
+            for (int32_t i = 0; i < FV.FigurPunktzahl(f); ++i) Punkt(FV.FigurErsterPunkt(f) + i);
     }
 
     void Sammlung(int32_t s, uint32_t typ, int tiefe) {
         Kopf(typ);
         uint32_t n = 0;
-        for (int32_t k = s + 1; k < v_.NumShapes(); ++k)
-            if (v_.ShapeParent(k) == s) ++n;
+        for (int32_t k = s + 1; k < FV.NumShapes(); ++k)
+            if (FV.ShapeParent(k) == s) ++n;
         Zahl(n);
-        for (int32_t k = s + 1; k < v_.NumShapes(); ++k)
-            if (v_.ShapeParent(k) == s) Shape(k, tiefe + 1);
+        for (int32_t k = s + 1; k < FV.NumShapes(); ++k)
+            if (FV.ShapeParent(k) == s) Shape(k, tiefe + 1);
     }
 
     void Shape(int32_t s, int tiefe) {
         if (tiefe > kMaxTiefe) throw ESQLGeometry(kZuTief);
         int32_t a = 0, e = 0;
         Figuren(s, a, e);
-        switch (v_.ShapeTyp(s)) {
+        switch (FV.ShapeTyp(s)) {
         case ShapeTyp::Point:
             Kopf(WkbTyp::Point);
-            if (a == e || v_.FigurPunktzahl(a) < 1) {
+            if (a == e || FV.FigurPunktzahl(a) < 1) {
                 Double(std::numeric_limits<double>::quiet_NaN());
                 Double(std::numeric_limits<double>::quiet_NaN());
             } else
-                Punkt(v_.FigurErsterPunkt(a));
+                Punkt(FV.FigurErsterPunkt(a));
             return;
         case ShapeTyp::LineString:
         case ShapeTyp::CircularString:
@@ -142,8 +142,8 @@ private:
         }
     }
 
-    const SQLGeometryView& v_;
-    std::string out_;
+    const SQLGeometryView& FV;
+    std::string FOut;
 };
 
 } // namespace

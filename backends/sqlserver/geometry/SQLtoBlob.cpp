@@ -46,45 +46,45 @@ uint64_t BlobGrenze(const SQLGeometryView& g, uint32_t size, const Punktart& art
 class Umsetzer {
 public:
     Umsetzer(const SQLGeometryView& g, GeometryBlobWriter& w, const Punktart& art, uint64_t grenze)
-        : g_(g), w_(w), art_(art), grenze_(grenze) {}
+        : FG(g), FW(w), FArt(art), FGrenze(grenze) {}
 
-    int32_t TypBits() const { return typBits_; }
+    int32_t TypBits() const { return FTypBits; }
 
     void Lauf() {
-        if (g_.IstEinzelPunkt()) {
+        if (FG.IstEinzelPunkt()) {
             Positioniere(0, 1);
             PunktGeometrie();
-        } else if (g_.IstEinzelSegment()) {
+        } else if (FG.IstEinzelSegment()) {
             Positioniere(0, 2);
             Linie(FigurAttribut::Linie, 2, 0);
         } else {
-            for (int32_t s = 0; s < g_.NumShapes(); ++s)
-                if (g_.ShapeParent(s) == -1) Shape(s, 0);
+            for (int32_t s = 0; s < FG.NumShapes(); ++s)
+                if (FG.ShapeParent(s) == -1) Shape(s, 0);
         }
     }
 
 private:
     void Positioniere(int32_t ersterPunkt, int32_t anzahl) {
-        naechster_ = ersterPunkt;
-        ende_ = ersterPunkt + anzahl;
+        FNaechster = ersterPunkt;
+        FEnde = ersterPunkt + anzahl;
     }
 
     // Attribute and point count of figure f; the cursor stands on its first point.
     std::pair<uint8_t, int32_t> AufFigur(int32_t f) {
-        const int32_t anzahl = g_.FigurPunktzahl(f);
-        Positioniere(g_.FigurErsterPunkt(f), anzahl);
-        return {g_.FigurAttribut(f), anzahl};
+        const int32_t anzahl = FG.FigurPunktzahl(f);
+        Positioniere(FG.FigurErsterPunkt(f), anzahl);
+        return {FG.FigurAttribut(f), anzahl};
     }
 
     XYZ LiesPunkt() {
-        if (naechster_ >= ende_) throw ESQLGeometry(kFalscheAnzahl);
-        return g_.Punkt(naechster_++);
+        if (FNaechster >= FEnde) throw ESQLGeometry(kFalscheAnzahl);
+        return FG.Punkt(FNaechster++);
     }
 
-    uint8_t NaechstesSegment() { return g_.SegmentByte(segment_++); }
+    uint8_t NaechstesSegment() { return FG.SegmentByte(FSegment++); }
 
     void PruefeGroesse() const {
-        if (w_.Size() > grenze_) throw ESQLGeometry(kZuGross);
+        if (FW.Size() > FGrenze) throw ESQLGeometry(kZuGross);
     }
 
     // A member of `glieder`, `tiefe` levels down; one that writes nothing is left out.
@@ -97,17 +97,17 @@ private:
     // The first figure of the shape after s that has one, or NumFigures: where the
     // figures of s end. Empty shapes in between own no figures, so they are passed over.
     int32_t FigurenEnde(int32_t s) {
-        if (!(suchAb_ <= s + 1 && s + 1 <= suchTreffer_)) {
-            suchAb_ = s + 1;
-            suchTreffer_ = suchAb_;
-            while (suchTreffer_ < g_.NumShapes() && g_.ShapeErsteFigur(suchTreffer_) < 0) ++suchTreffer_;
+        if (!(FSuchAb <= s + 1 && s + 1 <= FSuchTreffer)) {
+            FSuchAb = s + 1;
+            FSuchTreffer = FSuchAb;
+            while (FSuchTreffer < FG.NumShapes() && FG.ShapeErsteFigur(FSuchTreffer) < 0) ++FSuchTreffer;
         }
-        return suchTreffer_ < g_.NumShapes() ? g_.ShapeErsteFigur(suchTreffer_) : g_.NumFigures();
+        return FSuchTreffer < FG.NumShapes() ? FG.ShapeErsteFigur(FSuchTreffer) : FG.NumFigures();
     }
 
     void Shape(int32_t s, int tiefe) {
-        const int32_t f = g_.ShapeErsteFigur(s);
-        const uint8_t typ = g_.ShapeTyp(s);
+        const int32_t f = FG.ShapeErsteFigur(s);
+        const uint8_t typ = FG.ShapeTyp(s);
         if (typ == ShapeTyp::CircularString) throw ESQLGeometry(kCircularStringNichtUnterstuetzt);
         if (typ == ShapeTyp::FullGlobe) throw ESQLGeometry(kFullGlobeNichtUnterstuetzt);
         if (f < 0) return;
@@ -133,29 +133,29 @@ private:
     }
 
     void PunktGeometrie() {
-        typBits_ |= kBitPunkt;
+        FTypBits |= kBitPunkt;
         const XYZ p = LiesPunkt();
-        if (art_.orientiert) {
-            OrientedPointBlob(w_, p.X, p.Y, p.Z, art_.orientation);
-        } else if (art_.text) {
-            const auto format = static_cast<uint32_t>(art_.textFormat);
+        if (FArt.orientiert) {
+            OrientedPointBlob(FW, p.X, p.Y, p.Z, FArt.orientation);
+        } else if (FArt.text) {
+            const auto format = static_cast<uint32_t>(FArt.textFormat);
             const auto byte = [format](int i) { return static_cast<uint8_t>(format >> (8 * i)); };
-            TextPointBlob(w_, byte(0), byte(1), byte(2), *art_.textInhalt, byte(3), art_.rotation, p.X, p.Y,
+            TextPointBlob(FW, byte(0), byte(1), byte(2), *FArt.textInhalt, byte(3), FArt.rotation, p.X, p.Y,
                           p.Z, FremdeZeichengroesse::OhneText);
         } else {
-            PointBlob(w_, p.X, p.Y, p.Z);
+            PointBlob(FW, p.X, p.Y, p.Z);
         }
         PruefeGroesse();
     }
 
     void Punktfolge(BlobGeometryType typ, int32_t anzahl) {
-        w_.WriteType(typ);
-        PunktListeBlob(w_, static_cast<std::size_t>(anzahl), [this](std::size_t) { return LiesPunkt(); });
+        FW.WriteType(typ);
+        PunktListeBlob(FW, static_cast<std::size_t>(anzahl), [this](std::size_t) { return LiesPunkt(); });
         PruefeGroesse();
     }
 
     void Linie(uint8_t attribut, int32_t punkte, int tiefe) {
-        typBits_ |= kBitLinie;
+        FTypBits |= kBitLinie;
         if (attribut == FigurAttribut::Zusammengesetzt)
             Zusammengesetzt(BlobGeometryType::CompositePolyline, punkte, tiefe);
         else
@@ -163,7 +163,7 @@ private:
     }
 
     void Ring(uint8_t attribut, int32_t punkte, int tiefe) {
-        typBits_ |= kBitFlaeche;
+        FTypBits |= kBitFlaeche;
         if (attribut == FigurAttribut::Zusammengesetzt)
             Zusammengesetzt(BlobGeometryType::CompositePolygon, punkte, tiefe);
         else
@@ -179,20 +179,20 @@ private:
     // their attributes, version 2 puts the exterior first. A version-1 polygon without
     // an exterior ring keeps an empty exterior member.
     void PolygonMitLoechern(int32_t f, int32_t n, int tiefe) {
-        const bool v2 = g_.IstVersion2();
+        const bool v2 = FG.IstVersion2();
         int32_t aussen = -1;
         for (int32_t k = f; k < f + n && aussen < 0; ++k)
-            if (v2 || g_.FigurAttribut(k) == FigurAttribut::AeussererRing) aussen = k;
+            if (v2 || FG.FigurAttribut(k) == FigurAttribut::AeussererRing) aussen = k;
         if (tiefe + 1 > kMaxBlobTiefe) throw ESQLGeometry(kZuTief);
-        w_.WriteType(BlobGeometryType::Boundary);
+        FW.WriteType(BlobGeometryType::Boundary);
         WriteBoundaryMembers(
-            w_,
+            FW,
             [&] {
                 if (aussen >= 0) RingAusFigur(aussen, tiefe + 1);
             },
             [&](MemberList& loecher) {
                 for (int32_t k = v2 ? f + 1 : f; k < f + n; ++k)
-                    if (v2 || g_.FigurAttribut(k) == FigurAttribut::InnererRing)
+                    if (v2 || FG.FigurAttribut(k) == FigurAttribut::InnererRing)
                         Glied(loecher, tiefe + 2, [&] { RingAusFigur(k, tiefe + 2); });
             });
     }
@@ -200,10 +200,10 @@ private:
     // The members of shape s are the shapes that name it as parent. Shapes come parent
     // first, so they follow s, and the first shape with a parent before s is past them.
     void Sammlung(int32_t s, int tiefe) {
-        w_.WriteType(BlobGeometryType::Collection);
-        MemberList glieder(w_);
-        for (int32_t k = s + 1; k < g_.NumShapes(); ++k) {
-            const int32_t parent = g_.ShapeParent(k);
+        FW.WriteType(BlobGeometryType::Collection);
+        MemberList glieder(FW);
+        for (int32_t k = s + 1; k < FG.NumShapes(); ++k) {
+            const int32_t parent = FG.ShapeParent(k);
             if (parent < s) break;
             if (parent == s) Glied(glieder, tiefe + 1, [&] { Shape(k, tiefe + 1); });
         }
@@ -214,9 +214,9 @@ private:
     // of lines becomes one polyline, each arc an arc. A piece starts where the one before
     // ended, as the value stores that point once.
     void Zusammengesetzt(BlobGeometryType typ, int32_t punkte, int tiefe) {
-        w_.WriteType(typ);
-        MemberList glieder(w_);
-        imVerbund_ = false;
+        FW.WriteType(typ);
+        MemberList glieder(FW);
+        FImVerbund = false;
         int32_t k = 1;
         uint8_t s = k < punkte ? NaechstesSegment() : Segment::Linie;
         while (k < punkte) {
@@ -236,19 +236,19 @@ private:
             } else {
                 throw ESQLGeometry(kFalscheSegmentnummer);
             }
-            imVerbund_ = true;
+            FImVerbund = true;
         }
-        imVerbund_ = false;
+        FImVerbund = false;
         glieder.End();
     }
 
-    XYZ Anfangspunkt() { return imVerbund_ ? letzter_ : LiesPunkt(); }
+    XYZ Anfangspunkt() { return FImVerbund ? FLetzter : LiesPunkt(); }
 
     void SchreibePolylinie(int32_t anzahl) {
-        w_.WriteType(BlobGeometryType::Polyline);
-        PunktListeBlob(w_, static_cast<std::size_t>(anzahl), [this](std::size_t i) {
-            letzter_ = i == 0 ? Anfangspunkt() : LiesPunkt();
-            return letzter_;
+        FW.WriteType(BlobGeometryType::Polyline);
+        PunktListeBlob(FW, static_cast<std::size_t>(anzahl), [this](std::size_t i) {
+            FLetzter = i == 0 ? Anfangspunkt() : LiesPunkt();
+            return FLetzter;
         });
     }
 
@@ -258,7 +258,7 @@ private:
         const XYZ a = Anfangspunkt();
         const XYZ m = LiesPunkt();
         const XYZ e = LiesPunkt();
-        letzter_ = e;
+        FLetzter = e;
         const qz::Punkt s{a.X, a.Y};
         const qz::Punkt mitte{m.X, m.Y};
         const qz::Punkt ende{e.X, e.Y};
@@ -272,21 +272,21 @@ private:
             normale = 1.0;
             if (!LiegtRechts(s, kreis.Mittelpunkt, ende)) radius = std::fabs(radius);
         }
-        ArcBlob(w_, a, e, normale, radius);
+        ArcBlob(FW, a, e, normale, radius);
     }
 
-    const SQLGeometryView& g_;
-    GeometryBlobWriter& w_;
-    const Punktart& art_;
-    const uint64_t grenze_;
-    int32_t typBits_ = 0;
-    int32_t naechster_ = 0;
-    int32_t ende_ = 0;
-    int32_t segment_ = 0;
-    bool imVerbund_ = false;
-    XYZ letzter_;
-    int32_t suchAb_ = 1;
-    int32_t suchTreffer_ = 0;
+    const SQLGeometryView& FG;
+    GeometryBlobWriter& FW;
+    const Punktart& FArt;
+    const uint64_t FGrenze;
+    int32_t FTypBits = 0;
+    int32_t FNaechster = 0;
+    int32_t FEnde = 0;
+    int32_t FSegment = 0;
+    bool FImVerbund = false;
+    XYZ FLetzter;
+    int32_t FSuchAb = 1;
+    int32_t FSuchTreffer = 0;
 };
 
 // Runs at the end of every load, however it ends.
@@ -299,63 +299,63 @@ template <class F> AmEnde(F) -> AmEnde<F>;
 } // namespace
 
 void TSQLtoBlob::ResetSideValues() {
-    orientation_ = 0.0;
-    text_.clear();
-    rotation_ = 0.0;
-    textFormat_ = 0;
+    FOrientation = 0.0;
+    FText.clear();
+    FRotation = 0.0;
+    FTextFormat = 0;
 }
 
 int32_t TSQLtoBlob::GeomType() const {
     int32_t typ = 7;
-    if (typBits_ == kBitPunkt) typ = 4;
-    if (typBits_ == kBitLinie) typ = 5;
-    if (typBits_ == kBitFlaeche) typ = 6;
-    return typ + (hasZ_ ? 1000 : 0) + (hasM_ ? 2000 : 0);
+    if (FTypBits == kBitPunkt) typ = 4;
+    if (FTypBits == kBitLinie) typ = 5;
+    if (FTypBits == kBitFlaeche) typ = 6;
+    return typ + (FHasZ ? 1000 : 0) + (FHasM ? 2000 : 0);
 }
 
 void TSQLtoBlob::Uebergib(int32_t& outOffset) {
-    puffer_.Bytes(blob_.Bytes().data(), blob_.Size());
-    outOffset = puffer_.Offset();
+    FPuffer.Bytes(FBlob.Bytes().data(), FBlob.Size());
+    outOffset = FPuffer.Offset();
 }
 
 void TSQLtoBlob::LoadPGeomBuffer(const void* geometry, uint32_t inOffset, uint32_t size, int32_t& outOffset,
                                  int32_t& maxLength) {
     AmEnde ende{[&] {
         ResetSideValues();
-        maxLength = puffer_.Groesse();
+        maxLength = FPuffer.Groesse();
     }};
-    srid_ = 0;
-    hasZ_ = hasM_ = false;
-    typBits_ = 0;
+    FSrid = 0;
+    FHasZ = FHasM = false;
+    FTypBits = 0;
     if (!geometry) throw ESQLGeometry(kUnvollstaendig);
     const SQLGeometryView g(static_cast<const uint8_t*>(geometry) + inOffset, size);
-    srid_ = g.SRID();
-    hasZ_ = g.HasZ();
-    hasM_ = g.HasM();
-    puffer_.Beginne(outOffset);
-    const Punktart art{doOPoint_, doTPoint_, orientation_, &text_, rotation_, textFormat_};
-    blob_.Clear();
-    Umsetzer umsetzer(g, blob_, art, BlobGrenze(g, size, art));
+    FSrid = g.SRID();
+    FHasZ = g.HasZ();
+    FHasM = g.HasM();
+    FPuffer.Beginne(outOffset);
+    const Punktart art{FDoOPoint, FDoTPoint, FOrientation, &FText, FRotation, FTextFormat};
+    FBlob.Clear();
+    Umsetzer umsetzer(g, FBlob, art, BlobGrenze(g, size, art));
     try {
         umsetzer.Lauf();
     } catch (...) {
-        typBits_ = umsetzer.TypBits();
+        FTypBits = umsetzer.TypBits();
         throw;
     }
-    typBits_ = umsetzer.TypBits();
+    FTypBits = umsetzer.TypBits();
     Uebergib(outOffset);
 }
 
 void TSQLtoBlob::LoadRasterFile(std::string_view rasterFileName, double xMin, double yMin, double xMax,
                                 double yMax, int32_t& outOffset, int32_t& maxLength) {
-    AmEnde ende{[&] { maxLength = puffer_.Groesse(); }};
+    AmEnde ende{[&] { maxLength = FPuffer.Groesse(); }};
     RasterBody raster;
     LeseWorldFileZuBild(rasterFileName, raster.Matrix);
     raster.Ecken = {XYZ{xMin, yMin, 0.0}, XYZ{xMax, yMin, 0.0}, XYZ{xMax, yMax, 0.0}, XYZ{xMin, yMax, 0.0}};
     raster.Dateiname = ole::Utf8ToUtf16(rasterFileName);
-    puffer_.Beginne(outOffset);
-    blob_.Clear();
-    WriteGeometry(blob_, {raster});
+    FPuffer.Beginne(outOffset);
+    FBlob.Clear();
+    WriteGeometry(FBlob, {raster});
     Uebergib(outOffset);
 }
 

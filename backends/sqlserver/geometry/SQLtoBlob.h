@@ -36,10 +36,10 @@ public:
 
     // The output array (bytes, lower bound 0), locked by the caller and not owned;
     // nullptr parses only.
-    void SetGeomBuffer(SAFEARRAY* buffer) { puffer_.Zuordnen(buffer); }
+    void SetGeomBuffer(SAFEARRAY* buffer) { FPuffer.Zuordnen(buffer); }
     // Growth step of the output array; 0 grows it by exactly what is needed.
-    int32_t IncreaseSize() const { return puffer_.Wachstum(); }
-    void SetIncreaseSize(int32_t value) { puffer_.SetzeWachstum(value); }
+    int32_t IncreaseSize() const { return FPuffer.Wachstum(); }
+    void SetIncreaseSize(int32_t value) { FPuffer.SetzeWachstum(value); }
 
     // Parses the `size` bytes at `geometry` + `inOffset` and appends the blob at
     // `outOffset`, which then holds the end of what was written; `maxLength` receives the
@@ -53,48 +53,48 @@ public:
                                 double yMax, int32_t& outOffset, int32_t& maxLength);
 
     // Of the last parse.
-    int32_t SRID() const { return srid_; }
-    bool HasZ() const { return hasZ_; }
-    bool HasM() const { return hasM_; }
+    int32_t SRID() const { return FSrid; }
+    bool HasZ() const { return FHasZ; }
+    bool HasM() const { return FHasM; }
     // Only points 4, only lines 5, only polygons 6, anything else 7; plus 1000 with Z and
     // 2000 with M.
     int32_t GeomType() const;
 
-    double Orientation() const { return orientation_; }
-    void SetOrientation(double degrees) { orientation_ = degrees; }
-    const std::string& Text() const { return text_; }
-    void SetText(std::string text) { text_ = std::move(text); }
-    double Rotation() const { return rotation_; }
-    void SetRotation(double value) { rotation_ = value; }
+    double Orientation() const { return FOrientation; }
+    void SetOrientation(double degrees) { FOrientation = degrees; }
+    const std::string& Text() const { return FText; }
+    void SetText(std::string text) { FText = std::move(text); }
+    double Rotation() const { return FRotation; }
+    void SetRotation(double value) { FRotation = value; }
     // The four format bytes of a text point, least significant first; the third selects
     // how the text is stored.
-    int32_t Text_Format() const { return textFormat_; }
-    void SetText_Format(int32_t value) { textFormat_ = value; }
-    bool Do_OPoint() const { return doOPoint_; }
-    void SetDo_OPoint(bool on) { doOPoint_ = on; }
-    bool Do_TPoint() const { return doTPoint_; }
-    void SetDo_TPoint(bool on) { doTPoint_ = on; }
+    int32_t Text_Format() const { return FTextFormat; }
+    void SetText_Format(int32_t value) { FTextFormat = value; }
+    bool Do_OPoint() const { return FDoOPoint; }
+    void SetDo_OPoint(bool on) { FDoOPoint = on; }
+    bool Do_TPoint() const { return FDoTPoint; }
+    void SetDo_TPoint(bool on) { FDoTPoint = on; }
 
     void ResetSideValues();
 
 private:
-    // Appends the blob built in blob_ to the output array at its offset.
+    // Appends the blob built in FBlob to the output array at its offset.
     void Uebergib(int32_t& outOffset);
 
-    BlobPuffer puffer_;
+    BlobPuffer FPuffer;
     // The blob of the value being read, built by the blob builders and then appended to
     // the output array; it keeps its storage from value to value.
-    GeometryBlobWriter blob_;
-    int32_t srid_ = 0;
-    bool hasZ_ = false;
-    bool hasM_ = false;
-    int32_t typBits_ = 0;
-    bool doOPoint_ = false;
-    bool doTPoint_ = false;
-    double orientation_ = 0.0;
-    std::string text_;
-    double rotation_ = 0.0;
-    int32_t textFormat_ = 0;
+    GeometryBlobWriter FBlob;
+    int32_t FSrid = 0;
+    bool FHasZ = false;
+    bool FHasM = false;
+    int32_t FTypBits = 0;
+    bool FDoOPoint = false;
+    bool FDoTPoint = false;
+    double FOrientation = 0.0;
+    std::string FText;
+    double FRotation = 0.0;
+    int32_t FTextFormat = 0;
 };
 
 } // namespace qz
