@@ -811,16 +811,16 @@ void TGDatabaseQZ::InternalCommitTrans() {
 void TGDatabaseQZ::InternalRollback() {
     // A back end's Rollback that fails reports through RaiseError, which would roll back
     // again: the flag ends that circle after one try.
-    if (!FInternalTrans || inRollback_) return;
-    inRollback_ = true;
+    if (!FInternalTrans || FInRollback) return;
+    FInRollback = true;
     try {
         Rollback();
     } catch (...) {
-        inRollback_ = false;
+        FInRollback = false;
         FInternalTrans = false;
         throw;
     }
-    inRollback_ = false;
+    FInRollback = false;
     FInternalTrans = false;
 }
 

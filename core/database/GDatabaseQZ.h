@@ -322,7 +322,7 @@ private:
     bool Rewrite(const std::string& Name, const std::string& Searched, const std::string& Replaced,
                  const char* InMemoryName, std::string& Rewritten) const;
     void RollbackInternal();
-    bool inRollback_ = false; // InternalRollback cannot come back into itself through RaiseError
+    bool FInRollback = false; // InternalRollback cannot come back into itself through RaiseError
 };
 
 } // namespace qz

@@ -30,29 +30,29 @@ template <class I> ole::ComPtr<I> EntryAs(IUnknown* object) {
 
 template <class T> class TInterfaceList final : public TEnumSource {
 public:
-    std::size_t Count() const { return items_.size(); }
-    bool InRange(int64_t index) const { return index >= 0 && uint64_t(index) < items_.size(); }
+    std::size_t Count() const { return FItems.size(); }
+    bool InRange(int64_t index) const { return index >= 0 && uint64_t(index) < FItems.size(); }
 
     const ole::ComPtr<T>& Get(int64_t index) const {
         if (!InRange(index)) ListIndexError(index);
-        return items_[std::size_t(index)];
+        return FItems[std::size_t(index)];
     }
     void Put(int64_t index, ole::ComPtr<T> item) {
         if (!InRange(index)) ListIndexError(index);
         // The old entry is released after the list is consistent again: its destructor
         // may run code that reads the list.
-        std::swap(items_[std::size_t(index)], item);
+        std::swap(FItems[std::size_t(index)], item);
     }
-    void Add(ole::ComPtr<T> item) { items_.push_back(std::move(item)); }
+    void Add(ole::ComPtr<T> item) { FItems.push_back(std::move(item)); }
     void Delete(int64_t index) {
         if (!InRange(index)) ListIndexError(index);
-        ole::ComPtr<T> leaving = std::move(items_[std::size_t(index)]);
-        items_.erase(items_.begin() + std::ptrdiff_t(index));
+        ole::ComPtr<T> leaving = std::move(FItems[std::size_t(index)]);
+        FItems.erase(FItems.begin() + std::ptrdiff_t(index));
     }
     // Deletes the first entry that is `item`; false when there is none.
     bool Remove(const T* item) {
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i].get() != item) continue;
+        for (std::size_t i = 0; i < FItems.size(); ++i) {
+            if (FItems[i].get() != item) continue;
             Delete(int64_t(i));
             return true;
         }
@@ -60,15 +60,15 @@ public:
     }
     void Clear() {
         std::vector<ole::ComPtr<T>> leaving;
-        leaving.swap(items_);
+        leaving.swap(FItems);
     }
 
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
 
-    ULONG EnumCount() const override { return ULONG(items_.size()); }
+    ULONG EnumCount() const override { return ULONG(FItems.size()); }
     ole::ComPtr<IDispatch> EnumItem(ULONG index) const override {
-        const ole::ComPtr<T>& item = items_[index];
+        const ole::ComPtr<T>& item = FItems[index];
         if constexpr (std::is_convertible_v<T*, IDispatch*>)
             return ole::ComPtr<IDispatch>(item.get());
         else
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    std::vector<ole::ComPtr<T>> items_;
+    std::vector<ole::ComPtr<T>> FItems;
 };
 
 } // namespace qz

@@ -14,42 +14,42 @@ inline constexpr const char* cBesitzerFreigegeben = "Das übergeordnete Objekt i
 // Base of an owner: its life as a token that links can watch.
 class Lifetime {
 public:
-    Lifetime() : token_(std::make_shared<char>(0)) {}
+    Lifetime() : FToken(std::make_shared<char>(0)) {}
     Lifetime(const Lifetime&) = delete;
     Lifetime& operator=(const Lifetime&) = delete;
-    std::weak_ptr<void> LifeToken() const { return token_; }
+    std::weak_ptr<void> LifeToken() const { return FToken; }
 
 protected:
     ~Lifetime() = default;
     // Owners end their life first thing in their destructor, before their members go, so a
     // child reached from a member's destructor already sees the owner as gone.
-    void EndLifetime() { token_.reset(); }
+    void EndLifetime() { FToken.reset(); }
 
 private:
-    std::shared_ptr<void> token_;
+    std::shared_ptr<void> FToken;
 };
 
 template <class T> class OwnerRef {
 public:
     OwnerRef() = default;
-    explicit OwnerRef(T* owner) : owner_(owner) {
-        if (owner) token_ = owner->LifeToken();
+    explicit OwnerRef(T* owner) : FOwner(owner) {
+        if (owner) FToken = owner->LifeToken();
     }
 
-    bool Alive() const noexcept { return owner_ && !token_.expired(); }
+    bool Alive() const noexcept { return FOwner && !FToken.expired(); }
     // The owner, or null when there is none or it is gone.
-    T* Find() const noexcept { return Alive() ? owner_ : nullptr; }
+    T* Find() const noexcept { return Alive() ? FOwner : nullptr; }
     // The owner; an error when it is gone.
     T& operator*() const { return *Get(); }
     T* operator->() const { return Get(); }
     T* Get() const {
         if (!Alive()) throw Exception(cBesitzerFreigegeben);
-        return owner_;
+        return FOwner;
     }
 
 private:
-    T* owner_ = nullptr;
-    std::weak_ptr<void> token_;
+    T* FOwner = nullptr;
+    std::weak_ptr<void> FToken;
 };
 
 } // namespace qz

@@ -87,22 +87,22 @@ class CoordSystemValues {
 public:
     CoordSystemValues() {
         ole::OleCheck(CoCreateInstance(gmapi::CLSID_CoCoordSystem, nullptr, CLSCTX_INPROC_SERVER,
-                                       ole::IidOf<gmapi::ICoordSystem>(), object_.outVoid()));
-        values_.parray = SafeArrayCreateVector(VT_VARIANT, 0, kValueCount);
-        if (!values_.parray) throw Exception("Zu wenig Arbeitsspeicher");
-        values_.vt = VT_ARRAY | VT_VARIANT;
+                                       ole::IidOf<gmapi::ICoordSystem>(), FObject.outVoid()));
+        FValues.parray = SafeArrayCreateVector(VT_VARIANT, 0, kValueCount);
+        if (!FValues.parray) throw Exception("Zu wenig Arbeitsspeicher");
+        FValues.vt = VT_ARRAY | VT_VARIANT;
     }
     void Load(const std::string& file) {
-        ole::OleCheck(object_->LoadFromFile(ole::Bstr(file).get()));
-        ole::OleCheck(object_->GetStoredValues(&values_));
+        ole::OleCheck(FObject->LoadFromFile(ole::Bstr(file).get()));
+        ole::OleCheck(FObject->GetStoredValues(&FValues));
     }
     void LoadText(std::string_view wkt) {
-        LadeProjektion(*object_, wkt);
-        ole::OleCheck(object_->GetStoredValues(&values_));
+        LadeProjektion(*FObject, wkt);
+        ole::OleCheck(FObject->GetStoredValues(&FValues));
     }
     ole::Variant Value(LONG i) const {
         ole::Variant v;
-        ole::OleCheck(SafeArrayGetElement(values_.parray, &i, &v));
+        ole::OleCheck(SafeArrayGetElement(FValues.parray, &i, &v));
         return v;
     }
     std::string Text(LONG i) const {
@@ -114,8 +114,8 @@ public:
     }
 
 private:
-    ole::ComPtr<gmapi::ICoordSystem> object_;
-    ole::Variant values_;
+    ole::ComPtr<gmapi::ICoordSystem> FObject;
+    ole::Variant FValues;
 };
 
 // Columns `from` to the last take the values of their positions; a value a column does

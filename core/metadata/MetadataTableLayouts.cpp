@@ -12,10 +12,10 @@ using dac::FieldKind;
 // Adds columns to the table being laid out, in order.
 class Layout {
 public:
-    Layout() : table_(std::make_unique<dac::MemoryTable>()) {}
+    Layout() : FTable(std::make_unique<dac::MemoryTable>()) {}
 
     Layout& Text(const char* name, int size, bool required = false) {
-        table_->FieldDefs().Add(name, FieldKind::String, size, required);
+        FTable->FieldDefs().Add(name, FieldKind::String, size, required);
         return *this;
     }
     Layout& Int32(const char* name) { return Add(name, FieldKind::Integer); }
@@ -26,18 +26,18 @@ public:
     Layout& Double(std::initializer_list<const char*> names) { return Each(names, FieldKind::Float); }
     // prefix + "1" .. prefix + "16", doubles.
     Layout& Matrix(const std::string& prefix) {
-        for (int i = 1; i <= 16; ++i) table_->FieldDefs().Add(prefix + std::to_string(i), FieldKind::Float);
+        for (int i = 1; i <= 16; ++i) FTable->FieldDefs().Add(prefix + std::to_string(i), FieldKind::Float);
         return *this;
     }
 
     std::unique_ptr<dac::MemoryTable> Open() {
-        table_->CreateDataSet();
-        return std::move(table_);
+        FTable->CreateDataSet();
+        return std::move(FTable);
     }
 
 private:
     Layout& Add(const char* name, FieldKind kind) {
-        table_->FieldDefs().Add(name, kind);
+        FTable->FieldDefs().Add(name, kind);
         return *this;
     }
     Layout& Each(std::initializer_list<const char*> names, FieldKind kind) {
@@ -45,7 +45,7 @@ private:
         return *this;
     }
 
-    std::unique_ptr<dac::MemoryTable> table_;
+    std::unique_ptr<dac::MemoryTable> FTable;
 };
 
 } // namespace

@@ -99,21 +99,21 @@ uint64_t HashOf(std::string_view fold) {
 // comparing a probe with a stored key reads no memory beyond the key's own first cache line.
 class alignas(64) FoldedID {
 public:
-    FoldedID(std::string_view fold, uint64_t hash) : hash_(hash), size_(fold.size()) {
-        if (size_ <= kInline)
-            std::memcpy(inline_, fold.data(), size_);
+    FoldedID(std::string_view fold, uint64_t hash) : FHash(hash), FSize(fold.size()) {
+        if (FSize <= kInline)
+            std::memcpy(FInline, fold.data(), FSize);
         else
-            long_.assign(fold);
+            FLong.assign(fold);
     }
-    uint64_t Hash() const { return hash_; }
-    std::string_view View() const { return size_ <= kInline ? std::string_view(inline_, size_) : long_; }
+    uint64_t Hash() const { return FHash; }
+    std::string_view View() const { return FSize <= kInline ? std::string_view(FInline, FSize) : FLong; }
 
 private:
     static constexpr std::size_t kInline = 48;
-    uint64_t hash_;
-    std::size_t size_;
-    char inline_[kInline];
-    std::string long_;
+    uint64_t FHash;
+    std::size_t FSize;
+    char FInline[kInline];
+    std::string FLong;
 };
 
 // Records under unique keys compared in their folded form, kept in key order. A key is
@@ -130,17 +130,17 @@ public:
         const std::string fold = Folded(record.ID);
         const uint64_t hash = HashOf(fold);
         if (FindSlot(fold, hash) != npos) return false;
-        if (2 * (slots_.size() + 1) > table_.size()) Rehash(std::max<std::size_t>(64, 2 * table_.size()));
-        const auto slot = static_cast<uint32_t>(slots_.size());
-        slots_.push_back(Slot{FoldedID(fold, hash), record});
-        order_.push_back(slot);
+        if (2 * (FSlots.size() + 1) > FTable.size()) Rehash(std::max<std::size_t>(64, 2 * FTable.size()));
+        const auto slot = static_cast<uint32_t>(FSlots.size());
+        FSlots.push_back(Slot{FoldedID(fold, hash), record});
+        FOrder.push_back(slot);
         Place(hash, slot);
         return true;
     }
 
     Record* Find(std::string_view fold) {
         const std::size_t slot = FindSlot(fold, HashOf(fold));
-        return slot == npos ? nullptr : &slots_[slot].record;
+        return slot == npos ? nullptr : &FSlots[slot].record;
     }
     const Record* Find(std::string_view fold) const { return const_cast<KeyedRecords*>(this)->Find(fold); }
 
@@ -149,24 +149,24 @@ public:
         const std::size_t slot = FindSlot(fold, HashOf(fold));
         if (slot == npos) return npos;
         const std::size_t at = LowerBound(fold);
-        return at < order_.size() && order_[at] == slot ? at : npos;
+        return at < FOrder.size() && FOrder[at] == slot ? at : npos;
     }
     // 0-based place of the first key not less than `fold`.
     std::size_t LowerBound(std::string_view fold) const {
         Sort();
-        return static_cast<std::size_t>(std::lower_bound(order_.begin(), order_.end(), fold,
+        return static_cast<std::size_t>(std::lower_bound(FOrder.begin(), FOrder.end(), fold,
                                                          [this](uint32_t slot, std::string_view f) {
-                                                             return slots_[slot].fold.View() < f;
+                                                             return FSlots[slot].fold.View() < f;
                                                          }) -
-                                        order_.begin());
+                                        FOrder.begin());
     }
     const Record& At(std::size_t place) const {
         Sort();
-        return slots_[order_.at(place)].record;
+        return FSlots[FOrder.at(place)].record;
     }
     Record& At(std::size_t place) { return const_cast<Record&>(std::as_const(*this).At(place)); }
 
-    std::size_t Count() const { return slots_.size(); }
+    std::size_t Count() const { return FSlots.size(); }
 
 private:
     struct Slot {
@@ -178,39 +178,39 @@ private:
     static uint64_t Word(uint64_t hash, std::size_t slot) { return (hash & ~0xFFFFFFFFull) | (slot + 1); }
 
     std::size_t FindSlot(std::string_view fold, uint64_t hash) const {
-        if (table_.empty()) return npos;
-        const std::size_t mask = table_.size() - 1;
+        if (FTable.empty()) return npos;
+        const std::size_t mask = FTable.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const uint64_t word = table_[i];
+            const uint64_t word = FTable[i];
             if (word == 0) return npos;
             const std::size_t slot = (word & 0xFFFFFFFFull) - 1;
-            if ((word >> 32) == (hash >> 32) && slots_[slot].fold.View() == fold) return slot;
+            if ((word >> 32) == (hash >> 32) && FSlots[slot].fold.View() == fold) return slot;
         }
     }
     void Place(uint64_t hash, std::size_t slot) {
-        const std::size_t mask = table_.size() - 1;
+        const std::size_t mask = FTable.size() - 1;
         std::size_t i = hash & mask;
-        while (table_[i] != 0) i = (i + 1) & mask;
-        table_[i] = Word(hash, slot);
+        while (FTable[i] != 0) i = (i + 1) & mask;
+        FTable[i] = Word(hash, slot);
     }
     void Rehash(std::size_t size) {
-        table_.assign(size, 0);
-        for (std::size_t slot = 0; slot < slots_.size(); ++slot) Place(slots_[slot].fold.Hash(), slot);
+        FTable.assign(size, 0);
+        for (std::size_t slot = 0; slot < FSlots.size(); ++slot) Place(FSlots[slot].fold.Hash(), slot);
     }
 
     void Sort() const {
-        if (sorted_ == order_.size()) return;
-        auto less = [this](uint32_t a, uint32_t b) { return slots_[a].fold.View() < slots_[b].fold.View(); };
-        const auto middle = order_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-        std::sort(middle, order_.end(), less);
-        std::inplace_merge(order_.begin(), middle, order_.end(), less);
-        sorted_ = order_.size();
+        if (FSorted == FOrder.size()) return;
+        auto less = [this](uint32_t a, uint32_t b) { return FSlots[a].fold.View() < FSlots[b].fold.View(); };
+        const auto middle = FOrder.begin() + static_cast<std::ptrdiff_t>(FSorted);
+        std::sort(middle, FOrder.end(), less);
+        std::inplace_merge(FOrder.begin(), middle, FOrder.end(), less);
+        FSorted = FOrder.size();
     }
 
-    std::vector<Slot> slots_;             // in the order inserted
-    std::vector<uint64_t> table_;         // open addressing, a power of two, at most half full
-    mutable std::vector<uint32_t> order_; // slots in key order up to sorted_, then the new ones
-    mutable std::size_t sorted_ = 0;
+    std::vector<Slot> FSlots;             // in the order inserted
+    std::vector<uint64_t> FTable;         // open addressing, a power of two, at most half full
+    mutable std::vector<uint32_t> FOrder; // slots in key order up to FSorted, then the new ones
+    mutable std::size_t FSorted = 0;
 };
 
 } // namespace
@@ -222,18 +222,18 @@ struct TPropertyCaches::Impl {
     KeyedRecords<TGeomProp> geom;
 };
 
-TPropertyCaches::TPropertyCaches() : impl_(std::make_unique<Impl>()) {}
+TPropertyCaches::TPropertyCaches() : FImpl(std::make_unique<Impl>()) {}
 TPropertyCaches::~TPropertyCaches() = default;
 
 bool TPropertyCaches::InsertAttProp(const TAttProp& AttProp) {
     TAttProp r = AttProp;
     Cut(r);
-    return impl_->att.Insert(r);
+    return FImpl->att.Insert(r);
 }
 
 bool TPropertyCaches::GetAttProp(const std::string& TableName, const std::string& FieldName,
                                  TAttProp& AttProp) const {
-    const KeyedRecords<TAttProp>& att = impl_->att;
+    const KeyedRecords<TAttProp>& att = FImpl->att;
     const std::string field = AsciiUpper(FieldName);
     for (std::size_t i = att.LowerBound(FoldedKey({TableName, kKeyTrennerText})); i < att.Count(); ++i) {
         const TAttProp& r = att.At(i);
@@ -250,19 +250,19 @@ bool TPropertyCaches::GetAttProp(const std::string& TableName, const std::string
 void TPropertyCaches::SetAttProp(const TAttProp& AttProp) {
     TAttProp r = AttProp;
     Cut(r);
-    if (TAttProp* stored = impl_->att.Find(FoldedKey({r.ID}))) *stored = r;
+    if (TAttProp* stored = FImpl->att.Find(FoldedKey({r.ID}))) *stored = r;
 }
 
 bool TPropertyCaches::GetAttributes(const std::string& TableName, const std::string& FieldName,
                                     int32_t& Attributes) const {
-    const TAttProp* r = impl_->att.Find(FoldedKey({TableName, kKeyTrennerText, FieldName}));
+    const TAttProp* r = FImpl->att.Find(FoldedKey({TableName, kKeyTrennerText, FieldName}));
     if (!r || r->Attributes <= 0) return false;
     Attributes = r->Attributes;
     return true;
 }
 
 std::string TPropertyCaches::GetPrimKeyFromAttProp(const std::string& TableName) const {
-    const KeyedRecords<TAttProp>& att = impl_->att;
+    const KeyedRecords<TAttProp>& att = FImpl->att;
     for (std::size_t i = att.LowerBound(FoldedKey({TableName, kKeyTrennerText})); i < att.Count(); ++i) {
         const TAttProp& r = att.At(i);
         if (TablePart(r.ID) != TableName) break;
@@ -272,23 +272,23 @@ std::string TPropertyCaches::GetPrimKeyFromAttProp(const std::string& TableName)
 }
 
 std::size_t TPropertyCaches::AttPropCount() const {
-    return impl_->att.Count();
+    return FImpl->att.Count();
 }
 
 bool TPropertyCaches::InsertGeomProp(const TGeomProp& GeomProp) {
     TGeomProp r = GeomProp;
     Cut(r);
-    return impl_->geom.Insert(r);
+    return FImpl->geom.Insert(r);
 }
 
 int32_t TPropertyCaches::GetGeomPropIndex(const std::string& TableName, const std::string& FieldName) const {
-    const std::size_t place = impl_->geom.PlaceOf(FoldedKey({TableName, kKeyTrennerText, FieldName}));
+    const std::size_t place = FImpl->geom.PlaceOf(FoldedKey({TableName, kKeyTrennerText, FieldName}));
     return place == KeyedRecords<TGeomProp>::npos ? -1 : static_cast<int32_t>(place + 1);
 }
 
 bool TPropertyCaches::GetGeomProp(const std::string& TableName, const std::string& FieldName,
                                   TGeomProp& GeomProp) const {
-    const TGeomProp* r = impl_->geom.Find(FoldedKey({TableName, kKeyTrennerText, FieldName}));
+    const TGeomProp* r = FImpl->geom.Find(FoldedKey({TableName, kKeyTrennerText, FieldName}));
     if (!r) return false;
     GeomProp = *r;
     return true;
@@ -296,12 +296,12 @@ bool TPropertyCaches::GetGeomProp(const std::string& TableName, const std::strin
 
 const TGeomProp& TPropertyCaches::GeomPropAt(int32_t Index) const {
     if (Index < 1) throw std::out_of_range("geometry property position");
-    return impl_->geom.At(static_cast<std::size_t>(Index - 1));
+    return FImpl->geom.At(static_cast<std::size_t>(Index - 1));
 }
 
 void TPropertyCaches::SetGeomPropAt(int32_t Index, const TGeomProp& GeomProp) {
     if (Index < 1) throw std::out_of_range("geometry property position");
-    TGeomProp& stored = impl_->geom.At(static_cast<std::size_t>(Index - 1));
+    TGeomProp& stored = FImpl->geom.At(static_cast<std::size_t>(Index - 1));
     TGeomProp r = GeomProp;
     Cut(r);
     r.ID = stored.ID; // the key decides the record's place, so it stays
@@ -309,7 +309,7 @@ void TPropertyCaches::SetGeomPropAt(int32_t Index, const TGeomProp& GeomProp) {
 }
 
 std::string TPropertyCaches::GetPrimGeomFieldName(const std::string& TableName) const {
-    const KeyedRecords<TGeomProp>& geom = impl_->geom;
+    const KeyedRecords<TGeomProp>& geom = FImpl->geom;
     const std::string table = AsciiUpper(TableName);
     std::string_view last;
     for (std::size_t i = geom.LowerBound(FoldedKey({table, kKeyTrennerText})); i < geom.Count(); ++i) {
@@ -322,7 +322,7 @@ std::string TPropertyCaches::GetPrimGeomFieldName(const std::string& TableName) 
 }
 
 std::size_t TPropertyCaches::GeomPropCount() const {
-    return impl_->geom.Count();
+    return FImpl->geom.Count();
 }
 
 // ---- primary keys, identifiers, modification log -----------------------------
@@ -348,26 +348,26 @@ struct TKeyCaches::Impl {
     }
 };
 
-TKeyCaches::TKeyCaches() : impl_(std::make_unique<Impl>()) {}
+TKeyCaches::TKeyCaches() : FImpl(std::make_unique<Impl>()) {}
 TKeyCaches::~TKeyCaches() = default;
 
 void TKeyCaches::SetPrimKey(const std::string& TableName, const std::string& KeyFieldName) {
     if (KeyFieldName.empty()) return;
-    impl_->primKeys.try_emplace(rtl::AnsiUpperCase(TableName), rtl::AnsiUpperCase(KeyFieldName));
+    FImpl->primKeys.try_emplace(rtl::AnsiUpperCase(TableName), rtl::AnsiUpperCase(KeyFieldName));
 }
 
 std::string TKeyCaches::GetPrimKey(const std::string& TableName) const {
-    const std::string* key = Impl::Lookup(impl_->primKeys, TableName);
+    const std::string* key = Impl::Lookup(FImpl->primKeys, TableName);
     return key ? *key : std::string();
 }
 
 void TKeyCaches::SetKennung(const std::string& TableName, const std::string& Kennung) {
     if (!HasAtMostChars(Kennung, 255)) return;
-    impl_->kennungen.try_emplace(rtl::AnsiUpperCase(TableName), Kennung);
+    FImpl->kennungen.try_emplace(rtl::AnsiUpperCase(TableName), Kennung);
 }
 
 std::string TKeyCaches::GetKennung(const std::string& TableName) const {
-    const std::string* kennung = Impl::Lookup(impl_->kennungen, TableName);
+    const std::string* kennung = Impl::Lookup(FImpl->kennungen, TableName);
     return kennung ? *kennung : std::string();
 }
 
@@ -381,14 +381,14 @@ void TKeyCaches::SetModLog(std::vector<std::string> Entries) {
     log.erase(std::unique(log.begin(), log.end(),
                           [](const Impl::LogEntry& a, const Impl::LogEntry& b) { return a.fold == b.fold; }),
               log.end());
-    impl_->modLog = std::move(log);
+    FImpl->modLog = std::move(log);
 }
 
 std::vector<std::string> TKeyCaches::TableModLog(int32_t ModifiedTableID) const {
     const std::string prefix = PadLinks(rtl::IntToStr(ModifiedTableID), "0000000000");
     // Keys sort from the character "0" on: one that begins with "-" is not the table's.
     const std::string from = Folded(prefix + "0");
-    const auto& log = impl_->modLog;
+    const auto& log = FImpl->modLog;
     auto it = std::lower_bound(log.begin(), log.end(), from,
                                [](const Impl::LogEntry& e, const std::string& f) { return e.fold < f; });
     std::vector<std::string> result;

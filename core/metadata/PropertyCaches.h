@@ -39,7 +39,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> FImpl;
 };
 
 // The primary-key, identifier and modification-log caches: they live as long as the
@@ -63,7 +63,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> FImpl;
 };
 
 // The modification-log entry of a row: "0000000012" + "4711" for table 12, key 4711.

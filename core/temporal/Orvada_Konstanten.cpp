@@ -49,13 +49,13 @@ int32_t ProviderCode(std::string_view text) {
 // with its default text first.
 class SettingsReader {
 public:
-    explicit SettingsReader(registry::TRegistry& reg) : reg_(reg) {}
+    explicit SettingsReader(registry::TRegistry& reg) : FReg(reg) {}
 
-    void Open(const std::string& subKey) { reg_.OpenKey(std::string(kRootKey) + subKey, true); }
+    void Open(const std::string& subKey) { FReg.OpenKey(std::string(kRootKey) + subKey, true); }
 
     std::string Text(const char* name, std::string_view fallback) {
-        if (reg_.ValueExists(name)) return reg_.ReadString(name);
-        reg_.WriteString(name, fallback);
+        if (FReg.ValueExists(name)) return FReg.ReadString(name);
+        FReg.WriteString(name, fallback);
         return std::string(fallback);
     }
     std::string UpperText(const char* name, std::string_view fallback) {
@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    registry::TRegistry& reg_;
+    registry::TRegistry& FReg;
 };
 
 void ReadAll(TOrvadaSettings& s, const std::string& Path) {
