@@ -221,9 +221,12 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabou
                         : bytes >= kCellsMappedMin ? Cells::Mapped
                                                    : Cells::Apart;
     const std::size_t at = (kHeaderSize + descriptor + 15) & ~std::size_t(15);
-    auto* raw = static_cast<unsigned char*>(
-        std::calloc(1, where == Cells::Beside ? at + bytes : kHeaderSize + descriptor));
+    // malloc and a clear rather than calloc: glibc's calloc never takes its per-thread cache,
+    // and an array per value read (a geometry blob) is made and freed in a tight loop.
+    const std::size_t whole = where == Cells::Beside ? at + bytes : kHeaderSize + descriptor;
+    auto* raw = static_cast<unsigned char*>(std::malloc(whole));
     if (!raw) return nullptr;
+    std::memset(raw, 0, whole);
     auto* psa = reinterpret_cast<SAFEARRAY*>(raw + kHeaderSize);
     Header* header = reinterpret_cast<Header*>(raw);
     header->vt = vt;
