@@ -221,12 +221,14 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabou
                         : bytes >= kCellsMappedMin ? Cells::Mapped
                                                    : Cells::Apart;
     const std::size_t at = (kHeaderSize + descriptor + 15) & ~std::size_t(15);
-    // malloc and a clear rather than calloc: glibc's calloc never takes its per-thread cache,
-    // and an array per value read (a geometry blob) is made and freed in a tight loop.
-    const std::size_t whole = where == Cells::Beside ? at + bytes : kHeaderSize + descriptor;
-    auto* raw = static_cast<unsigned char*>(std::malloc(whole));
+    // malloc and clearing the parts rather than calloc: glibc's calloc never takes its
+    // per-thread cache, and an array per value read (a geometry blob) is made and freed in a
+    // tight loop. (Cleared whole, the pair would be made calloc again by the compiler.)
+    auto* raw = static_cast<unsigned char*>(
+        std::malloc(where == Cells::Beside ? at + bytes : kHeaderSize + descriptor));
     if (!raw) return nullptr;
-    std::memset(raw, 0, whole);
+    std::memset(raw, 0, kHeaderSize + descriptor);
+    if (where == Cells::Beside) std::memset(raw + at, 0, bytes);
     auto* psa = reinterpret_cast<SAFEARRAY*>(raw + kHeaderSize);
     Header* header = reinterpret_cast<Header*>(raw);
     header->vt = vt;
