@@ -34,12 +34,15 @@ constexpr std::size_t kCellsBesideMax = 64 * 1024;
 constexpr std::size_t kCellsMappedMin = 4 * 1024 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
+// Whole huge pages for `bytes`; 0 when no size can hold them.
 std::size_t MappedSize(std::size_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) return 0;
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
 // Fresh zeroed pages, or nullptr.
 void* MapCells(std::size_t size) {
+    if (size == 0) return nullptr;
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     ::madvise(p, size, MADV_HUGEPAGE); // advice only: without it, ordinary pages
@@ -289,6 +292,19 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
     }
     const std::size_t newBytes = (newCells ? newCells : 1) * psa->cbElements;
     Header* header = HeaderOf(psa);
+    if (header->cells != Cells::Mapped && newCells > oldCells && newBytes >= kCellsMappedMin) {
+        // Grown large (rows read without knowing how many): the cells move to pages of their
+        // own once, and grow by remapping from then on.
+        const std::size_t size = MappedSize(newBytes);
+        if (void* mapped = MapCells(size)) {
+            std::memcpy(mapped, psa->pvData, oldCells * psa->cbElements);
+            FreeCellMemory(psa);
+            header->cells = Cells::Mapped;
+            header->mapped = size;
+            psa->pvData = mapped;
+            return S_OK;
+        }
+    }
     void* grown = nullptr;
     switch (header->cells) {
     case Cells::Beside:
@@ -304,6 +320,7 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
         // Pages added are zero, and so is what lies beyond the cells in the last page: cells
         // given up are cleared.
         const std::size_t size = MappedSize(newBytes);
+        if (size == 0) break;
         if (newCells < oldCells) ReleaseCells(psa, newCells, oldCells - newCells);
         if (size == header->mapped) {
             grown = psa->pvData;

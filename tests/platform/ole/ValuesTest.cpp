@@ -131,10 +131,11 @@ TEST(SafeArray, VariantVectorRedimKeepsCellsAcrossSizes) {
         const char* name;
         ULONG first, then;
     };
-    for (const Case c : {Case{"small shrinks", 4, 2}, Case{"small grows", 4, 6},
-                         Case{"small grows apart", 4, 20000}, Case{"apart shrinks small", 20000, 3},
-                         Case{"apart grows mapped", 20000, 400000}, Case{"mapped grows", 300000, 700000},
-                         Case{"mapped shrinks", 700000, 300000}, Case{"mapped shrinks small", 300000, 5}}) {
+    for (const Case c :
+         {Case{"small shrinks", 4, 2}, Case{"small grows", 4, 6}, Case{"small grows apart", 4, 20000},
+          Case{"small grows mapped", 4, 300000}, Case{"apart shrinks small", 20000, 3},
+          Case{"apart grows mapped", 20000, 400000}, Case{"mapped grows", 300000, 700000},
+          Case{"mapped shrinks", 700000, 300000}, Case{"mapped shrinks small", 300000, 5}}) {
         SCOPED_TRACE(c.name);
         SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, c.first);
         ASSERT_NE(psa, nullptr);
