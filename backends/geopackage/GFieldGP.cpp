@@ -1,6 +1,7 @@
 #include "backends/geopackage/GFieldGP.h"
 
 #include "core/database/GDatabaseQZ.h"
+#include "core/fields/GDOFieldTypes.h"
 #include "core/recordsets/GFieldVT.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "foundation/util/Variants_QZ.h"
@@ -19,13 +20,6 @@
 namespace qz {
 
 namespace {
-
-ole::Variant Changed(const ole::Variant& value, VARTYPE vt) {
-    ole::Variant out;
-    if (FAILED(VariantChangeType(&out, &value, 0, vt)))
-        throw EVariantError("Ungültige Variant-Typumwandlung", DISP_E_TYPEMISMATCH);
-    return out;
-}
 
 bool IsNumberType(int32_t GdoType) {
     return GdoType >= gdo::GdoType::Boolean && GdoType <= gdo::GdoType::Double;
@@ -116,33 +110,36 @@ ole::Variant TGFieldGP::GetValue() {
         if (FType == gdo::GdoType::Text || FType == gdo::GdoType::Memo)
             return view.type == dac::DbValue::Type::Text ? ole::Variant::FromString(view.s)
                                                          : ole::Variant::FromString(column->AsString());
-        const dac::FieldKind kind = column->Def().kind;
-        // A number stands as stored; a text or bytes in a number or date column must read as one.
-        const dac::DbValue stored = view.type == dac::DbValue::Type::Int ? dac::DbValue::Int(view.i)
-                                    : view.type == dac::DbValue::Type::Float
-                                        ? dac::DbValue::Float(view.d)
-                                        : Readable(column->AsDbValue(), FType, column->FieldName());
-        switch (FType) {
-        case gdo::GdoType::Boolean: return ole::Variant::FromBool(stored.AsDouble() != 0);
-        case gdo::GdoType::Byte: return IntAlsVarByte(static_cast<int32_t>(stored.AsInt64()));
-        case gdo::GdoType::Integer: return IntAlsVarSmallInt(static_cast<int32_t>(stored.AsInt64()));
-        case gdo::GdoType::Currency: return Changed(dac::ValueToVariant(stored, kind), VT_CY);
-        case gdo::GdoType::Single: return Changed(dac::ValueToVariant(stored, kind), VT_R4);
-        case gdo::GdoType::Double:
-            // A real in a column declared INTEGER is handed over as it is, not rounded.
-            if (stored.type() == dac::DbValue::Type::Float) return ole::Variant::FromR8(stored.FloatValue());
-            break;
-        default: break;
-        }
-        // The usual link and key field: a column read as a 32-bit integer holding a value that
-        // fits, handed over as the conversion of the stored 64-bit value would hand it.
-        if (stored.type() == dac::DbValue::Type::Int && dac::FieldKindVarType(kind) == VT_I4 &&
-            stored.IntValue() >= INT32_MIN && stored.IntValue() <= INT32_MAX)
-            return ole::Variant::FromI4(static_cast<int32_t>(stored.IntValue()));
-        return dac::ValueToVariant(stored, kind);
+        // A number stands as stored, read where the row holds it; a text or bytes in a number
+        // or date column must read as one.
+        if (view.type == dac::DbValue::Type::Int || view.type == dac::DbValue::Type::Float)
+            return ReadableValue(view, column->Def().kind);
+        const dac::DbValue read = Readable(column->AsDbValue(), FType, column->FieldName());
+        return ReadableValue(dac::CellView::Of(read), column->Def().kind);
     } catch (const std::exception& e) {
         Report(e.what());
     }
+}
+
+ole::Variant TGFieldGP::ReadableValue(const dac::CellView& Cell, dac::FieldKind Kind) const {
+    switch (FType) {
+    case gdo::GdoType::Boolean:
+    case gdo::GdoType::Byte:
+    case gdo::GdoType::Integer:
+    case gdo::GdoType::Currency:
+    case gdo::GdoType::Single: return GdoTypedValue(Cell, Kind, FType);
+    case gdo::GdoType::Double:
+        // A real in a column declared INTEGER is handed over as it is, not rounded.
+        if (Cell.type == dac::DbValue::Type::Float) return ole::Variant::FromR8(Cell.d);
+        break;
+    default: break;
+    }
+    // The usual link and key field: a column read as a 32-bit integer holding a value that
+    // fits, handed over as the conversion of the stored 64-bit value would hand it.
+    if (Cell.type == dac::DbValue::Type::Int && dac::FieldKindVarType(Kind) == VT_I4 && Cell.i >= INT32_MIN &&
+        Cell.i <= INT32_MAX)
+        return ole::Variant::FromI4(static_cast<int32_t>(Cell.i));
+    return GdoTypedValue(Cell, Kind, FType);
 }
 
 void TGFieldGP::SetValue(const VARIANT& Value) {

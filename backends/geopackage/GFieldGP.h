@@ -10,6 +10,8 @@ namespace qz {
 
 namespace dac {
 class Field;
+struct CellView;
+enum class FieldKind;
 } // namespace dac
 
 class TGRecordSetDAC;
@@ -45,6 +47,9 @@ protected:
     int32_t FGPFieldIndex;
 
 private:
+    // The Variant of a stored value that reads as the field's GDO type (Cell, of a column of
+    // kind Kind).
+    ole::Variant ReadableValue(const dac::CellView& Cell, dac::FieldKind Kind) const;
     // The recordset as the data-access recordset it is, found once (FRecordSet watches its life).
     TGRecordSetDAC* FDACRecordSet = nullptr;
 };

@@ -77,6 +77,7 @@ TGFieldGPGeom::TGFieldGPGeom(TGDatabaseQZ* Database, int32_t MSFieldIndex, const
     // The column stores Z (M) in every value where its declaration demands it; where Z is
     // optional (z = 2), a value has it or not, and is written with it when it has it.
     FDeklaration = LiesDeklaration();
+    FDeklarierteBasis = GPSpaltenTyp::Basis(FDeklaration.TypName);
     if (FDeklaration.Gefunden) {
         const GDOTypeInfo info =
             GeometryTypeCodeToGDO(GetGeometryTypeCode(rtl::AnsiUpperCase(FDeklaration.TypName)), "", "");
@@ -136,11 +137,10 @@ void TGFieldGPGeom::Warne(const std::string& Text) {
 }
 
 void TGFieldGPGeom::PruefeGelesen() {
-    const std::string basis = GPSpaltenTyp::Basis(FDeklaration.TypName);
     const int32_t art = FGPGeom->GeleseneArt();
-    if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(basis, art))
-        Warne(std::string("Geometrie vom Typ ") + GPSpaltenTyp::ArtName(art) + " in der als " + basis +
-              " deklarierten Spalte " + FName);
+    if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
+        Warne(std::string("Geometrie vom Typ ") + GPSpaltenTyp::ArtName(art) + " in der als " +
+              FDeklarierteBasis + " deklarierten Spalte " + FName);
     if (FGPGeom->GelesenMitM()) Warne(cMWerteNichtGelesen);
 }
 
@@ -169,11 +169,14 @@ ole::Variant TGFieldGPGeom::GetValue() {
     if (!rs) return TGFieldQZ::GetValue();
     try {
         if (!FDidInit_Ext && rs->Query()) InitExt(*rs->Query());
-        const dac::Field* column = Column();
+        const dac::Field* column = ColumnOf(rs);
         FWriteZ = FDeklariertZ;
         FWriteM = FDeklariertM;
-        if (!column || column->IsNull()) return ole::Variant::Null();
-        ole::Variant wert = FGPGeom->GPFieldToGMVariant(*column);
+        if (!column) return ole::Variant::Null();
+        // The stored value is looked up once and read where the row holds it.
+        const dac::CellView stored = column->View();
+        if (stored.type == dac::DbValue::Type::Null) return ole::Variant::Null();
+        ole::Variant wert = FGPGeom->GPFieldToGMVariant(*column, stored);
         FWriteZ = FGPGeom->GelesenMitZ();
         FWriteM = FGPGeom->GelesenMitM();
         PruefeGelesen();

@@ -66,6 +66,7 @@ private:
 
     std::unique_ptr<TGPGeometry> FGPGeom;
     Deklaration FDeklaration;
+    std::string FDeklarierteBasis; // of FDeklaration.TypName, taken once for every value read
     bool FDeklariertZ = false;
     bool FDeklariertM = false;
     std::set<std::string> FWarnungen;

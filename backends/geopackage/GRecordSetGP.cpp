@@ -342,23 +342,15 @@ void TGRecordSetGP::Set_Bookmark(const VARIANT& Bookmark) {
         db.RaiseError(-1, cBookmarkVeraltet, ClassName(), true);
     FBeforeFirst = false;
     if (FCache != 0) return;
+    RefreshLoggedRow();
+}
 
-    if (FQueryKeyFieldIndex < 0 && !FKeyFieldName.empty())
-        FQueryKeyFieldIndex = ColumnIndex(q, FKeyFieldName);
-    if (FModTableID < 0) FModTableID = db.GetModifiedTableID(FSourceTable);
-    if (FLastSelectMod < db.ModLogSelects()) {
-        FLastSelectMod = db.ModLogSelects();
-        FModLogCache.clear();
-        for (std::string& entry : db.GetTableModLogCache(FModTableID))
-            FModLogCache.insert(rtl::AnsiUpperCase(entry));
-    }
-    if (FModLogCache.empty() || FQueryKeyFieldIndex < 0 || q.IsEmpty()) return;
-    const dac::Field& field = q.Fields(static_cast<std::size_t>(FQueryKeyFieldIndex));
-    const auto it = FModLogCache.find(rtl::AnsiUpperCase(ModLogEntry(FModTableID, field.AsString())));
-    if (it == FModLogCache.end()) return;
-    FModLogCache.erase(it);
+int32_t TGRecordSetGP::KeyColumnIndex() {
+    return FKeyFieldName.empty() ? -1 : ColumnIndex(*FQuery, FKeyFieldName);
+}
+
+void TGRecordSetGP::ReadLoggedRowAgain() {
     ReadCurrentRowAgain();
-    if (FGeomField >= 0) FFields->At(static_cast<std::size_t>(FGeomField))->ClearCache();
 }
 
 // Only the row just written is read again, by its key: running the whole query again

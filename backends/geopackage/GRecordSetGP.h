@@ -61,6 +61,9 @@ protected:
     void BeforeStep(TEditStep Step) override;
     void StepWritten(TEditStep Step) override;
     void StepKept(TEditStep Step) noexcept override;
+    // A logged row is read again as a written one is; the key column as the open found it.
+    int32_t KeyColumnIndex() override;
+    void ReadLoggedRowAgain() override;
 
 private:
     void AddSideColumns();

@@ -3,6 +3,7 @@
 #include "core/database/SQLNames.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/StringDatei.h"
+#include "foundation/util/Variants_QZ.h"
 #include "platform/ado/AdoTypes.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
@@ -322,6 +323,26 @@ int32_t GetTFieldIndex(dac::DataSet& DataSet, const std::string& Name) {
     for (std::size_t i = 0; i < DataSet.FieldCount(); ++i)
         if (DataSet.Fields(i).FieldName() == Name) return static_cast<int32_t>(i);
     return -1;
+}
+
+ole::Variant GdoTypedValue(const dac::CellView& Cell, dac::FieldKind Kind, int32_t GdoType) {
+    namespace T = gdo::GdoType;
+    const auto changed = [&](VARTYPE vt) {
+        const ole::Variant value = dac::ValueToVariant(Cell, Kind);
+        ole::Variant out;
+        if (FAILED(VariantChangeType(&out, &value, 0, vt)))
+            throw EVariantError("Ungültige Variant-Typumwandlung", DISP_E_TYPEMISMATCH);
+        return out;
+    };
+    if (Cell.type == dac::DbValue::Type::Null) return ole::Variant::Null();
+    switch (GdoType) {
+    case T::Boolean: return ole::Variant::FromBool(Cell.ToDbValue().AsDouble() != 0);
+    case T::Byte: return IntAlsVarByte(static_cast<int32_t>(Cell.ToDbValue().AsInt64()));
+    case T::Integer: return IntAlsVarSmallInt(static_cast<int32_t>(Cell.ToDbValue().AsInt64()));
+    case T::Currency: return changed(VT_CY);
+    case T::Single: return changed(VT_R4);
+    default: return dac::ValueToVariant(Cell, Kind);
+    }
 }
 
 } // namespace qz

@@ -37,6 +37,13 @@ TGDOFieldType GetGDOFieldTypeGP(const dac::Field& Field);
 // An Oracle column, by the data kind the Oracle back ends determine for it.
 TGDOFieldType GetGDOFieldTypeOra(const dac::Field& Field, dac::FieldKind DataType);
 
+// The Variant a field of GDO type GdoType answers for a dataset cell that reads as that type
+// (Cell, of a column of kind Kind; a back end makes it so first): Null for null; Boolean,
+// byte, 16-bit integer, currency and single as those Variant types; any other type as the
+// column's own Variant (dac::ValueToVariant). A value the type cannot hold fails with
+// EConvertError or EVariantError.
+ole::Variant GdoTypedValue(const dac::CellView& Cell, dac::FieldKind Kind, int32_t GdoType);
+
 // A GDO field as one item of a column list: its name (quoted where it is no plain
 // identifier), the dialect's type and the NOT NULL, identity and DEFAULT clauses. The
 // field's properties are read through the interface; a failing property raises

@@ -2,23 +2,13 @@
 
 #include "core/database/CompanionObjects.h"
 #include "core/database/DatabaseOwner.h"
+#include "core/fields/GDOFieldTypes.h"
 #include "core/recordsets/GRecordSetVT.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/gdo/GdoTypes.h"
 
 namespace qz {
-
-namespace {
-
-ole::Variant Changed(const ole::Variant& value, VARTYPE vt) {
-    ole::Variant out;
-    if (FAILED(VariantChangeType(&out, &value, 0, vt)))
-        throw EVariantError("Ungültige Variant-Typumwandlung", DISP_E_TYPEMISMATCH);
-    return out;
-}
-
-} // namespace
 
 TGFieldVT::TGFieldVT(TDatabaseOwner* Database, int32_t VTFieldIndex, const TFieldBasicAtt& BasicAtt,
                      TGTableDefQZ* TableDef, TGRecordSetVT* RecordSet)
@@ -37,14 +27,17 @@ ole::Variant TGFieldVT::GetValue() {
     try {
         const dac::Field& column = Column();
         if (column.IsNull()) return ole::Variant::Null();
+        // The memory table keeps what it was given: a Boolean or a whole number is read
+        // through the column's own reading first.
+        dac::CellView cell;
+        cell.type = dac::DbValue::Type::Int;
         switch (FType) {
-        case gdo::GdoType::Boolean: return ole::Variant::FromBool(column.AsBoolean());
-        case gdo::GdoType::Byte: return IntAlsVarByte(column.AsInteger());
-        case gdo::GdoType::Integer: return IntAlsVarSmallInt(column.AsInteger());
-        case gdo::GdoType::Currency: return Changed(column.Value(), VT_CY);
-        case gdo::GdoType::Single: return Changed(column.Value(), VT_R4);
-        default: return column.Value();
+        case gdo::GdoType::Boolean: cell.i = column.AsBoolean() ? 1 : 0; break;
+        case gdo::GdoType::Byte:
+        case gdo::GdoType::Integer: cell.i = column.AsInteger(); break;
+        default: cell = column.View(); break;
         }
+        return GdoTypedValue(cell, column.DataType(), FType);
     } catch (const std::exception& e) {
         Report(e.what());
     }

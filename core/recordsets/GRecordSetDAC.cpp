@@ -268,12 +268,23 @@ void TGRecordSetDAC::Set_Bookmark(const VARIANT& Bookmark) {
     if (FOrvadaEdit && FOrvadaEdit->State() == 1) FOrvadaEdit->SetInactive();
     if (FOrvadaEdit && FRecNo > FMaxRecNo) FOrvadaEdit->Browse(geomID, attID);
     if (FCache != 0) return;
+    RefreshLoggedRow();
+}
 
+int32_t TGRecordSetDAC::KeyColumnIndex() {
+    return PositionOf(Q(), FKeyFieldName);
+}
+
+void TGRecordSetDAC::ReadLoggedRowAgain() {
+    Q().RefreshRecord();
+}
+
+void TGRecordSetDAC::RefreshLoggedRow() {
     // Rows the modification log names as changed by others are read again once, when a
     // bookmark first lands on them.
     TDatabaseOwner& db = *FDatabase;
     dac::Query& q = Q();
-    if (FQueryKeyFieldIndex < 0) FQueryKeyFieldIndex = PositionOf(q, FKeyFieldName);
+    if (FQueryKeyFieldIndex < 0) FQueryKeyFieldIndex = KeyColumnIndex();
     if (FModTableID < 0) FModTableID = db.GetModifiedTableID(FSourceTable);
     if (FLastSelectMod < db.ModLogSelects()) {
         FLastSelectMod = db.ModLogSelects();
@@ -286,7 +297,7 @@ void TGRecordSetDAC::Set_Bookmark(const VARIANT& Bookmark) {
     const auto it = FModLogCache.find(rtl::AnsiUpperCase(ModLogEntry(FModTableID, key.AsString())));
     if (it == FModLogCache.end()) return;
     FModLogCache.erase(it);
-    q.RefreshRecord();
+    ReadLoggedRowAgain();
     if (TGFieldQZ* geom = GeomField()) geom->ClearCache();
 }
 

@@ -96,6 +96,15 @@ protected:
     virtual void StepWritten(TEditStep) {}
     virtual void StepKept(TEditStep) noexcept {}
 
+    // Rows the modification log names as changed by others are read again once, when a
+    // bookmark first lands on them (the recordset's Cache 0): the current row, when this
+    // table's entries of the log's last select name its key.
+    void RefreshLoggedRow();
+    // For RefreshLoggedRow: the key column's position in the query (-1 when it has none),
+    // and the current row read again.
+    virtual int32_t KeyColumnIndex();
+    virtual void ReadLoggedRowAgain();
+
     // The state edits go by: the edit object's when there is one, else the query's.
     dac::DataSetState State() const;
     // Read-only database, then CheckTransactionEdit.

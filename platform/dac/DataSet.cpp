@@ -191,6 +191,8 @@ void DataSet::StreamRowsByKey(std::unique_ptr<Cursor> cursor, bool have, std::si
     forward_ = false;
     keyColumn_ = keyColumn;
     streamKinds_ = FieldKinds();
+    frontierInPlace_.assign(streamKinds_.size(), 0);
+    for (std::size_t c = 0; c < streamKinds_.size(); ++c) frontierInPlace_[c] = !IsDateKind(streamKinds_[c]);
     changesAtStart_ = StoreChanges();
     cursor_ = std::move(cursor);
     if (have) {
@@ -477,9 +479,8 @@ void DataSet::DefineFields(std::vector<FieldDef> defs) {
     fieldDefs_.Assign(std::move(defs));
 }
 
-Field& DataSet::Fields(std::size_t index) {
-    if (index >= fields_.size()) throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-    return *fields_[index];
+void DataSet::NoSuchFieldIndex(std::size_t index) {
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 Field* DataSet::FindField(std::string_view name) const {
@@ -499,7 +500,7 @@ std::vector<FieldKind> DataSet::FieldKinds() const {
     return kinds;
 }
 
-CellView DataSet::CurrentView(std::size_t column) const {
+CellView DataSet::CurrentViewOtherwise(std::size_t column) const {
     if (column >= fields_.size()) {
         CheckActive();
         throw Exception("Field not found");
@@ -1226,6 +1227,7 @@ void DataSet::SetMasterSource(DataSet* master) {
 }
 
 void DataSet::NotifyDetails() {
+    if (details_.empty()) return; // the usual dataset, moved row by row: nothing to copy
     const std::vector<DataSet*> details = details_;
     for (DataSet* d : details) d->MasterChanged();
 }

@@ -112,7 +112,10 @@ public:
     FieldDefList& FieldDefs() { return fieldDefs_; }
     const FieldDefList& FieldDefs() const { return fieldDefs_; }
     std::size_t FieldCount() const { return fields_.size(); }
-    Field& Fields(std::size_t index);
+    Field& Fields(std::size_t index) {
+        if (index >= fields_.size()) NoSuchFieldIndex(index);
+        return *fields_[index];
+    }
     Field* FindField(std::string_view name) const;   // without regard to case
     Field& FieldByName(std::string_view name) const; // fails with "Field 'X' not found"
 
@@ -167,7 +170,15 @@ public:
 
     // The current row's value of a column (the edit buffer while editing), in place: valid
     // until the dataset moves or changes.
-    CellView CurrentView(std::size_t column) const;
+    CellView CurrentView(std::size_t column) const {
+        // The usual read of a streamed dataset reading on, the row its cursor stands on, is
+        // answered here; every other the whole way.
+        if (state_ == DataSetState::Browse && onFrontier_ && !frontierHeld_ &&
+            column < frontierInPlace_.size() && frontierInPlace_[column] && pos_ < View().Size() &&
+            View().At(pos_).id == frontierId_)
+            return cursor_->View(column);
+        return CurrentViewOtherwise(column);
+    }
 
     // What a streamed dataset holds (for tests and benchmarks): keys in bytes, rows held whole.
     std::size_t KeyBytes() const { return keys_.Bytes(); }
@@ -233,6 +244,8 @@ protected:
 
 private:
     friend class Field;
+    [[noreturn]] static void NoSuchFieldIndex(std::size_t index);
+    CellView CurrentViewOtherwise(std::size_t column) const;
     void SetFieldValue(Field& f, DbValue v);
     std::shared_ptr<ObjectValue> EditObject(Field& f, const std::string& typeName);
     void CheckNotForward(const char* what) const;
@@ -329,6 +342,8 @@ private:
     bool frontierHeld_ = false; // the frontier's values are (also) held: those are the ones shown
     std::size_t keyColumn_ = 0;
     std::vector<FieldKind> streamKinds_;
+    // Per column: the frontier's value is the cursor's as it is (not a date the kind reads).
+    std::vector<unsigned char> frontierInPlace_;
     RowKeys keys_;
     HeldRows held_{kWindowRows};
     int64_t fetched_ = 0;        // rows taken from the cursor

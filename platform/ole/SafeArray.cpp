@@ -3,18 +3,51 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/Variant.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 // The VARTYPE is kept in a header before the descriptor, as FADF_HAVEVARTYPE promises.
+// Where the cells are: apart (an allocation of their own), beside (after the descriptor, in
+// its allocation) or mapped (pages of their own, `mapped` bytes).
+enum class Cells : unsigned char { Apart, Beside, Mapped };
 struct Header {
     VARTYPE vt;
+    Cells cells;
+    std::size_t mapped;
 };
 constexpr std::size_t kHeaderSize = 16; // keeps the descriptor 16-byte aligned
+static_assert(sizeof(Header) <= kHeaderSize);
+// Arrays of up to this many bytes of cells (a geometry blob, a bookmark, a row of values) are
+// made in one allocation with their descriptor; larger ones keep their cells apart, so that
+// growing them can move the cells alone.
+constexpr std::size_t kCellsBesideMax = 64 * 1024;
+// From this size on (the rows of a table as Variants), the cells get pages of their own in
+// huge pages where the kernel gives them: filling them then faults once per 2 MiB instead of
+// 512 times, and growing them remaps the pages instead of copying the cells.
+constexpr std::size_t kCellsMappedMin = 4 * 1024 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+// Whole huge pages for `bytes`; 0 when no size can hold them.
+std::size_t MappedSize(std::size_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) return 0;
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// Fresh zeroed pages, or nullptr.
+void* MapCells(std::size_t size) {
+    if (size == 0) return nullptr;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    ::madvise(p, size, MADV_HUGEPAGE); // advice only: without it, ordinary pages
+    return p;
+}
 
 Header* HeaderOf(SAFEARRAY* psa) {
     return reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(psa) - kHeaderSize);
@@ -136,6 +169,15 @@ void ReleaseCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
                 count * psa->cbElements);
 }
 
+// Gives back the memory of the cells (what they own is freed first by the caller).
+void FreeCellMemory(SAFEARRAY* psa) {
+    const Header* header = HeaderOf(psa);
+    if (header->cells == Cells::Apart)
+        std::free(psa->pvData);
+    else if (header->cells == Cells::Mapped && psa->pvData)
+        ::munmap(psa->pvData, header->mapped);
+}
+
 HRESULT CopyCell(const SAFEARRAY* psa, void* dst, const void* src) {
     if (psa->fFeatures & FADF_BSTR) {
         BSTR s;
@@ -169,20 +211,43 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* rgsabou
     const ULONG cb = ElementSize(vt);
     if (cb == 0 || cDims == 0 || cDims > 0xFFFF || !rgsabound) return nullptr;
     const std::size_t descriptor = sizeof(SAFEARRAY) + (cDims - 1) * sizeof(SAFEARRAYBOUND);
-    auto* raw = static_cast<unsigned char*>(std::calloc(1, kHeaderSize + descriptor));
+    std::size_t cells = 1;
+    for (UINT d = 0; d < cDims; ++d) {
+        const std::size_t n = rgsabound[d].cElements;
+        if (n != 0 && cells > std::numeric_limits<std::size_t>::max() / n) return nullptr;
+        cells *= n;
+    }
+    if (cells > std::numeric_limits<std::size_t>::max() / cb) return nullptr;
+    const std::size_t bytes = (cells ? cells : 1) * cb;
+    // Small arrays are one block: header, descriptor and cells (16-byte aligned).
+    const Cells where = bytes <= kCellsBesideMax   ? Cells::Beside
+                        : bytes >= kCellsMappedMin ? Cells::Mapped
+                                                   : Cells::Apart;
+    const std::size_t at = (kHeaderSize + descriptor + 15) & ~std::size_t(15);
+    // malloc and clearing the parts rather than calloc: glibc's calloc never takes its
+    // per-thread cache, and an array per value read (a geometry blob) is made and freed in a
+    // tight loop. (Cleared whole, the pair would be made calloc again by the compiler.)
+    auto* raw = static_cast<unsigned char*>(
+        std::malloc(where == Cells::Beside ? at + bytes : kHeaderSize + descriptor));
     if (!raw) return nullptr;
+    std::memset(raw, 0, kHeaderSize + descriptor);
+    if (where == Cells::Beside) std::memset(raw + at, 0, bytes);
     auto* psa = reinterpret_cast<SAFEARRAY*>(raw + kHeaderSize);
-    reinterpret_cast<Header*>(raw)->vt = vt;
+    Header* header = reinterpret_cast<Header*>(raw);
+    header->vt = vt;
+    header->cells = where;
     psa->cDims = static_cast<USHORT>(cDims);
     psa->fFeatures = FeaturesFor(vt);
     psa->cbElements = cb;
     for (UINT d = 0; d < cDims; ++d) psa->rgsabound[cDims - 1 - d] = rgsabound[d]; // stored rightmost first
-    std::size_t cells;
-    if (!CellCount(psa, cells)) {
-        std::free(raw);
-        return nullptr;
+    switch (where) {
+    case Cells::Beside: psa->pvData = raw + at; break;
+    case Cells::Mapped:
+        header->mapped = MappedSize(bytes);
+        psa->pvData = MapCells(header->mapped);
+        break;
+    case Cells::Apart: psa->pvData = std::calloc(cells ? cells : 1, cb); break;
     }
-    psa->pvData = std::calloc(cells ? cells : 1, cb);
     if (!psa->pvData) {
         std::free(raw);
         return nullptr;
@@ -208,7 +273,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
     std::size_t cells;
     if (psa->pvData && CellCount(psa, cells)) FreeCells(psa, 0, cells); // no need to clear what is freed
-    std::free(psa->pvData);
+    FreeCellMemory(psa);
     std::free(HeaderOf(psa));
     return S_OK;
 }
@@ -225,8 +290,58 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
         psa->rgsabound[0] = old;
         return E_OUTOFMEMORY;
     }
-    if (newCells < oldCells) ReleaseCells(psa, newCells, oldCells - newCells);
-    void* grown = std::realloc(psa->pvData, (newCells ? newCells : 1) * psa->cbElements);
+    const std::size_t newBytes = (newCells ? newCells : 1) * psa->cbElements;
+    Header* header = HeaderOf(psa);
+    if (header->cells != Cells::Mapped && newCells > oldCells && newBytes >= kCellsMappedMin) {
+        // Grown large (rows read without knowing how many): the cells move to pages of their
+        // own once, and grow by remapping from then on.
+        const std::size_t size = MappedSize(newBytes);
+        if (void* mapped = MapCells(size)) {
+            std::memcpy(mapped, psa->pvData, oldCells * psa->cbElements);
+            FreeCellMemory(psa);
+            header->cells = Cells::Mapped;
+            header->mapped = size;
+            psa->pvData = mapped;
+            return S_OK;
+        }
+    }
+    void* grown = nullptr;
+    switch (header->cells) {
+    case Cells::Beside:
+        // Cells made beside the descriptor move into an allocation of their own.
+        grown = std::malloc(newBytes);
+        if (grown) {
+            if (newCells < oldCells) ReleaseCells(psa, newCells, oldCells - newCells);
+            std::memcpy(grown, psa->pvData, std::min(oldCells, newCells) * psa->cbElements);
+            header->cells = Cells::Apart;
+        }
+        break;
+    case Cells::Mapped: {
+        // Pages added are zero, and so is what lies beyond the cells in the last page: cells
+        // given up are cleared.
+        const std::size_t size = MappedSize(newBytes);
+        if (size == 0) break;
+        if (newCells < oldCells) ReleaseCells(psa, newCells, oldCells - newCells);
+        if (size == header->mapped) {
+            grown = psa->pvData;
+        } else {
+            void* moved = ::mremap(psa->pvData, header->mapped, size, MREMAP_MAYMOVE);
+            if (moved != MAP_FAILED) {
+                grown = moved;
+                header->mapped = size;
+            }
+        }
+        if (grown) {
+            psa->pvData = grown;
+            return S_OK;
+        }
+        break;
+    }
+    case Cells::Apart:
+        if (newCells < oldCells) ReleaseCells(psa, newCells, oldCells - newCells);
+        grown = std::realloc(psa->pvData, newBytes);
+        break;
+    }
     if (!grown) {
         psa->rgsabound[0] = old;
         return E_OUTOFMEMORY;

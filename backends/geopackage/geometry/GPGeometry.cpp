@@ -266,6 +266,10 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
 }
 
 std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
+    return std::string(GPZuBlobInPlace(Stored, Row));
+}
+
+std::string_view TGPGeometry::GPZuBlobInPlace(std::string_view Stored, const dac::DataSet* Row) {
     BereiteVor();
     if (!FGPLoader) {
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
@@ -281,8 +285,7 @@ std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* R
     FGelesenMitM = FGPLoader->WertHatM();
     if (StrukturHatTeil(FStores->GliedTab))
         FGeleseneArt = FStores->GliedTab.Bereich<TGliedEintrag>(1, 1)[0].Art;
-    // The writer keeps its storage from value to value: the blob is built without
-    // growing, and copied out once at its size.
+    // The writer keeps its storage from value to value: the blob is built without growing.
     GeometryBlobWriter& w = FStores->Blob;
     w.Clear();
     SchreibeBlob(w, Row);
@@ -294,12 +297,16 @@ int32_t TGPGeometry::GeschriebeneArt() const {
 }
 
 ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {
-    if (GeomField.IsNull()) return {};
-    // The stored bytes are read where the row holds them.
-    const dac::CellView stored = GeomField.View();
-    const bool bytes = stored.type == dac::DbValue::Type::Bytes || stored.type == dac::DbValue::Type::Text;
-    const std::string blob =
-        bytes ? GPZuBlob(stored.s, &GeomField.Owner()) : GPZuBlob(GeomField.AsBytes(), &GeomField.Owner());
+    return GPFieldToGMVariant(GeomField, GeomField.View());
+}
+
+ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField, const dac::CellView& Stored) {
+    if (Stored.type == dac::DbValue::Type::Null) return {};
+    // The stored bytes are read where the row holds them, and the blob goes from the
+    // writer's storage straight into the Variant: one copy.
+    const bool bytes = Stored.type == dac::DbValue::Type::Bytes || Stored.type == dac::DbValue::Type::Text;
+    const std::string_view blob = bytes ? GPZuBlobInPlace(Stored.s, &GeomField.Owner())
+                                        : GPZuBlobInPlace(GeomField.AsBytes(), &GeomField.Owner());
     if (blob.empty()) return {};
     return ole::Variant::FromBytes(blob.data(), blob.size());
 }

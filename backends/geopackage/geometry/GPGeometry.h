@@ -63,6 +63,8 @@ public:
     // The blob of the field's stored geometry; VT_EMPTY for a null or empty value and
     // for one that gives no blob in this column.
     ole::Variant GPFieldToGMVariant(const dac::Field& GeomField);
+    // The same for the field's value already viewed (Stored: GeomField.View()).
+    ole::Variant GPFieldToGMVariant(const dac::Field& GeomField, const dac::CellView& Stored);
     // The stored bytes of Geometry (a byte array holding a blob); also writes the side
     // columns of OutDataSet's current row. Null or Empty gives no bytes (a NULL value)
     // and clears the side columns.
@@ -95,6 +97,8 @@ public:
 
 private:
     struct Stores;
+    // GPZuBlob's blob where the converter keeps it: valid until its next conversion.
+    std::string_view GPZuBlobInPlace(std::string_view Stored, const dac::DataSet* Row);
     void BereiteVor();
     void TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;

@@ -123,6 +123,39 @@ TEST(SafeArray, ByteVectorRedimKeepsDataAndLocksBlockDestroy) {
     EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
 }
 
+// Where an array keeps its cells depends on their size (beside its descriptor, apart, or in
+// pages of their own); redimensioning keeps the cells, whether it shrinks (the cells cut off
+// freed) or grows across those sizes. Every 97th cell holds a text.
+TEST(SafeArray, VariantVectorRedimKeepsCellsAcrossSizes) {
+    struct Case {
+        const char* name;
+        ULONG first, then;
+    };
+    for (const Case c :
+         {Case{"small shrinks", 4, 2}, Case{"small grows", 4, 6}, Case{"small grows apart", 4, 20000},
+          Case{"small grows mapped", 4, 300000}, Case{"apart shrinks small", 20000, 3},
+          Case{"apart grows mapped", 20000, 400000}, Case{"mapped grows", 300000, 700000},
+          Case{"mapped shrinks", 700000, 300000}, Case{"mapped shrinks small", 300000, 5}}) {
+        SCOPED_TRACE(c.name);
+        SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, c.first);
+        ASSERT_NE(psa, nullptr);
+        auto text = [](ULONG i) { return i % 97 == 0 ? "cell " + std::to_string(i) : std::string(); };
+        auto* cells = static_cast<VARIANT*>(psa->pvData);
+        for (ULONG i = 0; i < c.first; i += 97) new (&cells[i]) Variant(Variant::FromString(text(i)));
+        const SAFEARRAYBOUND nb{c.then, 0};
+        ASSERT_EQ(SafeArrayRedim(psa, &nb), S_OK);
+        cells = static_cast<VARIANT*>(psa->pvData);
+        for (ULONG i = 0; i < c.then; ++i) {
+            const bool filled = i < c.first && i % 97 == 0;
+            ASSERT_EQ(cells[i].vt, filled ? VT_BSTR : VT_EMPTY) << i;
+            if (filled) {
+                ASSERT_EQ(qz::ole::Utf8FromBstr(cells[i].bstrVal), text(i));
+            }
+        }
+        EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
+    }
+}
+
 TEST(SafeArray, TwoDimensionalVariantsLeftmostIndexVariesFastest) {
     SAFEARRAYBOUND b[2] = {{3, 0}, {2, 1}}; // 3 columns (0..2) by 2 rows (1..2)
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 2, b);
