@@ -83,16 +83,16 @@ int ExactOrientation(double ax, double ay, double bx, double by, double cx, doub
 class Parts {
 public:
     explicit Parts(const TGeometrieSpeicher& s)
-        : s_(s), points_(s.PunktArray.DatenArray().AlleSaetze<TPunktArrayPunkt>()) {}
+        : FStores(s), FPoints(s.PunktArray.DatenArray().AlleSaetze<TPunktArrayPunkt>()) {}
 
     Pt Point(int32_t Index) const {
-        const TPunktArrayPunkt& p = points_[Index];
+        const TPunktArrayPunkt& p = FPoints[Index];
         return {p.Rechts, p.Hoch};
     }
 
     // f(point) for the points of the geometry; true at the first f that is true.
     template <class F> bool AnyPoint(F f) const {
-        const TArray& tab = s_.OrientedPointTab;
+        const TArray& tab = FStores.OrientedPointTab;
         for (const TOrientedPointEintrag& e : tab.Bereich<TOrientedPointEintrag>(1, tab.NumItems()))
             if (f(Point(e.PunktIndex))) return true;
         return false;
@@ -101,18 +101,19 @@ public:
     // f(a, b) for every segment of the lines and rings; a ring's last vertex is joined to its
     // first, and a part of one vertex is a segment from it to itself.
     template <class F> bool AnySegment(F f) const {
-        for (const TPolylineArrayLinie& l : Records<TPolylineArrayLinie>(s_.PolylineArray.DatenArray()))
-            if (AnySegmentOf(s_.PolylineArray.PunktTab(), l.Anfang, l.Ende, false, f)) return true;
+        for (const TPolylineArrayLinie& l : Records<TPolylineArrayLinie>(FStores.PolylineArray.DatenArray()))
+            if (AnySegmentOf(FStores.PolylineArray.PunktTab(), l.Anfang, l.Ende, false, f)) return true;
         // The area store may also hold the line members of a collection; they stay open.
-        for (const TPolyArrayPoly& r : Records<TPolyArrayPoly>(s_.PolyArray.DatenArray()))
-            if (AnySegmentOf(s_.PolyArray.PunktTab(), r.Anfang, r.Ende, r.LochIndex != cLinieInCollection, f))
+        for (const TPolyArrayPoly& r : Records<TPolyArrayPoly>(FStores.PolyArray.DatenArray()))
+            if (AnySegmentOf(FStores.PolyArray.PunktTab(), r.Anfang, r.Ende,
+                             r.LochIndex != cLinieInCollection, f))
                 return true;
         return false;
     }
 
     // f(a, b) for the segments of a ring of the area store.
     template <class F> bool AnySegmentOfRing(const TPolyArrayPoly& Ring, F f) const {
-        return AnySegmentOf(s_.PolyArray.PunktTab(), Ring.Anfang, Ring.Ende, true, f);
+        return AnySegmentOf(FStores.PolyArray.PunktTab(), Ring.Anfang, Ring.Ende, true, f);
     }
 
     template <class T> static std::span<const T> Records(const TArray& a) {
@@ -135,8 +136,8 @@ private:
         return Closed && f(a, first);
     }
 
-    const TGeometrieSpeicher& s_;
-    TArray::Saetze<TPunktArrayPunkt> points_;
+    const TGeometrieSpeicher& FStores;
+    TArray::Saetze<TPunktArrayPunkt> FPoints;
 };
 
 bool InBox(const Pt& p, const GPBox& w) {
@@ -178,7 +179,7 @@ bool OnOneBoundaryPiece(const Pt& a, const Pt& b, const GPBox& w) {
 class PlainScan {
 public:
     explicit PlainScan(std::string_view Bytes, std::size_t At)
-        : bytes_(reinterpret_cast<const uint8_t*>(Bytes.data())), size_(Bytes.size()), at_(At) {}
+        : FBytes(reinterpret_cast<const uint8_t*>(Bytes.data())), FSize(Bytes.size()), FAt(At) {}
 
     // One geometry of a kind in Allowed (bits 1 << kind) at nesting Depth (1 outermost).
     bool Geometry(uint32_t Allowed, int Depth) {
@@ -236,15 +237,15 @@ public:
 
     // The box of the points the loader would store; none without one.
     std::optional<GPBox> Box() const {
-        if (!any_) return std::nullopt;
-        return box_;
+        if (!FAny) return std::nullopt;
+        return FBox;
     }
 
 private:
     const uint8_t* Take(std::size_t n) {
-        if (n > size_ - at_) return nullptr;
-        const uint8_t* p = bytes_ + at_;
-        at_ += n;
+        if (n > FSize - FAt) return nullptr;
+        const uint8_t* p = FBytes + FAt;
+        FAt += n;
         return p;
     }
 
@@ -267,7 +268,7 @@ private:
         const uint8_t* p = Take(4);
         if (!p) return false;
         n = static_cast<int32_t>(Word(p, big));
-        return n >= 0 && static_cast<std::size_t>(n) <= (size_ - at_) / Least;
+        return n >= 0 && static_cast<std::size_t>(n) <= (FSize - FAt) / Least;
     }
 
     bool Points(std::size_t Point, bool big) {
@@ -283,19 +284,19 @@ private:
     // A coordinate that is no finite number makes the store refuse the value: left to it.
     bool Add(double x, double y) {
         if (!std::isfinite(x) || !std::isfinite(y)) return false;
-        box_.XMin = std::min(box_.XMin, x);
-        box_.XMax = std::max(box_.XMax, x);
-        box_.YMin = std::min(box_.YMin, y);
-        box_.YMax = std::max(box_.YMax, y);
-        any_ = true;
+        FBox.XMin = std::min(FBox.XMin, x);
+        FBox.XMax = std::max(FBox.XMax, x);
+        FBox.YMin = std::min(FBox.YMin, y);
+        FBox.YMax = std::max(FBox.YMax, y);
+        FAny = true;
         return true;
     }
 
-    const uint8_t* bytes_;
-    std::size_t size_;
-    std::size_t at_;
-    GPBox box_{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    bool any_ = false;
+    const uint8_t* FBytes;
+    std::size_t FSize;
+    std::size_t FAt;
+    GPBox FBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    bool FAny = false;
 };
 
 } // namespace

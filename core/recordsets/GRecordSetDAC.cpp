@@ -35,13 +35,13 @@ bool IsDatabaseKeptView(const std::string& kind) {
 // The dataset's post joins it rather than opening a savepoint of its own.
 class StepSavepoint {
 public:
-    explicit StepSavepoint(dac::Connection& Connection) : connection_(&Connection) {
-        connection_->Savepoint(kName);
+    explicit StepSavepoint(dac::Connection& Connection) : FConnection(&Connection) {
+        FConnection->Savepoint(kName);
     }
     ~StepSavepoint() {
-        if (!connection_) return;
+        if (!FConnection) return;
         try {
-            connection_->RollbackToSavepoint(kName); // which also ends it
+            FConnection->RollbackToSavepoint(kName); // which also ends it
         } catch (...) {
             // The step's own failure is what the caller hears; a broken connection fails
             // the transaction anyway.
@@ -50,13 +50,13 @@ public:
     StepSavepoint(const StepSavepoint&) = delete;
     StepSavepoint& operator=(const StepSavepoint&) = delete;
     void Release() {
-        connection_->ReleaseSavepoint(kName);
-        connection_ = nullptr;
+        FConnection->ReleaseSavepoint(kName);
+        FConnection = nullptr;
     }
 
 private:
     static constexpr const char* kName = "qz_recordset_step";
-    dac::Connection* connection_;
+    dac::Connection* FConnection;
 };
 
 int32_t PositionOf(const dac::DataSet& ds, const std::string& name) {

@@ -41,46 +41,47 @@ struct ArrayNotCreated {
 // filled; destroyed unless handed over.
 class RowArray {
 public:
-    explicit RowArray(std::size_t fields) : fields_(fields) {}
-    ~RowArray() { SafeArrayDestroy(psa_); }
+    explicit RowArray(std::size_t fields) : FFieldCount(fields) {}
+    ~RowArray() { SafeArrayDestroy(FArray); }
     RowArray(const RowArray&) = delete;
     RowArray& operator=(const RowArray&) = delete;
 
     // The cells of row r, which is made room for first.
     VARIANT* Row(std::size_t r, std::size_t wanted) {
-        if (r >= capacity_) Reserve(std::min(wanted, std::max<std::size_t>(2 * capacity_, 1024)));
-        return static_cast<VARIANT*>(psa_->pvData) + r * fields_;
+        if (r >= FCapacity) Reserve(std::min(wanted, std::max<std::size_t>(2 * FCapacity, 1024)));
+        return static_cast<VARIANT*>(FArray->pvData) + r * FFieldCount;
     }
     ole::Variant Finish(std::size_t rows) {
         Reserve(rows);
         const SAFEARRAYBOUND exact{static_cast<ULONG>(rows), 0};
-        if (rows != capacity_ && FAILED(SafeArrayRedim(psa_, &exact))) Fail(rows);
+        if (rows != FCapacity && FAILED(SafeArrayRedim(FArray, &exact))) Fail(rows);
         ole::Variant result;
         result.vt = VT_ARRAY | VT_VARIANT;
-        result.parray = std::exchange(psa_, nullptr);
+        result.parray = std::exchange(FArray, nullptr);
         return result;
     }
 
     // Room for this many rows at once (made zeroed, so the memory is touched only when filled).
     void Reserve(std::size_t rows) {
-        if (psa_ && rows <= capacity_) return;
-        if (rows > 0x7FFFFFFF || (fields_ && rows > SIZE_MAX / sizeof(VARIANT) / fields_)) Fail(rows);
-        const SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(fields_), 0}, {static_cast<ULONG>(rows), 0}};
-        if (!psa_) {
-            psa_ = SafeArrayCreate(VT_VARIANT, 2, bounds);
-            if (!psa_) Fail(rows);
-        } else if (FAILED(SafeArrayRedim(psa_, &bounds[1]))) {
+        if (FArray && rows <= FCapacity) return;
+        if (rows > 0x7FFFFFFF || (FFieldCount && rows > SIZE_MAX / sizeof(VARIANT) / FFieldCount)) Fail(rows);
+        const SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(FFieldCount), 0},
+                                          {static_cast<ULONG>(rows), 0}};
+        if (!FArray) {
+            FArray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+            if (!FArray) Fail(rows);
+        } else if (FAILED(SafeArrayRedim(FArray, &bounds[1]))) {
             Fail(rows);
         }
-        capacity_ = rows;
+        FCapacity = rows;
     }
 
 private:
     [[noreturn]] static void Fail(std::size_t rows) { throw ArrayNotCreated{rows}; }
 
-    std::size_t fields_;
-    std::size_t capacity_ = 0;
-    SAFEARRAY* psa_ = nullptr;
+    std::size_t FFieldCount;
+    std::size_t FCapacity = 0;
+    SAFEARRAY* FArray = nullptr;
 };
 
 } // namespace
