@@ -33,27 +33,46 @@ main() {
     return 0
   fi
   cmake --build "$build" --target "${targets[@]}"
-  local t exe corpus src_corpus seeds log failed=()
+  # The targets run side by side, one per core: each still has its full time.
+  local t failed=() running=0 jobs
+  jobs=${FUZZ_JOBS:-$(nproc)}
+  mkdir -p "$build/crashes"
+  rm -f "$build"/crashes/*.failed
   for t in "${targets[@]}"; do
-    exe=$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)
-    corpus="$build/corpus/$t"
-    log="$build/crashes/$t.log"
-    mkdir -p "$corpus" "$build/crashes"
-    seeds=()
-    src_corpus=$(fuzz_seeds "$t")
-    [ -n "$src_corpus" ] && seeds=("$src_corpus")
-    echo "fuzzing $t for ${seconds}s${src_corpus:+ (seeds: $src_corpus)}"
-    if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$build/crashes/$t-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
-      failed+=("$t")
-      grep -m 1 -E '^==[0-9]+== ?ERROR' "$log" || true
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
     fi
-    tail -n 3 "$log"
+    fuzz_one "$build" "$t" "$seconds" &
+    running=$((running + 1))
+  done
+  wait || true
+  for t in "${targets[@]}"; do
+    [ -e "$build/crashes/$t.failed" ] && failed+=("$t")
   done
   if [ ${#failed[@]} -gt 0 ]; then
     echo "failed: ${failed[*]} (inputs and output in $build/crashes)"
     return 1
   fi
+}
+
+# One target for its time; its report printed whole when it ends, a marker file left when it
+# failed.
+fuzz_one() {
+  local build=$1 t=$2 seconds=$3 exe corpus src_corpus seeds=() log report
+  exe=$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)
+  corpus="$build/corpus/$t"
+  log="$build/crashes/$t.log"
+  mkdir -p "$corpus"
+  src_corpus=$(fuzz_seeds "$t")
+  [ -n "$src_corpus" ] && seeds=("$src_corpus")
+  report="fuzzing $t for ${seconds}s${src_corpus:+ (seeds: $src_corpus)}"
+  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/crashes/$t-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    touch "$build/crashes/$t.failed"
+    report+=$'\n'"$(grep -m 1 -E '^==[0-9]+== ?ERROR' "$log" || true)"
+  fi
+  printf '%s\n%s\n' "$report" "$(tail -n 3 "$log")"
 }
 
 # Run from the checkout unless sourced (the tests source it to ask fuzz_seeds about the tree
