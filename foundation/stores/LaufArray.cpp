@@ -139,6 +139,23 @@ template <class TEintrag> void TLaufArray<TEintrag>::SetzeArrayMBR() {
     }
 }
 
+template <class TEintrag>
+void TLaufArray<TEintrag>::AnalysiereStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const {
+    const TEintrag lauf = Eintrag(Index);
+    AnzahlPkt = AnzahlBogen = 0;
+    int32_t vorher = 0;
+    for (int32_t k = lauf.Anfang; k <= lauf.Ende; ++k) {
+        const int32_t b = GetPunktTab(k).BogenIndex;
+        if (b == 0) {
+            ++AnzahlPkt;
+        } else if (b != vorher) {
+            ++AnzahlPkt;
+            ++AnzahlBogen;
+        }
+        vorher = b;
+    }
+}
+
 template class TLaufArray<TPolyArrayPoly>;
 template class TLaufArray<TPolylineArrayLinie>;
 

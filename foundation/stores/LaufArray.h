@@ -69,6 +69,9 @@ public:
     void BerechneZMBounds(int32_t Anfang, int32_t Ende, double& ZMin, double& ZMax, double& MMin,
                           double& MMax) const;
     void SetzeArrayMBR();
+    // The vertices and arcs of run Index as a writer counts them: each arc one vertex for its
+    // start and one arc, however many vertices stand on it.
+    void AnalysiereStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const;
 
 protected:
     // Ringe: each run is a ring whose last vertex repeats its first.

@@ -198,22 +198,6 @@ bool TPolyArray::ReduziereBoegen(int32_t PolyIndex) {
     return poly.HatArc;
 }
 
-void TPolyArray::AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const {
-    const TPolyArrayPoly poly = GetPoly(Index);
-    AnzahlPkt = AnzahlBogen = 0;
-    int32_t vorher = 0;
-    for (int32_t k = poly.Anfang; k <= poly.Ende; ++k) {
-        const int32_t b = GetPunktTab(k).BogenIndex;
-        if (b == 0) {
-            ++AnzahlPkt;
-        } else if (b != vorher) {
-            ++AnzahlPkt;
-            ++AnzahlBogen;
-        }
-        vorher = b;
-    }
-}
-
 // --- whole parts ----------------------------------------------------------------
 
 void TPolyArray::SetzeFlaeche(bool DoKreisbogen) {

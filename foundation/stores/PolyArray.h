@@ -76,7 +76,9 @@ public:
     double Umfang(int32_t PolyIndex) const;
     void DrehePoly(int32_t Index, int32_t Anzahl);
     bool ReduziereBoegen(int32_t PolyIndex);
-    void AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const;
+    void AnalysierePolyStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const {
+        AnalysiereStruktur(Index, AnzahlPkt, AnzahlBogen);
+    }
 
     // Whole parts.
     void SetzeFlaeche(bool DoKreisbogen);

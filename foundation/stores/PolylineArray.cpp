@@ -232,21 +232,4 @@ int32_t TPolylineArray::Anzahl_PunkteUserFlag(int32_t Index) const {
     return n;
 }
 
-void TPolylineArray::AnalysierePolylineStruktur(int32_t Index, int32_t& AnzahlPkt,
-                                                int32_t& AnzahlBogen) const {
-    const TPolylineArrayLinie linie = GetLinie(Index);
-    AnzahlPkt = AnzahlBogen = 0;
-    int32_t vorher = 0;
-    for (int32_t k = linie.Anfang; k <= linie.Ende; ++k) {
-        const int32_t b = GetPunktTab(k).BogenIndex;
-        if (b == 0) {
-            ++AnzahlPkt;
-        } else if (b != vorher) {
-            ++AnzahlPkt;
-            ++AnzahlBogen;
-        }
-        vorher = b;
-    }
-}
-
 } // namespace qz

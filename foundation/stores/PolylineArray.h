@@ -58,7 +58,9 @@ public:
     int32_t Anzahl_Elemente(int32_t) const { return 1; }
     int32_t Anzahl_ElementeUserFlag(int32_t Index) const;
     int32_t Anzahl_PunkteUserFlag(int32_t Index) const;
-    void AnalysierePolylineStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const;
+    void AnalysierePolylineStruktur(int32_t Index, int32_t& AnzahlPkt, int32_t& AnzahlBogen) const {
+        AnalysiereStruktur(Index, AnzahlPkt, AnzahlBogen);
+    }
 
 private:
     int32_t ScanneErgebnis(int32_t pos);
