@@ -3,6 +3,10 @@
 // query's columns), beside raw sqlite3_step reading the same values, in one run over the
 // same file. The raw loop opens the file as the provider opens it (read-only, without
 // SQLite's mutex, URI names), so the two differ only in what is done with each row.
+// BM_RawSqliteToVariants is the floor under any GetRows: the same raw loop building the same
+// result GetRows returns (a SAFEARRAY of Variants, texts as BSTRs, made, filled and destroyed
+// through the same OLE layer, sized exactly from the start); what GetRows costs above it is
+// the recordset's own path.
 // BM_RecordSetOpen is the part of BM_RecordSetGetRows spent opening the recordset (the
 // statement run to its first row and the rows counted); the rest is stepping through the rows
 // and building the array of Variants. Prints our time over sqlite3_step's at the end of the
@@ -66,6 +70,50 @@ void BM_RawSqliteStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// One cell of the floor's array, as GetRows would give it for a column of these values.
+void PutCell(sqlite3_stmt* stmt, int column, VARIANT& cell) {
+    sqlite3_value* v = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        cell.vt = VT_I8;
+        cell.llVal = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        cell.vt = VT_R8;
+        cell.dblVal = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+        cell.vt = VT_BSTR;
+        cell.bstrVal =
+            qz::ole::BstrFromUtf8(std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                                   static_cast<std::size_t>(sqlite3_value_bytes(v))));
+        break;
+    default: cell.vt = VT_NULL; break;
+    }
+}
+
+void BM_RawSqliteToVariants(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(BenchFile().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                    nullptr);
+    constexpr int kColumns = 5;
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
+        const SAFEARRAYBOUND bounds[2] = {{kColumns, 0}, {kRows, 0}};
+        SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        if (!array) std::abort();
+        auto* cells = static_cast<VARIANT*>(array->pvData);
+        for (std::size_t row = 0; row < kRows && sqlite3_step(stmt) == SQLITE_ROW; ++row)
+            for (int c = 0; c < kColumns; ++c)
+                PutCell(stmt, c, cells[row * kColumns + static_cast<std::size_t>(c)]);
+        sqlite3_finalize(stmt);
+        SafeArrayDestroy(array);
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 qz::ole::ComPtr<qz::test::TTestDatabase> OpenStore() {
     qz::ServerSettings().DoDummyCS = false;
     auto db = qz::ole::MakeComObject<qz::test::TTestDatabase>();
@@ -114,6 +162,7 @@ void Options(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_RawSqliteStep)->Apply(Options);
+BENCHMARK(BM_RawSqliteToVariants)->Apply(Options);
 BENCHMARK(BM_RecordSetOpen)->Apply(Options);
 BENCHMARK(BM_RecordSetGetRows)->Apply(Options);
 
@@ -124,10 +173,17 @@ public:
         std::printf("\n%d rows x 5 columns (goal: GetRows within 1.5x of sqlite3_step)\n", kRows);
         std::printf("%-34s %10s %7s %10s %7s\n", "", "cpu", "ratio", "wall", "ratio");
         Line("sqlite3_step", cpu_["BM_RawSqliteStep"], wall_["BM_RawSqliteStep"]);
+        Line("sqlite3_step into the Variants", cpu_["BM_RawSqliteToVariants"],
+             wall_["BM_RawSqliteToVariants"]);
         Line("open + GetRows", cpu_["BM_RecordSetGetRows"], wall_["BM_RecordSetGetRows"]);
         Line("  of it: open", cpu_["BM_RecordSetOpen"], wall_["BM_RecordSetOpen"]);
         Line("  of it: GetRows (rows to Variants)", cpu_["BM_RecordSetGetRows"] - cpu_["BM_RecordSetOpen"],
              wall_["BM_RecordSetGetRows"] - wall_["BM_RecordSetOpen"]);
+        if (cpu_.count("BM_RawSqliteToVariants") && cpu_.count("BM_RecordSetGetRows"))
+            std::printf(
+                "open + GetRows over its floor (sqlite3_step into the Variants): %.2fx cpu, %.2fx wall\n",
+                cpu_["BM_RecordSetGetRows"] / cpu_["BM_RawSqliteToVariants"],
+                wall_["BM_RecordSetGetRows"] / wall_["BM_RawSqliteToVariants"]);
     }
 
 private:
