@@ -103,7 +103,8 @@ public:
     // A plain identifier (a letter, then letters, digits, "_", "$", "#") as it is; any other
     // name double-quoted with inner quotes doubled, its case kept.
     static std::string OraName(std::string_view Name);
-    // InsertModifiedTable of the Part: a new row of the modified-tables table for TableName.
+    // A new row of the modified-tables table for TableName (the base's InsertModifiedTable()
+    // stays callable beside it).
     using TGDatabaseQZ::InsertModifiedTable;
     int32_t InsertModifiedTable(const std::string& TableName);
     const std::string& ModLogSequence() const { return FModLogSequece; }

@@ -73,6 +73,8 @@ public:
     void Rollback() override;
     std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) override;
     std::unique_ptr<dac::SqlCommand> CreateSQL() override;
+    // The base's InsertModifiedTable() stays callable beside this class's own (TableName).
+    using TGDatabaseQZ::InsertModifiedTable;
     // Fills the definition's fields and primary-key index; its errors reach the caller.
     void PrepareTableDef(TGTableDefQZ& TableDef) override;
     int32_t GetTableRecordCount(const std::string& TableName) override;
