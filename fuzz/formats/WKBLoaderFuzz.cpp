@@ -10,6 +10,8 @@
 #include "foundation/stores/StrukturEintraege.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -47,9 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writer.Attach(s.speicher);
     writer.SetWriteZ(schalter & 2);
     writer.SetWriteM(schalter & 4);
+    // Writing from each index writes the rest of its run: for a run of n points (an arc
+    // densified into thousands) that is quadratic, so the read-backs of one input share a
+    // budget of written bytes.
+    std::size_t budget = 1 << 20;
     auto zurueck = [&](auto schreibe, int32_t anzahl) {
-        for (int32_t i = 1; i <= anzahl; ++i) {
+        for (int32_t i = 1; i <= anzahl && budget > 0; ++i) {
             schreibe(i);
+            budget -= std::min(budget, writer.GetBuf().size());
             qz::TWKBLoaderStruktur wieder;
             Stores w(wieder, true);
             try {
