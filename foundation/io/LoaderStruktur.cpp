@@ -290,7 +290,8 @@ void TLoaderStruktur::InsertBogen(TBogenEintrag& Bogen, double Rechts1, double H
     // point inserted after them would search them all.
     const int32_t m = std::isnan(schritt) || !(Bogen.Radius <= kGroessterBogenRadius)
                           ? 0
-                          : AnzahlBogenZwischenpunkte(sweep, schritt);
+                          : std::min(AnzahlBogenZwischenpunkte(sweep, schritt), FBogenZwischenpunkteFrei);
+    FBogenZwischenpunkteFrei -= m;
     const double delta = sweep / double(m + 1) * richtung;
 
     int32_t vorher = p;

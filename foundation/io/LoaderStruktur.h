@@ -37,6 +37,11 @@ inline constexpr double cKeinM = -1e40;
 
 // The largest radius of an arc that is densified into vertices (InsertBogen).
 inline constexpr double kGroessterBogenRadius = 1e12;
+// The most vertices the arcs of one geometry are densified into between their ends. Each
+// arc of a few bytes may become up to cMaxBogenAbschnitte vertices, so a small file of
+// many large arcs would otherwise fill all memory; the arcs beyond it keep their records
+// and their ends, as an arc beyond kGroessterBogenRadius does.
+inline constexpr int32_t kBogenZwischenpunkteJeGeometrie = 1 << 20;
 
 // An operation that a subclass was meant to provide was called on a loader without it.
 class EAbstractError : public Exception {
@@ -168,7 +173,8 @@ protected:
     void BeginPoly();
     void EndPoly();
     // An arc from P1 to P2 on the circle of Bogen, densified into vertices no farther
-    // than ToleranzBogen / 2 from it (none on a circle beyond kGroessterBogenRadius).
+    // than ToleranzBogen / 2 from it (none on a circle beyond kGroessterBogenRadius, and
+    // no more than the geometry has left of kBogenZwischenpunkteJeGeometrie).
     // Bogen.Reserve is cleared. The arc gets its record
     // when P1 and P2 differ and its radius exceeds MindestRadius (ToleranzBogen when
     // negative); otherwise it is the chord.
@@ -179,7 +185,10 @@ protected:
     // and closed after them (with the kind it then turned out to be); a geometry of any
     // other kind is added once its part is in its store. Nothing is kept without a
     // structure table, nor for the rings of an area or the members of a composite.
-    void BeginneStruktur() { FOffeneSammlungen.clear(); }
+    void BeginneStruktur() {
+        FOffeneSammlungen.clear();
+        FBogenZwischenpunkteFrei = kBogenZwischenpunkteJeGeometrie;
+    }
     void OeffneSammlung(int32_t Art);
     void SchliesseSammlung(int32_t Art);
     void FuegeGliedHinzu(int32_t Art, int32_t Index) {
@@ -287,6 +296,7 @@ private:
     void ZaehleGlied(int32_t Art);
     std::vector<OffeneSammlung> FOffeneSammlungen;
     int32_t FLetzteGliedArt = 0;
+    int32_t FBogenZwischenpunkteFrei = kBogenZwischenpunkteJeGeometrie; // of this geometry
 };
 
 // Restores a loader flag when the scope is left, also by an exception, so that a

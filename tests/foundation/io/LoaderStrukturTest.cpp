@@ -26,6 +26,7 @@ public:
     void Bogen(TBogenEintrag bogen, Punkt p1, Punkt p2) {
         InsertBogen(bogen, p1.Rechts, p1.Hoch, p2.Rechts, p2.Hoch, 0.0, 0.0, 0.0, 0.0);
     }
+    void NaechsteGeometrie() { BeginneStruktur(); }
 };
 
 TEST(LoaderStruktur, RingsSharingAnEdgeShareItsPointsAndItsSegment) {
@@ -185,6 +186,38 @@ TEST(LoaderStruktur, HugeArcRadiusIsDensifiedInBoundedSteps) {
     loader.Bogen({1e12, 0.0, 0.0, false, 0, 1}, {1e12, 0}, {-1e12, 0});
     const TPolylineArrayLinie l = s.Linien.GetLinie(1);
     EXPECT_LE(l.Ende - l.Anfang + 1, cMaxBogenAbschnitte + 1);
+}
+
+TEST(LoaderStruktur, TheArcsOfOneGeometryShareABudgetOfVertices) {
+    TestStores s;
+    RingLoader loader;
+    loader.Attach(s.Speicher);
+    // Half circles of radius 1e6 would each take cMaxBogenAbschnitte - 1 vertices between
+    // their ends; 70 of them together more than the budget.
+    constexpr double r = 1e6;
+    constexpr int32_t boegen = 70;
+    const auto halbkreis = [&](int32_t i) {
+        const double x = 2.0 * r * i;
+        loader.Bogen({r, x + r, 0.0, false, 0, 1}, {x, 0}, {x + 2.0 * r, 0});
+    };
+    int32_t zwischen = 0;
+    for (int32_t i = 0; i < boegen; ++i) {
+        halbkreis(i);
+        const TPolylineArrayLinie l = s.Linien.GetLinie(i + 1);
+        zwischen += l.Ende - l.Anfang - 1;
+        // Every arc keeps its record and its ends, however many vertices it got.
+        EXPECT_EQ(s.Linie(i + 1).front(), (Punkt{2.0 * r * i, 0}));
+        EXPECT_EQ(s.Linie(i + 1).back(), (Punkt{2.0 * r * (i + 1), 0}));
+    }
+    EXPECT_EQ(s.Boegen.NumItems(), boegen);
+    EXPECT_EQ(s.Linien.GetLinie(1).Ende - s.Linien.GetLinie(1).Anfang - 1, cMaxBogenAbschnitte - 1);
+    EXPECT_EQ(zwischen, kBogenZwischenpunkteJeGeometrie);
+    // The last arcs got none; the next geometry has the whole budget again.
+    EXPECT_EQ(s.Linien.GetLinie(boegen).Ende - s.Linien.GetLinie(boegen).Anfang, 1);
+    loader.NaechsteGeometrie();
+    halbkreis(boegen);
+    EXPECT_EQ(s.Linien.GetLinie(boegen + 1).Ende - s.Linien.GetLinie(boegen + 1).Anfang - 1,
+              cMaxBogenAbschnitte - 1);
 }
 
 TEST(LoaderStruktur, SnappedPointsAreMarkedOnlyBeyondTheLimit) {
