@@ -74,6 +74,7 @@ template <class C> ComPtr<IDispatch> Item(C* list, LONG i) {
 
 void TComLoaderStruktur::Load(IDispatch* oGeometry, int32_t UserFlag) {
     FUserFlag = UserFlag;
+    BeginneStruktur(); // a geometry of its own, with the whole budget of arc vertices
     LoadGeometryObject(oGeometry, 0);
 }
 

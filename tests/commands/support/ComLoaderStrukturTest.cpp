@@ -7,6 +7,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/network/VektorArray.h"
 #include "foundation/util/Variants_QZ.h"
 #include "host/application/ComOut.h"
 #include "host/geometry/GeometryObjects.h"
@@ -444,6 +445,26 @@ TEST(ComLoaderStruktur, TwoLoadsSharingAVertexKeepOnePointWithTheFirstFlag) {
     for (int32_t i = 1; i <= com.s.Vektoren.ArrayGr(); ++i)
         doppelt += com.s.Vektoren.GetVektor(i).Zaehler == 2;
     EXPECT_EQ(doppelt, 1);
+}
+
+TEST(ComLoaderStruktur, EachLoadHasTheWholeBudgetOfArcVertices) {
+    // Half circles of radius 1e6, each densified to the most vertices an arc gets: the first
+    // load's 65 take the whole budget of one geometry, and the next load starts afresh.
+    constexpr double r = 1e6;
+    const auto halbkreis = [&](int i) {
+        const double x = 2.0 * r * i;
+        return Arc({x, 0, 0}, {x + 2.0 * r, 0, 0}, -r, 1.0);
+    };
+    CompositePolylineBody viele;
+    for (int i = 0; i < 65; ++i) viele.Glieder.push_back(halbkreis(i));
+    TestStores s;
+    TComLoaderStruktur loader;
+    loader.Attach(s.Speicher);
+    loader.SetCanLine(true);
+    loader.Load(Objekt({viele}).get(), 1);
+    loader.Load(Objekt(halbkreis(65)).get(), 2);
+    const TPolylineArrayLinie l = s.Linien.GetLinie(s.Linien.ArrayGr());
+    EXPECT_EQ(l.Ende - l.Anfang - 1, cMaxBogenAbschnitte - 1);
 }
 
 TEST(ComLoaderStruktur, SnapToleranceMergesAVertexOfTheSecondLoad) {
