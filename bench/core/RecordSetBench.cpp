@@ -170,16 +170,19 @@ class Ratios : public qz::bench::MedianTimes {
 public:
     void Finalize() override {
         MedianTimes::Finalize();
+        if (!Has("BM_RawSqliteStep")) return; // the ratios are to it
         std::printf("\n%d rows x 5 columns (goal: GetRows within 1.5x of sqlite3_step)\n", kRows);
         std::printf("%-34s %10s %7s %10s %7s\n", "", "cpu", "ratio", "wall", "ratio");
-        Line("sqlite3_step", cpu_["BM_RawSqliteStep"], wall_["BM_RawSqliteStep"]);
-        Line("sqlite3_step into the Variants", cpu_["BM_RawSqliteToVariants"],
-             wall_["BM_RawSqliteToVariants"]);
-        Line("open + GetRows", cpu_["BM_RecordSetGetRows"], wall_["BM_RecordSetGetRows"]);
-        Line("  of it: open", cpu_["BM_RecordSetOpen"], wall_["BM_RecordSetOpen"]);
-        Line("  of it: GetRows (rows to Variants)", cpu_["BM_RecordSetGetRows"] - cpu_["BM_RecordSetOpen"],
-             wall_["BM_RecordSetGetRows"] - wall_["BM_RecordSetOpen"]);
-        if (cpu_.count("BM_RawSqliteToVariants") && cpu_.count("BM_RecordSetGetRows"))
+        Line("sqlite3_step", "BM_RawSqliteStep");
+        Line("sqlite3_step into the Variants", "BM_RawSqliteToVariants");
+        Line("open + GetRows", "BM_RecordSetGetRows");
+        if (Has("BM_RecordSetOpen") && Has("BM_RecordSetGetRows")) {
+            Line("  of it: open", "BM_RecordSetOpen");
+            Print("  of it: GetRows (rows to Variants)",
+                  cpu_["BM_RecordSetGetRows"] - cpu_["BM_RecordSetOpen"],
+                  wall_["BM_RecordSetGetRows"] - wall_["BM_RecordSetOpen"]);
+        }
+        if (Has("BM_RawSqliteToVariants") && Has("BM_RecordSetGetRows"))
             std::printf(
                 "open + GetRows over its floor (sqlite3_step into the Variants): %.2fx cpu, %.2fx wall\n",
                 cpu_["BM_RecordSetGetRows"] / cpu_["BM_RawSqliteToVariants"],
@@ -187,7 +190,12 @@ public:
     }
 
 private:
-    void Line(const char* what, double cpu, double wall) {
+    bool Has(const std::string& name) const { return cpu_.count(name) > 0; }
+    // A benchmark's line, when it ran.
+    void Line(const char* what, const std::string& name) {
+        if (Has(name)) Print(what, cpu_[name], wall_[name]);
+    }
+    void Print(const char* what, double cpu, double wall) {
         std::printf("%-34s %8.1fms %6.2fx %8.1fms %6.2fx\n", what, cpu, cpu / cpu_["BM_RawSqliteStep"], wall,
                     wall / wall_["BM_RawSqliteStep"]);
     }
