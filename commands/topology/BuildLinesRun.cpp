@@ -121,7 +121,7 @@ std::string ErzeugeKlasse(gmapi::DGMApplication* app, const TLinienZiel& ziel) {
     ole::OleCheck(db->get_GTableDefs(defs.out()));
     ole::OleCheck(defs->raw_Append(def.get()));
 
-    // Metadata, late-bound, as the host's own callers address these objects.
+    // Metadata through the host's services, reached late-bound by ProgID.
     ole::ComPtr<IDispatch> service, property;
     ole::OleCheck(ole::CreateObject("GMService.MetadataService", service));
     ole::OleCheck(ole::CreateObject("GMService.TableProperty", property));
