@@ -135,7 +135,9 @@ void TComLoaderStruktur::LoadRectangle(IDispatch* Geometry) {
     };
     BeginPoly();
     PunktFolge folge(*this, int32_t(std::size(ecken)));
-    for (const Punkt& e : ecken) folge.Vertex(e.Rechts, e.Hoch, 0.0, 0.0);
+    // The corners lie at the origin's height, as the blob reader places them: a rectangle
+    // carried to another class keeps its height.
+    for (const Punkt& e : ecken) folge.Vertex(e.Rechts, e.Hoch, o.Z, 0.0);
     EndPoly();
 }
 

@@ -25,11 +25,11 @@ template <class T> ComPtr<T> Als(IDispatch* object, std::string_view what) {
     return p;
 }
 
-void SetzePunkt(IDispatch* point, double x, double y) {
-    auto p = Als<gmapi::_DGMPoint>(point, "GeoMedia.Point");
-    ole::OleCheck(p->put_X(x));
-    ole::OleCheck(p->put_Y(y));
-    ole::OleCheck(p->put_Z(0.0));
+void SetzePunkt(IDispatch* point, const TPunktArrayPunkt& p) {
+    auto object = Als<gmapi::_DGMPoint>(point, "GeoMedia.Point");
+    ole::OleCheck(object->put_X(p.Rechts));
+    ole::OleCheck(object->put_Y(p.Hoch));
+    ole::OleCheck(object->put_Z(p.Z));
 }
 
 void SetzeVektor(IDispatch* vector, double i, double j, double k) {
@@ -97,8 +97,7 @@ void TComWriterStruktur::FuegePunkteHinzu(IDispatch* points, int32_t Anfang, int
     ComPtr<IDispatch> point = ErzeugeGeometrieObjekt("GeoMedia.Point");
     const Variant missing = Variant::Missing();
     for (int32_t k = Anfang; k <= Ende; ++k) {
-        const TPunktArrayPunkt p = PunktVonVertex(k);
-        SetzePunkt(point.get(), p.Rechts, p.Hoch);
+        SetzePunkt(point.get(), PunktVonVertex(k));
         ole::OleCheck(list->raw_Add(point.get(), missing));
     }
 }
@@ -134,7 +133,7 @@ ComPtr<IDispatch> TComWriterStruktur::BaueBogen(int32_t Anfang, int32_t Ende) {
     auto arc = Als<gmapi::DGMArcGeometry>(arcObject.get(), "GeoMedia.ArcGeometry");
     ComPtr<IDispatch> point;
     ole::OleCheck(arc->get_Start(point.out()));
-    SetzePunkt(point.get(), von.Rechts, von.Hoch);
+    SetzePunkt(point.get(), von);
     ole::OleCheck(arc->put_Radius(bogen.Radius));
     ole::OleCheck(arc->put_GreaterThanHalf(bogen.GreaterThanPi ? VARIANT_TRUE : VARIANT_FALSE));
     ComPtr<IDispatch> normal;
@@ -143,7 +142,7 @@ ComPtr<IDispatch> TComWriterStruktur::BaueBogen(int32_t Anfang, int32_t Ende) {
     SetzeVektor(normal.get(), 0.0, 0.0, start.BogenIndex < 0 ? -k : k);
     ComPtr<IDispatch> end;
     ole::OleCheck(arc->get_End(end.out()));
-    SetzePunkt(end.get(), bis.Rechts, bis.Hoch);
+    SetzePunkt(end.get(), bis);
     return arcObject;
 }
 
@@ -174,12 +173,12 @@ ComPtr<IDispatch> TComWriterStruktur::BaueZusammengesetzt(int32_t Anfang, int32_
     return composite;
 }
 
-ComPtr<IDispatch> TComWriterStruktur::BaueOrientiertenPunkt(double Rechts, double Hoch, double Winkel) {
+ComPtr<IDispatch> TComWriterStruktur::BaueOrientiertenPunkt(const TPunktArrayPunkt& Punkt, double Winkel) {
     ComPtr<IDispatch> object = ErzeugeGeometrieObjekt("GeoMedia.OrientedPointGeometry");
     auto oriented = Als<gmapi::DGMOrientedPointGeometry>(object.get(), "GeoMedia.OrientedPointGeometry");
     ComPtr<IDispatch> origin;
     ole::OleCheck(oriented->get_Origin(origin.out()));
-    SetzePunkt(origin.get(), Rechts, Hoch);
+    SetzePunkt(origin.get(), Punkt);
     const Vektor richtung = PolarOffset(Grad(Winkel), 10.0);
     ComPtr<IDispatch> orientation;
     ole::OleCheck(oriented->get_Orientation(orientation.out()));
@@ -274,8 +273,7 @@ ComPtr<IDispatch> TComWriterPoint::Write(int32_t Index) {
             if (!FPunktArray || e.PunktIndex < 1 || e.PunktIndex > FPunktArray->ArrayGr())
                 throw Exception("Punkt " + std::to_string(e.PunktIndex) +
                                 " liegt außerhalb des Punktspeichers");
-            const TPunktArrayPunkt p = FPunktArray->GetPunkt(e.PunktIndex);
-            return BaueOrientiertenPunkt(p.Rechts, p.Hoch, e.Rotation);
+            return BaueOrientiertenPunkt(FPunktArray->GetPunkt(e.PunktIndex), e.Rotation);
         };
         if (last == Index) return bau(Index);
         ComPtr<IDispatch> collection = ErzeugeGeometrieObjekt("GeoMedia.GeometryCollection");
@@ -289,10 +287,7 @@ ComPtr<IDispatch> TComWriterPoint::Write(int32_t Index) {
     int32_t last = Index;
     if (FDoCollection && flag >= 1)
         while (last < count && FPunktArray->GetPunkt(last + 1).UserFlag == flag) ++last;
-    const auto bau = [&](int32_t i) {
-        const TPunktArrayPunkt p = FPunktArray->GetPunkt(i);
-        return BaueOrientiertenPunkt(p.Rechts, p.Hoch, 0.0);
-    };
+    const auto bau = [&](int32_t i) { return BaueOrientiertenPunkt(FPunktArray->GetPunkt(i), 0.0); };
     if (last == Index) return bau(Index);
     ComPtr<IDispatch> collection = ErzeugeGeometrieObjekt("GeoMedia.GeometryCollection");
     for (int32_t j = Index; j <= last; ++j) FuegeGliedHinzu(collection.get(), bau(j).get(), j - Index + 1);

@@ -4,7 +4,9 @@
 // geometry field. The counterpart of the geometry-object reader. The writer builds objects
 // only: transforming them into the storage system and storing them is its callers' work.
 //
-// Z and M of the stores are not written (Z is always 0). A record's first part is written
+// Every vertex keeps the Z of its point in the point store, so a geometry a command carries
+// from one class to another, or writes back with vertices taken out, keeps its heights. M is
+// not written: the host's geometry objects have no measures. A record's first part is written
 // with the parts that follow it under the same positive UserFlag as one collection, unless
 // DoCollection is switched off. Indexes are 1-based; an index beyond the store gives an
 // unassigned result.
@@ -51,7 +53,7 @@ protected:
     // Runs of equal arc index, each a member: an arc, or a straight line ending where the
     // next run starts. A composite polygon with Ring, else a composite polyline.
     ole::ComPtr<IDispatch> BaueZusammengesetzt(int32_t Anfang, int32_t Ende, bool Ring);
-    ole::ComPtr<IDispatch> BaueOrientiertenPunkt(double Rechts, double Hoch, double Winkel);
+    ole::ComPtr<IDispatch> BaueOrientiertenPunkt(const TPunktArrayPunkt& Punkt, double Winkel);
     // Adds Member at the 1-based Position of a collection, composite or holes collection.
     static void FuegeGliedHinzu(IDispatch* container, IDispatch* member, int32_t position);
 

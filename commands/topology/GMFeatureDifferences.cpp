@@ -671,6 +671,8 @@ void TGMFeatureDifferences::CompareGeometry(bool Inserting) {
     PruefeKoordinaten(1, punkte, FfldKeyZ.get(), FeatureClassZ);
     ablegen(true);
     loader.SetCheckPunktSnap(true);
+    // The source is what is written: a vertex snapped onto a target point keeps its own height.
+    loader.SetFoundPointTakesZ(true);
     if (FfldGeomQ) {
         Benannt(FfldKeyQ.get(), FeatureClassQ, [&] {
             ComPtr<IDispatch> geometry;

@@ -49,9 +49,13 @@ void TLoaderStruktur::LoadKey(int32_t) {
     throw EAbstractError();
 }
 
-int32_t TLoaderStruktur::NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch) {
+int32_t TLoaderStruktur::NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch, double Z) {
     FPunktArray->ErhoeheZaehler(r, 1);
-    const TPunktArrayPunkt gefunden = FPunktArray->GetPunkt(r);
+    TPunktArrayPunkt gefunden = FPunktArray->GetPunkt(r);
+    if (FFoundPointTakesZ && gefunden.Z != Z) {
+        gefunden.Z = Z;
+        FPunktArray->SetItem(gefunden, r);
+    }
     if (FCheckPunktSnap && Abstand({gefunden.Rechts, gefunden.Hoch}, {Rechts, Hoch}) > FGrenzePunktGleich) {
         FPunktArray->SetStrukturBit(r, 0);
         FPunktArray->SetDidSnap(true);

@@ -134,6 +134,11 @@ public:
     void SetGrenzePunktGleich(double v) { FGrenzePunktGleich = v; }
     double ToleranzBogen() const { return FToleranzBogen; }
     void SetToleranzBogen(double v) { FToleranzBogen = v; }
+    // A point the store already holds takes the Z of the vertex that finds it: a vertex
+    // snapped onto a point of another geometry keeps its own height where that geometry is
+    // the one written. Off by default: a shared point keeps the height it was stored with.
+    bool FoundPointTakesZ() const { return FFoundPointTakesZ; }
+    void SetFoundPointTakesZ(bool v) { FFoundPointTakesZ = v; }
     bool CheckDrehung() const { return FCheckDrehung; }
     void SetCheckDrehung(bool v) { FCheckDrehung = v; }
     bool HasZ() const { return FHasZ; }
@@ -245,7 +250,7 @@ protected:
 
     // InsertPunkt's rest for a point the store already held: count it, mark a snap,
     // and hand back the stored position.
-    int32_t NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch);
+    int32_t NimmGefundenenPunkt(int32_t r, double& Rechts, double& Hoch, double Z);
 
     // The segment Von -> Nach, counted up when it exists in either direction, else
     // inserted.
@@ -277,6 +282,7 @@ protected:
     double FGrenzePunktGleich = 1e-05;
     double FToleranzBogen = 0.001;
     bool FCheckDrehung = true;
+    bool FFoundPointTakesZ = false;
     bool FHasZ = false;
     bool FHasM = false;
     bool FHasSRID = false;
@@ -315,7 +321,7 @@ inline int32_t TLoaderStruktur::InsertPunkt(double& Rechts, double& Hoch, double
     const int32_t r = FPunkteOhneIndex ? FPunkteOhneIndex->Anhaengen(punkt) : FPunktArray->InsertItem(punkt);
     FLetzterPunkt = r < 0 ? -r : r;
     if (r < 0) return r;
-    return NimmGefundenenPunkt(r, Rechts, Hoch);
+    return NimmGefundenenPunkt(r, Rechts, Hoch, Z);
 }
 
 inline void TLoaderStruktur::InsertPunktTab(int32_t PktIndex, int32_t BogenIndex, double M) {

@@ -307,7 +307,7 @@ class ComLoaderStrukturRectangleTest : public ::testing::TestWithParam<Rectangle
 
 TEST_P(ComLoaderStrukturRectangleTest, CornersAreTheOffsetsRotatedAboutTheOrigin) {
     auto rectangle = ole::MakeComObject<host::TRectangleGeometry>();
-    rectangle->Origin().Set(10, 20, 5); // the corners carry Z 0 whatever the origin's
+    rectangle->Origin().Set(10, 20, 5); // every corner lies at the origin's height
     rectangle->SetSize(4, 2, GetParam().rotation);
     ComLeser com;
     com.loader.Load(rectangle.get(), 7);
@@ -326,17 +326,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RectangleCase{"Rotation0",
                       0.0,
-                      {{10, 20, 0, 0}, {14, 20, 0, 0}, {14, 22, 0, 0}, {10, 22, 0, 0}, {10, 20, 0, 0}}},
+                      {{10, 20, 5, 0}, {14, 20, 5, 0}, {14, 22, 5, 0}, {10, 22, 5, 0}, {10, 20, 5, 0}}},
         RectangleCase{"Rotation90",
                       90.0,
-                      {{10, 20, 0, 0}, {10, 24, 0, 0}, {8, 24, 0, 0}, {8, 20, 0, 0}, {10, 20, 0, 0}}},
+                      {{10, 20, 5, 0}, {10, 24, 5, 0}, {8, 24, 5, 0}, {8, 20, 5, 0}, {10, 20, 5, 0}}},
         RectangleCase{"Rotation30",
                       30.0,
-                      {{10, 20, 0, 0},
-                       {10 + 4 * c30, 20 + 2, 0, 0},
-                       {10 + 4 * c30 - 1, 20 + 2 + 2 * c30, 0, 0},
-                       {10 - 1, 20 + 2 * c30, 0, 0},
-                       {10, 20, 0, 0}}}),
+                      {{10, 20, 5, 0},
+                       {10 + 4 * c30, 20 + 2, 5, 0},
+                       {10 + 4 * c30 - 1, 20 + 2 + 2 * c30, 5, 0},
+                       {10 - 1, 20 + 2 * c30, 5, 0},
+                       {10, 20, 5, 0}}}),
     CaseName());
 
 // --- which parts the flags let in -------------------------------------------------------------

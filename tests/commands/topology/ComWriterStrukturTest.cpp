@@ -142,9 +142,38 @@ struct Stores : TestStores {
         l.HatArc = true;
         Linien.InsertItem(l);
     }
-    void OrientedPoint(double x, double y, double rotation, int32_t flag) {
-        const TOrientedPointEintrag e{NeuerPunkt(x, y, flag), flag, rotation};
+    void OrientedPoint(double x, double y, double rotation, int32_t flag, double z = 0.0) {
+        const TOrientedPointEintrag e{NeuerPunkt(x, y, flag, z), flag, rotation};
         OrientedPoints.Insert(&e);
+    }
+    // Vertices with heights, each with its arc index (0: straight on to the next).
+    struct Hoehenpunkt {
+        double x, y, z;
+        int32_t bogen = 0;
+    };
+    void LinieMitHoehen(std::initializer_list<Hoehenpunkt> punkte, int32_t flag) {
+        TPolylineArrayLinie l;
+        l.Anfang = Linien.PunktTab().NumItems() + 1;
+        for (const Hoehenpunkt& p : punkte) {
+            const TPunktTabEintrag e{NeuerPunkt(p.x, p.y, flag, p.z), p.bogen, 0.0};
+            Linien.PunktTab().Insert(&e);
+            l.HatArc = l.HatArc || p.bogen != 0;
+        }
+        l.Ende = Linien.PunktTab().NumItems();
+        l.UserFlag = flag;
+        Linien.InsertItem(l);
+    }
+    void RingMitHoehen(std::initializer_list<Hoehenpunkt> punkte, int32_t flag, int32_t lochIndex) {
+        TPolyArrayPoly poly;
+        poly.Anfang = Flaechen.PunktTab().NumItems() + 1;
+        for (const Hoehenpunkt& p : punkte) {
+            const TPunktTabEintrag e{NeuerPunkt(p.x, p.y, flag, p.z), 0, 0.0};
+            Flaechen.PunktTab().Insert(&e);
+        }
+        poly.Ende = Flaechen.PunktTab().NumItems();
+        poly.UserFlag = flag;
+        poly.LochIndex = lochIndex;
+        Flaechen.InsertItem(poly);
     }
 };
 
@@ -208,7 +237,7 @@ const std::string kQuadrat = "(0 0 0) (10 0 0) (10 10 0) (0 10 0) (0 0 0)";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComWriterTest,
     ::testing::Values(
-        WriterCase{"TwoVertexLineIsOnePolylineAtZeroZ",
+        WriterCase{"TwoVertexLineIsOnePolyline",
                    [](Stores& s) {
                        s.NeueLinie({{0, 0}, {10, 0}}, 1);
                    },
@@ -281,6 +310,31 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Art::Point, 1, true,
                    "Collection[Oriented{(1 1 0) v=(10 0 0)}; Oriented{(2 2 0) v=(10 0 0)}]"},
+        // Each vertex keeps the height of its point, whatever object it becomes part of.
+        WriterCase{"LineKeepsTheHeightOfEveryVertex",
+                   [](Stores& s) {
+                       s.LinieMitHoehen({{0, 0, 1006}, {10, 0, 1007.5}, {10, 5, -3}}, 1);
+                   },
+                   Art::Polyline, 1, true, "Polyline[(0 0 1006) (10 0 1007.5) (10 5 -3)]"},
+        WriterCase{"ArcAndLineOfACompositeKeepTheirHeights",
+                   [](Stores& s) {
+                       s.Bogen(5, 1, false);
+                       s.LinieMitHoehen({{0, 0, 1}, {5, 5, 2, 1}, {10, 0, 3}}, 1);
+                   },
+                   Art::Polyline, 1, true,
+                   "CompositePolyline[Polyline[(0 0 1) (5 5 2)]; Arc{(5 5 2) (10 0 3) r=5 big=0 n=(0 0 1)}]"},
+        WriterCase{"RingsOfABoundaryKeepTheirHeights",
+                   [](Stores& s) {
+                       s.RingMitHoehen({{0, 0, 5}, {10, 0, 6}, {10, 10, 7}, {0, 0, 5}}, 1, 2);
+                       s.RingMitHoehen({{1, 1, 8}, {2, 1, 9}, {2, 2, 8}, {1, 1, 8}}, 1, cLetztesLoch);
+                   },
+                   Art::Poly, 1, true,
+                   "Boundary{Polygon[(0 0 5) (10 0 6) (10 10 7) (0 0 5)] holes=[Polygon[(1 1 8) (2 1 9) (2 "
+                   "2 8) (1 1 8)]]}"},
+        WriterCase{"OrientedPointKeepsItsHeight", [](Stores& s) { s.OrientedPoint(3, 4, 0, -1, 250.25); },
+                   Art::OrientedPoint, 1, true, "Oriented{(3 4 250.25) v=(10 0 0)}"},
+        WriterCase{"PlainPointKeepsItsHeight", [](Stores& s) { s.NeuerPunkt(1, 2, -1, 99); }, Art::Point, 1,
+                   true, "Oriented{(1 2 99) v=(10 0 0)}"},
         WriterCase{"IndexBeyondTheStoreIsUnassigned",
                    [](Stores& s) {
                        s.NeueLinie({{0, 0}, {1, 0}}, 1);
@@ -303,23 +357,33 @@ TEST_F(ComWriterHostTest, RefusesAHoleChainThatRunsInACircle) {
     EXPECT_THROW(writer.Write(1), Exception);
 }
 
+std::string PunktText(const TPunktArrayPunkt& p) {
+    return Zahl(p.Rechts) + "," + Zahl(p.Hoch) + "," + Zahl(p.Z);
+}
+
+// The vertices Anfang..Ende of a vertex table, each X,Y,Z.
+std::string VertexText(const Stores& s, const TArray& tab, int32_t anfang, int32_t ende) {
+    std::string t;
+    for (int32_t k = anfang; k <= ende; ++k)
+        t += " " + PunktText(s.Punkte.GetPunkt(tab.Item<TPunktTabEintrag>(k).PunktIndex));
+    return t;
+}
+
 // The stores' contents as text: each area ring and line with its points and links.
 std::string StoresText(const Stores& s) {
     std::string t;
     for (int32_t i = 1; i <= s.Flaechen.ArrayGr(); ++i) {
-        t += "ring " + std::to_string(s.Flaechen.GetPoly(i).LochIndex) + ":";
-        for (const Punkt& p : s.Flaeche(i)) t += " " + Zahl(p.Rechts) + "," + Zahl(p.Hoch);
-        t += "\n";
+        const TPolyArrayPoly p = s.Flaechen.GetPoly(i);
+        t += "ring " + std::to_string(p.LochIndex) + ":" +
+             VertexText(s, s.Flaechen.PunktTab(), p.Anfang, p.Ende) + "\n";
     }
     for (int32_t i = 1; i <= s.Linien.ArrayGr(); ++i) {
-        t += "line:";
-        for (const Punkt& p : s.Linie(i)) t += " " + Zahl(p.Rechts) + "," + Zahl(p.Hoch);
-        t += "\n";
+        const TPolylineArrayLinie l = s.Linien.GetLinie(i);
+        t += "line:" + VertexText(s, s.Linien.PunktTab(), l.Anfang, l.Ende) + "\n";
     }
     for (int32_t i = 1; i <= s.OrientedPoints.NumItems(); ++i) {
         const auto o = s.OrientedPoints.Item<TOrientedPointEintrag>(i);
-        const TPunktArrayPunkt p = s.Punkte.GetPunkt(o.PunktIndex);
-        t += "point " + Zahl(p.Rechts) + "," + Zahl(p.Hoch) + " " + Zahl(o.Rotation) + "\n";
+        t += "point " + PunktText(s.Punkte.GetPunkt(o.PunktIndex)) + " " + Zahl(o.Rotation) + "\n";
     }
     return t;
 }
@@ -383,7 +447,15 @@ INSTANTIATE_TEST_SUITE_P(
                       b::Collection({b::Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 0}}),
                                      b::Polygon({{20, 0}, {30, 0}, {30, 10}, {20, 0}})}),
                       Art::Poly},
-        RoundTripCase{"OrientedPoint", b::OrientedPoint({3, 4}, {0, 1}), Art::OrientedPoint}),
+        RoundTripCase{"OrientedPoint", b::OrientedPoint({3, 4}, {0, 1}), Art::OrientedPoint},
+        // Heights go through the objects and the storage service unchanged.
+        RoundTripCase{"PolylineWithHeights", b::Polyline({{0, 0, 1006}, {10, 0, 1007}, {10, 5, 1008.25}}),
+                      Art::Polyline},
+        RoundTripCase{"PolygonWithAHoleAndHeights",
+                      b::Boundary(b::Polygon({{0, 0, 1}, {10, 0, 2}, {10, 10, 3}, {0, 10, 4}, {0, 0, 1}}),
+                                  {b::Polygon({{1, 1, 5}, {1, 2, 6}, {2, 2, 7}, {1, 1, 5}})}),
+                      Art::Poly},
+        RoundTripCase{"PointWithHeight", b::Point(3, 4, 512.5), Art::OrientedPoint}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -194,6 +194,7 @@ struct KindCase {
     const char* quelle;
     const char* ziel;
     bool rewritten;
+    const char* written = nullptr; // what a rewritten target holds, when it is not the source
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) {
@@ -208,7 +209,10 @@ TEST_P(KindCases, GeometryWrittenOnlyWhenChanged) {
     Open();
     EXPECT_EQ(Run(c.art, false, false, 0.01), "");
     Close();
-    EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(c.rewritten ? c.quelle : c.ziel, "1", "a"));
+    EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(!c.rewritten ? c.ziel
+                                                  : c.written  ? c.written
+                                                               : c.quelle,
+                                                  "1", "a"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,7 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"AreaVertexAdded", Art::Flaeche, "\"POLYGON ((0 0,5 0,10 0,10 10,0 10,0 0))\"",
                                "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\"", true},
                       KindCase{"PointMoved", Art::Punkt, "\"POINT (3 4)\"", "\"POINT (1 2)\"", true},
-                      KindCase{"PointUnchanged", Art::Punkt, "\"POINT (1 2)\"", "\"POINT (1 2)\"", false}),
+                      KindCase{"PointUnchanged", Art::Punkt, "\"POINT (1 2)\"", "\"POINT (1 2)\"", false},
+                      // A vertex that lands on a target point keeps its own height.
+                      KindCase{"LineMovedOntoOldVerticesKeepsItsHeights", Art::Linie,
+                               "\"LINESTRING Z (1 1 7,2 2 8,3 3 9)\"", "\"LINESTRING Z (0 0 5,1 1 6,2 2 7)\"",
+                               true},
+                      KindCase{"PointSnappedOntoTheTargetKeepsItsHeight", Art::Punkt,
+                               "\"POINT Z (1.005 2 9)\"", "\"POINT Z (1 2 5)\"", true, "\"POINT Z (1 2 9)\""},
+                      KindCase{"AreaKeepsItsHeights", Art::Flaeche,
+                               "\"POLYGON Z ((0 0 1,11 0 2,10 10 3,0 10 4,0 0 1))\"",
+                               "\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1))\"", true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -244,6 +244,28 @@ TEST(LoaderStruktur, SnappedPointsAreMarkedOnlyBeyondTheLimit) {
     }
 }
 
+// A point found again keeps the height it was stored with, unless the loader is told that
+// the vertex finding it is the one written: then that vertex's height, snapped or exact.
+TEST(LoaderStruktur, AFoundPointTakesTheHeightOfTheVertexOnlyWhenAsked) {
+    for (const bool nimmZ : {false, true}) {
+        SCOPED_TRACE(nimmZ);
+        TestStores s(0.01);
+        RingLoader loader;
+        loader.Attach(s.Speicher);
+        double x = 1.0, y = 2.0;
+        loader.InsertPunkt(x, y, 100.0, 0.0);
+        loader.SetFoundPointTakesZ(nimmZ);
+        x = 1.004;
+        EXPECT_EQ(loader.InsertPunkt(x, y, 107.5, 0.0), 1);
+        EXPECT_EQ(s.Punkte.GetPunkt(1).Z, nimmZ ? 107.5 : 100.0);
+        EXPECT_EQ(s.Punkte.GetPunkt(1).Rechts, 1.0); // the stored position stays
+        x = 1.0;
+        EXPECT_EQ(loader.InsertPunkt(x, y, 99.0, 0.0), 1);
+        EXPECT_EQ(s.Punkte.GetPunkt(1).Z, nimmZ ? 99.0 : 100.0);
+        EXPECT_EQ(s.Punkte.ArrayGr(), 1);
+    }
+}
+
 TEST(LoaderStruktur, PointsCarryTheLoadersUserFlagAndNoStoreMeansNoIndex) {
     TestStores s;
     RingLoader loader;
