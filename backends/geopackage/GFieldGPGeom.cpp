@@ -139,9 +139,21 @@ void TGFieldGPGeom::Warne(const std::string& Text) {
 void TGFieldGPGeom::PruefeGelesen() {
     const int32_t art = FGPGeom->GeleseneArt();
     if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
-        Warne(std::string("Geometrie vom Typ ") + GPSpaltenTyp::ArtName(art) + " in der als " +
-              FDeklarierteBasis + " deklarierten Spalte " + FName);
+        Warne(ArtWarnung(art));
     if (FGPGeom->GelesenMitM()) Warne(cMWerteNichtGelesen);
+}
+
+// A value no kind of its column holds is written as its own kind, as GDAL's writer keeps it,
+// and said as a value of that kind read there is.
+void TGFieldGPGeom::PruefeGeschrieben() {
+    const int32_t art = FGPGeom->GeschriebeneArt();
+    if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
+        Warne(ArtWarnung(art));
+}
+
+std::string TGFieldGPGeom::ArtWarnung(int32_t Art) const {
+    return std::string("Geometrie vom Typ ") + GPSpaltenTyp::ArtName(Art) + " in der als " +
+           FDeklarierteBasis + " deklarierten Spalte " + FName;
 }
 
 // Values of the curve kinds need the column's gpkg_geom_ extension, as GDAL declares it.
@@ -201,6 +213,7 @@ void TGFieldGPGeom::SetValue(const VARIANT& Value) {
         }
         column->SetAsBytes(FGPGeom->GMVariantToGPField(Value, *rs->Query()));
         MeldeKurvenArt();
+        PruefeGeschrieben();
     } catch (const std::exception& e) {
         rs->SetLastEditError(e.what());
     }

@@ -11,8 +11,10 @@
 // (gpkg_geometry_columns z and m, or the type name's suffix: Z and M demanded) until a
 // value is read, and then tell whether that value has Z and M: where they are optional,
 // or left out against the declaration, each value keeps what it has. A value written into
-// a column of optional Z gets Z when it has a height other than 0. Writing a value of a
-// curve kind declares the column's gpkg_geom_ extension for that kind.
+// a column of optional Z gets Z when it has a height other than 0. A value is written as
+// the column's declared kind where that holds it; one that no kind of the column holds is
+// written as its own kind and warned of as on reading. Writing a value of a curve kind
+// declares the column's gpkg_geom_ extension for that kind.
 #include "backends/geopackage/GFieldGP.h"
 #include "core/metadata/MetadataRecords.h"
 
@@ -62,6 +64,9 @@ private:
     Deklaration LiesDeklaration() const;
     void Warne(const std::string& Text);
     void PruefeGelesen();
+    void PruefeGeschrieben();
+    // "Geometrie vom Typ ... in der als ... deklarierten Spalte ...".
+    std::string ArtWarnung(int32_t Art) const;
     void MeldeKurvenArt();
 
     std::unique_ptr<TGPGeometry> FGPGeom;

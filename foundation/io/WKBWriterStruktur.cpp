@@ -296,39 +296,79 @@ int32_t TStrukturToWKB::WriteGlied(int32_t Glied) {
         WriteLineString(g.Index);
         break;
     case GliedArt::CircularString:
-    case GliedArt::CompoundCurve: {
-        SetPolylineArray(Pruefe(FPolylineArray));
-        const TPolylineArrayLinie l = FPolylineArray->GetLinie(g.Index);
-        Zerlege(l.Anfang, l.Ende, false);
+    case GliedArt::CompoundCurve:
+        ZerlegeLinie(g.Index);
         WriteKurve(art);
         break;
-    }
     case GliedArt::Polygon:
         SetPolyArray(Pruefe(FPolyArray));
         WritePolygon(g.Index);
         break;
-    case GliedArt::CurvePolygon: {
-        const TPolyArray& flaechen = *Pruefe(FPolyArray);
-        SetPolyArray(FPolyArray);
-        WriteHeader(GliedArt::CurvePolygon);
-        std::size_t anzahlPos = FOffset;
-        WriteInteger(0);
-        int32_t anzahl = 0;
-        // Rings as WritePolygon writes them: in the reverse of their stored order.
-        const auto ring = [&](int32_t r) {
-            const TPolyArrayPoly p = flaechen.GetPoly(r);
-            Zerlege(p.Anfang, p.Ende, true);
-            WriteKurve(0);
-            ++anzahl;
-        };
-        ring(g.Index);
-        FuerLochKette(flaechen, g.Index, ring);
-        PutInteger(anzahl, anzahlPos, false);
-        break;
-    }
+    case GliedArt::CurvePolygon: WriteKurvenpolygon(g.Index); break;
     default: throw Exception(cWKBUngueltigeArt);
     }
     return Glied + 1;
+}
+
+int32_t TStrukturToWKB::WriteGliedAls(int32_t Glied, int32_t Art) {
+    const TGliedEintrag g = GliedEintrag(Glied);
+    const int32_t eigene = AlsArt(g.Art);
+    if (Art == eigene) return WriteGlied(Glied);
+    if (GliedArt::IstSammlung(Art)) {
+        WriteHeader(Art);
+        if (!GliedArt::IstSammlung(eigene)) {
+            WriteInteger(1);
+            return WriteGlied(Glied);
+        }
+        WriteInteger(g.Anzahl);
+        int32_t naechstes = Glied + 1;
+        for (int32_t i = 0; i < g.Anzahl; ++i) naechstes = WriteGlied(naechstes);
+        return naechstes;
+    }
+    if ((Art == GliedArt::CompoundCurve || Art == GliedArt::CircularString) && GliedArt::IstLinie(eigene)) {
+        ZerlegeLinie(g.Index);
+        if (Art == GliedArt::CircularString && !FStuecke.empty() && !IstKreisbogenFolge(0, FStuecke.size()))
+            throw Exception(cWKBUngueltigeArt);
+        WriteKurve(Art);
+        return Glied + 1;
+    }
+    if (Art == GliedArt::CurvePolygon && GliedArt::IstFlaeche(eigene)) {
+        WriteKurvenpolygon(g.Index);
+        return Glied + 1;
+    }
+    throw Exception(cWKBUngueltigeArt);
+}
+
+bool TStrukturToWKB::IstKreisbogenKurve(int32_t Glied) {
+    const TGliedEintrag g = GliedEintrag(Glied);
+    if (!GliedArt::IstLinie(AlsArt(g.Art))) return false;
+    ZerlegeLinie(g.Index);
+    return !FStuecke.empty() && IstKreisbogenFolge(0, FStuecke.size());
+}
+
+void TStrukturToWKB::ZerlegeLinie(int32_t Index) {
+    SetPolylineArray(Pruefe(FPolylineArray));
+    const TPolylineArrayLinie l = FPolylineArray->GetLinie(Index);
+    Zerlege(l.Anfang, l.Ende, false);
+}
+
+void TStrukturToWKB::WriteKurvenpolygon(int32_t Index) {
+    const TPolyArray& flaechen = *Pruefe(FPolyArray);
+    SetPolyArray(FPolyArray);
+    WriteHeader(GliedArt::CurvePolygon);
+    std::size_t anzahlPos = FOffset;
+    WriteInteger(0);
+    int32_t anzahl = 0;
+    // Rings as WritePolygon writes them: in the reverse of their stored order.
+    const auto ring = [&](int32_t r) {
+        const TPolyArrayPoly p = flaechen.GetPoly(r);
+        Zerlege(p.Anfang, p.Ende, true);
+        WriteKurve(0);
+        ++anzahl;
+    };
+    ring(Index);
+    FuerLochKette(flaechen, Index, ring);
+    PutInteger(anzahl, anzahlPos, false);
 }
 
 void TStrukturToWKB::Zerlege(int32_t Anfang, int32_t Ende, bool Rueckwaerts) {

@@ -94,6 +94,15 @@ protected:
     void WritePolyGruppe(int32_t Index);
     // Structure entry Glied with its members, without ResetBuf; answers the entry after them.
     int32_t WriteGlied(int32_t Glied);
+    // The same written as kind Art, which holds it with every coordinate as it is: its own
+    // kind; a multi kind or collection around a single geometry (one member) or in place of
+    // another multi kind (its members as they are); a compound curve of a line or curve; a
+    // circular string of a line whose pieces are one (IstKreisbogenKurve); a curve polygon
+    // of an area. Any other Art raises "ungültiger Geometrietyp".
+    int32_t WriteGliedAls(int32_t Glied, int32_t Art);
+    // The line at structure entry Glied can be written as one circular string: its arcs as
+    // arcs and its straight pieces as triples of points on a line.
+    bool IstKreisbogenKurve(int32_t Glied);
     TGliedEintrag GliedEintrag(int32_t Glied) const;
 
     std::string FGeometry;
@@ -132,6 +141,11 @@ private:
     };
     // The pieces of vertex records Anfang..Ende, in the reverse order with Rueckwaerts.
     void Zerlege(int32_t Anfang, int32_t Ende, bool Rueckwaerts);
+    // The pieces of the polyline at Index.
+    void ZerlegeLinie(int32_t Index);
+    // The area at Index as a curve polygon: each ring a line string, circular string or
+    // compound curve as its pieces give it.
+    void WriteKurvenpolygon(int32_t Index);
     // The curve of the pieces: a line string, circular string or compound curve (Art 0
     // chooses by the pieces).
     void WriteKurve(int32_t Art);

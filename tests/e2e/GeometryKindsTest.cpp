@@ -300,7 +300,9 @@ protected:
 
 // Each value read and written back into a class declared as the source's (GEOMETRY where the
 // source's values contradict its declaration) reads in GDAL as it did: same kind, members
-// and coordinates. The file passes GDAL's validator.
+// and coordinates; a value of a subtype of the declared kind (a polygon in a CURVEPOLYGON
+// column) is written as the declared kind, with the same coordinates. The file passes GDAL's
+// validator.
 TEST_F(GeometryKindsWritten, ValuesWrittenBackReadInGdalAsTheyWereStored) {
     const std::string target = dir_ + "/kopie.gpkg";
     fs::remove(target);
@@ -313,8 +315,19 @@ TEST_F(GeometryKindsWritten, ValuesWrittenBackReadInGdalAsTheyWereStored) {
         CheckGdo(copy->raw_CommitTrans(ole::Variant::Missing()), "CommitTrans");
         CheckGdo(copy->raw_Close(), "Close");
     }
-    for (const LayerCase& c : kLayers)
-        EXPECT_EQ(GdalCsv(target, c.layer), GdalCsv(source_, c.layer)) << c.layer;
+    const std::map<std::string, std::pair<std::string, std::string>> alsDeklariert = {
+        {"kurvenflaechen", {"\"POLYGON ((0 0,10 0,10 10,0 0))\"", "\"CURVEPOLYGON ((0 0,10 0,10 10,0 0))\""}},
+        {"multikurven", {"\"MULTILINESTRING ((0 0,1 1))\"", "\"MULTICURVE ((0 0,1 1))\""}},
+    };
+    for (const LayerCase& c : kLayers) {
+        std::string erwartet = GdalCsv(source_, c.layer);
+        if (const auto it = alsDeklariert.find(c.layer); it != alsDeklariert.end()) {
+            const std::size_t p = erwartet.find(it->second.first);
+            ASSERT_NE(p, std::string::npos) << erwartet;
+            erwartet.replace(p, it->second.first.size(), it->second.second);
+        }
+        EXPECT_EQ(GdalCsv(target, c.layer), erwartet) << c.layer;
+    }
     const CommandResult valid =
         RunCommand(std::string(kPython) + " " + kValidator + " " + ShellQuote(target));
     EXPECT_EQ(valid.status, 0);

@@ -29,15 +29,6 @@ bool NimmtKurven(std::string_view Basis) {
                               Basis == "MULTIPOINT" || Basis == "MULTILINESTRING" || Basis == "MULTIPOLYGON");
 }
 
-bool IstMulti(std::string_view Basis) {
-    return Basis.starts_with("MULTI") || Basis == "GEOMETRYCOLLECTION";
-}
-
-bool IstEinzeln(std::string_view Basis) {
-    return Basis == "POINT" || Basis == "LINESTRING" || Basis == "POLYGON" || Basis == "CIRCULARSTRING" ||
-           Basis == "COMPOUNDCURVE" || Basis == "CURVEPOLYGON" || Basis == "CURVE" || Basis == "SURFACE";
-}
-
 bool NimmtArt(std::string_view Basis, int32_t Art) {
     using namespace GliedArt;
     const auto eine = [Art](std::initializer_list<int32_t> arten) {
@@ -70,6 +61,14 @@ const char* ArtName(int32_t Art) {
         "MULTILINESTRING", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING", "COMPOUNDCURVE",
         "CURVEPOLYGON",    "MULTICURVE",   "MULTISURFACE"};
     return Art >= 0 && Art <= GliedArt::MultiSurface ? kNamen[Art] : kNamen[0];
+}
+
+int32_t Art(std::string_view Basis) {
+    for (int32_t art = GliedArt::Point; art <= GliedArt::MultiSurface; ++art)
+        if (Basis == ArtName(art)) return art;
+    if (Basis == "CURVE") return GPSpaltenArt::Curve;
+    if (Basis == "SURFACE") return GPSpaltenArt::Surface;
+    return GPSpaltenArt::Geometry;
 }
 
 } // namespace GPSpaltenTyp
@@ -365,8 +364,7 @@ void TGPGeometry::WaehleWriter() {
         FBasis = GPSpaltenTyp::Basis(GeometryTypeName);
     }
     const std::string& basis = FBasis;
-    w.SetMulti(GPSpaltenTyp::IstMulti(basis));
-    w.SetEinzeln(GPSpaltenTyp::IstEinzeln(basis));
+    w.SetSpaltenArt(GPSpaltenTyp::Art(basis));
     w.SetBogenAufl(!GPSpaltenTyp::NimmtKurven(basis));
     w.Attach(*FStores);
 }

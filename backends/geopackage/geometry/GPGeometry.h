@@ -12,11 +12,13 @@
 // format. Raster columns are not supported.
 //
 // A value is written as its column's declaration asks (GeoPackage keeps a column's
-// values of its declared kind or a subtype): into a MULTI... or GEOMETRYCOLLECTION
-// column a single geometry as the multi kind of its own, into a column of one kind a
-// multi-geometry of one member as that member; curves as curves where the declared kind
-// takes them, else as the lines and areas of their vertices; Z where the column demands
-// it, and in a column where Z is optional where the value has a height other than 0.
+// values of its declared kind): into a MULTI... or GEOMETRYCOLLECTION column a single
+// geometry as the multi kind of its own, into a column of one kind a multi-geometry of one
+// member as that member, into a COMPOUNDCURVE, CURVEPOLYGON, MULTICURVE or MULTISURFACE
+// column a line or area as that kind (StrukturToGP.h); curves as curves where the declared
+// kind takes them, else as the lines and areas of their vertices; Z where the column
+// demands it, and in a column where Z is optional where the value has a height other
+// than 0.
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
 #include "foundation/blob/GeometrieSpalte.h"
@@ -41,14 +43,13 @@ std::string Basis(std::string_view TypeName);
 // GEOMETRY (also an empty or unknown name), GEOMETRYCOLLECTION, CURVE, SURFACE and the
 // curve kinds themselves.
 bool NimmtKurven(std::string_view Basis);
-// MULTIPOINT, MULTILINESTRING, MULTIPOLYGON, MULTICURVE, MULTISURFACE, GEOMETRYCOLLECTION.
-bool IstMulti(std::string_view Basis);
-// POINT, LINESTRING, POLYGON, CIRCULARSTRING, COMPOUNDCURVE, CURVEPOLYGON, CURVE, SURFACE.
-bool IstEinzeln(std::string_view Basis);
 // The kind is the declared one or a subtype of it; true for a name this system does not know.
 bool NimmtArt(std::string_view Basis, int32_t Art);
 // "POINT", "CIRCULARSTRING", ... for a kind.
 const char* ArtName(int32_t Art);
+// The declared kind as the writer takes it (GliedArt or GPSpaltenArt): Geometry for
+// GEOMETRY, an empty name and a name this system does not know.
+int32_t Art(std::string_view Basis);
 } // namespace GPSpaltenTyp
 
 class TGPGeometry {

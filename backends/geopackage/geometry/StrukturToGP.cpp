@@ -3,7 +3,9 @@
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "foundation/blob/GMGeometrie.h"
 
+#include <initializer_list>
 #include <limits>
+#include <string_view>
 
 namespace qz {
 
@@ -24,6 +26,12 @@ int32_t MultiArtVon(int32_t Art) {
     }
 }
 
+bool IstEine(int32_t Art, std::initializer_list<int32_t> Arten) {
+    for (int32_t a : Arten)
+        if (a == Art) return true;
+    return false;
+}
+
 double OderNaN(double v) {
     return v == cEnvelopeLeer ? kNaN : v;
 }
@@ -39,10 +47,44 @@ void Erweitere(double v, double& min, double& max) {
 
 } // namespace
 
+int32_t GPZielArt(int32_t SpaltenArt, int32_t Art) {
+    using namespace GliedArt;
+    const bool linie = IstLinie(Art), flaeche = IstFlaeche(Art);
+    switch (SpaltenArt) {
+    case Point:
+    case LineString:
+    case Polygon: return Art;
+    case MultiPoint:
+    case MultiLineString:
+    case MultiPolygon: return Art == SpaltenArt - 3 ? SpaltenArt : Art;
+    case CircularString:
+    case CompoundCurve: return linie ? SpaltenArt : Art;
+    case CurvePolygon: return flaeche ? CurvePolygon : Art;
+    case MultiCurve: return linie || IstEine(Art, {MultiLineString, MultiCurve}) ? MultiCurve : Art;
+    case MultiSurface: return flaeche || IstEine(Art, {MultiPolygon, MultiSurface}) ? MultiSurface : Art;
+    case GeometryCollection: return IstSammlung(Art) ? Art : MultiArtVon(Art);
+    default: return Art; // any kind, CURVE and SURFACE take a value of theirs as it is
+    }
+}
+
 TStrukturToGP::TStrukturToGP() = default;
 
+bool TStrukturToGP::Multi() const {
+    return GliedArt::IstSammlung(FSpaltenArt);
+}
+
+bool TStrukturToGP::Einzeln() const {
+    using namespace GliedArt;
+    return IstEine(FSpaltenArt, {Point, LineString, Polygon, CircularString, CompoundCurve, CurvePolygon,
+                                 GPSpaltenArt::Curve, GPSpaltenArt::Surface});
+}
+
+// The envelope holds X and Y, with Z the Z range, with M alone the M range. With Z and M it
+// holds the Z range only, as GDAL writes it: GDAL's validator takes the top bit of the XYZM
+// code for the empty flag.
 void TStrukturToGP::Kopf(bool Leer) {
-    const int code = Leer ? 0 : FWriteZ && FWriteM ? 4 : FWriteZ ? 2 : FWriteM ? 3 : 1;
+    const int code = Leer ? 0 : FWriteZ ? 2 : FWriteM ? 3 : 1;
+    FEnvelopeCode = code;
     WriteByte('G');
     WriteByte('P');
     WriteByte(0);
@@ -50,14 +92,23 @@ void TStrukturToGP::Kopf(bool Leer) {
     WriteInteger(FSRID);
     FMBROffset = FOffset;
     for (int i = 0; i < GPEnvelopeDoubles(code); ++i) WriteDouble(cEnvelopeLeer);
+    FWKBOffset = FOffset;
+}
+
+int32_t TStrukturToGP::ArtImPuffer() const {
+    const std::string_view wkb = GetBuf().substr(FWKBOffset);
+    if (wkb.size() < 5) return 0;
+    uint32_t typ = 0;
+    for (int i = 4; i >= 1; --i) typ = typ << 8 | static_cast<uint8_t>(wkb[std::size_t(i)]);
+    return static_cast<int32_t>(typ % 1000);
 }
 
 void TStrukturToGP::PatcheEnvelope() {
     std::size_t pos = FMBROffset;
     for (double v : {FXminE, FXmaxE, FYminE, FYmaxE}) PutDouble(OderNaN(v), pos, true);
-    if (FWriteZ)
+    if (FEnvelopeCode == 2)
         for (double v : {FZminE, FZMaxE}) PutDouble(OderNaN(v), pos, true);
-    if (FWriteM)
+    if (FEnvelopeCode == 3)
         for (double v : {FMminE, FMmaxE}) PutDouble(OderNaN(v), pos, true);
     if (FXminE != cEnvelopeLeer) {
         Erweitere(FXminE, FXminA, FXmaxA);
@@ -73,25 +124,16 @@ bool TStrukturToGP::HatStruktur() const {
 
 void TStrukturToGP::SchreibeStruktur() {
     const TGliedEintrag erstes = GliedEintrag(1);
-    if (!GliedArt::IstSammlung(erstes.Art)) {
-        if (!FMulti) {
-            FGeschriebeneArt = AlsArt(erstes.Art);
-            WriteGlied(1);
-            return;
-        }
-        FGeschriebeneArt = MultiArtVon(AlsArt(erstes.Art));
-        WriteHeader(FGeschriebeneArt);
-        WriteInteger(1);
-        WriteGlied(1);
-        return;
-    }
-    if (FEinzeln && erstes.Anzahl == 1 && !GliedArt::IstSammlung(GliedEintrag(2).Art)) {
-        FGeschriebeneArt = SchreibArt(2);
-        WriteGlied(2);
-        return;
-    }
-    FGeschriebeneArt = AlsArt(erstes.Art);
-    WriteGlied(1);
+    // A column of one kind takes the only member of a multi-geometry or collection.
+    const int32_t glied = Einzeln() && GliedArt::IstSammlung(erstes.Art) && erstes.Anzahl == 1 &&
+                                  !GliedArt::IstSammlung(GliedEintrag(2).Art)
+                              ? 2
+                              : 1;
+    const int32_t art = SchreibArt(glied);
+    int32_t ziel = GPZielArt(FSpaltenArt, art);
+    // A line that bends between two points makes no circular string: as it is.
+    if (ziel == GliedArt::CircularString && art != ziel && !IstKreisbogenKurve(glied)) ziel = art;
+    WriteGliedAls(glied, ziel);
 }
 
 void TStrukturToGP::WriteGeometry(int32_t Index) {
@@ -105,14 +147,15 @@ void TStrukturToGP::WriteGeometry(int32_t Index) {
         SchreibeStruktur();
     else
         SchreibeWKB(Index);
+    // As written: a curve may have turned out a compound curve, a value its own kind.
+    FGeschriebeneArt = ArtImPuffer();
     PatcheEnvelope();
 }
 
 template <class Nimm, class Member>
 void TStrukturToGP::SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm,
                                  Member Single) {
-    FGeschriebeneArt = Anzahl == 1 && !FMulti ? MultiKind - 3 : MultiKind;
-    if (Anzahl == 1 && !FMulti) return Single(First);
+    if (Anzahl == 1 && !Multi()) return Single(First);
     WriteHeader(MultiKind);
     WriteInteger(Anzahl);
     for (int32_t i = First; i <= Last; ++i)
@@ -136,8 +179,8 @@ void TStrukturToGPPoint::SchreibeWKB(int32_t Index) {
 }
 
 void TStrukturToGPPoint::SchreibeLeer() {
-    WriteHeader(FMulti ? 4 : 1);
-    if (FMulti) return WriteInteger(0);
+    WriteHeader(Multi() ? 4 : 1);
+    if (Multi()) return WriteInteger(0);
     const int n = 2 + (FWriteZ ? 1 : 0) + (FWriteM ? 1 : 0);
     for (int i = 0; i < n; ++i) WriteDouble(kNaN);
 }
@@ -161,7 +204,11 @@ void TStrukturToGPPolyline::SchreibeWKB(int32_t Index) {
 }
 
 void TStrukturToGPPolyline::SchreibeLeer() {
-    WriteHeader(FMulti ? 5 : 2);
+    using namespace GliedArt;
+    WriteHeader(IstEine(FSpaltenArt, {CircularString, CompoundCurve, MultiLineString, MultiCurve})
+                    ? FSpaltenArt
+                : Multi() ? MultiLineString
+                          : LineString);
     WriteInteger(0);
 }
 
@@ -189,7 +236,10 @@ void TStrukturToGPPolygon::SchreibeWKB(int32_t Index) {
 }
 
 void TStrukturToGPPolygon::SchreibeLeer() {
-    WriteHeader(FMulti ? 6 : 3);
+    using namespace GliedArt;
+    WriteHeader(IstEine(FSpaltenArt, {CurvePolygon, MultiPolygon, MultiSurface}) ? FSpaltenArt
+                : Multi()                                                        ? MultiPolygon
+                                                                                 : Polygon);
     WriteInteger(0);
 }
 

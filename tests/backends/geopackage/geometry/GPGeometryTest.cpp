@@ -74,12 +74,14 @@ TEST(GPGeometryTest, HeaderAndEnvelopeFollowTheColumn) {
         std::vector<double> envelope;
         uint32_t wkbTyp;
     };
-    // Vertices (0 0 1), (10 -5 2), (5 20 3); a blob carries no M, so every M is 0.
+    // Vertices (0 0 1), (10 -5 2), (5 20 3); a blob carries no M, so every M is 0. With Z
+    // and M the envelope holds the Z range, as GDAL writes it (its validator reads the XYZM
+    // code's top bit as the empty flag).
     const Fall faelle[] = {
         {false, false, 0x03, {0, 10, -5, 20}, 2},
         {true, false, 0x05, {0, 10, -5, 20, 1, 3}, 1002},
         {false, true, 0x07, {0, 10, -5, 20, 0, 0}, 2002},
-        {true, true, 0x09, {0, 10, -5, 20, 1, 3, 0, 0}, 3002},
+        {true, true, 0x05, {0, 10, -5, 20, 1, 3}, 3002},
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(1, f.z, f.m);

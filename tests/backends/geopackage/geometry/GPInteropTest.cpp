@@ -68,7 +68,7 @@ struct Stores {
         w->SetSRID(4326);
         w->SetWriteZ(z);
         w->SetWriteM(m);
-        w->SetMulti(multi);
+        w->SetSpaltenArt(multi ? GliedArt::GeometryCollection : GPSpaltenArt::Geometry);
         w->Attach(speicher);
         w->WriteGeometry(1);
         return w->GetBufAsString();

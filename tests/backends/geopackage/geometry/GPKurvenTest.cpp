@@ -2,16 +2,17 @@
 // arcs, multi-geometries of one member, collections of mixed members, whatever the column
 // declares) and written as the column's declaration asks; the SQL functions the R-tree
 // triggers call. GDAL's OGR makes the values and reads what is written.
+#include "GPGdalWerte.h"
 #include "GPTestHilfe.h"
 
 #include "backends/geopackage/GPSQLFunctions.h"
 
-#include <cpl_conv.h>
 #include <gtest/gtest.h>
-#include <ogr_api.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,38 +21,10 @@ namespace {
 
 namespace T = GDOGeometryType;
 
-std::string GdalWkb(const std::string& wkt) {
-    OGRGeometryH g = nullptr;
-    char* text = const_cast<char*>(wkt.c_str());
-    if (OGR_G_CreateFromWkt(&text, nullptr, &g) != OGRERR_NONE || !g) throw std::runtime_error("OGR: " + wkt);
-    std::string out(static_cast<std::size_t>(OGR_G_WkbSizeEx(g)), '\0');
-    OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(out.data()));
-    OGR_G_DestroyGeometry(g);
-    return out;
-}
-
-std::string GdalWkt(const std::string& wkb) {
-    OGRGeometryH g = nullptr;
-    if (OGR_G_CreateFromWkbEx(wkb.data(), nullptr, &g, wkb.size()) != OGRERR_NONE || !g)
-        return "(GDAL reads no geometry)";
-    char* text = nullptr;
-    OGR_G_ExportToIsoWkt(g, &text);
-    std::string out = text ? text : "";
-    CPLFree(text);
-    OGR_G_DestroyGeometry(g);
-    return out;
-}
-
-// A stored value without an envelope, as some writers store it.
-std::string Gespeichert(const std::string& wkt) {
-    return std::string("GP\0\x01\xE6\x10\0\0", 8) + GdalWkb(wkt);
-}
-
-// The WKB after a stored value's header.
-std::string WkbVon(const std::string& gp) {
-    const int code = (uint8_t(gp.at(3)) >> 1) & 7;
-    return gp.substr(8 + 8 * std::size_t(code == 0 ? 0 : code == 1 ? 4 : code == 4 ? 8 : 6));
-}
+using test::GdalWkb;
+using test::GdalWkt;
+using test::Gespeichert;
+using test::WkbVon;
 
 TGPGeometry Konverter(int32_t geomType, const std::string& typName) {
     TGPGeometry g;
@@ -118,46 +91,207 @@ INSTANTIATE_TEST_SUITE_P(Werte, GPKurven, ::testing::ValuesIn(kRund),
                              return std::string(p.param.name);
                          });
 
-// Read in a column of any kind, written into a column of the declaration given.
-TEST(GPKurvenSpalte, AValueIsWrittenAsTheColumnsDeclarationAsks) {
-    struct Fall {
-        const char* name;
+// ---- Every declared kind of a column against every kind of value.
+
+// The values, each read in a column of any kind: rings counter-clockwise, as they are written.
+struct Wert {
+    const char* name;
+    std::string wkt;
+};
+
+const Wert kWerte[] = {
+    {"point", "POINT (1 2)"},
+    {"line", "LINESTRING (0 0,10 0)"},
+    {"line_of_three_on_a_line", "LINESTRING (0 0,5 0,10 0)"},
+    {"polygon", "POLYGON ((0 0,10 0,10 10,0 0))"},
+    {"multi_point_of_one", "MULTIPOINT ((1 2))"},
+    {"multi_point_of_two", "MULTIPOINT ((1 2),(3 4))"},
+    {"multi_line_of_one", "MULTILINESTRING ((0 0,10 0))"},
+    {"multi_line_of_two", "MULTILINESTRING ((0 0,10 0),(0 5,10 5))"},
+    {"multi_polygon_of_one", "MULTIPOLYGON (((0 0,10 0,10 10,0 0)))"},
+    {"multi_polygon_of_two", "MULTIPOLYGON (((0 0,10 0,10 10,0 0)),((20 0,30 0,30 10,20 0)))"},
+    {"collection", "GEOMETRYCOLLECTION (POINT (1 2),LINESTRING (0 0,10 0))"},
+    {"circular_string", kArc},
+    {"compound_curve", "COMPOUNDCURVE ((990 2000,1000 2000)," + kArc + ")"},
+    {"curve_polygon", kCircle},
+    {"multi_curve", "MULTICURVE ((990 2000,1000 2010)," + kArc + ")"},
+    {"multi_surface", "MULTISURFACE (((990 1990,999 1990,999 1999,990 1990))," + kCircle + ")"},
+};
+
+// A declared kind, the GDO type the data server gives the column, and for each value (in the
+// order of kWerte) the kind GDAL reads back: "-" where the column's GDO type refuses the value.
+struct Deklaration {
+    const char* typName;
+    int32_t geomType;
+    std::vector<const char*> geschrieben;
+};
+
+void PrintTo(const Deklaration& d, std::ostream* os) {
+    *os << d.typName;
+}
+
+// Coordinates as GDAL writes them, the kinds' names and parentheses left out: a value written
+// as another kind keeps every coordinate.
+std::string Koordinaten(const std::string& wkt) {
+    std::string out;
+    for (char c : wkt)
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ' ' || c == ',')
+            out += c;
+    std::string knapp;
+    for (char c : out)
+        if (!(c == ' ' && (knapp.empty() || knapp.back() == ' ' || knapp.back() == ','))) knapp += c;
+    return knapp;
+}
+
+// Kinds whose vertices the writer densifies from arcs: their coordinates are not the value's.
+bool Verdichtet(const std::string& wert, const std::string& geschrieben) {
+    const bool kurve = wert.find("CIRCULAR") != std::string::npos || wert.find("CURVE") != std::string::npos;
+    return kurve && geschrieben.find("CIRCULAR") == std::string::npos &&
+           geschrieben.find("CURVE") == std::string::npos && geschrieben.find("SURFACE") == std::string::npos;
+}
+
+const Deklaration kDeklarationen[] = {
+    {"GEOMETRY",
+     T::AnySpatial,
+     {"POINT", "LINESTRING", "LINESTRING", "POLYGON", "MULTIPOINT", "MULTIPOINT", "MULTILINESTRING",
+      "MULTILINESTRING", "MULTIPOLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING",
+      "COMPOUNDCURVE", "CURVEPOLYGON", "MULTICURVE", "MULTISURFACE"}},
+    {"POINT",
+     T::Point,
+     {"POINT", "-", "-", "-", "POINT", "MULTIPOINT", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}},
+    {"LINESTRING",
+     T::Linear,
+     {"-", "LINESTRING", "LINESTRING", "-", "-", "-", "LINESTRING", "MULTILINESTRING", "-", "-", "-",
+      "LINESTRING", "LINESTRING", "-", "MULTILINESTRING", "-"}},
+    {"POLYGON",
+     T::Areal,
+     {"-", "-", "-", "POLYGON", "-", "-", "-", "-", "POLYGON", "MULTIPOLYGON", "-", "-", "-", "POLYGON", "-",
+      "MULTIPOLYGON"}},
+    {"MULTIPOINT",
+     T::Point,
+     {"MULTIPOINT", "-", "-", "-", "MULTIPOINT", "MULTIPOINT", "-", "-", "-", "-", "-", "-", "-", "-", "-",
+      "-"}},
+    {"MULTILINESTRING",
+     T::Linear,
+     {"-", "MULTILINESTRING", "MULTILINESTRING", "-", "-", "-", "MULTILINESTRING", "MULTILINESTRING", "-",
+      "-", "-", "MULTILINESTRING", "MULTILINESTRING", "-", "MULTILINESTRING", "-"}},
+    {"MULTIPOLYGON",
+     T::Areal,
+     {"-", "-", "-", "MULTIPOLYGON", "-", "-", "-", "-", "MULTIPOLYGON", "MULTIPOLYGON", "-", "-", "-",
+      "MULTIPOLYGON", "-", "MULTIPOLYGON"}},
+    {"GEOMETRYCOLLECTION",
+     T::AnySpatial,
+     {"MULTIPOINT", "MULTILINESTRING", "MULTILINESTRING", "MULTIPOLYGON", "MULTIPOINT", "MULTIPOINT",
+      "MULTILINESTRING", "MULTILINESTRING", "MULTIPOLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION",
+      "MULTICURVE", "MULTICURVE", "MULTISURFACE", "MULTICURVE", "MULTISURFACE"}},
+    // A circular string holds a line only where its points make one; a bend stays a line.
+    {"CIRCULARSTRING",
+     T::AnySpatial,
+     {"POINT", "LINESTRING", "CIRCULARSTRING", "POLYGON", "POINT", "MULTIPOINT", "LINESTRING",
+      "MULTILINESTRING", "POLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING", "COMPOUNDCURVE",
+      "CURVEPOLYGON", "MULTICURVE", "MULTISURFACE"}},
+    {"COMPOUNDCURVE",
+     T::AnySpatial,
+     {"POINT", "COMPOUNDCURVE", "COMPOUNDCURVE", "POLYGON", "POINT", "MULTIPOINT", "COMPOUNDCURVE",
+      "MULTILINESTRING", "POLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "COMPOUNDCURVE", "COMPOUNDCURVE",
+      "CURVEPOLYGON", "MULTICURVE", "MULTISURFACE"}},
+    {"CURVEPOLYGON",
+     T::AnySpatial,
+     {"POINT", "LINESTRING", "LINESTRING", "CURVEPOLYGON", "POINT", "MULTIPOINT", "LINESTRING",
+      "MULTILINESTRING", "CURVEPOLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING",
+      "COMPOUNDCURVE", "CURVEPOLYGON", "MULTICURVE", "MULTISURFACE"}},
+    // A multi column wraps only what its own multi kind holds; anything else is written as it is.
+    {"MULTICURVE",
+     T::AnySpatial,
+     {"POINT", "MULTICURVE", "MULTICURVE", "POLYGON", "MULTIPOINT", "MULTIPOINT", "MULTICURVE", "MULTICURVE",
+      "MULTIPOLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "MULTICURVE", "MULTICURVE", "CURVEPOLYGON",
+      "MULTICURVE", "MULTISURFACE"}},
+    {"MULTISURFACE",
+     T::AnySpatial,
+     {"POINT", "LINESTRING", "LINESTRING", "MULTISURFACE", "MULTIPOINT", "MULTIPOINT", "MULTILINESTRING",
+      "MULTILINESTRING", "MULTISURFACE", "MULTISURFACE", "GEOMETRYCOLLECTION", "CIRCULARSTRING",
+      "COMPOUNDCURVE", "MULTISURFACE", "MULTICURVE", "MULTISURFACE"}},
+    {"CURVE",
+     T::AnySpatial,
+     {"POINT", "LINESTRING", "LINESTRING", "POLYGON", "POINT", "MULTIPOINT", "LINESTRING", "MULTILINESTRING",
+      "POLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING", "COMPOUNDCURVE", "CURVEPOLYGON",
+      "MULTICURVE", "MULTISURFACE"}},
+    {"SURFACE",
+     T::AnySpatial,
+     {"POINT", "LINESTRING", "LINESTRING", "POLYGON", "POINT", "MULTIPOINT", "LINESTRING", "MULTILINESTRING",
+      "POLYGON", "MULTIPOLYGON", "GEOMETRYCOLLECTION", "CIRCULARSTRING", "COMPOUNDCURVE", "CURVEPOLYGON",
+      "MULTICURVE", "MULTISURFACE"}},
+};
+
+class GPSpaltenArtTest : public ::testing::TestWithParam<Deklaration> {};
+
+// Each value read in a column of any kind and written into a column of the declared kind:
+// the kind GDAL reads back, every coordinate as it was (but where arcs had to be densified),
+// and the kind the writer reports for the column's extensions.
+TEST_P(GPSpaltenArtTest, EachValueIsWrittenAsTheDeclaredKindWhereThatHoldsIt) {
+    const Deklaration& d = GetParam();
+    ASSERT_EQ(d.geschrieben.size(), std::size(kWerte));
+    for (std::size_t i = 0; i < std::size(kWerte); ++i) {
+        const Wert& w = kWerte[i];
+        SCOPED_TRACE(std::string(w.name) + " into " + d.typName);
+        TGPGeometry lesen = Konverter(T::AnySpatial, "GEOMETRY");
+        const std::string blob = lesen.GPZuBlob(Gespeichert(w.wkt), nullptr);
+        ASSERT_FALSE(blob.empty());
+        TGPGeometry schreiben = Konverter(d.geomType, d.typName);
+        const std::string erwartet = d.geschrieben[i];
+        if (erwartet == "-") {
+            EXPECT_THROW(schreiben.BlobZuGP(blob, nullptr), Exception);
+            continue;
+        }
         std::string wkt;
-        int32_t geomType;
-        const char* typName;
-        std::string geschrieben; // GDAL's text of what is written; its start for densified arcs
+        try {
+            wkt = GdalWkt(WkbVon(schreiben.BlobZuGP(blob, nullptr)));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        EXPECT_EQ(wkt.substr(0, wkt.find(' ')), erwartet) << wkt;
+        EXPECT_EQ(GPSpaltenTyp::ArtName(schreiben.GeschriebeneArt()), erwartet);
+        if (!Verdichtet(w.wkt, wkt)) {
+            EXPECT_EQ(Koordinaten(wkt), Koordinaten(w.wkt)) << wkt;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spalten, GPSpaltenArtTest, ::testing::ValuesIn(kDeklarationen),
+                         [](const ::testing::TestParamInfo<Deklaration>& p) {
+                             return std::string(p.param.typName);
+                         });
+
+// The kind a value is written as: the column's where it holds the value, the value's own
+// (as GDAL's writer keeps it) where none does.
+TEST(GPSpaltenArtRegel, TheColumnsKindWhereItHoldsTheValue) {
+    using namespace GliedArt;
+    struct Fall {
+        int32_t spalte, art, ziel;
     };
     const Fall faelle[] = {
-        {"area into MULTIPOLYGON", "POLYGON ((0 0,10 0,10 10,0 0))", T::Areal, "MULTIPOLYGON",
-         "MULTIPOLYGON (((0 0,10 0,10 10,0 0)))"},
-        {"area into GEOMETRYCOLLECTION", "POLYGON ((0 0,10 0,10 10,0 0))", T::AnySpatial,
-         "GEOMETRYCOLLECTION", "MULTIPOLYGON (((0 0,10 0,10 10,0 0)))"},
-        {"point into MULTIPOINT", "POINT (1 2)", T::Point, "MULTIPOINT", "MULTIPOINT ((1 2))"},
-        {"multi-polygon of one into POLYGON", "MULTIPOLYGON (((0 0,10 0,10 10,0 0)))", T::Areal, "POLYGON",
-         "POLYGON ((0 0,10 0,10 10,0 0))"},
-        {"multi-polygon of two into POLYGON, as it is",
-         "MULTIPOLYGON (((0 0,10 0,10 10,0 0)),((20 0,30 0,30 10,20 0)))", T::Areal, "POLYGON",
-         "MULTIPOLYGON (((0 0,10 0,10 10,0 0)),((20 0,30 0,30 10,20 0)))"},
-        {"arc into LINESTRING", kArc, T::Linear, "LINESTRING", "LINESTRING (1000 2000,1000.0"},
-        {"arc into MULTILINESTRING", kArc, T::Linear, "MULTILINESTRING",
-         "MULTILINESTRING ((1000 2000,1000.0"},
-        {"circle into MULTIPOLYGON", kCircle, T::Areal, "MULTIPOLYGON", "MULTIPOLYGON (((1000 2000,"},
-        {"arc into GEOMETRYCOLLECTION", kArc, T::AnySpatial, "GEOMETRYCOLLECTION",
-         "MULTICURVE (" + kArc + ")"},
-        {"circle into GEOMETRYCOLLECTION", kCircle, T::AnySpatial, "GEOMETRYCOLLECTION",
-         "MULTISURFACE (" + kCircle + ")"},
-        {"arc into CURVE", kArc, T::AnySpatial, "CURVE", kArc},
-        {"polygon into CURVEPOLYGON", "POLYGON ((0 0,10 0,10 10,0 0))", T::AnySpatial, "CURVEPOLYGON",
-         "POLYGON ((0 0,10 0,10 10,0 0))"},
+        {LineString, MultiLineString, MultiLineString},
+        {CompoundCurve, LineString, CompoundCurve},
+        {CompoundCurve, CircularString, CompoundCurve},
+        {CompoundCurve, Polygon, Polygon},
+        {CircularString, LineString, CircularString},
+        {CurvePolygon, Polygon, CurvePolygon},
+        {CurvePolygon, MultiPolygon, MultiPolygon},
+        {MultiCurve, LineString, MultiCurve},
+        {MultiCurve, MultiLineString, MultiCurve},
+        {MultiCurve, CompoundCurve, MultiCurve},
+        {MultiSurface, Polygon, MultiSurface},
+        {MultiSurface, MultiPolygon, MultiSurface},
+        {MultiPoint, Point, MultiPoint},
+        {MultiPoint, MultiLineString, MultiLineString},
+        {GeometryCollection, CircularString, MultiCurve},
+        {GeometryCollection, MultiSurface, MultiSurface},
+        {GPSpaltenArt::Curve, CompoundCurve, CompoundCurve},
+        {GPSpaltenArt::Geometry, MultiCurve, MultiCurve},
     };
-    for (const Fall& f : faelle) {
-        SCOPED_TRACE(f.name);
-        TGPGeometry lesen = Konverter(T::AnySpatial, "GEOMETRY");
-        const std::string blob = lesen.GPZuBlob(Gespeichert(f.wkt), nullptr);
-        TGPGeometry schreiben = Konverter(f.geomType, f.typName);
-        const std::string wkt = GdalWkt(WkbVon(schreiben.BlobZuGP(blob, nullptr)));
-        EXPECT_EQ(wkt.substr(0, f.geschrieben.size()), f.geschrieben);
-    }
+    for (const Fall& f : faelle)
+        EXPECT_EQ(GPZielArt(f.spalte, f.art), f.ziel) << GPSpaltenTyp::ArtName(f.art) << " in " << f.spalte;
 }
 
 // A point in an area column is a point, polygons in a point column are polygons, never an
@@ -226,32 +360,31 @@ TEST(GPSpaltenTyp, DeclaredKindsAndTheirSubtypes) {
     struct Fall {
         const char* basis;
         std::vector<int32_t> nimmt, nimmtNicht;
-        bool kurven, multi, einzeln;
+        bool kurven;
+        int32_t art;
     };
     const Fall faelle[] = {
-        {"GEOMETRY", {Point, MultiSurface, GeometryCollection}, {}, true, false, false},
-        {"", {CircularString}, {}, true, false, false},
-        {"POINT", {Point}, {MultiPoint, Polygon}, false, false, true},
-        {"MULTIPOLYGON", {MultiPolygon}, {Polygon, MultiSurface}, false, true, false},
+        {"GEOMETRY", {Point, MultiSurface, GeometryCollection}, {}, true, GPSpaltenArt::Geometry},
+        {"", {CircularString}, {}, true, GPSpaltenArt::Geometry},
+        {"POINT", {Point}, {MultiPoint, Polygon}, false, Point},
+        {"MULTIPOLYGON", {MultiPolygon}, {Polygon, MultiSurface}, false, MultiPolygon},
         {"GEOMETRYCOLLECTION",
          {GeometryCollection, MultiPoint, MultiCurve},
          {Point, Polygon, CircularString},
          true,
-         true,
-         false},
-        {"CURVEPOLYGON", {CurvePolygon, Polygon}, {MultiSurface}, true, false, true},
-        {"MULTICURVE", {MultiCurve, MultiLineString}, {CircularString}, true, true, false},
-        {"CURVE", {LineString, CircularString, CompoundCurve}, {Polygon}, true, false, true},
-        {"SURFACE", {Polygon, CurvePolygon}, {LineString}, true, false, true},
-        {"TIN", {Polygon}, {}, true, false, false},
+         GeometryCollection},
+        {"CURVEPOLYGON", {CurvePolygon, Polygon}, {MultiSurface}, true, CurvePolygon},
+        {"MULTICURVE", {MultiCurve, MultiLineString}, {CircularString}, true, MultiCurve},
+        {"CURVE", {LineString, CircularString, CompoundCurve}, {Polygon}, true, GPSpaltenArt::Curve},
+        {"SURFACE", {Polygon, CurvePolygon}, {LineString}, true, GPSpaltenArt::Surface},
+        {"TIN", {Polygon}, {}, true, GPSpaltenArt::Geometry},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.basis);
         for (int32_t art : f.nimmt) EXPECT_TRUE(GPSpaltenTyp::NimmtArt(f.basis, art)) << art;
         for (int32_t art : f.nimmtNicht) EXPECT_FALSE(GPSpaltenTyp::NimmtArt(f.basis, art)) << art;
         EXPECT_EQ(GPSpaltenTyp::NimmtKurven(f.basis), f.kurven);
-        EXPECT_EQ(GPSpaltenTyp::IstMulti(f.basis), f.multi);
-        EXPECT_EQ(GPSpaltenTyp::IstEinzeln(f.basis), f.einzeln);
+        EXPECT_EQ(GPSpaltenTyp::Art(f.basis), f.art);
     }
 }
 
