@@ -1,5 +1,6 @@
 #include "backends/geopackage/geometry/GPGeometry.h"
 
+#include "backends/geopackage/geometry/GPMeasureMemory.h"
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -282,6 +283,8 @@ std::string_view TGPGeometry::GPZuBlobInPlace(std::string_view Stored, const dac
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     FGelesenMitZ = FGPLoader->WertHatZ();
     FGelesenMitM = FGPLoader->WertHatM();
+    // The blob carries no M: the value's M waits for a write of the same shape.
+    if (FGelesenMitM) TGPMeasureMemory::Process().Remember(*FStores, FGelesenMitZ);
     if (StrukturHatTeil(FStores->GliedTab))
         FGeleseneArt = FStores->GliedTab.Bereich<TGliedEintrag>(1, 1)[0].Art;
     // The writer keeps its storage from value to value: the blob is built without growing.
@@ -312,7 +315,7 @@ ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField, const 
 
 // ---- writing ----
 
-void TGPGeometry::WaehleWriter() {
+void TGPGeometry::WaehleWriter(bool MitM, bool MitZ) {
     const Stores& s = *FStores;
     const bool linien = s.PolylineArray.ArrayGr() > 0;
     const bool flaechen = s.PolyArray.ArrayGr() > 0;
@@ -356,8 +359,8 @@ void TGPGeometry::WaehleWriter() {
     if (ZOptional && !Spalte.WriteZ)
         for (int32_t i = 1; i <= s.PunktArray.ArrayGr() && !hoehe; ++i)
             hoehe = s.PunktArray.GetPunkt(i).Z != 0.0;
-    w.SetWriteZ(Spalte.WriteZ || hoehe);
-    w.SetWriteM(Spalte.WriteM);
+    w.SetWriteZ(Spalte.WriteZ || hoehe || (ZOptional && MitZ));
+    w.SetWriteM(Spalte.WriteM || (MOptional && MitM));
     if (!FBasisGenommen || FTypName != GeometryTypeName) {
         FBasisGenommen = true;
         FTypName = GeometryTypeName;
@@ -414,7 +417,11 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
         FBlobLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
-    WaehleWriter();
+    // A value of exactly the shape of one read with M gets that M back (and, where Z is
+    // optional, its Z even at height 0); any other keeps the M the blob gives, 0.
+    bool mitM = false, mitZ = false;
+    if (Spalte.WriteM || MOptional) mitM = TGPMeasureMemory::Process().GiveBack(*FStores, mitZ);
+    WaehleWriter(mitM, mitZ);
     FWriter->WriteGeometry(1);
     if (Row) SchreibeSeitenwerte(*Row);
     return FWriter->GetBufAsString();

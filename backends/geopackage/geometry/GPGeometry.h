@@ -19,6 +19,11 @@
 // kind takes them, else as the lines and areas of their vertices; Z where the column
 // demands it, and in a column where Z is optional where the value has a height other
 // than 0.
+//
+// A blob carries no M. A value read with M is remembered by its shape (TGPMeasureMemory),
+// and a value written into a column that stores M with exactly that shape gets that M
+// back: a geometry a client or command carries unchanged into another class or file keeps
+// its M. Any other value is written with M 0.
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
 #include "foundation/blob/GeometrieSpalte.h"
@@ -80,7 +85,8 @@ public:
     // The column's declared type (gpkg_geometry_columns.geometry_type_name); empty takes
     // every kind, as GEOMETRY.
     std::string GeometryTypeName;
-    // The column's Z (or M) is optional (z = 2): a value gets it when it has it.
+    // The column's Z (or M) is optional (z = 2): a value gets it when it has it (M: when
+    // it is the shape of a value read with M, TGPMeasureMemory).
     bool ZOptional = false;
     bool MOptional = false;
     // Taken from the server settings like the other back ends' writers, but a GeoPackage
@@ -104,7 +110,8 @@ private:
     void TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) const;
-    void WaehleWriter();
+    // MitM, MitZ: the value's M was given back, and the value it came from had Z.
+    void WaehleWriter(bool MitM, bool MitZ);
     void SchreibeSeitenwerte(dac::DataSet& Row) const;
 
     std::unique_ptr<Stores> FStores;

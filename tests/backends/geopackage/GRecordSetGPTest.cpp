@@ -58,35 +58,29 @@ const LayerCase kLayers[] = {
      "-nlt LINESTRING -oo AUTODETECT_TYPE=YES"},
     {"points_z", "WKT,code\n\"POINT Z (1 2 3)\",7\n\"POINT Z (4 5 6)\",8\n",
      "-nlt POINTZ -oo AUTODETECT_TYPE=YES"},
-    {"points_m", "WKT,code\n\"POINT M (1 2 4)\",1\n", "-nlt POINTM -oo AUTODETECT_TYPE=YES",
-     // A GeoMedia blob carries no measure: the column keeps its M, the value is 0.
-     "WKT,code\n\"POINT M (1 2 0)\",\"1\"\n"},
+    // A GeoMedia blob carries no measure, but a value written back with the shape it was read
+    // with gets its M back.
+    {"points_m", "WKT,code\n\"POINT M (1 2 4)\",1\n", "-nlt POINTM -oo AUTODETECT_TYPE=YES"},
     {"multipolygons",
      "WKT,name\n\"POLYGON((0 0,1 0,1 1,0 0))\",single\n"
      "\"MULTIPOLYGON(((0 0,1 0,1 1,0 0)),((5 5,6 5,6 6,5 5)))\",two\n",
      "-nlt MULTIPOLYGON -oo AUTODETECT_TYPE=YES"},
-    // Heights of every kind of geometry survive a value read and written back; a measure
-    // cannot (the GeoMedia blob has none), so it comes back as 0 in a column that keeps M.
-    {"points_zm", "WKT,code\n\"POINT ZM (1 2 3 4)\",1\n", "-nlt POINTZM -oo AUTODETECT_TYPE=YES",
-     "WKT,code\n\"POINT ZM (1 2 3 0)\",\"1\"\n"},
+    // Heights and measures of every kind of geometry survive a value read and written back.
+    {"points_zm", "WKT,code\n\"POINT ZM (1 2 3 4)\",1\n", "-nlt POINTZM -oo AUTODETECT_TYPE=YES"},
     {"lines_z", "WKT,code\n\"LINESTRING Z (1 2 3,5 6 7,9 0 -1.5)\",1\n",
      "-nlt LINESTRINGZ -oo AUTODETECT_TYPE=YES"},
-    {"lines_m", "WKT,code\n\"LINESTRING M (1 2 3,5 6 7)\",1\n", "-nlt LINESTRINGM -oo AUTODETECT_TYPE=YES",
-     "WKT,code\n\"LINESTRING M (1 2 0,5 6 0)\",\"1\"\n"},
+    {"lines_m", "WKT,code\n\"LINESTRING M (1 2 3,5 6 7)\",1\n", "-nlt LINESTRINGM -oo AUTODETECT_TYPE=YES"},
     {"lines_zm", "WKT,code\n\"LINESTRING ZM (1 2 3 4,5 6 7 8)\",1\n",
-     "-nlt LINESTRINGZM -oo AUTODETECT_TYPE=YES", "WKT,code\n\"LINESTRING ZM (1 2 3 0,5 6 7 0)\",\"1\"\n"},
+     "-nlt LINESTRINGZM -oo AUTODETECT_TYPE=YES"},
     {"polygons_z_with_holes",
      "WKT,code\n\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1),(2 2 5,3 3 6,3 2 7,2 2 5))\",1\n",
      "-nlt POLYGONZ -oo AUTODETECT_TYPE=YES"},
     {"polygons_m", "WKT,code\n\"POLYGON M ((0 0 1,10 0 2,10 10 3,0 0 1))\",1\n",
-     "-nlt POLYGONM -oo AUTODETECT_TYPE=YES",
-     "WKT,code\n\"POLYGON M ((0 0 0,10 0 0,10 10 0,0 0 0))\",\"1\"\n"},
+     "-nlt POLYGONM -oo AUTODETECT_TYPE=YES"},
     {"polygons_zm_with_holes",
      "WKT,code\n\"POLYGON ZM ((0 0 1 9,10 0 2 9,10 10 3 9,0 10 4 9,0 0 1 9),(2 2 5 9,3 3 6 9,3 2 7 9,2 2 5 "
      "9))\",1\n",
-     "-nlt POLYGONZM -oo AUTODETECT_TYPE=YES",
-     "WKT,code\n\"POLYGON ZM ((0 0 1 0,10 0 2 0,10 10 3 0,0 10 4 0,0 0 1 0),(2 2 5 0,3 3 6 0,3 2 7 0,2 2 5 "
-     "0))\",\"1\"\n"},
+     "-nlt POLYGONZM -oo AUTODETECT_TYPE=YES"},
     {"multipoints_z", "WKT,code\n\"MULTIPOINT Z ((1 2 3),(4 5 6))\",1\n",
      "-nlt MULTIPOINTZ -oo AUTODETECT_TYPE=YES"},
     {"multilines_z", "WKT,code\n\"MULTILINESTRING Z ((1 2 3,5 6 7),(0 0 1,1 1 2))\",1\n",
@@ -97,8 +91,7 @@ const LayerCase kLayers[] = {
      "0 1,30 10 1,20 0 1)))\",1\n",
      "-nlt MULTIPOLYGONZ -oo AUTODETECT_TYPE=YES"},
     {"multilines_zm", "WKT,code\n\"MULTILINESTRING ZM ((1 2 3 4,5 6 7 8))\",1\n",
-     "-nlt MULTILINESTRINGZM -oo AUTODETECT_TYPE=YES",
-     "WKT,code\n\"MULTILINESTRING ZM ((1 2 3 0,5 6 7 0))\",\"1\"\n"},
+     "-nlt MULTILINESTRINGZM -oo AUTODETECT_TYPE=YES"},
 };
 
 // The WKB of each stored geometry, without the GeoPackage header (whose envelope writers
