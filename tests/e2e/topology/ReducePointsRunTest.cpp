@@ -117,6 +117,10 @@ TEST_P(ReducePointsGeometryTest, WhatIsWrittenBackStaysWhereItWas) {
     } else if (std::string(c.name) == "SnappedOntoAFixedPoint") {
         EXPECT_THAT(Sql("SELECT ST_Y(ST_PointN(ST_GeometryN(geom, 1), 2)) AS y FROM klasse"),
                     HasSubstr("y (Real) = 3.005"));
+    } else if (std::string(c.name) == "HeightsStayWithTheVerticesLeft") {
+        EXPECT_THAT(Sql("SELECT printf('%g %g %d', ST_Z(ST_StartPoint(geom)), ST_Z(ST_EndPoint(geom)), "
+                        "ST_Is3D(geom)) AS z FROM klasse"),
+                    HasSubstr("z (String) = 100 104.5 1"));
     } else {
         // Untouched vertices keep their stored coordinates through both transformations.
         const std::string xy = Sql("SELECT printf('%.6f %.6f', ST_X(ST_StartPoint(ST_GeometryN(geom, 1))), "
@@ -133,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "", 0.02, 2, "5 5"},
                       ReduceCase{"SnappedOntoAFixedPoint", "LINESTRING", "\"LINESTRING(0 0,5 3,10 0)\",1\n",
                                  "WKT,nr\n\"POINT(5 3.005)\",1\n", 0.02, 0, "3"},
+                      ReduceCase{"HeightsStayWithTheVerticesLeft", "LINESTRINGZ",
+                                 "\"LINESTRING Z (0 0 100,1 0 101,2 0 102,3 0 103,4 0 104.5)\",1\n", "", 0.02,
+                                 3, "2"},
                       ReduceCase{"DocumentInAnotherSystemKeepsUntouchedVertices", "LINESTRING",
                                  "\"LINESTRING(10000.123 340000.456,10005 340000.456,10010 340000.456)\",1\n",
                                  "", 0.02, 1, "2", 31287}),
