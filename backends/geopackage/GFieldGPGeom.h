@@ -7,7 +7,8 @@
 // A value is read as it is stored. Where it is not what the column declares (another
 // kind, or M values, which a GeoMedia blob cannot carry and so read as 0), the field adds
 // a warning (number 0) to the database's errors, once per field and warning, and answers
-// the value all the same. The field's WriteZ and WriteM are the column's declaration
+// the value all the same (a value written again with exactly the shape read gets its M
+// back, TGPGeometry). The field's WriteZ and WriteM are the column's declaration
 // (gpkg_geometry_columns z and m, or the type name's suffix: Z and M demanded) until a
 // value is read, and then tell whether that value has Z and M: where they are optional,
 // or left out against the declaration, each value keeps what it has. A value written into
