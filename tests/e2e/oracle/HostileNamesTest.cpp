@@ -156,10 +156,12 @@ TEST_P(HostileNames, OracleStoreCopiesEachClassIntoItsOwnTableOrRefusesIt) {
             EXPECT_EQ(Store(host, "SELECT label FROM " + QuoteNamePart(table) + " ORDER BY label"),
                       c.name + "#1\n" + c.name + "#2\n");
         }
-        const bool storeMade = refusal.find("cannot be copied") == std::string::npos;
-        if (storeMade) {
+        if (refusal.empty()) {
             EXPECT_EQ(Store(host, "SELECT label FROM OWNERS ORDER BY label"), "OWNERS#1\nOWNERS#2\n")
                 << "the class's rows went into OWNERS";
+        } else {
+            // A copy refused midway leaves the host as it was: without a store.
+            EXPECT_THROW(server::ServerDirectory().DatabaseFile(host, "ORACLE"), std::exception);
         }
         const std::vector<std::string> log = ServerLog();
         EXPECT_TRUE(!refusal.empty() || !log.empty()) << "the data servers' statements are in the log";
