@@ -125,6 +125,9 @@ protected:
         options.mergeErrors = false;
         options.signal = signal;
         options.signalAfter = delay;
+        // A busy machine may make a step take long: standard error is to hold what the case
+        // is about, not the host's report of that.
+        options.environment = {"QZ_GMHOST_PATIENCE_MS=600000"};
         qz::test::ProcessResult r = qz::test::RunProcess(args, options);
         return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
     }

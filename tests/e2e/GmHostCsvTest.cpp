@@ -181,6 +181,8 @@ TEST_P(GmHostCsvGaps, ReadAsCsvEqualsWhatGdalWritesButForTheNamedDifferences) {
     for (const auto& [from, to] : c.replaced) expected = Replaced(expected, from, to);
     qz::test::ProcessOptions apart;
     apart.mergeErrors = false;
+    // A busy machine may make a step take long: the host's report of it is no difference.
+    apart.environment = {"QZ_GMHOST_PATIENCE_MS=600000"};
     const qz::test::ProcessResult r =
         qz::test::RunProcess({QZ_GMHOST, "read", file_, c.layer, "--format", "csv"}, apart);
     ASSERT_EQ(r.exitCode, 0) << r.error;
