@@ -216,7 +216,7 @@ TEST_F(ForeignGeoPackages, AValueThatIsNoneOfItsColumnsTypeIsNullWithAWarningNot
 }
 
 // The data server serves no field for a BLOB attribute column: `info` names it, and `read`
-// writes the other columns, where GDAL adds the bytes in hex.
+// writes GDAL's columns with the BLOB column's cells empty, where GDAL writes the bytes in hex.
 TEST_F(ForeignGeoPackages, ABlobColumnIsNamedAsNotServed) {
     const Result info = Run({QZ_GMHOST, "info", file_});
     ASSERT_EQ(info.exitCode, 0) << info.err;
@@ -232,7 +232,7 @@ TEST_F(ForeignGeoPackages, ABlobColumnIsNamedAsNotServed) {
     EXPECT_EQ(GdalCsv("blobs"), "name,bl\nthree,00FF10\nnone,\n");
     const Result csv = Run({QZ_GMHOST, "read", file_, "blobs", "--format", "csv"});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
-    EXPECT_EQ(csv.out, "name,\nthree\nnone\n");
+    EXPECT_EQ(csv.out, "name,bl\nthree,\nnone,\n");
 }
 
 // `info` names the key each class is read by: the row id of a table without an integer key,

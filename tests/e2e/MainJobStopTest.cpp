@@ -140,7 +140,7 @@ TEST_F(MainJobStop, InfoListsAFileWithAnEndlessViewWithoutRunningIt) {
 struct StopCase {
     const char* name;
     std::vector<std::string> args;             // after the file
-    int signal;                                // sent after half a second; 0 for none
+    int signal;                                // sent after a second and a half; 0 for none
     const char* message;                       // on standard error
     double atLeast, atMost;                    // seconds the run takes (a signal: after it)
     const char* alsoOnError = "";              // another text standard error holds
@@ -160,8 +160,10 @@ TEST_P(MainJobStopCases, EndsWithTheReasonAndLeavesTheFileAsItWas) {
     const std::string before = Sha256(file);
     std::vector<std::string> args = {c.args[0], file};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    const Result r = Host(args, c.signal, std::chrono::milliseconds(500), c.environment);
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    // A second and a half: a host slow to start on a busy machine has its handlers by then.
+    const Result r = Host(args, c.signal, std::chrono::milliseconds(1500), c.environment);
+    // A signal's stop is 128 + the signal, as a shell reports it; the time limit's is 1.
+    EXPECT_EQ(r.exitCode, c.signal ? 128 + c.signal : 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.alsoOnError), std::string::npos) << r.err;
     const double took = c.signal ? r.afterSignal : r.seconds;
@@ -247,6 +249,8 @@ const OutputCase kOutputCases[] = {
     {"read_as_csv", {"read", "FILE", "points", "--format", "csv"}},
     {"info", {"info", "FILE"}},
     {"help", {"--help"}},
+    {"help_of_a_command", {"read", "--help"}},
+    {"read_limited", {"read", "FILE", "points", "--limit", "1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writes, MainJobOutput, ::testing::ValuesIn(kOutputCases),

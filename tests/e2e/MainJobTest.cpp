@@ -304,7 +304,7 @@ const ErrorCase kErrorCases[] = {
      "--format takes text or csv"},
     {"bbox_short", {"read", "FILE", "points", "--bbox", "1", "2", "3"}, "layer", 2, "--bbox takes"},
     {"bbox_not_a_number", {"read", "FILE", "points", "--bbox", "1", "2", "x", "4"}, "layer", 2, "no number"},
-    {"unknown_option", {"read", "FILE", "points", "--limit", "3"}, "layer", 2, "unknown option '--limit'"},
+    {"unknown_option", {"read", "FILE", "points", "--sql", "3"}, "layer", 2, "unknown option '--sql'"},
     {"info_with_two_files", {"info", "FILE", "FILE"}, "layer", 2, "'info' takes"},
 };
 

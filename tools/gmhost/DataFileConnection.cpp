@@ -32,6 +32,7 @@ struct FileEntry {
 constexpr FileEntry kFileEntries[] = {
     {"gpkg", kGeoPackageEntry, "a GeoPackage"},
     {"mdb", "QZ Access", "an Access warehouse"},
+    {"accdb", "QZ Access", "an Access warehouse"},
 };
 
 std::string LowerExtension(const std::string& path) {

@@ -4,7 +4,9 @@
 // call raises MainJobError with the data server's own message.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gdo/GDatabase.h"
@@ -39,7 +41,8 @@ ole::ComPtr<gdo::GRecordset> OpenRecordset(gdo::GDatabase& db, const std::string
                                            const ole::Variant& filterBlob = ole::Variant::Missing(),
                                            const std::string& geometryField = {});
 
-// Calls Row for every record from the first; Row reads the recordset's fields.
+// Calls Row for every record from the first; Row reads the recordset's fields. A Row that
+// answers a bool ends the walk with false, before the recordset moves on.
 template <class F> void ForEachRow(gdo::GRecordset& rs, F&& row) {
     VARIANT_BOOL eof = VARIANT_FALSE;
     CheckGdo(rs.get_EOF(&eof), "EOF");
@@ -47,12 +50,22 @@ template <class F> void ForEachRow(gdo::GRecordset& rs, F&& row) {
     for (;;) {
         CheckGdo(rs.get_EOF(&eof), "EOF");
         if (eof != VARIANT_FALSE) return;
-        row();
+        if constexpr (std::is_same_v<std::invoke_result_t<F&>, bool>) {
+            if (!row()) return;
+        } else {
+            row();
+        }
         CheckGdo(rs.raw_MoveNext(), "MoveNext");
     }
 }
 
 ole::Variant FieldValue(gdo::GField& field);
+
+// The names of a table's columns in the store's order, as SQLite's catalogue gives them
+// through the data server, with the columns it serves no field for; nullopt when the store
+// does not answer (a store other than SQLite's). The name goes into the request as hex, so
+// no character of it is read as SQL.
+std::optional<std::vector<std::string>> StoreColumnNames(gdo::GDatabase& db, const std::string& table);
 
 // The text of one value of the current record, as Print makes it from the field's value. A
 // value that cannot be read (the data server refuses it, or Print finds it no value of the

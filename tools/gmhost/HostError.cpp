@@ -5,6 +5,7 @@
 
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "tools/gmhost/Output.h"
 
 namespace qz::gmhost {
 namespace {
@@ -106,6 +107,7 @@ std::string HResultText(HRESULT hr) {
 }
 
 void PrintError(std::string_view message) {
+    FlushOutputBeforeError();
     std::fprintf(stderr, "gmhost: %.*s\n", static_cast<int>(message.size()), message.data());
 }
 

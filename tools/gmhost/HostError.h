@@ -13,7 +13,8 @@ namespace qz::gmhost {
 // for any other.
 std::string HResultText(HRESULT hr);
 
-// Prints "gmhost: <message>" to standard error.
+// Prints "gmhost: <message>" to standard error, after what standard output holds when both go
+// to one place (FlushOutputBeforeError).
 void PrintError(std::string_view message);
 
 // Clears the thread's error info before a call whose error info is to be shown.

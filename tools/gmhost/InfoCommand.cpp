@@ -13,6 +13,7 @@
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
 #include "tools/gmhost/HostError.h"
+#include "tools/gmhost/NameText.h"
 #include "tools/gmhost/Output.h"
 #include "tools/gmhost/StopControl.h"
 
@@ -161,7 +162,7 @@ std::string CoordinateSystemText(const Catalogue& c, gdo::GField& field) {
             text = found->second;
     if (srid.vt == VT_I4 && srid.lVal > 0)
         text += (text.empty() ? "" : ", ") + ("SRID " + std::to_string(srid.lVal));
-    return text.empty() ? "(none)" : text;
+    return text.empty() ? "(none)" : ShownName(text);
 }
 
 // The record count line's value: the count, or why there is none.
@@ -181,8 +182,8 @@ std::string RecordCountText(gdo::GTableDef& def, StoreKind kind, bool countViews
 
 std::string FeatureClassText(const Catalogue& c, const std::string& name, const std::string& description,
                              bool countViews) {
-    std::string out = "\nFeature class: " + name + "\n";
-    if (!description.empty() && description != name) out += "Description: " + description + "\n";
+    std::string out = "\nFeature class: " + ShownName(name) + "\n";
+    if (!description.empty() && description != name) out += "Description: " + ShownName(description) + "\n";
     const StoreKind kind = c.KindOf(name);
     if (kind == StoreKind::Missing)
         return out + "Table: missing (the file lists the class but has no such table)\n";
@@ -204,20 +205,20 @@ std::string FeatureClassText(const Catalogue& c, const std::string& name, const 
         std::string dims;
         if (FieldFlag(*geometry->field, "WRITEZ")) dims += " Z";
         if (FieldFlag(*geometry->field, "WRITEM")) dims += " M";
-        out +=
-            "Geometry: " + GeometryTypeName(geometry->subType) + dims + " (field " + geometry->name + ")\n";
+        out += "Geometry: " + GeometryTypeName(geometry->subType) + dims + " (field " +
+               ShownName(geometry->name) + ")\n";
         out += "Coordinate system: " + CoordinateSystemText(c, *geometry->field) + "\n";
     } else {
         out += "Geometry: None\n";
     }
-    out += "Key field: " + (key.empty() ? std::string("(none)") : key) + "\n";
+    out += "Key field: " + (key.empty() ? std::string("(none)") : ShownName(key)) + "\n";
     out += "Record count: " + count + "\n";
     for (const FieldInfo& f : fields) {
         std::string type = GdoTypeName(f.type);
         if (f.type == gdo::GdoType::Text) type += " (" + std::to_string(f.size) + ")";
         if (&f == geometry) type += " (" + GeometryTypeName(f.subType) + ")";
         if (gdo::IsAutoIncrAttribute(f.attributes)) type += ", auto-increment";
-        out += f.name + ": " + type + "\n";
+        out += ShownName(f.name) + ": " + type + "\n";
     }
     // The columns the data server gives no field for (a BLOB), so that none goes unnoticed.
     if (const auto stored = c.storeColumns.find(rtl::UpperCase(name)); stored != c.storeColumns.end()) {
@@ -227,7 +228,8 @@ std::string FeatureClassText(const Catalogue& c, const std::string& name, const 
                 return rtl::AnsiSameText(f.name, columnName);
             });
             if (!served)
-                out += column + ": not served" + (declared.empty() ? "" : " (" + declared + ")") + "\n";
+                out += ShownName(column) + ": not served" +
+                       (declared.empty() ? "" : " (" + ShownName(declared) + ")") + "\n";
         }
     }
     return out;
@@ -266,7 +268,7 @@ int RunInfo(const std::vector<std::string>& args) {
             catalogue.storeColumns = ReadStoreColumns(*db);
         }
         ThrowIfStopped();
-        WriteOutput("File: " + file + "\nData server: " + DataServerForFile(file).databaseClass +
+        WriteOutput("File: " + ShownName(file) + "\nData server: " + DataServerForFile(file).databaseClass +
                     "\nFeature classes: " + std::to_string(catalogue.classes.size()) + "\n");
         for (const auto& [name, description] : catalogue.classes) {
             std::string text;

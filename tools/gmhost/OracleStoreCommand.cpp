@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 
 #include "backends/oracle/geometry/BlobWriterSDO.h"
@@ -15,6 +14,7 @@
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/server/OracleConnection.h"
 #include "platform/server/ServerDirectory.h"
 #include "tools/gmhost/CsvText.h"
@@ -22,6 +22,8 @@
 #include "tools/gmhost/GdoReading.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/ServersCommand.h"
+#include "tools/gmhost/StagedStore.h"
+#include "tools/gmhost/StopControl.h"
 
 namespace qz::gmhost {
 
@@ -100,25 +102,21 @@ std::vector<std::string> FeatureClasses(gdo::GDatabase& db) {
     return names;
 }
 
-// The stand-in's file for the host with its account and the settings the data server reads.
-void CreateStore(const OracleStoreOptions& o) {
-    const server::ServerDirectory servers;
-    bool exists = false;
+bool HasStore(const server::ServerDirectory& servers, const std::string& host) {
     try {
-        for (const std::string& d : servers.Databases(o.host))
-            exists = exists || d == server::kOracleDatabase;
+        for (const std::string& d : servers.Databases(host))
+            if (rtl::AnsiSameText(d, server::kOracleDatabase)) return true;
     } catch (const std::exception&) {
         // No folder for the host yet.
     }
-    if (exists) {
-        if (!o.replace)
-            throw MainJobError("the host '" + o.host + "' has a store already (--replace replaces it)");
-        const std::string file = servers.DatabaseFile(o.host, server::kOracleDatabase);
-        for (const std::string& schema : server::ServerDirectory::Schemas(file))
-            std::filesystem::remove(server::ServerDirectory::SchemaFile(file, schema));
-        std::filesystem::remove(file);
-    }
-    server::OracleConnection admin(servers.CreateDatabase(o.host, server::kOracleDatabase), kUser);
+    return false;
+}
+
+// The stand-in's file on the server Host (a new, empty one) with its account and the
+// settings the data server reads.
+void CreateStore(const OracleStoreOptions& o, const std::string& host) {
+    const server::ServerDirectory servers;
+    server::OracleConnection admin(servers.CreateDatabase(host, server::kOracleDatabase), kUser);
     admin.Connect();
     admin.SetLogging(false);
     admin.StoreUser(kUser, kPassword);
@@ -444,14 +442,13 @@ long CopyRelationalClass(gdo::GDatabase& source, server::OracleConnection& store
     return count;
 }
 
-// The relational store of the GeoPackage's classes on the host, printed as the relational
-// data server reads it.
-void RunRelational(const OracleStoreOptions& o, gdo::GDatabase& source,
-                   const std::vector<std::string>& classes) {
-    CreateStore(o);
+// The relational store of the GeoPackage's classes, built on the server BuildOn.
+void BuildRelational(const OracleStoreOptions& o, gdo::GDatabase& source,
+                     const std::vector<std::string>& classes, const std::string& buildOn) {
+    CreateStore(o, buildOn);
     const server::ServerDirectory servers;
     {
-        server::OracleConnection store(servers.DatabaseFile(o.host, server::kOracleDatabase), kUser);
+        server::OracleConnection store(servers.DatabaseFile(buildOn, server::kOracleDatabase), kUser);
         store.Connect();
         store.SetLogging(false);
         CreateRelationalMetadata(store);
@@ -462,6 +459,10 @@ void RunRelational(const OracleStoreOptions& o, gdo::GDatabase& source,
         }
         store.ExecSQL("CREATE SEQUENCE GEOMEDIA_SEQ START WITH " + std::to_string(nextGid));
     }
+}
+
+// The relational store on the host, printed as the relational data server reads it.
+void PrintRelational(const OracleStoreOptions& o, const std::vector<std::string>& classes) {
     ole::ComPtr<gdo::GDatabase> db = OpenOracle("QZ Oracle Relational", o.host);
     ole::ComPtr<gdo::GTableDefs> defs;
     CheckGdo(db->get_GTableDefs(defs.out()), "GTableDefs");
@@ -532,6 +533,8 @@ int RunOracleStore(const std::vector<std::string>& args) {
         return kWrongCommandLine;
     }
     const OracleStoreOptions& o = *parsed;
+    // Set while the new store is built aside: a failure then has left the host's store alone.
+    bool building = false;
     try {
         ole::ComPtr<gdo::GDatabase> source = OpenDataFile(o.file, true);
         const std::vector<std::string> classes = FeatureClasses(*source);
@@ -542,19 +545,32 @@ int RunOracleStore(const std::vector<std::string>& args) {
                 throw MainJobError("the feature class '" + name +
                                    "' cannot be copied: an Oracle store reads the part of a name before a "
                                    "'.' as the table's owner");
-        if (o.relational) {
-            RunRelational(o, *source, classes);
-            return 0;
-        }
-        CreateStore(o);
+        const server::ServerDirectory servers;
+        if (!o.replace && HasStore(servers, o.host))
+            throw MainJobError("the host '" + o.host + "' has a store already (--replace replaces it)");
         {
-            ole::ComPtr<gdo::GDatabase> target = OpenOracle("QZ Oracle Object", o.host);
-            for (const std::string& name : classes) {
-                CreateClass(*source, *target, name);
-                const long count = CopyRecords(*source, *target, name);
-                std::printf("copied %s: %ld record(s)\n", name.c_str(), count);
+            // The new store is built on a server of its own and takes the old one's place
+            // only when it is whole.
+            StagedStore staged(servers, o.host, server::kOracleDatabase);
+            building = true;
+            if (o.relational) {
+                BuildRelational(o, *source, classes, staged.StagingServer());
+            } else {
+                CreateStore(o, staged.StagingServer());
+                ole::ComPtr<gdo::GDatabase> target = OpenOracle("QZ Oracle Object", staged.StagingServer());
+                for (const std::string& name : classes) {
+                    CreateClass(*source, *target, name);
+                    const long count = CopyRecords(*source, *target, name);
+                    std::printf("copied %s: %ld record(s)\n", name.c_str(), count);
+                }
+                CheckGdo(target->raw_Close(), "Close of the new store");
             }
-            target->raw_Close();
+            building = false;
+            staged.Commit();
+        }
+        if (o.relational) {
+            PrintRelational(o, classes);
+            return 0;
         }
         ole::ComPtr<gdo::GDatabase> store = OpenOracle("QZ Oracle MDSYS", o.host);
         ole::ComPtr<gdo::GTableDefs> defs;
@@ -574,7 +590,8 @@ int RunOracleStore(const std::vector<std::string>& args) {
         return 0;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        PrintError(e.what());
+        if (!dynamic_cast<const Stopped*>(&e)) PrintError(e.what()); // the host says why it stopped
+        if (building) PrintError("nothing was changed: the store on '" + o.host + "' is as it was");
         return 1;
     }
 }

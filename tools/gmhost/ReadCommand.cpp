@@ -1,6 +1,8 @@
 #include "tools/gmhost/ReadCommand.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +12,12 @@
 #include "host/geometry/GeometryText.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
 #include "tools/gmhost/HostError.h"
+#include "tools/gmhost/NameText.h"
 #include "tools/gmhost/Output.h"
 #include "tools/gmhost/StopControl.h"
 
@@ -24,6 +28,13 @@ namespace {
 constexpr int kWrongCommandLine = 2;
 // The GDO spatial operator whose rows intersect the filter geometry, as GDAL's spatial filter.
 constexpr LONG kSpatialIntersects = 3;
+
+// A whole number in decimal digits, with a minus sign where Signed allows one.
+bool ParseWhole(const std::string& text, bool Signed, long long& value) {
+    if (text.empty() || (!Signed && text[0] == '-')) return false;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
 
 bool ParseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
@@ -48,6 +59,39 @@ ole::Variant RectangleBlob(double xmin, double ymin, double xmax, double ymax) {
 
 bool IsGeometry(const FieldInfo& f) {
     return f.type == gdo::GdoType::SpatialGeometry || f.type == gdo::GdoType::GraphicGeometry;
+}
+
+// A column of the CSV output: a field, or a column of the store the data server serves no
+// field for (a BLOB), which GDAL writes too: its cells stay empty, so that the header and
+// every row have GDAL's columns.
+struct CsvColumn {
+    std::string name;
+    const FieldInfo* field = nullptr; // nullptr: not served
+};
+
+// The CSV columns in the store's order, the fields Served and the store's other columns
+// between them; the fields alone when the store does not tell its columns, or tells them
+// without one of the fields.
+std::vector<CsvColumn> CsvColumns(const std::vector<const FieldInfo*>& served,
+                                  const std::optional<std::vector<std::string>>& stored,
+                                  const std::vector<std::string>& leftOut) {
+    std::vector<CsvColumn> columns;
+    const auto sameName = [](const std::string& a, const std::string& b) { return rtl::AnsiSameText(a, b); };
+    if (stored) {
+        std::size_t matched = 0;
+        for (const std::string& name : *stored) {
+            if (std::any_of(leftOut.begin(), leftOut.end(), [&](const auto& l) { return sameName(l, name); }))
+                continue;
+            const auto field = std::find_if(served.begin(), served.end(),
+                                            [&](const FieldInfo* f) { return sameName(f->name, name); });
+            if (field != served.end()) ++matched;
+            columns.push_back({name, field == served.end() ? nullptr : *field});
+        }
+        if (matched == served.size()) return columns;
+        columns.clear();
+    }
+    for (const FieldInfo* f : served) columns.push_back({f->name, f});
+    return columns;
 }
 
 } // namespace
@@ -82,6 +126,18 @@ std::optional<ReadOptions> ParseReadArguments(const std::vector<std::string>& ar
                 return std::nullopt;
             }
             options.bbox = box;
+        } else if (a == "--fid" || a == "--limit") {
+            const bool fid = a == "--fid";
+            std::optional<long long>& value = fid ? options.fid : options.limit;
+            long long number = 0;
+            if (value || i + 1 >= args.size() || !ParseWhole(args[i + 1], fid, number)) {
+                why = fid ? "--fid takes one whole number, the record's key"
+                          : "--limit takes one whole number of records, 0 or more";
+                if (!value && i + 1 < args.size()) why += ", not '" + args[i + 1] + "'";
+                return std::nullopt;
+            }
+            value = number;
+            ++i;
         } else if (a == "--format") {
             if (formatGiven || i + 1 >= args.size() || (args[i + 1] != "text" && args[i + 1] != "csv")) {
                 why = "--format takes text or csv";
@@ -95,6 +151,11 @@ std::optional<ReadOptions> ParseReadArguments(const std::vector<std::string>& ar
         } else {
             positional.push_back(a);
         }
+    }
+    if (options.fid && (whereGiven || options.bbox)) {
+        // ogr2ogr's -fid passes over its filters; a filter given with it would be dropped unseen.
+        why = "--fid reads the one record with that key: it takes no --where or --bbox";
+        return std::nullopt;
     }
     if (positional.size() != 2) {
         why = "'read' takes a file and a feature class";
@@ -112,7 +173,7 @@ int RunRead(const std::vector<std::string>& args) {
         PrintError(why);
         std::fprintf(stderr,
                      "usage: gmhost read FILE.gpkg CLASS [--where FILTER] [--bbox XMIN YMIN XMAX YMAX] "
-                     "[--format text|csv]\n");
+                     "[--fid N] [--limit N] [--format text|csv]\n");
         return kWrongCommandLine;
     }
     const ReadOptions& o = *parsed;
@@ -128,7 +189,15 @@ int RunRead(const std::vector<std::string>& args) {
         const std::string key = KeyFieldName(*def);
 
         std::string source = "SELECT * FROM " + SqlName(className);
-        if (!o.where.empty()) source += " WHERE " + o.where;
+        std::string where = o.where;
+        if (o.fid) { // never with a filter (ParseReadArguments)
+            if (key.empty()) throw MainJobError("--fid: the feature class '" + className + "' has no key");
+            if (key.find(", ") != std::string::npos)
+                throw MainJobError("--fid: the key of the feature class '" + className +
+                                   "' is of several fields (" + key + ")");
+            where = SqlName(key) + " = " + std::to_string(*o.fid);
+        }
+        if (!where.empty()) source += " WHERE " + where;
         ole::ComPtr<gdo::GRecordset> rs;
         std::optional<LongStep> step(std::in_place, "reading the feature class '" + className + "'");
         if (o.bbox) {
@@ -153,16 +222,27 @@ int RunRead(const std::vector<std::string>& args) {
         // The geometry first as GDAL's WKT column; the feature id is GDAL's FID, no column.
         const FieldInfo* geometry = nullptr;
         std::vector<const FieldInfo*> columns;
+        std::vector<std::string> leftOut; // the geometries and the feature id
         for (const FieldInfo& f : fields) {
             if (IsGeometry(f)) {
                 if (!geometry) geometry = &f;
+                leftOut.push_back(f.name);
                 continue;
             }
-            if (o.csv && f.name == key && gdo::IsAutoIncrAttribute(f.attributes)) continue;
+            if (o.csv && f.name == key && gdo::IsAutoIncrAttribute(f.attributes)) {
+                leftOut.push_back(f.name);
+                continue;
+            }
             columns.push_back(&f);
         }
+        const std::vector<CsvColumn> csvColumns =
+            o.csv ? CsvColumns(columns, StoreColumnNames(*db, className), leftOut) : std::vector<CsvColumn>();
         host::GeometryShape shape;
         if (geometry) shape.gdoType = geometry->subType;
+        // Z and M as the column declares them, before a value is read: an empty value has no
+        // coordinate to tell them.
+        const bool declaredZ = geometry && FieldFlag(*geometry->field, "WRITEZ");
+        const bool declaredM = geometry && FieldFlag(*geometry->field, "WRITEM");
 
         ole::ComPtr<gdo::GErrors> errors;
         CheckGdo(db->get_GErrors(errors.out()), "GErrors");
@@ -174,18 +254,18 @@ int RunRead(const std::vector<std::string>& args) {
                 if (v.vt == VT_NULL) return {};
                 // Z and M as the data server tells them for the value it read: a GeoPackage's
                 // column may leave them to each value.
-                shape.z = FieldFlag(*geometry->field, "WRITEZ");
-                shape.m = FieldFlag(*geometry->field, "WRITEM");
+                shape.z = v.vt == VT_EMPTY ? declaredZ : FieldFlag(*geometry->field, "WRITEZ");
+                shape.m = v.vt == VT_EMPTY ? declaredM : FieldFlag(*geometry->field, "WRITEM");
                 return wkt.Text(v, shape);
             });
         };
         std::string line;
         // In a one-column file GDAL ends the header, and a row whose value is missing, with a
         // comma, so neither reads as an empty line.
-        const bool oneColumn = columns.size() + (geometry ? 1 : 0) == 1;
+        const bool oneColumn = csvColumns.size() + (geometry ? 1 : 0) == 1;
         if (o.csv) {
             if (geometry) line = "WKT";
-            for (const FieldInfo* f : columns) line += (line.empty() ? "" : ",") + CsvQuote(f->name, false);
+            for (const CsvColumn& c : csvColumns) line += (line.empty() ? "" : ",") + CsvQuote(c.name, false);
             WriteOutput(line + (oneColumn ? ",\n" : "\n"));
         }
         const auto writeRecord = [&] {
@@ -197,9 +277,11 @@ int RunRead(const std::vector<std::string>& args) {
                     if (!text.empty()) line = "\"" + text + "\"";
                 }
                 bool first = geometry == nullptr;
-                for (const FieldInfo* f : columns) {
+                for (const CsvColumn& c : csvColumns) {
                     if (!first) line += ',';
                     first = false;
+                    const FieldInfo* f = c.field;
+                    if (!f) continue;
                     line += ValueText(*errors, *f, record,
                                       [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
                 }
@@ -209,7 +291,7 @@ int RunRead(const std::vector<std::string>& args) {
             line = "Record " + std::to_string(record) + "\n";
             for (const FieldInfo* f : columns) {
                 line +=
-                    "  " + f->name + " (" + GdoTypeName(f->type) + ") = " +
+                    "  " + ShownName(f->name) + " (" + GdoTypeName(f->type) + ") = " +
                     ValueText(*errors, *f, record,
                               [&](const VARIANT& v) {
                                   return v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type));
@@ -218,21 +300,25 @@ int RunRead(const std::vector<std::string>& args) {
             }
             if (geometry) {
                 const std::string text = geometryText();
-                line += "  " + geometry->name + " = " + (text.empty() ? "(null)" : text) + "\n";
+                line += "  " + ShownName(geometry->name) + " = " + (text.empty() ? "(null)" : text) + "\n";
             }
             WriteOutput(line);
         };
-        ForEachRow(*rs, [&] {
-            ThrowIfStopped();
-            ++record;
-            try {
-                writeRecord();
-            } catch (const OutputError&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw MainJobError("record " + std::to_string(record) + ": " + e.what());
-            }
-        });
+        if (!o.limit || *o.limit > 0)
+            ForEachRow(*rs, [&] {
+                ThrowIfStopped();
+                ++record;
+                try {
+                    writeRecord();
+                } catch (const OutputError&) {
+                    throw;
+                } catch (const Stopped&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    throw MainJobError("record " + std::to_string(record) + ": " + e.what());
+                }
+                return !o.limit || record < *o.limit;
+            });
         ThrowIfStopped();
         if (!o.csv) WriteOutput(std::to_string(record) + " record(s)\n");
         return 0;

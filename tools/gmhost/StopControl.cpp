@@ -172,6 +172,15 @@ std::string StopMessage() {
     return {};
 }
 
+int StoppedExitCode() {
+    switch (rtl::StopRequested()) {
+    case rtl::StopReason::Signal: return 128 + rtl::StopSignal();
+    case rtl::StopReason::TimeLimit: return 1;
+    case rtl::StopReason::None: break;
+    }
+    return 0;
+}
+
 void ThrowIfStopped() {
     if (rtl::StopRequested() != rtl::StopReason::None) throw Stopped(StopMessage());
 }

@@ -2,8 +2,10 @@
 // How gmhost stops long work and tells what it waits for. Ctrl-C (SIGINT) and SIGTERM ask
 // every statement running in the process to stop, as does --timeout once its seconds have
 // passed (platform/rtl/StopRequest.h); the statement fails, the command unwinds, closes its
-// connections and exits 1 with the reason. A second signal ends the process at once. SIGPIPE
-// is ignored, so that a reader gone away is a failed write like any other.
+// connections and exits with the reason: 130 after SIGINT and 143 after SIGTERM (128 + the
+// signal, as a shell reports a program the signal ended), 1 at the time limit. A second
+// signal ends the process at once. SIGPIPE is ignored, so that a reader gone away is a failed
+// write like any other.
 //
 // A step that takes long is reported once on standard error, so that a user waiting for a
 // slow view knows what is being waited for and how to stop it.
@@ -35,6 +37,9 @@ void SetRunTimeLimit(double seconds);
 // "stopped by SIGINT", "stopped: the time limit of 2 s was reached"; empty while no stop
 // was asked for.
 std::string StopMessage();
+
+// The exit status of a run that was asked to stop (see above); 0 while none was.
+int StoppedExitCode();
 
 // Raises Stopped when a stop was asked for.
 void ThrowIfStopped();

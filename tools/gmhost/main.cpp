@@ -1,6 +1,6 @@
-// gmhost: the command-line host. `gmhost --help` lists the commands.
-// Exit code 0 on success, 1 on a failed call, 2 on a wrong command line; `run` adds 3 for a
-// dialog without an answer.
+// gmhost: the command-line host. `gmhost --help` lists the commands, `gmhost <command> --help`
+// shows one. Exit code 0 on success, 1 on a failed call, 2 on a wrong command line, 130 and 143
+// when SIGINT or SIGTERM stopped the run; `run` adds 3 for a dialog without an answer.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/application/HostClasses.h"
+#include "tools/gmhost/CommandHelp.h"
 #include "tools/gmhost/ConnectCommand.h"
 #include "tools/gmhost/CreateCommand.h"
 #include "tools/gmhost/CsfCommand.h"
@@ -109,58 +110,83 @@ const Command kCommands[] = {
      "a view's records are counted only with --count-views (counting runs the view)",
      1, 2, [](const Args& a) { return RunInfo(a); }},
     {"read",
-     "<file.gpkg> <class> [--where <filter>] [--bbox <xmin> <ymin> <xmax> <ymax>] [--format text|csv]",
+     "<file.gpkg> <class> [--where <filter>] [--bbox <xmin> <ymin> <xmax> <ymax>] [--fid <n>]\n"
+     "[--limit <n>] [--format text|csv]",
      "prints every record of a feature class read through GDO", 0, SIZE_MAX,
      [](const Args& a) { return RunRead(a); }},
-    {"oracle-store", "<file.gpkg> <host> [--srid <n>] [--replace]",
+    {"oracle-store", "<file.gpkg> <host> [--srid <n>] [--relational] [--replace]",
      "copies a GeoPackage into a stand-in Oracle store through GDO, then lists and prints it", 0, SIZE_MAX,
      [](const Args& a) { return RunOracleStore(a); }},
 };
 
-void PrintUsage(FILE* out) {
-    std::fprintf(out, "usage: gmhost <command> <arguments>\n"
-                      "       gmhost --help | --version\n\ncommands:\n");
+// The text with its further lines indented by Indent.
+std::string Indented(const char* text, std::size_t indent) {
+    std::string out;
+    for (const char* p = text; *p; ++p)
+        out += *p == '\n' ? "\n" + std::string(indent, ' ') : std::string(1, *p);
+    return out;
+}
+
+std::string UsageText() {
+    std::string out = "usage: gmhost <command> <arguments>\n"
+                      "       gmhost <command> --help\n"
+                      "       gmhost --help | --version\n\ncommands:\n";
     for (const Command& c : kCommands) {
-        std::string synopsis = std::string(c.name) + " " + c.arguments;
+        std::string synopsis = std::string(c.name) + " " + Indented(c.arguments, 3 + std::strlen(c.name));
         // A description's further lines stand under its first.
-        std::string what;
-        for (const char* p = c.what; *p; ++p)
-            what += *p == '\n' ? std::string("\n") + std::string(34, ' ') : std::string(1, *p);
-        if (synopsis.size() > 30) {
-            std::fprintf(out, "  %s\n  %-30s  %s\n", synopsis.c_str(), "", what.c_str());
+        const std::string what = Indented(c.what, 34);
+        char line[64];
+        if (synopsis.size() > 30 || synopsis.find('\n') != std::string::npos) {
+            std::snprintf(line, sizeof line, "  %-30s  ", "");
+            out += "  " + synopsis + "\n" + line + what + "\n";
         } else {
-            std::fprintf(out, "  %-30s  %s\n", synopsis.c_str(), what.c_str());
+            std::snprintf(line, sizeof line, "  %-30s  ", synopsis.c_str());
+            out += line + what + "\n";
         }
     }
-    std::fprintf(out,
-                 "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder\n"
-                 "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line,\n"
-                 "3 a dialog of a run without an answer.\n"
-                 "\n--timeout <seconds>, given to any command, stops its work once the seconds have passed;\n"
-                 "Ctrl-C (or SIGTERM) stops it at once. Either way the statement running is broken off,\n"
-                 "the connections are closed and gmhost exits 1 with the reason; a second Ctrl-C ends it\n"
-                 "without waiting. A failed write of the output is exit 1 with the reason.\n");
+    out += "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder\n"
+           "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line,\n"
+           "3 a dialog of a run without an answer, 130 and 143 stopped by SIGINT and SIGTERM.\n"
+           "\n--timeout <seconds>, given to any command, stops its work once the seconds have passed\n"
+           "(exit status 1); Ctrl-C (SIGINT, 130) or SIGTERM (143) stops it at once, also while a\n"
+           "reader does not take the output. Either way the statement running is broken off, the\n"
+           "connections are closed and gmhost exits with the reason; a second Ctrl-C ends it\n"
+           "without waiting. A failed write of the output is exit 1 with the reason.\n";
+    return out;
 }
 
 int WrongCommandLine(const std::string& why) {
     PrintError(why);
-    PrintUsage(stderr);
+    std::fputs(UsageText().c_str(), stderr);
     return kWrongCommandLine;
 }
 
-// The command's own exit code, unless the run was stopped or its output could not be
-// written: then 1 and the reason. A run that was stopped may have been cut short anywhere.
+// The command's own exit code, unless the run was stopped (130 for SIGINT, 143 for SIGTERM,
+// 1 at the time limit) or its output could not be written (1): then the reason too. A run
+// that was stopped may have been cut short anywhere; what it wrote is flushed first.
 int Finish(int exitCode) {
+    const std::string failure = FinishOutput();
     if (const std::string stopped = StopMessage(); !stopped.empty()) {
         PrintError(stopped);
-        exitCode = 1;
+        return StoppedExitCode();
     }
     // A command that failed has said why, a failed write of its output included.
-    if (const std::string failure = OutputFailure(); !failure.empty() && exitCode == 0) {
+    if (!failure.empty() && exitCode == 0) {
         PrintError(failure);
         exitCode = 1;
     }
     return exitCode;
+}
+
+// Writes a help text; 0, or 1 with the reason when it cannot be written.
+int PrintHelp(const std::string& text) {
+    try {
+        WriteOutput(text);
+    } catch (const std::exception& e) {
+        PrintError(e.what());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -168,23 +194,19 @@ int Finish(int exitCode) {
 int main(int argc, char** argv) {
     Args args(argv + 1, argv + argc);
     InstallStopHandlers();
+    InstallOutput();
     std::string why;
     const std::optional<double> timeout = TakeTimeout(args, why);
     if (!why.empty()) return WrongCommandLine(why);
     if (args.empty()) return WrongCommandLine("no command given");
     const std::string verb = args[0];
-    if (verb == "--help") {
-        PrintUsage(stdout);
-        return Finish(0);
-    }
-    if (verb == "--version") {
-        std::printf("gmhost %s\n", QZ_VERSION_STRING);
-        return Finish(0);
-    }
+    if (verb == "--help" || verb == "-h") return Finish(PrintHelp(UsageText()));
+    if (verb == "--version") return Finish(PrintHelp(std::string("gmhost ") + QZ_VERSION_STRING + "\n"));
     if (verb.starts_with("-")) return WrongCommandLine("unknown option '" + verb + "'");
     for (const Command& c : kCommands) {
         if (verb != c.name) continue;
         const Args rest(args.begin() + 1, args.end());
+        if (AsksForHelp(c.name, rest)) return Finish(PrintHelp(CommandHelpText(c.name, c.arguments, c.what)));
         if (rest.size() < c.minArgs || rest.size() > c.maxArgs)
             return WrongCommandLine(std::string("'") + c.name + "' takes " + c.arguments);
         if (timeout) SetRunTimeLimit(*timeout);

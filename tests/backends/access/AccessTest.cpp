@@ -172,13 +172,22 @@ TEST_P(AccessHostileFileTest, FailsClearlyAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AccessHostileFileTest,
-    ::testing::Values(HostileFile{"Missing", "", "", "fehlt.mdb", "Cannot open the database"},
-                      HostileFile{"NotADatabase", "text.mdb", std::string(600, 'x'), "text.mdb",
-                                  "not a database"},
-                      // A name that would name the fixture if its ";" ended the value.
-                      HostileFile{"SemicolonNamesAnotherFile", "", "",
-                                  "x.mdb;Data Source={dir}/warehouse.mdb", "Cannot open"},
-                      HostileFile{"EqualsAndQuotes", "", "", "a=\"b\";'c'.mdb", "Cannot open"}),
+    ::testing::Values(
+        HostileFile{"Missing", "", "", "fehlt.mdb", "Cannot open the database"},
+        HostileFile{"NotADatabase", "text.mdb", std::string(600, 'x'), "text.mdb", "not a database"},
+        // Real Access files name their engine at byte 4.
+        HostileFile{"RealJetFile", "jet.mdb",
+                    std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(2028, 'j'),
+                    "jet.mdb", "is a real Access database (Jet): real Access files are not read here"},
+        HostileFile{"RealAceFile", "ace.accdb",
+                    std::string("\x00\x01\x00\x00Standard ACE DB\x00", 20) + std::string(4076, 'a'),
+                    "ace.accdb", "is a real Access database (ACE): real Access files are not read here"},
+        HostileFile{"SignatureElsewhere", "late.mdb", "12345Standard Jet DB" + std::string(600, 'x'),
+                    "late.mdb", "not a database"},
+        // A name that would name the fixture if its ";" ended the value.
+        HostileFile{"SemicolonNamesAnotherFile", "", "", "x.mdb;Data Source={dir}/warehouse.mdb",
+                    "Cannot open"},
+        HostileFile{"EqualsAndQuotes", "", "", "a=\"b\";'c'.mdb", "Cannot open"}),
     [](const ::testing::TestParamInfo<HostileFile>& p) { return std::string(p.param.name); });
 
 TEST_F(AccessTest, AFileNamedWithSemicolonEqualsAndQuotesOpensThatFile) {

@@ -114,11 +114,17 @@ TEST_P(HostileNames, ReadAndInfoShowEachClassItsOwnRows) {
     }
     out = Host({"info", gpkg}, rc);
     EXPECT_EQ(rc, 0) << out;
-    EXPECT_THAT(out, HasSubstr("\nFeature class: " + c.name + "\n")) << out;
+    // info shows a name's backslashes doubled (and its control characters escaped).
+    const auto shown = [](std::string name) {
+        for (std::size_t at = 0; (at = name.find('\\', at)) != std::string::npos; at += 2)
+            name.insert(at, 1, '\\');
+        return name;
+    };
+    EXPECT_THAT(out, HasSubstr("\nFeature class: " + shown(c.name) + "\n")) << out;
     EXPECT_THAT(out, HasSubstr("Feature classes: " + std::to_string(HostileClasses().size()) + "\n"))
         << "the table named as a statement is no class:\n"
         << out;
-    EXPECT_THAT(out, HasSubstr("Geometry: Point (field " + c.geometryColumn + ")")) << out;
+    EXPECT_THAT(out, HasSubstr("Geometry: Point (field " + shown(c.geometryColumn) + ")")) << out;
 }
 
 // `oracle-store` of a file with the class beside a class OWNERS, on both roads: the class
@@ -156,10 +162,12 @@ TEST_P(HostileNames, OracleStoreCopiesEachClassIntoItsOwnTableOrRefusesIt) {
             EXPECT_EQ(Store(host, "SELECT label FROM " + QuoteNamePart(table) + " ORDER BY label"),
                       c.name + "#1\n" + c.name + "#2\n");
         }
-        const bool storeMade = refusal.find("cannot be copied") == std::string::npos;
-        if (storeMade) {
+        if (refusal.empty()) {
             EXPECT_EQ(Store(host, "SELECT label FROM OWNERS ORDER BY label"), "OWNERS#1\nOWNERS#2\n")
                 << "the class's rows went into OWNERS";
+        } else {
+            // A copy refused midway leaves the host as it was: without a store.
+            EXPECT_THROW(server::ServerDirectory().DatabaseFile(host, "ORACLE"), std::exception);
         }
         const std::vector<std::string> log = ServerLog();
         EXPECT_TRUE(!refusal.empty() || !log.empty()) << "the data servers' statements are in the log";

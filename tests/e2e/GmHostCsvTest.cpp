@@ -1,0 +1,215 @@
+// `gmhost read --format csv` beside `ogr2ogr -f CSV -lco GEOMETRY=AS_WKT` on layers GDAL wrote
+// with a BLOB column and with empty geometries: equal, but for the differences the README
+// names, each applied here to GDAL's text and nothing else.
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The cells of one CSV line (no line breaks inside cells), quotes kept as written.
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            cells.emplace_back();
+            continue;
+        }
+        cells.back() += c;
+    }
+    return cells;
+}
+
+// The CSV text with every cell of the named column emptied, the header kept.
+std::string WithColumnEmptied(const std::string& csv, const std::string& column) {
+    std::istringstream in(csv);
+    std::string out, line;
+    std::getline(in, line);
+    const std::vector<std::string> header = Cells(line);
+    std::size_t at = header.size();
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (header[i] == column) at = i;
+    EXPECT_LT(at, header.size()) << "GDAL wrote no column " << column;
+    out += line + "\n";
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells = Cells(line);
+        if (at < cells.size()) cells[at].clear();
+        std::string joined;
+        for (std::size_t i = 0; i < cells.size(); ++i) joined += (i ? "," : "") + cells[i];
+        out += joined + "\n";
+    }
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class GmHostCsv : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string templ = (fs::temp_directory_path() / "qzgmhostcsv.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        fs::create_directories(dir_ + "/registry");
+        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        file_ = dir_ + "/gaps.gpkg";
+        const struct {
+            const char* layer;
+            const char* type;
+            const char* rows;
+        } layers[] = {
+            {"points", "POINT", "\"POINT (1000 340000)\",present\n\"POINT EMPTY\",empty\n,null\n"},
+            {"polygons", "POLYGON",
+             "\"POLYGON ((1000 340000,1100 340000,1100 340100,1000 340000))\",present\n\"POLYGON "
+             "EMPTY\",empty\n,"
+             "null\n"},
+            {"multipolygons", "MULTIPOLYGON",
+             "\"MULTIPOLYGON (((1000 340000,1100 340000,1100 340100,1000 340000)))\",present\n"
+             "\"MULTIPOLYGON EMPTY\",empty\n"},
+            {"points_z", "POINT25D", "\"POINT Z (1000 340000 12.5)\",present\n\"POINT Z EMPTY\",empty\n"},
+        };
+        for (const auto& l : layers) {
+            const std::string csv = dir_ + "/" + l.layer + ".csv";
+            std::ofstream(csv) << "WKT,name\n" << l.rows;
+            Ogr2Ogr({"-f", "GPKG", file_, csv, "-nln", l.layer, "-nlt", l.type, "-a_srs", "EPSG:31256", "-oo",
+                     "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"},
+                    {csv});
+        }
+        // BLOB columns GDAL writes from binary values: beside a geometry, and as the second
+        // of two attribute columns.
+        Ogr2Ogr(
+            {"-f", "GPKG", file_, file_, "-dialect", "SQLite", "-sql",
+             "SELECT geom, name, CASE WHEN name = 'present' THEN X'00FF10' ELSE NULL END AS bl FROM points",
+             "-nln", "blobs", "-nlt", "POINT"},
+            {});
+        Ogr2Ogr({"-f", "GPKG", file_, file_, "-dialect", "SQLite", "-sql",
+                 "SELECT name, X'CAFE' AS bl FROM points", "-nln", "blob_attributes", "-nlt", "NONE"},
+                {});
+        // A GEOMETRY column holding GDAL's empty point and polygon.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(
+                      db,
+                      "CREATE TABLE mixed (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, "
+                      "name TEXT);"
+                      "INSERT INTO mixed (geom, name) SELECT geom, name FROM points WHERE fid <= 2;"
+                      "INSERT INTO mixed (geom, name) SELECT geom, 'polygon ' || name FROM polygons "
+                      "WHERE fid = 2;"
+                      "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
+                      "('mixed', 'features', 'mixed', 31256);"
+                      "INSERT INTO gpkg_geometry_columns VALUES ('mixed', 'geom', 'GEOMETRY', 31256, 0, 0);",
+                      nullptr, nullptr, &error),
+                  SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("QZ_REGISTRY_DIR");
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    static void Ogr2Ogr(std::vector<std::string> args, const std::vector<std::string>& inputs) {
+        if (fs::exists(file_)) args.insert(args.begin(), "-update");
+        const qz::test::ProcessResult made = qz::test::WriteWithOgr2Ogr(file_, args, inputs);
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+
+    static std::string GdalCsv(const std::string& layer) {
+        const std::string expected = dir_ + "/" + layer + ".gdal.csv";
+        fs::remove(expected);
+        const qz::test::ProcessResult r =
+            qz::test::RunProcess({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_WKT", expected, file_, layer});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return ReadAll(expected);
+    }
+
+    static std::string dir_, file_;
+};
+
+std::string GmHostCsv::dir_;
+std::string GmHostCsv::file_;
+
+struct GapCase {
+    const char* name;
+    const char* layer;
+    const char* emptiedColumn;                                 // a BLOB column: not served
+    std::vector<std::pair<std::string, std::string>> replaced; // in GDAL's text, as the README names
+    const char* gdalHolds = nullptr;                           // GDAL's text holds this (the case is real)
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GmHostCsvGaps : public GmHostCsv, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(GmHostCsvGaps, ReadAsCsvEqualsWhatGdalWritesButForTheNamedDifferences) {
+    const GapCase& c = GetParam();
+    std::string expected = GdalCsv(c.layer);
+    if (c.gdalHolds) {
+        EXPECT_NE(expected.find(c.gdalHolds), std::string::npos) << expected;
+    }
+    if (c.emptiedColumn) expected = WithColumnEmptied(expected, c.emptiedColumn);
+    for (const auto& [from, to] : c.replaced) expected = Replaced(expected, from, to);
+    qz::test::ProcessOptions apart;
+    apart.mergeErrors = false;
+    // A busy machine may make a step take long: the host's report of it is no difference.
+    apart.environment = {"QZ_GMHOST_PATIENCE_MS=600000"};
+    const qz::test::ProcessResult r =
+        qz::test::RunProcess({QZ_GMHOST, "read", file_, c.layer, "--format", "csv"}, apart);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, expected);
+}
+
+const GapCase kGaps[] = {
+    {"empty_point", "points", nullptr, {}, "\"POINT EMPTY\",empty"},
+    {"empty_polygon", "polygons", nullptr, {}, "\"POLYGON EMPTY\",empty"},
+    // The column's GDO geometry type is Areal, which a MULTIPOLYGON column shares with POLYGON.
+    {"empty_multipolygon", "multipolygons", nullptr, {{"MULTIPOLYGON EMPTY", "POLYGON EMPTY"}}},
+    {"empty_point_of_a_z_column", "points_z", nullptr, {}, "\"POINT Z EMPTY\",empty"},
+    // A GEOMETRY column cannot tell the kind of an empty value.
+    {"empties_of_a_geometry_column",
+     "mixed",
+     nullptr,
+     {{"POINT EMPTY", "GEOMETRYCOLLECTION EMPTY"}, {"POLYGON EMPTY", "GEOMETRYCOLLECTION EMPTY"}},
+     "\"POLYGON EMPTY\",polygon empty"},
+    // The data server serves no field for a BLOB column: its cells stay empty.
+    {"blob_beside_a_geometry", "blobs", "bl", {}, "00FF10"},
+    {"blob_as_the_second_of_two_columns", "blob_attributes", "bl", {}, "name,bl\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layers, GmHostCsvGaps, ::testing::ValuesIn(kGaps),
+                         [](const ::testing::TestParamInfo<GapCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+} // namespace

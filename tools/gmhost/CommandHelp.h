@@ -1,0 +1,17 @@
+#pragma once
+// What `gmhost <command> --help` (or -h) prints: the command's usage, what it does, its
+// options and what every command shares (--timeout, the exit statuses).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::gmhost {
+
+// The words after the command ask for its help: --help or -h among them. `create` passes
+// the words after its ProgID on to the member it calls, so there only the first word counts.
+bool AsksForHelp(std::string_view command, const std::vector<std::string>& args);
+
+// The help text of a command, from its synopsis and description as the command list shows them.
+std::string CommandHelpText(std::string_view command, std::string_view arguments, std::string_view what);
+
+} // namespace qz::gmhost
