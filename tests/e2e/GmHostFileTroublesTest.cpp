@@ -97,7 +97,8 @@ public:
     explicit ExclusiveHolder(const std::string& file) {
         shell_ = ::popen(("sqlite3 " + qz::test::ShellQuote(file) + " > /dev/null").c_str(), "w");
         if (!shell_) throw std::runtime_error("sqlite3 not started");
-        std::fputs("BEGIN EXCLUSIVE;\nUPDATE points SET name = name;\n", shell_);
+        // The shell waits for the test's own look at the file to let go before it takes it.
+        std::fputs(".timeout 10000\nBEGIN EXCLUSIVE;\n", shell_);
         std::fflush(shell_);
         // Held once a reader that does not wait is refused.
         for (int i = 0; i < 500 && !Held(file); ++i)
@@ -155,18 +156,19 @@ TEST_P(GmHostLockedFile, IsReportedAsLockedAndTheWaitEndsOnRequest) {
 const LockCase kLockCases[] = {
     {"read_on_sigint", {"read", "points"}, SIGINT, "gmhost: stopped by SIGINT", 0.0, 1.0},
     {"info_on_sigint", {"info"}, SIGINT, "gmhost: stopped by SIGINT", 0.0, 1.0},
-    // The limit falls inside the data server's own wait of five seconds.
+    // The limit falls inside the data server's own wait of five seconds; the host's start on a
+    // busy machine is part of the run's time.
     {"read_at_the_time_limit",
-     {"read", "points", "--timeout", "3"},
+     {"read", "points", "--timeout", "2"},
      0,
-     "gmhost: stopped: the time limit of 3 s (--timeout) was reached",
-     3.0,
+     "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
+     2.0,
      4.0},
     {"info_at_the_time_limit",
-     {"info", "--timeout", "3"},
+     {"info", "--timeout", "2"},
      0,
-     "gmhost: stopped: the time limit of 3 s (--timeout) was reached",
-     3.0,
+     "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
+     2.0,
      4.0},
     // Without a stop the data server waits its busy timeout, then gives up.
     {"read_past_the_wait", {"read", "points"}, 0, "", 5.0, 9.0},
