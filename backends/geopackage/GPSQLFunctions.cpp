@@ -325,11 +325,63 @@ const std::unordered_set<std::string>& SpatiaLiteOnlyFunctions() {
     return names;
 }
 
-// For a function named inside a trigger or view (Inner names it; NULL at the top level).
+// Functions that read or write files or load code: SpatiaLite registers most of them only
+// where SPATIALITE_SECURITY=relaxed is in the environment, some always (the zip readers, the
+// PROJ database path, XML schema fetching), and SQLite has load_extension (and its shell's
+// fileio names, which another extension might bring). None is ever callable through the data
+// server: not from a file's views and triggers, and not from a condition an operator types.
+const std::unordered_set<std::string>& FileFunctions() {
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> upper;
+        for (const char* name : {"load_extension",
+                                 "readfile",
+                                 "writefile",
+                                 "edit",
+                                 "BlobFromFile",
+                                 "BlobToFile",
+                                 "ExportDBF",
+                                 "ExportDXF",
+                                 "ExportGeoJSON",
+                                 "ExportGeoJSON2",
+                                 "ExportKML",
+                                 "ExportSHP",
+                                 "ImportDBF",
+                                 "ImportDXF",
+                                 "ImportDXFfromDir",
+                                 "ImportGeoJSON",
+                                 "ImportSHP",
+                                 "ImportWFS",
+                                 "ImportXLS",
+                                 "ImportZipDBF",
+                                 "ImportZipSHP",
+                                 "PROJ_GuessSridFromSHP",
+                                 "PROJ_GuessSridFromZipSHP",
+                                 "PROJ_SetDatabasePath",
+                                 "SqlProc_FromFile",
+                                 "SqlProc_SetLogfile",
+                                 "XB_LoadXML",
+                                 "XB_StoreXML",
+                                 "XB_Create",
+                                 "XB_SchemaValidate",
+                                 "Zipfile_NumSHP",
+                                 "Zipfile_ShpN",
+                                 "Zipfile_NumDBF",
+                                 "Zipfile_DbfN"})
+            upper.insert(rtl::AnsiUpperCase(name));
+        return upper;
+    }();
+    return names;
+}
+
+// A file function anywhere; any other function SpatiaLite adds inside a trigger or view
+// (Inner names it; NULL at the top level).
 int Authorize(void* Refused, int Action, const char*, const char* Name, const char*, const char* Inner) {
-    if (Action != SQLITE_FUNCTION || !Inner || !Name) return SQLITE_OK;
+    if (Action != SQLITE_FUNCTION || !Name) return SQLITE_OK;
+    const std::string name = rtl::AnsiUpperCase(Name);
+    if (FileFunctions().count(name)) return SQLITE_DENY;
+    if (!Inner) return SQLITE_OK;
     const auto& refused = *static_cast<const std::unordered_set<std::string>*>(Refused);
-    return refused.count(rtl::AnsiUpperCase(Name)) ? SQLITE_DENY : SQLITE_OK;
+    return refused.count(name) ? SQLITE_DENY : SQLITE_OK;
 }
 
 } // namespace
@@ -349,7 +401,8 @@ void RegisterGPSQLFunctions(sqlite3* Db) {
 }
 
 void GuardFileSchema(sqlite3* Db) {
-    // The set lives as long as the process, so the callback's pointer never dangles.
+    // The sets live as long as the process, so the callback's pointer never dangles.
+    FileFunctions();
     const std::unordered_set<std::string>& refused = SpatiaLiteOnlyFunctions();
     sqlite3_set_authorizer(Db, Authorize, const_cast<std::unordered_set<std::string>*>(&refused));
 }

@@ -56,7 +56,9 @@ void RegisterGPSQLFunctions(sqlite3* Db);
 // parse stored bytes our decoder has not seen), except the trigger functions above, which are
 // ours. SQLite's own functions stay callable there; our own statements may call anything.
 // A view that calls SpatiaLite cannot be read, and a write that fires such a trigger fails
-// with SQLite's "not authorized to use function: <name>".
+// with SQLite's "not authorized to use function: <name>". Functions that read or write files
+// or load code (SpatiaLite's import and export functions, BlobToFile, load_extension, ...)
+// are refused in every statement of Db, whatever SPATIALITE_SECURITY says.
 void GuardFileSchema(sqlite3* Db);
 
 } // namespace qz

@@ -2,6 +2,7 @@
 
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "platform/dac/Field.h"
+#include "platform/dac/Query.h"
 #include "platform/dac/sql/SqlText.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/dac/sqlite/SQLiteTriggers.h"
@@ -279,21 +280,101 @@ void TGPTransactionEdits::SettleTable(TTableState& State) {
     State.Counting = false;
 }
 
+std::optional<GPBox> TGPTransactionEdits::IndexedExtent(const TTableState& State, const std::string& Column) {
+    // The tree is the layer's only where the standard's triggers keep it and it holds an
+    // entry for every stored value: else the values are read.
+    const std::string rtree = "rtree_" + State.Name + "_" + Column;
+    if (State.Key.empty() || !FConnection.HasTable(rtree)) return std::nullopt;
+    const std::string tree = GPQuoteIdent(rtree), table = GPQuoteIdent(State.Name),
+                      column = GPQuoteIdent(Column);
+    {
+        dac::Query kept(FConnection);
+        kept.SQL().SetText(
+            "SELECT (SELECT count(*) FROM main.sqlite_master WHERE type = 'trigger' AND name IN "
+            "(:i, :d)), (SELECT count(*) FROM " +
+            tree + "), (SELECT count(*) FROM " + table + " WHERE " + column + " IS NOT NULL)");
+        kept.ParamByName("i").SetAsString(rtree + "_insert");
+        kept.ParamByName("d").SetAsString(rtree + "_delete");
+        kept.Open();
+        if (kept.Fields(0).AsLargeInt() != 2 || kept.Fields(1).AsLargeInt() != kept.Fields(2).AsLargeInt())
+            return std::nullopt;
+    }
+    // The tree's boxes are the values' rounded outwards to 32-bit floats, and the rounding
+    // keeps their order: the value lying furthest out on a side is among the entries lying
+    // furthest out on it, and only those are read, exactly.
+    dac::Query bounds(FConnection);
+    bounds.SQL().SetText("SELECT min(minx), min(miny), max(maxx), max(maxy) FROM " + tree);
+    bounds.Open();
+    if (bounds.Fields(0).IsNull()) return std::nullopt;
+    dac::Query outer(FConnection);
+    // As bytes, whatever type the column declares.
+    outer.SQL().SetText("SELECT CAST(" + column + " AS BLOB) FROM " + table + " WHERE " +
+                        GPQuoteIdent(State.Key) + " IN (SELECT id FROM " + tree +
+                        " WHERE minx <= :x0 UNION SELECT id FROM " + tree +
+                        " WHERE miny <= :y0 UNION SELECT id FROM " + tree +
+                        " WHERE maxx >= :x1 UNION SELECT id FROM " + tree + " WHERE maxy >= :y1)");
+    outer.ParamByName("x0").SetAsFloat(bounds.Fields(0).AsFloat());
+    outer.ParamByName("y0").SetAsFloat(bounds.Fields(1).AsFloat());
+    outer.ParamByName("x1").SetAsFloat(bounds.Fields(2).AsFloat());
+    outer.ParamByName("y1").SetAsFloat(bounds.Fields(3).AsFloat());
+    outer.Open();
+    std::optional<GPBox> extent;
+    for (; !outer.Eof(); outer.Next())
+        if (!outer.Fields(0).IsNull())
+            if (const std::optional<GPBox> box = FReader.Extent(outer.Fields(0).AsBytes()))
+                Widen(extent, *box);
+    return extent;
+}
+
+std::optional<GPBox> TGPTransactionEdits::LayerExtent(const TTableState& State) {
+    std::optional<GPBox> extent;
+    for (const std::string& column : State.GeometryColumns) {
+        std::optional<GPBox> box = IndexedExtent(State, column);
+        if (!box) {
+            // Every value through our decoder, as the trigger functions read it.
+            dac::Query values(FConnection);
+            values.SQL().SetText("SELECT CAST(" + GPQuoteIdent(column) + " AS BLOB) FROM " +
+                                 GPQuoteIdent(State.Name) + " WHERE " + GPQuoteIdent(column) +
+                                 " IS NOT NULL");
+            values.Open();
+            for (; !values.Eof(); values.Next())
+                if (const std::optional<GPBox> one = FReader.Extent(values.Fields(0).AsBytes()))
+                    Widen(box, *one);
+        }
+        if (box) Widen(extent, *box);
+    }
+    return extent;
+}
+
 void TGPTransactionEdits::WriteCatalogue(TTableState& State) {
     if (!State.Changed) return;
     if (FConnection.HasTable("gpkg_contents")) {
-        dac::ParamList params;
-        params.CreateParam("t").SetAsString(State.Name);
-        std::string sql = "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
-        if (State.Extent) {
-            params.CreateParam("x0").SetAsFloat(State.Extent->XMin);
-            params.CreateParam("y0").SetAsFloat(State.Extent->YMin);
-            params.CreateParam("x1").SetAsFloat(State.Extent->XMax);
-            params.CreateParam("y1").SetAsFloat(State.Extent->YMax);
-            sql += ", min_x = min(coalesce(min_x, :x0), :x0), min_y = min(coalesce(min_y, :y0), :y0), "
-                   "max_x = max(coalesce(max_x, :x1), :x1), max_y = max(coalesce(max_y, :y1), :y1)";
-        }
-        FConnection.ExecSQL(sql + " WHERE lower(table_name) = lower(:t)", params);
+        const auto write = [&](const std::optional<GPBox>& Extent, const char* Assign,
+                               const char* Condition) {
+            dac::ParamList params;
+            params.CreateParam("t").SetAsString(State.Name);
+            std::string sql = "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+            if (Extent) {
+                params.CreateParam("x0").SetAsFloat(Extent->XMin);
+                params.CreateParam("y0").SetAsFloat(Extent->YMin);
+                params.CreateParam("x1").SetAsFloat(Extent->XMax);
+                params.CreateParam("y1").SetAsFloat(Extent->YMax);
+                sql += Assign;
+            }
+            FConnection.ExecSQL(sql + " WHERE lower(table_name) = lower(:t)" + Condition, params);
+            return FConnection.RowsAffected();
+        };
+        // A known extent widens to the rows written. One the catalogue does not know (NULL:
+        // allowed, and GDAL's own edits then write the layer's) becomes the whole layer's,
+        // never the box of the rows this transaction wrote; a layer without a geometry leaves
+        // it unknown.
+        if (write(
+                State.Extent,
+                ", min_x = min(min_x, :x0), min_y = min(min_y, :y0), max_x = max(max_x, :x1), "
+                "max_y = max(max_y, :y1)",
+                " AND min_x IS NOT NULL AND min_y IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL") ==
+            0)
+            write(LayerExtent(State), ", min_x = :x0, min_y = :y0, max_x = :x1, max_y = :y1", "");
     }
     State.Changed = false;
     State.Extent.reset();

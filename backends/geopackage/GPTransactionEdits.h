@@ -3,8 +3,10 @@
 // themselves, kept until the transaction commits:
 //
 // - The catalogue. gpkg_contents' extent (min_x .. max_y) widens to every geometry inserted
-//   or updated, and last_change takes the time of the commit; both are written once, before
-//   the commit, in the transaction.
+//   or updated; where the catalogue has none (NULL), it becomes the whole layer's (from the
+//   R-tree when the table keeps a whole one, else from every value), as GDAL's own edits write
+//   it. last_change takes the time of the commit; both are written once, before the commit,
+//   in the transaction.
 // - A transaction of many inserts. The client's own transaction suspends a table's R-tree and
 //   feature-count insert triggers at its first insert: they are dropped inside the
 //   transaction, the inserts keep the R-tree entries themselves (the envelope computed by our
@@ -118,6 +120,11 @@ private:
     void SettleTable(TTableState& State);
     void WriteIndexes(TTableState& State);
     void WriteCatalogue(TTableState& State);
+    // The extent of every value of the table's geometry columns, none when no value has one.
+    std::optional<GPBox> LayerExtent(const TTableState& State);
+    // The same from the column's R-tree, reading only the values at its edges; none when the
+    // table has no tree that its triggers keep and that holds every value.
+    std::optional<GPBox> IndexedExtent(const TTableState& State, const std::string& Column);
     static void RollbackHook(void* Self);
     // Forgets what a rollback took away.
     void Resync() noexcept;

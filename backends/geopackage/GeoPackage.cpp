@@ -159,7 +159,11 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         InitAfterConnect();
         if (inOpen) Locking([&] { FConnection.Commit(); });
     } catch (const std::exception& e) {
-        const std::string message = e.what();
+        // A file another program holds is a locked GeoPackage, whichever step found it so
+        // (reading the schema, beginning the write), never one that lacks its tables.
+        const std::string message = dynamic_cast<const dac::EStoreLocked*>(&e)
+                                        ? cGPDateiGesperrt + FName + " (" + e.what() + ")"
+                                        : std::string(e.what());
         try {
             if (inOpen) FConnection.Rollback();
         } catch (...) {
@@ -171,17 +175,21 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
 }
 
 void TGeoPackage::CreateModLogTables() {
-    std::string modTables = "CREATE TABLE " + GPQuoteIdent(FModTablesT) +
+    // Made inside the write lock, and only where still missing when it is held: another
+    // editor opening the same fresh file may have made them while this one waited for the
+    // lock, and this connection's view of the schema can predate that until a statement
+    // runs.
+    std::string modTables = "CREATE TABLE IF NOT EXISTS " + GPQuoteIdent(FModTablesT) +
                             "(ModifiedTableID integer primary key autoincrement,TableName TEXT";
     for (int i = 1; i <= 16; ++i) modTables += ",KeyField" + std::to_string(i) + " TEXT";
     modTables += ")";
-    std::string modLog = "CREATE TABLE " + GPQuoteIdent(FModLogT) +
+    std::string modLog = "CREATE TABLE IF NOT EXISTS " + GPQuoteIdent(FModLogT) +
                          "(ModificationNumber INTEGER primary key autoincrement,Type INTEGER,ModifiedTableId "
                          "INTEGER,SESSIONID INTEGER,ModifiedDate date";
     for (int i = 1; i <= 16; ++i) modLog += ",KeyValue" + std::to_string(i) + " TEXT";
     modLog += ")";
-    if (!TableExists(FModTablesT)) FConnection.ExecSQL(modTables);
-    if (!TableExists(FModLogT)) FConnection.ExecSQL(modLog);
+    FConnection.ExecSQL(modTables);
+    FConnection.ExecSQL(modLog);
 }
 
 void TGeoPackage::RegisterModLogTables() {
@@ -272,6 +280,7 @@ bool TGeoPackage::TableExists(const std::string& Name) {
 const std::vector<TGeoPackage::TColumnInfo>& TGeoPackage::OpenTableInfo(const std::string& TableName) {
     if (TableName != FLastSchemaQueryT || FLastSchemaQueryT.empty()) {
         FSchemaInfo.clear();
+        FLastSchemaQueryT.clear(); // a failed read describes no table
         dac::Query query(FConnection);
         query.SQL().SetText("SELECT name, type, pk FROM pragma_table_info(:t)");
         query.ParamByName("t").SetAsString(TableName);
@@ -282,6 +291,31 @@ const std::vector<TGeoPackage::TColumnInfo>& TGeoPackage::OpenTableInfo(const st
         FLastSchemaQueryT = TableName;
     }
     return FSchemaInfo;
+}
+
+bool TGeoPackage::Describable(const std::string& TableName) {
+    const std::string key = rtl::AnsiUpperCase(TableName);
+    if (FUnserved.count(key)) return false;
+    try {
+        OpenTableInfo(TableName);
+        // SQLite names a view's columns without asking whether its functions may run; the
+        // view's own statement, prepared, does ask.
+        if (IsView(TableName)) FConnection.Prepare("SELECT * FROM " + GPQuoteIdent(TableName));
+        return true;
+    } catch (const dac::EStoreLocked&) {
+        throw; // the file, not the class
+    } catch (const std::exception& e) {
+        if (FConnection.StopDue()) throw;
+        // SQLite's reason, without the statement that asked.
+        std::string reason = e.what();
+        if (const std::size_t cut = reason.find(" in statement: "); cut != std::string::npos)
+            reason.erase(cut);
+        FUnserved.emplace(key, reason);
+        FErrors->Append(ole::MakeComObject<TGErrorQZ>(
+            -1, "Klasse \"" + TableName + "\" wird nicht angeboten, sie ist nicht beschreibbar: " + reason,
+            -1, std::string(), std::string(ClassName())));
+        return false;
+    }
 }
 
 bool TGeoPackage::ColumnExists(const std::string& TableName, const std::string& ColumnName) {
@@ -334,6 +368,7 @@ void TGeoPackage::FillProp() {
                             query.Fields(5).IsNull() ? 0 : query.Fields(5).AsLargeInt()});
     }
     for (const Row& row : rows) {
+        if (!Describable(row.table)) continue;
         TGeomProp props;
         if (!FPropCaches->GetGeomProp(row.table, row.column, props)) {
             props = TGeomProp();
@@ -468,7 +503,7 @@ void TGeoPackage::FillTableDefs() {
             rows.push_back({query.Fields(0).AsString(), query.Fields(3).AsString()});
     }
     for (const Row& row : rows) {
-        if (TableDefExists(row.name)) continue;
+        if (TableDefExists(row.name) || !Describable(row.name)) continue;
         const std::string geometryField = GetPrimGeomFieldName(row.name);
         int32_t geometryType = -1;
         TGeomProp props;

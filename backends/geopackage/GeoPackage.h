@@ -12,6 +12,7 @@
 #include "platform/dac/sqlite/SQLiteConnection.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -193,6 +194,11 @@ private:
     // row joins the errors and the row stays out of the catalogue, else it goes in.
     void AddSpatialRefSys(const TSpatialRefSys& Row, const std::function<void()>& Load);
     const std::vector<TColumnInfo>& OpenTableInfo(const std::string& TableName);
+    // The connection can say what columns the class has. A class it cannot describe (a view
+    // calling a function the connection lacks or refuses, a virtual table of an unknown
+    // module) is named once in a warning among the errors and served no further; every
+    // other class is served as before.
+    bool Describable(const std::string& TableName);
     bool IsView(const std::string& TableName);
     // The table's INTEGER PRIMARY KEY column, empty when it has none.
     std::string IntegerKeyColumn(const std::string& TableName);
@@ -235,6 +241,8 @@ private:
     // Geometry columns dropped since the open (table "/" column, upper-cased): the cache
     // keeps their records, which no longer describe the file.
     std::set<std::string> FDroppedGeom;
+    // Classes the connection could not describe (upper-cased name) and why.
+    std::map<std::string, std::string> FUnserved;
 };
 
 } // namespace qz

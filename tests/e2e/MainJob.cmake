@@ -32,3 +32,14 @@ if(TARGET foreign_geopackages_e2e_test)
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
 qz_test_registry(foreign_geopackages_e2e_test QZGDO)
+
+# Files another program holds (reported as locked, the wait stopped by Ctrl-C and --timeout)
+# and views the connection cannot describe, through gmhost.
+qz_gtest(gmhost_file_troubles_e2e_test SOURCES GmHostFileTroublesTest.cpp LIBS SQLite::SQLite3)
+if(TARGET gmhost_file_troubles_e2e_test)
+  add_dependencies(gmhost_file_troubles_e2e_test QZGDO gmhost)
+  target_compile_definitions(gmhost_file_troubles_e2e_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>")
+endif()
+qz_test_registry(gmhost_file_troubles_e2e_test QZGDO)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gdo/GdoTypes.h"
@@ -55,6 +56,10 @@ struct Catalogue {
     // What the store holds under each class's name (by name in ASCII capitals); empty when
     // the file has no SQLite catalogue to ask.
     std::unordered_map<std::string, StoreKind> storeKinds;
+    // The names gpkg_contents lists, in its order.
+    std::vector<std::string> listed;
+    // What the data server said when it opened the file (a class it does not serve, why).
+    std::vector<std::string> warnings;
     // Each class's columns in the store with their declared types (by name in ASCII
     // capitals); empty when the store cannot be asked.
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> storeColumns;
@@ -98,10 +103,27 @@ Catalogue ReadCatalogue(gdo::GDatabase& db) {
     return c;
 }
 
+// The descriptions of the database's errors: the warnings of its open.
+std::vector<std::string> DatabaseWarnings(gdo::GDatabase& db) {
+    std::vector<std::string> texts;
+    ole::ComPtr<gdo::GErrors> errors;
+    LONG count = 0;
+    if (FAILED(db.get_GErrors(errors.out())) || !errors || FAILED(errors->get_Count(&count))) return texts;
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GError> error;
+        ole::Bstr text;
+        if (SUCCEEDED(errors->get_Item(ole::Variant::FromI4(i), error.out())) && error &&
+            SUCCEEDED(error->get_Description(text.out())))
+            texts.push_back(text.utf8());
+    }
+    return texts;
+}
+
 // SQLite's catalogue tells a GeoPackage's tables from its views, which GDO does not: it is
 // asked once, through the data server, for every class gpkg_contents lists. A store without
 // that catalogue leaves every class of unknown kind.
-std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db) {
+std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db,
+                                                          std::vector<std::string>& listed) {
     std::unordered_map<std::string, StoreKind> kinds;
     try {
         const ole::ComPtr<gdo::GRecordset> rs =
@@ -113,14 +135,15 @@ std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db) {
         if (fields.size() != 2) return {};
         ForEachRow(*rs, [&] {
             const std::string type = TextValue(FieldValue(*fields[1].field));
-            kinds[rtl::UpperCase(TextValue(FieldValue(*fields[0].field)))] = type.empty() ? StoreKind::Missing
-                                                                             : type == "view"
-                                                                                 ? StoreKind::View
-                                                                                 : StoreKind::Table;
+            listed.push_back(TextValue(FieldValue(*fields[0].field)));
+            kinds[rtl::UpperCase(listed.back())] = type.empty()     ? StoreKind::Missing
+                                                   : type == "view" ? StoreKind::View
+                                                                    : StoreKind::Table;
         });
     } catch (const MainJobError&) {
         ThrowIfStopped();
         kinds.clear();
+        listed.clear();
     }
     return kinds;
 }
@@ -128,26 +151,67 @@ std::unordered_map<std::string, StoreKind> ReadStoreKinds(gdo::GDatabase& db) {
 // The columns SQLite's catalogue gives each class gpkg_contents lists, asked once through the
 // data server, so that a column the data server serves no field for can be named. A store
 // without that catalogue gives none.
-std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>
-ReadStoreColumns(gdo::GDatabase& db) {
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> columns;
+using StoreColumns = std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
+// The columns of the classes the statement names (the table's name, then each column's name
+// and declared type), added to Columns; false when the statement fails.
+bool AddStoreColumns(gdo::GDatabase& db, const std::string& statement, StoreColumns& columns) {
     try {
-        const ole::ComPtr<gdo::GRecordset> rs =
-            OpenRecordset(db, "SELECT c.table_name, p.name, p.type FROM gpkg_contents c JOIN "
-                              "pragma_table_info(c.table_name) p");
+        const ole::ComPtr<gdo::GRecordset> rs = OpenRecordset(db, statement);
         ole::ComPtr<gdo::GFields> gfields;
         CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
         const std::vector<FieldInfo> fields = ReadFields(*gfields);
-        if (fields.size() != 3) return {};
+        if (fields.size() != 3) return false;
+        StoreColumns read;
         ForEachRow(*rs, [&] {
-            columns[rtl::UpperCase(TextValue(FieldValue(*fields[0].field)))].emplace_back(
+            read[rtl::UpperCase(TextValue(FieldValue(*fields[0].field)))].emplace_back(
                 TextValue(FieldValue(*fields[1].field)), TextValue(FieldValue(*fields[2].field)));
         });
+        for (auto& [name, list] : read) columns[name] = std::move(list);
+        return true;
     } catch (const MainJobError&) {
         ThrowIfStopped();
-        columns.clear();
+        return false;
     }
+}
+
+// Text as an SQL string literal.
+std::string SqlLiteral(const std::string& text) {
+    std::string literal = "'";
+    for (char ch : text) literal += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return literal + "'";
+}
+
+// The columns SQLite's catalogue gives each class gpkg_contents lists, asked once through the
+// data server, so that a column the data server serves no field for can be named. A class
+// whose columns SQLite cannot tell (a view calling a function the connection lacks) fails
+// that one statement: then each served class is asked on its own, and only such a class goes
+// without. A store without that catalogue gives none.
+StoreColumns ReadStoreColumns(gdo::GDatabase& db, const Catalogue& c) {
+    StoreColumns columns;
+    if (AddStoreColumns(db,
+                        "SELECT c.table_name, p.name, p.type FROM gpkg_contents c JOIN "
+                        "pragma_table_info(c.table_name) p",
+                        columns))
+        return columns;
+    columns.clear();
+    for (const auto& [name, description] : c.classes)
+        AddStoreColumns(
+            db,
+            "SELECT c.table_name, p.name, p.type FROM gpkg_contents c JOIN pragma_table_info(c.table_name) "
+            "p WHERE c.table_name = " +
+                SqlLiteral(name),
+            columns);
     return columns;
+}
+
+// A class gpkg_contents lists that the data server does not serve, with the warning that
+// names it (its reason) when there is one.
+std::string UnservedClassText(const Catalogue& c, const std::string& name) {
+    std::string out = "\nFeature class: " + name + "\nTable: not served";
+    for (const std::string& warning : c.warnings)
+        if (warning.find("\"" + name + "\"") != std::string::npos) return out + " (" + warning + ")\n";
+    return out + "\n";
 }
 
 // The coordinate system's name and SRID; its GUID is made anew at every open and left out.
@@ -260,12 +324,14 @@ int RunInfo(const std::vector<std::string>& args) {
             LongStep step("opening '" + file + "'");
             db = OpenDataFile(file, true);
         }
+        const std::vector<std::string> warnings = DatabaseWarnings(*db);
         Catalogue catalogue;
         {
             LongStep step("reading the catalogue of '" + file + "'");
             catalogue = ReadCatalogue(*db);
-            catalogue.storeKinds = ReadStoreKinds(*db);
-            catalogue.storeColumns = ReadStoreColumns(*db);
+            catalogue.warnings = warnings;
+            catalogue.storeKinds = ReadStoreKinds(*db, catalogue.listed);
+            catalogue.storeColumns = ReadStoreColumns(*db, catalogue);
         }
         ThrowIfStopped();
         WriteOutput("File: " + ShownName(file) + "\nData server: " + DataServerForFile(file).databaseClass +
@@ -284,6 +350,11 @@ int RunInfo(const std::vector<std::string>& args) {
             ThrowIfStopped();
             WriteOutput(text);
         }
+        std::unordered_set<std::string> served;
+        for (const auto& [name, description] : catalogue.classes) served.insert(rtl::UpperCase(name));
+        for (const std::string& name : catalogue.listed)
+            if (served.insert(rtl::UpperCase(name)).second && catalogue.KindOf(name) != StoreKind::Missing)
+                WriteOutput(UnservedClassText(catalogue, name));
         return 0;
     } catch (const Stopped&) {
         return 1; // the host says why

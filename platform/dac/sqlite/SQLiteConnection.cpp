@@ -384,6 +384,9 @@ void SQLiteConnection::RemoveReaderSideFiles() {
 
 int SQLiteConnection::WaitForLock(void* connection, int waits) {
     auto* self = static_cast<SQLiteConnection*>(connection);
+    // A stop asked for (Ctrl-C, a time limit) ends the wait: the statement fails as one that
+    // found the store locked, saying why it gave up.
+    if (self->StopDue()) return 0;
     // A reader of this process that holds its statement open would hold the lock for as long
     // as its dataset lives: it reads what it still needs now, and the statement is tried again.
     if (waits == 0 && self->AskReadersToLetGo()) return 1;
@@ -433,9 +436,12 @@ bool SQLiteConnection::HasTable(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     // Tables are found in SQLite's schema hash; views are not, so their names are read once
     // for each version of the schema.
-    if (sqlite3_table_column_metadata(db_, "main", name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr) == SQLITE_OK)
-        return true;
+    const int rc = sqlite3_table_column_metadata(db_, "main", name.c_str(), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    // A schema that could not be read (another program holds the file) tells nothing of the
+    // name: the lock is the answer, not "no such table".
+    if (IsBusy(rc) || (rc & 0xFF) == SQLITE_LOCKED) Fail("schema of " + name, nullptr, rc);
     // Internal statements, never logged.
     const auto eachRow = [&](const std::string& sql, auto&& row) {
         sqlite3_stmt* stmt = Borrow(sql);
@@ -463,7 +469,10 @@ void SQLiteConnection::RequireConnected() const {
 [[noreturn]] void SQLiteConnection::Fail(std::string_view sql, const char* what, int rc) const {
     std::string msg = what ? what : (db_ ? sqlite3_errmsg(db_) : "not connected");
     msg += " in statement: " + std::string(sql);
-    if (IsBusy(rc)) throw EStoreLocked(msg);
+    if (IsBusy(rc)) {
+        if (const std::string why = StopReason(); !why.empty()) msg = why + " while waiting: " + msg;
+        throw EStoreLocked(msg);
+    }
     throw Exception(msg);
 }
 
@@ -980,6 +989,10 @@ void SQLiteConnection::LoadExtension(const std::string& file, const char* entryP
     char* err = nullptr;
     int rc = sqlite3_load_extension(db_, file.c_str(), entryPoint, &err);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // An extension may set a busy timeout of its own (SpatiaLite sets five seconds), which
+    // would replace the connection's wait: one that neither lets this process's readers go nor
+    // ends on a stop request.
+    sqlite3_busy_handler(db_, &SQLiteConnection::WaitForLock, this);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);

@@ -23,8 +23,9 @@ bool Digits(std::string_view s, std::size_t pos, std::size_t n, int& out) {
     return true;
 }
 
-// "HH:MM[:SS[.fff]]" from pos to the end (an optional trailing "Z").
-bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms) {
+// "HH:MM[:SS[.fff]]" from pos to the end, then, where Zone, what names the zone: "Z", or an
+// offset from UTC "+hh", "+hh:mm" or "+hhmm" (or "-"), given in Offset (minutes east of UTC).
+bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms, bool Zone, int& Offset) {
     int h = 0, mi = 0, sec = 0, frac = 0;
     if (!Digits(s, pos, 2, h) || pos + 2 >= s.size() || s[pos + 2] != ':' || !Digits(s, pos + 3, 2, mi))
         return false;
@@ -44,7 +45,22 @@ bool ParseTime(std::string_view s, std::size_t pos, int64_t& ms) {
             if (pos == start) return false;
         }
     }
-    if (pos < s.size() && s[pos] == 'Z') ++pos;
+    Offset = 0;
+    if (pos < s.size() && s[pos] == 'Z') {
+        ++pos;
+    } else if (Zone && pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
+        const int sign = s[pos] == '-' ? -1 : 1;
+        int oh = 0, om = 0;
+        if (!Digits(s, pos + 1, 2, oh)) return false;
+        pos += 3;
+        if (pos < s.size() && s[pos] == ':') ++pos;
+        if (pos < s.size()) {
+            if (!Digits(s, pos, 2, om)) return false;
+            pos += 2;
+        }
+        if (oh > 23 || om > 59) return false;
+        Offset = sign * (oh * 60 + om);
+    }
     if (pos != s.size() || h > 23 || mi > 59 || sec > 60) return false;
     ms = ((h * 60LL + mi) * 60 + sec) * 1000 + frac;
     return true;
@@ -66,8 +82,10 @@ bool ParseDateText(std::string_view s, double& oleDate) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     int64_t ms = 0;
+    int offset = 0;
     if (s.size() >= 5 && s[2] == ':') {
-        if (!ParseTime(s, 0, ms)) return false;
+        // A time of day alone names no instant: no offset.
+        if (!ParseTime(s, 0, ms, false, offset)) return false;
         oleDate = ToOle(0, ms);
         return true;
     }
@@ -79,9 +97,16 @@ bool ParseDateText(std::string_view s, double& oleDate) {
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) return false;
     if (s.size() > 10) {
-        if ((s[10] != 'T' && s[10] != ' ') || !ParseTime(s, 11, ms)) return false;
+        if ((s[10] != 'T' && s[10] != ' ') || !ParseTime(s, 11, ms, true, offset)) return false;
     }
-    const int64_t days = rtl::DaysFromCivil(y, m, d) - kOleEpochFromUnix;
+    int64_t days = rtl::DaysFromCivil(y, m, d) - kOleEpochFromUnix;
+    // A time with an offset names an instant, which the store's dates hold in UTC.
+    if (offset != 0) {
+        const int64_t total = days * kMsPerDay + ms - offset * 60000LL;
+        days = total >= 0 ? total / kMsPerDay : -((-total + kMsPerDay - 1) / kMsPerDay);
+        ms = total - days * kMsPerDay;
+        if (days < rtl::DaysFromCivil(0, 1, 1) - kOleEpochFromUnix) return false;
+    }
     // A leap second on the last day of year 9999 ends beyond the dates this form can write.
     if (days + ms / kMsPerDay > rtl::DaysFromCivil(9999, 12, 31) - kOleEpochFromUnix) return false;
     oleDate = ToOle(days, ms);

@@ -8,9 +8,12 @@
 
 namespace qz::dac {
 
-// Accepts "YYYY-MM-DD", optionally followed by "T" or " " and "HH:MM[:SS[.fff]]" and an
-// optional "Z"; or a time alone "HH:MM[:SS[.fff]]". A leap second (":60") ends in the next
-// day. False on anything else, and for a day after 9999-12-31.
+// Accepts "YYYY-MM-DD", optionally followed by "T" or " ", "HH:MM[:SS[.fff]]" and an optional
+// zone: "Z", or an offset "+hh", "+hh:mm", "+hhmm" (or "-"), as GDAL writes and reads them; or a
+// time alone "HH:MM[:SS[.fff]]" (an optional "Z", no offset). A time with an offset is the
+// instant it names, in UTC: "2021-03-04T05:06:07+02:00" reads as 03:06:07. A leap second
+// (":60") ends in the next day. False on anything else, and for an instant before year 0 or
+// after 9999-12-31.
 bool ParseDateText(std::string_view text, double& oleDate);
 // Date: "YYYY-MM-DD"; Time: "HH:MM:SS" (".fff" when there are milliseconds);
 // DateTime: "YYYY-MM-DDTHH:MM:SS.fffZ" (the GeoPackage form).

@@ -91,11 +91,11 @@ protected:
 constexpr const char* kLog =
     "INSERT INTO \"GM_MODIFICATIONLOG\" (Type,ModifiedTableId,SESSIONID,ModifiedDate,"
     "KeyValue1) VALUES (:typ, :id, :session, :at, :key)";
+// The catalogue's known extent widens in one statement (an unknown one takes another).
 constexpr const char* kExtent =
-    "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), min_x = "
-    "min(coalesce(min_x, "
-    ":x0), :x0), min_y = min(coalesce(min_y, :y0), :y0), max_x = max(coalesce(max_x, :x1), :x1), max_y = "
-    "max(coalesce(max_y, :y1), :y1) WHERE lower(table_name) = lower(:t)";
+    "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), min_x = min(min_x, :x0), "
+    "min_y = min(min_y, :y0), max_x = max(max_x, :x1), max_y = max(max_y, :y1) WHERE lower(table_name) = "
+    "lower(:t) AND min_x IS NOT NULL AND min_y IS NOT NULL AND max_x IS NOT NULL AND max_y IS NOT NULL";
 
 TEST_F(GPEditStatementsTest, SingleRowUpdate) {
     rs_->MoveFirst();
@@ -145,14 +145,16 @@ TEST_F(GPEditStatementsTest, SingleRowDelete) {
         sent = trace.Sent();
     }
     // The dataset reads the rows about its new position again by key.
-    EXPECT_THAT(sent, ::testing::ElementsAre(
-                          "BEGIN IMMEDIATE", "SAVEPOINT \"qz_recordset_step\"", kLog,
-                          "DELETE FROM \"parcels\" WHERE \"fid\" = :k1",
-                          ::testing::StartsWith("SELECT * FROM (SELECT * FROM parcels) WHERE \"fid\" IN ("),
-                          "RELEASE \"qz_recordset_step\"",
-                          "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
-                          "WHERE lower(table_name) = lower(:t)",
-                          "COMMIT"));
+    EXPECT_THAT(sent,
+                ::testing::ElementsAre(
+                    "BEGIN IMMEDIATE", "SAVEPOINT \"qz_recordset_step\"", kLog,
+                    "DELETE FROM \"parcels\" WHERE \"fid\" = :k1",
+                    ::testing::StartsWith("SELECT * FROM (SELECT * FROM parcels) WHERE \"fid\" IN ("),
+                    "RELEASE \"qz_recordset_step\"",
+                    "UPDATE gpkg_contents SET last_change = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
+                    "WHERE lower(table_name) = lower(:t) AND min_x IS NOT NULL AND min_y IS NOT NULL AND "
+                    "max_x IS NOT NULL AND max_y IS NOT NULL",
+                    "COMMIT"));
 }
 
 } // namespace

@@ -160,6 +160,52 @@ TEST_F(GPEditorsStressTest, SixEditorsInTenRoundsLoseAndDoubleNothing) {
     ExpectWhole(2 + editors * rounds * rows, editors * rounds * rows);
 }
 
+// Six editors open a fresh file (no log tables yet) at the same moment, each then writes a
+// row: the log tables are made once, and no open fails because another made them first.
+TEST_F(GPEditorsStressTest, SixEditorsOpeningAFreshFileAtOnceMakeTheLogTablesOnce) {
+    const int editors = 6, rounds = 20;
+    const std::string fresh = folder_.Dir() + "fresh.gpkg";
+    folder_.AddLayer(fresh, "parcels", "WKT,name\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",a\n", "EPSG:31256",
+                     "-nlt POLYGON");
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string gpkg = folder_.Dir() + "round" + std::to_string(round) + ".gpkg";
+        std::filesystem::copy_file(fresh, gpkg);
+        // The editors wait at a pipe that opens for all of them at once.
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int e = 0; e < editors; ++e)
+            children.push_back(Spawn(gpkg, [&, e] {
+                ::close(start[1]);
+                char go = 0;
+                if (::read(start[0], &go, 1) < 0) return 4;
+                ComPtr<TGeoPackage> db = OpenFile(gpkg, false);
+                {
+                    ComPtr<gdo::GRecordset> opened = OpenParcels(*db);
+                    AddRow(AsGP(opened), "e" + std::to_string(e), 20.0 * e, 0);
+                }
+                db->Close();
+                return 0;
+            }));
+        ::close(start[0]);
+        ::close(start[1]);
+        for (pid_t child : children) EXPECT_EQ(ExitCode(child), 0) << "an editor failed";
+        const auto sql = [&](const std::string& statement) {
+            return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg) + " " + test::ShellQuote(statement))
+                .output;
+        };
+        EXPECT_EQ(sql("SELECT count(*) FROM sqlite_master WHERE name IN ('GM_MODIFIEDTABLES', "
+                      "'GM_MODIFICATIONLOG')"),
+                  "2\n");
+        EXPECT_EQ(sql("SELECT count(*) FROM parcels"), std::to_string(1 + editors) + "\n");
+        EXPECT_EQ(sql("SELECT count(*) FROM GM_MODIFICATIONLOG WHERE Type = 1"),
+                  std::to_string(editors) + "\n");
+        EXPECT_EQ(sql("SELECT count(*) FROM GM_MODIFIEDTABLES"), "1\n");
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(GPEditorsStressTest, TwoWritersBesideTwoReaders) {
     const char* seconds = std::getenv("QZ_GP_STRESS_SECONDS");
     const auto duration = std::chrono::seconds(seconds ? std::atoi(seconds) : Full() ? 60 : 2);

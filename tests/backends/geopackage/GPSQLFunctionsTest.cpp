@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -263,6 +265,54 @@ TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallSpatiaLite) {
     db.Exec("CREATE VIEW v AS SELECT fid, ST_Buffer(GeomFromGPB(geom), 1) AS geom FROM t");
     EXPECT_EQ(db.Rows("SELECT * FROM v"), "!not authorized to use function: ST_Buffer");
     EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromGPB(?1))", good), "10.0\n");
+}
+
+// With SPATIALITE_SECURITY=relaxed SpatiaLite registers its file functions; none of them, nor
+// any other function that reads or writes files or loads code, runs in any statement: our own
+// (an operator's condition), a view's or a trigger's. Each is refused before anything runs.
+TEST(GPSQLFunctionsTest, FileFunctionsAreRefusedInEveryStatement) {
+    ::setenv("SPATIALITE_SECURITY", "relaxed", 1);
+    Connection db;
+    ::unsetenv("SPATIALITE_SECURITY");
+    char folder[] = "/tmp/qz_filefunctions_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string target = std::string(folder) + "/written";
+    const std::string q = "'" + target + "'";
+    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB)");
+    db.Exec("INSERT INTO t VALUES (1, X'0102')");
+    const struct {
+        const char* function;
+        std::string call;
+    } calls[] = {
+        {"BlobToFile", "BlobToFile(geom, " + q + ")"},
+        {"BlobFromFile", "BlobFromFile(" + q + ")"},
+        {"ExportGeoJSON2", "ExportGeoJSON2('t', 'geom', " + q + ")"},
+        {"ExportSHP", "ExportSHP('t', 'geom', " + q + ", 'UTF-8')"},
+        {"ExportDBF", "ExportDBF('t', " + q + ", 'UTF-8')"},
+        {"ExportKML", "ExportKML('t', 'geom', " + q + ")"},
+        {"ImportDXF", "ImportDXF(" + q + ")"},
+        {"ImportSHP", "ImportSHP(" + q + ", 'imported', 'UTF-8')"},
+        {"ImportGeoJSON", "ImportGeoJSON(" + q + ", 'imported')"},
+        {"XB_StoreXML", "XB_StoreXML(geom, " + q + ")"},
+        {"Zipfile_NumSHP", "Zipfile_NumSHP(" + q + ")"},
+        {"load_extension", "load_extension(" + q + ")"},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.call);
+        const std::string refused = std::string("!not authorized to use function: ");
+        EXPECT_THAT(db.Rows("SELECT " + c.call + " FROM t"), ::testing::StartsWith(refused));
+        EXPECT_THAT(db.Rows("SELECT fid FROM t WHERE " + c.call + " IS NOT NULL"),
+                    ::testing::StartsWith(refused));
+        db.Exec("DROP VIEW IF EXISTS v");
+        db.Exec("CREATE VIEW v AS SELECT " + c.call + " AS x FROM t");
+        EXPECT_THAT(db.Rows("SELECT * FROM v"), ::testing::StartsWith("!"));
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    // The names are refused whatever their case; SpatiaLite's other functions stay ours to call.
+    EXPECT_THAT(db.Rows("SELECT blobtofile(geom, " + q + ") FROM t"),
+                ::testing::StartsWith("!not authorized to use function"));
+    EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromText('POLYGON((0 0,2 0,2 2,0 2,0 0))'))"), "4.0\n");
+    std::filesystem::remove_all(folder);
 }
 
 // The R-tree triggers of a feature table, as GDAL and our schema changes write them, run on

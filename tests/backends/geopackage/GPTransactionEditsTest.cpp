@@ -364,5 +364,90 @@ TEST_F(GPTransactionEditsTest, ASecondEditorWaitsItsTurnAndSaysWhenItWaitedInVai
     EXPECT_EQ(Sql("SELECT group_concat(name) FROM parcels"), "second,b,first\n");
 }
 
+// A catalogue without an extent (NULL, which the standard allows) gets the whole layer's
+// after an edit, as GDAL's own edits write it: never the box of the rows edited alone. The
+// layer's six squares lie around the edited rows; the tree the extent is taken from is the
+// standard's, or none, or one that misses rows (then every value is read).
+struct NullExtentCase {
+    const char* name;
+    const char* layerOptions; // of ogr2ogr
+    const char* spoil;        // run on the file before the edit
+    const char* edit;         // insert, update, delete
+};
+
+std::ostream& operator<<(std::ostream& out, const NullExtentCase& c) {
+    return out << c.name;
+}
+
+class GPNullExtentTest : public GPTransactionEditsTest,
+                         public ::testing::WithParamInterface<NullExtentCase> {};
+
+TEST_P(GPNullExtentTest, AnEditWritesTheWholeLayersExtent) {
+    const NullExtentCase& c = GetParam();
+    gpkg_ = folder_.Dir() + "nullextent.gpkg";
+    folder_.AddLayer(
+        gpkg_, "six",
+        "WKT,name\n\"POLYGON((0 0,8 0,8 8,0 8,0 0))\",a\n\"POLYGON((100 0,108 0,108 8,100 8,100 0))\",b\n"
+        "\"POLYGON((0 50,8 50,8 58,0 58,0 50))\",c\n\"POLYGON((100 50,108 50,108 58,100 58,100 50))\",d\n"
+        "\"POLYGON((40 20,48 20,48 28,40 28,40 20))\",e\n\"POLYGON((60 30,68 30,68 38,60 38,60 30))\",f\n",
+        "EPSG:31256", std::string("-nlt POLYGON ") + c.layerOptions);
+    Sql(std::string("UPDATE gpkg_contents SET min_x = NULL, min_y = NULL, max_x = NULL, max_y = NULL; ") +
+        c.spoil);
+    ComPtr<TGeoPackage> db = Open();
+    {
+        const std::string edit = c.edit;
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, edit == "insert" ? "six" : "SELECT * FROM six WHERE fid = 5");
+        if (edit == "insert") {
+            Insert(*rs, "g", 50, 25);
+        } else if (edit == "update") {
+            rs->Edit();
+            Field(*rs, "geom").SetValue(Square(45, 22));
+            rs->Update();
+        } else {
+            rs->Delete();
+        }
+    }
+    db->Close();
+    const std::string whole =
+        Sql("SELECT min(ST_MinX(g)) || ' ' || min(ST_MinY(g)) || ' ' || max(ST_MaxX(g)) || ' ' || "
+            "max(ST_MaxY(g)) FROM (SELECT GeomFromGPB(geom) AS g FROM six)");
+    EXPECT_EQ(whole, "0.0 0.0 108.0 58.0\n");
+    EXPECT_EQ(Sql("SELECT min_x || ' ' || min_y || ' ' || max_x || ' ' || max_y FROM gpkg_contents WHERE "
+                  "table_name = 'six'"),
+              whole);
+    const test::CommandResult info = test::RunCommand("ogrinfo -ro -so " + test::ShellQuote(gpkg_) + " six");
+    EXPECT_THAT(info.output, HasSubstr("Extent: (0.000000, 0.000000) - (108.000000, 58.000000)"));
+}
+
+const NullExtentCase kNullExtentCases[] = {
+    {"InsertWithTree", "", "", "insert"},
+    {"UpdateWithTree", "", "", "update"},
+    {"DeleteWithTree", "", "", "delete"},
+    {"InsertWithoutTree", "-lco SPATIAL_INDEX=NO", "", "insert"},
+    {"UpdateWithoutTree", "-lco SPATIAL_INDEX=NO", "", "update"},
+    {"DeleteWithoutTree", "-lco SPATIAL_INDEX=NO", "", "delete"},
+    {"InsertWithATreeMissingRows", "", "DELETE FROM rtree_six_geom WHERE id IN (1, 2);", "insert"},
+    {"UpdateWithATreeMissingRows", "", "DELETE FROM rtree_six_geom WHERE id IN (1, 2);", "update"},
+};
+INSTANTIATE_TEST_SUITE_P(Edits, GPNullExtentTest, ::testing::ValuesIn(kNullExtentCases),
+                         [](const ::testing::TestParamInfo<NullExtentCase>& p) { return p.param.name; });
+
+// A layer without a single geometry keeps its unknown extent.
+TEST_F(GPTransactionEditsTest, ALayerWithoutGeometriesKeepsItsExtentUnknown) {
+    Sql("UPDATE parcels SET geom = NULL; UPDATE gpkg_contents SET min_x = NULL, min_y = NULL, max_x = NULL, "
+        "max_y = NULL");
+    ComPtr<TGeoPackage> db = Open();
+    {
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, "parcels");
+        rs->MoveFirst();
+        rs->Edit();
+        Field(*rs, "name").SetValue(Variant::FromString("renamed"));
+        rs->Update();
+    }
+    db->Close();
+    EXPECT_EQ(Sql("SELECT quote(min_x) || quote(max_y) FROM gpkg_contents WHERE table_name = 'parcels'"),
+              "NULLNULL\n");
+}
+
 } // namespace
 } // namespace qz

@@ -40,6 +40,34 @@ TEST(DateText, ReadsAndWritesTheStoreForms) {
         << "rounding reaches midnight";
 }
 
+// An offset from UTC names an instant, read in UTC: GDAL writes "+hh:mm" and reads "+hh" and
+// "+hhmm" too. A time alone takes none, and none may reach before year 0.
+TEST(DateText, AnOffsetReadsAsTheInstantInUtc) {
+    struct Case {
+        const char* text;
+        const char* read;
+    };
+    for (const Case& c : {Case{"2021-03-04T05:06:07.000+02:00", "2021-03-04T03:06:07.000Z"},
+                          Case{"2021-03-04T05:06:07-03:30", "2021-03-04T08:36:07.000Z"},
+                          Case{"2021-03-04 05:06:07+0200", "2021-03-04T03:06:07.000Z"},
+                          Case{"2021-03-04T05:06+02", "2021-03-04T03:06:00.000Z"},
+                          Case{"2021-03-01T01:00:00+02:00", "2021-02-28T23:00:00.000Z"},
+                          Case{"1899-12-30T01:00:00+02:00", "1899-12-29T23:00:00.000Z"},
+                          Case{"1899-12-29T23:00:00-02:00", "1899-12-30T01:00:00.000Z"},
+                          Case{"9999-12-31T23:00:00-00:30", "9999-12-31T23:30:00.000Z"}}) {
+        double d = 0;
+        ASSERT_TRUE(ParseDateText(c.text, d)) << c.text;
+        EXPECT_EQ(FormatDateText(d, FieldKind::DateTime), c.read) << c.text;
+    }
+    for (const char* bad :
+         {"2021-03-04T05:06:07+2:00", "2021-03-04T05:06:07+24:00", "2021-03-04T05:06:07+02:60",
+          "2021-03-04T05:06:07+02:0", "2021-03-04T05:06:07+", "2021-03-04T05:06:07Z+01:00", "10:15:00+02:00",
+          "0000-01-01T00:30:00+01:00", "9999-12-31T23:30:00-01:00"}) {
+        double d = 0;
+        EXPECT_FALSE(ParseDateText(bad, d)) << bad;
+    }
+}
+
 // A leap second ends in the next day, also before 1899-12-30 where the time of day counts
 // away from zero (the fuzzer found those two days off).
 TEST(DateText, LeapSecondsEndInTheNextDay) {

@@ -1,0 +1,264 @@
+// `gmhost` on GeoPackages that another program holds or that hold what the connection cannot
+// describe. A file the sqlite3 shell holds EXCLUSIVE is reported as locked, never as a file
+// that is no GeoPackage, and the wait for it ends within a second of Ctrl-C or --timeout. Views
+// calling a function the connection lacks or refuses are named as not served, with SQLite's
+// reason, and cost every other class nothing.
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+    double seconds = 0;     // from the start to the end
+    double afterSignal = 0; // from the signal to the end
+};
+
+class GmHostFileTroubles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string templ = (fs::temp_directory_path() / "qzfiletroubles.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        fs::create_directories(dir_ + "/registry");
+        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
+        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+    }
+    static void TearDownTestSuite() {
+        ::unsetenv("QZ_REGISTRY_DIR");
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    static Result Host(std::vector<std::string> args, int signal = 0,
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                       std::vector<std::string> environment = {}) {
+        args.insert(args.begin(), QZ_GMHOST);
+        qz::test::ProcessOptions options;
+        options.mergeErrors = false;
+        options.signal = signal;
+        options.signalAfter = delay;
+        options.environment = std::move(environment);
+        qz::test::ProcessResult r = qz::test::RunProcess(args, options);
+        return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
+    }
+
+    // Two points (layer "points") and a table without geometry ("plain") written by ogr2ogr,
+    // then the SQL run on it.
+    static std::string MakeFile(const std::string& name, const std::string& sql) {
+        const std::string file = dir_ + "/" + name + ".gpkg";
+        fs::remove(file);
+        const std::string csv = dir_ + "/points.csv";
+        std::ofstream(csv) << "WKT,name\n\"POINT (1050 340075)\",a\n\"POINT (1100 340100)\",b\n";
+        EXPECT_EQ(
+            qz::test::WriteWithOgr2Ogr(file,
+                                       {"-f", "GPKG", file, csv, "-nln", "points", "-a_srs", "EPSG:31256",
+                                        "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"},
+                                       {csv})
+                .exitCode,
+            0);
+        if (!sql.empty()) {
+            sqlite3* db = nullptr;
+            EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+                << (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(db);
+        }
+        return file;
+    }
+
+    static std::string dir_;
+};
+
+std::string GmHostFileTroubles::dir_;
+
+// The sqlite3 shell holding the file EXCLUSIVE until it is destroyed.
+class ExclusiveHolder {
+public:
+    explicit ExclusiveHolder(const std::string& file) {
+        shell_ = ::popen(("sqlite3 " + qz::test::ShellQuote(file) + " > /dev/null").c_str(), "w");
+        if (!shell_) throw std::runtime_error("sqlite3 not started");
+        // The shell waits for the test's own look at the file to let go before it takes it.
+        std::fputs(".timeout 10000\nBEGIN EXCLUSIVE;\n", shell_);
+        std::fflush(shell_);
+        // Held once a reader that does not wait is refused.
+        for (int i = 0; i < 500 && !Held(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!Held(file)) throw std::runtime_error("the shell did not take the lock");
+    }
+    ~ExclusiveHolder() {
+        std::fputs("ROLLBACK;\n.quit\n", shell_);
+        ::pclose(shell_);
+    }
+    ExclusiveHolder(const ExclusiveHolder&) = delete;
+    ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
+
+private:
+    static bool Held(const std::string& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        return (rc & 0xFF) == SQLITE_BUSY;
+    }
+    FILE* shell_ = nullptr;
+};
+
+struct LockCase {
+    const char* name;
+    std::vector<std::string> args; // after the file
+    int signal;                    // sent after three seconds, while the host waits; 0 for none
+    const char* stopMessage;       // on standard error besides the lock; empty for none
+    double atLeast, atMost;        // seconds the run takes (a signal: after it)
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GmHostLockedFile : public GmHostFileTroubles, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(GmHostLockedFile, IsReportedAsLockedAndTheWaitEndsOnRequest) {
+    const LockCase& c = GetParam();
+    const std::string file = MakeFile(std::string("locked_") + c.name, "");
+    ExclusiveHolder holder(file);
+    std::vector<std::string> args = {c.args[0], file};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const Result r = Host(args, c.signal, std::chrono::seconds(3));
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("von einem anderen Programm bearbeitet (gesperrt)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("fehlt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.stopMessage), std::string::npos) << r.err;
+    const double took = c.signal ? r.afterSignal : r.seconds;
+    EXPECT_GE(took, c.atLeast);
+    EXPECT_LT(took, c.atMost);
+}
+
+const LockCase kLockCases[] = {
+    {"read_on_sigint", {"read", "points"}, SIGINT, "gmhost: stopped by SIGINT", 0.0, 1.0},
+    {"info_on_sigint", {"info"}, SIGINT, "gmhost: stopped by SIGINT", 0.0, 1.0},
+    // The limit falls inside the data server's own wait of five seconds; the host's start on a
+    // busy machine is part of the run's time.
+    {"read_at_the_time_limit",
+     {"read", "points", "--timeout", "2"},
+     0,
+     "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
+     2.0,
+     4.0},
+    {"info_at_the_time_limit",
+     {"info", "--timeout", "2"},
+     0,
+     "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
+     2.0,
+     4.0},
+    // Without a stop the data server waits its busy timeout, then gives up.
+    {"read_past_the_wait", {"read", "points"}, 0, "", 5.0, 9.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Locks, GmHostLockedFile, ::testing::ValuesIn(kLockCases),
+                         [](const ::testing::TestParamInfo<LockCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// One view of each kind that spoils a connection's look at it: info names each as not served
+// with SQLite's reason, and every other class is listed and read as in a file without them.
+TEST_F(GmHostFileTroubles, ViewsTheConnectionCannotDescribeAreNotServedAndCostNothingElse) {
+    std::string sql =
+        "CREATE TABLE plain (fid INTEGER PRIMARY KEY, name TEXT); INSERT INTO plain (name) VALUES "
+        "('x'), ('y'); INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
+        "('plain', 'attributes', 'plain');";
+    const struct {
+        const char* view;
+        const char* call;
+        const char* reason;
+    } views[] = {
+        {"v_unknown", "no_such_function(name)", "no such function: no_such_function"},
+        {"v_file", "BlobToFile(geom, 'written_by_a_view')", "BlobToFile"},
+        {"v_load", "load_extension('libqz_nothing')", "load_extension"},
+    };
+    for (const auto& v : views)
+        sql += std::string("CREATE VIEW ") + v.view + " AS SELECT fid, geom, " + v.call +
+               " AS n FROM points; INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
+               "VALUES ('" +
+               v.view + "', 'features', '" + v.view +
+               "', 31256); INSERT INTO gpkg_geometry_columns VALUES ('" + v.view +
+               "', 'geom', 'POINT', 31256, 0, 0);";
+    const std::string file = MakeFile("spoiled", sql);
+    const std::vector<std::string> relaxed = {"SPATIALITE_SECURITY=relaxed"};
+
+    const Result info = Host({"info", file}, 0, std::chrono::milliseconds(0), relaxed);
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Feature class: points\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Feature class: plain\n"), std::string::npos) << info.out;
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        const std::string heading = std::string("Feature class: ") + v.view + "\nTable: not served (";
+        const std::size_t at = info.out.find(heading);
+        ASSERT_NE(at, std::string::npos) << info.out;
+        const std::string line = info.out.substr(
+            at + heading.size(), info.out.find('\n', at + heading.size()) - at - heading.size());
+        EXPECT_NE(line.find(v.reason), std::string::npos) << line;
+        EXPECT_NE(info.err.find(std::string("\"") + v.view + "\""), std::string::npos) << info.err;
+    }
+    for (const char* layer : {"points", "plain"}) {
+        const Result read = Host({"read", file, layer}, 0, std::chrono::milliseconds(0), relaxed);
+        EXPECT_EQ(read.exitCode, 0) << layer << ": " << read.err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/written_by_a_view"));
+}
+
+// An operator's condition calling a function that reads or writes files or loads code is
+// refused, whatever SPATIALITE_SECURITY allows SpatiaLite: no file is written or read.
+TEST_F(GmHostFileTroubles, AConditionCallingAFileFunctionIsRefused) {
+    const std::string file = MakeFile("conditions", "");
+    const std::string written = dir_ + "/written_by_a_condition";
+    const std::string q = "'" + written + "'";
+    const char* relaxedOrNot[] = {"SPATIALITE_SECURITY=relaxed", "SPATIALITE_SECURITY=strict"};
+    const std::vector<std::string> conditions = {
+        "BlobToFile(geom, " + q + ") = 1",
+        "BlobFromFile(" + q + ") IS NULL",
+        "ExportGeoJSON2('points', 'geom', " + q + ") > 0",
+        "ExportSHP('points', 'geom', " + q + ", 'UTF-8') > 0",
+        "ExportDXF(" + q + ", 'points', 'geom', NULL, NULL, NULL, 'fid', 0, 0) > 0",
+        "ImportDXF(" + q + ") > 0",
+        "ImportSHP(" + q + ", 'imported', 'UTF-8') > 0",
+        "XB_StoreXML(x'00', " + q + ") = 1",
+        "Zipfile_NumSHP(" + q + ") >= 0",
+        "load_extension('libqz_nothing') IS NULL",
+    };
+    for (const char* environment : relaxedOrNot)
+        for (const std::string& condition : conditions) {
+            SCOPED_TRACE(std::string(environment) + ": " + condition);
+            const Result r = Host({"read", file, "points", "--where", condition}, 0,
+                                  std::chrono::milliseconds(0), {environment});
+            EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+            // Where SpatiaLite keeps its file functions to itself, they are unknown names.
+            const bool relaxed = std::string(environment).ends_with("relaxed");
+            EXPECT_TRUE(r.err.find("not authorized") != std::string::npos ||
+                        (!relaxed && r.err.find("no such function") != std::string::npos))
+                << r.err;
+            EXPECT_FALSE(fs::exists(written));
+            EXPECT_FALSE(fs::exists(written + ".shp"));
+        }
+}
+
+} // namespace
