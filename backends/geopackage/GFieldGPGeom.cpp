@@ -36,13 +36,24 @@ TGFieldGPGeom::Deklaration TGFieldGPGeom::LiesDeklaration() const {
     Deklaration d;
     auto* gp = dynamic_cast<TGeoPackage*>(FDatabase.Get());
     if (!gp || !gp->HasGeometryColumnsTable()) return d;
+    // The names as spelled are found through the catalogue's primary key; only a name spelled
+    // in other letter case costs a scan of the catalogue, which per class of a large file
+    // would make listing its classes quadratic.
+    static constexpr const char* kLookups[] = {
+        "SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns "
+        "WHERE table_name = :t AND column_name = :c",
+        "SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns "
+        "WHERE lower(table_name) = lower(:t) AND lower(column_name) = lower(:c)"};
     try {
         dac::Query q(gp->Connection());
-        q.SQL().SetText("SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns "
-                        "WHERE lower(table_name) = lower(:t) AND lower(column_name) = lower(:c)");
-        q.ParamByName("t").SetAsString(FSourceTable);
-        q.ParamByName("c").SetAsString(FSourceField.empty() ? FName : FSourceField);
-        q.Open();
+        for (const char* lookup : kLookups) {
+            q.Close();
+            q.SQL().SetText(lookup);
+            q.ParamByName("t").SetAsString(FSourceTable);
+            q.ParamByName("c").SetAsString(FSourceField.empty() ? FName : FSourceField);
+            q.Open();
+            if (!q.Eof()) break;
+        }
         if (q.Eof()) return d;
         d.Tabelle = q.Fields(0).AsString();
         d.Spalte = q.Fields(1).AsString();

@@ -127,6 +127,7 @@ struct LockCase {
     const char* name;
     std::vector<std::string> args; // after the file
     int signal;                    // sent after three seconds, while the host waits; 0 for none
+    int exitCode;                  // 130 for SIGINT as the shell has it, 1 for the time limit
     const char* stopMessage;       // on standard error besides the lock; empty for none
     double atLeast, atMost;        // seconds the run takes (a signal: after it)
 };
@@ -144,7 +145,7 @@ TEST_P(GmHostLockedFile, IsReportedAsLockedAndTheWaitEndsOnRequest) {
     std::vector<std::string> args = {c.args[0], file};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
     const Result r = Host(args, c.signal, std::chrono::seconds(3));
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.err.find("von einem anderen Programm bearbeitet (gesperrt)"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("fehlt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.stopMessage), std::string::npos) << r.err;
@@ -154,24 +155,26 @@ TEST_P(GmHostLockedFile, IsReportedAsLockedAndTheWaitEndsOnRequest) {
 }
 
 const LockCase kLockCases[] = {
-    {"read_on_sigint", {"read", "points"}, SIGINT, "gmhost: stopped by SIGINT", 0.0, 1.0},
-    {"info_on_sigint", {"info"}, SIGINT, "gmhost: stopped by SIGINT", 0.0, 1.0},
+    {"read_on_sigint", {"read", "points"}, SIGINT, 130, "gmhost: stopped by SIGINT", 0.0, 1.0},
+    {"info_on_sigint", {"info"}, SIGINT, 130, "gmhost: stopped by SIGINT", 0.0, 1.0},
     // The limit falls inside the data server's own wait of five seconds; the host's start on a
     // busy machine is part of the run's time.
     {"read_at_the_time_limit",
      {"read", "points", "--timeout", "2"},
      0,
+     1,
      "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
      2.0,
      4.0},
     {"info_at_the_time_limit",
      {"info", "--timeout", "2"},
      0,
+     1,
      "gmhost: stopped: the time limit of 2 s (--timeout) was reached",
      2.0,
      4.0},
     // Without a stop the data server waits its busy timeout, then gives up.
-    {"read_past_the_wait", {"read", "points"}, 0, "", 5.0, 9.0},
+    {"read_past_the_wait", {"read", "points"}, 0, 1, "", 5.0, 9.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Locks, GmHostLockedFile, ::testing::ValuesIn(kLockCases),
