@@ -5,6 +5,25 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# Installed paths (bin, lib, include, share/man) by the GNU conventions, and the build tree's
+# run paths relative to each object ($ORIGIN), so a build folder can be moved as a whole.
+include(GNUInstallDirs)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+# The seven libraries and the files they read at run time lie together in a folder of their
+# own under the library folder; the platform library, which clients link, in the library folder.
+set(QZ_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/qz)
+# Where an installed gmhost finds the seven libraries, relative to its own folder.
+file(RELATIVE_PATH QZ_MODULEDIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/qz)
+# The run paths of the installed objects: the platform library seen from gmhost and from the seven.
+file(RELATIVE_PATH QZ_LIBDIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH QZ_LIBDIR_FROM_MODULEDIR ${CMAKE_INSTALL_FULL_LIBDIR}/qz ${CMAKE_INSTALL_FULL_LIBDIR})
+string(REGEX REPLACE "/$" "" QZ_LIBDIR_FROM_MODULEDIR "${QZ_LIBDIR_FROM_MODULEDIR}")
+
+# Debug information names the build folder ".": an installed object does not carry the path
+# of the folder it was built in, and one that ccache compiled in another checkout's build
+# folder says the same.
+add_compile_options(-fdebug-prefix-map=${PROJECT_BINARY_DIR}=.)
+
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
 endif()
@@ -38,10 +57,10 @@ endif()
 function(qz_target_defaults target)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   else()
     target_compile_options(${target} PRIVATE ${QZ_WARNINGS})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   endif()
 endfunction()
 

@@ -20,22 +20,8 @@ for lib in "$build"/deliverables/*/*.so; do
   "$gmhost" list "$lib"
 done
 
-samples="$(cd "$(dirname "$0")/.." && pwd)/samples/geopackage"
 gpkg="$build/demo.gpkg"
-rm -f "$gpkg"
-for layer in parcels buildings paths survey_points owners; do
-  case $layer in
-    parcels) type=(-nlt POLYGON) ;;
-    buildings) type=(-nlt POLYGON25D) ;;
-    paths) type=(-nlt LINESTRING) ;;
-    survey_points) type=(-nlt POINT25D) ;;
-    owners) type=() ;;
-  esac
-  update=()
-  [ -e "$gpkg" ] && update=(-update)
-  ogr2ogr -f GPKG "${update[@]}" "$gpkg" "$samples/$layer.csv" -nln "$layer" "${type[@]}" -a_srs EPSG:31256 \
-    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -lco GEOMETRY_NAME=geom
-done
+bash "$(dirname "$0")/make-demo-gpkg.sh" "$gpkg"
 
 echo
 echo "== gmhost info $gpkg"

@@ -1,7 +1,10 @@
 // demo-edit FILE.gpkg: one attribute and one geometry changed and one row added through GDO
 // recordsets in one transaction, then the modification-log rows the edit wrote, read back
-// through GDO. Exit code 0 done, 1 a failure, 2 a wrong command line.
+// through GDO. Exit code 0 done, 1 a failure (output that could not be written included), 2 a
+// wrong command line.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +16,6 @@
 #include "platform/rtl/DateTime.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
-#include "tools/gmhost/HostError.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ void PrintLog(gdo::GDatabase& db) {
     });
 }
 
-int Edit(const std::string& file) {
+void Edit(const std::string& file) {
     ole::ComPtr<gdo::GDatabase> db = OpenDataFile(file, false);
     CheckGdo(db->raw_BeginTrans(), "BeginTrans");
 
@@ -121,7 +123,6 @@ int Edit(const std::string& file) {
     CheckGdo(db->raw_CommitTrans(ole::Variant::Missing()), "CommitTrans");
     PrintLog(*db);
     CheckGdo(db->raw_Close(), "Close");
-    return 0;
 }
 
 } // namespace
@@ -133,9 +134,20 @@ int main(int argc, char** argv) {
     }
     try {
         qz::host::RegisterHostClasses();
-        return Edit(argv[1]);
+        Edit(argv[1]);
     } catch (const std::exception& e) {
-        PrintError(e.what());
+        std::fprintf(stderr, "demo-edit: %s\n", e.what());
         return 1;
     }
+    // The edit is committed either way; a log that did not reach its reader is a failure all
+    // the same, so that a script does not take a full disk for a printed log.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int why = errno;
+    if (!flushed || std::ferror(stdout)) {
+        std::fprintf(stderr, "demo-edit: the output could not be written%s%s\n", why ? ": " : "",
+                     why ? std::strerror(why) : "");
+        return 1;
+    }
+    return 0;
 }

@@ -18,6 +18,7 @@
 #include "tools/gmhost/CsfCommand.h"
 #include "tools/gmhost/HostError.h"
 #include "tools/gmhost/InfoCommand.h"
+#include "tools/gmhost/InstalledLibraries.h"
 #include "tools/gmhost/OracleStoreCommand.h"
 #include "tools/gmhost/Output.h"
 #include "tools/gmhost/ReadCommand.h"
@@ -82,8 +83,13 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"register", "<library>", "runs the library's self-registration", 1, 1,
-     [](const Args& a) { return RunRegistration(a[0], true); }},
+    {"register", "[<library>]",
+     "runs the library's self-registration; without one, that of the seven installed with gmhost", 0, 1,
+     [](const Args& a) {
+         if (a.empty())
+             return RegisterInstalledLibraries([](const std::string& l) { return RunRegistration(l, true); });
+         return RunRegistration(a[0], true);
+     }},
     {"unregister", "<library>", "removes the library's registration", 1, 1,
      [](const Args& a) { return RunRegistration(a[0], false); }},
     {"list", "<library>", "shows what the registry holds for the library", 1, 1,

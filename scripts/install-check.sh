@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Installs a build as a user would and runs the main job from the installed files only:
+#   1. `cmake --install` into a fresh prefix under DESTDIR, the tree then moved elsewhere, and
+#      the Debian packages made by the build's `package` target;
+#   2. the build folder moved away for the rest of the run (and put back at the end);
+#   3. from the moved tree: `gmhost register` without a path, `servers`, `info` and `read` of
+#      the demo's GeoPackage; the outside client (samples/client-edit) built as its own CMake
+#      project against the installed files (find_package(QZ)) and once more with pkg-config,
+#      its edit run and read back with gmhost, and run with its output on a full disk, which it
+#      must report;
+#   4. every installed ELF object's run path relative ($ORIGIN), no installed file naming the
+#      build folder;
+#   5. the packages: their Depends, the runtime package extracted and the main job run from it;
+#      where this user may (root, or sudo without a password) and no qz package is installed
+#      yet, installed with dpkg, run from PATH in another folder, purged, and nothing left.
+#   scripts/install-check.sh <build folder>
+# QZ_INSTALL_CHECK_DPKG=0 leaves out the dpkg installation.
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: $0 <build folder>" >&2
+  exit 2
+fi
+src="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "$1" && pwd)"
+away="$build.away"
+started=$SECONDS
+fail() {
+  echo "install-check: $*" >&2
+  exit 1
+}
+step() { printf '\n== [%3d s] %s\n' "$((SECONDS - started))" "$*"; }
+[ -x "$build/tools/gmhost/gmhost" ] || fail "$build holds no built gmhost"
+[ ! -e "$away" ] || fail "$away is in the way: the build folder is moved there during the check"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qz-install-check.XXXXXX")
+restore() {
+  if [ -d "$away" ] && [ ! -e "$build" ]; then mv "$away" "$build"; fi
+  rm -rf "$work"
+}
+trap restore EXIT
+
+step "cmake --install $build (DESTDIR, prefix /opt/qz), moved to $work/moved/qz"
+DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/qz >"$work/install.log"
+mkdir -p "$work/moved"
+mv "$work/stage/opt/qz" "$work/moved/qz"
+tree="$work/moved/qz"
+(cd "$tree" && find . -type f -o -type l | sort | sed 's|^\./|  |')
+# What the libraries read at run time lies beside them.
+moduledir=$(dirname "$(find "$tree" -name QZGDO.so)")
+for f in QZGDO_DummyCS.mdb EPSG/EPSG31256.CSF; do
+  [ -s "$moduledir/$f" ] || fail "$f is not installed beside the libraries"
+done
+
+step "cmake --build $build --target package"
+cmake --build "$build" --target package >"$work/package.log" || {
+  cat "$work/package.log" >&2
+  fail "the package target failed"
+}
+mkdir -p "$work/debs"
+mv "$build"/qz_*.deb "$build"/qz-dev_*.deb "$work/debs/"
+runtime_deb=$(echo "$work"/debs/qz_*.deb)
+dev_deb=$(echo "$work"/debs/qz-dev_*.deb)
+
+step "the build folder moved away to $away"
+mv "$build" "$away"
+
+# `gmhost register` without a path, from a folder outside the tree: the seven libraries of the
+# tree `root`, into the registry folder `registry`.
+register_installed() {
+  local root=$1 gmhost=$2 registry=$3 out
+  mkdir -p "$registry"
+  out=$(cd "$work" && QZ_REGISTRY_DIR=$registry "$gmhost" register)
+  echo "$out"
+  [ "$(grep -c '^registered ' <<<"$out")" -eq 7 ] || fail "gmhost register did not register seven libraries"
+  if grep '^registered ' <<<"$out" | grep -v "^registered $root/"; then
+    fail "gmhost register registered a library from outside $root"
+  fi
+  if grep -rF -e "$build" -e "$away" "$registry"; then fail "the registry names the build folder"; fi
+}
+
+# The main job over the demo's GeoPackage with a registry that holds the data server.
+main_job() {
+  local gmhost=$1 registry=$2
+  (
+    cd "$work"
+    export QZ_REGISTRY_DIR=$registry
+    "$gmhost" servers >"$work/servers.txt"
+    grep -q "QZ GeoPackage" "$work/servers.txt" || fail "gmhost servers lists no GeoPackage data server"
+    "$gmhost" info "$work/demo.gpkg"
+    "$gmhost" read "$work/demo.gpkg" parcels --format csv
+    "$gmhost" read "$work/demo.gpkg" survey_points >/dev/null
+  )
+}
+
+step "the demo's GeoPackage, written by ogr2ogr"
+bash "$src/scripts/make-demo-gpkg.sh" "$work/demo.gpkg"
+
+step "main job from the moved tree"
+register_installed "$tree" "$tree/bin/gmhost" "$work/registry"
+main_job "$tree/bin/gmhost" "$work/registry"
+
+step "PATH: gmhost by name"
+(cd "$work" && PATH="$tree/bin:$PATH" gmhost --version)
+
+step "the outside client built against the moved tree only (find_package(QZ))"
+export QZ_REGISTRY_DIR="$work/registry"
+cp -r "$src/samples/client-edit" "$work/client-src"
+cmake -S "$work/client-src" -B "$work/client-build" -G Ninja -DCMAKE_PREFIX_PATH="$tree" >/dev/null
+cmake --build "$work/client-build" >/dev/null
+cp "$work/demo.gpkg" "$work/edit.gpkg"
+"$work/client-build/client-edit" "$work/edit.gpkg" parcels parcel_no 101/2 land_use Wohngebiet
+"$tree/bin/gmhost" read "$work/edit.gpkg" parcels --where "parcel_no = '101/2'" --format csv | tee "$work/edit.csv"
+grep -q ",Wohngebiet$" "$work/edit.csv" || fail "gmhost does not read what the client wrote"
+
+step "client-edit > /dev/full"
+cp "$work/demo.gpkg" "$work/full.gpkg"
+if "$work/client-build/client-edit" "$work/full.gpkg" parcels parcel_no 101/2 land_use Wohngebiet \
+  >/dev/full 2>"$work/full.err"; then
+  fail "client-edit exited 0 with its output on a full disk"
+fi
+cat "$work/full.err"
+grep -q "could not be written" "$work/full.err" || fail "client-edit did not say its output was lost"
+
+step "the outside client built with pkg-config"
+pc=$(find "$tree" -name qz.pc)
+[ -n "$pc" ] || fail "no qz.pc installed"
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$pc")
+pkg-config --cflags --libs qz
+for flag in $(pkg-config --cflags --libs-only-L qz); do
+  case $flag in -I"$tree"/* | -L"$tree"/*) ;; *) fail "pkg-config points outside the tree: $flag" ;; esac
+done
+# shellcheck disable=SC2046
+c++ -std=c++20 -o "$work/client-edit-pc" "$work/client-src/ClientEdit.cpp" $(pkg-config --cflags --libs qz) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir qz)"
+cp "$work/demo.gpkg" "$work/pkgconfig.gpkg"
+"$work/client-edit-pc" "$work/pkgconfig.gpkg" parcels parcel_no 101/2 land_use Acker
+
+# Every ELF object under a tree: each entry of its run path relative to the object ($ORIGIN).
+check_runpaths() {
+  local root=$1 bad=0 f entry paths
+  while IFS= read -r -d '' f; do
+    readelf -h "$f" >/dev/null 2>&1 || continue
+    paths=$(readelf -d "$f" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\1 \2/p')
+    printf '  %-50s %s\n' "${f#"$root"/}" "${paths:-(no run path)}"
+    for entry in $(sed 's/^[A-Z]* //; s/:/ /g' <<<"$paths"); do
+      case $entry in '$ORIGIN' | '$ORIGIN/'*) ;; *) bad=1 ;; esac
+    done
+  done < <(find "$root" -type f -print0 | sort -z)
+  [ $bad -eq 0 ] || fail "an object under $root has a run path that is not \$ORIGIN-relative"
+}
+
+step "readelf -d of every installed object"
+check_runpaths "$tree"
+soname=$(readelf -d "$(find "$tree" -name 'libqzplatform.so.*.*')" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+echo "  SONAME $soname"
+[[ $soname == libqzplatform.so.[0-9]* ]] || fail "libqzplatform has no versioned SONAME"
+
+step "no installed file names the build folder"
+if grep -rlF "$build" "$tree"; then fail "installed files name the build folder $build"; fi
+echo "  none names $build"
+
+step "dpkg-deb -I (Depends)"
+dpkg-deb -I "$runtime_deb"
+depends=$(dpkg-deb -f "$runtime_deb" Depends)
+for p in libsqlite3-0 libsqlite3-mod-spatialite libgdal libproj libgeos; do
+  grep -q "\b$p" <<<"$depends" || fail "the package does not depend on $p: $depends"
+done
+dpkg-deb -f "$dev_deb" Package Depends
+dpkg-deb -f "$dev_deb" Depends | grep -q "\bqz (= " || fail "qz-dev does not depend on its qz"
+
+step "the packages extracted, the main job from there"
+dpkg-deb -x "$runtime_deb" "$work/deb-root"
+dpkg-deb -x "$dev_deb" "$work/deb-root"
+check_runpaths "$work/deb-root"
+if grep -rlF "$build" "$work/deb-root"; then fail "packaged files name the build folder $build"; fi
+# The registration of all seven is shown above and with dpkg below: the data server is enough here.
+mkdir -p "$work/deb-registry"
+QZ_REGISTRY_DIR="$work/deb-registry" "$work/deb-root/usr/bin/gmhost" register "$(find "$work/deb-root" -name QZGDO.so)"
+main_job "$work/deb-root/usr/bin/gmhost" "$work/deb-registry" >/dev/null
+
+dpkg_allowed() {
+  [ "${QZ_INSTALL_CHECK_DPKG:-1}" != 0 ] || return 1
+  [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null || return 1
+  ! dpkg-query -W -f='${Status}' qz 2>/dev/null | grep -q "install ok installed"
+}
+if dpkg_allowed; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo -n"
+  step "dpkg -i, the main job with gmhost on PATH, dpkg --purge"
+  $sudo dpkg -i "$runtime_deb" "$dev_deb" >/dev/null
+  listed=$(dpkg -L qz qz-dev)
+  mkdir -p "$work/elsewhere"
+  (
+    cd "$work/elsewhere"
+    unset QZ_REGISTRY_DIR
+    export XDG_CONFIG_HOME="$work/xdg"
+    gmhost register
+    gmhost info "$work/demo.gpkg" >/dev/null
+    [ -s "$work/xdg/qz/registry/HKEY_LOCAL_MACHINE.reg" ]
+  ) || {
+    $sudo dpkg --purge qz-dev qz >/dev/null
+    fail "the installed package did not run"
+  }
+  $sudo dpkg --purge qz-dev qz >/dev/null
+  while IFS= read -r f; do
+    [ -n "$f" ] && [ ! -d "$f" ] && [ -e "$f" ] && fail "$f is left after the purge"
+  done <<<"$listed"
+  # The packages' own folders go with them; shared ones (/usr/lib) stay.
+  while IFS= read -r d; do
+    [ ! -e "$d" ] || fail "$d is left after the purge"
+  done < <(grep -E '/(qz|QZ)$' <<<"$listed")
+  [ -d "$work/xdg/qz/registry" ] || fail "the user's registry went with the package"
+  echo "  purged: no file of the packages left; the user's registry stays"
+else
+  step "dpkg -i left out (not root, no password-free sudo, QZ_INSTALL_CHECK_DPKG=0, or qz installed already)"
+fi
+
+step "install check passed in $((SECONDS - started)) s"

@@ -1,0 +1,113 @@
+// The sample clients over the demo's GeoPackage, which ogr2ogr writes: the demo's editor (a
+// host-side tool) and the outside client, which sees only the installed interface. Output that
+// does not reach its reader is a failure each reports; what the outside client writes, GDAL reads.
+#include "tests/support/BuiltRegistry.h"
+#include "tests/support/Process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz::test::ProcessOptions;
+using qz::test::ProcessResult;
+using qz::test::RunProcess;
+using qz::test::RunShell;
+using qz::test::ShellQuote;
+
+class SampleClients : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string templ = (fs::temp_directory_path() / "qzsampleclients.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        fs::create_directories(dir_ + "/registry");
+        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        const ProcessResult made =
+            RunProcess({std::string(QZ_SOURCE_DIR) + "/scripts/make-demo-gpkg.sh", dir_ + "/demo.gpkg"});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+    }
+    static void TearDownTestSuite() {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // A copy of the demo's GeoPackage for one case.
+    static std::string FreshFile(const std::string& name) {
+        const std::string file = dir_ + "/" + name + ".gpkg";
+        fs::copy_file(dir_ + "/demo.gpkg", file, fs::copy_options::overwrite_existing);
+        return file;
+    }
+
+    // The program with its arguments and a redirection, standard output and error apart.
+    static ProcessResult Run(const std::vector<std::string>& args, const std::string& redirection = "") {
+        ProcessOptions options;
+        options.mergeErrors = false;
+        options.environment = {"QZ_REGISTRY_DIR=" + dir_ + "/registry"};
+        std::string command;
+        for (const std::string& a : args) command += ShellQuote(a) + " ";
+        return RunShell(command + redirection, options);
+    }
+
+    static std::string dir_;
+};
+
+std::string SampleClients::dir_;
+
+struct LostOutputCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments; // after the file
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LostOutput : public SampleClients, public ::testing::WithParamInterface<LostOutputCase> {};
+
+TEST_P(LostOutput, IsAFailureTheClientReports) {
+    const LostOutputCase& c = GetParam();
+    std::vector<std::string> args = {c.program, FreshFile(c.name)};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    const std::string name = fs::path(c.program).filename().string();
+
+    const ProcessResult written = Run(args);
+    ASSERT_EQ(written.exitCode, 0) << written.error;
+    ASSERT_NE(written.output, "");
+
+    args[1] = FreshFile(std::string(c.name) + "-full");
+    const ProcessResult lost = Run(args, ">/dev/full");
+    EXPECT_EQ(lost.exitCode, 1) << lost.error;
+    EXPECT_EQ(lost.error, name + ": the output could not be written: No space left on device\n");
+}
+
+const LostOutputCase kLostOutput[] = {
+    {"DemoEdit", QZ_DEMO_EDIT, {}},
+    {"ClientEdit", QZ_CLIENT_EDIT, {"parcels", "parcel_no", "101/2", "land_use", "Wohngebiet"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostOutput, ::testing::ValuesIn(kLostOutput),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(SampleClients, WhatTheOutsideClientWritesGdalReads) {
+    const std::string file = FreshFile("outside");
+    const ProcessResult edit =
+        Run({QZ_CLIENT_EDIT, file, "parcels", "parcel_no", "101/2", "land_use", "Wohngebiet"});
+    ASSERT_EQ(edit.exitCode, 0) << edit.error;
+    EXPECT_EQ(edit.output.rfind("parcels parcel_no = 101/2: land_use was ", 0), 0u) << edit.output;
+    EXPECT_NE(edit.output.find(", is Wohngebiet\n"), std::string::npos) << edit.output;
+
+    const ProcessResult gdal =
+        RunProcess({"ogr2ogr", "-f", "CSV", "/vsistdout/", file, "parcels", "-where", "parcel_no = '101/2'"});
+    ASSERT_EQ(gdal.exitCode, 0) << gdal.output;
+    EXPECT_NE(gdal.output.find("\n101/2,"), std::string::npos) << gdal.output;
+    EXPECT_NE(gdal.output.find(",Wohngebiet\n"), std::string::npos) << gdal.output;
+}
+
+} // namespace
