@@ -12,8 +12,9 @@ struct CommandOptions {
 };
 
 constexpr CommandOptions kOptions[] = {
-    {"register", "  <library>               the library's path (./QZGDO.so, not a bare name); without it the\n"
-                 "                          seven libraries installed with gmhost (the qz folder of its lib folder)\n"},
+    {"register",
+     "  <library>               the library's path (./QZGDO.so, not a bare name); without it the\n"
+     "                          seven libraries installed with gmhost (the qz folder of its lib folder)\n"},
     {"unregister", "  <library>               the library's path\n"},
     {"list", "  <library>               the library's path\n"},
     {"create", "  <member>                a member called by name through IDispatch\n"
