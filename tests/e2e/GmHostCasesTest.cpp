@@ -124,6 +124,7 @@ protected:
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
+        options.signalOnceCaught = true;
         options.signalAfter = delay;
         // A busy machine may make a step take long: standard error is to hold what the case
         // is about, not the host's report of that.

@@ -54,6 +54,7 @@ protected:
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
+        options.signalOnceCaught = true;
         options.signalAfter = delay;
         options.environment = std::move(environment);
         qz::test::ProcessResult r = qz::test::RunProcess(args, options);

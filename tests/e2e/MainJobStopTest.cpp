@@ -64,6 +64,7 @@ protected:
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
+        options.signalOnceCaught = true;
         options.signalAfter = delay;
         options.environment = std::move(environment);
         return Ended(qz::test::RunProcess(args, options));

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -115,6 +116,19 @@ void Drain(Fd& fd, std::string& into) {
 
 // The program's status once it has ended; killed when it outlives the deadline, as one that
 // closed its output and went on would.
+// Whether the process has a handler for the signal: the kernel lists the caught signals as a
+// mask in hex ("SigCgt:") in the process's status.
+bool CatchesSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (signal - 1)) & 1u;
+    }
+    return false;
+}
+
 int WaitFor(pid_t pid, Clock::time_point deadline, bool& timedOut) {
     int status = 0;
     auto pause = std::chrono::microseconds(200);
@@ -192,7 +206,8 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
 
     while (out.read.Open() || err.read.Open()) {
         const Clock::time_point now = Clock::now();
-        if (signalPending && now >= signalDue) {
+        if (signalPending && now >= signalDue &&
+            (!options.signalOnceCaught || CatchesSignal(pid, options.signal))) {
             signalled = now;
             ::kill(pid, options.signal);
             signalPending = false;
@@ -202,7 +217,9 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
             ::kill(pid, SIGKILL);
             break;
         }
-        const Clock::time_point wake = signalPending ? std::min(signalDue, deadline) : deadline;
+        // Waiting for the handler, look again every few milliseconds.
+        const Clock::time_point due = now >= signalDue ? now + std::chrono::milliseconds(10) : signalDue;
+        const Clock::time_point wake = signalPending ? std::min(due, deadline) : deadline;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         pollfd fds[2];
         nfds_t count = 0;

@@ -22,6 +22,10 @@ struct ProcessOptions {
     // A signal sent to the program once, `signalAfter` after it started; 0 for none.
     int signal = 0;
     std::chrono::milliseconds signalAfter{0};
+    // Hold the signal back past `signalAfter` until the program has its handler for it, for
+    // a case about how the program answers the signal: on a busy machine the program may not
+    // have got that far yet, and the signal would end it before it could answer.
+    bool signalOnceCaught = false;
 };
 
 struct ProcessResult {

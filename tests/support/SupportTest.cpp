@@ -125,6 +125,21 @@ INSTANTIATE_TEST_SUITE_P(Runs, ProcessStops, ::testing::ValuesIn(kStopCases),
                              return std::string(p.param.name);
                          });
 
+// A program slow to set its handler is sent the signal once it has it, and answers it.
+TEST(RunProcess, ASignalHeldBackUntilCaughtReachesTheHandler) {
+    ProcessOptions options;
+    options.timeLimit = 10s;
+    options.signal = SIGINT;
+    options.signalOnceCaught = true;
+    // perl sets no handler of its own (a shell catches SIGINT while it waits for a child).
+    const ProcessResult r = RunProcess({"perl", "-e",
+                                        "select(undef, undef, undef, 0.3); $| = 1;"
+                                        "$SIG{INT} = sub { print \"answered\\n\"; exit 7 }; sleep 10"},
+                                       options);
+    EXPECT_EQ(r.ShellStatus(), 7) << r.output;
+    EXPECT_EQ(r.output, "answered\n");
+}
+
 TEST(RunProcess, EnvironmentEntriesReplaceTheirVariableOnlyForThatRun) {
     ::setenv("QZ_SUPPORT_TEST_VALUE", "inherited", 1);
     ProcessOptions options;
