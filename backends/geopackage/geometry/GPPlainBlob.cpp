@@ -84,7 +84,7 @@ const std::array<uint8_t, kXYZBytes>& OrientationOfRotation0() {
 
 } // namespace
 
-const uint8_t* TGPPlainBlob::Take(std::size_t n) {
+inline const uint8_t* TGPPlainBlob::Take(std::size_t n) {
     if (n > static_cast<std::size_t>(FEnd - FAt)) return nullptr;
     const uint8_t* p = FAt;
     FAt += n;
@@ -93,23 +93,32 @@ const uint8_t* TGPPlainBlob::Take(std::size_t n) {
 
 // As the loader's ReadCount: not negative, and room left for that many items of at least
 // Least bytes each.
-bool TGPPlainBlob::Count(std::size_t Least, bool Swap, int32_t& n) {
+inline bool TGPPlainBlob::Count(std::size_t Least, bool Swap, int32_t& n) {
     const uint8_t* p = Take(4);
     if (!p) return false;
     n = static_cast<int32_t>(Word(p, Swap));
     return n >= 0 && static_cast<std::size_t>(n) <= static_cast<std::size_t>(FEnd - FAt) / Least;
 }
 
-// A point list whose X and Y are all finite numbers, as the point store takes them.
-bool TGPPlainBlob::Vertices(bool Swap, bool Z, int32_t& n, const uint8_t*& At) {
+// A point list, its bytes taken whole once its count is checked. Vertex(i, x, y) sees each
+// vertex; the list is refused where an X or Y is no finite number, as the point store
+// refuses it.
+template <class Vertex>
+inline bool TGPPlainBlob::Vertices(bool Swap, bool Z, int32_t& n, const uint8_t*& At, Vertex&& vertex) {
     const std::size_t stride = Z ? 24 : 16;
     if (!Count(stride, Swap, n)) return false;
     At = Take(static_cast<std::size_t>(n) * stride);
     if (!At) return false;
+    constexpr uint64_t kExponent = 0x7FF0000000000000ull;
+    uint64_t keineZahl = 0;
     const uint8_t* v = At;
-    for (int32_t i = 0; i < n; ++i, v += stride)
-        if (!std::isfinite(Double(v, Swap)) || !std::isfinite(Double(v + 8, Swap))) return false;
-    return true;
+    for (int32_t i = 0; i < n; ++i, v += stride) {
+        const uint64_t x = Bits(v, Swap), y = Bits(v + 8, Swap);
+        // All exponent bits set: an infinity or NaN.
+        keineZahl |= ((x & kExponent) == kExponent) | ((y & kExponent) == kExponent);
+        vertex(i, std::bit_cast<double>(x), std::bit_cast<double>(y));
+    }
+    return keineZahl == 0;
 }
 
 // A ring, turned as the stores keep it: outer rings clockwise, holes counter-clockwise. The
@@ -119,23 +128,21 @@ bool TGPPlainBlob::Vertices(bool Swap, bool Z, int32_t& n, const uint8_t*& At) {
 bool TGPPlainBlob::Ring(bool Swap, bool Z, bool Hole) {
     int32_t n = 0;
     const uint8_t* at = nullptr;
-    if (!Vertices(Swap, Z, n, at)) return false;
-    double d = 0.0;
-    if (n > 0) {
-        const std::size_t stride = Z ? 24 : 16;
-        const double x0 = Double(at, Swap), y0 = Double(at + 8, Swap);
-        double S = 0.0, xVor = 0.0, yVor = 0.0, yVorVor = 0.0;
-        const uint8_t* v = at;
-        for (int32_t i = 0; i < n; ++i, v += stride) {
-            const double dx = Double(v, Swap) - x0, dy = Double(v + 8, Swap) - y0;
-            if (i >= 2) S += (dy - yVorVor) * xVor;
-            xVor = dx;
-            yVorVor = yVor;
-            yVor = dy;
+    double x0 = 0.0, y0 = 0.0, S = 0.0, xVor = 0.0, yVor = 0.0, yVorVor = 0.0;
+    const bool gelesen = Vertices(Swap, Z, n, at, [&](int32_t i, double x, double y) {
+        if (i == 0) {
+            x0 = x;
+            y0 = y;
         }
-        const double A = std::fabs(S / 2.0);
-        d = S < 0.0 ? -A : A;
-    }
+        const double dx = x - x0, dy = y - y0;
+        if (i >= 2) S += (dy - yVorVor) * xVor;
+        xVor = dx;
+        yVorVor = yVor;
+        yVor = dy;
+    });
+    if (!gelesen) return false;
+    const double A = std::fabs(S / 2.0);
+    const double d = S < 0.0 ? -A : A;
     FParts.push_back({Role::Ring, Swap, Z, Hole ? d < 0.0 : d > 0.0, n, at, PointListBlob(n)});
     return true;
 }
@@ -177,7 +184,7 @@ bool TGPPlainBlob::Geometry(uint32_t Allowed) {
     case GliedArt::LineString: {
         int32_t n = 0;
         const uint8_t* at = nullptr;
-        if (!Vertices(swap, z, n, at)) return false;
+        if (!Vertices(swap, z, n, at, [](int32_t, double, double) {})) return false;
         FParts.push_back({Role::Line, swap, z, false, n, at, PointListBlob(n)});
         return true;
     }

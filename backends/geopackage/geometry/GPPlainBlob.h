@@ -58,7 +58,8 @@ private:
     // One geometry of a kind in Allowed (bits 1 << kind); false where the value is left to
     // the stores.
     bool Geometry(uint32_t Allowed);
-    bool Vertices(bool Swap, bool Z, int32_t& Count, const uint8_t*& At);
+    template <class Vertex>
+    bool Vertices(bool Swap, bool Z, int32_t& Count, const uint8_t*& At, Vertex&& vertex);
     bool Ring(bool Swap, bool Z, bool Hole);
     const uint8_t* Take(std::size_t n);
     bool Count(std::size_t Least, bool Swap, int32_t& n);
