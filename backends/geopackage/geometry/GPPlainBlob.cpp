@@ -327,6 +327,9 @@ uint8_t* TGPPlainBlob::WritePart(uint8_t* Out, std::size_t& Index) const {
 }
 
 void TGPPlainBlob::Write(uint8_t* Out) const {
+    // A multi-geometry without a member with a part gives no blob at all, not an empty
+    // collection.
+    if (FSize == 0) return;
     if (FMulti) {
         Out = PutGuid(Out, BlobGeometryType::Collection);
         Out = PutInt32(Out, static_cast<std::size_t>(FMembers));

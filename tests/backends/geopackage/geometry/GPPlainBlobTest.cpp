@@ -2,11 +2,13 @@
 // for every plain kind, in 2D, Z, M and ZM, both byte orders and the headers writers use,
 // rings of either turn with and without holes, multi kinds of one and of several members,
 // the same bytes, kind and Z flag; for degenerate and hostile values the same blob or the
-// same refusal. The values are GDAL's WKB where GDAL writes them, and bytes made by hand
-// where it does not (NaN coordinates, counts beyond the value, flags no writer sets).
+// same refusal; and the one-pass writer writes no byte beyond its blob. The values are
+// GDAL's WKB where GDAL writes them, and bytes made by hand where it does not (NaN
+// coordinates, counts beyond the value, flags no writer sets).
 #include "GPGdalWerte.h"
 #include "GPTestHilfe.h"
 
+#include "backends/geopackage/geometry/GPPlainBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/ole/Variant.h"
@@ -161,12 +163,29 @@ Ausgang Lies(TGPGeometry& g, std::string_view wert, bool ueberSpeicher) {
     return a;
 }
 
+// The reader on its own writes its blob into storage of exactly its size: the bytes before
+// it and after it stay as they were (a value that gives no blob writes nothing at all).
+void SchreibtNurSeineGroesse(std::string_view wert, bool orientiert, const std::string& blobHex) {
+    TGPPlainBlob plain;
+    ASSERT_TRUE(plain.Read(wert, orientiert));
+    constexpr std::size_t kRand = 32;
+    constexpr uint8_t kFuell = 0xA5;
+    std::vector<uint8_t> speicher(plain.Size() + 2 * kRand, kFuell);
+    plain.Write(speicher.data() + kRand);
+    const std::string blob(speicher.begin() + kRand, speicher.end() - kRand);
+    EXPECT_EQ(Hex(blob), blobHex);
+    const std::string rand(kRand, static_cast<char>(kFuell));
+    EXPECT_EQ(Hex(std::string(speicher.begin(), speicher.begin() + kRand)), Hex(rand)) << "before the blob";
+    EXPECT_EQ(Hex(std::string(speicher.end() - kRand, speicher.end())), Hex(rand)) << "past the blob";
+}
+
 // Both roads give the same for the value in the column; the answer: it went in one pass.
 bool GleicherAusgang(TGPGeometry& g, std::string_view wert) {
     const Ausgang ueberSpeicher = Lies(g, wert, true);
     const Ausgang direkt = Lies(g, wert, false);
     const bool einDurchgang = g.ReadInOnePass();
     EXPECT_EQ(direkt, ueberSpeicher) << Hex(wert);
+    if (einDurchgang) SchreibtNurSeineGroesse(wert, g.Spalte.GeomType == T::AnySpatial, direkt.blob);
     return einDurchgang;
 }
 
@@ -280,7 +299,9 @@ std::vector<Sonderfall> Sonderfaelle() {
         {"line_empty", G("LINESTRING EMPTY"), true},
         {"polygon_empty", G("POLYGON EMPTY"), true},
         {"multipoint_empty", G("MULTIPOINT EMPTY"), true},
+        {"multiline_empty", G("MULTILINESTRING EMPTY"), true},
         {"multipolygon_empty", G("MULTIPOLYGON EMPTY"), true},
+        {"multipolygon_only_empty_members", G("MULTIPOLYGON (EMPTY,EMPTY)"), true},
         {"multipoint_empty_member", G("MULTIPOINT ((1 2),EMPTY)"), true},
         {"multipoint_only_empty_members",
          Bytes().Typ(4).U32(2).Typ(1).D(kNaN).D(kNaN).Typ(1).D(kNaN).D(kNaN).Wert(), true},
