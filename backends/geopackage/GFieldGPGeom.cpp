@@ -147,10 +147,15 @@ void TGFieldGPGeom::Warne(const std::string& Text) {
     FDatabase->Errors().Append(ole::MakeComObject<TGErrorQZ>(0, Text, -1, std::string(), ClassName()));
 }
 
+// A class's values are mostly of one kind: the declaration is asked once for each kind read
+// after another (Warne says each only once in any case).
 void TGFieldGPGeom::PruefeGelesen() {
     const int32_t art = FGPGeom->GeleseneArt();
-    if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
-        Warne(ArtWarnung(art));
+    if (art != FGepruefteArt) {
+        FGepruefteArt = art;
+        if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
+            Warne(ArtWarnung(art));
+    }
     if (FGPGeom->GelesenMitM()) Warne(cMWerteNichtGelesen);
 }
 

@@ -73,6 +73,7 @@ private:
     std::unique_ptr<TGPGeometry> FGPGeom;
     Deklaration FDeklaration;
     std::string FDeklarierteBasis; // of FDeklaration.TypName, taken once for every value read
+    int32_t FGepruefteArt = 0;     // the kind of the value read last, checked against the declaration
     bool FDeklariertZ = false;
     bool FDeklariertM = false;
     std::set<std::string> FWarnungen;

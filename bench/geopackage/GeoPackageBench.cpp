@@ -1,11 +1,13 @@
 // The GeoPackage data server beside GDAL on the same polygons (files ogr2ogr writes once and
-// keeps in the build folder): (a) every record of 10,000, 100,000 and 1,000,000 read with all
-// its fields and the geometry, through the GDO recordset (GeoMedia blobs) and through GDAL's
-// C API (WKB); (b) 100,000 features inserted in one transaction, through a GDO recordset with
-// the modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter keeping
+// keeps in the build folder): (a) every record of 10,000, 100,000, 1,000,000 and 4,000,000
+// read as a client reads it, every field and the geometry, through the GDO recordset
+// (GeoMedia blobs) and through GDAL's C API (WKB), both in this process on the same file;
+// (b) 100,000 features inserted in one transaction, through a GDO recordset with the
+// modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter keeping
 // about 1% of 100,000 features, through the recordset's spatial filter and GDAL's. At the end
-// the ratio of each pair's time (ours over GDAL's), and the peak memory of (a) at each size,
-// each read in a process of its own (this program run again as `--peak gdo|gdal <features>`).
+// the ratio of each pair's time (ours over GDAL's) with the spread of each side's runs, and
+// the peak memory of (a) at each size, each read in a process of its own (this program run
+// again as `--peak gdo|gdal <features>`).
 #include "backends/geopackage/GRecordSetGP.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "bench/support/KeptFiles.h"
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ using qz::ole::ComPtr;
 using qz::ole::Variant;
 
 constexpr int kFeatures = 100000; // inserted, and filtered by box
-constexpr int kReadSizes[] = {10000, 100000, 1000000};
+constexpr int kReadSizes[] = {10000, 100000, 1000000, 4000000};
 // About 1% of the grid: columns and rows 100 to 131 of squares 8 wide, 10 apart.
 constexpr double kBox[4] = {2001, 5001, 2317, 5317};
 
@@ -383,10 +386,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         MedianTimes::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.aggregate_name == "median" && !r.error_occurred && !r.run_name.args.empty()) {
+            if (!r.error_occurred && !r.run_name.args.empty()) {
                 const std::string key = r.run_name.function_name + "/" + r.run_name.args;
-                wall_[key] = r.GetAdjustedRealTime();
-                cpu_[key] = r.GetAdjustedCPUTime();
+                if (r.aggregate_name == "median") {
+                    wall_[key] = r.GetAdjustedRealTime();
+                    cpu_[key] = r.GetAdjustedCPUTime();
+                } else if (r.aggregate_name == "stddev") {
+                    stddev_[key] = r.GetAdjustedRealTime();
+                }
             }
     }
     void Finalize() override {
@@ -402,15 +409,17 @@ public:
         for (int features : kReadSizes)
             pairs.push_back({"(a) read " + std::to_string(features) + " records",
                              "BM_Read_GDO/" + std::to_string(features),
-                             "BM_Read_GDAL/" + std::to_string(features), 1.0});
+                             "BM_Read_GDAL/" + std::to_string(features), 0.7});
         pairs.push_back({"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5});
         pairs.push_back({"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.2});
         pairs.push_back({"(d) 10,000 single-row updates", "BM_Update_GDO", "BM_Update_GDAL", 0});
         for (const auto& p : pairs) {
             const double ours = wall_[p.ours], gdal = wall_[p.gdal];
             if (ours <= 0 || gdal <= 0) continue;
-            std::printf("%-40s wall %6.2fx  cpu %6.2fx", p.what.c_str(), ours / gdal,
-                        cpu_[p.ours] / cpu_[p.gdal]);
+            // The spread of each side's runs: their standard deviation over their median.
+            std::printf("%-40s wall %6.2fx  cpu %6.2fx  (spread ours %4.1f%%, GDAL's %4.1f%%)",
+                        p.what.c_str(), ours / gdal, cpu_[p.ours] / cpu_[p.gdal],
+                        100.0 * stddev_[p.ours] / ours, 100.0 * stddev_[p.gdal] / gdal);
             if (p.goal > 0)
                 std::printf("  (goal %.1fx)\n", p.goal);
             else
@@ -433,6 +442,9 @@ public:
                         ours.peakMiB / gdal.peakMiB);
         }
     }
+
+private:
+    std::map<std::string, double> stddev_; // of the wall time, by benchmark and argument
 };
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "backends/geopackage/geometry/GPMeasureMemory.h"
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/stores/GeometrieSpeicher.h"
+#include "platform/ole/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -265,11 +267,34 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
     });
 }
 
-std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
-    return std::string(GPZuBlobInPlace(Stored, Row));
+bool TGPGeometry::InOnePass(std::string_view Stored) {
+    namespace T = GDOGeometryType;
+    // Text points and oriented points take their text or orientation from the row; a column
+    // of no kind gives no blob, but the stores still refuse what they cannot read.
+    const int32_t typ = Spalte.GeomType;
+    const bool spalteOhneSeiten = typ == T::Linear || typ == T::Areal || typ == T::AnySpatial ||
+                                  (typ == T::Point && Spalte.GDO_Orientation.empty());
+    FInOnePass = spalteOhneSeiten && FPlain.Read(Stored, typ == T::AnySpatial);
+    if (!FInOnePass) return false;
+    FGeleseneArt = FPlain.Kind();
+    FGelesenMitZ = FPlain.HasZ();
+    FGelesenMitM = false;
+    return true;
 }
 
-std::string_view TGPGeometry::GPZuBlobInPlace(std::string_view Stored, const dac::DataSet* Row) {
+std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
+    if (!InOnePass(Stored)) return std::string(ThroughStores(Stored, Row));
+    std::string blob(FPlain.Size(), '\0');
+    FPlain.Write(reinterpret_cast<uint8_t*>(blob.data()));
+    return blob;
+}
+
+std::string TGPGeometry::GPToBlobThroughStores(std::string_view Stored, const dac::DataSet* Row) {
+    FInOnePass = false;
+    return std::string(ThroughStores(Stored, Row));
+}
+
+std::string_view TGPGeometry::ThroughStores(std::string_view Stored, const dac::DataSet* Row) {
     BereiteVor();
     if (!FGPLoader) {
         FGPLoader = std::make_unique<TGPLoaderStruktur>();
@@ -304,11 +329,24 @@ ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField) {
 
 ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField, const dac::CellView& Stored) {
     if (Stored.type == dac::DbValue::Type::Null) return {};
-    // The stored bytes are read where the row holds them, and the blob goes from the
-    // writer's storage straight into the Variant: one copy.
+    // The stored bytes are read where the row holds them.
     const bool bytes = Stored.type == dac::DbValue::Type::Bytes || Stored.type == dac::DbValue::Type::Text;
-    const std::string_view blob = bytes ? GPZuBlobInPlace(Stored.s, &GeomField.Owner())
-                                        : GPZuBlobInPlace(GeomField.AsBytes(), &GeomField.Owner());
+    std::string anders;
+    if (!bytes) anders = GeomField.AsBytes();
+    const std::string_view stored = bytes ? std::string_view(Stored.s) : std::string_view(anders);
+    if (InOnePass(stored)) {
+        // The blob is written once, into the array the Variant hands over.
+        if (FPlain.Size() == 0) return {};
+        SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(FPlain.Size()));
+        if (!psa) throw std::bad_alloc();
+        FPlain.Write(static_cast<uint8_t*>(psa->pvData));
+        VARIANT v;
+        v.vt = VT_ARRAY | VT_UI1;
+        v.parray = psa;
+        return ole::Variant::Attach(v);
+    }
+    // The blob goes from the writer's storage straight into the Variant: one copy.
+    const std::string_view blob = ThroughStores(stored, &GeomField.Owner());
     if (blob.empty()) return {};
     return ole::Variant::FromBytes(blob.data(), blob.size());
 }

@@ -20,11 +20,16 @@
 // demands it, and in a column where Z is optional where the value has a height other
 // than 0.
 //
+// Points, lines and polygons without curves, and their multi kinds, go from the stored bytes
+// to the blob in one pass (TGPPlainBlob), which writes what the road through the stores
+// writes; every other value takes that road.
+//
 // A blob carries no M. A value read with M is remembered by its shape (TGPMeasureMemory),
 // and a value written into a column that stores M with exactly that shape gets that M
 // back: a geometry a client or command carries unchanged into another class or file keeps
 // its M. Any other value is written with M 0.
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
+#include "backends/geopackage/geometry/GPPlainBlob.h"
 #include "backends/geopackage/geometry/StrukturToGP.h"
 #include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/blob/GeometryBlobWriter.h"
@@ -79,6 +84,9 @@ public:
     // The same on bytes. Row gives the side columns read or written; it may be null.
     // GPZuBlob answers an empty string where no blob results.
     std::string GPZuBlob(std::string_view Stored, const dac::DataSet* Row);
+    // GPZuBlob through the stores whatever the value: the road every value took before the
+    // one-pass road, which that road must equal.
+    std::string GPToBlobThroughStores(std::string_view Stored, const dac::DataSet* Row);
     std::string BlobZuGP(std::string_view Blob, dac::DataSet* Row);
 
     GeometrieSpalte Spalte;
@@ -101,11 +109,17 @@ public:
     bool GelesenMitM() const { return FGelesenMitM; }
     // The kind of the value written last (0 for an empty value).
     int32_t GeschriebeneArt() const;
+    // The value read last went from its bytes to the blob in one pass.
+    bool ReadInOnePass() const { return FInOnePass; }
 
 private:
     struct Stores;
-    // GPZuBlob's blob where the converter keeps it: valid until its next conversion.
-    std::string_view GPZuBlobInPlace(std::string_view Stored, const dac::DataSet* Row);
+    // GPZuBlob's blob through the stores, where the converter keeps it: valid until its
+    // next conversion.
+    std::string_view ThroughStores(std::string_view Stored, const dac::DataSet* Row);
+    // Reads the value in one pass into FPlain where it is one of the plain kinds and the
+    // column gives its points without side columns; false leaves it to the stores.
+    bool InOnePass(std::string_view Stored);
     void BereiteVor();
     void TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
@@ -128,6 +142,8 @@ private:
     int32_t FGeleseneArt = 0;
     bool FGelesenMitZ = false;
     bool FGelesenMitM = false;
+    TGPPlainBlob FPlain;
+    bool FInOnePass = false;
 };
 
 } // namespace qz
