@@ -114,9 +114,8 @@ void DataSet::CheckCursor() const {
 }
 #endif
 
-void DataSet::CheckActive() const {
-    if (state_ == DataSetState::Inactive)
-        throw Exception("Cannot perform this operation on a closed dataset");
+void DataSet::NotActive() {
+    throw Exception("Cannot perform this operation on a closed dataset");
 }
 
 void DataSet::CheckNotForward(const char* what) const {
@@ -789,11 +788,6 @@ void DataSet::Last() {
     NotifyDetails();
 }
 
-bool DataSet::IsEmpty() const {
-    CheckActive();
-    return View().Empty();
-}
-
 int64_t DataSet::RecordCount() const {
     CheckActive();
     if (forward_) return forwardCount_;
@@ -1226,8 +1220,7 @@ void DataSet::SetMasterSource(DataSet* master) {
     if (master_) master_->details_.push_back(this);
 }
 
-void DataSet::NotifyDetails() {
-    if (details_.empty()) return; // the usual dataset, moved row by row: nothing to copy
+void DataSet::FollowMaster() {
     const std::vector<DataSet*> details = details_;
     for (DataSet* d : details) d->MasterChanged();
 }
