@@ -259,9 +259,11 @@ private:
     // The usual read of a streamed dataset reading on: the row its cursor stands on, whose
     // value of the column is the cursor's as it is. Every other read goes the whole way.
     bool ReadsCursorInPlace(std::size_t column) const {
-        return state_ == DataSetState::Browse && onFrontier_ && !frontierHeld_ &&
-               column < frontierInPlace_.size() && frontierInPlace_[column] && pos_ < View().Size() &&
-               View().At(pos_).id == frontierId_;
+        if (state_ != DataSetState::Browse || !onFrontier_ || frontierHeld_ ||
+            column >= frontierInPlace_.size() || !frontierInPlace_[column])
+            return false;
+        const RowOrder& rows = View();
+        return pos_ < rows.Size() && rows.At(pos_).id == frontierId_;
     }
     CellView CurrentViewOtherwise(std::size_t column) const;
     void SetFieldValue(Field& f, DbValue v);
