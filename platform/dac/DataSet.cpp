@@ -518,6 +518,10 @@ CellView DataSet::CurrentViewOtherwise(std::size_t column) const {
     return {};
 }
 
+qz::ole::Variant DataSet::CurrentValueOtherwise(std::size_t column, FieldKind kind) const {
+    return ValueToVariant(CurrentViewOtherwise(column), kind);
+}
+
 CellView DataSet::RowCell(uint32_t id, std::size_t column) const {
     if (!streamed_) return store_.View(store_.Row(id)[column]);
     if (AtFrontier(id) && !frontierHeld_) {

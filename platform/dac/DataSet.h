@@ -181,7 +181,7 @@ public:
     // it on the usual way (below).
     qz::ole::Variant CurrentValue(std::size_t column, FieldKind kind) const {
         if (ReadsCursorInPlace(column)) return cursor_->Value(column, kind);
-        return ValueToVariant(CurrentViewOtherwise(column), kind);
+        return CurrentValueOtherwise(column, kind);
     }
 
     // What a streamed dataset holds (for tests and benchmarks): keys in bytes, rows held whole.
@@ -266,6 +266,7 @@ private:
         return pos_ < rows.Size() && rows.At(pos_).id == frontierId_;
     }
     CellView CurrentViewOtherwise(std::size_t column) const;
+    qz::ole::Variant CurrentValueOtherwise(std::size_t column, FieldKind kind) const;
     void SetFieldValue(Field& f, DbValue v);
     std::shared_ptr<ObjectValue> EditObject(Field& f, const std::string& typeName);
     void CheckNotForward(const char* what) const;

@@ -118,6 +118,18 @@ std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t size = s.size();
+    // The usual short text (a name, a number as text) of 8 to 16 plain ASCII bytes: two words,
+    // overlapping where it is shorter than 16.
+    if (size >= 8 && size <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + size - 8, sizeof tail);
+        if (!((head | tail) & 0x8080808080808080ull)) {
+            WidenAscii(p, head, out);
+            WidenAscii(p + size - 8, tail, out + size - 8);
+            return size;
+        }
+    }
     std::size_t i = 0, n = 0;
     while (i < size) {
         // Plain ASCII eight bytes at a time: the usual text of names and attributes.

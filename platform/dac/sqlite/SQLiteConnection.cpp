@@ -260,10 +260,14 @@ public:
             default: break;
             }
         }
-        return ValueToVariant(View(column), kind);
+        return Converted(column, kind);
     }
 
 private:
+    [[gnu::noinline]] qz::ole::Variant Converted(std::size_t column, FieldKind kind) {
+        return ValueToVariant(View(column), kind);
+    }
+
     [[gnu::noinline]] CellView ViewBytes(std::size_t column, sqlite3_value* v) {
         CellView out;
         auto p = static_cast<const char*>(sqlite3_value_blob(v));

@@ -73,7 +73,10 @@ const Utf8Case kUtf8Cases[] = {
      "89",
      u"1234567\u00E489"},
     {"SixteenAsciiThenEuro", "abcdefghijklmnop\xE2\x82\xAC", u"abcdefghijklmnop\u20AC"},
+    {"EightAscii", "Parcel 1", u"Parcel 1"},
     {"NineAscii", "Parcel 12", u"Parcel 12"},
+    {"SixteenAscii", "abcdefghijklmnop", u"abcdefghijklmnop"},
+    {"SixteenWithAnUmlautAtTheEnd", "abcdefghijklmn\xC3\xA4", u"abcdefghijklmn\u00E4"},
     {"UmlautThenNineAscii",
      "\xC3\xA4"
      "123456789",
