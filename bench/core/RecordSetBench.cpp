@@ -23,7 +23,9 @@
 #include "tests/support/TestDatabase.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -249,5 +251,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The file is made, and written out to the disk, before anything is timed: its pages still
+    // being written back would slow whichever benchmark runs first.
+    if (const int fd = ::open(BenchFile().c_str(), O_RDONLY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
     return qz::bench::RunWith<Ratios>(argc, argv);
 }
