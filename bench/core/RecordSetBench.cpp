@@ -84,22 +84,25 @@ sqlite3* OpenRaw() {
 }
 
 // A text cell as GetRows makes it: the BSTR decoded straight from SQLite's bytes into the
-// cell; NULL when the value is.
+// cell; NULL when the value is. The column's value is taken once and its text and length read
+// from it: one call into SQLite's API where sqlite3_column_text and sqlite3_column_bytes make
+// two, each checking the statement and its errors again.
 void PutText(sqlite3_stmt* stmt, int column, VARIANT& cell) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    sqlite3_value* v = sqlite3_column_value(stmt, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
     if (!text) {
         cell.vt = VT_NULL;
         return;
     }
     cell.vt = VT_BSTR;
-    cell.bstrVal = qz::ole::BstrFromUtf8(
-        std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+    cell.bstrVal =
+        qz::ole::BstrFromUtf8(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))));
 }
 
 // The floor's array: the same result GetRows returns (the same cells, in a SAFEARRAY of
 // Variants made once at its size, texts as BSTRs) built as cheaply as it can be from
-// sqlite3_step: each column read by the one call its known type needs, each cell written in
-// place.
+// sqlite3_step: each column read by the fewest calls its known type needs, each cell written
+// in place.
 SAFEARRAY* FloorRows(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
