@@ -5,6 +5,8 @@
 // counts do not move.
 #include "platform/ole/BstrMemory.h"
 #include "platform/ole/Bstr.h"
+#include "platform/ole/SafeArray.h"
+#include "platform/ole/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,60 @@ TEST_F(BstrMemoryTest, TextDecodedShorterThanItsRoomKeepsItsNeighboursApart) {
         ASSERT_EQ(strings[i][SysStringLen(strings[i])], 0) << i;
     }
     for (BSTR s : strings) SysFreeString(s);
+}
+
+// Reallocation makes the new string before the old one goes, so a string may be made again
+// from its own text; a string can move between a block and an allocation of its own both
+// ways; a null string is nothing to free, also in a run of cells freed together.
+TEST_F(BstrMemoryTest, ReallocatedStringsMoveBetweenBlocksAndTheirOwnMemory) {
+    const std::u16string longText(kBlockPieceMax, u'x');
+    BSTR b = SysAllocString(u"Flurstück");
+    ASSERT_EQ(SysReAllocStringLen(&b, longText.data(), static_cast<UINT>(longText.size())), 1);
+    EXPECT_EQ(BstrView(b), longText);
+    ASSERT_EQ(SysReAllocString(&b, u"kurz"), 1);
+    EXPECT_EQ(BstrView(b), u"kurz");
+    // From its own first three units.
+    ASSERT_EQ(SysReAllocStringLen(&b, b, 3), 1);
+    EXPECT_EQ(BstrView(b), u"kur");
+    ASSERT_EQ(SysReAllocStringLen(&b, longText.data(), static_cast<UINT>(longText.size())), 1);
+    ASSERT_EQ(SysReAllocStringLen(&b, b + 1, static_cast<UINT>(longText.size() - 1)), 1);
+    EXPECT_EQ(BstrView(b), longText.substr(1));
+    ASSERT_EQ(SysReAllocString(&b, nullptr), 1);
+    EXPECT_EQ(b, nullptr);
+    SysFreeString(b);
+    SysFreeString(nullptr);
+    {
+        BstrFreeRun run;
+        run.Free(static_cast<BSTR>(nullptr));
+    }
+    // A BSTR array holding null strings beside others, destroyed on another thread.
+    SAFEARRAY* texts = SafeArrayCreateVector(VT_BSTR, 0, 4);
+    ASSERT_NE(texts, nullptr);
+    auto* cells = static_cast<BSTR*>(texts->pvData);
+    cells[0] = BstrFromUtf8("eins");
+    cells[2] = SysAllocStringLen(longText.data(), static_cast<UINT>(longText.size()));
+    cells[3] = BstrFromUtf8("vier");
+    std::thread([&] { EXPECT_EQ(SafeArrayDestroy(texts), S_OK); }).join();
+    ReleaseThreadBstrBlock();
+    EXPECT_EQ(InUse(), 0u);
+}
+
+// Strings of odd byte lengths stay terminated by a whole zero code unit and keep their
+// length, beside one another.
+TEST_F(BstrMemoryTest, OddByteLengthsKeepTheirLengthAndTerminator) {
+    const std::string bytes = "abcdefghijklmnopq";
+    std::vector<BSTR> strings;
+    for (UINT len = 0; len <= bytes.size(); ++len)
+        strings.push_back(SysAllocStringByteLen(bytes.data(), len));
+    for (UINT len = 0; len <= bytes.size(); ++len) {
+        BSTR b = strings[len];
+        ASSERT_EQ(SysStringByteLen(b), len);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(b), len), bytes.substr(0, len));
+        const auto* end = reinterpret_cast<const unsigned char*>(b) + len;
+        ASSERT_EQ(end[0], 0) << len;
+        ASSERT_EQ(end[1], 0) << len;
+    }
+    for (BSTR b : strings) SysFreeString(b);
 }
 
 } // namespace
