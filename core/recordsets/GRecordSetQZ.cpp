@@ -37,6 +37,12 @@ struct ArrayNotCreated {
     std::size_t rows;
 };
 
+// GetRows makes room for as many rows as it is asked for at once while their cells take at
+// most this many bytes: the cells of a large array get pages only where they are written, so
+// room left unfilled costs address space, not memory. Beyond it, the recordset is asked how
+// many rows are left.
+constexpr std::size_t kRoomAtOnceBytes = 256 * 1024 * 1024;
+
 // A two-dimensional array of Variants, fields by rows, that grows by rows while it is
 // filled; destroyed unless handed over.
 class RowArray {
@@ -383,7 +389,9 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
     // need a bookmark, and not every recordset has them).
     try {
         RowArray array(fieldCount);
-        if (const int64_t ahead = RowsAhead(); ahead > 0 && wanted > 0)
+        if (wanted > 0 && (fieldCount == 0 || wanted <= kRoomAtOnceBytes / sizeof(VARIANT) / fieldCount))
+            array.Reserve(wanted);
+        else if (const int64_t ahead = wanted > 0 ? RowsAhead() : 0; ahead > 0)
             array.Reserve(std::min(wanted, static_cast<std::size_t>(ahead)));
         std::size_t n = 0;
         for (; n < wanted && !Get_EOF(); ++n) {

@@ -143,8 +143,9 @@ public:
     void Reopen() override; // a plain method, no COM entry point
     // How many rows GetRows would find from the current one (included) to the end, when the
     // recordset knows it without moving (0 at EOF); -1 (the base) when it does not. Only a
-    // hint: GetRows makes its array once at that size instead of growing it while it reads,
-    // and a wrong answer costs time, never rows.
+    // hint, asked when more rows are asked for than GetRows makes room for at once: it then
+    // makes its array once at that size instead of growing it while it reads, and a wrong
+    // answer costs time, never rows.
     virtual int64_t RowsAhead();
 
     // ---- What the recordset's companions ask (TRecordSetOwner); each fails on a closed recordset.

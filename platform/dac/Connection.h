@@ -58,6 +58,11 @@ public:
     // as ReadRow hands them over (dates in the store's text, objects decoded).
     virtual bool ViewsInPlace() const { return false; }
     virtual CellView View(std::size_t column);
+    // The same value as the VARIANT a field of `kind` answers with (ValueToVariant of the
+    // view); a cursor may make the usual values straight from its own.
+    virtual qz::ole::Variant Value(std::size_t column, FieldKind kind) {
+        return ValueToVariant(View(column), kind);
+    }
     // A reader whose unfinished statement holds the store's lock may be asked to finish with
     // it, so that a writer of another connection of this process can go on: `letGo` then
     // reads what the reader still needs and ends the statement. The base never asks.

@@ -114,9 +114,8 @@ void DataSet::CheckCursor() const {
 }
 #endif
 
-void DataSet::CheckActive() const {
-    if (state_ == DataSetState::Inactive)
-        throw Exception("Cannot perform this operation on a closed dataset");
+void DataSet::NotActive() {
+    throw Exception("Cannot perform this operation on a closed dataset");
 }
 
 void DataSet::CheckNotForward(const char* what) const {
@@ -519,6 +518,10 @@ CellView DataSet::CurrentViewOtherwise(std::size_t column) const {
     return {};
 }
 
+qz::ole::Variant DataSet::CurrentValueOtherwise(std::size_t column, FieldKind kind) const {
+    return ValueToVariant(CurrentViewOtherwise(column), kind);
+}
+
 CellView DataSet::RowCell(uint32_t id, std::size_t column) const {
     if (!streamed_) return store_.View(store_.Row(id)[column]);
     if (AtFrontier(id) && !frontierHeld_) {
@@ -787,11 +790,6 @@ void DataSet::Last() {
     bof_ = View().Empty();
     CheckCursor();
     NotifyDetails();
-}
-
-bool DataSet::IsEmpty() const {
-    CheckActive();
-    return View().Empty();
 }
 
 int64_t DataSet::RecordCount() const {
@@ -1226,8 +1224,7 @@ void DataSet::SetMasterSource(DataSet* master) {
     if (master_) master_->details_.push_back(this);
 }
 
-void DataSet::NotifyDetails() {
-    if (details_.empty()) return; // the usual dataset, moved row by row: nothing to copy
+void DataSet::FollowMaster() {
     const std::vector<DataSet*> details = details_;
     for (DataSet* d : details) d->MasterChanged();
 }

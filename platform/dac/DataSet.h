@@ -126,7 +126,10 @@ public:
     void Last();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const;
+    bool IsEmpty() const {
+        CheckActive();
+        return View().Empty();
+    }
     int64_t RecordCount() const; // the rows visible through the filter
     int64_t RecNo() const;       // 1-based place of the current row; 0 when there is none
     // The rows the dataset showed when it opened, before any was written, deleted or left
@@ -171,13 +174,14 @@ public:
     // The current row's value of a column (the edit buffer while editing), in place: valid
     // until the dataset moves or changes.
     CellView CurrentView(std::size_t column) const {
-        // The usual read of a streamed dataset reading on, the row its cursor stands on, is
-        // answered here; every other the whole way.
-        if (state_ == DataSetState::Browse && onFrontier_ && !frontierHeld_ &&
-            column < frontierInPlace_.size() && frontierInPlace_[column] && pos_ < View().Size() &&
-            View().At(pos_).id == frontierId_)
-            return cursor_->View(column);
+        if (ReadsCursorInPlace(column)) return cursor_->View(column);
         return CurrentViewOtherwise(column);
+    }
+    // The same as the VARIANT a field of `kind` answers with: read by the cursor straight into
+    // it on the usual way (below).
+    qz::ole::Variant CurrentValue(std::size_t column, FieldKind kind) const {
+        if (ReadsCursorInPlace(column)) return cursor_->Value(column, kind);
+        return CurrentValueOtherwise(column, kind);
     }
 
     // What a streamed dataset holds (for tests and benchmarks): keys in bytes, rows held whole.
@@ -229,8 +233,13 @@ protected:
     bool HasCurrentRow() const;
     uint32_t CurrentRowId() const;
     std::vector<std::size_t> KeyFieldIndexes() const; // KeyFields, else the origin's primary key
-    void NotifyDetails();
-    void CheckActive() const;
+    // The details follow the current row (asked after every move).
+    void NotifyDetails() {
+        if (!details_.empty()) FollowMaster();
+    }
+    void CheckActive() const {
+        if (state_ == DataSetState::Inactive) NotActive();
+    }
     std::vector<FieldKind> FieldKinds() const;
     void CopyRowsFrom(const DataSet& source); // every visible row of source, by field name
 
@@ -245,7 +254,19 @@ protected:
 private:
     friend class Field;
     [[noreturn]] static void NoSuchFieldIndex(std::size_t index);
+    [[noreturn]] static void NotActive();
+    void FollowMaster();
+    // The usual read of a streamed dataset reading on: the row its cursor stands on, whose
+    // value of the column is the cursor's as it is. Every other read goes the whole way.
+    bool ReadsCursorInPlace(std::size_t column) const {
+        if (state_ != DataSetState::Browse || !onFrontier_ || frontierHeld_ ||
+            column >= frontierInPlace_.size() || !frontierInPlace_[column])
+            return false;
+        const RowOrder& rows = View();
+        return pos_ < rows.Size() && rows.At(pos_).id == frontierId_;
+    }
     CellView CurrentViewOtherwise(std::size_t column) const;
+    qz::ole::Variant CurrentValueOtherwise(std::size_t column, FieldKind kind) const;
     void SetFieldValue(Field& f, DbValue v);
     std::shared_ptr<ObjectValue> EditObject(Field& f, const std::string& typeName);
     void CheckNotForward(const char* what) const;

@@ -85,7 +85,7 @@ CellView Field::View() const {
 }
 
 qz::ole::Variant Field::Value() const {
-    return ValueToVariant(ds_->CurrentView(index_), def_.kind);
+    return ds_->CurrentValue(index_, def_.kind);
 }
 
 void Field::SetValue(const VARIANT& v) {

@@ -15,7 +15,7 @@ void RowKeys::Clear() {
     *this = RowKeys();
 }
 
-void RowKeys::Append(int64_t key) {
+void RowKeys::AppendOther(int64_t key) {
     const auto id = static_cast<uint32_t>(size_);
     if (size_ > 0 && key <= last_) ascending_ = false;
     if (plain_) {

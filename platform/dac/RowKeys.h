@@ -17,7 +17,15 @@ class RowKeys {
 public:
     void Clear();
     std::size_t Size() const { return size_; }
-    void Append(int64_t key); // the key of id Size()
+    // The key of id Size(). A table read in key order goes on in its run, here, per row.
+    void Append(int64_t key) {
+        if (!plain_ && !indexed_ && size_ > 0 && last_ < INT64_MAX && key == last_ + 1) {
+            ++size_;
+            last_ = key;
+            return;
+        }
+        AppendOther(key);
+    }
     int64_t At(uint32_t id) const;
     void Set(uint32_t id, int64_t key); // the row's key changed
     void Forget(uint32_t id);           // the row is gone: its key names it no more
@@ -30,6 +38,7 @@ public:
     std::size_t Bytes() const; // memory held, for tests and benchmarks
 
 private:
+    void AppendOther(int64_t key);
     void MakePlain();
     void BuildIndex() const;
 

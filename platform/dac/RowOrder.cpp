@@ -12,11 +12,7 @@ void RowOrder::Materialise() {
     implicit_ = false;
 }
 
-void RowOrder::PushBack(Entry e) {
-    if (implicit_ && e.id == count_ && e.key == static_cast<int64_t>(count_ + 1) * kStep) {
-        ++count_;
-        return;
-    }
+void RowOrder::PushBackListed(Entry e) {
     Materialise();
     entries_.push_back(e);
 }

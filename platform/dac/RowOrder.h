@@ -30,7 +30,13 @@ public:
         implicit_ = true;
         count_ = 0;
     }
-    void PushBack(Entry e);              // e.key above every key held
+    // e.key above every key held. Rows read one after another stay implicit, here.
+    void PushBack(Entry e) {
+        if (implicit_ && e.id == count_ && e.key == static_cast<int64_t>(count_ + 1) * kStep)
+            ++count_;
+        else
+            PushBackListed(e);
+    }
     std::size_t Find(int64_t key) const; // npos when absent
     std::size_t LowerBound(int64_t key) const;
     std::size_t Insert(Entry e); // keeps the order; returns its place
@@ -42,6 +48,7 @@ public:
     const std::vector<Entry>& Renumber();
 
 private:
+    void PushBackListed(Entry e);
     void Materialise();
     bool implicit_ = true;
     std::size_t count_ = 0;

@@ -123,7 +123,7 @@ uint32_t RowStore::AddRow(int64_t orderKey) {
     return id;
 }
 
-uint32_t RowStore::AddUnsetRow(int64_t orderKey) {
+uint32_t RowStore::AddUnsetRowOther(int64_t orderKey) {
     const auto id = static_cast<uint32_t>(count_++);
     if (!implicitKeys_ || orderKey != ImplicitKey(id)) {
         MaterialiseKeys();

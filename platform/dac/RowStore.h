@@ -47,7 +47,13 @@ public:
 
     uint32_t AddRow(int64_t orderKey); // a row of null cells
     // A row whose every cell the caller writes next (a RowFiller between Start and Finish).
-    uint32_t AddUnsetRow(int64_t orderKey);
+    // Rows read one after another keep their implicit keys and their block, here.
+    uint32_t AddUnsetRow(int64_t orderKey) {
+        if (implicitKeys_ && orderKey == ImplicitKey(static_cast<uint32_t>(count_)) &&
+            (count_ >> kBlockShift) < rows_.size())
+            return static_cast<uint32_t>(count_++);
+        return AddUnsetRowOther(orderKey);
+    }
     Cell* Row(uint32_t id) {
         return reinterpret_cast<Cell*>(rows_[id >> kBlockShift].get()) +
                std::size_t(id & kBlockMask) * columns_;
@@ -89,6 +95,7 @@ private:
         std::size_t bytes_;
     };
     static int64_t ImplicitKey(uint32_t id) { return (int64_t(id) + 1) * RowOrder::kStep; }
+    uint32_t AddUnsetRowOther(int64_t orderKey);
     void MaterialiseKeys();
     const char* Keep(std::string_view bytes);
 

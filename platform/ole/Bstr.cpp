@@ -1,31 +1,42 @@
 #include "platform/ole/Bstr.h"
 
-#include <cstdlib>
+#include "platform/ole/BstrMemory.h"
+
+#include <bit>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-// Layout: [uint32 byte length][UTF-16 code units][uint16 0]; the BSTR points at the code units.
+// Layout: [uint32 home][uint32 byte length][UTF-16 code units][uint16 0]; the BSTR points at
+// the code units. The home word says where the memory came from (BstrMemory.h).
+using qz::ole::detail::kBstrHome;
 constexpr std::size_t kPrefix = sizeof(uint32_t);
 
+// Room for a string of `bytes` bytes of text, its terminator rounded up to a whole code
+// unit so an odd byte length stays terminated; 0 when no length prefix can hold it.
+std::size_t PieceBytes(std::size_t bytes) {
+    if (bytes > std::numeric_limits<uint32_t>::max() - kBstrHome - 4) return 0;
+    return kBstrHome + bytes + 2 + (bytes & 1);
+}
+
 BSTR AllocBytes(const void* data, std::size_t bytes) {
-    if (bytes > std::numeric_limits<uint32_t>::max() - kPrefix - 2) return nullptr;
-    // Round the terminator up to a whole code unit so an odd byte length stays terminated.
-    auto* raw = static_cast<unsigned char*>(std::malloc(kPrefix + bytes + 2 + (bytes & 1)));
+    const std::size_t size = PieceBytes(bytes);
+    unsigned char* raw = size ? qz::ole::detail::AllocBstrPiece(size) : nullptr;
     if (!raw) return nullptr;
+    unsigned char* text = raw + kBstrHome;
     const uint32_t len = static_cast<uint32_t>(bytes);
-    std::memcpy(raw, &len, kPrefix);
+    std::memcpy(text - kPrefix, &len, kPrefix);
     if (data)
-        std::memcpy(raw + kPrefix, data, bytes);
+        std::memcpy(text, data, bytes);
     else
-        std::memset(raw + kPrefix, 0, bytes);
-    std::memset(raw + kPrefix + bytes, 0, 2 + (bytes & 1));
-    return reinterpret_cast<BSTR>(raw + kPrefix);
+        std::memset(text, 0, bytes);
+    std::memset(text + bytes, 0, 2 + (bytes & 1));
+    return reinterpret_cast<BSTR>(text);
 }
 
 unsigned char* Base(BSTR b) {
-    return reinterpret_cast<unsigned char*>(b) - kPrefix;
+    return reinterpret_cast<unsigned char*>(b) - kBstrHome;
 }
 
 } // namespace
@@ -64,13 +75,13 @@ int SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT cch) {
 }
 
 void SysFreeString(BSTR bstr) {
-    if (bstr) std::free(Base(bstr));
+    if (bstr) qz::ole::detail::FreeBstrPiece(Base(bstr));
 }
 
 UINT SysStringByteLen(BSTR bstr) {
     if (!bstr) return 0;
     uint32_t len;
-    std::memcpy(&len, Base(bstr), kPrefix);
+    std::memcpy(&len, reinterpret_cast<unsigned char*>(bstr) - kPrefix, kPrefix);
     return len;
 }
 
@@ -82,6 +93,22 @@ namespace qz::ole {
 
 namespace {
 
+// Eight ASCII bytes (`word`, read from `p`) as eight code units: on a little-endian machine
+// two stores of four units each, the bytes spread apart in the word.
+inline void WidenAscii(const unsigned char* p, uint64_t word, char16_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto spread = [](uint64_t half) {
+            half = (half | (half << 16)) & 0x0000FFFF0000FFFFull;
+            return (half | (half << 8)) & 0x00FF00FF00FF00FFull;
+        };
+        const uint64_t low = spread(word & 0xFFFFFFFFull), high = spread(word >> 32);
+        std::memcpy(out, &low, sizeof low);
+        std::memcpy(out + 4, &high, sizeof high);
+    } else {
+        for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char16_t>(p[k]);
+    }
+}
+
 // UTF-8 into UTF-16 at `out`, which has room for s.size() code units (never fewer are
 // needed: each sequence of n bytes gives at most n units); answers the units written.
 // A byte that begins no well-formed sequence (a stray continuation byte, a lead byte
@@ -91,6 +118,18 @@ std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t size = s.size();
+    // The usual short text (a name, a number as text) of 8 to 16 plain ASCII bytes: two words,
+    // overlapping where it is shorter than 16.
+    if (size >= 8 && size <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + size - 8, sizeof tail);
+        if (!((head | tail) & 0x8080808080808080ull)) {
+            WidenAscii(p, head, out);
+            WidenAscii(p + size - 8, tail, out + size - 8);
+            return size;
+        }
+    }
     std::size_t i = 0, n = 0;
     while (i < size) {
         // Plain ASCII eight bytes at a time: the usual text of names and attributes.
@@ -98,11 +137,23 @@ std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
             uint64_t word;
             std::memcpy(&word, p + i, sizeof word);
             if (word & 0x8080808080808080ull) break;
-            for (std::size_t k = 0; k < 8; ++k) out[n + k] = static_cast<char16_t>(p[i + k]);
+            WidenAscii(p + i, word, out + n);
             i += 8;
             n += 8;
         }
         if (i >= size) break;
+        // Fewer than eight bytes left: when the string's last eight are plain ASCII, they are
+        // written whole, the ones before the rest again (each such byte gave one unit, so they
+        // land where they stand).
+        if (size >= 8 && i + 8 > size) {
+            uint64_t word;
+            std::memcpy(&word, p + size - 8, sizeof word);
+            if (!(word & 0x8080808080808080ull)) {
+                WidenAscii(p + size - 8, word, out + n - (i - (size - 8)));
+                n += size - i;
+                break;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             out[n++] = static_cast<char16_t>(c);
@@ -188,16 +239,19 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 }
 
 BSTR BstrFromUtf8(std::string_view s) {
-    // Decoded straight into the string's own buffer, made as large as the text could need;
-    // its length is then what was written.
-    if (s.size() > (std::numeric_limits<uint32_t>::max() - kPrefix - 4) / sizeof(OLECHAR)) return nullptr;
-    auto* raw = static_cast<unsigned char*>(std::malloc(kPrefix + (s.size() + 1) * sizeof(OLECHAR)));
+    // Decoded straight into the string's own memory, made as large as the text could need
+    // (a code unit per byte); its length is then what was written, and the room not needed
+    // goes back where it can.
+    if (s.size() > (std::numeric_limits<uint32_t>::max() - kBstrHome - 4) / sizeof(OLECHAR)) return nullptr;
+    const std::size_t room = kBstrHome + (s.size() + 1) * sizeof(OLECHAR);
+    unsigned char* raw = qz::ole::detail::AllocBstrPiece(room);
     if (!raw) return nullptr;
-    auto* text = reinterpret_cast<OLECHAR*>(raw + kPrefix);
+    auto* text = reinterpret_cast<OLECHAR*>(raw + kBstrHome);
     const std::size_t units = DecodeUtf8(s, text);
     text[units] = 0;
     const auto bytes = static_cast<uint32_t>(units * sizeof(OLECHAR));
-    std::memcpy(raw, &bytes, kPrefix);
+    std::memcpy(raw + kBstrHome - kPrefix, &bytes, kPrefix);
+    if (units < s.size()) qz::ole::detail::ShrinkBstrPiece(raw, room, kBstrHome + bytes + sizeof(OLECHAR));
     return text;
 }
 

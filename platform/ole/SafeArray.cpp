@@ -1,13 +1,16 @@
 #include "platform/ole/SafeArray.h"
 
 #include "platform/ole/Bstr.h"
+#include "platform/ole/BstrMemory.h"
 #include "platform/ole/Variant.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -34,19 +37,75 @@ constexpr std::size_t kCellsBesideMax = 64 * 1024;
 constexpr std::size_t kCellsMappedMin = 4 * 1024 * 1024;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
+// The pages of the largest array destroyed lately, up to this size, are kept for the next large
+// one: fresh pages cost a fault and the kernel's clearing each time, which for the rows of a
+// table came to more than filling them.
+constexpr std::size_t kKeptPagesMax = 256 * 1024 * 1024;
+
 // Whole huge pages for `bytes`; 0 when no size can hold them.
 std::size_t MappedSize(std::size_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - kHugePage) return 0;
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-// Fresh zeroed pages, or nullptr.
-void* MapCells(std::size_t size) {
+// Kept pages: all zero, as the cells and what lies beyond them are when an array is destroyed.
+struct KeptPages {
+    std::mutex lock;
+    void* pages = nullptr;
+    std::size_t size = 0;
+};
+
+// Never destroyed: arrays may still be destroyed while the process's statics go.
+KeptPages& Kept() {
+    static KeptPages* kept = new KeptPages;
+    return *kept;
+}
+
+// Zeroed pages for at least `size` bytes, the kept ones when there are (then possibly more:
+// `size` becomes what was given), else fresh ones; nullptr when there are none.
+void* MapCells(std::size_t& size) {
     if (size == 0) return nullptr;
+    void* pages = nullptr;
+    std::size_t pagesSize = 0;
+    {
+        KeptPages& kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        pages = std::exchange(kept.pages, nullptr);
+        pagesSize = std::exchange(kept.size, 0);
+    }
+    if (pages && pagesSize < size) {
+        // Pages added by remapping are fresh, and so zero.
+        void* grown = ::mremap(pages, pagesSize, size, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED)
+            ::munmap(pages, pagesSize);
+        else
+            pagesSize = size;
+        pages = grown == MAP_FAILED ? nullptr : grown;
+    }
+    if (pages) {
+        size = pagesSize;
+        return pages;
+    }
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     ::madvise(p, size, MADV_HUGEPAGE); // advice only: without it, ordinary pages
     return p;
+}
+
+// The pages of an array destroyed: kept when they are zero and the largest at hand, else
+// unmapped. Kept pages are given to the kernel to take back when it runs short (a page it
+// takes reads as zero again), so they hold memory only while nothing else needs it.
+void UnmapCells(void* pages, std::size_t size, bool zero) {
+    if (zero && size <= kKeptPagesMax) {
+        ::madvise(pages, size, MADV_FREE);
+        KeptPages& kept = Kept();
+        std::lock_guard<std::mutex> hold(kept.lock);
+        if (size > kept.size) {
+            std::swap(pages, kept.pages);
+            std::swap(size, kept.size);
+        }
+    }
+    if (pages) ::munmap(pages, size);
 }
 
 Header* HeaderOf(SAFEARRAY* psa) {
@@ -131,18 +190,25 @@ bool OwnsNothing(VARTYPE vt) {
 }
 
 // Frees what the cells own; plain numbers and bytes own nothing, so a large byte buffer
-// is not walked cell by cell.
-void FreeCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
-    if (!(psa->fFeatures & kOwningCells)) return;
+// is not walked cell by cell. Clear: the cells are left zero (else as they were).
+void FreeCells(SAFEARRAY* psa, std::size_t first, std::size_t count, bool clear) {
     auto* base = static_cast<unsigned char*>(psa->pvData) + first * psa->cbElements;
+    if (!(psa->fFeatures & kOwningCells)) {
+        if (clear) std::memset(base, 0, count * psa->cbElements);
+        return;
+    }
+    // Texts made one after another (a column of names) are freed by the block they share.
+    qz::ole::detail::BstrFreeRun texts;
     if (psa->fFeatures & FADF_VARIANT) {
-        // The rows of a table come back as arrays of millions of Variants, most of them numbers.
+        // The rows of a table come back as arrays of millions of Variants, most of them
+        // numbers; each is cleared while it is at hand.
         for (std::size_t i = 0; i < count; ++i) {
             auto* cell = reinterpret_cast<VARIANT*>(base + i * psa->cbElements);
             if (cell->vt == VT_BSTR)
-                SysFreeString(cell->bstrVal);
+                texts.Free(cell->bstrVal);
             else if (!OwnsNothing(cell->vt))
                 VariantClear(cell);
+            if (clear) std::memset(static_cast<void*>(cell), 0, sizeof(VARIANT));
         }
         return;
     }
@@ -151,7 +217,7 @@ void FreeCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
         if (psa->fFeatures & FADF_BSTR) {
             BSTR b;
             std::memcpy(&b, cell, sizeof b);
-            SysFreeString(b);
+            texts.Free(b);
         } else if (psa->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
             IUnknown* p;
             std::memcpy(&p, cell, sizeof p);
@@ -160,22 +226,22 @@ void FreeCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
             VariantClear(static_cast<VARIANT*>(cell));
         }
     }
+    if (clear) std::memset(base, 0, count * psa->cbElements);
 }
 
 // Frees what the cells own and leaves them empty.
 void ReleaseCells(SAFEARRAY* psa, std::size_t first, std::size_t count) {
-    FreeCells(psa, first, count);
-    std::memset(static_cast<unsigned char*>(psa->pvData) + first * psa->cbElements, 0,
-                count * psa->cbElements);
+    FreeCells(psa, first, count, true);
 }
 
-// Gives back the memory of the cells (what they own is freed first by the caller).
-void FreeCellMemory(SAFEARRAY* psa) {
+// Gives back the memory of the cells. Zero: mapped cells are all zero, and their pages may
+// be kept for the next array.
+void FreeCellMemory(SAFEARRAY* psa, bool zero) {
     const Header* header = HeaderOf(psa);
     if (header->cells == Cells::Apart)
         std::free(psa->pvData);
     else if (header->cells == Cells::Mapped && psa->pvData)
-        ::munmap(psa->pvData, header->mapped);
+        UnmapCells(psa->pvData, header->mapped, zero);
 }
 
 HRESULT CopyCell(const SAFEARRAY* psa, void* dst, const void* src) {
@@ -272,8 +338,11 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) {
     if (!psa) return S_OK;
     if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
     std::size_t cells;
-    if (psa->pvData && CellCount(psa, cells)) FreeCells(psa, 0, cells); // no need to clear what is freed
-    FreeCellMemory(psa);
+    // Cells walked anyway to free what they own are cleared on the way when their pages can
+    // be kept for the next large array; other memory is freed as it is.
+    const bool keep = HeaderOf(psa)->cells == Cells::Mapped && (psa->fFeatures & kOwningCells);
+    if (psa->pvData && CellCount(psa, cells)) FreeCells(psa, 0, cells, keep);
+    FreeCellMemory(psa, keep);
     std::free(HeaderOf(psa));
     return S_OK;
 }
@@ -295,10 +364,10 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew) {
     if (header->cells != Cells::Mapped && newCells > oldCells && newBytes >= kCellsMappedMin) {
         // Grown large (rows read without knowing how many): the cells move to pages of their
         // own once, and grow by remapping from then on.
-        const std::size_t size = MappedSize(newBytes);
+        std::size_t size = MappedSize(newBytes);
         if (void* mapped = MapCells(size)) {
             std::memcpy(mapped, psa->pvData, oldCells * psa->cbElements);
-            FreeCellMemory(psa);
+            FreeCellMemory(psa, false);
             header->cells = Cells::Mapped;
             header->mapped = size;
             psa->pvData = mapped;

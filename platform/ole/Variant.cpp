@@ -167,13 +167,6 @@ Variant Variant::Missing() {
     return r;
 }
 
-Variant Variant::FromString(std::string_view utf8) {
-    Variant r;
-    r.vt = VT_BSTR;
-    r.bstrVal = BstrFromUtf8(utf8);
-    return r;
-}
-
 Variant Variant::FromBytes(const void* data, std::size_t n) {
     Variant r;
     SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));

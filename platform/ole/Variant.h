@@ -1,5 +1,6 @@
 #pragma once
 // VARIANT: the tagged Automation value, laid out as on Windows (24 bytes on 64-bit).
+#include "platform/ole/Bstr.h"
 #include "platform/ole/OleTypes.h"
 #include "platform/ole/Unknown.h"
 
@@ -204,7 +205,13 @@ public:
         r.date = v;
         return r;
     }
-    static Variant FromString(std::string_view utf8);
+    // Made for every text cell read: the BSTR goes straight into the Variant.
+    static Variant FromString(std::string_view utf8) {
+        Variant r;
+        r.vt = VT_BSTR;
+        r.bstrVal = BstrFromUtf8(utf8);
+        return r;
+    }
     static Variant FromBytes(const void* data, std::size_t n); // VT_ARRAY|VT_UI1, lower bound 0
     static Variant FromUnknown(IUnknown* p);                   // AddRefs
     static Variant FromDispatch(IDispatch* p);                 // AddRefs

@@ -2,6 +2,7 @@
 # List a file here once it compiles.
 list(APPEND QZ_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Bstr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BstrMemory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeArray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Variant.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScaledNumber.cpp

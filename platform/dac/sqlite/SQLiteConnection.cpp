@@ -206,12 +206,12 @@ public:
     void WhenAskedToLetGo(std::function<void()> letGo) override { letGo_ = std::move(letGo); }
 
     // SQLite keeps the current row's values in the statement until its next step: text and
-    // bytes are viewed there, with no copy.
+    // bytes are viewed there, with no copy. Asked for every cell a reader takes: the usual
+    // values are answered here, bytes (and the objects some of them hold) apart.
     CellView View(std::size_t column) override {
         CellView out;
-        if (!stmt_ || done_ || column >= columns_.size()) return out;
-        const int i = static_cast<int>(column);
-        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        if (column >= columnCount_ || done_ || !stmt_) return out;
+        sqlite3_value* v = sqlite3_column_value(stmt_, static_cast<int>(column));
         switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             out.type = DbValue::Type::Int;
@@ -227,36 +227,74 @@ public:
             out.s = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
             break;
         }
-        case SQLITE_BLOB: {
-            auto p = static_cast<const char*>(sqlite3_value_blob(v));
-            const std::string_view bytes(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
-            if (!objects_[column]) {
-                out.type = DbValue::Type::Bytes;
-                out.s = bytes;
-                break;
-            }
-            // Decoded once per row and column, held until the cursor steps on.
-            if (decoded_.size() < columns_.size()) decoded_.resize(columns_.size());
-            auto& [row, object] = decoded_[column];
-            if (row != row_ || !object) {
-                object = ObjectValue::Decode(bytes);
-                row = row_;
-            }
-            out.type = DbValue::Type::Object;
-            out.o = &object;
-            break;
-        }
+        case SQLITE_BLOB: return ViewBytes(column, v);
         default: break;
         }
         return out;
     }
 
+    // A value its field's kind reads as SQLite holds it (null, a 64-bit integer, a double,
+    // text of a text kind) goes straight into the VARIANT, text decoded from SQLite's bytes
+    // into the BSTR; any other as ValueToVariant makes it from the view.
+    qz::ole::Variant Value(std::size_t column, FieldKind kind) override {
+        using qz::ole::Variant;
+        if (column < columnCount_ && !done_ && stmt_) {
+            sqlite3_value* v = sqlite3_column_value(stmt_, static_cast<int>(column));
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_NULL: return Variant::Null();
+            case SQLITE_INTEGER:
+                if (kind == FieldKind::LargeInt || kind == FieldKind::Unknown)
+                    return Variant::FromI8(sqlite3_value_int64(v));
+                break;
+            case SQLITE_FLOAT:
+                if (kind == FieldKind::Float || kind == FieldKind::Unknown)
+                    return Variant::FromR8(sqlite3_value_double(v));
+                break;
+            case SQLITE_TEXT:
+                if (IsTextKind(kind) || kind == FieldKind::Unknown) {
+                    auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                    return Variant::FromString(
+                        std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
+                }
+                break;
+            default: break;
+            }
+        }
+        return Converted(column, kind);
+    }
+
 private:
+    [[gnu::noinline]] qz::ole::Variant Converted(std::size_t column, FieldKind kind) {
+        return ValueToVariant(View(column), kind);
+    }
+
+    [[gnu::noinline]] CellView ViewBytes(std::size_t column, sqlite3_value* v) {
+        CellView out;
+        auto p = static_cast<const char*>(sqlite3_value_blob(v));
+        const std::string_view bytes(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        if (!objects_[column]) {
+            out.type = DbValue::Type::Bytes;
+            out.s = bytes;
+            return out;
+        }
+        // Decoded once per row and column, held until the cursor steps on.
+        if (decoded_.size() < columns_.size()) decoded_.resize(columns_.size());
+        auto& [row, object] = decoded_[column];
+        if (row != row_ || !object) {
+            object = ObjectValue::Decode(bytes);
+            row = row_;
+        }
+        out.type = DbValue::Type::Object;
+        out.o = &object;
+        return out;
+    }
+
     void Describe() {
         described_ = true;
         const bool haveRow = !done_;
         const int n = sqlite3_column_count(stmt_);
         columns_.resize(static_cast<std::size_t>(n));
+        columnCount_ = columns_.size();
         objects_.assign(static_cast<std::size_t>(n), false);
         for (int i = 0; i < n; ++i) {
             ColumnInfo& c = columns_[static_cast<std::size_t>(i)];
@@ -304,6 +342,7 @@ private:
     bool started_ = false; // a row was given
     uint64_t row_ = 0;     // counts the steps, for the objects decoded per row
     std::vector<ColumnInfo> columns_;
+    std::size_t columnCount_ = 0; // of columns_, as View asks it
     std::vector<bool> objects_;
     std::vector<std::pair<uint64_t, std::shared_ptr<ObjectValue>>> decoded_;
     std::function<void()> letGo_;

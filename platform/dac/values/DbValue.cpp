@@ -379,7 +379,7 @@ qz::ole::Variant ValueToVariant(const DbValue& stored, FieldKind kind) {
     return ValueToVariant(CellView::Of(stored), kind);
 }
 
-qz::ole::Variant ValueToVariant(const CellView& v, FieldKind kind) {
+qz::ole::Variant ValueToVariantConverted(const CellView& v, FieldKind kind) {
     using qz::ole::Variant;
     DbValue::Type type = v.type;
     if (type == DbValue::Type::Null) return Variant::Null();

@@ -185,8 +185,27 @@ struct CellView {
 
 // The VARIANT a field of `kind` answers with for `v` (VT_NULL for null).
 qz::ole::Variant ValueToVariant(const DbValue& v, FieldKind kind);
+// A value in place that its field's kind reads as it is stored, or any other (Converted).
+qz::ole::Variant ValueToVariantConverted(const CellView& v, FieldKind kind);
 // The same for a value in place: its text or bytes go into the VARIANT with no other copy.
-qz::ole::Variant ValueToVariant(const CellView& v, FieldKind kind);
+// Asked for every cell read: a value stored as its kind keeps it (null, a 64-bit integer, a
+// double, text of a text kind) is made here, in the caller, anything else converted.
+inline qz::ole::Variant ValueToVariant(const CellView& v, FieldKind kind) {
+    switch (v.type) {
+    case DbValue::Type::Null: return qz::ole::Variant::Null();
+    case DbValue::Type::Int:
+        if (kind == FieldKind::LargeInt || kind == FieldKind::Unknown) return qz::ole::Variant::FromI8(v.i);
+        break;
+    case DbValue::Type::Float:
+        if (kind == FieldKind::Float || kind == FieldKind::Unknown) return qz::ole::Variant::FromR8(v.d);
+        break;
+    case DbValue::Type::Text:
+        if (IsTextKind(kind) || kind == FieldKind::Unknown) return qz::ole::Variant::FromString(v.s);
+        break;
+    default: break;
+    }
+    return ValueToVariantConverted(v, kind);
+}
 // The stored form of a VARIANT assigned to a field of `kind` (Automation conversion rules;
 // fails with qz::EConvertError when the VARIANT cannot be read as that kind).
 DbValue ValueFromVariant(const VARIANT& v, FieldKind kind);

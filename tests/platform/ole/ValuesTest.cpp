@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -72,6 +73,28 @@ const Utf8Case kUtf8Cases[] = {
      "89",
      u"1234567\u00E489"},
     {"SixteenAsciiThenEuro", "abcdefghijklmnop\xE2\x82\xAC", u"abcdefghijklmnop\u20AC"},
+    {"EightAscii", "Parcel 1", u"Parcel 1"},
+    {"NineAscii", "Parcel 12", u"Parcel 12"},
+    {"SixteenAscii", "abcdefghijklmnop", u"abcdefghijklmnop"},
+    {"SixteenWithAnUmlautAtTheEnd", "abcdefghijklmn\xC3\xA4", u"abcdefghijklmn\u00E4"},
+    {"UmlautThenNineAscii",
+     "\xC3\xA4"
+     "123456789",
+     u"\u00E4"
+     "123456789"},
+    {"UmlautWithinTheLastEight",
+     "\xC3\xA4"
+     "1234567",
+     u"\u00E4"
+     "1234567"},
+    {"EuroEndingAfterSevenAscii", "Parcel \xE2\x82\xAC", u"Parcel \u20AC"},
+    {"NulWithinTheLastEight",
+     std::string("Parcel\0"
+                 "12",
+                 9),
+     std::u16string(u"Parcel\0"
+                    "12",
+                    9)},
     {"TwoByteBounds", "\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
     {"ThreeByteBounds", "\xE0\xA0\x80\xEF\xBF\xBF", u"\u0800\uFFFF"},
     {"FourByteBoundsAsSurrogatePairs", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\U00010000\U0010FFFF"},
@@ -153,6 +176,50 @@ TEST(SafeArray, VariantVectorRedimKeepsCellsAcrossSizes) {
             }
         }
         EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
+    }
+}
+
+// The pages of a large array of Variants are kept for the next large one when it is destroyed:
+// whatever the cells held, a new array (of the same size, smaller, larger) and the rows it
+// grows by are empty, and an array of bytes is not disturbed by them.
+TEST(SafeArray, LargeArraysMadeAfterOthersStartEmpty) {
+    const auto fill = [](SAFEARRAY* psa, ULONG cells) {
+        auto* v = static_cast<VARIANT*>(psa->pvData);
+        for (ULONG i = 0; i < cells; ++i)
+            new (&v[i]) Variant(i % 3 == 0 ? Variant::FromString("cell " + std::to_string(i))
+                                           : Variant::FromR8(i + 0.5));
+    };
+    const auto allZero = [](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        return std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; });
+    };
+    struct Case {
+        const char* name;
+        ULONG first, then, grown;
+    };
+    for (const Case c : {Case{"same size", 400000, 400000, 500000}, Case{"smaller", 400000, 250000, 260000},
+                         Case{"larger", 250000, 900000, 1000000}}) {
+        SCOPED_TRACE(c.name);
+        SAFEARRAY* old = SafeArrayCreateVector(VT_VARIANT, 0, c.first);
+        ASSERT_NE(old, nullptr);
+        fill(old, c.first);
+        ASSERT_EQ(SafeArrayDestroy(old), S_OK);
+        SAFEARRAY* bytes = SafeArrayCreateVector(VT_UI1, 0, 8 * 1024 * 1024);
+        ASSERT_NE(bytes, nullptr);
+        std::memset(bytes->pvData, 0xAB, 8 * 1024 * 1024);
+        SAFEARRAY* psa = SafeArrayCreateVector(VT_VARIANT, 0, c.then);
+        ASSERT_NE(psa, nullptr);
+        EXPECT_TRUE(allZero(psa->pvData, std::size_t(c.then) * sizeof(VARIANT)));
+        fill(psa, c.then);
+        const SAFEARRAYBOUND grown{c.grown, 0};
+        ASSERT_EQ(SafeArrayRedim(psa, &grown), S_OK);
+        auto* cells = static_cast<VARIANT*>(psa->pvData);
+        EXPECT_EQ(qz::ole::Utf8FromBstr(cells[c.then - c.then % 3 - 3].bstrVal),
+                  "cell " + std::to_string(c.then - c.then % 3 - 3));
+        EXPECT_TRUE(allZero(cells + c.then, std::size_t(c.grown - c.then) * sizeof(VARIANT)));
+        EXPECT_EQ(static_cast<unsigned char*>(bytes->pvData)[8 * 1024 * 1024 - 1], 0xAB);
+        EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
+        EXPECT_EQ(SafeArrayDestroy(bytes), S_OK);
     }
 }
 
