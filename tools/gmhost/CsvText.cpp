@@ -1,6 +1,7 @@
 #include "tools/gmhost/CsvText.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +160,11 @@ ValueKind KindOfGdoType(int32_t gdoType) {
 
 std::string FormatReal(double value) {
     if (value == 0.0) return "0"; // also -0, as GDAL writes it
-    return Printf("%.15g", value);
+    // %.15g, without printf's parsing of the format and its locale look-ups.
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    if (r.ec != std::errc()) return Printf("%.15g", value);
+    return std::string(buf, r.ptr);
 }
 
 std::string FormatSingle(float value) {

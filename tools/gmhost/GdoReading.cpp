@@ -118,14 +118,14 @@ LONG ErrorCount(gdo::GErrors& errors) {
     return SUCCEEDED(errors.get_Count(&count)) ? count : 0;
 }
 
-// The descriptions of Errors from index From on, each a warning after Where.
-void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const std::string& where) {
+// The descriptions of Errors from index From on, each a warning after Where().
+template <class W> void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const W& where) {
     for (LONG i = from; i < ErrorCount(errors); ++i) {
         ole::ComPtr<gdo::GError> error;
         ole::Bstr text;
         if (SUCCEEDED(errors.get_Item(ole::Variant::FromI4(i), error.out())) && error &&
             SUCCEEDED(error->get_Description(text.out())))
-            PrintError(where + text.utf8());
+            PrintError(where() + text.utf8());
     }
 }
 
@@ -133,7 +133,10 @@ void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const std::string& where) 
 
 std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
                       const std::function<std::string(const VARIANT&)>& print) {
-    const std::string where = "warning: record " + std::to_string(record) + ", field " + field.name + ": ";
+    // Made only for a warning: most values have none.
+    const auto where = [&] {
+        return "warning: record " + std::to_string(record) + ", field " + field.name + ": ";
+    };
     std::string why;
     {
         const LONG before = ErrorCount(errors);
@@ -155,7 +158,7 @@ std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
     }
     // A stop cuts the value short: that is no fault of the value.
     ThrowIfStopped();
-    PrintError(where + why + "; read as Null");
+    PrintError(where() + why + "; read as Null");
     return print(ole::Variant::Null());
 }
 

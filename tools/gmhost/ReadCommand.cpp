@@ -274,7 +274,11 @@ int RunRead(const std::vector<std::string>& args) {
                 if (geometry) {
                     // GDAL quotes every geometry but a missing one.
                     const std::string text = geometryText();
-                    if (!text.empty()) line = "\"" + text + "\"";
+                    if (!text.empty()) {
+                        line += '"';
+                        line += text;
+                        line += '"';
+                    }
                 }
                 bool first = geometry == nullptr;
                 for (const CsvColumn& c : csvColumns) {
@@ -285,7 +289,9 @@ int RunRead(const std::vector<std::string>& args) {
                     line += ValueText(*errors, *f, record,
                                       [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
                 }
-                WriteOutput(line + (oneColumn && line.empty() ? ",\n" : "\n"));
+                if (oneColumn && line.empty()) line += ',';
+                line += '\n';
+                WriteOutput(line);
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";
