@@ -164,6 +164,12 @@ private:
         return true;
     }
 
+    static int SignificantDigits(const char* first, const char* last) {
+        while (first != last && (*first == '-' || *first == '0' || *first == '.')) ++first;
+        int digits = 0;
+        for (; first != last; ++first) digits += *first != '.';
+        return digits;
+    }
     static bool IsInt(double d) {
         return d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max() &&
                d == static_cast<double>(static_cast<int>(d));
@@ -176,7 +182,12 @@ private:
     // 15 significant digits as %.15g writes them; false where that takes an exponent.
     static bool Digits(std::string& out, double value, bool& whole) {
         char buf[40];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        // The shortest digits that read back as the value are what rounding to 15 digits gives
+        // wherever they are no more than 15 (the value is nearer to them than half a unit of
+        // the fifteenth digit), and far cheaper to find.
+        if (r.ec != std::errc() || SignificantDigits(buf, r.ptr) > 15)
+            r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
         if (r.ec != std::errc() || std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf))) return false;
         whole = !std::memchr(buf, '.', static_cast<std::size_t>(r.ptr - buf));
         out.append(buf, r.ptr);

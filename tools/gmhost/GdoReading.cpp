@@ -169,20 +169,41 @@ std::string TextValue(const VARIANT& value) {
     return ole::Utf8FromBstr(text.bstrVal);
 }
 
-ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
+namespace {
+
+ole::ComPtr<gdo::ExtendedPropertySet> PropertySet(gdo::GField& field) {
     ole::ComPtr<IDispatch> extension;
     if (FAILED(field.raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out())) || !extension)
         return {};
     ole::ComPtr<gdo::ExtendedPropertySet> properties;
     if (FAILED(extension->QueryInterface(gdo::ExtendedPropertySet::kIid, properties.outVoid()))) return {};
+    return properties;
+}
+
+ole::Variant PropertyValue(gdo::ExtendedPropertySet* properties, BSTR name) {
     ole::Variant value;
-    if (FAILED(properties->raw_GetPropertyValue(ole::Bstr(name).get(), &value))) return {};
+    if (!properties || FAILED(properties->raw_GetPropertyValue(name, &value))) return {};
     return value;
 }
 
-bool FieldFlag(gdo::GField& field, const std::string& name) {
-    const ole::Variant value = FieldProperty(field, name);
+bool IsTrue(const ole::Variant& value) {
     return value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
+}
+
+} // namespace
+
+ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
+    return PropertyValue(PropertySet(field).get(), ole::Bstr(name).get());
+}
+
+bool FieldFlag(gdo::GField& field, const std::string& name) {
+    return IsTrue(FieldProperty(field, name));
+}
+
+FieldFlags::FieldFlags(gdo::GField& field) : properties_(PropertySet(field)) {}
+
+bool FieldFlags::Get(const ole::Bstr& name) const {
+    return IsTrue(PropertyValue(properties_.get(), name.get()));
 }
 
 void ForEachTableDef(
