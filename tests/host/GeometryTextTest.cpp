@@ -8,9 +8,18 @@
 #include "platform/ole/Variant.h"
 
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 
+#include <array>
+#include <cmath>
+#include <cpl_conv.h>
+#include <cstdint>
+#include <limits>
 #include <ostream>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::host {
@@ -153,6 +162,147 @@ TEST(GeometryTextValues, AMalformedBlobRaisesInsteadOfPrintingAGeometry) {
 TEST(GeometryTextValues, TheTranscriptShowsXAndY) {
     EXPECT_EQ(WktOf(Pt(1, 2, 3)), "POINT (1 2)");
     EXPECT_EQ(WktOf({CollectionBody{}}), "GEOMETRYCOLLECTION EMPTY");
+}
+
+// The text of ISO WKB is OGR's to the byte, whatever numbers it holds: each kind the WKB writer
+// makes, flat, with Z, M or both, over whole numbers, numbers below 1 that OGR rounds, numbers
+// past 1e15 and the digits of surveyed coordinates. OGR itself writes the expected text.
+class WktLikeOgr : public ::testing::Test {
+protected:
+    double Number() {
+        const int kind = std::uniform_int_distribution<int>(0, 9)(random_);
+        std::uniform_real_distribution<double> any(-1e7, 1e7);
+        switch (kind) {
+        case 0: return std::floor(any(random_));                                     // whole
+        case 1: return std::floor(any(random_)) + 0.5;                               // a half
+        case 2: return std::uniform_real_distribution<double>(-1, 1)(random_);       // below 1
+        case 3: return std::floor(any(random_)) + 0.9999999999;                      // rounds up
+        case 4: return std::floor(any(random_)) + 1e-10;                             // rounds down
+        case 5: return any(random_) * 1e12;                                          // past 1e15
+        case 6: return std::uniform_real_distribution<double>(-1e-3, 1e-3)(random_); // tiny
+        case 7: return 3e9 + std::floor(any(random_));                               // whole, past int
+        default: return std::round(any(random_) * 1000) / 1000;                      // millimetres
+        }
+    }
+    OGRGeometryH Line(OGRwkbGeometryType type, int points) {
+        OGRGeometryH g = OGR_G_CreateGeometry(type);
+        for (int i = 0; i < points; ++i) OGR_G_AddPointZM(g, Number(), Number(), Number(), Number());
+        return g;
+    }
+    OGRGeometryH Polygon(bool hole) {
+        OGRGeometryH p = OGR_G_CreateGeometry(wkbPolygon);
+        for (int r = 0; r < (hole ? 2 : 1); ++r) OGR_G_AddGeometryDirectly(p, Line(wkbLinearRing, 4));
+        return p;
+    }
+    OGRGeometryH Make(int kind) {
+        switch (kind) {
+        case 0: {
+            OGRGeometryH p = OGR_G_CreateGeometry(wkbPoint);
+            OGR_G_SetPointZM(p, 0, Number(), Number(), Number(), Number());
+            return p;
+        }
+        case 1: return Line(wkbLineString, 3);
+        case 2: return Polygon(true);
+        case 3: {
+            OGRGeometryH m = OGR_G_CreateGeometry(wkbMultiLineString);
+            OGR_G_AddGeometryDirectly(m, Line(wkbLineString, 2));
+            OGR_G_AddGeometryDirectly(m, Line(wkbLineString, 2));
+            return m;
+        }
+        default: {
+            OGRGeometryH m = OGR_G_CreateGeometry(wkbMultiPolygon);
+            OGR_G_AddGeometryDirectly(m, Polygon(false));
+            OGR_G_AddGeometryDirectly(m, Polygon(true));
+            return m;
+        }
+        }
+    }
+    std::mt19937_64 random_{20261215};
+};
+
+TEST_F(WktLikeOgr, EveryKindAndNumberIsWrittenAsOgrWritesIt) {
+    const struct {
+        const char* name;
+        bool z, m;
+    } shapes[] = {{"XY", false, false}, {"Z", true, false}, {"M", false, true}, {"ZM", true, true}};
+    for (const auto& shape : shapes) {
+        for (int i = 0; i < 4000; ++i) {
+            OGRGeometryH g = Make(i % 5);
+            OGR_G_Set3D(g, shape.z);
+            OGR_G_SetMeasured(g, shape.m);
+            std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
+            ASSERT_EQ(OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data())),
+                      OGRERR_NONE);
+            char* text = nullptr;
+            ASSERT_EQ(OGR_G_ExportToIsoWkt(g, &text), OGRERR_NONE);
+            const std::string expected = text;
+            CPLFree(text);
+            OGR_G_DestroyGeometry(g);
+            ASSERT_EQ(GeometryText::WktFromWkb(wkb), expected) << shape.name << ", value " << i;
+        }
+    }
+}
+
+TEST_F(WktLikeOgr, EmptyPartsAndNumbersWithoutDigitsAreWrittenAsOgrWritesThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::vector<std::array<double, 3>> points;
+        bool z;
+    } cases[] = {
+        {"negative zero", {{-0.0, 5.5, -0.0}}, true},
+        {"negative whole beside a fraction", {{-5, 2.25, 1}}, true},
+        {"NaN Z", {{1.5, 2.5, nan}}, true},
+        {"infinite X", {{inf, 2.5, 0}}, false},
+        {"Z past 1e15", {{1.5, 2.5, 2e15}}, true},
+        {"Z below 1e-4", {{1.5, 2.5, 5e-5}}, true},
+        {"X just below 1e15", {{999999999999999.9, 2.5, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        OGRGeometryH g = OGR_G_CreateGeometry(c.z ? wkbLineString25D : wkbLineString);
+        for (const auto& p : c.points) OGR_G_AddPoint(g, p[0], p[1], p[2]);
+        OGR_G_AddPoint(g, 10, 20, 30);
+        std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
+        OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
+        char* text = nullptr;
+        OGR_G_ExportToIsoWkt(g, &text);
+        const std::string expected = text ? text : "";
+        CPLFree(text);
+        OGR_G_DestroyGeometry(g);
+        EXPECT_EQ(GeometryText::WktFromWkb(wkb), expected) << c.name;
+    }
+    // A polygon with an empty ring, and a multi-polygon with an empty part.
+    OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
+    OGR_G_AddGeometryDirectly(polygon, Line(wkbLinearRing, 4));
+    OGR_G_AddGeometryDirectly(polygon, OGR_G_CreateGeometry(wkbLinearRing));
+    OGRGeometryH multi = OGR_G_CreateGeometry(wkbMultiPolygon);
+    OGR_G_AddGeometry(multi, polygon);
+    OGR_G_AddGeometryDirectly(multi, OGR_G_CreateGeometry(wkbPolygon));
+    for (OGRGeometryH g : {polygon, multi}) {
+        std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
+        OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
+        char* text = nullptr;
+        OGR_G_ExportToIsoWkt(g, &text);
+        const std::string expected = text ? text : "";
+        CPLFree(text);
+        EXPECT_EQ(GeometryText::WktFromWkb(wkb), expected) << OGR_G_GetGeometryName(g);
+        OGR_G_DestroyGeometry(g);
+    }
+}
+
+TEST(GeometryTextValues, TruncatedWkbIsRefusedAtEveryLength) {
+    OGRGeometryH g = OGR_G_CreateGeometry(wkbPolygon);
+    OGRGeometryH ring = OGR_G_CreateGeometry(wkbLinearRing);
+    for (const auto& [x, y] : {std::pair{1.5, 2.5}, {3.5, 2.5}, {3.5, 4.5}, {1.5, 2.5}})
+        OGR_G_AddPoint_2D(ring, x, y);
+    OGR_G_AddGeometryDirectly(g, ring);
+    std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
+    OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
+    OGR_G_DestroyGeometry(g);
+    EXPECT_EQ(GeometryText::WktFromWkb(wkb), "POLYGON ((1.5 2.5,3.5 2.5,3.5 4.5,1.5 2.5))");
+    for (std::size_t n = 0; n < wkb.size(); ++n)
+        EXPECT_THROW(GeometryText::WktFromWkb(std::string_view(wkb).substr(0, n)), std::runtime_error) << n;
 }
 
 } // namespace

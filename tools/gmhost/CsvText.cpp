@@ -1,6 +1,7 @@
 #include "tools/gmhost/CsvText.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +160,23 @@ ValueKind KindOfGdoType(int32_t gdoType) {
 
 std::string FormatReal(double value) {
     if (value == 0.0) return "0"; // also -0, as GDAL writes it
-    return Printf("%.15g", value);
+    // %.15g, without printf's parsing of the format and its locale look-ups. Where %g writes
+    // no exponent and the shortest digits that read back as the value are no more than 15,
+    // they are what rounding to 15 digits gives (the value is nearer to them than half a unit
+    // of the fifteenth digit), and far cheaper to find.
+    char buf[400];
+    const double size = std::fabs(value);
+    if (size >= 1e-4 && size < 1e15) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        const char* p = buf;
+        while (p != r.ptr && (*p == '-' || *p == '0' || *p == '.')) ++p;
+        int digits = 0;
+        for (; p != r.ptr; ++p) digits += *p != '.';
+        if (r.ec == std::errc() && digits <= 15) return std::string(buf, r.ptr);
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    if (r.ec != std::errc()) return Printf("%.15g", value);
+    return std::string(buf, r.ptr);
 }
 
 std::string FormatSingle(float value) {

@@ -118,14 +118,14 @@ LONG ErrorCount(gdo::GErrors& errors) {
     return SUCCEEDED(errors.get_Count(&count)) ? count : 0;
 }
 
-// The descriptions of Errors from index From on, each a warning after Where.
-void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const std::string& where) {
+// The descriptions of Errors from index From on, each a warning after Where().
+template <class W> void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const W& where) {
     for (LONG i = from; i < ErrorCount(errors); ++i) {
         ole::ComPtr<gdo::GError> error;
         ole::Bstr text;
         if (SUCCEEDED(errors.get_Item(ole::Variant::FromI4(i), error.out())) && error &&
             SUCCEEDED(error->get_Description(text.out())))
-            PrintError(where + text.utf8());
+            PrintError(where() + text.utf8());
     }
 }
 
@@ -133,7 +133,10 @@ void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const std::string& where) 
 
 std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
                       const std::function<std::string(const VARIANT&)>& print) {
-    const std::string where = "warning: record " + std::to_string(record) + ", field " + field.name + ": ";
+    // Made only for a warning: most values have none.
+    const auto where = [&] {
+        return "warning: record " + std::to_string(record) + ", field " + field.name + ": ";
+    };
     std::string why;
     {
         const LONG before = ErrorCount(errors);
@@ -155,7 +158,7 @@ std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
     }
     // A stop cuts the value short: that is no fault of the value.
     ThrowIfStopped();
-    PrintError(where + why + "; read as Null");
+    PrintError(where() + why + "; read as Null");
     return print(ole::Variant::Null());
 }
 
@@ -166,20 +169,41 @@ std::string TextValue(const VARIANT& value) {
     return ole::Utf8FromBstr(text.bstrVal);
 }
 
-ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
+namespace {
+
+ole::ComPtr<gdo::ExtendedPropertySet> PropertySet(gdo::GField& field) {
     ole::ComPtr<IDispatch> extension;
     if (FAILED(field.raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out())) || !extension)
         return {};
     ole::ComPtr<gdo::ExtendedPropertySet> properties;
     if (FAILED(extension->QueryInterface(gdo::ExtendedPropertySet::kIid, properties.outVoid()))) return {};
+    return properties;
+}
+
+ole::Variant PropertyValue(gdo::ExtendedPropertySet* properties, BSTR name) {
     ole::Variant value;
-    if (FAILED(properties->raw_GetPropertyValue(ole::Bstr(name).get(), &value))) return {};
+    if (!properties || FAILED(properties->raw_GetPropertyValue(name, &value))) return {};
     return value;
 }
 
-bool FieldFlag(gdo::GField& field, const std::string& name) {
-    const ole::Variant value = FieldProperty(field, name);
+bool IsTrue(const ole::Variant& value) {
     return value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
+}
+
+} // namespace
+
+ole::Variant FieldProperty(gdo::GField& field, const std::string& name) {
+    return PropertyValue(PropertySet(field).get(), ole::Bstr(name).get());
+}
+
+bool FieldFlag(gdo::GField& field, const std::string& name) {
+    return IsTrue(FieldProperty(field, name));
+}
+
+FieldFlags::FieldFlags(gdo::GField& field) : properties_(PropertySet(field)) {}
+
+bool FieldFlags::Get(const ole::Bstr& name) const {
+    return IsTrue(PropertyValue(properties_.get(), name.get()));
 }
 
 void ForEachTableDef(

@@ -9,7 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
+#include "platform/ole/Bstr.h"
 #include "platform/ole/ComPtr.h"
 #include "platform/ole/Variant.h"
 
@@ -80,6 +82,18 @@ std::string TextValue(const VARIANT& value); // a text of a metadata row; "" for
 ole::Variant FieldProperty(gdo::GField& field, const std::string& name);
 // A true/false extended property of a field; false when the data server has none.
 bool FieldFlag(gdo::GField& field, const std::string& name);
+
+// A field's true/false extended properties, the property set looked up once: the values are
+// the data server's for the field's current value, read anew at each Get.
+class FieldFlags {
+public:
+    explicit FieldFlags(gdo::GField& field);
+    // The property's value; false when the data server has no such property.
+    bool Get(const ole::Bstr& name) const;
+
+private:
+    ole::ComPtr<gdo::ExtendedPropertySet> properties_;
+};
 
 // Each table definition of the database in the data server's order, with its name, until
 // `visit` answers true.

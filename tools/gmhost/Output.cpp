@@ -74,6 +74,9 @@ struct OutputState {
     std::unique_ptr<DescriptorSink> sink; // used under the stream's lock only
     std::atomic<int> error{0};            // errno of the first failed write
     std::atomic<bool> gaveUp{false};      // a stop gave the output up
+    // The stream's buffer: glibc gives a stream without a stat() (a cookie stream) its default
+    // size (8 KiB) whatever size setvbuf names, unless the buffer is handed to it.
+    std::unique_ptr<char[]> buffer;
     FlushTimer timer;
 };
 
@@ -115,7 +118,8 @@ void InstallOutput() {
     FILE* buffered = ::fopencookie(nullptr, "w", io);
     if (!buffered) return; // stdio's own stream stays
     std::fflush(stdout);
-    ::setvbuf(buffered, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, kBufferSize);
+    s.buffer = std::make_unique<char[]>(kBufferSize);
+    ::setvbuf(buffered, s.buffer.get(), ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, kBufferSize);
     // glibc's stdout is a variable a program may set; printf takes it at every call.
     s.original = stdout;
     stdout = buffered;

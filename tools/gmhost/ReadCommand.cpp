@@ -247,6 +247,10 @@ int RunRead(const std::vector<std::string>& args) {
         ole::ComPtr<gdo::GErrors> errors;
         CheckGdo(db->get_GErrors(errors.out()), "GErrors");
         host::GeometryText wkt;
+        // The geometry's flags are read for each value: their names and property set once.
+        const std::optional<FieldFlags> geometryFlags =
+            geometry ? std::optional<FieldFlags>(std::in_place, *geometry->field) : std::nullopt;
+        const ole::Bstr writeZ("WRITEZ"), writeM("WRITEM");
         long record = 0;
         // The WKT of the record's geometry: "" for none, and for one that cannot be read.
         const auto geometryText = [&]() -> std::string {
@@ -254,8 +258,8 @@ int RunRead(const std::vector<std::string>& args) {
                 if (v.vt == VT_NULL) return {};
                 // Z and M as the data server tells them for the value it read: a GeoPackage's
                 // column may leave them to each value.
-                shape.z = v.vt == VT_EMPTY ? declaredZ : FieldFlag(*geometry->field, "WRITEZ");
-                shape.m = v.vt == VT_EMPTY ? declaredM : FieldFlag(*geometry->field, "WRITEM");
+                shape.z = v.vt == VT_EMPTY ? declaredZ : geometryFlags->Get(writeZ);
+                shape.m = v.vt == VT_EMPTY ? declaredM : geometryFlags->Get(writeM);
                 return wkt.Text(v, shape);
             });
         };
@@ -274,7 +278,11 @@ int RunRead(const std::vector<std::string>& args) {
                 if (geometry) {
                     // GDAL quotes every geometry but a missing one.
                     const std::string text = geometryText();
-                    if (!text.empty()) line = "\"" + text + "\"";
+                    if (!text.empty()) {
+                        line += '"';
+                        line += text;
+                        line += '"';
+                    }
                 }
                 bool first = geometry == nullptr;
                 for (const CsvColumn& c : csvColumns) {
@@ -285,7 +293,9 @@ int RunRead(const std::vector<std::string>& args) {
                     line += ValueText(*errors, *f, record,
                                       [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
                 }
-                WriteOutput(line + (oneColumn && line.empty() ? ",\n" : "\n"));
+                if (oneColumn && line.empty()) line += ',';
+                line += '\n';
+                WriteOutput(line);
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";

@@ -8,12 +8,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
 using qz::gmhost::CsvCell;
+using qz::gmhost::FormatReal;
 using qz::gmhost::PlainValue;
 using qz::gmhost::ValueKind;
 using qz::ole::Variant;
@@ -64,5 +69,46 @@ INSTANTIATE_TEST_SUITE_P(Cells, CsvCellTest, ::testing::ValuesIn(kCells),
                          [](const ::testing::TestParamInfo<CellCase>& p) {
                              return std::string(p.param.name);
                          });
+
+std::string Printed(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    return buf;
+}
+
+// Reals as GDAL's %.15g writes them, at every magnitude, where the fifteenth digit rounds, with
+// and without an exponent, and those without digits; zero of either sign as 0.
+TEST(FormatRealTest, EveryRealAsPrintfWritesItWithFifteenDigits) {
+    const double kEdges[] = {1e15,
+                             1e16,
+                             999999999999999.4,
+                             9999999999999995.0,
+                             1e-4,
+                             1e-5,
+                             0.1,
+                             0.3,
+                             123456.789,
+                             -2.5,
+                             1e300,
+                             5e-324,
+                             -1e-300,
+                             1.0 / 3,
+                             2.0 / 3,
+                             0.99999999999999995};
+    for (double v : kEdges) EXPECT_EQ(FormatReal(v), Printed(v)) << v;
+    EXPECT_EQ(FormatReal(-0.0), "0");
+    EXPECT_EQ(FormatReal(std::numeric_limits<double>::infinity()),
+              Printed(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(FormatReal(-std::numeric_limits<double>::infinity()), "-inf");
+    EXPECT_EQ(FormatReal(std::numeric_limits<double>::quiet_NaN()),
+              Printed(std::numeric_limits<double>::quiet_NaN()));
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        ASSERT_EQ(FormatReal(v), Printed(v)) << i;
+    }
+}
 
 } // namespace
