@@ -404,6 +404,9 @@ void TSQLServer::ReadMDTableNames() {
 void TSQLServer::FillDummyCS() {
     FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
+    // A catalogue file whose name carries no code is left out without a word: no class can
+    // name its system (the geometry properties name a system by its code), so the connection
+    // loses nothing by it and has nothing to warn about.
     FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
     if (!FModLogT.empty() && !FModTablesT.empty()) {
         Insert_GAliasTable("GModifications", FModLogT);
