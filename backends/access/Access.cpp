@@ -1,6 +1,5 @@
 #include "backends/access/Access.h"
 
-#include "core/settings/ServerSettings.h"
 #include "platform/ado/Connection.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
@@ -48,7 +47,6 @@ std::string JetConnectString(const std::string& DataSource) {
 }
 
 TAccess::TAccess() {
-    ReadServerSettings();
     FConADO->SetCursorLocation(ado::adUseServer);
     FName = "QZGDO.Access";
     FTypeName = "QZGDO.Access";

@@ -18,6 +18,8 @@ std::string JetConnectString(const std::string& DataSource);
 
 class TAccess : public TGDatabaseADO {
 public:
+    // Reads no server settings: the switches are those the process holds (read by the last
+    // SQL Server, GeoPackage or Oracle database made, else the defaults).
     TAccess();
     const char* ClassName() const override { return "TAccess"; }
     void OpenDatabase(const std::string& Name, const VARIANT& Exclusive, const VARIANT& ReadOnly,

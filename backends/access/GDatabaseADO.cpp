@@ -274,6 +274,9 @@ void TGDatabaseADO::AddGeomField(TRecordSetOwner* RecordSet, const std::string& 
 }
 
 std::string TGDatabaseADO::GetNativePrimKeyFieldName(const std::string& TableName) {
+    // The restriction is the table's name as the warehouse stores it, neither quoted nor put
+    // through FormatSQL: the schema rowset compares it with the stored name, so a changed
+    // name finds no key, and every first log entry of the table, and with it every edit, fails.
     const std::vector<ole::Variant> restrictions = {ole::Variant(), ole::Variant(),
                                                     ole::Variant::FromString(TableName)};
     std::shared_ptr<ado::Recordset> rs = FConADO->OpenSchema(ado::adSchemaPrimaryKeys, restrictions);

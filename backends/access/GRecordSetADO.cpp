@@ -211,6 +211,8 @@ void TGRecordSetADO::Close() {
 
 void TGRecordSetADO::AddNew() {
     CheckOpen(cRecordSetGeschlossen);
+    // A read-only database reads through a read-only cursor, whose AddNew fails: it is refused
+    // here with the message Delete and Update give, not the cursor's.
     if (Db().ReadOnly()) RaiseError(cDatenbankReadOnly);
     RS().AddNew();
     for (std::size_t i = 0; i < FFields->Count(); ++i) {
@@ -240,6 +242,9 @@ void TGRecordSetADO::Update() {
     CheckWritable(cRecordSetClosed);
     ado::Recordset& rs = RS();
     const ado::EditModeEnum mode = rs.EditMode();
+    // Nothing pending: nothing is written, and no log entry says the row changed. The log is
+    // what other sessions read to learn which rows to read again; an entry for a row no one
+    // changed is a false record in the warehouse.
     if (mode == ado::adEditNone) return;
     ado::Connection& con = *AdoDb().Connection();
     TGFieldQZ* geom = FGeomField >= 0 ? FFields->At(static_cast<std::size_t>(FGeomField)).get() : nullptr;

@@ -44,6 +44,9 @@ public:
     void Open(const VARIANT& Type_, const VARIANT& Options, const VARIANT& SpatialOp,
               const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) override;
     void Reopen() override;
+    // GetRows is the base's, field by field, not ADO's own: ADO's array has a column for every
+    // column of the cursor, the binary ones that get no GDO field among them, so a client
+    // reading column f as GFields(f) would take another column's values.
 
     // The ADO recordset; null before Open and after a failed one.
     ado::Recordset* RecordSet() const { return FRecordSet.get(); }

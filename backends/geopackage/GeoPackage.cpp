@@ -140,9 +140,10 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FConnection.SetDatabase(uriLike ? "./" + FName : FName);
         FConnection.SetOpenReadOnly(FReadOnly);
         ConnectAndLoad();
-        for (const char* required : {"gpkg_contents", "gpkg_spatial_ref_sys"})
-            if (!TableExists(required))
-                throw Exception(cKeineGeoPackageDatei + std::string(required) + " fehlt");
+        // Without gpkg_spatial_ref_sys the file is still read: its classes find their
+        // coordinate systems in the EPSG catalogue (FillDummyCS) or have none.
+        if (!TableExists("gpkg_contents"))
+            throw Exception(cKeineGeoPackageDatei + std::string("gpkg_contents fehlt"));
         // Everything the open writes (the log tables) is undone when a later step fails. Only
         // a file that lacks them is written to: the open of a file another program edits
         // reads, and waits for no writer.
@@ -260,6 +261,9 @@ void TGeoPackage::FillDummyCS() {
             });
         }
     } else {
+        // A catalogue file whose name carries no code is left out without a word: no class can
+        // name its system (a class finds its system by the code of its srs_id), so the open
+        // loses nothing by it and has nothing to warn about.
         FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
     }
     if (!FModLogT.empty() && !FModTablesT.empty()) {

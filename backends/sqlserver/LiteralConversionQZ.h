@@ -2,7 +2,7 @@
 // TLiteralConversionQZ: GeoMedia's literal conversion of a field's values, for clients that
 // create the coclass LiteralConversionQZ; the data server itself creates neither class. The
 // plain class converts nothing (an empty text, an empty value); TLiteralConversionQZ_Date
-// reads and writes dates in the process's date format.
+// reads and writes dates in the process's date format, and is the class the coclass creates.
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "platform/ole/Variant.h"

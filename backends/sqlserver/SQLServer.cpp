@@ -385,6 +385,12 @@ void TSQLServer::InitModLogTables() {
                      TableExistsAt({LogSchema(), "GM_MODIFIEDTABLES"}));
 }
 
+// The catalogue is read from the EPSGFolder setting, not from this library's folder itself.
+// Unset, the setting is this library's folder + "EPSG/", where the installed tree keeps the
+// catalogue, so the same files are read. Set, it names the user's own catalogue, which the
+// temporary metadata database reads too: a connection must see the same coordinate systems
+// whether DoDummyCS is on or off, or a class whose system lies only in the user's folder
+// would lose it when the setting is switched.
 void TSQLServer::FillCSCatalog() {
     if (ServerSettings().DoDummyCS) return;
     FVTGCoordSystem = ErzeugeGCoordSystemVT();
@@ -398,6 +404,9 @@ void TSQLServer::ReadMDTableNames() {
 void TSQLServer::FillDummyCS() {
     FreeMDTables();
     FDummyCS = std::make_unique<TDummyCS>();
+    // A catalogue file whose name carries no code is left out without a word: no class can
+    // name its system (the geometry properties name a system by its code), so the connection
+    // loses nothing by it and has nothing to warn about.
     FDummyCS->FillCoordSystemTableEPSG(*FCSArray);
     if (!FModLogT.empty() && !FModTablesT.empty()) {
         Insert_GAliasTable("GModifications", FModLogT);

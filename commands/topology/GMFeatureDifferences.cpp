@@ -581,8 +581,10 @@ void TGMFeatureDifferences::InsertTargetRecord() {
     ole::OleCheck(FGRecordSetZ->raw_AddNew());
     for (std::size_t k = 0; k < FAttFelderQ.size(); ++k)
         ole::OleCheck(FAttFelderZ[k]->put_Value(Wert(*FAttFelderQ[k])));
-    // The record was inserted because its key was missing: it takes the key along, also when
-    // no pair names the key fields, or the next run would find it missing again.
+    // The record is inserted because the target lacks its key. A pair that writes the target's
+    // key field decides the key; when no pair does, the source's key is written into it, beyond
+    // the pairs: without it the new record would have no key (or one the store numbers), and
+    // every later run would find the source's key missing and insert the record once more.
     if (std::none_of(FsAttZ.begin(), FsAttZ.end(),
                      [&](const std::string& f) { return IstGleichOhneCase(f, KeyZ); }))
         ole::OleCheck(FfldKeyZ->put_Value(Wert(*FfldKeyQ)));

@@ -475,7 +475,9 @@ void TGRecordSetDAC::InitOrvadaEdit(const std::string& SQLField, const std::stri
     if (FOrvadaEdit || SQLField != "*") {
         FBkmCache.reset();
     } else if (const std::string kennung = FDatabase->GetOrvada_Kennung(FSourceTable); !kennung.empty()) {
-        const std::string kind = kennung.substr(0, kennung.find(OrvadaSettings().cOV_TRENNER));
+        // The identifier record's items are always split at "/", as the edit object splits
+        // them; the command libraries' separator setting is no part of the record's format.
+        const std::string kind = kennung.substr(0, kennung.find('/'));
         if (IsEditView(kind)) {
             FIsOrvadaView = true;
             const std::string& kennungT = FDatabase->OrvadaKennungT();

@@ -650,11 +650,17 @@ void TOrvadaEdit::CloseHaupt() {
     const std::string D = DateToSQLStr(FGeomVon_Datum - 1);
     for (const std::string* t : {&FName_Eig, &FName_Adr, &FName_GeomZusatz})
         if (!t->empty()) CloseOpenRows(*t, D);
+    // The main row closes its system date too, for the reason given at CloseOpenRows.
     Exec("Update " + FName + " set BIS_DATUM = " + D + (hasSysBis ? ", SYSBIS_DATUM = " + D : std::string()) +
              " where ID = :HauptID",
          bindID);
 }
 
+// Every table of an object is closed with SYSBIS_DATUM as well, not the property table alone.
+// Everything else that writes a version (SetVersionColumns, the history row, the main row
+// below) sets the system date together with BIS_DATUM: a closed address or secondary
+// geometry row whose SYSBIS_DATUM stayed open would still count as current to every query
+// that selects by the system dates, so the closed object would keep live dependent rows.
 void TOrvadaEdit::CloseOpenRows(const std::string& Table, const std::string& D) {
     const bool hasSysBis = TableHasColumn(Table, "SYSBIS_DATUM");
     const int32_t id = HauptIDNumber(FHauptID);

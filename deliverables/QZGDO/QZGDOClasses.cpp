@@ -107,7 +107,7 @@ struct ClassTable {
                  Row<Access, IAccess>(Creatable<qz::TAccess>(Access), ThreadingModel::Single), // 24
                  Row<GRecordSetQZ, IGRecordSetQZ>(Companion<qz::TGRecordSetOraToSQL>()),       // 26
                  Row<LiteralConversionQZ, ILiteralConversionQZ>(
-                     Creatable<qz::TLiteralConversionQZ>(LiteralConversionQZ)),            // 27
+                     Creatable<qz::TLiteralConversionQZ_Date>(LiteralConversionQZ)),       // 27
                  Row<SQLServer, ISQLServer>(Creatable<qz::TSQLServer>(SQLServer)),         // 29
                  Row<OracleMDSYS, IOracleMDSYS>(Creatable<qz::TOracleMDSYS>(OracleMDSYS)), // 30
                  Row<GeoPackage, IGeoPackage>(Creatable<qz::TGeoPackage>(GeoPackage)),     // 33

@@ -252,8 +252,8 @@ TEST_F(QZGDOTest, CompanionClassesCreatedAloneFailWithAnError) {
     }
 }
 
-// Clients create the literal conversion by its ProgID; the plain class converts nothing.
-TEST_F(QZGDOTest, TheLiteralConversionIsCreatedByProgIdAndConvertsNothing) {
+// Clients create the literal conversion by its ProgID and get the date conversion.
+TEST_F(QZGDOTest, TheLiteralConversionIsCreatedByProgIdAndConvertsDates) {
     Register();
     qz::ole::ComPtr<QZGDO_TLB::ILiteralConversionQZ> conversion;
     ASSERT_EQ(qz::ole::CreateObject("QZGDO.LiteralConversionQZ", conversion), S_OK);
@@ -261,7 +261,14 @@ TEST_F(QZGDOTest, TheLiteralConversionIsCreatedByProgIdAndConvertsNothing) {
     ASSERT_TRUE(literal);
     BSTR text = nullptr;
     ASSERT_EQ(literal->raw_ValueToLiteral(qz::ole::Variant::FromI4(7), &text), S_OK);
-    EXPECT_EQ(qz::ole::Bstr::Attach(text).utf8(), "");
+    EXPECT_EQ(qz::ole::Bstr::Attach(text).utf8(), "7");
+    // An empty text reads as the integer 1; a text that names no date fails.
+    qz::ole::Variant value;
+    ASSERT_EQ(literal->raw_LiteralToValue(qz::ole::Bstr("").get(), &value), S_OK);
+    EXPECT_EQ(value.vt, VT_I4);
+    EXPECT_EQ(value.lVal, 1);
+    qz::ole::Variant none;
+    EXPECT_TRUE(FAILED(literal->raw_LiteralToValue(qz::ole::Bstr("kein Datum").get(), &none)));
 }
 
 } // namespace

@@ -156,6 +156,8 @@ TEST_F(AccessRecordSetTest, InsertEditAndDeleteEachLogOneRowWithSession65) {
     Goto(*rs, 2);
     F(*rs, "Nummer").SetValue(Variant::FromString("GP-2b"));
     rs->Update();
+    Goto(*rs, 1);
+    rs->Update(); // nothing pending: nothing written, nothing logged
     Goto(*rs, 3);
     rs->Delete();
     EXPECT_THAT(Column("SELECT ModifiedTableID || '|' || TableName || '|' || KeyField1 FROM ModifiedTables"),

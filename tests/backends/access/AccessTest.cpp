@@ -9,6 +9,7 @@
 #include "core/metadata/MetadataRecords.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/registry/Registry.h"
 #include "tests/backends/access/AccessTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -207,6 +208,24 @@ TEST_F(AccessTest, ReadOnlyOpenWritesNothingAndPreparesNoLog) {
     EXPECT_THAT(ErrorOf([&] { db.GetModifiedTableID(test::kPointTable); }), HasSubstr("Read-Only"));
     db.Close();
     EXPECT_EQ(FileBytes(path_), before);
+}
+
+// The Access data server takes the server settings the process holds: it neither reads the
+// user's key (which would overwrite them) nor writes the missing switches into it.
+TEST_F(AccessTest, TheServerSettingsAreNeitherReadNorWritten) {
+    {
+        registry::TRegistry reg(registry::HKey::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true));
+        reg.WriteString("Debug", "True");
+    }
+    ServerSettings().Debug = false;
+    TAccess& db = Open();
+    EXPECT_EQ(db.GetTableRecordCount(test::kPointTable), 3);
+    EXPECT_FALSE(ServerSettings().Debug);
+    registry::TRegistry reg(registry::HKey::CurrentUser);
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", false));
+    EXPECT_FALSE(reg.ValueExists("DoDummyCS"));
+    EXPECT_FALSE(reg.ValueExists("DoWorldFile"));
 }
 
 TEST_F(AccessTest, TransactionsReachTheFileOnlyWhenCommitted) {

@@ -180,6 +180,43 @@ TEST_F(GPRoadTest, ReadingOnTheDefaultRoadLeavesTheFileAsItWas) {
     EXPECT_TRUE(TempFiles().empty());
 }
 
+// A file that lost its gpkg_spatial_ref_sys is read all the same. On the default road its
+// classes find their systems in the EPSG catalogue by the code of their srs_id; a catalogue
+// file whose name carries no code is passed over. Switched off, they have no system.
+TEST_F(GPRoadTest, WithoutItsSpatialRefSysTableAFileTakesItsSystemsFromTheCatalogue) {
+    WriteStore();
+    test::SQLite(gpkg_, false).Frage("DROP TABLE gpkg_spatial_ref_sys");
+    const std::string catalogue = folder_.Dir() + "epsg/";
+    std::filesystem::create_directory(catalogue);
+    std::filesystem::copy_file(QZ_CATALOG_DIR "/EPSG31256.CSF", catalogue + "EPSG31256.CSF");
+    std::filesystem::copy_file(QZ_CATALOG_DIR "/EPSG31287.CSF", catalogue + "EPSG31287 - Kopie.CSF");
+    {
+        registry::TRegistry reg(registry::HKey::CurrentUser);
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true));
+        reg.WriteString("EPSGFolder", catalogue);
+    }
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* parcelsCS;
+    };
+    for (const Case& c :
+         {Case{"DefaultRoad", nullptr, "MGI / Austria GK East"}, Case{"SettingOff", "False", ""}}) {
+        Setting(c.setting);
+        ComPtr<TGeoPackage> db = Open(true);
+        const test::MetadataView view = test::ReadMetadataView(*db);
+        EXPECT_EQ(view.features, kFeatures) << c.name;
+        EXPECT_THAT(view.fields, Contains("parcels.geom geometry primary=0 type=2 cs=" +
+                                          std::string(c.parcelsCS) + " description="))
+            << c.name;
+        EXPECT_THAT(view.fields, Contains("points.geom geometry primary=0 type=10 cs= description="))
+            << c.name;
+        ComPtr<gdo::GRecordset> parcels =
+            db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+        EXPECT_EQ(test::MetadataText(test::Value(*parcels, "name")), "a") << c.name;
+    }
+}
+
 // The setting as stored, and the road it sends the metadata down.
 struct SettingCase {
     const char* name;

@@ -140,6 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                               Row(kA3, "1", "c"), true, false, "", "keinen Schlüsselwert"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The inserted record's key: the source's key when no pair writes the target's key field (the
+// cases above), the pair's value when one does.
+TEST_F(FeatureDifferencesRun, APairThatWritesTheTargetKeyDecidesTheInsertedRecordsKey) {
+    Layers(kHeader + Row(kA2, "2", "7"), kHeader + Row(kA1, "1", "alt1"));
+    Open();
+    EXPECT_EQ(Run(Art::Flaeche, true, false, 0.01,
+                  [](TGMFeatureDifferences& e) {
+                      e.AttQ() = {"NAME"};
+                      e.AttZ() = {"NR"};
+                  }),
+              "");
+    Close();
+    EXPECT_EQ(Dump(Ziel(), "ziel"), kHeader + Out(kA1, "1", "alt1") + Out(kA2, "7", ""));
+}
+
 } // namespace
 } // namespace qz
 

@@ -388,18 +388,23 @@ TEST_F(RecordSetDACTest, TheViewKindOfTheIdentifierRecordDecidesWhoKeepsTheHisto
         {"EditViewDB/x", true, true, false},
         {"Other/x", false, false, true},
     };
-    for (const Case& c : cases) {
-        db->Connection().ExecSQL("DELETE FROM ModificationLog");
-        ComPtr<TTestDatabase> fresh = OpenStore(file); // caches of its own
-        fresh->SetKennungCache("Parcels", c.kennung);
-        ComPtr<TDACTestRecordSet> rs = OpenDAC(*fresh, "Parcels");
-        EXPECT_EQ(rs->IsOrvadaView(), c.orvadaView) << c.kennung;
-        EXPECT_EQ(rs->IsEditViewDB(), c.editViewDB) << c.kennung;
-        EXPECT_EQ(rs->OrvadaEdit(), nullptr) << c.kennung;
-        ASSERT_EQ(rs->raw_Edit(), S_OK) << c.kennung;
-        Put(*rs, "name", Variant::FromString(c.kennung));
-        ASSERT_EQ(rs->raw_Update(), S_OK) << c.kennung << ": " << LastError().description;
-        EXPECT_EQ(Log().size(), c.logged ? 1u : 0u) << c.kennung;
+    // The record is split at its own "/" whatever separator the command libraries are set to.
+    for (const char separator : {'/', '|'}) {
+        OrvadaSettings().cOV_TRENNER = separator;
+        for (const Case& c : cases) {
+            const std::string label = std::string(c.kennung) + " with cOV_TRENNER " + separator;
+            db->Connection().ExecSQL("DELETE FROM ModificationLog");
+            ComPtr<TTestDatabase> fresh = OpenStore(file); // caches of its own
+            fresh->SetKennungCache("Parcels", c.kennung);
+            ComPtr<TDACTestRecordSet> rs = OpenDAC(*fresh, "Parcels");
+            EXPECT_EQ(rs->IsOrvadaView(), c.orvadaView) << label;
+            EXPECT_EQ(rs->IsEditViewDB(), c.editViewDB) << label;
+            EXPECT_EQ(rs->OrvadaEdit(), nullptr) << label;
+            ASSERT_EQ(rs->raw_Edit(), S_OK) << label;
+            Put(*rs, "name", Variant::FromString(c.kennung));
+            ASSERT_EQ(rs->raw_Update(), S_OK) << label << ": " << LastError().description;
+            EXPECT_EQ(Log().size(), c.logged ? 1u : 0u) << label;
+        }
     }
 }
 
