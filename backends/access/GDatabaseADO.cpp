@@ -307,12 +307,8 @@ ole::ComPtr<gdo::GRecordset> TGDatabaseADO::OpenRecordset(const std::string& Nam
                                                           const VARIANT& Options, const VARIANT& SpatialOp,
                                                           const VARIANT& SpatialGeometryFilter,
                                                           const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result) return result;
-    auto recordset = ole::MakeComObject<TGRecordSetADO>(this, Name);
-    recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    return recordset;
+    return OpenRecordsetOf<TGRecordSetADO>(this, Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                           GeometryFieldName);
 }
 
 // ---- Modification log.

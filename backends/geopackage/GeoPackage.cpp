@@ -826,12 +826,8 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     std::string request = Name;
     if (const std::string name(rtl::Trim(Name)); !dac::IsSqlStatement(name) && !IstEinfacherName(name))
         request = "SELECT * FROM " + (dac::IsQuotedName(name) ? name : GPQuoteIdent(name));
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        request, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result) return result;
-    auto recordset = ole::MakeComObject<TGRecordSetGP>(this, request);
-    recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    return recordset;
+    return OpenRecordsetOf<TGRecordSetGP>(this, request, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                          GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>

@@ -29,23 +29,6 @@ namespace qz {
 
 namespace {
 
-// The items of a comma-separated list, split outside quotes, literals and parentheses.
-std::vector<std::string> SplitList(const std::string& List) {
-    const dac::SqlTokens t(List);
-    std::vector<std::string> items;
-    std::size_t begin = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")") && depth > 0) --depth;
-        if (depth > 0 || !t.IsOperator(i, ",")) continue;
-        items.push_back(List.substr(begin, t[i].begin - begin));
-        begin = t[i].end;
-    }
-    items.push_back(List.substr(begin));
-    return items;
-}
-
 // The column a select item names: the last part of a plain or qualified name ("a.GEOMETRY",
 // "a"."GEOMETRY"), unquoted; any other item (an expression, an alias) as it is written.
 std::string ItemColumn(std::string_view Item) {
@@ -80,13 +63,14 @@ std::string OraWindowPredicate(const std::string& GeomField, int32_t Op, int32_t
 bool RemoveSelectItem(const std::string& Column, std::string& List) {
     bool removed = false;
     std::string kept;
-    for (const std::string& item : SplitList(List)) {
+    for (const std::string_view item : dac::SplitSqlTopLevel(List)) {
         // An alias's qualifier ("a.GEOMETRY") is not part of the column's name.
         if (rtl::AnsiSameText(ItemColumn(item), Column)) {
             removed = true;
             continue;
         }
-        kept += (kept.empty() ? "" : ",") + item;
+        if (!kept.empty()) kept += ',';
+        kept += item;
     }
     if (removed) List = kept;
     return removed;

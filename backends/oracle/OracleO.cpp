@@ -177,12 +177,8 @@ ole::ComPtr<gdo::GRecordset> TOracleO::OpenRecordset(const std::string& Name, co
                                                      const VARIANT& Options, const VARIANT& SpatialOp,
                                                      const VARIANT& SpatialGeometryFilter,
                                                      const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result) return result;
-    ole::ComPtr<TGRecordSetOraO> rs = ole::MakeComObject<TGRecordSetOraO>(this, Name);
-    rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    return ole::ComPtr<gdo::GRecordset>(rs.get());
+    return OpenRecordsetOf<TGRecordSetOraO>(this, Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                            GeometryFieldName);
 }
 
 void TOracleO::ReadSDOMetadata(const std::string& Table, const std::string& Column, int32_t& SRID,

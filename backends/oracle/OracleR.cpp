@@ -254,12 +254,8 @@ ole::ComPtr<gdo::GRecordset> TOracleR::OpenRecordset(const std::string& Name, co
                                                      const VARIANT& Options, const VARIANT& SpatialOp,
                                                      const VARIANT& SpatialGeometryFilter,
                                                      const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result) return result;
-    ole::ComPtr<TGRecordSetOraR> rs = ole::MakeComObject<TGRecordSetOraR>(this, Name);
-    rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    return ole::ComPtr<gdo::GRecordset>(rs.get());
+    return OpenRecordsetOf<TGRecordSetOraR>(this, Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                            GeometryFieldName);
 }
 
 void TOracleR::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& SourceTable,

@@ -721,12 +721,8 @@ ole::ComPtr<gdo::GRecordset> TSQLServer::OpenRecordset(const std::string& Name, 
                                                        const VARIANT& Options, const VARIANT& SpatialOp,
                                                        const VARIANT& SpatialGeometryFilter,
                                                        const VARIANT& GeometryFieldName) {
-    ole::ComPtr<gdo::GRecordset> result = TGDatabaseQZ::OpenRecordset(
-        Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    if (result) return result;
-    ole::ComPtr<TGRecordSetMS> rs = ole::MakeComObject<TGRecordSetMS>(this, Name);
-    rs->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
-    return ole::ComPtr<gdo::GRecordset>(rs.get());
+    return OpenRecordsetOf<TGRecordSetMS>(this, Name, Type_, Options, SpatialOp, SpatialGeometryFilter,
+                                          GeometryFieldName);
 }
 
 ole::ComPtr<gdo::GRecordset>

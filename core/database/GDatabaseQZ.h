@@ -239,6 +239,21 @@ public:
     virtual const char* ClassName() const { return "TGDatabaseQZ"; }
 
 protected:
+    // A back end's OpenRecordset: the metadata or temporary-database recordset the name asks
+    // for, where it asks for one; else a recordset of the back end's own class over the name.
+    template <class TRecordSet, class TBackEnd>
+    static ole::ComPtr<gdo::GRecordset>
+    OpenRecordsetOf(TBackEnd* Database, const std::string& Name, const VARIANT& Type_, const VARIANT& Options,
+                    const VARIANT& SpatialOp, const VARIANT& SpatialGeometryFilter,
+                    const VARIANT& GeometryFieldName) {
+        if (ole::ComPtr<gdo::GRecordset> result = Database->TGDatabaseQZ::OpenRecordset(
+                Name, Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName))
+            return result;
+        ole::ComPtr<TRecordSet> recordset = ole::MakeComObject<TRecordSet>(Database, Name);
+        recordset->Open(Type_, Options, SpatialOp, SpatialGeometryFilter, GeometryFieldName);
+        return ole::ComPtr<gdo::GRecordset>(recordset.get());
+    }
+
     // The alias rows of the metadata and modification-log tables, into a fresh alias table.
     // A store without both log tables (LogTablesExist false) is read, never changed: no log
     // names, read-only, logging off.

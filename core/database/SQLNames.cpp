@@ -25,24 +25,6 @@ std::string Trimmed(std::string_view text) {
     return std::string(rtl::Trim(text));
 }
 
-// The pieces of a text between its `separator` operators outside parentheses; quoted names,
-// literals and comments split nothing.
-std::vector<std::string_view> SplitTopLevel(std::string_view text, std::string_view separator) {
-    const dac::SqlTokens t(text);
-    std::vector<std::string_view> parts;
-    std::size_t begin = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")") && depth > 0) --depth;
-        if (depth > 0 || !t.IsOperator(i, separator)) continue;
-        parts.push_back(text.substr(begin, t[i].begin - begin));
-        begin = t[i].end;
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
-}
-
 // The parts of a name at its dots: a quoted name, a literal or a parenthesis is one piece
 // whatever it holds, every other dot divides.
 std::vector<std::string_view> NameParts(std::string_view name) {
@@ -118,7 +100,7 @@ std::string QuoteSchema(const std::string& Name) {
 
 std::string QuoteFeldListe(const std::string& List) {
     std::string out;
-    for (const std::string_view raw : SplitTopLevel(List, ",")) {
+    for (const std::string_view raw : dac::SplitSqlTopLevel(List)) {
         const std::string_view item = rtl::Trim(raw);
         if (item.empty()) continue;
         if (!out.empty()) out += ',';

@@ -5,6 +5,7 @@
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/sql/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace qz {
 
@@ -72,20 +74,10 @@ std::string AfterFirstDot(const std::string& Name) {
 void BindKind(dac::Param& P, const std::string& Kind) {
     const std::string_view k = rtl::Trim(Kind);
     if (k.size() >= 2 && k.front() == '\'' && k.back() == '\'') {
-        std::string text;
-        for (std::size_t i = 1; i + 1 < k.size(); ++i) {
-            if (k[i] == '\'') {
-                if (i + 2 < k.size() && k[i + 1] == '\'') {
-                    text += '\'';
-                    ++i;
-                    continue;
-                }
-                throw Exception("Vorgängerart nicht lesbar: " + Kind);
-            }
-            text += k[i];
-        }
+        const std::optional<std::string> text = dac::UnquoteLiteral(k);
+        if (!text) throw Exception("Vorgängerart nicht lesbar: " + Kind);
         P.SetDataType(dac::FieldKind::String);
-        P.SetAsString(text);
+        P.SetAsString(*text);
         return;
     }
     int32_t n = 0;

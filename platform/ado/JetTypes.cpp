@@ -1,11 +1,11 @@
 #include "platform/ado/JetTypes.h"
 
 #include "platform/ado/AdoError.h"
+#include "platform/dac/sql/SqlLexer.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -124,7 +124,7 @@ std::optional<Canon> Lookup(std::string_view upperName) {
     return std::nullopt;
 }
 
-// ---- a small SQL tokenizer ------------------------------------------------
+// ---- the statement's tokens -----------------------------------------------
 
 enum class TK { Word, Quoted, String, Number, Punct };
 
@@ -134,53 +134,34 @@ struct Tok {
     std::string text;       // a word upper-cased, a quoted name without its quotes, or the punctuation
 };
 
+// The statement's tokens as the one SQL lexer reads them, blanks and comments left out.
 std::vector<Tok> Tokenize(std::string_view s) {
+    const dac::SqlTokens t(s);
     std::vector<Tok> out;
-    std::size_t i = 0;
-    auto isWord = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
-    while (i < s.size()) {
-        const char c = s[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
+    out.reserve(t.Count());
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        const dac::SqlToken& k = t[i];
+        const std::string_view text = t.Text(i);
+        switch (k.kind) {
+        case dac::SqlTokenKind::Blank:
+        case dac::SqlTokenKind::LineComment:
+        case dac::SqlTokenKind::BlockComment: continue;
+        case dac::SqlTokenKind::Word: out.push_back({TK::Word, k.begin, k.end, Upper(text)}); continue;
+        case dac::SqlTokenKind::QuotedName:
+            out.push_back({TK::Quoted, k.begin, k.end, dac::UnquoteName(text)});
+            continue;
+        case dac::SqlTokenKind::String:
+            out.push_back(
+                {TK::String, k.begin, k.end, dac::UnquoteLiteral(text).value_or(std::string(text))});
+            continue;
+        case dac::SqlTokenKind::Number:
+            out.push_back({TK::Number, k.begin, k.end, std::string(text)});
+            continue;
+        case dac::SqlTokenKind::Parameter:
+        case dac::SqlTokenKind::Operator:
+            out.push_back({TK::Punct, k.begin, k.end, std::string(text)});
             continue;
         }
-        if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-            while (i < s.size() && s[i] != '\n') ++i;
-            continue;
-        }
-        if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-            std::size_t e = s.find("*/", i + 2);
-            i = e == std::string_view::npos ? s.size() : e + 2;
-            continue;
-        }
-        const std::size_t b = i;
-        if (c == '\'' || c == '"' || c == '[' || c == '`') {
-            const char close = c == '[' ? ']' : c;
-            std::string body;
-            ++i;
-            while (i < s.size()) {
-                if (s[i] == close) {
-                    if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
-                        body += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                body += s[i++];
-            }
-            out.push_back({c == '\'' ? TK::String : TK::Quoted, b, i, body});
-            continue;
-        }
-        if (isWord(static_cast<unsigned char>(c))) {
-            while (i < s.size() && isWord(static_cast<unsigned char>(s[i]))) ++i;
-            const bool number = std::isdigit(static_cast<unsigned char>(c));
-            out.push_back({number ? TK::Number : TK::Word, b, i, Upper(s.substr(b, i - b))});
-            continue;
-        }
-        ++i;
-        out.push_back({TK::Punct, b, i, std::string(1, c)});
     }
     return out;
 }
@@ -189,7 +170,7 @@ bool IsWord(const std::vector<Tok>& t, std::size_t i, std::string_view w) {
     return i < t.size() && t[i].kind == TK::Word && t[i].text == w;
 }
 bool IsPunct(const std::vector<Tok>& t, std::size_t i, char p) {
-    return i < t.size() && t[i].kind == TK::Punct && t[i].text[0] == p;
+    return i < t.size() && t[i].kind == TK::Punct && t[i].text.size() == 1 && t[i].text[0] == p;
 }
 
 // A column's type in a statement: its name (one or two words), its arguments, where it stands.

@@ -12,18 +12,18 @@ namespace qz::ole {
 
 namespace {
 
-enum class Klasse { Fehlt, Zahl, Text };
+enum class Kind { Missing, Number, Text };
 
-const VARIANT& Entpackt(const VARIANT& v) {
-    if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) return Entpackt(*v.pvarVal);
+const VARIANT& Unwrapped(const VARIANT& v) {
+    if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) return Unwrapped(*v.pvarVal);
     return v;
 }
 
-Klasse KlasseVon(const VARIANT& v) {
+Kind KindOf(const VARIANT& v) {
     switch (v.vt & ~VT_BYREF) {
     case VT_EMPTY:
     case VT_NULL:
-    case VT_ERROR: return Klasse::Fehlt;
+    case VT_ERROR: return Kind::Missing;
     case VT_I1:
     case VT_UI1:
     case VT_I2:
@@ -39,13 +39,13 @@ Klasse KlasseVon(const VARIANT& v) {
     case VT_CY:
     case VT_DECIMAL:
     case VT_DATE:
-    case VT_BOOL: return Klasse::Zahl;
-    case VT_BSTR: return Klasse::Text;
+    case VT_BOOL: return Kind::Number;
+    case VT_BSTR: return Kind::Text;
     default: throw Exception("Werte dieser Art lassen sich nicht vergleichen: " + std::to_string(v.vt));
     }
 }
 
-bool IstGanzzahl(VARTYPE vt) {
+bool IsInteger(VARTYPE vt) {
     switch (vt & ~VT_BYREF) {
     case VT_I1:
     case VT_UI1:
@@ -61,24 +61,24 @@ bool IstGanzzahl(VARTYPE vt) {
     }
 }
 
-template <class T> int Vergleiche(T a, T b) {
+template <class T> int ThreeWay(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int VergleicheZahlen(const VARIANT& a, const VARIANT& b) {
-    if (IstGanzzahl(a.vt) && IstGanzzahl(b.vt)) {
+int CompareNumbers(const VARIANT& a, const VARIANT& b) {
+    if (IsInteger(a.vt) && IsInteger(b.vt)) {
         Variant x, y;
         OleCheck(VariantChangeType(&x, &a, 0, VT_I8));
         OleCheck(VariantChangeType(&y, &b, 0, VT_I8));
-        return Vergleiche(x.llVal, y.llVal);
+        return ThreeWay(x.llVal, y.llVal);
     }
     Variant x, y;
     OleCheck(VariantChangeType(&x, &a, 0, VT_R8));
     OleCheck(VariantChangeType(&y, &b, 0, VT_R8));
-    return Vergleiche(x.dblVal, y.dblVal);
+    return ThreeWay(x.dblVal, y.dblVal);
 }
 
-std::string TextVon(const VARIANT& v) {
+std::string TextOf(const VARIANT& v) {
     const BSTR b = (v.vt & VT_BYREF) ? (v.pbstrVal ? *v.pbstrVal : nullptr) : v.bstrVal;
     return Utf8FromBstr(b);
 }
@@ -86,14 +86,14 @@ std::string TextVon(const VARIANT& v) {
 } // namespace
 
 int CompareVariants(const VARIANT& a0, const VARIANT& b0) {
-    const VARIANT& a = Entpackt(a0);
-    const VARIANT& b = Entpackt(b0);
-    const Klasse ka = KlasseVon(a), kb = KlasseVon(b);
-    if (ka != kb) return Vergleiche(static_cast<int>(ka), static_cast<int>(kb));
+    const VARIANT& a = Unwrapped(a0);
+    const VARIANT& b = Unwrapped(b0);
+    const Kind ka = KindOf(a), kb = KindOf(b);
+    if (ka != kb) return ThreeWay(static_cast<int>(ka), static_cast<int>(kb));
     switch (ka) {
-    case Klasse::Fehlt: return 0;
-    case Klasse::Zahl: return VergleicheZahlen(a, b);
-    case Klasse::Text: return Vergleiche(TextVon(a), TextVon(b)); // UTF-8 bytes sort by code point
+    case Kind::Missing: return 0;
+    case Kind::Number: return CompareNumbers(a, b);
+    case Kind::Text: return ThreeWay(TextOf(a), TextOf(b)); // UTF-8 bytes sort by code point
     }
     return 0;
 }

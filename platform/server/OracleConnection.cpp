@@ -157,20 +157,10 @@ private:
     std::size_t p_ = 0;
 };
 
-// The items of a parenthesised list at its top-level commas, outside quotes.
+// The items of a parenthesised list at its top-level commas, outside quotes, trimmed.
 std::vector<std::string> SplitItems(std::string_view s) {
-    const SqlTokens t(s);
     std::vector<std::string> items;
-    std::size_t begin = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")")) --depth;
-        if (depth != 0 || !t.IsOperator(i, ",")) continue;
-        items.emplace_back(rtl::Trim(s.substr(begin, t[i].begin - begin)));
-        begin = t[i].end;
-    }
-    items.emplace_back(rtl::Trim(s.substr(begin)));
+    for (const std::string_view item : dac::SplitSqlTopLevel(s)) items.emplace_back(rtl::Trim(item));
     return items;
 }
 

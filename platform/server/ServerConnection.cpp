@@ -251,18 +251,9 @@ std::pair<std::string, std::string> SchemaAndTable(const std::vector<std::string
 
 // The items of a list at its commas outside quotes and parentheses, trimmed.
 std::vector<std::string> SplitTopLevel(std::string_view s) {
-    const SqlTokens t(StatementBody(s));
     std::vector<std::string> items;
-    std::size_t begin = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")")) --depth;
-        if (depth != 0 || !t.IsOperator(i, ",")) continue;
-        items.emplace_back(rtl::Trim(t.Sql().substr(begin, t[i].begin - begin)));
-        begin = t[i].end;
-    }
-    items.emplace_back(rtl::Trim(t.Sql().substr(begin)));
+    for (const std::string_view item : dac::SplitSqlTopLevel(StatementBody(s)))
+        items.emplace_back(rtl::Trim(item));
     return items;
 }
 

@@ -125,7 +125,7 @@ protected:
     }
     std::vector<std::string> Column(const char* sql) {
         qz::test::SQLite file(path_, false);
-        return file.Spalte(sql);
+        return file.Column(sql);
     }
 
     std::string folder_;
@@ -198,9 +198,9 @@ TEST_F(AccessE2ETest, OpensListsReadsAndLogsEveryChange) {
     EXPECT_THAT(Column("SELECT Nummer FROM Grenzpunkte ORDER BY ID"),
                 ElementsAre("GP-1", "GP-2 neu", "GP-4"));
     qz::test::SQLite file(path_, false);
-    EXPECT_EQ(qz::test::Hex(file.Frage("SELECT Geometry FROM Grenzpunkte WHERE ID = 4")),
+    EXPECT_EQ(qz::test::Hex(file.Scalar("SELECT Geometry FROM Grenzpunkte WHERE ID = 4")),
               qz::test::Hex(blob));
-    EXPECT_EQ(qz::test::Hex(file.Frage("SELECT Geometry FROM Grenzpunkte WHERE ID = 2")),
+    EXPECT_EQ(qz::test::Hex(file.Scalar("SELECT Geometry FROM Grenzpunkte WHERE ID = 2")),
               qz::test::Hex(qz::test::WarehousePoints()[1].Blob));
     EXPECT_THAT(
         Column("SELECT m.Type || '|' || m.KeyValue1 || '|' || m.SESSIONID || '|' || t.TableName "

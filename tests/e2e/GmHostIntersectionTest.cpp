@@ -90,8 +90,8 @@ TEST_F(GmHostIntersectionTest, TheBundledSampleRuns) {
     EXPECT_THAT(r.output, HasSubstr("form build intersections V 6.13.0 -> OK"));
     // Every face of the sample without error and with its parcel or zone.
     SQLite db(gpkg, false);
-    EXPECT_EQ(db.Frage("SELECT count(*) || ' ' || sum(ERROR_CODE <> 0) || ' ' || "
-                       "sum(P_parcel_no IS NULL AND zone IS NULL) FROM flaechen"),
+    EXPECT_EQ(db.Scalar("SELECT count(*) || ' ' || sum(ERROR_CODE <> 0) || ' ' || "
+                        "sum(P_parcel_no IS NULL AND zone IS NULL) FROM flaechen"),
               "14 0 1");
 }
 

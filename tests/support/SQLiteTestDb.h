@@ -12,14 +12,14 @@ namespace qz::test {
 
 class SQLite {
 public:
-    explicit SQLite(const std::string& datei = ":memory:", bool spatialite = true) {
-        if (sqlite3_open(datei.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    explicit SQLite(const std::string& path = ":memory:", bool spatialite = true) {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
         if (!spatialite) return;
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-        char* fehler = nullptr;
-        if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, &fehler) != SQLITE_OK) {
-            const std::string text = fehler ? fehler : "mod_spatialite";
-            sqlite3_free(fehler);
+        char* error = nullptr;
+        if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, &error) != SQLITE_OK) {
+            const std::string text = error ? error : "mod_spatialite";
+            sqlite3_free(error);
             throw std::runtime_error(text);
         }
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
@@ -27,15 +27,15 @@ public:
     ~SQLite() { sqlite3_close(db_); }
 
     // The first column of the first row; a text parameter or a blob parameter.
-    std::string Frage(const char* sql, const std::string& wert = {}, bool blob = false) {
+    std::string Scalar(const char* sql, const std::string& value = {}, bool blob = false) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
         if (sqlite3_bind_parameter_count(st) > 0) {
             if (blob)
-                sqlite3_bind_blob(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
             else
-                sqlite3_bind_text(st, 1, wert.data(), static_cast<int>(wert.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         }
         std::string out;
         if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
@@ -45,7 +45,7 @@ public:
         return out;
     }
     // Every row's first column.
-    std::vector<std::string> Spalte(const char* sql) {
+    std::vector<std::string> Column(const char* sql) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));

@@ -229,6 +229,19 @@ std::string QuoteIdentifier(std::string_view name) {
     return r;
 }
 
+std::optional<std::string> UnquoteLiteral(std::string_view text) {
+    if (text.empty() || text.front() != '\'') return std::nullopt;
+    const SqlToken whole = LexSqlToken(text, 0);
+    if (!whole.terminated || whole.end != text.size()) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() - 2);
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '\'') ++i; // the doubled quote is read once
+    }
+    return out;
+}
+
 std::string UnquoteName(std::string_view token) {
     if (token.size() < 2) return std::string(token);
     const char open = token.front();
@@ -304,6 +317,22 @@ std::size_t FindSqlKeyword(const SqlTokens& t, std::initializer_list<std::string
         return t[i].begin;
     }
     return npos;
+}
+
+std::vector<std::string_view> SplitSqlTopLevel(std::string_view sql, std::string_view separator) {
+    const SqlTokens t(sql);
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t.IsOperator(i, "(")) ++depth;
+        if (t.IsOperator(i, ")") && depth > 0) --depth;
+        if (depth > 0 || !t.IsOperator(i, separator)) continue;
+        pieces.push_back(sql.substr(begin, t[i].begin - begin));
+        begin = t[i].end;
+    }
+    pieces.push_back(sql.substr(begin));
+    return pieces;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> FindSqlName(const SqlTokens& t, std::string_view name,

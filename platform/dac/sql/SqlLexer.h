@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,10 @@ std::string QuoteIdentifier(std::string_view name);
 std::string UnquoteName(std::string_view token);
 // The text is exactly one quoted name ("..." or [...], terminated, not empty).
 bool IsQuotedName(std::string_view text);
+// The value of a string literal when the text is exactly one, terminated ('...', a quote
+// inside doubled): the quotes taken off, each doubled quote read once. Nothing for any other
+// text (an expression that begins and ends with a literal, a prefixed or unterminated one).
+std::optional<std::string> UnquoteLiteral(std::string_view text);
 
 // The text is a statement rather than a name: its first token is the keyword SELECT or WITH.
 // A table name is never taken for a statement by what a store holds, only by this.
@@ -109,6 +114,11 @@ std::string_view TrimSql(std::string_view sql);
 // and in `end` the byte after the last; npos when there is none.
 std::size_t FindSqlKeyword(const SqlTokens& tokens, std::initializer_list<std::string_view> words,
                            bool topLevel, std::size_t from = 0, std::size_t* end = nullptr);
+
+// The pieces of a text between its `separator` operators outside parentheses, as written
+// (blanks kept); quoted names, literals and comments split nothing, and a ")" without its
+// "(" closes nothing. A text without a separator is one piece, an empty text one empty piece.
+std::vector<std::string_view> SplitSqlTopLevel(std::string_view sql, std::string_view separator = ",");
 
 // How a name is compared with the tokens of a statement.
 enum class SqlNameMatch {

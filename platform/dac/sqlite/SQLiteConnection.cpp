@@ -758,15 +758,8 @@ std::optional<DbValue> LiteralDefault(std::string_view s) {
     if (SameText(s, "FALSE")) return DbValue::Int(0);
     if (s.front() == '\'') {
         // One literal, not an expression that begins and ends with one ('a' || 'b').
-        const SqlToken token = LexSqlToken(s, 0);
-        if (token.kind != SqlTokenKind::String || !token.terminated || token.end != s.size())
-            return std::nullopt;
-        std::string r;
-        for (std::size_t i = 1; i + 1 < s.size(); ++i) {
-            r += s[i];
-            if (s[i] == '\'') ++i;
-        }
-        return DbValue::Text(r);
+        if (std::optional<std::string> text = UnquoteLiteral(s)) return DbValue::Text(std::move(*text));
+        return std::nullopt;
     }
     int64_t i = 0;
     if (auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), i);

@@ -33,12 +33,7 @@ public:
     std::string Name(std::size_t k) const {
         const std::string_view text = tokens_.Text(at_[k]);
         if (tokens_[at_[k]].kind != SqlTokenKind::String) return UnquoteName(text);
-        std::string out;
-        for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-            out += text[i];
-            if (text[i] == '\'') ++i;
-        }
-        return out;
+        return UnquoteLiteral(text).value_or(std::string(text));
     }
 
 private:

@@ -142,7 +142,7 @@ TEST_F(AccessRecordSetTest, InsertGetsTheAutoNumberAndKeepsDecimalTypes) {
     EXPECT_THAT(Column("SELECT ID || '|' || Hoehe || '|' || Klasse FROM Grenzpunkte WHERE Nummer = 'GP-4'"),
                 ElementsAre("4|1.25|9"));
     test::SQLite file(path_, false);
-    EXPECT_EQ(test::Hex(file.Frage("SELECT Geometry FROM Grenzpunkte WHERE ID = 4")), test::Hex(blob));
+    EXPECT_EQ(test::Hex(file.Scalar("SELECT Geometry FROM Grenzpunkte WHERE ID = 4")), test::Hex(blob));
 }
 
 // ---- The modification log.

@@ -108,7 +108,7 @@ TEST_F(AccessTest, TableDefinitionShowsMemoButNotLongBinaryAndTheGeometryAsSpati
 TEST_F(AccessTest, AWarehouseWithoutAliasEntryOrAliasTableStillOpens) {
     {
         test::SQLite file(path_, false);
-        file.Frage("DELETE FROM GAliasTable WHERE TableType = 'INGRGeometryProperties'");
+        file.Scalar("DELETE FROM GAliasTable WHERE TableType = 'INGRGeometryProperties'");
     }
     {
         TAccess& db = Open();
@@ -118,7 +118,7 @@ TEST_F(AccessTest, AWarehouseWithoutAliasEntryOrAliasTableStillOpens) {
     }
     {
         test::SQLite file(path_, false);
-        file.Frage("DROP TABLE GAliasTable");
+        file.Scalar("DROP TABLE GAliasTable");
     }
     TAccess& db = Open();
     EXPECT_EQ(db.GAliasTable(), "");
@@ -128,8 +128,8 @@ TEST_F(AccessTest, AWarehouseWithoutAliasEntryOrAliasTableStillOpens) {
 TEST_F(AccessTest, AnAliasRowNamingAStatementIsTakenAsANameAndChangesNothing) {
     {
         test::SQLite file(path_, false);
-        file.Frage("UPDATE GAliasTable SET TableName = 'GFeatures\";DROP TABLE Grenzpunkte;--' "
-                   "WHERE TableType = 'INGRFeatures'");
+        file.Scalar("UPDATE GAliasTable SET TableName = 'GFeatures\";DROP TABLE Grenzpunkte;--' "
+                    "WHERE TableType = 'INGRFeatures'");
     }
     const std::string before = FileBytes(path_);
     EXPECT_THAT(ErrorOf([&] { Open(); }), HasSubstr("no such table"));

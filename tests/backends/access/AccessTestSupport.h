@@ -60,7 +60,7 @@ protected:
     // The first column of every row of a query on the file, read by SQLite itself.
     std::vector<std::string> Column(const char* sql) {
         SQLite file(path_, false);
-        return file.Spalte(sql);
+        return file.Column(sql);
     }
 
     std::string dir_;

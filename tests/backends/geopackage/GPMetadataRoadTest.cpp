@@ -274,10 +274,10 @@ protected:
             srsId = 3035;
         }
         test::SQLite file(gpkg_, false);
-        file.Frage(("UPDATE gpkg_spatial_ref_sys SET srs_name = 'Kaputt', definition = ? WHERE srs_id = " +
-                    std::to_string(srsId))
-                       .c_str(),
-                   bad.text);
+        file.Scalar(("UPDATE gpkg_spatial_ref_sys SET srs_name = 'Kaputt', definition = ? WHERE srs_id = " +
+                     std::to_string(srsId))
+                        .c_str(),
+                    bad.text);
         if (!defaultRoad) Setting("False");
         return srsId;
     }

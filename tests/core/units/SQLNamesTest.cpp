@@ -220,9 +220,9 @@ TEST(NameParts, HostileNamesSurviveQuotingExactly) {
     for (const std::string& name : names) {
         const std::string quoted = QuoteNamePart(name);
         const std::string table = "t" + std::to_string(++n);
-        ASSERT_NO_THROW(db.Frage(("CREATE TABLE " + table + " (" + quoted + " INTEGER)").c_str()))
+        ASSERT_NO_THROW(db.Scalar(("CREATE TABLE " + table + " (" + quoted + " INTEGER)").c_str()))
             << name.substr(0, 40);
-        EXPECT_THAT(db.Spalte(("SELECT name FROM pragma_table_info('" + table + "')").c_str()),
+        EXPECT_THAT(db.Column(("SELECT name FROM pragma_table_info('" + table + "')").c_str()),
                     ElementsAre(name))
             << name.substr(0, 40);
         EXPECT_THAT(SplitTableName(quoted), ElementsAre(name)) << name.substr(0, 40);

@@ -28,10 +28,10 @@ using test::TestStores;
 class SpatiaLite {
 public:
     std::string WkbAusWkt(const std::string& wkt) {
-        return db_.Frage("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false);
+        return db_.Scalar("SELECT AsBinary(ST_GeomFromText(?1))", wkt, false);
     }
     std::string WktAusWkb(const std::string& wkb) {
-        return db_.Frage("SELECT AsText(GeomFromWKB(?1))", wkb, true);
+        return db_.Scalar("SELECT AsText(GeomFromWKB(?1))", wkb, true);
     }
 
 private:

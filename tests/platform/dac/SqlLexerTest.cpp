@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -286,6 +287,75 @@ TEST(SqlHelpers, QuotedNamesAreReadBackExactly) {
     EXPECT_FALSE(IsQuotedName(R"("a)"));
     EXPECT_FALSE(IsQuotedName("a"));
 }
+
+struct LiteralCase {
+    const char* name;
+    const char* text;
+    std::optional<std::string> value;
+};
+
+std::ostream& operator<<(std::ostream& os, const LiteralCase& c) {
+    return os << c.name;
+}
+
+class UnquoteLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(UnquoteLiteralTest, ReadsExactlyOneTerminatedLiteral) {
+    EXPECT_EQ(UnquoteLiteral(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqlHelpers, UnquoteLiteralTest,
+    ::testing::Values(LiteralCase{"Plain", "'abc'", "abc"}, LiteralCase{"Empty", "''", ""},
+                      LiteralCase{"DoubledQuote", "'it''s'", "it's"}, LiteralCase{"OnlyAQuote", "''''", "'"},
+                      LiteralCase{"NameQuotesInside", "'a\"b]'", "a\"b]"},
+                      LiteralCase{"CommentInside", "'-- /* x'", "-- /* x"},
+                      LiteralCase{"LoneQuoteInside", "'a'b'", std::nullopt},
+                      LiteralCase{"TwoLiteralsJoined", "'a' || 'b'", std::nullopt},
+                      LiteralCase{"Unterminated", "'abc", std::nullopt},
+                      LiteralCase{"EndsInsideDoubledQuote", "'''", std::nullopt},
+                      LiteralCase{"Prefixed", "N'abc'", std::nullopt},
+                      LiteralCase{"QuotedName", "\"abc\"", std::nullopt},
+                      LiteralCase{"TrailingBlank", "'abc' ", std::nullopt},
+                      LiteralCase{"NoText", "", std::nullopt}),
+    [](const ::testing::TestParamInfo<LiteralCase>& p) { return std::string(p.param.name); });
+
+struct SplitCase {
+    const char* name;
+    const char* text;
+    const char* separator;
+    std::vector<std::string> pieces;
+};
+
+std::ostream& operator<<(std::ostream& os, const SplitCase& c) {
+    return os << c.name;
+}
+
+class SplitSqlTopLevelTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitSqlTopLevelTest, SplitsOutsideParenthesesQuotesAndComments) {
+    const SplitCase& c = GetParam();
+    const std::vector<std::string_view> pieces = SplitSqlTopLevel(c.text, c.separator);
+    EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.end()), c.pieces) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqlHelpers, SplitSqlTopLevelTest,
+    ::testing::Values(
+        SplitCase{"Plain", "a, b,c", ",", {"a", " b", "c"}}, SplitCase{"NoSeparator", "a b", ",", {"a b"}},
+        SplitCase{"Empty", "", ",", {""}}, SplitCase{"EmptyPieces", ",a,", ",", {"", "a", ""}},
+        SplitCase{"InsideParentheses", "f(a, b), c", ",", {"f(a, b)", " c"}},
+        SplitCase{"NestedParentheses", "f(g(a, b), (c, d)), e", ",", {"f(g(a, b), (c, d))", " e"}},
+        SplitCase{"InsideLiteral", "'a, b', c", ",", {"'a, b'", " c"}},
+        SplitCase{"LiteralParenthesis", "'(', a, ')'", ",", {"'('", " a", " ')'"}},
+        SplitCase{"InsideQuotedNames", "\"a,b\", [c,d], `e,f`", ",", {"\"a,b\"", " [c,d]", " `e,f`"}},
+        SplitCase{"InsideComments", "a /* , */, b -- , c", ",", {"a /* , */", " b -- , c"}},
+        SplitCase{"UnclosedParenthesis", "f(a, b", ",", {"f(a, b"}},
+        SplitCase{"StrayCloseClosesNothing", "a), b", ",", {"a)", " b"}},
+        SplitCase{"UnterminatedLiteral", "a, 'b, c", ",", {"a", " 'b, c"}},
+        SplitCase{"OtherSeparator", "a; b(;); c", ";", {"a", " b(;)", " c"}},
+        SplitCase{"SeparatorWithinOperator", "a || b, c", "|", {"a || b, c"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace qz::dac

@@ -95,15 +95,15 @@ TEST(GPInteropTest, SpatiaLiteValuesKeepTheirCoordinatesThroughUs) {
     };
     SQLite sl;
     for (const Fall& f : faelle) {
-        const std::string gpb = sl.Frage("SELECT AsGPB(GeomFromText(?1, 4326))", f.wkt);
+        const std::string gpb = sl.Scalar("SELECT AsGPB(GeomFromText(?1, 4326))", f.wkt);
         ASSERT_FALSE(gpb.empty()) << f.wkt;
         Stores s;
         const std::string unsere = s.Durch(gpb, f.z, f.m, f.multi);
-        EXPECT_EQ(sl.Frage("SELECT IsValidGPB(?1)", unsere, true), "1") << f.wkt;
-        EXPECT_EQ(sl.Frage("SELECT AsText(GeomFromGPB(?1))", unsere, true),
-                  sl.Frage("SELECT AsText(GeomFromText(?1))", f.wkt))
+        EXPECT_EQ(sl.Scalar("SELECT IsValidGPB(?1)", unsere, true), "1") << f.wkt;
+        EXPECT_EQ(sl.Scalar("SELECT AsText(GeomFromGPB(?1))", unsere, true),
+                  sl.Scalar("SELECT AsText(GeomFromText(?1))", f.wkt))
             << f.wkt;
-        EXPECT_EQ(sl.Frage("SELECT ST_SRID(GeomFromGPB(?1))", unsere, true), "4326") << f.wkt;
+        EXPECT_EQ(sl.Scalar("SELECT ST_SRID(GeomFromGPB(?1))", unsere, true), "4326") << f.wkt;
     }
 }
 
@@ -158,7 +158,7 @@ TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
         TempOrdner tmp;
         Ogr2ogr(tmp.pfad, {f.wkt}, f.typ);
         SQLite db((tmp.pfad / "t.gpkg").string(), false);
-        const std::string gp = db.Frage("SELECT geom FROM t");
+        const std::string gp = db.Scalar("SELECT geom FROM t");
         ASSERT_FALSE(gp.empty()) << f.wkt;
         TGPGeometry g;
         g.Spalte.GeomType = f.geomType;
@@ -197,7 +197,7 @@ TEST(GPInteropTest, OgrinfoReadsWhatWeWrite) {
         EXPECT_NE(out.find(f.wkt), std::string::npos) << f.wkt << "\n" << out;
         SQLite db(datei, false);
         const auto rtree =
-            db.Spalte("SELECT minx || ' ' || maxx || ' ' || miny || ' ' || maxy FROM rtree_t_geom");
+            db.Column("SELECT minx || ' ' || maxx || ' ' || miny || ' ' || maxy FROM rtree_t_geom");
         if (f.wkt.find("EMPTY") != std::string::npos) {
             EXPECT_TRUE(rtree.empty()) << f.wkt;
         } else {

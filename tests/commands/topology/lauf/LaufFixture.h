@@ -84,10 +84,10 @@ public:
         ole::ComPtr<IDispatch>(p).As<gmapi::DGMTableProperty>()->get_Name(name.out());
         if (name.utf8() == Tabelle()) {
             SQLite db(Datei(), false);
-            db.Frage(("CREATE TRIGGER abbruch BEFORE INSERT ON " + Tabelle() +
-                      " WHEN (SELECT count(*) FROM " + Tabelle() +
-                      ") >= 1 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
-                         .c_str());
+            db.Scalar(("CREATE TRIGGER abbruch BEFORE INSERT ON " + Tabelle() +
+                       " WHEN (SELECT count(*) FROM " + Tabelle() +
+                       ") >= 1 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
+                          .c_str());
         }
         return hr;
     }
@@ -190,7 +190,7 @@ protected:
     // Rows of a query on the output, with SpatiaLite reading the GeoPackage geometries.
     std::vector<std::string> Zeilen(const char* sql) {
         SQLite db(gpkg);
-        return db.Spalte(sql);
+        return db.Column(sql);
     }
 
     // The texts of the message boxes shown.
