@@ -10,7 +10,6 @@
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/metadata/PropertyCaches.h"
-#include "core/recordsets/BlobMBR.h"
 #include "core/recordsets/BookmarkCacheDAC.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/StringDatei.h"
@@ -180,9 +179,9 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
         if (const std::string filter = StringOf(Filter); !filter.empty()) add("(" + filter + ")");
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         if (VarIstNumerisch(SpatialFilterOperator) && !VarIstLeer(SpatialFilterGeometry) &&
-            BerechneBlobMBR(SpatialFilterGeometry, xmin, ymin, xmax, ymax)) {
+            gp.FilterRectangle(SpatialFilterGeometry, xmin, ymin, xmax, ymax)) {
             add("(" +
-                SpatialCondition(HasRTree(TableName, FGeomFieldName), TableName, FGeomFieldName,
+                SpatialCondition(gp.HasRTree(TableName, FGeomFieldName), TableName, FGeomFieldName,
                                  FKeyFieldName, VarAlsInteger(SpatialFilterOperator), xmin, ymin, xmax, ymax,
                                  "A") +
                 ")");
@@ -193,14 +192,6 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
     } catch (const std::exception& e) {
         Db().RaiseError(-1, e.what(), ClassName(), false);
     }
-}
-
-bool TGRecordSetGP::HasRTree(const std::string& Table, const std::string& Column) {
-    dac::Query q(GP(Db()).Connection());
-    q.SQL().SetText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)");
-    q.ParamByName("n").SetAsString("rtree_" + Table + "_" + Column);
-    q.Open();
-    return !q.Eof();
 }
 
 void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialOp,
@@ -243,8 +234,8 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
         std::string from = FTableSQL;
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
-            BerechneBlobMBR(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
-            const bool rtree = HasRTree(FSourceTable, FGeomFieldName);
+            gp.FilterRectangle(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
+            const bool rtree = gp.HasRTree(FSourceTable, FGeomFieldName);
             // A request of the table alone joins the R-tree in its FROM part; any other keeps
             // the R-tree's candidates as a condition on the key.
             const bool join =

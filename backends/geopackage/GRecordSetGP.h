@@ -70,7 +70,6 @@ private:
     // The current row as the table holds it now, by its key.
     void ReadCurrentRowAgain();
     void OpenQuery(bool Sel, const std::string& Where);
-    bool HasRTree(const std::string& Table, const std::string& Column);
     // The key as a bookmark; refused when it does not fit.
     ole::Variant KeyBookmark(int64_t Key);
     const TGPTransactionEdits::TTable& EditTable();

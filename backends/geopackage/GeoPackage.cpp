@@ -18,11 +18,14 @@
 #include "core/metadata/Globals.h"
 #include "core/metadata/MetadataTableLayouts.h"
 #include "core/metadata/PropertyCaches.h"
+#include "core/recordsets/BlobMBR.h"
 #include "core/settings/ServerSettings.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/arrays/TArrayWithString.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
+#include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sql/SqlCommand.h"
@@ -119,7 +122,7 @@ void TGeoPackage::ReopenConnection() {
     if (FConnection.InTransaction()) return;
     FConnection.Disconnect();
     ConnectAndLoad();
-    FLastSchemaQueryT.clear();
+    ForgetSchemaFacts();
 }
 
 void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VARIANT& ReadOnly,
@@ -735,10 +738,77 @@ std::string TGeoPackage::ClassKeyFieldName(const std::string& TableName) {
 }
 
 bool TGeoPackage::IsView(const std::string& TableName) {
+    std::optional<bool>& view = FactsOf(TableName).View;
     // A name SQLite's schema holds that is no table is a view.
-    return FConnection.HasTable(TableName) &&
-           sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), nullptr, nullptr,
-                                         nullptr, nullptr, nullptr, nullptr) != SQLITE_OK;
+    if (!view)
+        view = FConnection.HasTable(TableName) &&
+               sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK;
+    return *view;
+}
+
+bool TGeoPackage::HasRTree(const std::string& TableName, const std::string& ColumnName) {
+    std::map<std::string, bool>& known = FactsOf(TableName).RTrees;
+    const std::string column = rtl::AnsiUpperCase(ColumnName);
+    if (const auto found = known.find(column); found != known.end()) return found->second;
+    dac::Query q(FConnection);
+    q.SQL().SetText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)");
+    q.ParamByName("n").SetAsString("rtree_" + TableName + "_" + ColumnName);
+    q.Open();
+    return known[column] = !q.Eof();
+}
+
+bool TGeoPackage::FilterRectangle(const VARIANT& Blob, double& XMin, double& YMin, double& XMax,
+                                  double& YMax) {
+    const VARIANT* v = &Blob;
+    if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+    SAFEARRAY* bytes = v->vt == (VT_ARRAY | VT_UI1)                            ? v->parray
+                       : v->vt == (VT_BYREF | VT_ARRAY | VT_UI1) && v->pparray ? *v->pparray
+                                                                               : nullptr;
+    // Anything else is the shared reading's to refuse, with its message.
+    if (!bytes) return BerechneBlobMBR(Blob, XMin, YMin, XMax, YMax);
+    if (!FFilterStores) FFilterStores = std::make_unique<TGeometrieSpeicher>();
+    TGeometrieSpeicher& stores = *FFilterStores;
+    stores.Clear();
+    TBlobLoaderStruktur reader;
+    reader.Attach(stores);
+    // Lines are read into the line store, so a line blob has no area rather than failing.
+    reader.SetCanLine(true);
+    reader.LoadPSafeArray(bytes, 0);
+    const TPolyArray& areas = stores.PolyArray;
+    if (areas.ArrayGr() < 1) return false;
+    for (int32_t i = 1; i <= areas.ArrayGr(); ++i) {
+        const TPolyArrayPoly ring = areas.GetPoly(i);
+        XMin = i == 1 ? ring.RechtsMin : std::min(XMin, ring.RechtsMin);
+        YMin = i == 1 ? ring.HochMin : std::min(YMin, ring.HochMin);
+        XMax = i == 1 ? ring.RechtsMax : std::max(XMax, ring.RechtsMax);
+        YMax = i == 1 ? ring.HochMax : std::max(YMax, ring.HochMax);
+    }
+    return true;
+}
+
+TGeoPackage::TClassFacts& TGeoPackage::FactsOf(const std::string& TableName) {
+    return FClassFacts[rtl::AnsiUpperCase(TableName)];
+}
+
+void TGeoPackage::ForgetSchemaFacts() {
+    FClassFacts.clear();
+    FLastSchemaQueryT.clear();
+    FSchemaVersion = -1;
+}
+
+void TGeoPackage::KeepSchemaFactsCurrent() {
+    if (!FConnection.Connected()) return;
+    // SQLite counts every change of the schema in the file's header, whoever made it; reading
+    // the count costs no more than a lookup of the page it already holds.
+    int64_t version = -1;
+    {
+        std::unique_ptr<dac::Cursor> cursor = FConnection.ExecuteUnlogged("PRAGMA main.schema_version", {});
+        if (cursor->Next()) version = cursor->View(0).i;
+    }
+    if (version == FSchemaVersion && version >= 0) return;
+    ForgetSchemaFacts();
+    FSchemaVersion = version;
 }
 
 std::string TGeoPackage::ViewKeyFieldName(const std::string& ViewName) {
@@ -758,17 +828,21 @@ std::string TGeoPackage::ViewKeyFieldName(const std::string& ViewName) {
 }
 
 std::string TGeoPackage::RowIdName(const std::string& TableName) {
-    if (!FConnection.HasTable(TableName)) return {};
-    for (const char* name : {"rowid", "_rowid_", "oid"}) {
-        if (ColumnExists(TableName, name)) continue;
-        // SQLite describes the row id under each of its names; a view or a table WITHOUT
-        // ROWID has none.
-        return sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), name, nullptr,
-                                             nullptr, nullptr, nullptr, nullptr) == SQLITE_OK
-                   ? name
-                   : std::string();
-    }
-    return {};
+    std::optional<std::string>& known = FactsOf(TableName).RowIdName;
+    if (known) return *known;
+    std::string found;
+    if (FConnection.HasTable(TableName))
+        for (const char* name : {"rowid", "_rowid_", "oid"}) {
+            if (ColumnExists(TableName, name)) continue;
+            // SQLite describes the row id under each of its names; a view or a table WITHOUT
+            // ROWID has none.
+            if (sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), name, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
+                found = name;
+            break;
+        }
+    known = found;
+    return found;
 }
 
 std::string TGeoPackage::RowIdSelect(const std::string& TableName, const std::string& Alias) {
@@ -823,6 +897,7 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     // A name or a statement, as the text says, never as the file's tables say. A name that is
     // no plain word (a blank, a dot, a quote) is one table's name whole: the statement names
     // it quoted, so that SQLite neither splits it nor reads a schema or a keyword in it.
+    KeepSchemaFactsCurrent();
     std::string request = Name;
     if (const std::string name(rtl::Trim(Name)); !dac::IsSqlStatement(name) && !IstEinfacherName(name))
         request = "SELECT * FROM " + (dac::IsQuotedName(name) ? name : GPQuoteIdent(name));
@@ -837,6 +912,7 @@ TGeoPackage::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filt
                                const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
                                const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
                                const VARIANT& Type_, const VARIANT& Options) {
+    KeepSchemaFactsCurrent();
     auto recordset = ole::MakeComObject<TGRecordSetGP>(this, TableName);
     recordset->Open_NSQ(TableName, Filter, GeometryFieldName, SpatialQueryOperator, Distance,
                         CriteriaTableName, CriteriaFilter, CriteriaGeometryFieldName, SpatialFilterOperator,
@@ -962,6 +1038,8 @@ void TGeoPackage::CommitTrans() {
 
 void TGeoPackage::Rollback() {
     if (FInTrans && FConnection.InTransaction()) FConnection.Rollback();
+    // The schema's version counts back with it: facts read inside are no longer the file's.
+    ForgetSchemaFacts();
     FEdits->Forget();
     TGDatabaseQZ::Rollback();
 }

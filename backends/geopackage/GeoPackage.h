@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class Field;
 } // namespace dac
 
 class TArrayWithString;
+class TGeometrieSpeicher;
 class TGFieldsQZ;
 class TGPTransactionEdits;
 class TRecordSetOwner;
@@ -131,6 +133,16 @@ public:
     std::string RowIdSelect(const std::string& TableName, const std::string& Alias = std::string());
     // The class's key is its row id, which its columns do not hold.
     bool IsRowIdKey(const std::string& TableName, const std::string& Key);
+    // The table has the R-tree of the GeoPackage standard over that geometry column.
+    bool HasRTree(const std::string& TableName, const std::string& ColumnName);
+    // The rectangle around the areas of a spatial filter's GeoMedia blob, as BerechneBlobMBR
+    // answers it, read into stores the database keeps: fresh stores for each query cost more
+    // than a small window's query itself.
+    bool FilterRectangle(const VARIANT& Blob, double& XMin, double& YMin, double& XMax, double& YMax);
+    // What the connection keeps of the file's schema (the classes' columns, views, row ids
+    // and R-trees) is dropped when the schema changed since it was read, by this connection
+    // or another one; each recordset open asks.
+    void KeepSchemaFactsCurrent();
     // Why the class's rows cannot be written, empty when they can: a view, and a table
     // without an integer key, whose row ids SQLite may renumber, are read only.
     std::string ReadOnlyReason(const std::string& TableName);
@@ -229,6 +241,17 @@ private:
     std::unique_ptr<TGPTransactionEdits> FEdits;
     std::vector<TColumnInfo> FSchemaInfo; // "pragma table_info" of FLastSchemaQueryT
     std::string FLastSchemaQueryT;
+    // What the schema says of a class, asked once per version of the schema.
+    struct TClassFacts {
+        std::optional<bool> View;
+        std::optional<std::string> RowIdName;
+        std::map<std::string, bool> RTrees; // by upper-cased geometry column
+    };
+    TClassFacts& FactsOf(const std::string& TableName);
+    void ForgetSchemaFacts();
+    std::map<std::string, TClassFacts> FClassFacts; // by upper-cased name
+    int64_t FSchemaVersion = -1;                    // the version FClassFacts describe
+    std::unique_ptr<TGeometrieSpeicher> FFilterStores;
     double FDefaultTolerance = 0.01;
     bool FDefaultWriteZ = false;
     bool FDefaultWriteM = false;

@@ -116,7 +116,7 @@ void TGeoPackage::InSavepoint(const std::function<void()>& Body) {
             // The error of the change is the one the caller sees.
         }
         if (FSavepointDepth == 0) FDeferred.clear();
-        FLastSchemaQueryT.clear();
+        ForgetSchemaFacts();
         throw;
     }
     --FSavepointDepth;

@@ -4,7 +4,9 @@
 // (GeoMedia blobs) and through GDAL's C API (WKB), both in this process on the same file;
 // (b) 100,000 features inserted in one transaction, through a GDO recordset with the
 // modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter keeping
-// about 1% of 100,000 features, through the recordset's spatial filter and GDAL's. At the end
+// about 1% of 100,000 features, through the recordset's spatial filter and GDAL's; (d) 10,000
+// single-row updates; (e) windows of 0.01 %, 1 %, 10 % and 50 % of 1,000,000 features, each
+// query opening its recordset (or setting GDAL's filter) and reading every record. At the end
 // the ratio of each pair's time (ours over GDAL's) with the spread of each side's runs, and
 // the peak memory of (a) at each size, each read in a process of its own (this program run
 // again as `--peak gdo|gdal <features>`).
@@ -352,6 +354,73 @@ void BM_BBox_GDAL(benchmark::State& state) {
     GDALClose(ds);
 }
 
+// ---- (e) bounding-box windows over 1,000,000 features ----
+
+// A window of whole grid squares: Columns by Rows of them from the square at (FirstColumn,
+// FirstRow), its edges 1 and 7 into the outer squares so that no neighbour is touched.
+struct GridWindow {
+    int permyriad; // of the layer's features
+    int columns, rows, firstColumn, firstRow;
+    double Min(int first, double origin) const { return origin + first * 10.0 + 1; }
+    double Max(int first, int count, double origin) const { return origin + (first + count - 1) * 10.0 + 7; }
+    double XMin() const { return Min(firstColumn, 1000); }
+    double YMin() const { return Min(firstRow, 5000); }
+    double XMax() const { return Max(firstColumn, columns, 1000); }
+    double YMax() const { return Max(firstRow, rows, 5000); }
+    int64_t Features() const { return static_cast<int64_t>(columns) * rows; }
+};
+
+constexpr int kWindowLayer = 1000000;
+constexpr GridWindow kWindows[] = {{1, 10, 10, 100, 100},
+                                   {100, 100, 100, 100, 100},
+                                   {1000, 316, 316, 0, 100},
+                                   {5000, qz::bench::kGridColumns, 1577, 0, 100}};
+
+const GridWindow& WindowOf(const benchmark::State& state) {
+    for (const GridWindow& w : kWindows)
+        if (w.permyriad == state.range(0)) return w;
+    throw std::invalid_argument("no such window");
+}
+
+Variant WindowBlob(const GridWindow& w) {
+    const qz::BlobGeometry box{qz::PolygonBody{{{w.XMin(), w.YMin(), 0},
+                                                {w.XMax(), w.YMin(), 0},
+                                                {w.XMax(), w.YMax(), 0},
+                                                {w.XMin(), w.YMax(), 0},
+                                                {w.XMin(), w.YMin(), 0}}}};
+    const std::string bytes = qz::EncodeGeometryBlob(box);
+    return Variant::FromBytes(bytes.data(), bytes.size());
+}
+
+// The file opened once; each query opens a recordset over the window and reads every record.
+void BM_Window_GDO(benchmark::State& state) {
+    const GridWindow& w = WindowOf(state);
+    ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(kWindowLayer), true);
+    const Variant box = WindowBlob(w);
+    for (auto _ : state) {
+        auto rs = db->OpenRecordset("parcels", Variant(), Variant(), Variant::FromI4(3), box, Variant());
+        Check(state, ReadAllGDO(AsGP(rs)), w.Features());
+    }
+    db->Close();
+}
+
+void BM_Window_GDAL(benchmark::State& state) {
+    const GridWindow& w = WindowOf(state);
+    GDALDatasetH ds = GDALOpenEx(Polygons(kWindowLayer).c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr,
+                                 nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayerByName(ds, "parcels");
+    for (auto _ : state) {
+        OGR_L_SetSpatialFilterRect(layer, w.XMin(), w.YMin(), w.XMax(), w.YMax());
+        Check(state, ReadAllGDAL(layer), w.Features());
+    }
+    GDALClose(ds);
+}
+
+void Windows(benchmark::internal::Benchmark* b) {
+    for (const GridWindow& w : kWindows) b->Arg(w.permyriad);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 void Once(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)
         ->UseRealTime()
@@ -380,6 +449,8 @@ BENCHMARK(BM_Update_GDO)->Apply(Once);
 BENCHMARK(BM_Update_GDAL)->Apply(Once);
 BENCHMARK(BM_BBox_GDO)->Apply(Often);
 BENCHMARK(BM_BBox_GDAL)->Apply(Often);
+BENCHMARK(BM_Window_GDO)->Apply(Windows);
+BENCHMARK(BM_Window_GDAL)->Apply(Windows);
 
 class Ratios : public qz::bench::MedianTimes {
 public:
@@ -410,9 +481,13 @@ public:
             pairs.push_back({"(a) read " + std::to_string(features) + " records",
                              "BM_Read_GDO/" + std::to_string(features),
                              "BM_Read_GDAL/" + std::to_string(features), 0.7});
-        pairs.push_back({"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.5});
+        pairs.push_back({"(b) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDAL", 1.0});
         pairs.push_back({"(c) bbox filter, about 1%", "BM_BBox_GDO", "BM_BBox_GDAL", 1.2});
-        pairs.push_back({"(d) 10,000 single-row updates", "BM_Update_GDO", "BM_Update_GDAL", 0});
+        pairs.push_back({"(d) 10,000 single-row updates", "BM_Update_GDO", "BM_Update_GDAL", 0.8});
+        for (const GridWindow& w : kWindows)
+            pairs.push_back({"(e) window of " + std::to_string(w.permyriad / 100.0).substr(0, 4) + " % of 1M",
+                             "BM_Window_GDO/" + std::to_string(w.permyriad),
+                             "BM_Window_GDAL/" + std::to_string(w.permyriad), 0.8});
         for (const auto& p : pairs) {
             const double ours = wall_[p.ours], gdal = wall_[p.gdal];
             if (ours <= 0 || gdal <= 0) continue;
