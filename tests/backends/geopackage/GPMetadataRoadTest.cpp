@@ -185,7 +185,7 @@ TEST_F(GPRoadTest, ReadingOnTheDefaultRoadLeavesTheFileAsItWas) {
 // file whose name carries no code is passed over. Switched off, they have no system.
 TEST_F(GPRoadTest, WithoutItsSpatialRefSysTableAFileTakesItsSystemsFromTheCatalogue) {
     WriteStore();
-    test::SQLite(gpkg_, false).Frage("DROP TABLE gpkg_spatial_ref_sys");
+    test::SQLite(gpkg_, false).Scalar("DROP TABLE gpkg_spatial_ref_sys");
     const std::string catalogue = folder_.Dir() + "epsg/";
     std::filesystem::create_directory(catalogue);
     std::filesystem::copy_file(QZ_CATALOG_DIR "/EPSG31256.CSF", catalogue + "EPSG31256.CSF");
