@@ -1,18 +1,21 @@
 // GeoPackages as other tools write them (GDAL's Python bindings and SQLite), each holding one
 // layer "ebene" of a kind a user meets: 2D, Z demanded, Z and M optional, Z and M demanded,
-// each curve kind, a file in WAL mode, a table without geometry. Each is edited as a user
-// edits it: (a) through the capture-differences command (`gmhost run`, its form filled in by
-// a script) from a copy that GDAL edited, and (b) through a GDO recordset. The edit is the
-// same everywhere: record 1 gets another name, record 2's geometry is moved by (1, 1),
-// record 3 is copied as record 5, record 4 is deleted. GDAL's own edit of the same change is
-// the oracle: afterwards GDAL reads exactly what it reads in its own edit, every other row and
-// column equal, Z and M kept where the geometry was carried (M 0, or none where it is
-// optional, for a geometry the client moved, which a GeoMedia geometry cannot carry), every
-// value of the column's kind. GDAL's validator says of the file what it said before, SQLite
-// finds the file and its R-tree sound, and the catalogue rows of the column are as they were.
+// each curve kind, a file in WAL mode, a table without geometry, a catalogue without an
+// extent, date-times in each zone form, a BLOB column, empty and missing geometries in rows
+// the edit leaves alone. Each is edited as a user edits it: (a) through the capture-differences
+// command (`gmhost run`, its form filled in by a script) from a copy that GDAL edited, and (b)
+// through a GDO recordset. The edit is the same everywhere: record 1 gets another name, record
+// 2's geometry is moved by (1, 1), record 3 is copied as record 5, record 4 is deleted. GDAL's
+// own edit of the same change is the oracle: afterwards GDAL reads exactly what it reads in its
+// own edit, every other row and column equal, Z and M kept where the geometry was carried (M 0,
+// or none where it is optional, for a geometry the client moved, which a GeoMedia geometry
+// cannot carry), every value of the column's kind. Every stored value the edit leaves alone
+// keeps its bytes. GDAL's validator says of the file what it said before, SQLite finds the file
+// and its R-tree sound, the catalogue rows of the column are as they were and its extent is true
+// of the layer.
 //
-// A layer kind is one row of kLayers: the Python that makes it, and the geometry kind the
-// capture-differences form is told.
+// A layer kind is one row of kLayers: the Python that makes it, the geometry kind the
+// capture-differences form is told, and what goes wrong where the command's case is disabled.
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/e2e/support/HostProcess.h"
 
@@ -43,8 +46,11 @@ constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kValidator = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py";
 
 // Makes the file argv[1] with the layer of the case argv[2]. `ebene` makes the layer of GDAL's
-// geometry type with its rows: nr 1, 2, ..., name "wert<nr>", the geometry of each WKT (none
-// for an empty one); `sql` runs statements on the file once GDAL has closed it.
+// geometry type with its rows: nr 1, 2, 3, 4, 6, 7, ... (5 is the record the edit adds), name
+// "wert<nr>", the geometry of each WKT (none for an empty text); with `zeiten` three DateTime
+// columns, each row's values stored in UTC ("Z"), with an offset ("+02:00") and with no zone
+// as GDAL writes them; with `daten` a BLOB column, each row's bytes its own (the last row's
+// NULL). `sql` runs statements on the file once GDAL has closed it.
 constexpr const char* kLayersPy = R"PY(
 import sqlite3, sys
 from osgeo import ogr, osr
@@ -53,13 +59,23 @@ path, case = sys.argv[1], sys.argv[2]
 srs = osr.SpatialReference(); srs.ImportFromEPSG(31256)
 ds = ogr.GetDriverByName('GPKG').CreateDataSource(path)
 statements = []
-def ebene(gtype, wkts):
+ZONES = (('zeit_utc', 100), ('zeit_versatz', 108), ('zeit_ohne', 0))
+def ebene(gtype, wkts, zeiten=False, daten=False):
     lyr = ds.CreateLayer('ebene', None if gtype == ogr.wkbNone else srs, gtype,
                          [] if gtype == ogr.wkbNone else ['GEOMETRY_NAME=geom'])
     lyr.CreateField(ogr.FieldDefn('nr', ogr.OFTInteger))
     lyr.CreateField(ogr.FieldDefn('name', ogr.OFTString))
+    for column, zone in ZONES if zeiten else ():
+        lyr.CreateField(ogr.FieldDefn(column, ogr.OFTDateTime))
+    if daten: lyr.CreateField(ogr.FieldDefn('daten', ogr.OFTBinary))
     for i, w in enumerate(wkts, 1):
-        f = ogr.Feature(lyr.GetLayerDefn()); f.SetField('nr', i); f.SetField('name', 'wert%d' % i)
+        nr = i if i < 5 else i + 1
+        f = ogr.Feature(lyr.GetLayerDefn()); f.SetField('nr', nr); f.SetField('name', 'wert%d' % nr)
+        for column, zone in ZONES if zeiten else ():
+            # Row 7's hour lies early enough that its offset moves the day; odd rows' seconds
+            # have a fraction.
+            f.SetField(column, 2024, 5, nr, (nr * 7) % 24, nr, nr + 0.25 * (nr % 2), zone)
+        if daten and i < len(wkts): f.SetFieldBinaryFromHexString('daten', '00FF%02X00' % nr)
         if w: f.SetGeometryDirectly(ogr.CreateGeometryFromWkt(w))
         lyr.CreateFeature(f)
 def sql(*s):
@@ -144,12 +160,50 @@ if q("SELECT name FROM sqlite_master WHERE name = 'gpkg_extensions'"):
     print('extensions', sorted(q("SELECT * FROM gpkg_extensions WHERE table_name = 'ebene'")))
 )PY";
 
+// The stored values the edit leaves alone, exactly as the file holds them: every column of every
+// row but the deleted 4 and the added 5, without record 1's name and record 2's geometry.
+constexpr const char* kKeptPy = R"PY(
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1])
+c.text_factory = bytes
+columns = [r[1].decode() for r in c.execute("PRAGMA table_info('ebene')")]
+for row in c.execute('SELECT * FROM ebene WHERE nr NOT IN (4, 5) ORDER BY nr'):
+    value = dict(zip(columns, row))
+    if value['nr'] == 1: del value['name']
+    if value['nr'] == 2: value.pop('geom', None)
+    print(sorted((k, type(v).__name__, v) for k, v in value.items()))
+)PY";
+
+// The extent of the layer in the file argv[1]: with argv[2] "catalogue" the one its catalogue
+// row names, with "layer" the box of all its values as GDAL reads them.
+constexpr const char* kExtentPy = R"PY(
+import sqlite3, sys
+from osgeo import ogr
+ogr.UseExceptions()
+path, which = sys.argv[1], sys.argv[2]
+if which == 'catalogue':
+    c = sqlite3.connect(path)
+    print(c.execute("SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = 'ebene'").fetchall())
+else:
+    box = None
+    ds = ogr.Open(path)
+    for f in ds.GetLayerByName('ebene'):
+        g = f.GetGeometryRef()
+        if g is None or g.IsEmpty(): continue
+        x0, x1, y0, y1 = g.GetEnvelope()
+        box = (x0, y0, x1, y1) if box is None else (min(box[0], x0), min(box[1], y0), max(box[2], x1), max(box[3], y1))
+    print([box or (None, None, None, None)])
+)PY";
+
 struct Layer {
     const char* name;
     // Python that makes the layer (kLayersPy's ebene and sql).
     std::string make;
     // The capture-differences form's kind of class; empty for a table without geometry.
     const char* geometrieTyp;
+    // What goes wrong when the capture-differences command carries the edit (its case is
+    // disabled); null where it carries it right.
+    const char* captureFails = nullptr;
 };
 
 void PrintTo(const Layer& l, std::ostream* os) {
@@ -221,6 +275,41 @@ const Layer kLayers[] = {
      "sql('PRAGMA journal_mode = WAL')",
      "Fläche"},
     {"ohne_geometrie", "ebene(ogr.wkbNone, ['', '', '', ''])", ""},
+    // The catalogue knows no extent (allowed): the edit writes the whole layer's, which the
+    // missing geometry does not widen.
+    {"ausdehnung_unbekannt",
+     "ebene(ogr.wkbPolygon, ['POLYGON ((1000 2000,1010 2000,1010 2010,1000 2000))', 'POLYGON ((1100 "
+     "2000,1110 2000,1110 2010,1100 2000))', 'POLYGON ((1200 2000,1210 2000,1210 2010,1200 2000))', "
+     "'POLYGON ((1300 2000,1310 2000,1310 2010,1300 2000))', 'POLYGON ((900 1900,905 1900,905 1905,900 "
+     "1900))', ''])\n"
+     "sql('UPDATE gpkg_contents SET min_x = NULL, min_y = NULL, max_x = NULL, max_y = NULL')",
+     "Fläche"},
+    {"zeiten",
+     "ebene(ogr.wkbPoint, ['POINT (1000 2000)', 'POINT (1010 2000)', 'POINT (1020 2000)', 'POINT (1030 "
+     "2000)', 'POINT (1040 2000)', 'POINT (1050 2000)'], zeiten=True)",
+     "Punkt"},
+    {"blob",
+     "ebene(ogr.wkbPoint, ['POINT (1000 2000)', 'POINT (1010 2000)', 'POINT (1020 2000)', 'POINT (1030 "
+     "2000)', 'POINT (1040 2000)', 'POINT (1050 2000)'], daten=True)",
+     "Punkt"},
+    {"blob_ohne_geometrie", "ebene(ogr.wkbNone, ['', '', '', '', '', ''], daten=True)", ""},
+    // Empty and missing geometries in rows the edit leaves alone.
+    {"punkte_leer",
+     "ebene(ogr.wkbPoint, ['POINT (1000 2000)', 'POINT (1010 2000)', 'POINT (1020 2000)', 'POINT (1030 "
+     "2000)', 'POINT EMPTY', '', 'POINT (1040 2000)'])",
+     "Punkt",
+     // The command takes two records that both hold no geometry it can read for different
+     // (SindGleich of TGMPointDifferences and TGMAreaDifferences in
+     // commands/topology/GMFeatureDifferences.cpp answers false when neither side has an
+     // element) and writes the target's geometry anew: an empty one (which the data server
+     // reads as no geometry) becomes NULL in a record the edit leaves alone.
+     "an empty geometry of a record the edit leaves alone becomes NULL"},
+    {"flaechen_leer",
+     "ebene(ogr.wkbPolygon, ['POLYGON ((1000 2000,1010 2000,1010 2010,1000 2000))', 'POLYGON ((1100 "
+     "2000,1110 2000,1110 2010,1100 2000))', 'POLYGON ((1200 2000,1210 2000,1210 2010,1200 2000))', "
+     "'POLYGON ((1300 2000,1310 2000,1310 2010,1300 2000))', 'POLYGON EMPTY', '', 'POLYGON ((1400 "
+     "2000,1410 2000,1410 2010,1400 2000))'])",
+     "Fläche", "an empty geometry of a record the edit leaves alone becomes NULL (as in punkte_leer)"},
 };
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -283,6 +372,8 @@ protected:
         std::ofstream(dir_ + "layers.py") << Replace(kLayersPy, "%CASES%", faelle);
         std::ofstream(dir_ + "edit.py") << kEditPy;
         std::ofstream(dir_ + "checks.py") << kChecksPy;
+        std::ofstream(dir_ + "kept.py") << kKeptPy;
+        std::ofstream(dir_ + "extent.py") << kExtentPy;
         host::RegisterHostClasses();
     }
     static void TearDownTestSuite() {
@@ -300,6 +391,8 @@ protected:
         fs::copy_file(Original(), Ziel());
         checksBefore_ = Checks(Ziel());
         validatorBefore_ = Validator(Ziel());
+        keptBefore_ = Kept(Ziel());
+        extentKnown_ = Extent(Ziel(), "catalogue").find("None") == std::string::npos;
     }
 
     std::string Original() const { return folder_ + "original.gpkg"; }
@@ -322,6 +415,17 @@ protected:
     static std::string Validator(const std::string& file) {
         return RunCommand(std::string(kPython) + " " + kValidator + " " + ShellQuote(file)).output;
     }
+    static std::string Kept(const std::string& file) {
+        const CommandResult r = RunCommand(std::string(kPython) + " " + dir_ + "kept.py " + ShellQuote(file));
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    }
+    static std::string Extent(const std::string& file, const char* which) {
+        const CommandResult r =
+            RunCommand(std::string(kPython) + " " + dir_ + "extent.py " + ShellQuote(file) + " " + which);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    }
     // The layer as GDAL reads it, rows in key order, geometries as ISO WKT.
     static std::string Dump(const std::string& file) {
         const CommandResult r =
@@ -331,56 +435,62 @@ protected:
         return r.output;
     }
 
-    // GDAL reads the target as it reads its own edit, and the file is as sound as before.
+    // GDAL reads the target as it reads its own edit, every value the edit leaves alone keeps
+    // its bytes, and the file is as sound as before. A known extent is widened as GDAL's edit
+    // widens it; an unknown one becomes the whole layer's, where GDAL's own edit writes the box
+    // of the rows it wrote, which is no extent of the layer.
     void ErwarteWie(const std::string& gdal) {
         EXPECT_EQ(Dump(Ziel()), Dump(gdal));
+        EXPECT_EQ(Kept(Ziel()), keptBefore_);
+        EXPECT_EQ(Extent(Ziel(), "catalogue"), Extent(gdal, extentKnown_ ? "catalogue" : "layer"));
         EXPECT_EQ(Checks(Ziel()), checksBefore_);
         EXPECT_EQ(Validator(Ziel()), validatorBefore_);
     }
 
+    // (a) The difference data is GDAL's edit of a copy; the command carries it into the target.
+    void CaptureDifferences() {
+        const Layer& l = GetParam();
+        const std::string quelle = GdalEdit("carried");
+        const std::string workspace = "connection Quelle type=QZGDO.GeoPackage location=" + quelle +
+                                      "\nconnection Ziel type=QZGDO.GeoPackage location=" + Ziel() + "\n";
+        std::string script = "form \"Differenzen erfassen V 6.5.5\"\n";
+        if (*l.geometrieTyp) script += std::string("  pick rgGeometrieTyp ") + l.geometrieTyp + "\n";
+        script += "  pick cbConnectionQ Quelle\n"
+                  "  pick cbFeatureClassQ ebene\n"
+                  "  pick cbKeyQ nr\n"
+                  "  pick cbConnectionZ Ziel\n"
+                  "  pick cbFeatureClassZ ebene\n"
+                  "  pick cbKeyZ nr\n"
+                  "  click btHinzu\n"
+                  "  check cbInsert true\n"
+                  "  check cbDelete true\n"
+                  "  answer Meldung OK\n"
+                  "  click btStart\n"
+                  "  click btAbbrechen\n"
+                  "end\n"
+                  "form \"wähle Attributpaar\"\n"
+                  "  pick cbQuelle name\n"
+                  "  pick cbZiel name\n"
+                  "  click btOK\n"
+                  "end\n";
+        std::ofstream(folder_ + "workspace.txt") << workspace;
+        std::ofstream(folder_ + "script.txt") << script;
+        const CommandResult run = RunGmHost("run QZGMVevaDevev.QZGMCaptureDifferences --workspace " +
+                                            ShellQuote(folder_ + "workspace.txt") + " --script " +
+                                            ShellQuote(folder_ + "script.txt"));
+        EXPECT_EQ(run.status, 0) << run.output;
+        ASSERT_NE(run.output.find("message Bearbeitung abgeschlossen! [Meldung] -> OK"), std::string::npos)
+            << run.output;
+        ErwarteWie(quelle);
+    }
+
     static std::string dir_;
     std::string folder_;
-    std::string checksBefore_, validatorBefore_;
+    std::string checksBefore_, validatorBefore_, keptBefore_;
+    bool extentKnown_ = false;
 };
 
 std::string ForeignEdits::dir_;
-
-// (a) The difference data is GDAL's edit of a copy; the command carries it into the target.
-TEST_P(ForeignEdits, CaptureDifferencesCarriesGdalsEdit) {
-    const Layer& l = GetParam();
-    const std::string quelle = GdalEdit("carried");
-    const std::string workspace = "connection Quelle type=QZGDO.GeoPackage location=" + quelle +
-                                  "\nconnection Ziel type=QZGDO.GeoPackage location=" + Ziel() + "\n";
-    std::string script = "form \"Differenzen erfassen V 6.5.5\"\n";
-    if (*l.geometrieTyp) script += std::string("  pick rgGeometrieTyp ") + l.geometrieTyp + "\n";
-    script += "  pick cbConnectionQ Quelle\n"
-              "  pick cbFeatureClassQ ebene\n"
-              "  pick cbKeyQ nr\n"
-              "  pick cbConnectionZ Ziel\n"
-              "  pick cbFeatureClassZ ebene\n"
-              "  pick cbKeyZ nr\n"
-              "  click btHinzu\n"
-              "  check cbInsert true\n"
-              "  check cbDelete true\n"
-              "  answer Meldung OK\n"
-              "  click btStart\n"
-              "  click btAbbrechen\n"
-              "end\n"
-              "form \"wähle Attributpaar\"\n"
-              "  pick cbQuelle name\n"
-              "  pick cbZiel name\n"
-              "  click btOK\n"
-              "end\n";
-    std::ofstream(folder_ + "workspace.txt") << workspace;
-    std::ofstream(folder_ + "script.txt") << script;
-    const CommandResult run =
-        RunGmHost("run QZGMVevaDevev.QZGMCaptureDifferences --workspace " +
-                  ShellQuote(folder_ + "workspace.txt") + " --script " + ShellQuote(folder_ + "script.txt"));
-    EXPECT_EQ(run.status, 0) << run.output;
-    ASSERT_NE(run.output.find("message Bearbeitung abgeschlossen! [Meldung] -> OK"), std::string::npos)
-        << run.output;
-    ErwarteWie(quelle);
-}
 
 // (b) A client edits the target through a GDO recordset of the data server.
 TEST_P(ForeignEdits, GdoRecordsetEditsAsGdalDoes) {
@@ -439,6 +549,25 @@ TEST_P(ForeignEdits, GdoRecordsetEditsAsGdalDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, ForeignEdits, ::testing::ValuesIn(kLayers),
+                         [](const ::testing::TestParamInfo<Layer>& p) { return std::string(p.param.name); });
+
+class ForeignEditsCaptured : public ForeignEdits {};
+
+TEST_P(ForeignEditsCaptured, CarriesGdalsEdit) {
+    CaptureDifferences();
+}
+
+// The layers whose capture fails (Layer::captureFails), or the others.
+std::vector<Layer> CaptureLayers(bool Failing) {
+    std::vector<Layer> layers;
+    for (const Layer& l : kLayers)
+        if ((l.captureFails != nullptr) == Failing) layers.push_back(l);
+    return layers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, ForeignEditsCaptured, ::testing::ValuesIn(CaptureLayers(false)),
+                         [](const ::testing::TestParamInfo<Layer>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_Layers, ForeignEditsCaptured, ::testing::ValuesIn(CaptureLayers(true)),
                          [](const ::testing::TestParamInfo<Layer>& p) { return std::string(p.param.name); });
 
 } // namespace
