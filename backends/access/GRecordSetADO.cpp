@@ -1,11 +1,11 @@
 #include "backends/access/GRecordSetADO.h"
 
 #include "backends/access/GDatabaseADO.h"
-#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/base/ExtendedPropertySetQZ.h"
+#include "core/base/RecordSetOwner.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/recordsets/BookmarkCacheDAC.h"
-#include "core/recordsets/RecordSetOwner.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Connection.h"

@@ -2,8 +2,8 @@
 
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/OracleSpatialRelate.h"
+#include "core/base/SQLNames.h"
 #include "core/database/GErrorsQZ.h"
-#include "core/database/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GIndexQZ.h"

@@ -2,7 +2,7 @@
 
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/GRecordSetOra.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/GdoArguments.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"

@@ -1,9 +1,9 @@
 #include "core/database/GDatabaseQZ.h"
 
-#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/base/ExtendedPropertySetQZ.h"
+#include "core/base/SQLNames.h"
 #include "core/database/GErrorsQZ.h"
 #include "core/database/NativeSpatialQueryQZ.h"
-#include "core/database/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"

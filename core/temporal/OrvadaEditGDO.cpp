@@ -1,6 +1,6 @@
 #include "core/temporal/OrvadaEditGDO.h"
 
-#include "core/database/DatabaseOwner.h"
+#include "core/base/DatabaseOwner.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sql/SqlCommand.h"
 

@@ -20,42 +20,31 @@ constexpr std::array<std::string_view, 14> kTopFolders{
     "platform",     "foundation", "typelibs", "core",    "backends", "dialogs", "commands",
     "deliverables", "host",       "tools",    "samples", "tests",    "bench",   "fuzz"};
 
-// Headers of a room that the rooms below it may include: how a child reaches the object that
-// owns it (the database's and the recordset's owner interfaces) and the plumbing every COM
-// object of the data server, or of the host, shares. They count as a room of their own below
-// the others of their folder ("core/(shared)"), so nothing of a room above comes in through
-// them. A header joins the list when the rooms below need it and it needs nothing above them.
-constexpr std::array<std::string_view, 12> kSharedHeaders{
-    "core/database/CompanionObjects.h", "core/database/DatabaseOwner.h",
-    "core/database/EnumQZ.h",           "core/database/ExtendedPropertySetQZ.h",
-    "core/database/GdoArguments.h",     "core/database/InterfaceList.h",
-    "core/database/OwnerRef.h",         "core/database/SQLNames.h",
-    "core/recordsets/RecordSetOwner.h", "host/application/ComOut.h",
-    "host/application/HostJournal.h",   "host/application/SmallFile.h",
-};
-
 // Each concern of the foundation builds on the ones before it.
 constexpr std::array<std::string_view, 10> kFoundationOrder{
     "foundation/util",  "foundation/arrays", "foundation/geom",    "foundation/coords",
     "foundation/index", "foundation/stores", "foundation/network", "foundation/formation",
     "foundation/blob",  "foundation/io"};
 
-// The data server's object model, room by room: the settings at the bottom; the metadata
-// records and caches read the settings; fields, indexes and table definitions are described
-// by metadata records; the temporal editor works on a recordset's query and the database's
+// The data server's object model, room by room: at the bottom the plumbing every COM object
+// of the data server shares (owner links, collections' lists, argument reading, SQL names) and
+// the owner interfaces through which a child reaches the object that owns it (the database's
+// and the recordset's), so no room includes one above it; then the settings; the metadata
+// records and caches read the settings; fields, indexes and table definitions are described by
+// metadata records; the temporal editor works on a recordset's query and the database's
 // statements; recordsets make their fields and their temporal editor; the database makes and
-// owns all of them. The children reach the rooms above them only through core's shared
-// headers (the owner interfaces), so the database's own header stays the back ends'.
-constexpr std::array<std::string_view, 6> kCoreOrder{"core/settings", "core/metadata",   "core/fields",
-                                                     "core/temporal", "core/recordsets", "core/database"};
+// owns all of them. The database's own header stays the back ends'.
+constexpr std::array<std::string_view, 7> kCoreOrder{"core/base",    "core/settings", "core/metadata",
+                                                     "core/fields",  "core/temporal", "core/recordsets",
+                                                     "core/database"};
 
-// The host stand-in, room by room: geometry objects and coordinate systems at the bottom;
-// connections and their pipes transform coordinates; the dialogs edit connections; the outside
-// application and the host's Access data server stand apart; the application makes, holds and
-// registers all of them. The rooms below reach the application only through its shared
-// headers (the members' helpers, the journal, the small-file read).
-constexpr std::array<std::string_view, 6> kHostOrder{"host/geometry", "host/connections", "host/dialogs",
-                                                     "host/outside",  "host/access",      "host/application"};
+// The host stand-in, room by room: the helpers every member shares (COM out-parameters, the
+// journal, the small-file read) at the bottom; geometry objects and coordinate systems; connections
+// and their pipes transform coordinates; the dialogs edit connections; the outside application and
+// the host's Access data server stand apart; the application makes, holds and registers all of them.
+constexpr std::array<std::string_view, 7> kHostOrder{"host/common",     "host/geometry", "host/connections",
+                                                     "host/dialogs",    "host/outside",  "host/access",
+                                                     "host/application"};
 
 // Each unit with the units it may include besides itself. A name without '/' stands for
 // every unit of that folder; "*" for everything.
@@ -86,16 +75,12 @@ Rules MakeRules() {
         // The system: the type libraries of the deliverables declare what the classes
         // above implement; back ends build on the core; commands use the dialogs' controls.
         {"typelibs", {"platform"}},
-        // Core's rooms follow their order (kCoreOrder), on top of the headers they share.
-        {"core/(shared)", {"platform", "foundation", "typelibs"}},
         {"backends", {"platform", "foundation", "typelibs", "core"}},
         {"dialogs", {"platform", "foundation", "typelibs", "core", "backends"}},
         {"commands", {"platform", "foundation", "typelibs", "core", "backends", "dialogs"}},
         {"deliverables", {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands"}},
         // The host stand-in and its command line sit on top of everything they load; the
-        // host's rooms follow their order (kHostOrder), on top of the headers they share.
-        {"host/(shared)",
-         {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables"}},
+        // host's rooms follow their order (kHostOrder), as core's follow theirs (kCoreOrder).
         {"tools",
          {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables",
           "host"}},
@@ -116,10 +101,9 @@ Rules MakeRules() {
         }
     };
     addOrder(kFoundationOrder, {"platform"});
-    addOrder(kCoreOrder, {"platform", "foundation", "typelibs", "core/(shared)"});
-    std::vector<std::string> belowHost = rules.at("host/(shared)");
-    belowHost.emplace_back("host/(shared)");
-    addOrder(kHostOrder, std::move(belowHost));
+    addOrder(kCoreOrder, {"platform", "foundation", "typelibs"});
+    addOrder(kHostOrder, {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands",
+                          "deliverables"});
     return rules;
 }
 
@@ -166,8 +150,6 @@ std::string UnitOf(std::string_view relativePath) {
     const std::size_t first = relativePath.find('/');
     if (first == std::string_view::npos) return {};
     const std::string_view top = relativePath.substr(0, first);
-    if (std::find(kSharedHeaders.begin(), kSharedHeaders.end(), relativePath) != kSharedHeaders.end())
-        return std::string(top) + "/(shared)";
     if (std::find(kTopFolders.begin(), kTopFolders.end(), top) == kTopFolders.end()) return {};
     if (std::find(kOrderedByFolder.begin(), kOrderedByFolder.end(), top) == kOrderedByFolder.end())
         return std::string(top);

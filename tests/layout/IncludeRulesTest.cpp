@@ -71,9 +71,9 @@ const EdgeCase kEdges[] = {
     {"MetadataUsesSettings", "core/metadata/Globals.cpp", "core/settings/ServerSettings.h", true},
     {"SettingsUseMetadata", "core/settings/ServerSettings.cpp", "core/metadata/Globals.h", false},
     {"FieldsUseMetadataRecords", "core/fields/GFieldQZ.h", "core/metadata/MetadataRecords.h", true},
-    {"FieldsUseTheDatabaseOwner", "core/fields/GFieldQZ.cpp", "core/database/DatabaseOwner.h", true},
+    {"FieldsUseTheDatabaseOwner", "core/fields/GFieldQZ.cpp", "core/base/DatabaseOwner.h", true},
     {"FieldsUseTheDatabase", "core/fields/GFieldQZ.cpp", "core/database/GDatabaseQZ.h", false},
-    {"FieldsUseTheRecordSetOwner", "core/fields/GFieldQZ.cpp", "core/recordsets/RecordSetOwner.h", true},
+    {"FieldsUseTheRecordSetOwner", "core/fields/GFieldQZ.cpp", "core/base/RecordSetOwner.h", true},
     {"FieldsUseARecordSet", "core/fields/GFieldQZ.cpp", "core/recordsets/GRecordSetDAC.h", false},
     {"TemporalUsesTheDatabase", "core/temporal/OrvadaEditGDO.cpp", "core/database/GDatabaseQZ.h", false},
     {"TemporalUsesARecordSet", "core/temporal/OrvadaEdit.cpp", "core/recordsets/GRecordSetDAC.h", false},
@@ -81,9 +81,12 @@ const EdgeCase kEdges[] = {
     {"RecordSetsUseTemporal", "core/recordsets/GRecordSetDAC.cpp", "core/temporal/OrvadaEditGDO.h", true},
     {"RecordSetsUseTheDatabase", "core/recordsets/GRecordSetDAC.cpp", "core/database/GDatabaseQZ.h", false},
     {"DatabaseUsesRecordSets", "core/database/GDatabaseQZ.cpp", "core/recordsets/GRecordSetsQZ.h", true},
-    {"SharedHeaderUsesSharedHeader", "core/database/InterfaceList.h", "core/database/EnumQZ.h", true},
-    {"SharedHeaderUsesTheDatabase", "core/database/DatabaseOwner.h", "core/database/GDatabaseQZ.h", false},
-    {"SharedHeaderUsesFields", "core/recordsets/RecordSetOwner.h", "core/fields/GFieldQZ.h", false},
+    {"BaseUsesBase", "core/base/InterfaceList.h", "core/base/EnumQZ.h", true},
+    {"BaseUsesTheDatabase", "core/base/DatabaseOwner.h", "core/database/GDatabaseQZ.h", false},
+    {"BaseUsesFields", "core/base/RecordSetOwner.h", "core/fields/GFieldQZ.h", false},
+    {"BaseUsesSettings", "core/base/SQLNames.cpp", "core/settings/ServerSettings.h", false},
+    {"SettingsUseBase", "core/settings/ServerSettings.cpp", "core/base/OwnerRef.h", true},
+    {"DatabaseUsesBase", "core/database/GDatabaseQZ.cpp", "core/base/GdoArguments.h", true},
     // On top.
     {"HostUsesPlatform", "host/geometry/CoordSystem.cpp", "platform/gmapi/ICoordSystem.h", true},
     {"HostUsesTools", "host/geometry/CoordSystem.cpp", "tools/gmhost/HostError.h", false},
@@ -93,10 +96,12 @@ const EdgeCase kEdges[] = {
     {"HostGeometryUsesConnections", "host/geometry/CoordSystem.cpp", "host/connections/Connection.h", false},
     {"HostDialogsUseConnections", "host/dialogs/ConnectionDialog.h", "host/connections/Connection.h", true},
     {"HostConnectionsUseDialogs", "host/connections/Pipes.cpp", "host/dialogs/FilterDialog.h", false},
-    {"HostRoomsUseTheHelpersOfMembers", "host/geometry/GeometryObjects.h", "host/application/ComOut.h", true},
+    {"HostRoomsUseTheHelpersOfMembers", "host/geometry/GeometryObjects.h", "host/common/ComOut.h", true},
     {"HostRoomsUseTheApplication", "host/outside/OutsideApplication.cpp", "host/application/Application.h",
      false},
-    {"HostSharedHeaderUsesARoom", "host/application/ComOut.h", "host/geometry/CoordSystem.h", false},
+    {"HostCommonUsesGeometry", "host/common/ComOut.h", "host/geometry/CoordSystem.h", false},
+    {"HostCommonUsesTheApplication", "host/common/HostJournal.cpp", "host/application/Application.h", false},
+    {"HostCommonUsesCommands", "host/common/ComOut.cpp", "commands/support/GMUtilities.h", true},
     {"SamplesUseTools", "samples/gmhost/Main.cpp", "tools/gmhost/HostError.h", true},
     {"SamplesUseTheServerStandIn", "samples/sqlserver-connect/MakeSampleServer.cpp",
      "platform/server/ServerConnection.h", true},
@@ -128,12 +133,12 @@ std::string Describe(const std::vector<IncludeViolation>& violations) {
     return text;
 }
 
-// The fixture's wrong includes, in the order the check reports them: a header shared with the
-// rooms below that brings the database along, a room including one above it, a layer
+// The fixture's wrong includes, in the order the check reports them: a header of core's bottom
+// room that brings the database along, a room including one above it, a layer
 // including one above it, and a sample using the tests.
 const IncludeViolation kFixtureViolations[] = {
-    {"core/database/DatabaseOwner.h", 4, "core/database/Database.h", "core/(shared) includes core/database"},
-    {"core/fields/Field.cpp", 1, "core/database/Database.h", "core/fields includes core/database"},
+    {"core/base/DatabaseOwner.h", 4, "core/database/Database.h", "core/base includes core/database"},
+    {"core/fields/Field.cpp", 2, "core/database/Database.h", "core/fields includes core/database"},
     {"foundation/geom/Shape.h", 4, "core/database/Database.h", "foundation/geom includes core/database"},
     {"samples/demo/Demo.cpp", 2, "tests/support/StandIn.h", "samples includes tests"},
 };

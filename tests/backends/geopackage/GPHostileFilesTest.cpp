@@ -6,7 +6,7 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefsQZ.h"

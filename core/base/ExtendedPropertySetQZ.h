@@ -7,8 +7,8 @@
 //
 // An owner holds its set counted; the set holds its owner weakly and fails with an error
 // on a listed name once the owner is gone.
-#include "core/database/InterfaceList.h"
-#include "core/database/OwnerRef.h"
+#include "core/base/InterfaceList.h"
+#include "core/base/OwnerRef.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "platform/ole/Variant.h"

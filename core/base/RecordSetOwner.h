@@ -3,7 +3,7 @@
 // notification object and its fields) need of the recordset that owns them. The recordset
 // base implements it; the companions hold it weakly (OwnerRef), since the recordset holds
 // them counted. The recordset ends its lifetime (EndLifetime) first thing in its destructor.
-#include "core/database/OwnerRef.h"
+#include "core/base/OwnerRef.h"
 
 #include <cstdint>
 #include <string>

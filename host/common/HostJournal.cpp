@@ -1,4 +1,4 @@
-#include "host/application/HostJournal.h"
+#include "host/common/HostJournal.h"
 
 #include <utility>
 

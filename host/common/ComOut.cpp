@@ -1,4 +1,4 @@
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 
 #include <cstdint>
 #include <cstdio>

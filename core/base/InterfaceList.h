@@ -2,7 +2,7 @@
 // TInterfaceList: the list in which a collection of the data server keeps its entries, each
 // held counted, positions 0-based. A position outside the list fails with the list's index
 // error. It is what the collection's enumerators walk.
-#include "core/database/EnumQZ.h"
+#include "core/base/EnumQZ.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

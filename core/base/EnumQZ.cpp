@@ -1,6 +1,6 @@
-#include "core/database/EnumQZ.h"
+#include "core/base/EnumQZ.h"
 
-#include "core/database/CompanionObjects.h"
+#include "core/base/CompanionObjects.h"
 
 namespace qz {
 

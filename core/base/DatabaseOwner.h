@@ -10,7 +10,7 @@
 // The state the children read is held here rather than asked for, so that reading it (as a
 // recordset does on every move) costs no call; what the database works out is a virtual
 // operation, as it already is on the database.
-#include "core/database/OwnerRef.h"
+#include "core/base/OwnerRef.h"
 #include "platform/ole/ComPtr.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/DateTime.h"

@@ -1,4 +1,4 @@
-#include "host/application/SmallFile.h"
+#include "host/common/SmallFile.h"
 
 #include "platform/rtl/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "core/database/GdoArguments.h"
+#include "core/base/GdoArguments.h"
 
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/Bstr.h"

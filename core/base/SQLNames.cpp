@@ -1,4 +1,4 @@
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/sql/SqlLexer.h"
