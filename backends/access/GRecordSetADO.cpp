@@ -10,7 +10,7 @@
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 

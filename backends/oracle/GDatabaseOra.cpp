@@ -13,7 +13,7 @@
 #include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/Field.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/DateTime.h"

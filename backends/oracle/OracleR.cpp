@@ -11,7 +11,7 @@
 #include "core/settings/ServerSettings.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"

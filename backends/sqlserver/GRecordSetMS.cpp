@@ -12,7 +12,7 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <charconv>

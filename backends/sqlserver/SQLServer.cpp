@@ -26,7 +26,7 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"

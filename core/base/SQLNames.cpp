@@ -1,7 +1,7 @@
 #include "core/base/SQLNames.h"
 
 #include "foundation/util/StringDatei.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 

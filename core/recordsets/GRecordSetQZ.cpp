@@ -11,7 +11,7 @@
 #include "core/metadata/MetadataRecords.h"
 #include "core/recordsets/NotificationQZ.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"

@@ -7,7 +7,7 @@
 #include "core/recordsets/GFieldVT.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/Bstr.h"

@@ -4,7 +4,7 @@
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/DatabaseOwner.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 
 namespace qz {
 

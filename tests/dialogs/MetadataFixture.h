@@ -4,7 +4,7 @@
 // catalogue folder, and a page that opens the form as the connection page does.
 #include "dialogs/FormSQLServerMetadata.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"

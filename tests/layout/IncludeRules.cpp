@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <utility>
@@ -45,6 +46,58 @@ constexpr std::array<std::string_view, 7> kCoreOrder{"core/base",    "core/setti
 constexpr std::array<std::string_view, 7> kHostOrder{"host/common",     "host/geometry", "host/connections",
                                                      "host/dialogs",    "host/outside",  "host/access",
                                                      "host/application"};
+
+// Folders deeper in the tree that are split into rooms of their own: each room with the rooms
+// of the same folder it may include. Inside such a folder these lists alone decide; towards
+// the rest of the tree a room may include what its folder may. "" is the folder's own files.
+struct Room {
+    std::string_view name;
+    std::vector<std::string_view> below;
+};
+struct RoomedFolder {
+    std::string_view folder;
+    std::vector<Room> rooms;
+};
+
+// Rooms in a line, each on top of all the ones before it.
+std::vector<Room> InLine(std::initializer_list<std::string_view> names) {
+    std::vector<Room> rooms;
+    std::vector<std::string_view> below;
+    for (std::string_view name : names) {
+        rooms.push_back({name, below});
+        below.push_back(name);
+    }
+    return rooms;
+}
+
+const std::vector<RoomedFolder>& RoomedFolders() {
+    static const std::vector<RoomedFolder> folders{
+        // Data access: the text of SQL (its one lexer and the statements' normal form) at the
+        // bottom; the values of fields read the declared types in it; the filter engine of the
+        // memory table; the dataset model (connection, datasets, fields, parameters, the
+        // statements a dataset writes its rows back with); the SQLite provider on top of it.
+        {"platform/dac", InLine({"sqltext", "values", "filter", "", "sqlite"})},
+    };
+    return folders;
+}
+
+// The folder of rooms a unit belongs to, or nothing.
+const RoomedFolder* RoomedFolderOf(std::string_view unit) {
+    for (const RoomedFolder& f : RoomedFolders())
+        if (unit == f.folder ||
+            (unit.starts_with(f.folder) && unit.size() > f.folder.size() && unit[f.folder.size()] == '/'))
+            return &f;
+    return nullptr;
+}
+
+// The room of a unit inside its folder of rooms, or nothing when its folder declares no such room.
+const Room* RoomOf(const RoomedFolder& folder, std::string_view unit) {
+    const std::string_view name =
+        unit.size() == folder.folder.size() ? std::string_view{} : unit.substr(folder.folder.size() + 1);
+    for (const Room& r : folder.rooms)
+        if (r.name == name) return &r;
+    return nullptr;
+}
 
 // Each unit with the units it may include besides itself. A name without '/' stands for
 // every unit of that folder; "*" for everything.
@@ -117,6 +170,23 @@ bool Covers(std::string_view allowed, std::string_view unit) {
     return unit.size() > allowed.size() && unit.starts_with(allowed) && unit[allowed.size()] == '/';
 }
 
+// The unit a folder of rooms counts as towards the rest of the tree: "commands" for
+// commands/orvada, "platform/dac" for platform/dac.
+std::string OuterUnit(const RoomedFolder& folder) {
+    const std::size_t first = folder.folder.find('/');
+    const std::string_view top = folder.folder.substr(0, first);
+    if (std::find(kOrderedByFolder.begin(), kOrderedByFolder.end(), top) == kOrderedByFolder.end())
+        return std::string(top);
+    const std::size_t second = folder.folder.find('/', first + 1);
+    return std::string(folder.folder.substr(0, second));
+}
+
+// Whether the order knows the unit: a unit of the rules, or a declared room of a folder of rooms.
+bool Known(std::string_view unit) {
+    if (const RoomedFolder* folder = RoomedFolderOf(unit)) return RoomOf(*folder, unit) != nullptr;
+    return TheRules().find(unit) != TheRules().end();
+}
+
 bool IsSource(const fs::path& p) {
     static constexpr std::array<std::string_view, 9> kExtensions{".h",   ".hh",  ".hpp", ".c",  ".cc",
                                                                  ".cpp", ".cxx", ".inl", ".ipp"};
@@ -150,6 +220,15 @@ std::string UnitOf(std::string_view relativePath) {
     const std::size_t first = relativePath.find('/');
     if (first == std::string_view::npos) return {};
     const std::string_view top = relativePath.substr(0, first);
+    for (const RoomedFolder& f : RoomedFolders()) {
+        if (!relativePath.starts_with(f.folder) || relativePath.size() <= f.folder.size() ||
+            relativePath[f.folder.size()] != '/')
+            continue;
+        const std::string_view rest = relativePath.substr(f.folder.size() + 1);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::string(f.folder);
+        return std::string(f.folder) + "/" + std::string(rest.substr(0, slash));
+    }
     if (std::find(kTopFolders.begin(), kTopFolders.end(), top) == kTopFolders.end()) return {};
     if (std::find(kOrderedByFolder.begin(), kOrderedByFolder.end(), top) == kOrderedByFolder.end())
         return std::string(top);
@@ -161,7 +240,21 @@ std::string UnitOf(std::string_view relativePath) {
 
 bool MayInclude(std::string_view fromUnit, std::string_view toUnit) {
     if (fromUnit == toUnit) return true;
-    const auto rule = TheRules().find(fromUnit);
+    std::string ruleUnit(fromUnit);
+    if (const RoomedFolder* folder = RoomedFolderOf(fromUnit)) {
+        const Room* from = RoomOf(*folder, fromUnit);
+        if (from == nullptr) return false;
+        if (RoomedFolderOf(toUnit) == folder) {
+            const Room* to = RoomOf(*folder, toUnit);
+            return to != nullptr &&
+                   std::find(from->below.begin(), from->below.end(), to->name) != from->below.end();
+        }
+        // Towards the rest of the tree the room counts as its folder: it may include what the
+        // folder's rule allows, and the other folders of the unit the folder belongs to.
+        ruleUnit = OuterUnit(*folder);
+        if (Covers(ruleUnit, toUnit)) return true;
+    }
+    const auto rule = TheRules().find(ruleUnit);
     if (rule == TheRules().end()) return false;
     return std::any_of(rule->second.begin(), rule->second.end(),
                        [&](const std::string& allowed) { return Covers(allowed, toUnit); });
@@ -194,7 +287,7 @@ std::vector<IncludeViolation> CheckIncludes(const fs::path& root,
             const std::string target = Resolve(root, file, include, m[1] == "\"");
             if (target.empty()) continue;
             const std::string to = UnitOf(target);
-            if (TheRules().find(from) == TheRules().end()) {
+            if (!Known(from)) {
                 found.push_back({file, lineNo, include, from + " is not in the include order"});
                 continue;
             }

@@ -1,7 +1,7 @@
 // The one reader of SQL text: each dialect's quoting, literals, comments, parameters and
 // numbers as tokens that give the text back exactly; unterminated runs reported as such; the
 // clauses of a SELECT found at its top level only; and the helpers built on them.
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 
 #include "platform/rtl/Exception.h"
 

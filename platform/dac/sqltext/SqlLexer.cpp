@@ -1,4 +1,4 @@
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 
 #include "platform/rtl/Exception.h"
 

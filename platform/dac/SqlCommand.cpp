@@ -1,4 +1,4 @@
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 
 namespace qz::dac {
 

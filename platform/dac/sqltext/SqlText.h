@@ -2,7 +2,7 @@
 // SQL text as the datasets hold it: a list of lines, qualified table names and the normal
 // form under which the server stand-in files statements. What a statement holds is read
 // through the lexer (SqlLexer.h).
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 
 #include "platform/rtl/Exception.h"
 

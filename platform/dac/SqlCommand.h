@@ -2,7 +2,7 @@
 // A statement without rows on a connection (DDL, INSERT, UPDATE, DELETE): SQL lines,
 // ":name" parameters by name and position, Prepare once and Execute many times.
 #include "platform/dac/Connection.h"
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 
 #include <optional>
 
