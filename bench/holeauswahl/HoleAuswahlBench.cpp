@@ -6,7 +6,7 @@
 // joined with the layer, the matching rows read. At the end the ratio of the wall times.
 #include "backends/geopackage/GeoPackage.h"
 #include "bench/support/KeptFiles.h"
-#include "commands/orvada/OVGM_HoleAuswahl.h"
+#include "commands/orvada/holeauswahl/OVGM_HoleAuswahl.h"
 #include "core/settings/ServerSettings.h"
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"

@@ -77,6 +77,12 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // memory table; the dataset model (connection, datasets, fields, parameters, the
         // statements a dataset writes its rows back with); the SQLite provider on top of it.
         {"platform/dac", InLine({"sqltext", "values", "filter", "", "sqlite"})},
+        // The temporal-product commands: the outside application's components and the
+        // selection reader that its commands share at the bottom; the other rooms are one
+        // command (or a few of one kind) each, and include none of each other, so their line
+        // after the bottom room is only the order they are listed in.
+        {"commands/orvada",
+         InLine({"outside", "editing", "zeigedifferenz", "holeauswahl", "objektanalyse", "transfer"})},
     };
     return folders;
 }
