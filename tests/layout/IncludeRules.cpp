@@ -83,6 +83,12 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // after the bottom room is only the order they are listed in.
         {"commands/orvada",
          InLine({"outside", "editing", "zeigedifferenz", "holeauswahl", "objektanalyse", "transfer"})},
+        // The topology commands: what they share (the geometry-object writer, opening a layer,
+        // the forms' error box); the core of the intersection; build lines, whose runs, layer
+        // dialog, layer list and buttons the reduce-points command reuses; capture differences
+        // and the intersection's form and command, which use only the rooms below them.
+        {"commands/topology", InLine({"base", "intersection", "buildlines", "reducepoints",
+                                      "capturedifferences", "buildintersections"})},
     };
     return folders;
 }

@@ -3,7 +3,7 @@
 #include "commands/support/ComLoaderStruktur.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/support/PumpMessages.h"
-#include "commands/topology/TopologyLayerLoad.h"
+#include "commands/topology/base/TopologyLayerLoad.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
