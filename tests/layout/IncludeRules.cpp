@@ -78,17 +78,24 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // statements a dataset writes its rows back with); the SQLite provider on top of it.
         {"platform/dac", InLine({"sqltext", "values", "filter", "", "sqlite"})},
         // The temporal-product commands: the outside application's components and the
-        // selection reader that its commands share at the bottom; the other rooms are one
-        // command (or a few of one kind) each, and include none of each other, so their line
-        // after the bottom room is only the order they are listed in.
+        // selection reader that its commands share at the bottom; above them a room per command
+        // (or a few of one kind), none including another.
         {"commands/orvada",
-         InLine({"outside", "editing", "zeigedifferenz", "holeauswahl", "objektanalyse", "transfer"})},
+         {{"outside", {}},
+          {"editing", {"outside"}},
+          {"zeigedifferenz", {"outside"}},
+          {"holeauswahl", {"outside"}},
+          {"objektanalyse", {"outside"}},
+          {"transfer", {"outside"}}}},
         // The topology commands: what they share (the geometry-object writer, opening a layer,
         // the forms' error box); the core of the intersection; build lines, whose runs, layer
         // dialog, layer list and buttons the reduce-points command reuses; capture differences
         // and the intersection's form and command, which use only the rooms below them.
         {"commands/topology", InLine({"base", "intersection", "buildlines", "reducepoints",
                                       "capturedifferences", "buildintersections"})},
+        // The map commands, a room per library; the libraries share nothing but
+        // commands/support.
+        {"commands/map", {{"exportshape", {}}, {"insertimage", {}}, {"verodove", {}}}},
     };
     return folders;
 }

@@ -2,7 +2,7 @@
 // writes: the script's steps reach the search window while Activate waits in the window's loop,
 // and closing the window ends Activate. The transcript is compared whole; what it says was
 // highlighted, zoomed to and copied is also compared with what GDAL reports for the same data.
-#include "tests/commands/map/ParcelSearchFixture.h"
+#include "tests/commands/map/verodove/ParcelSearchFixture.h"
 #include "tests/e2e/GmHostRun.h"
 
 #include <gtest/gtest.h>

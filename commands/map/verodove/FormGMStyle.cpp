@@ -1,4 +1,4 @@
-#include "commands/map/FormGMStyle.h"
+#include "commands/map/verodove/FormGMStyle.h"
 
 #include "platform/rtl/Numbers.h"
 

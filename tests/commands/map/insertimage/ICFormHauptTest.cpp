@@ -4,7 +4,7 @@
 // two "Browse..." buttons with their file dialogs.
 #include <gtest/gtest.h>
 
-#include "commands/map/ICFormHaupt.h"
+#include "commands/map/insertimage/ICFormHaupt.h"
 #include "host/application/HostClasses.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/FormDriver.h"

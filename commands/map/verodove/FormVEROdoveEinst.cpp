@@ -1,4 +1,4 @@
-#include "commands/map/FormVEROdoveEinst.h"
+#include "commands/map/verodove/FormVEROdoveEinst.h"
 
 #include "commands/support/GMUtilities.h"
 #include "commands/support/VclGMComboBox.h"

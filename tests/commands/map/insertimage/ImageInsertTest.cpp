@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/map/HeaderDatei.h"
-#include "commands/map/ICFormHaupt.h"
+#include "commands/map/insertimage/HeaderDatei.h"
+#include "commands/map/insertimage/ICFormHaupt.h"
 #include "commands/support/GMUtilities.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/StringDatei.h"

@@ -1,4 +1,4 @@
-#include "commands/map/GMVEROdove.h"
+#include "commands/map/verodove/GMVEROdove.h"
 
 #include "platform/comserver/ComClass.h"
 #include "platform/ole/ErrorInfo.h"

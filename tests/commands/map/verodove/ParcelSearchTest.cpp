@@ -1,13 +1,13 @@
 // The parcel search over a GeoPackage that ogr2ogr writes, the user acting on the search
 // window: municipalities, parcels, zoning, addresses, the data state, the remembered settings
 // and the command's activations. What is drawn and zoomed is compared with what GDAL reports.
-#include "commands/map/FormStand.h"
-#include "commands/map/FormVEROdoveEinst.h"
+#include "commands/map/verodove/FormStand.h"
+#include "commands/map/verodove/FormVEROdoveEinst.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/Clipboard.h"
 #include "platform/vcl/FormDriver.h"
 #include "platform/vcl/UIResponder.h"
-#include "tests/commands/map/ParcelSearchFixture.h"
+#include "tests/commands/map/verodove/ParcelSearchFixture.h"
 
 #include <gtest/gtest.h>
 

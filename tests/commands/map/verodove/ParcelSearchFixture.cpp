@@ -1,4 +1,4 @@
-#include "tests/commands/map/ParcelSearchFixture.h"
+#include "tests/commands/map/verodove/ParcelSearchFixture.h"
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/FormDriver.h"

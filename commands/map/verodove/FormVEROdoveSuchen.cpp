@@ -1,8 +1,8 @@
 // The searches of the parcel search window: the parcels' and addresses' highlight, the
 // zoning list and its copy, and the street and house-number lists.
-#include "commands/map/FormVEROdove.h"
-#include "commands/map/SuchTexte.h"
-#include "commands/map/VEROdoveHervorhebung.h"
+#include "commands/map/verodove/FormVEROdove.h"
+#include "commands/map/verodove/SuchTexte.h"
+#include "commands/map/verodove/VEROdoveHervorhebung.h"
 #include "commands/support/GMUtilities.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Geometries.h"

@@ -2,7 +2,7 @@
 // A host over a GeoPackage that ogr2ogr writes, read through the data server the tree builds,
 // with a map window and the parcel search command initialised on it. The user acts on the
 // search window during the command's first pause; the window must be closed by then.
-#include "commands/map/GMVEROdove.h"
+#include "commands/map/verodove/GMVEROdove.h"
 #include "host/application/Application.h"
 #include "host/application/Document.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

@@ -1,7 +1,7 @@
-#include "commands/map/FormStand.h"
+#include "commands/map/verodove/FormStand.h"
 
-#include "commands/map/SuchTexte.h"
-#include "commands/map/VEROdoveHervorhebung.h"
+#include "commands/map/verodove/SuchTexte.h"
+#include "commands/map/verodove/VEROdoveHervorhebung.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/support/VclGMComboBox.h"
 #include "platform/gmapi/Connection.h"

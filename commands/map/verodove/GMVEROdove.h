@@ -3,7 +3,7 @@
 // keeps the host responsive with a message loop of its own until the user closes the window.
 // The window and what it holds (connections, style, zoning rows) live from the first
 // activation to Terminate.
-#include "commands/map/FormVEROdove.h"
+#include "commands/map/verodove/FormVEROdove.h"
 #include "commands/support/CommandFrame.h"
 #include "typelibs/QZVEROdove_TLB.h"
 

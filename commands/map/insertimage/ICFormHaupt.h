@@ -2,7 +2,7 @@
 // The image form of the image insertion command: the image, its world file ("header") or its
 // corner coordinates, the warehouse and the image feature class; "OK" inserts the image,
 // "alle im Ordner" every other image of the same kind below the folder.
-#include "commands/map/HeaderDatei.h"
+#include "commands/map/insertimage/HeaderDatei.h"
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ComPtr.h"

@@ -1,4 +1,4 @@
-#include "commands/map/VEROdoveHervorhebung.h"
+#include "commands/map/verodove/VEROdoveHervorhebung.h"
 
 #include "commands/support/ComLoaderStruktur.h"
 #include "foundation/stores/GeometrieSpeicher.h"

@@ -1,4 +1,4 @@
-#include "commands/map/HeaderDatei.h"
+#include "commands/map/insertimage/HeaderDatei.h"
 
 #include "foundation/util/StringDatei.h"
 #include "platform/rtl/AnsiStrings.h"

@@ -1,4 +1,4 @@
-#include "commands/map/ICFormHaupt.h"
+#include "commands/map/insertimage/ICFormHaupt.h"
 
 #include "commands/support/GMUtilities.h"
 #include "foundation/util/StringDatei.h"

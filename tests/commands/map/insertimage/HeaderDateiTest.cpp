@@ -2,7 +2,7 @@
 // from all six values and the world file that belongs to an image.
 #include <gtest/gtest.h>
 
-#include "commands/map/HeaderDatei.h"
+#include "commands/map/insertimage/HeaderDatei.h"
 
 #include <cstdlib>
 #include <filesystem>

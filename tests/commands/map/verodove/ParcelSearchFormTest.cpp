@@ -4,9 +4,9 @@
 // removed.
 #include <gtest/gtest.h>
 
-#include "commands/map/FormStand.h"
-#include "commands/map/FormVEROdove.h"
-#include "commands/map/VEROdoveHervorhebung.h"
+#include "commands/map/verodove/FormStand.h"
+#include "commands/map/verodove/FormVEROdove.h"
+#include "commands/map/verodove/VEROdoveHervorhebung.h"
 #include "host/geometry/GeometryObjects.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/ole/Bstr.h"

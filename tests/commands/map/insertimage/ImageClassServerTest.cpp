@@ -4,8 +4,8 @@
 // images go into it with keys counting on.
 #include <gtest/gtest.h>
 
-#include "commands/map/HeaderDatei.h"
-#include "commands/map/ICFormHaupt.h"
+#include "commands/map/insertimage/HeaderDatei.h"
+#include "commands/map/insertimage/ICFormHaupt.h"
 #include "commands/support/GMUtilities.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "host/application/Application.h"

@@ -1,4 +1,4 @@
-#include "commands/map/SuchTexte.h"
+#include "commands/map/verodove/SuchTexte.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // change a statement become.
 #include <gtest/gtest.h>
 
-#include "commands/map/SuchTexte.h"
+#include "commands/map/verodove/SuchTexte.h"
 
 #include <functional>
 #include <ostream>

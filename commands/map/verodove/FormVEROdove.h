@@ -4,8 +4,8 @@
 // zoning is listed, and an address (street, house number) is highlighted as a small square.
 // Which connection, feature classes and fields hold the data is set in the settings form it
 // owns; the highlight's look comes from its style dialog.
-#include "commands/map/FormGMStyle.h"
-#include "commands/map/FormVEROdoveEinst.h"
+#include "commands/map/verodove/FormGMStyle.h"
+#include "commands/map/verodove/FormVEROdoveEinst.h"
 #include "dialogs/EditVant.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"

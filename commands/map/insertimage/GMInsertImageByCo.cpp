@@ -1,6 +1,6 @@
-#include "commands/map/GMInsertImageByCo.h"
+#include "commands/map/insertimage/GMInsertImageByCo.h"
 
-#include "commands/map/ICFormHaupt.h"
+#include "commands/map/insertimage/ICFormHaupt.h"
 #include "platform/comserver/ComClass.h"
 
 namespace QZInsertImageByCoord_TLB {

@@ -1,4 +1,4 @@
-#include "commands/map/GMExportShape.h"
+#include "commands/map/exportshape/GMExportShape.h"
 
 #include "platform/comserver/ComClass.h"
 
