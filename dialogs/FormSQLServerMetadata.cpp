@@ -6,7 +6,7 @@
 #include "platform/dac/SqlCommand.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <array>
 

@@ -12,8 +12,8 @@
 #include "host/application/HostClasses.h"
 #include "host/application/Windows.h"
 #include "host/outside/OutsideApplication.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

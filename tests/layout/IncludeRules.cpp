@@ -77,6 +77,9 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // memory table; the dataset model (connection, datasets, fields, parameters, the
         // statements a dataset writes its rows back with); the SQLite provider on top of it.
         {"platform/dac", InLine({"sqltext", "values", "filter", "", "sqlite"})},
+        // Forms: the form, its controls' base, the UI responder and the message boxes (which
+        // include one another); the standard controls on them; the data controls on both.
+        {"platform/vcl", InLine({"forms", "controls", "data"})},
         // The temporal-product commands: the outside application's components and the
         // selection reader that its commands share at the bottom; above them a room per command
         // (or a few of one kind), none including another.

@@ -50,6 +50,13 @@ const EdgeCase kEdges[] = {
      true},
     {"DacUsesServerStandIn", "platform/dac/DataSet.cpp", "platform/server/ServerConnection.h", false},
     {"AdoUsesTheFilterEngine", "platform/ado/Recordset.cpp", "platform/dac/filter/FilterExpression.h", true},
+    // The rooms of the forms: the standard and data controls sit on the form and its responder.
+    {"ControlsUseForms", "platform/vcl/controls/StdCtrls.h", "platform/vcl/forms/Controls.h", true},
+    {"FormsUseControls", "platform/vcl/forms/Forms.cpp", "platform/vcl/controls/StdCtrls.h", false},
+    {"DataControlsUseDialogs", "platform/vcl/data/DBGridEh.cpp", "platform/vcl/forms/Dialogs.h", true},
+    {"ControlsUseDataControls", "platform/vcl/controls/Grids.cpp", "platform/vcl/data/DBGridEh.h", false},
+    {"DataControlsUseDatasets", "platform/vcl/data/DB.h", "platform/dac/DataSet.h", true},
+    {"FormsUseAdo", "platform/vcl/forms/Forms.cpp", "platform/ado/Recordset.h", false},
     {"GmapiUsesGdo", "platform/gmapi/Application.h", "platform/gdo/GDatabase.h", true},
     {"GdoUsesGmapi", "platform/gdo/GDatabase.h", "platform/gmapi/Application.h", false},
     {"UnknownPlatformFolder", "platform/shell/Links.h", "platform/rtl/Paths.h", false},

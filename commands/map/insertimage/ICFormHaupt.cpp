@@ -19,7 +19,7 @@
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Paths.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <array>
 

@@ -6,9 +6,9 @@
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Dialogs.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 

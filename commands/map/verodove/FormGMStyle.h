@@ -3,8 +3,8 @@
 // search's highlight. The properties change only when the user confirms with OK.
 #include "commands/support/ColorButton.h"
 #include "dialogs/EditVant.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 // finds the table itself, trying the open connections in turn.
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Grids.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/Grids.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 namespace qz {
 

@@ -11,10 +11,10 @@
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Grids.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/ComCtrls.h"
+#include "platform/vcl/controls/Grids.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <array>
 #include <string>

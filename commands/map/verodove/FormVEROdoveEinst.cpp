@@ -2,7 +2,7 @@
 
 #include "commands/support/GMUtilities.h"
 #include "commands/support/VclGMComboBox.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 namespace qz {
 

@@ -5,9 +5,9 @@
 // the current choice; the search form is told whenever a choice changes.
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/ComCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <array>
 #include <string>

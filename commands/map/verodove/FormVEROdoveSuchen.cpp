@@ -11,7 +11,7 @@
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Clipboard.h"
+#include "platform/vcl/forms/Clipboard.h"
 
 namespace qz {
 

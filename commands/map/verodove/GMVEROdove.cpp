@@ -2,8 +2,8 @@
 
 #include "platform/comserver/ComClass.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Application.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <exception>
 #include <thread>

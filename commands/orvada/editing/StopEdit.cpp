@@ -5,7 +5,7 @@
 #include "commands/support/GMUtilities.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 namespace GMOrvada_TLB {
 const qz::ole::DispatchTable<IOV_StopEdit>& IOV_StopEdit::Dispatch() {

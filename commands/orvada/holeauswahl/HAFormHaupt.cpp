@@ -8,8 +8,8 @@
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Dialogs.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 namespace qz {
 

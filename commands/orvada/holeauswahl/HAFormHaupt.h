@@ -8,9 +8,9 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
 #include "platform/orvadaapi/Orvada_TLB.h"
-#include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/ComCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <memory>
 #include <string>

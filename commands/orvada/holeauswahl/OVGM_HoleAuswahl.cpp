@@ -12,7 +12,7 @@
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/SafeArray.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <charconv>
 #include <cstdint>

@@ -11,8 +11,8 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Dialogs.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <charconv>
 #include <chrono>

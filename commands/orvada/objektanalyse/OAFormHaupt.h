@@ -8,8 +8,8 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
 #include "platform/orvadaapi/Orvada_TLB.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 // TfrmOAProtNeu: the dialog "neues Protokoll", the ID and name of a new protocol.
 #include "dialogs/EditVant.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 namespace qz {
 

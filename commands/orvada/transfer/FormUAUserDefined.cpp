@@ -4,7 +4,7 @@
 #include "commands/support/VclGMComboBox.h"
 #include "platform/gdo/GField.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 namespace qz {
 

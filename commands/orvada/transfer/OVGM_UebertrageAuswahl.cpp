@@ -5,8 +5,8 @@
 #include "commands/support/GMUtilities.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Application.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <vector>
 

@@ -9,8 +9,8 @@
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 namespace qz {
 

@@ -2,7 +2,7 @@
 
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/ole/DispatchCall.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 namespace GMOrvada_TLB {
 const qz::ole::DispatchTable<IOVGM_ZeigeDifferenz>& IOVGM_ZeigeDifferenz::Dispatch() {

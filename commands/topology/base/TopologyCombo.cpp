@@ -1,6 +1,6 @@
 #include "commands/topology/base/TopologyCombo.h"
 
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 namespace qz {
 

@@ -10,7 +10,7 @@
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <algorithm>
 #include <cmath>

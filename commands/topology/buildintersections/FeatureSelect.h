@@ -8,10 +8,10 @@
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/Buttons.h"
-#include "platform/vcl/CheckLst.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/Buttons.h"
+#include "platform/vcl/controls/CheckLst.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 #include <vector>

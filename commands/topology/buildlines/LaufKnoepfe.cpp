@@ -1,7 +1,7 @@
 #include "commands/topology/buildlines/LaufKnoepfe.h"
 
 #include "commands/topology/base/TopologyCombo.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <exception>
 

@@ -3,8 +3,8 @@
 // start button does around the form's command: the form locked while it runs, closed with OK
 // after it, and kept open behind the error box when it fails, so the user can correct the
 // input and start again.
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <functional>
 #include <string>

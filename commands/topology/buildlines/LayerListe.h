@@ -6,7 +6,7 @@
 // cleared and the delete and edit buttons follow it (enabled only while an item is selected).
 // Verbinde hands the form's list box and its buttons to the list, so the forms need no click
 // handlers of their own.
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
 
 #include <cstddef>
 #include <functional>

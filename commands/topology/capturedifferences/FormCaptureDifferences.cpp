@@ -6,7 +6,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <cmath>
 #include <fstream>

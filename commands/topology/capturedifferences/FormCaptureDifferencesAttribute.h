@@ -2,8 +2,8 @@
 // TfrmCaptureDifferencesAttribute: the dialog "wähle Attributpaar", in which the user picks
 // one source field and one target field of an attribute pair. OK is enabled only while both
 // names are given.
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 

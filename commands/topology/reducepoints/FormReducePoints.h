@@ -7,8 +7,8 @@
 #include "commands/topology/reducepoints/ReducePointsRun.h"
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <optional>
 #include <string>

@@ -7,8 +7,8 @@
 #include "commands/map/insertimage/ICFormHaupt.h"
 #include "host/application/HostClasses.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/Process.h"
 

@@ -20,7 +20,7 @@
 #include "platform/ole/SafeArray.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/e2e/HostOverRegisteredDataServer.h"
 #include "tests/e2e/support/SQLServerGisStore.h"

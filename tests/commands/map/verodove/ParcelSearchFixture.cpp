@@ -1,8 +1,8 @@
 #include "tests/commands/map/verodove/ParcelSearchFixture.h"
 
-#include "platform/vcl/Application.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Application.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <sstream>
 

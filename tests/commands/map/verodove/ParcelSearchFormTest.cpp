@@ -12,7 +12,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 
 #include <functional>

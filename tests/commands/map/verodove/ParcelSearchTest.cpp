@@ -4,9 +4,9 @@
 #include "commands/map/verodove/FormStand.h"
 #include "commands/map/verodove/FormVEROdoveEinst.h"
 #include "platform/registry/Registry.h"
-#include "platform/vcl/Clipboard.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Clipboard.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/map/verodove/ParcelSearchFixture.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "commands/orvada/editing/StopEdit.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/registry/Registry.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/orvada/JournalDataServer.h"
 #include "tests/host/HostFixture.h"
 

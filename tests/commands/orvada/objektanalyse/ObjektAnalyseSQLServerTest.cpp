@@ -7,9 +7,9 @@
 #include "host/application/Application.h"
 #include "host/outside/OutsideApplication.h"
 #include "platform/ole/Activation.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 
 #include <gmock/gmock.h>

@@ -5,7 +5,7 @@
 #include "commands/orvada/transfer/OVGM_ViewVerwaltung.h"
 #include "commands/orvada/transfer/OV_Zeitbezug.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/orvada/OrvadaFixture.h"
 
 #include <gmock/gmock.h>

@@ -14,8 +14,8 @@
 #include "host/application/Windows.h"
 #include "host/outside/OutsideApplication.h"
 #include "platform/ole/Activation.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 

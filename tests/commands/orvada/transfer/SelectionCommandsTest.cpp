@@ -4,8 +4,8 @@
 #include "commands/orvada/outside/WaitForCallback.h"
 #include "commands/orvada/transfer/OVGM_UebertrageAuswahl.h"
 #include "commands/orvada/transfer/OVGM_ZeigeAttribute.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/orvada/OrvadaFixture.h"
 
 #include <gmock/gmock.h>

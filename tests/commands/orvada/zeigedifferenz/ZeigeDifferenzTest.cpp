@@ -9,8 +9,8 @@
 #include "host/geometry/GeometryEditService.h"
 #include "host/geometry/GeometryStorageService.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/foundation/io/GeometrieForm.h"
 #include "tests/host/HostFixture.h"
 

@@ -2,8 +2,8 @@
 // feature classes and queries it offers, how it names queries of sub-folders, what it shows
 // when it opens, and the field buttons that leave the tolerance being typed alone.
 #include "commands/topology/buildintersections/FeatureSelect.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/support/UtilitiesFixture.h"
 
 #include <gmock/gmock.h>

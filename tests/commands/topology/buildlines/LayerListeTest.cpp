@@ -2,7 +2,7 @@
 // "connection.class" text, an edit never makes two entries alike, and after every change the
 // selection is gone and the delete and edit buttons with it.
 #include "commands/topology/buildlines/LayerListe.h"
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <gtest/gtest.h>
 

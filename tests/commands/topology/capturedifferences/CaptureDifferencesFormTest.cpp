@@ -3,8 +3,8 @@
 #include "commands/topology/capturedifferences/FormCaptureDifferences.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/topology/capturedifferences/DifferencesFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // closes the form.
 #include "commands/topology/buildintersections/FormVerschneidung.h"
 #include "commands/topology/intersection/Layerliste.h"
-#include "platform/vcl/FormDriver.h"
+#include "platform/vcl/forms/FormDriver.h"
 #include "tests/commands/topology/lauf/LaufFixture.h"
 
 #include <gmock/gmock.h>
