@@ -9,8 +9,8 @@
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "platform/ole/ConnectionPoint.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Forms.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <string>
 #include <string_view>

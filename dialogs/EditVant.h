@@ -2,7 +2,7 @@
 // TEditVant: the validating edit. Its kind decides which characters the user may type (a
 // keystroke filter after the edit's own key handling) and which check runs when the focus
 // leaves it (an error box with a German message, and the focus back on the edit).
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
 
 namespace qz {
 

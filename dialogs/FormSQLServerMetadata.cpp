@@ -3,10 +3,10 @@
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/util/StringDatei.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <array>
 

@@ -12,10 +12,10 @@
 #include "foundation/arrays/TArrayWithString.h"
 #include "platform/dac/Query.h"
 #include "platform/server/ServerConnection.h"
-#include "platform/vcl/DBCtrls.h"
-#include "platform/vcl/DBGridEh.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/data/DBCtrls.h"
+#include "platform/vcl/data/DBGridEh.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <memory>
 #include <set>

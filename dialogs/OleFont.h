@@ -5,7 +5,7 @@
 // (a font a container put by reference).
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/forms/Controls.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "dialogs/TnsNames.h"
 #include "platform/dac/Query.h"
 #include "platform/rtl/AnsiStrings.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 namespace qz {
 

@@ -6,8 +6,8 @@
 // frame around it is separate; this is the form and its behaviour.
 #include "dialogs/EditVant.h"
 #include "platform/server/OracleConnection.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 

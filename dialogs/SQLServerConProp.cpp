@@ -9,7 +9,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Paths.h"
 #include "platform/server/ServerDirectory.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <vector>
 

@@ -7,10 +7,10 @@
 // members, events, registration) is separate; this is the form and its behaviour.
 #include "dialogs/EditVant.h"
 #include "platform/server/ServerConnection.h"
-#include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/ComCtrls.h"
+#include "platform/vcl/controls/ExtCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 

@@ -10,9 +10,9 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/ValEdit.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/controls/ValEdit.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 
 #include "backends/access/GFieldADO.h"
 #include "backends/access/GRecordSetADO.h"
+#include "core/base/SQLNames.h"
 #include "core/database/GErrorsQZ.h"
-#include "core/database/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"

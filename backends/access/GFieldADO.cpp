@@ -1,8 +1,8 @@
 #include "backends/access/GFieldADO.h"
 
 #include "backends/access/GRecordSetADO.h"
+#include "core/base/RecordSetOwner.h"
 #include "core/database/GDatabaseQZ.h"
-#include "core/recordsets/RecordSetOwner.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/Recordset.h"
 #include "platform/gdo/GdoTypes.h"

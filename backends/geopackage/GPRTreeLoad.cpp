@@ -2,8 +2,8 @@
 
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlLexer.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "backends/geopackage/GPSchemaTemplates.h"
 
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/Exception.h"
 
 #include <vector>

@@ -3,9 +3,9 @@
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "platform/dac/Field.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlText.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/dac/sqlite/SQLiteTriggers.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>

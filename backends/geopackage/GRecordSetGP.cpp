@@ -4,8 +4,8 @@
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTransactionEdits.h"
 #include "backends/geopackage/GeoPackage.h"
+#include "core/base/SQLNames.h"
 #include "core/database/GDatabaseQZ.h"
-#include "core/database/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
@@ -15,7 +15,7 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 

@@ -2,8 +2,8 @@
 
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/OracleSpatialRelate.h"
+#include "core/base/SQLNames.h"
 #include "core/database/GErrorsQZ.h"
-#include "core/database/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GIndexQZ.h"
@@ -13,7 +13,7 @@
 #include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/dac/Field.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/DateTime.h"

@@ -9,8 +9,8 @@
 #include "core/database/GDatabaseQZ.h"
 #include "core/metadata/MetadataRecords.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/SqlCommand.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/FieldKind.h"
 #include "platform/server/OracleConnection.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Field.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"

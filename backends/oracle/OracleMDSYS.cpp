@@ -1,6 +1,6 @@
 #include "backends/oracle/OracleMDSYS.h"
 
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"
 #include "core/metadata/PropertyCaches.h"

@@ -2,8 +2,8 @@
 
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/GRecordSetOra.h"
-#include "core/database/GdoArguments.h"
-#include "core/database/SQLNames.h"
+#include "core/base/GdoArguments.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"

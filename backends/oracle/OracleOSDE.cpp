@@ -4,7 +4,7 @@
 #include "backends/oracle/OracleO.h"
 
 #include "backends/oracle/geometry/OracleNamen.h"
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"

@@ -2,7 +2,7 @@
 
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/GRecordSetOra.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/GdoArguments.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"
@@ -11,7 +11,7 @@
 #include "core/settings/ServerSettings.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"

@@ -3,8 +3,8 @@
 #include "backends/sqlserver/GFieldMS.h"
 #include "backends/sqlserver/GFieldSQLGeom.h"
 #include "backends/sqlserver/SQLServer.h"
-#include "core/database/GdoArguments.h"
-#include "core/database/SQLNames.h"
+#include "core/base/GdoArguments.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/recordsets/BlobMBR.h"
@@ -12,7 +12,7 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "backends/sqlserver/GRecordSetOraToSQL.h"
 
-#include "core/database/CompanionObjects.h"
+#include "core/base/CompanionObjects.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 #include "backends/sqlserver/LiteralConversionQZ.h"
 
-#include "core/database/GdoArguments.h"
+#include "core/base/GdoArguments.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/rtl/DateTime.h"

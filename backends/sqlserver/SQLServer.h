@@ -13,7 +13,7 @@
 #include "core/database/GDatabaseQZ.h"
 #include "foundation/arrays/TArrayWithString.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 
 #include <memory>
 #include <optional>

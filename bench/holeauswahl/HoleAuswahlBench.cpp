@@ -6,14 +6,14 @@
 // joined with the layer, the matching rows read. At the end the ratio of the wall times.
 #include "backends/geopackage/GeoPackage.h"
 #include "bench/support/KeptFiles.h"
-#include "commands/orvada/OVGM_HoleAuswahl.h"
+#include "commands/orvada/holeauswahl/OVGM_HoleAuswahl.h"
 #include "core/settings/ServerSettings.h"
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"
 #include "host/application/Windows.h"
 #include "host/outside/OutsideApplication.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

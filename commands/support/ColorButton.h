@@ -3,9 +3,9 @@
 // a click opens the colour dialog preset with the current colour, and the button then shows
 // the colour chosen. The button is owner-drawn; its canvas is bound to a device only while a
 // paint runs.
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Graphics.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Dialogs.h"
+#include "platform/vcl/forms/Graphics.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "commands/support/GMUtilities.h"
 
 #include "foundation/util/ConnectString.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GError.h"

@@ -13,7 +13,7 @@
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/ole/ComPtr.h"
-#include "platform/vcl/Classes.h"
+#include "platform/vcl/forms/Classes.h"
 
 #include <cstdint>
 #include <exception>

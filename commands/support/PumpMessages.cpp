@@ -1,6 +1,6 @@
 #include "commands/support/PumpMessages.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/forms/Application.h"
 
 namespace qz {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A form's combo box as the utility routines' combo fillers see it.
 #include "commands/support/GMUtilities.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
 
 namespace qz {
 

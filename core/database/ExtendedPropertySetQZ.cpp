@@ -1,11 +1,11 @@
-#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/base/ExtendedPropertySetQZ.h"
 
-#include "core/database/CompanionObjects.h"
-#include "core/database/DatabaseOwner.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/CompanionObjects.h"
+#include "core/base/DatabaseOwner.h"
+#include "core/base/GdoArguments.h"
+#include "core/base/RecordSetOwner.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GTableDefQZ.h"
-#include "core/recordsets/RecordSetOwner.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/Bstr.h"
 

@@ -5,7 +5,7 @@
 // replacement. The base owns the GDO collections, the caches, the configured names of the
 // metadata tables, the in-memory metadata tables and the temporary metadata database, and it
 // runs the fixed sequence that follows a successful connection.
-#include "core/database/DatabaseOwner.h"
+#include "core/base/DatabaseOwner.h"
 #include "core/metadata/MetadataRecords.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"

@@ -2,7 +2,7 @@
 // TGErrorsQZ, the database's GErrors collection, and TGErrorQZ, one error in it. The
 // database's error routine empties the collection and appends the one error it reports, so
 // the collection holds the newest report only. Both classes can be created alone.
-#include "core/database/InterfaceList.h"
+#include "core/base/InterfaceList.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"

@@ -1,7 +1,7 @@
 #include "core/database/NativeSpatialQueryQZ.h"
 
-#include "core/database/CompanionObjects.h"
-#include "core/database/DatabaseOwner.h"
+#include "core/base/CompanionObjects.h"
+#include "core/base/DatabaseOwner.h"
 #include "platform/ole/Bstr.h"
 
 namespace qz {

@@ -2,7 +2,7 @@
 // TNativeSpatialQueryQZ: what GeoMedia gets from a database's
 // GetExtension("NativeSpatialQuery") to open a recordset whose spatial query the store
 // evaluates itself. It hands the request, unchanged, to its database's NSQ_OpenRecordset.
-#include "core/database/OwnerRef.h"
+#include "core/base/OwnerRef.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"

@@ -1,6 +1,6 @@
 #include "core/fields/GDOFieldTypes.h"
 
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/Variants_QZ.h"

@@ -6,7 +6,7 @@
 //
 // A field holds its owners weakly (they hold it counted, through their field collection):
 // used after its database, recordset or table definition is gone, it fails with an error.
-#include "core/database/OwnerRef.h"
+#include "core/base/OwnerRef.h"
 #include "core/metadata/MetadataRecords.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/gdo/LiteralConversion.h"

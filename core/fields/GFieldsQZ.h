@@ -3,8 +3,8 @@
 // finds fields by name without regard to case. Only a table definition's collection drops
 // the column in the store when a field is deleted; a recordset's or an index's collection
 // only forgets the entry.
-#include "core/database/InterfaceList.h"
-#include "core/database/OwnerRef.h"
+#include "core/base/InterfaceList.h"
+#include "core/base/OwnerRef.h"
 #include "core/fields/GFieldQZ.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"

@@ -3,8 +3,8 @@
 // own field collection; TGIndexPrimKey, the index the back ends build from a table's
 // primary-key column. The data server changes no index in the store: Delete always fails,
 // and the field-creating member of an index reaches only the index's own fields.
-#include "core/database/InterfaceList.h"
-#include "core/database/OwnerRef.h"
+#include "core/base/InterfaceList.h"
+#include "core/base/OwnerRef.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/metadata/MetadataRecords.h"
 #include "platform/comserver/ComModule.h"

@@ -4,8 +4,8 @@
 // its fields and indexes (PrepareTableDef) the first time a client reads either, once. The
 // database's pending new definition (made by CreateTableDef) is never filled from the store:
 // its fields come from the client. New columns are created through the definition.
-#include "core/database/ExtendedPropertySetQZ.h"
-#include "core/database/OwnerRef.h"
+#include "core/base/ExtendedPropertySetQZ.h"
+#include "core/base/OwnerRef.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GIndexQZ.h"
 #include "platform/comserver/ComModule.h"

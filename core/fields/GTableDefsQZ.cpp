@@ -1,8 +1,8 @@
 #include "core/fields/GTableDefsQZ.h"
 
-#include "core/database/CompanionObjects.h"
-#include "core/database/DatabaseOwner.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/CompanionObjects.h"
+#include "core/base/DatabaseOwner.h"
+#include "core/base/GdoArguments.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 

@@ -2,8 +2,8 @@
 // TGTableDefsQZ: the database's GTableDefs collection, one definition per table of the
 // store. Appending the database's pending new definition creates the table in the store
 // first; deleting a definition drops its table.
-#include "core/database/InterfaceList.h"
-#include "core/database/OwnerRef.h"
+#include "core/base/InterfaceList.h"
+#include "core/base/OwnerRef.h"
 #include "core/fields/GTableDefQZ.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"

@@ -1,7 +1,7 @@
 #include "core/recordsets/GFieldVT.h"
 
-#include "core/database/CompanionObjects.h"
-#include "core/database/DatabaseOwner.h"
+#include "core/base/CompanionObjects.h"
+#include "core/base/DatabaseOwner.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/recordsets/GRecordSetVT.h"
 #include "foundation/util/Variants_QZ.h"

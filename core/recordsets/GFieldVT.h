@@ -3,7 +3,7 @@
 // its column of the recordset's current table, found by position whenever it is used, so it
 // follows the recordset when that switches between its filtered copy and the database's
 // table. Values come in the Variant type of the field's GDO type.
-#include "core/database/OwnerRef.h"
+#include "core/base/OwnerRef.h"
 #include "core/fields/GFieldQZ.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/recordsets/GRecordSetDAC.h"
 
-#include "core/database/DatabaseOwner.h"
+#include "core/base/DatabaseOwner.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/metadata/PropertyCaches.h"

@@ -10,8 +10,8 @@
 //
 // Cursor model the base relies on (that of the datasets): EOF is set by a MoveNext from the
 // last row, and the rows of the recordset are those from the current row on until EOF.
-#include "core/database/OwnerRef.h"
-#include "core/recordsets/RecordSetOwner.h"
+#include "core/base/OwnerRef.h"
+#include "core/base/RecordSetOwner.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "platform/ole/Variant.h"

@@ -1,7 +1,7 @@
 #include "core/recordsets/GRecordSetsQZ.h"
 
-#include "core/database/CompanionObjects.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/CompanionObjects.h"
+#include "core/base/GdoArguments.h"
 #include "platform/ole/Bstr.h"
 
 namespace qz {

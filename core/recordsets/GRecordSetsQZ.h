@@ -1,7 +1,7 @@
 #pragma once
 // TGRecordSetsQZ: the database's GRecordsets collection. The database does not register the
 // recordsets it opens, so the collection holds only what a client appends.
-#include "core/database/InterfaceList.h"
+#include "core/base/InterfaceList.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"

@@ -1,7 +1,7 @@
 #include "core/recordsets/NotificationQZ.h"
 
-#include "core/database/CompanionObjects.h"
-#include "core/recordsets/RecordSetOwner.h"
+#include "core/base/CompanionObjects.h"
+#include "core/base/RecordSetOwner.h"
 
 namespace qz {
 

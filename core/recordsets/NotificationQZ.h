@@ -2,8 +2,8 @@
 // TNotificationQZ: the notification object every recordset creates and keeps. It stores the
 // sinks it is handed but never calls them; the recordset never hands the object out, so the
 // data server notifies nobody (changes reach GeoMedia through the modification log).
-#include "core/database/InterfaceList.h"
-#include "core/database/OwnerRef.h"
+#include "core/base/InterfaceList.h"
+#include "core/base/OwnerRef.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"

@@ -1,7 +1,7 @@
 #include "core/temporal/OrvadaEditClient.h"
 
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 
 namespace qz {
 

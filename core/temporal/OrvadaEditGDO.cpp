@@ -1,8 +1,8 @@
 #include "core/temporal/OrvadaEditGDO.h"
 
-#include "core/database/DatabaseOwner.h"
+#include "core/base/DatabaseOwner.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 
 namespace qz {
 

@@ -1,9 +1,9 @@
 // The class factories of QZGMVevaDevev, in the order the library registers them while it
 // loads: build lines, build intersections, capture differences, reduce points.
-#include "commands/topology/GMBuildIntersections.h"
-#include "commands/topology/GMBuildLines.h"
-#include "commands/topology/GMCaptureDifferences.h"
-#include "commands/topology/QZGMReducePoints.h"
+#include "commands/topology/buildintersections/GMBuildIntersections.h"
+#include "commands/topology/buildlines/GMBuildLines.h"
+#include "commands/topology/capturedifferences/GMCaptureDifferences.h"
+#include "commands/topology/reducepoints/QZGMReducePoints.h"
 #include "platform/comserver/ComClass.h"
 #include "platform/comserver/ComModule.h"
 #include "typelibs/QZGMVevaDevev_TLB.h"

@@ -1,6 +1,6 @@
 // The image form reads world files that lie beside images from anywhere: any bytes must give
 // six numbers and finite corners or one of the system's own errors.
-#include "commands/map/HeaderDatei.h"
+#include "commands/map/insertimage/HeaderDatei.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 //
 // Input: byte 0 picks the field's kind (even: number, odd: text), byte 1 the length limit of
 // the "in" lists (small, so that lists are cut), the rest is the list, items separated by TAB.
-#include "commands/orvada/HAWerteListe.h"
+#include "commands/orvada/holeauswahl/HAWerteListe.h"
 #include "platform/dac/filter/FilterExpression.h"
 
 #include <charconv>

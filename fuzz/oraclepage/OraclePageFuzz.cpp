@@ -6,7 +6,7 @@
 #include "backends/oracle/ConnectInfoOracle.h"
 #include "dialogs/OracleConnectionProperties.h"
 #include "dialogs/TnsNames.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // SQL text comes from users, from GeoMedia and from names in files: the lexer never reads
 // past its input and its tokens give the input back exactly; the clauses of any text are
 // found or refused with the project's exception, never with another.
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

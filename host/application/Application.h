@@ -4,8 +4,8 @@
 // connection point for IGMApplicationEvents. Everything it is asked to do goes into its
 // journal.
 #include "host/application/Document.h"
-#include "host/application/HostJournal.h"
 #include "host/application/Windows.h"
+#include "host/common/HostJournal.h"
 #include "platform/gmapi/Application.h"
 #include "platform/ole/ConnectionPoint.h"
 

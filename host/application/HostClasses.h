@@ -5,7 +5,7 @@
 // library for it); its ProgID is written below HKEY_CLASSES_ROOT (<ProgID>\CLSID and
 // CLSID\{...}\ProgID, no InprocServer32), as the host's setup does on Windows, so that the
 // registry resolves it while the host runs.
-#include "host/application/HostJournal.h"
+#include "host/common/HostJournal.h"
 #include "platform/ole/ComPtr.h"
 
 #include <functional>

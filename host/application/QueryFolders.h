@@ -1,7 +1,7 @@
 #pragma once
 // The document's query folders, their queries and sub-folders. Query names are unique per
 // folder; folder names need not be.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/ole/ComObject.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The host's select set and its items ("GeoMedia.RecordObject").
-#include "host/application/ComOut.h"
-#include "host/application/HostJournal.h"
+#include "host/common/ComOut.h"
+#include "host/common/HostJournal.h"
 #include "platform/gmapi/SelectSet.h"
 #include "platform/ole/ComObject.h"
 

@@ -2,7 +2,7 @@
 // "Geomedia.AreaStyle" and "Geomedia.AnyStyle": the highlight styles a command builds for the
 // geometry edit service. The host draws nothing; the styles keep what they are given. An
 // area style's boundary is a linear style of its own.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/geometry/GeometryEditService.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"

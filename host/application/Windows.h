@@ -2,9 +2,9 @@
 // The host's windows: a map window (map view with legend and the document's select set) or
 // a data window (data view over one recordset with selected rows). What the views are asked
 // to do (zoom, redraw, select) goes into the journal.
-#include "host/application/ComOut.h"
-#include "host/application/HostJournal.h"
 #include "host/application/SelectSet.h"
+#include "host/common/ComOut.h"
+#include "host/common/HostJournal.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/ComObject.h"

@@ -3,8 +3,8 @@
 // location and connect string handed to the data server's OpenDatabase, a status and a mode.
 // Connect opens the database as the host does: the type's ProgID through the registry to a
 // GDatabase, then OpenDatabase(location, , read-only unless the mode is 1, , connect).
-#include "host/application/ComOut.h"
-#include "host/application/HostJournal.h"
+#include "host/common/ComOut.h"
+#include "host/common/HostJournal.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"

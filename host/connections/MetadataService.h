@@ -11,7 +11,7 @@
 // is described in the geometry properties when its type is spatial (primary flag, geometry
 // type, coordinate system), else in the attribute properties (key, displayable, format, type);
 // columns a store does not keep are left out.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"

@@ -6,7 +6,7 @@
 // `Output` provides: ColumnCount(), ColumnOf(name) (-1 as size_t when absent),
 // TemplateField(column), ReadValue(column, name), WriteValue(column, name, value), and
 // kErrorSource, the source named in errors.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/ComObject.h"
 #include "platform/ole/EnumVariant.h"

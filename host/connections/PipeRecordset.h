@@ -7,7 +7,7 @@
 //
 // GetExtension answers the pipe's kind with the pipe and "Name" with the output's query
 // (_DGMQuery), whose name the output keeps; every other name fails.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/connections/RowListRecordset.h"
 #include "platform/dac/filter/FilterExpression.h"
 #include "platform/gdo/GRecordset.h"

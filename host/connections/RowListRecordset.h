@@ -16,7 +16,7 @@
 //                                             needs while its fields are described;
 //   gdo::GRecordset& EditedInput()            the input the edit in progress goes to;
 //   void ReleaseInputs()                      lets the inputs go when the output is closed.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/connections/InputRecordset.h"
 #include "host/connections/OutputFields.h"
 #include "host/connections/RowPosition.h"

@@ -2,7 +2,7 @@
 // "GeoMedia.SortKey" and "GeoMedia.SortKeys": a field to sort by with its direction, and the
 // ordered list of them that a sort pipe is given (the first key decides, the next ones break
 // its ties).
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/ole/ComObject.h"
 

@@ -5,7 +5,7 @@
 // same order a walk over two sorted outputs compares in; rows with equal keys keep the
 // input's order. Its bookmarks are the input's own; moving moves the input, whose fields give
 // the values; edits, new rows and deletions go to the input.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/connections/RowListRecordset.h"
 #include "host/connections/SortKeys.h"
 #include "platform/gdo/GRecordset.h"

@@ -5,7 +5,7 @@
 // page by dispatch id as the host does. An entry without a page whose NameIsFile is "1" names
 // a file instead. The result makes a host connection of the entry's DatabaseClass.
 #include "host/connections/Connection.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/forms/Controls.h"
 
 #include <functional>
 #include <string>

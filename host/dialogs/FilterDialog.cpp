@@ -1,6 +1,6 @@
 #include "host/dialogs/FilterDialog.h"
 
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 
 namespace qz::host {
 

@@ -5,8 +5,8 @@
 // dialog's Filter. The text is kept as the user wrote it: whoever uses it checks it.
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Forms.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "host/dialogs/NativeQueryDialog.h"
 
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 

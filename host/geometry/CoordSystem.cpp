@@ -1,6 +1,6 @@
 #include "host/geometry/CoordSystem.h"
 
-#include "host/application/SmallFile.h"
+#include "host/common/SmallFile.h"
 #include "host/geometry/CsfFile.h"
 #include "host/geometry/ProjCoordSystem.h"
 #include "platform/ole/SafeArray.h"

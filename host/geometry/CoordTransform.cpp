@@ -1,6 +1,6 @@
 #include "host/geometry/CoordTransform.h"
 
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/geometry/RasterGeometry.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GField.h"

@@ -1,6 +1,6 @@
 #include "host/geometry/CsfFile.h"
 
-#include "host/application/SmallFile.h"
+#include "host/common/SmallFile.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 

@@ -3,8 +3,8 @@
 // map view, with their style. The host draws nothing; it records each geometry as
 // well-known text with its style, in the service and in the journal of the application that
 // made the service.
-#include "host/application/ComOut.h"
-#include "host/application/HostJournal.h"
+#include "host/common/ComOut.h"
+#include "host/common/HostJournal.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"
 

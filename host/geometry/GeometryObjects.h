@@ -4,7 +4,7 @@
 // geometries are live: a point handed out by a geometry is the geometry's own. A putref of a
 // point or vector takes the coordinates of the object given; collections keep the member
 // objects they are given.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/ole/ComObject.h"
 

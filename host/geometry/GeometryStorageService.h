@@ -3,7 +3,7 @@
 // and the host's geometry objects, both ways, through the foundation's blob reader and
 // writer (the blob's value form, BlobGeometry); there is no second decoder here.
 #include "foundation/blob/GeometryBlob.h"
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"
 

@@ -6,7 +6,7 @@
 // upwards (v = −row). Its vectors are live views of its cells: XAxis is (m0, m4, m8), YAxis
 // (m1, m5, m9), Translation (m3, m7, m11). A new matrix is the identity.
 #include "foundation/blob/GeometryBlob.h"
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/ole/ComObject.h"
 

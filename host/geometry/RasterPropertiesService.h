@@ -5,7 +5,7 @@
 // image's own georeferencing (its tags, or the world file GDAL finds beside it); an image
 // with neither is placed in pixel units with the centre of its upper-left pixel at (0, 0).
 // An image GDAL cannot open fails with GDAL's message.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"
 

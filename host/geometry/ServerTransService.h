@@ -3,7 +3,7 @@
 // document's) and a geometry field's (GetAltCoordSystemPath), and geometry objects moved
 // along it in place (TransformGeometry). Systems are placed as CoordTransform.h says; a
 // path between equal systems, or to or from a field without a system, changes nothing.
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/geometry/CoordTransform.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/ComObject.h"

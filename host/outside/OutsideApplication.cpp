@@ -1,6 +1,6 @@
 #include "host/outside/OutsideApplication.h"
 
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"
 #include "platform/orvadaapi/OV_Callback_TLB.h"

@@ -4,7 +4,7 @@
 // values they answer, when the callback reports the dialog closed, the results of the
 // protocol and analysis calls, and any call that fails. Every call goes into the journal,
 // with passwords masked; the methods at positions the commands do not call answer E_NOTIMPL.
-#include "host/application/HostJournal.h"
+#include "host/common/HostJournal.h"
 
 #include <deque>
 #include <map>

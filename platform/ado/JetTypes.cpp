@@ -1,7 +1,7 @@
 #include "platform/ado/JetTypes.h"
 
 #include "platform/ado/AdoError.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #include "platform/dac/DataSet.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/DateText.h"
 #include "platform/rtl/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "platform/dac/Field.h"
 
 #include "platform/dac/DataSet.h"
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/DateText.h"
 #include "platform/rtl/Exception.h"
 

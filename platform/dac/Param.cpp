@@ -1,6 +1,6 @@
 #include "platform/dac/Param.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz::dac {

@@ -5,8 +5,8 @@
 // by SQLRefresh. As a detail it takes its parameters from its master's fields.
 #include "platform/dac/Connection.h"
 #include "platform/dac/DataSet.h"
-#include "platform/dac/sql/SqlText.h"
-#include "platform/dac/sql/UpdateSql.h"
+#include "platform/dac/UpdateSql.h"
+#include "platform/dac/sqltext/SqlText.h"
 
 #include <optional>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 #include "platform/server/OracleCatalog.h"
 
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 
 #include "platform/rtl/Exception.h"
 

@@ -1,6 +1,6 @@
 #include "platform/server/OracleConnection.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/OracleCatalog.h"
 #include "platform/server/ServerDialect.h"

@@ -1,7 +1,7 @@
 #include "platform/server/OracleDialect.h"
 
-#include "platform/dac/sql/SqlLexer.h"
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlLexer.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/DialectChars.h"
 #include "platform/server/DialectFunctions.h"

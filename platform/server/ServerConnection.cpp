@@ -1,6 +1,6 @@
 #include "platform/server/ServerConnection.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/DeclaredType.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"

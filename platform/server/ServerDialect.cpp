@@ -1,6 +1,6 @@
 #include "platform/server/ServerDialect.h"
 
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/DialectChars.h"
 #include "platform/server/DialectFunctions.h"

@@ -1,7 +1,7 @@
 #include "platform/server/SpatialFunctions.h"
 
-#include "platform/dac/sql/SqlLexer.h"
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlLexer.h"
+#include "platform/dac/sqltext/SqlText.h"
 
 #include <geos_c.h>
 #include <sqlite3.h>

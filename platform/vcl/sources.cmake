@@ -2,20 +2,20 @@
 # libqzplatform.so (one window table and one focus per process). The data controls, which
 # sit on platform/dac, are the static library qz_vcldb (CMakeLists.txt).
 list(APPEND QZ_PLATFORM_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/Classes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Controls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Forms.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UIResponder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Dialogs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/StdCtrls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Buttons.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CheckLst.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Grids.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ExtCtrls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ComCtrls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ValEdit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FormDriver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Graphics.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Application.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Clipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Classes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Forms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/UIResponder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/StdCtrls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/Buttons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/CheckLst.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/Grids.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/ExtCtrls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/ComCtrls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls/ValEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/FormDriver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/forms/Clipboard.cpp
 )

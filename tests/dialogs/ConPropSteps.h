@@ -1,7 +1,7 @@
 #pragma once
 // The user's steps on a page as a table: an action, a control and a value, run through the
 // form driver as a person (or gmhost's script) would act.
-#include "platform/vcl/FormDriver.h"
+#include "platform/vcl/forms/FormDriver.h"
 
 #include <gtest/gtest.h>
 

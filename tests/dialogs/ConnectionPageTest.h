@@ -2,8 +2,8 @@
 // What the connection page tests share: tables of cases named in the test names and in
 // failure output, the page shown as the host shows it with the messages it gave, and values
 // generated from pieces that the connect strings must carry unchanged.
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Forms.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "dialogs/EditVant.h"
 
 #include "platform/rtl/FormatSettings.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/Forms.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

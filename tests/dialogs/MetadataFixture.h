@@ -4,10 +4,10 @@
 // catalogue folder, and a page that opens the form as the connection page does.
 #include "dialogs/FormSQLServerMetadata.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
 #include "tests/support/CatalogFixture.h"
 #include "tests/support/ServerStandIn.h"

@@ -5,7 +5,7 @@
 #include "dialogs/OracleConnectionProperties.h"
 
 #include "backends/oracle/ConnectInfoOracle.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/dialogs/ConPropSteps.h"
 #include "tests/dialogs/ConnectionPageTest.h"
 #include "tests/support/ServerStandIn.h"

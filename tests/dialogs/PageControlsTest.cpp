@@ -6,8 +6,8 @@
 
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // the host command's Change calls, reading a stored query back, the throw-away recordset,
 // and failures as an HRESULT with error info.
 #include "dialogs/PageControls.h"
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/dialogs/FilterDialog.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/NativeQueryDatabase.h"
 

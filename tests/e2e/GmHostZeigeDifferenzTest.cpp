@@ -3,7 +3,7 @@
 // takes it as geometry 2, sets the tolerance and shows the difference. The points drawn must be
 // the vertices ogrinfo reports for the two features, compared by brute force within the
 // tolerance. And the bundled sample through `gmhost run`.
-#include "commands/orvada/ZeigeDifferenz.h"
+#include "commands/orvada/zeigedifferenz/ZeigeDifferenz.h"
 #include "host/application/Application.h"
 #include "host/application/SelectSet.h"
 #include "host/connections/Connection.h"
@@ -13,8 +13,8 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/e2e/HostOverRegisteredDataServer.h"
 #include "tests/e2e/ZeigeDifferenzFeatures.h"
 #include "tests/foundation/io/GeometrieForm.h"

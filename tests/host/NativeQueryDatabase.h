@@ -4,7 +4,7 @@
 // GetExtension("NativeSpatialQuery"). Each native query is written to a log, its twelve
 // arguments as text, and answered with the rows of its first table (or refused when the
 // operator text begins with "refuse").
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/NativeSpatialQuery.h"
 #include "platform/ole/Activation.h"

@@ -11,8 +11,8 @@
 #include "platform/ole/ConnectionPoint.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/registry/Registry.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gmock/gmock.h>

@@ -5,8 +5,8 @@
 #include "host/connections/SpatialQueryPipe.h"
 #include "host/dialogs/FilterDialog.h"
 #include "platform/ole/DispatchCall.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/NativeQueryDatabase.h"
 

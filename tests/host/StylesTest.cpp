@@ -4,7 +4,7 @@
 
 #include "host/application/Styles.h"
 #include "platform/ole/DispatchCall.h"
-#include "platform/vcl/Clipboard.h"
+#include "platform/vcl/forms/Clipboard.h"
 #include "tests/host/HostFixture.h"
 
 namespace qz::host {

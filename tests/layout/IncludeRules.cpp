@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <utility>
@@ -20,42 +21,105 @@ constexpr std::array<std::string_view, 14> kTopFolders{
     "platform",     "foundation", "typelibs", "core",    "backends", "dialogs", "commands",
     "deliverables", "host",       "tools",    "samples", "tests",    "bench",   "fuzz"};
 
-// Headers of a room that the rooms below it may include: how a child reaches the object that
-// owns it (the database's and the recordset's owner interfaces) and the plumbing every COM
-// object of the data server, or of the host, shares. They count as a room of their own below
-// the others of their folder ("core/(shared)"), so nothing of a room above comes in through
-// them. A header joins the list when the rooms below need it and it needs nothing above them.
-constexpr std::array<std::string_view, 12> kSharedHeaders{
-    "core/database/CompanionObjects.h", "core/database/DatabaseOwner.h",
-    "core/database/EnumQZ.h",           "core/database/ExtendedPropertySetQZ.h",
-    "core/database/GdoArguments.h",     "core/database/InterfaceList.h",
-    "core/database/OwnerRef.h",         "core/database/SQLNames.h",
-    "core/recordsets/RecordSetOwner.h", "host/application/ComOut.h",
-    "host/application/HostJournal.h",   "host/application/SmallFile.h",
-};
-
 // Each concern of the foundation builds on the ones before it.
 constexpr std::array<std::string_view, 10> kFoundationOrder{
     "foundation/util",  "foundation/arrays", "foundation/geom",    "foundation/coords",
     "foundation/index", "foundation/stores", "foundation/network", "foundation/formation",
     "foundation/blob",  "foundation/io"};
 
-// The data server's object model, room by room: the settings at the bottom; the metadata
-// records and caches read the settings; fields, indexes and table definitions are described
-// by metadata records; the temporal editor works on a recordset's query and the database's
+// The data server's object model, room by room: at the bottom the plumbing every COM object
+// of the data server shares (owner links, collections' lists, argument reading, SQL names) and
+// the owner interfaces through which a child reaches the object that owns it (the database's
+// and the recordset's), so no room includes one above it; then the settings; the metadata
+// records and caches read the settings; fields, indexes and table definitions are described by
+// metadata records; the temporal editor works on a recordset's query and the database's
 // statements; recordsets make their fields and their temporal editor; the database makes and
-// owns all of them. The children reach the rooms above them only through core's shared
-// headers (the owner interfaces), so the database's own header stays the back ends'.
-constexpr std::array<std::string_view, 6> kCoreOrder{"core/settings", "core/metadata",   "core/fields",
-                                                     "core/temporal", "core/recordsets", "core/database"};
+// owns all of them. The database's own header stays the back ends'.
+constexpr std::array<std::string_view, 7> kCoreOrder{"core/base",    "core/settings", "core/metadata",
+                                                     "core/fields",  "core/temporal", "core/recordsets",
+                                                     "core/database"};
 
-// The host stand-in, room by room: geometry objects and coordinate systems at the bottom;
-// connections and their pipes transform coordinates; the dialogs edit connections; the outside
-// application and the host's Access data server stand apart; the application makes, holds and
-// registers all of them. The rooms below reach the application only through its shared
-// headers (the members' helpers, the journal, the small-file read).
-constexpr std::array<std::string_view, 6> kHostOrder{"host/geometry", "host/connections", "host/dialogs",
-                                                     "host/outside",  "host/access",      "host/application"};
+// The host stand-in, room by room: the helpers every member shares (COM out-parameters, the
+// journal, the small-file read) at the bottom; geometry objects and coordinate systems; connections
+// and their pipes transform coordinates; the dialogs edit connections; the outside application and
+// the host's Access data server stand apart; the application makes, holds and registers all of them.
+constexpr std::array<std::string_view, 7> kHostOrder{"host/common",     "host/geometry", "host/connections",
+                                                     "host/dialogs",    "host/outside",  "host/access",
+                                                     "host/application"};
+
+// Folders deeper in the tree that are split into rooms of their own: each room with the rooms
+// of the same folder it may include. Inside such a folder these lists alone decide; towards
+// the rest of the tree a room may include what its folder may. "" is the folder's own files.
+struct Room {
+    std::string_view name;
+    std::vector<std::string_view> below;
+};
+struct RoomedFolder {
+    std::string_view folder;
+    std::vector<Room> rooms;
+};
+
+// Rooms in a line, each on top of all the ones before it.
+std::vector<Room> InLine(std::initializer_list<std::string_view> names) {
+    std::vector<Room> rooms;
+    std::vector<std::string_view> below;
+    for (std::string_view name : names) {
+        rooms.push_back({name, below});
+        below.push_back(name);
+    }
+    return rooms;
+}
+
+const std::vector<RoomedFolder>& RoomedFolders() {
+    static const std::vector<RoomedFolder> folders{
+        // Data access: the text of SQL (its one lexer and the statements' normal form) at the
+        // bottom; the values of fields read the declared types in it; the filter engine of the
+        // memory table; the dataset model (connection, datasets, fields, parameters, the
+        // statements a dataset writes its rows back with); the SQLite provider on top of it.
+        {"platform/dac", InLine({"sqltext", "values", "filter", "", "sqlite"})},
+        // Forms: the form, its controls' base, the UI responder and the message boxes (which
+        // include one another); the standard controls on them; the data controls on both.
+        {"platform/vcl", InLine({"forms", "controls", "data"})},
+        // The temporal-product commands: the outside application's components and the
+        // selection reader that its commands share at the bottom; above them a room per command
+        // (or a few of one kind), none including another.
+        {"commands/orvada",
+         {{"outside", {}},
+          {"editing", {"outside"}},
+          {"zeigedifferenz", {"outside"}},
+          {"holeauswahl", {"outside"}},
+          {"objektanalyse", {"outside"}},
+          {"transfer", {"outside"}}}},
+        // The topology commands: what they share (the geometry-object writer, opening a layer,
+        // the forms' error box); the core of the intersection; build lines, whose runs, layer
+        // dialog, layer list and buttons the reduce-points command reuses; capture differences
+        // and the intersection's form and command, which use only the rooms below them.
+        {"commands/topology", InLine({"base", "intersection", "buildlines", "reducepoints",
+                                      "capturedifferences", "buildintersections"})},
+        // The map commands, a room per library; the libraries share nothing but
+        // commands/support.
+        {"commands/map", {{"exportshape", {}}, {"insertimage", {}}, {"verodove", {}}}},
+    };
+    return folders;
+}
+
+// The folder of rooms a unit belongs to, or nothing.
+const RoomedFolder* RoomedFolderOf(std::string_view unit) {
+    for (const RoomedFolder& f : RoomedFolders())
+        if (unit == f.folder ||
+            (unit.starts_with(f.folder) && unit.size() > f.folder.size() && unit[f.folder.size()] == '/'))
+            return &f;
+    return nullptr;
+}
+
+// The room of a unit inside its folder of rooms, or nothing when its folder declares no such room.
+const Room* RoomOf(const RoomedFolder& folder, std::string_view unit) {
+    const std::string_view name =
+        unit.size() == folder.folder.size() ? std::string_view{} : unit.substr(folder.folder.size() + 1);
+    for (const Room& r : folder.rooms)
+        if (r.name == name) return &r;
+    return nullptr;
+}
 
 // Each unit with the units it may include besides itself. A name without '/' stands for
 // every unit of that folder; "*" for everything.
@@ -86,16 +150,12 @@ Rules MakeRules() {
         // The system: the type libraries of the deliverables declare what the classes
         // above implement; back ends build on the core; commands use the dialogs' controls.
         {"typelibs", {"platform"}},
-        // Core's rooms follow their order (kCoreOrder), on top of the headers they share.
-        {"core/(shared)", {"platform", "foundation", "typelibs"}},
         {"backends", {"platform", "foundation", "typelibs", "core"}},
         {"dialogs", {"platform", "foundation", "typelibs", "core", "backends"}},
         {"commands", {"platform", "foundation", "typelibs", "core", "backends", "dialogs"}},
         {"deliverables", {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands"}},
         // The host stand-in and its command line sit on top of everything they load; the
-        // host's rooms follow their order (kHostOrder), on top of the headers they share.
-        {"host/(shared)",
-         {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables"}},
+        // host's rooms follow their order (kHostOrder), as core's follow theirs (kCoreOrder).
         {"tools",
          {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables",
           "host"}},
@@ -116,10 +176,9 @@ Rules MakeRules() {
         }
     };
     addOrder(kFoundationOrder, {"platform"});
-    addOrder(kCoreOrder, {"platform", "foundation", "typelibs", "core/(shared)"});
-    std::vector<std::string> belowHost = rules.at("host/(shared)");
-    belowHost.emplace_back("host/(shared)");
-    addOrder(kHostOrder, std::move(belowHost));
+    addOrder(kCoreOrder, {"platform", "foundation", "typelibs"});
+    addOrder(kHostOrder, {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands",
+                          "deliverables"});
     return rules;
 }
 
@@ -131,6 +190,23 @@ const Rules& TheRules() {
 bool Covers(std::string_view allowed, std::string_view unit) {
     if (allowed == "*" || allowed == unit) return true;
     return unit.size() > allowed.size() && unit.starts_with(allowed) && unit[allowed.size()] == '/';
+}
+
+// The unit a folder of rooms counts as towards the rest of the tree: "commands" for
+// commands/orvada, "platform/dac" for platform/dac.
+std::string OuterUnit(const RoomedFolder& folder) {
+    const std::size_t first = folder.folder.find('/');
+    const std::string_view top = folder.folder.substr(0, first);
+    if (std::find(kOrderedByFolder.begin(), kOrderedByFolder.end(), top) == kOrderedByFolder.end())
+        return std::string(top);
+    const std::size_t second = folder.folder.find('/', first + 1);
+    return std::string(folder.folder.substr(0, second));
+}
+
+// Whether the order knows the unit: a unit of the rules, or a declared room of a folder of rooms.
+bool Known(std::string_view unit) {
+    if (const RoomedFolder* folder = RoomedFolderOf(unit)) return RoomOf(*folder, unit) != nullptr;
+    return TheRules().find(unit) != TheRules().end();
 }
 
 bool IsSource(const fs::path& p) {
@@ -166,8 +242,15 @@ std::string UnitOf(std::string_view relativePath) {
     const std::size_t first = relativePath.find('/');
     if (first == std::string_view::npos) return {};
     const std::string_view top = relativePath.substr(0, first);
-    if (std::find(kSharedHeaders.begin(), kSharedHeaders.end(), relativePath) != kSharedHeaders.end())
-        return std::string(top) + "/(shared)";
+    for (const RoomedFolder& f : RoomedFolders()) {
+        if (!relativePath.starts_with(f.folder) || relativePath.size() <= f.folder.size() ||
+            relativePath[f.folder.size()] != '/')
+            continue;
+        const std::string_view rest = relativePath.substr(f.folder.size() + 1);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::string(f.folder);
+        return std::string(f.folder) + "/" + std::string(rest.substr(0, slash));
+    }
     if (std::find(kTopFolders.begin(), kTopFolders.end(), top) == kTopFolders.end()) return {};
     if (std::find(kOrderedByFolder.begin(), kOrderedByFolder.end(), top) == kOrderedByFolder.end())
         return std::string(top);
@@ -179,7 +262,21 @@ std::string UnitOf(std::string_view relativePath) {
 
 bool MayInclude(std::string_view fromUnit, std::string_view toUnit) {
     if (fromUnit == toUnit) return true;
-    const auto rule = TheRules().find(fromUnit);
+    std::string ruleUnit(fromUnit);
+    if (const RoomedFolder* folder = RoomedFolderOf(fromUnit)) {
+        const Room* from = RoomOf(*folder, fromUnit);
+        if (from == nullptr) return false;
+        if (RoomedFolderOf(toUnit) == folder) {
+            const Room* to = RoomOf(*folder, toUnit);
+            return to != nullptr &&
+                   std::find(from->below.begin(), from->below.end(), to->name) != from->below.end();
+        }
+        // Towards the rest of the tree the room counts as its folder: it may include what the
+        // folder's rule allows, and the other folders of the unit the folder belongs to.
+        ruleUnit = OuterUnit(*folder);
+        if (Covers(ruleUnit, toUnit)) return true;
+    }
+    const auto rule = TheRules().find(ruleUnit);
     if (rule == TheRules().end()) return false;
     return std::any_of(rule->second.begin(), rule->second.end(),
                        [&](const std::string& allowed) { return Covers(allowed, toUnit); });
@@ -212,7 +309,7 @@ std::vector<IncludeViolation> CheckIncludes(const fs::path& root,
             const std::string target = Resolve(root, file, include, m[1] == "\"");
             if (target.empty()) continue;
             const std::string to = UnitOf(target);
-            if (TheRules().find(from) == TheRules().end()) {
+            if (!Known(from)) {
                 found.push_back({file, lineNo, include, from + " is not in the include order"});
                 continue;
             }

@@ -18,8 +18,9 @@ struct IncludeViolation {
 
 // The folder a path of the tree belongs to for the order: "platform/ole", "foundation/util",
 // "core/fields" or "host/geometry" (platform, foundation, core and host are ordered room by
-// room), "core/(shared)" for a header a room shares with the rooms below it, else the
-// top-level folder ("backends", "tests"). Empty when the path lies outside the ordered folders.
+// room), "platform/dac/sqltext" for a room of a folder split into rooms of its own (its own
+// files count as the folder, "platform/dac"), else the top-level folder ("backends", "tests").
+// Empty when the path lies outside the ordered folders.
 std::string UnitOf(std::string_view relativePath);
 
 // Whether code of one unit may include code of another (a unit may include itself).

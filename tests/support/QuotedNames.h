@@ -1,7 +1,7 @@
 #pragma once
 // Checks that a name from outside reaches a statement only as a quoted identifier, never as
 // its SQL: the statement read through the lexer.
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"

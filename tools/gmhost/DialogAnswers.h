@@ -3,7 +3,7 @@
 // caption, and taken oldest first. A dialog that finds no answer ends the run (exit code 3)
 // naming it; the host never waits for a user.
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Controls.h"
+#include "platform/vcl/forms/Controls.h"
 
 #include <deque>
 #include <string>

@@ -7,7 +7,7 @@
 // order they were written, one per showing of the form. A value `env:NAME` is read from the
 // environment when the step plays, so that a password never stands in a script.
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/FormDriver.h"
+#include "platform/vcl/forms/FormDriver.h"
 
 #include <deque>
 #include <map>

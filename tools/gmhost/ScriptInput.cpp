@@ -1,7 +1,7 @@
 #include "tools/gmhost/ScriptInput.h"
 
 #include "platform/rtl/StopRequest.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 namespace qz::gmhost {
 

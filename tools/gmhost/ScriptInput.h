@@ -12,8 +12,8 @@
 // showing, would wait for ever: past the run's wait limit the user gives up once, closing the
 // windows that show, and the run is told so it can report it. A run asked to stop (Ctrl-C,
 // --timeout) gives up so at once.
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/forms/Application.h"
+#include "platform/vcl/forms/Forms.h"
 #include "tools/gmhost/WorkspaceFile.h"
 
 #include <chrono>

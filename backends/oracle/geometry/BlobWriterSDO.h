@@ -16,7 +16,7 @@
 // SDO_ESEQ beyond 65535 (parents are 16 bits) is refused and the old rows stay. Delete and
 // inserts run as one unit.
 #include "platform/dac/Connection.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/ole/OleTypes.h"
 
 #include <array>

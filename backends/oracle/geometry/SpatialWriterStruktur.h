@@ -23,7 +23,7 @@
 #include "foundation/stores/StrukturEintraege.h"
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/dac/values/DbValue.h"
 
 #include <cstdint>

@@ -3,13 +3,13 @@
 #include "commands/support/ComLoaderStruktur.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/support/PumpMessages.h"
-#include "commands/topology/TopologyLayerLoad.h"
+#include "commands/topology/base/TopologyLayerLoad.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <cmath>
 #include <string>

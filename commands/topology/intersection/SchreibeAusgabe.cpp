@@ -1,7 +1,7 @@
 #include "commands/topology/intersection/SchreibeAusgabe.h"
 
 #include "commands/support/GMUtilities.h"
-#include "commands/topology/ComWriterStruktur.h"
+#include "commands/topology/base/ComWriterStruktur.h"
 #include "commands/topology/intersection/SchreibeFeatureClass.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Connection.h"

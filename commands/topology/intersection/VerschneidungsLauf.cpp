@@ -13,7 +13,7 @@
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <cmath>
 #include <memory>

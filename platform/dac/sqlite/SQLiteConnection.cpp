@@ -1,7 +1,7 @@
 #include "platform/dac/sqlite/SQLiteConnection.h"
 
-#include "platform/dac/sql/SqlText.h"
 #include "platform/dac/sqlite/SQLiteTriggers.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/DateText.h"
 #include "platform/dac/values/DeclaredType.h"
 #include "platform/rtl/Exception.h"

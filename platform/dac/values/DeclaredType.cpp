@@ -1,6 +1,6 @@
 #include "platform/dac/values/DeclaredType.h"
 
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 
 #include <array>
 #include <charconv>

@@ -3,8 +3,8 @@
 // two written together or not at all, the read-only open, and names that try to escape.
 #include "backends/access/Access.h"
 #include "backends/access/GRecordSetADO.h"
+#include "core/base/GdoArguments.h"
 #include "core/database/GErrorsQZ.h"
-#include "core/database/GdoArguments.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "foundation/util/Variants_QZ.h"

@@ -6,7 +6,7 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefsQZ.h"
@@ -14,7 +14,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/access/AccessDataServer.h"
-#include "platform/dac/sql/SqlLexer.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPMisleadingFile.h"

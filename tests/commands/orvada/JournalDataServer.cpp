@@ -1,6 +1,6 @@
 #include "tests/commands/orvada/JournalDataServer.h"
 
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/ole/Activation.h"

@@ -2,10 +2,10 @@
 // it repaints, and the colour dialog it opens; the message pump over the thread's queue.
 #include "commands/support/ColorButton.h"
 #include "commands/support/PumpMessages.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Application.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/Forms.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

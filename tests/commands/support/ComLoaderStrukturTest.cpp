@@ -9,7 +9,7 @@
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/network/VektorArray.h"
 #include "foundation/util/Variants_QZ.h"
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/geometry/GeometryObjects.h"
 #include "host/geometry/GeometryStorageService.h"
 #include "platform/ole/ComObject.h"

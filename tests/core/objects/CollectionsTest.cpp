@@ -1,7 +1,7 @@
 // The database's GRecordsets and GTableDefs collections and the enumerator every collection
 // hands out.
 #include "ObjectsFixture.h"
-#include "core/database/EnumQZ.h"
+#include "core/base/EnumQZ.h"
 #include "core/database/GErrorsQZ.h"
 #include "core/recordsets/GRecordSetsQZ.h"
 

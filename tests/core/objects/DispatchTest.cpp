@@ -1,7 +1,7 @@
 // Every member of every companion object is reachable late-bound, by name, through the
 // IDispatch the object hands out, and a late-bound call runs the object's own member.
 #include "ObjectsFixture.h"
-#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/base/ExtendedPropertySetQZ.h"
 #include "core/database/NativeSpatialQueryQZ.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GIndexQZ.h"

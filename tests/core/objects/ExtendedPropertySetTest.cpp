@@ -1,7 +1,7 @@
 // The extended property sets of the database, a table definition, a recordset and a field:
 // which names each answers, which it takes, which it refuses.
 #include "ObjectsFixture.h"
-#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/base/ExtendedPropertySetQZ.h"
 #include "core/fields/GFieldQZ.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/DispatchCall.h"

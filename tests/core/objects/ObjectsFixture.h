@@ -2,11 +2,11 @@
 // What the tests of the database's companion objects stand on: a database that records the
 // store operations the objects ask of it, a recordset owner, a client-side recordset, and
 // short forms of the COM calls.
+#include "core/base/RecordSetOwner.h"
 #include "core/database/GDatabaseQZ.h"
 #include "core/database/GErrorsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"
-#include "core/recordsets/RecordSetOwner.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/ole/Variant.h"

@@ -2,8 +2,8 @@
 // reaching into freed memory (the tests run under AddressSanitizer in CI); companion classes
 // created alone by ProgID refuse.
 #include "ObjectsFixture.h"
-#include "core/database/EnumQZ.h"
-#include "core/database/ExtendedPropertySetQZ.h"
+#include "core/base/EnumQZ.h"
+#include "core/base/ExtendedPropertySetQZ.h"
 #include "core/database/NativeSpatialQueryQZ.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"

@@ -2,7 +2,7 @@
 
 #include "core/temporal/OrvadaEdit.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerDialect.h"

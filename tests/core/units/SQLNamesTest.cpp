@@ -1,7 +1,7 @@
 // Names and SQL texts: the field-list and select-list quoting, the table of a SELECT, schema
 // names, and identifier quoting against hostile names, with SQLite as the judge of what a
 // quoted name means.
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 
 #include "platform/rtl/Exception.h"
 #include "tests/core/units/CaseName.h"

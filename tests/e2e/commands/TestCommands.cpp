@@ -15,7 +15,7 @@
 #include "platform/orvadaapi/OV_Callback_TLB.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
-#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/forms/Dialogs.h"
 
 #include <chrono>
 #include <thread>

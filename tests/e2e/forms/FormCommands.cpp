@@ -4,10 +4,10 @@
 #include "commands/support/CommandFrame.h"
 #include "platform/comserver/ComClass.h"
 #include "platform/ole/Bstr.h"
-#include "platform/vcl/CheckLst.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/controls/CheckLst.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/forms/Dialogs.h"
+#include "platform/vcl/forms/Forms.h"
 
 namespace qz::e2e {
 

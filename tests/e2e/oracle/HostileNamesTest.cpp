@@ -4,7 +4,7 @@
 // named as a class's statement never stands in for the class; and no statement the server
 // stand-in receives holds a class's or a column's name but as a quoted identifier.
 #include "tests/fixtures/hostile/HostileNames.h"
-#include "core/database/SQLNames.h"
+#include "core/base/SQLNames.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/server/ServerDirectory.h"
 #include "tests/e2e/support/HostProcess.h"

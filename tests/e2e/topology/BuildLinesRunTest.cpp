@@ -1,7 +1,7 @@
 // Build lines over GeoPackage files that ogr2ogr wrote, through the host and the data server in
 // this process; what was written is read back with GDAL's own tools (ogrinfo), independent of
 // the code under test.
-#include "commands/topology/BuildLinesRun.h"
+#include "commands/topology/buildlines/BuildLinesRun.h"
 #include "platform/gmapi/Pipes.h"
 #include "tests/e2e/topology/TopologyHostFixture.h"
 

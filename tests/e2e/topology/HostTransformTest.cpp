@@ -4,7 +4,7 @@
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/util/Variants_QZ.h"
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "host/geometry/GeometryObjects.h"
 #include "host/geometry/GeometryStorageService.h"
 #include "host/geometry/ServerTransService.h"

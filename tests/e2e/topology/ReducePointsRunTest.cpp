@@ -1,7 +1,7 @@
 // Reduce points over GeoPackage files that ogr2ogr wrote, through the host and the data server
 // in this process: one table of drawn cases, each read back with GDAL (ogrinfo, SpatiaLite's
 // GEOS functions) independently of the code under test.
-#include "commands/topology/ReducePointsRun.h"
+#include "commands/topology/reducepoints/ReducePointsRun.h"
 #include "tests/e2e/topology/TopologyHostFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,9 +1,9 @@
 // The forms of build lines and reduce points, driven as the user with FormDriver over
 // GeoPackage files that ogr2ogr wrote, through the host and the data server in this process.
-#include "commands/topology/FormBuildLines.h"
-#include "commands/topology/FormReducePoints.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/UIResponder.h"
+#include "commands/topology/buildlines/FormBuildLines.h"
+#include "commands/topology/reducepoints/FormReducePoints.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/e2e/topology/TopologyHostFixture.h"
 
 #include <gmock/gmock.h>

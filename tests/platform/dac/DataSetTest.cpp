@@ -1,7 +1,7 @@
 // The dataset model over real SQLite files: the state machine, navigation, bookmarks,
 // key search, RefreshRecord, master/detail, transactions and the options clients set.
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"

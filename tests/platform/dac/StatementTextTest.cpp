@@ -1,7 +1,7 @@
 // SQL text the datasets take from their callers: table names, statements wrapped as a
 // subquery, and text a NUL would cut short.
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerConnection.h"

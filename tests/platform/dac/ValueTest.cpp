@@ -1,5 +1,5 @@
 // Stored values: date texts, conversions to and from VARIANTs, the object byte form.
-#include "platform/dac/sql/SqlText.h"
+#include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/DateText.h"
 #include "platform/dac/values/DbValue.h"
 #include "platform/rtl/Exception.h"

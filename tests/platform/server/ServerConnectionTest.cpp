@@ -2,7 +2,7 @@
 // procedures with output parameters, object values, and loud failure.
 #include "platform/server/ServerConnection.h"
 #include "platform/dac/Query.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/rtl/Exception.h"
 #include "tests/platform/dac/TempFolder.h"
 #include "tests/support/ServerStandIn.h"

@@ -1,16 +1,16 @@
 #pragma once
 // A form with one control of each kind whose handlers write what fired into a list, and a
 // fixture that starts every test with a clean UI responder.
-#include "platform/vcl/Buttons.h"
-#include "platform/vcl/CheckLst.h"
-#include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/FormDriver.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Grids.h"
-#include "platform/vcl/StdCtrls.h"
-#include "platform/vcl/UIResponder.h"
-#include "platform/vcl/ValEdit.h"
+#include "platform/vcl/controls/Buttons.h"
+#include "platform/vcl/controls/CheckLst.h"
+#include "platform/vcl/controls/ComCtrls.h"
+#include "platform/vcl/controls/ExtCtrls.h"
+#include "platform/vcl/controls/Grids.h"
+#include "platform/vcl/controls/StdCtrls.h"
+#include "platform/vcl/controls/ValEdit.h"
+#include "platform/vcl/forms/FormDriver.h"
+#include "platform/vcl/forms/Forms.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <gtest/gtest.h>
 

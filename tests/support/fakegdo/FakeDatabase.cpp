@@ -1,7 +1,7 @@
 #include "tests/support/fakegdo/FakeDatabase.h"
 
 #include "foundation/util/StringDatei.h"
-#include "host/application/ComOut.h"
+#include "host/common/ComOut.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ComObject.h"

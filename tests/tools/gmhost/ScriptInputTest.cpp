@@ -4,9 +4,9 @@
 // stop, the user gives up on the windows that show.
 #include "tools/gmhost/ScriptInput.h"
 #include "platform/rtl/StopRequest.h"
-#include "platform/vcl/Application.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/Application.h"
+#include "platform/vcl/forms/Forms.h"
+#include "platform/vcl/forms/UIResponder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/OracleMDSYS.h"
 #include "backends/oracle/OracleO.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/GdoArguments.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"

@@ -3,7 +3,7 @@
 // with keys from the temporal tables' sequences and calls the temporal product's log
 // procedure; the statements it sends, with their values, and the rows it leaves.
 #include "backends/oracle/OracleO.h"
-#include "core/database/GdoArguments.h"
+#include "core/base/GdoArguments.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/settings/ServerSettings.h"

@@ -10,7 +10,7 @@
 #include "backends/oracle/GDatabaseOra.h"
 #include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/dac/sql/SqlCommand.h"
+#include "platform/dac/SqlCommand.h"
 #include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/support/BlobBytes.h"

@@ -1,9 +1,9 @@
 // The intersection form and its input layer dialog over a GeoPackage connection, driven as
 // the user drives them: the layer list, the output names, the options and the run that
 // closes the form.
-#include "commands/topology/FormVerschneidung.h"
+#include "commands/topology/buildintersections/FormVerschneidung.h"
 #include "commands/topology/intersection/Layerliste.h"
-#include "platform/vcl/FormDriver.h"
+#include "platform/vcl/forms/FormDriver.h"
 #include "tests/commands/topology/lauf/LaufFixture.h"
 
 #include <gmock/gmock.h>

@@ -16,7 +16,7 @@
 #include "platform/ole/ComObject.h"
 #include "platform/ole/ErrorInfo.h"
 #include "platform/registry/Registry.h"
-#include "platform/vcl/UIResponder.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/SQLiteTestDb.h"

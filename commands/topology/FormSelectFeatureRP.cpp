@@ -1,8 +1,0 @@
-#include "commands/topology/FormSelectFeatureRP.h"
-
-namespace qz {
-
-// Point, line, area and any-kind classes.
-TfrmSelectFeatureRP::TfrmSelectFeatureRP() : TLayerDialog("frmSelectFeatureRP", "wähle...", 0x000F) {}
-
-} // namespace qz

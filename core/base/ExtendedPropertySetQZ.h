@@ -1,0 +1,115 @@
+#pragma once
+// Extended property sets: the named extra properties GeoMedia reads and writes on a GDO
+// object through its GetExtension("ExtendedPropertySet"). TExtendedPropertySetQZ answers
+// every name with nothing; each owner kind's set answers its own names (compared exactly)
+// and hands every other name to it. The names are a contract with GeoMedia and with the
+// system's command libraries ("TransactionEdit", "DisableModificationLogging", ...).
+//
+// An owner holds its set counted; the set holds its owner weakly and fails with an error
+// on a listed name once the owner is gone.
+#include "core/base/InterfaceList.h"
+#include "core/base/OwnerRef.h"
+#include "platform/comserver/ComModule.h"
+#include "platform/ole/ComObject.h"
+#include "platform/ole/Variant.h"
+#include "typelibs/QZGDO_TLB.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qz {
+
+class TDatabaseOwner;
+class TGFieldQZ;
+class TGTableDefQZ;
+class TRecordSetOwner;
+
+// IGMProperties is answered with IExtendedPropertySetQZ: neither adds a member to
+// ExtendedPropertySet, so one table of members serves both, and IDispatch stays one.
+class TExtendedPropertySetQZ
+    : public ole::ComObject<TExtendedPropertySetQZ, QZGDO_TLB::IExtendedPropertySetQZ, ISupportErrorInfo>,
+      public comserver::ModuleObject {
+public:
+    static constexpr const char* kProgID = "QZGDO.ExtendedPropertySetQZ";
+    // The status of SetPropertyValue.
+    static constexpr int32_t kTaken = 0;
+    static constexpr int32_t kRefused = -1;
+
+    TExtendedPropertySetQZ() = default;
+
+    // ---- ExtendedPropertySet. The two property members run the virtual operations below.
+    HRESULT raw_GetPropertyValue(BSTR name, VARIANT* value) final;
+    HRESULT raw_SetPropertyValue(BSTR name, VARIANT value, LONG* status) final;
+    // The property items a client added; no part of the system uses them.
+    HRESULT get_Count(LONG* count) final;
+    HRESULT get_Item(VARIANT index, gdo::GMProperty** item) final; // none for a negative position
+    HRESULT raw_Add(IDispatch* item) final;
+    HRESULT raw_Remove(VARIANT index, LONG* result) final; // answers 0, removes nothing
+    HRESULT get__NewEnum(IUnknown** e) final;
+    HRESULT raw_Append(IDispatch* item) final;
+
+    // ---- Virtual operations: here Empty for every name, and every write refused.
+    virtual ole::Variant GetPropertyValue(const std::string& Name);
+    virtual int32_t SetPropertyValue(const std::string& Name, const VARIANT& Value);
+
+protected:
+    void* QueryExtra(REFIID riid) override;
+
+private:
+    TInterfaceList<IDispatch> FList;
+};
+
+// "DisableModificationLogging", "SessionID", "ConnectPropertyIsDynamic", "gdbIndexIntersect",
+// "DefaultCoordinateSystem", "TransactionEdit", "Uncommited", "BindToken".
+class TEPSGDatabase final : public TExtendedPropertySetQZ {
+public:
+    explicit TEPSGDatabase(TDatabaseOwner* db);
+    static HRESULT CreateAlone(REFIID riid, void** ppv);
+
+    ole::Variant GetPropertyValue(const std::string& Name) override;
+    int32_t SetPropertyValue(const std::string& Name, const VARIANT& Value) override;
+
+private:
+    OwnerRef<TDatabaseOwner> FOwner;
+};
+
+// "Connect", "SourceTableName"; nothing is written.
+class TEPSGTableDefQZ final : public TExtendedPropertySetQZ {
+public:
+    explicit TEPSGTableDefQZ(TGTableDefQZ* owner);
+    static HRESULT CreateAlone(REFIID riid, void** ppv);
+
+    ole::Variant GetPropertyValue(const std::string& Name) override;
+
+private:
+    OwnerRef<TGTableDefQZ> FOwner;
+};
+
+// "Name" (the source table), "GeometryType", "PrimaryGeometryFieldName"; nothing is
+// written. Reading them fails on a closed recordset.
+class TEPSGRecordSetQZ final : public TExtendedPropertySetQZ {
+public:
+    explicit TEPSGRecordSetQZ(TRecordSetOwner* owner);
+    static HRESULT CreateAlone(REFIID riid, void** ppv);
+
+    ole::Variant GetPropertyValue(const std::string& Name) override;
+
+private:
+    OwnerRef<TRecordSetOwner> FOwner;
+};
+
+// "Cache", "CSGUID", "GCoordSystemGUID", "CanCache", "Single Pass", "AliasedName", "SQLWhere",
+// "PrimKeyList", "SRID", "WRITEZ", "WRITEM", "Locatable".
+class TEPSGFieldQZ final : public TExtendedPropertySetQZ {
+public:
+    explicit TEPSGFieldQZ(TGFieldQZ* owner);
+    static HRESULT CreateAlone(REFIID riid, void** ppv);
+
+    ole::Variant GetPropertyValue(const std::string& Name) override;
+    int32_t SetPropertyValue(const std::string& Name, const VARIANT& Value) override;
+
+private:
+    OwnerRef<TGFieldQZ> FOwner;
+};
+
+} // namespace qz

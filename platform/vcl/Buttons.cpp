@@ -1,9 +1,0 @@
-#include "platform/vcl/Buttons.h"
-
-namespace qz::vcl {
-
-void TSpeedButton::UserClick(std::string_view) {
-    Fire(OnClick);
-}
-
-} // namespace qz::vcl
