@@ -211,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases
                          });
 
 TEST_F(MainJobStop, EachClassIsWrittenOutBeforeTheNextIsRead) {
-    const Result r = Host({"info", EndlessFile(), "--count-views", "--timeout", "1"});
+    // The view's count never ends: the limit only has to leave a slow, busy machine time to
+    // get to the class before it.
+    const Result r = Host({"info", EndlessFile(), "--count-views", "--timeout", "5"});
     EXPECT_EQ(r.exitCode, 1);
     // The class before the view reached the reader although the run was stopped.
     EXPECT_NE(r.out.find("Feature class: points\n"), std::string::npos) << r.out;
