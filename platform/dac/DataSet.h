@@ -258,12 +258,14 @@ private:
     void FollowMaster();
     // The usual read of a streamed dataset reading on: the row its cursor stands on, whose
     // value of the column is the cursor's as it is. Every other read goes the whole way.
+    // Asked for every cell, so it asks no more than it must: a dataset with a frontier is
+    // streamed, and a streamed dataset has no filter (one makes it keep its rows), so its
+    // order is all of its rows.
     bool ReadsCursorInPlace(std::size_t column) const {
         if (state_ != DataSetState::Browse || !onFrontier_ || frontierHeld_ ||
             column >= frontierInPlace_.size() || !frontierInPlace_[column])
             return false;
-        const RowOrder& rows = View();
-        return pos_ < rows.Size() && rows.At(pos_).id == frontierId_;
+        return pos_ < all_.Size() && all_.At(pos_).id == frontierId_;
     }
     CellView CurrentViewOtherwise(std::size_t column) const;
     qz::ole::Variant CurrentValueOtherwise(std::size_t column, FieldKind kind) const;
