@@ -7,6 +7,7 @@
 #include "platform/ole/ComPtr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 
 #include <cstdlib>
@@ -24,12 +25,6 @@ using ole::OleCheck;
 // geometries stay far below the blob's nesting bound, and the bound keeps a cycle from
 // exhausting the stack.
 constexpr const char* kZuTief = "Geometrie ist zu tief verschachtelt";
-
-template <class T> ComPtr<T> As(IDispatch* object) {
-    ComPtr<T> p;
-    OleCheck(object->QueryInterface(ole::IidOf<T>(), p.outVoid()));
-    return p;
-}
 
 template <class T> ComPtr<IDispatch> Member(T* object, HRESULT (T::*get)(IDispatch**)) {
     ComPtr<IDispatch> p;
@@ -51,14 +46,14 @@ std::string TypeText(IDispatch* geometry) {
 
 XYZ PunktVon(IDispatch* point) {
     if (!point) throw Exception(kUngueltigerGeometrietyp);
-    auto p = As<gmapi::_DGMPoint>(point);
+    auto p = ole::QueryOrThrow<gmapi::_DGMPoint>(point);
     return {Wert(p.get(), &gmapi::_DGMPoint::get_X), Wert(p.get(), &gmapi::_DGMPoint::get_Y),
             Wert(p.get(), &gmapi::_DGMPoint::get_Z)};
 }
 
 XYZ VektorVon(IDispatch* vector) {
     if (!vector) throw Exception(kUngueltigerGeometrietyp);
-    auto v = As<gmapi::_DGMVector>(vector);
+    auto v = ole::QueryOrThrow<gmapi::_DGMVector>(vector);
     return {Wert(v.get(), &gmapi::_DGMVector::get_I), Wert(v.get(), &gmapi::_DGMVector::get_J),
             Wert(v.get(), &gmapi::_DGMVector::get_K)};
 }
@@ -102,7 +97,7 @@ void TComLoaderStruktur::LoadGeometryObject(IDispatch* Geometry, int Tiefe) {
 
 void TComLoaderStruktur::LoadPoints(IDispatch* Points) {
     if (!Points) throw Exception(kUngueltigerGeometrietyp);
-    auto liste = As<gmapi::DGMPoints>(Points);
+    auto liste = ole::QueryOrThrow<gmapi::DGMPoints>(Points);
     const LONG n = Wert(liste.get(), &gmapi::DGMPoints::get_Count);
     PunktFolge folge(*this, n > 0 ? int32_t(n) : 0);
     for (LONG i = 1; i <= n; ++i) {
@@ -112,7 +107,7 @@ void TComLoaderStruktur::LoadPoints(IDispatch* Points) {
 }
 
 void TComLoaderStruktur::LoadPolygon(IDispatch* Geometry) {
-    auto g = As<gmapi::DGMPolygonGeometry>(Geometry);
+    auto g = ole::QueryOrThrow<gmapi::DGMPolygonGeometry>(Geometry);
     BeginPoly();
     LoadPoints(Member(g.get(), &gmapi::DGMPolygonGeometry::get_Points).get());
     EndPoly();
@@ -120,7 +115,7 @@ void TComLoaderStruktur::LoadPolygon(IDispatch* Geometry) {
 
 void TComLoaderStruktur::LoadRectangle(IDispatch* Geometry) {
     using R = gmapi::DGMRectangleGeometry;
-    auto g = As<R>(Geometry);
+    auto g = ole::QueryOrThrow<R>(Geometry);
     const double breite = Wert(g.get(), &R::get_Width);
     const double hoehe = Wert(g.get(), &R::get_Height);
     const Grad drehung(Wert(g.get(), &R::get_Rotation));
@@ -144,7 +139,7 @@ void TComLoaderStruktur::LoadRectangle(IDispatch* Geometry) {
 // Only lines, polylines and arcs continue a part: any other member would begin a part of
 // its own in the middle of the composite's (the blob reader refuses such members too).
 template <class Composite> void TComLoaderStruktur::LoadCompositeMembers(IDispatch* Geometry, int Tiefe) {
-    auto liste = As<Composite>(Geometry);
+    auto liste = ole::QueryOrThrow<Composite>(Geometry);
     const LONG n = Wert(liste.get(), &Composite::get_Count);
     FSegmentZaehler = 1;
     for (LONG i = 1; i <= n; ++i) {
@@ -169,13 +164,13 @@ void TComLoaderStruktur::LoadCompositePolygon(IDispatch* Geometry, int Tiefe) {
 }
 
 void TComLoaderStruktur::LoadBoundary(IDispatch* Geometry, int Tiefe) {
-    auto g = As<gmapi::DGMBoundaryGeometry>(Geometry);
+    auto g = ole::QueryOrThrow<gmapi::DGMBoundaryGeometry>(Geometry);
     const int32_t teileVorher = FPolyArray ? FPolyArray->ArrayGr() : 0;
     LoadGeometryObject(Member(g.get(), &gmapi::DGMBoundaryGeometry::get_Exterior).get(), Tiefe + 1);
     if (!FCanHole) return;
     ComPtr<IDispatch> holes = Member(g.get(), &gmapi::DGMBoundaryGeometry::get_Holes);
     if (!holes) return;
-    auto liste = As<gmapi::DGMGeometryCollection>(holes.get());
+    auto liste = ole::QueryOrThrow<gmapi::DGMGeometryCollection>(holes.get());
     const LONG n = Wert(liste.get(), &gmapi::DGMGeometryCollection::get_Count);
     if (n <= 0) return;
     // Holes chain to the ring read last: without an exterior ring of this boundary they
@@ -186,13 +181,13 @@ void TComLoaderStruktur::LoadBoundary(IDispatch* Geometry, int Tiefe) {
 }
 
 void TComLoaderStruktur::LoadCollection(IDispatch* Geometry, int Tiefe) {
-    auto liste = As<gmapi::DGMGeometryCollection>(Geometry);
+    auto liste = ole::QueryOrThrow<gmapi::DGMGeometryCollection>(Geometry);
     const LONG n = Wert(liste.get(), &gmapi::DGMGeometryCollection::get_Count);
     for (LONG i = 1; i <= n; ++i) LoadGeometryObject(Item(liste.get(), i).get(), Tiefe + 1);
 }
 
 void TComLoaderStruktur::LoadLine(IDispatch* Geometry) {
-    auto g = As<gmapi::DGMLineGeometry>(Geometry);
+    auto g = ole::QueryOrThrow<gmapi::DGMLineGeometry>(Geometry);
     const XYZ anfang = PunktVon(Member(g.get(), &gmapi::DGMLineGeometry::get_Start).get());
     const XYZ ende = PunktVon(Member(g.get(), &gmapi::DGMLineGeometry::get_End).get());
     BeginPolyline();
@@ -203,7 +198,7 @@ void TComLoaderStruktur::LoadLine(IDispatch* Geometry) {
 }
 
 void TComLoaderStruktur::LoadPolyline(IDispatch* Geometry) {
-    auto g = As<gmapi::DGMPolylineGeometry>(Geometry);
+    auto g = ole::QueryOrThrow<gmapi::DGMPolylineGeometry>(Geometry);
     BeginPolyline();
     LoadPoints(Member(g.get(), &gmapi::DGMPolylineGeometry::get_Points).get());
     EndPolyline();
@@ -211,7 +206,7 @@ void TComLoaderStruktur::LoadPolyline(IDispatch* Geometry) {
 
 void TComLoaderStruktur::LoadArc(IDispatch* Geometry) {
     using A = gmapi::DGMArcGeometry;
-    auto g = As<A>(Geometry);
+    auto g = ole::QueryOrThrow<A>(Geometry);
     const XYZ anfang = PunktVon(Member(g.get(), &A::get_Start).get());
     const XYZ ende = PunktVon(Member(g.get(), &A::get_End).get());
     const XYZ normale = VektorVon(Member(g.get(), &A::get_Normal).get());
@@ -235,7 +230,7 @@ void TComLoaderStruktur::LoadCompositePolyline(IDispatch* Geometry, int Tiefe) {
 }
 
 void TComLoaderStruktur::LoadPoint(IDispatch* Geometry) {
-    auto g = As<gmapi::DGMPointGeometry>(Geometry);
+    auto g = ole::QueryOrThrow<gmapi::DGMPointGeometry>(Geometry);
     XYZ p = PunktVon(Member(g.get(), &gmapi::DGMPointGeometry::get_Origin).get());
     const int32_t index = InsertPunkt(p.X, p.Y, p.Z, 0.0);
     InsertOrientedPoint({std::abs(index), FUserFlag, 0.0});
@@ -243,7 +238,7 @@ void TComLoaderStruktur::LoadPoint(IDispatch* Geometry) {
 
 void TComLoaderStruktur::LoadOrientedPoint(IDispatch* Geometry) {
     using O = gmapi::DGMOrientedPointGeometry;
-    auto g = As<O>(Geometry);
+    auto g = ole::QueryOrThrow<O>(Geometry);
     XYZ p = PunktVon(Member(g.get(), &O::get_Origin).get());
     const XYZ o = VektorVon(Member(g.get(), &O::get_Orientation).get());
     const int32_t index = InsertPunkt(p.X, p.Y, p.Z, 0.0);
@@ -252,7 +247,7 @@ void TComLoaderStruktur::LoadOrientedPoint(IDispatch* Geometry) {
 
 void TComLoaderStruktur::LoadTextPoint(IDispatch* Geometry) {
     using T = gmapi::DGMTextPointGeometry;
-    auto g = As<T>(Geometry);
+    auto g = ole::QueryOrThrow<T>(Geometry);
     XYZ p = PunktVon(Member(g.get(), &T::get_Origin).get());
     TTextEintrag eintrag;
     eintrag.Rotation = Wert(g.get(), &T::get_Rotation);

@@ -10,6 +10,7 @@
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
@@ -31,18 +32,11 @@ using ole::Variant;
 constexpr LONG kSnapshot = 4;
 constexpr LONG kKeyLookupOptions = 260;
 
-template <class T> ComPtr<T> Need(IDispatch* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
-
 template <class T> ComPtr<T> ObjectOf(const VARIANT& v, const char* what) {
     const VARIANT* p = &v;
     if (p->vt == (VT_VARIANT | VT_BYREF) && p->pvarVal) p = p->pvarVal;
     if (p->vt != VT_DISPATCH) throw Exception(std::string("not a ") + what);
-    return Need<T>(p->pdispVal, what);
+    return ole::QueryOrThrow<T>(p->pdispVal, std::string("not a ") + what);
 }
 
 std::string Text(const VARIANT& v) {
@@ -66,20 +60,21 @@ ComPtr<gmapi::DGMDocument> Document(gmapi::DGMApplication* app) {
     ComPtr<IDispatch> document;
     ole::OleCheck(app->get_Document(document.out()));
     if (!document) throw Exception("Kein Dokument geöffnet");
-    return Need<gmapi::DGMDocument>(document.get(), "document");
+    return ole::QueryOrThrow<gmapi::DGMDocument>(document.get(), "not a document");
 }
 
 std::vector<ComPtr<gmapi::DGMConnection>> Connections(gmapi::DGMDocument& document) {
     ComPtr<IDispatch> collection;
     ole::OleCheck(document.get_Connections(collection.out()));
-    auto connections = Need<gmapi::DGMConnections>(collection.get(), "connection collection");
+    auto connections =
+        ole::QueryOrThrow<gmapi::DGMConnections>(collection.get(), "not a connection collection");
     LONG n = 0;
     ole::OleCheck(connections->get_Count(&n));
     std::vector<ComPtr<gmapi::DGMConnection>> list;
     for (LONG i = 1; i <= n; ++i) {
         ComPtr<IDispatch> item;
         ole::OleCheck(connections->get_Item(Variant::FromI4(i), item.out()));
-        list.push_back(Need<gmapi::DGMConnection>(item.get(), "connection"));
+        list.push_back(ole::QueryOrThrow<gmapi::DGMConnection>(item.get(), "not a connection"));
     }
     return list;
 }
@@ -337,7 +332,7 @@ std::vector<int> GeometryCodes(gdo::GFields& fields) {
 
 // The sub-type code of a table's first geometry field, or `otherwise`.
 int FirstGeometryCode(IDispatch* db, const std::string& table, int otherwise) {
-    auto gdb = Need<gdo::GDatabase>(db, "GDO database");
+    auto gdb = ole::QueryOrThrow<gdo::GDatabase>(db, "not a GDO database");
     ComPtr<gdo::GTableDefs> defs;
     ole::OleCheck(gdb->get_GTableDefs(defs.out()));
     ComPtr<gdo::GTableDef> def;
@@ -375,7 +370,7 @@ void FillFeatureClassTree(IDispatch* folder, const std::string& prefix, TGeometr
 // The input recordset of a pipe of one kind, through that kind's interface.
 template <class P> ComPtr<gdo::GRecordset> InputOf(IDispatch* pipe) {
     ComPtr<gdo::GRecordset> input;
-    ole::OleCheck(Need<P>(pipe, "pipe")->get_InputRecordset(input.out()));
+    ole::OleCheck(ole::QueryOrThrow<P>(pipe, "not a pipe")->get_InputRecordset(input.out()));
     return input;
 }
 
@@ -550,7 +545,7 @@ void SetConnectionCredentials(std::string_view connectionType, std::string_view 
 }
 
 std::string GetSchemaPrefix(gmapi::DGMConnection* connection) {
-    auto db = Need<gdo::GDatabase>(DatabaseOf(*connection).get(), "GDO database");
+    auto db = ole::QueryOrThrow<gdo::GDatabase>(DatabaseOf(*connection).get(), "not a GDO database");
     ole::Bstr alias;
     ole::OleCheck(db->get_GAliasTable(alias.out()));
     const std::string a = alias.utf8();
@@ -581,7 +576,7 @@ std::string GetKeyFieldByIndexID(gmapi::DGMConnection* connection, std::string_v
 
 std::string GetKeyFieldFromFieldLookup(gmapi::DGMConnection* connection, std::string_view featureName) {
     try {
-        auto db = Need<gdo::GDatabase>(DatabaseOf(*connection).get(), "GDO database");
+        auto db = ole::QueryOrThrow<gdo::GDatabase>(DatabaseOf(*connection).get(), "not a GDO database");
         auto open = [&](const std::string& sql) {
             const Variant missing = Variant::Missing();
             ComPtr<gdo::GRecordset> rs;
@@ -692,7 +687,7 @@ bool FindQueryByName(gmapi::DGMApplication* app, std::string_view queryName,
     if (!folder) return false;
     ComPtr<IDispatch> found = Resolve(folder.get(), queryName);
     if (!found) return false;
-    query = Need<gmapi::_DGMQuery>(found.get(), "query");
+    query = ole::QueryOrThrow<gmapi::_DGMQuery>(found.get(), "not a query");
     return true;
 }
 
@@ -728,25 +723,25 @@ void OpenFeatureClassPipe(gmapi::DGMApplication* app, std::string_view connectio
 
     ComPtr<IDispatch> made;
     ole::OleCheck(connection->raw_CreateOriginatingPipe(made.out()));
-    auto pipe = Need<gmapi::OriginatingPipe>(made.get(), "originating pipe");
+    auto pipe = ole::QueryOrThrow<gmapi::OriginatingPipe>(made.get(), "not a originating pipe");
     ole::OleCheck(pipe->put_Table(ole::Bstr(PipeTable(featureName)).get()));
     if (!filter.empty()) ole::OleCheck(pipe->put_Filter(ole::Bstr(filter).get()));
 
     if (geometryField.empty()) {
-        auto service = Need<gmapi::DGMMetadataService>(CreateService(app, "GMService.MetadataService").get(),
-                                                       "metadata service");
+        auto service = ole::QueryOrThrow<gmapi::DGMMetadataService>(
+            CreateService(app, "GMService.MetadataService").get(), "not a metadata service");
         auto table = CreateService(app, "GMService.TableProperty");
         CreateService(app, "GMService.FieldProperty");
         ole::OleCheck(service->putref_Connection(connection.get()));
         ole::OleCheck(service->put_TableName(ole::Bstr(featureName).get()));
         ole::OleCheck(service->raw_GetTableMetadata(table.get()));
         ole::Bstr primary;
-        ole::OleCheck(Need<gmapi::DGMTableProperty>(table.get(), "table property")
+        ole::OleCheck(ole::QueryOrThrow<gmapi::DGMTableProperty>(table.get(), "not a table property")
                           ->get_PrimaryGeometryFieldName(primary.out()));
         geometryField = primary.utf8();
     }
     if (geometryField.empty()) {
-        auto db = Need<gdo::GDatabase>(DatabaseOf(*connection).get(), "GDO database");
+        auto db = ole::QueryOrThrow<gdo::GDatabase>(DatabaseOf(*connection).get(), "not a GDO database");
         ComPtr<gdo::GTableDefs> defs;
         ole::OleCheck(db->get_GTableDefs(defs.out()));
         ComPtr<gdo::GTableDef> def;
@@ -769,9 +764,11 @@ void OpenFeatureClassPipe(gmapi::DGMApplication* app, std::string_view connectio
         ComPtr<IDispatch> held;
         ole::OleCheck(connection->get_CoordSystemsMgr(held.out()));
         if (held) {
-            auto manager = Need<gmapi::DGMCoordSystemsMgr>(held.get(), "coordinate-system manager");
-            auto storage = Need<gmapi::DGMGeometryStorageService>(
-                CreateService(app, "GeoMedia.GeometryStorageService").get(), "geometry storage service");
+            auto manager =
+                ole::QueryOrThrow<gmapi::DGMCoordSystemsMgr>(held.get(), "not a coordinate-system manager");
+            auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+                CreateService(app, "GeoMedia.GeometryStorageService").get(),
+                "not a geometry storage service");
             ComPtr<IDispatch> system;
             ole::OleCheck(manager->get_CoordSystem(system.out()));
             Variant reference;
@@ -794,10 +791,10 @@ void FindLegendRecordset(IDispatch* pipe, IDispatch* mapView, ComPtr<gdo::GRecor
     recordset.Reset();
     if (!mapView) return;
     auto output = ObjectOf<gdo::GRecordset>(ole::GetProperty(pipe, "OutputRecordset"), "recordset");
-    auto view = Need<gmapi::_DMapview>(mapView, "map view");
+    auto view = ole::QueryOrThrow<gmapi::_DMapview>(mapView, "not a map view");
     ComPtr<IDispatch> legendObject;
     ole::OleCheck(view->get_Legend(legendObject.out()));
-    auto legend = Need<gmapi::DGMLegend>(legendObject.get(), "legend");
+    auto legend = ole::QueryOrThrow<gmapi::DGMLegend>(legendObject.get(), "not a legend");
     ComPtr<IDispatch> entries;
     ole::OleCheck(legend->get_LegendEntries(entries.out()));
     const LONG n = ole::GetProperty(entries.get(), "Count").lVal;
@@ -825,7 +822,7 @@ void WalkPipeChain(gdo::GRecordset* recordset, IDispatch* mapView, ComPtr<gmapi:
         ComPtr<IUnknown> identity = current.As<IUnknown>();
         if (!seen.insert(identity.get()).second) return;
         if (ComPtr<IDispatch> origin = QueryPipeInterface(*current, "OriginatingPipe")) {
-            pipe = Need<gmapi::OriginatingPipe>(origin.get(), "originating pipe");
+            pipe = ole::QueryOrThrow<gmapi::OriginatingPipe>(origin.get(), "not a originating pipe");
             return;
         }
         ComPtr<gdo::GRecordset> next;
@@ -948,7 +945,7 @@ void FillFieldCombo(gmapi::DGMApplication* app, TGMComboBox& connectionCombo, TG
         if (FindQueryByName(app, feature, query)) {
             ComPtr<IDispatch> output;
             ole::OleCheck(query->get_OutputRecordset(output.out()));
-            auto rs = Need<gdo::GRecordset>(output.get(), "recordset");
+            auto rs = ole::QueryOrThrow<gdo::GRecordset>(output.get(), "not a recordset");
             ComPtr<gdo::GFields> fields;
             ole::OleCheck(rs->get_GFields(fields.out()));
             ForEachField(*fields, [&](gdo::GField& f) {
@@ -978,7 +975,7 @@ bool IstEinfacherTabellenname(std::string_view name) {
 }
 
 ComPtr<gdo::ExtendedPropertySet> PropertySetOf(IDispatch* database) {
-    auto db = Need<gdo::GDatabase>(database, "GDO database");
+    auto db = ole::QueryOrThrow<gdo::GDatabase>(database, "not a GDO database");
     ComPtr<IDispatch> extension;
     if (FAILED(db->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out())) || !extension)
         return {};
@@ -1050,7 +1047,7 @@ bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordS
     }
     if (!coordSystem.empty()) return false;
 
-    auto db = Need<gdo::GDatabase>(database.get(), "GDO database");
+    auto db = ole::QueryOrThrow<gdo::GDatabase>(database.get(), "not a GDO database");
     ole::Bstr alias;
     ole::OleCheck(db->get_GAliasTable(alias.out()));
     if (!IstEinfacherTabellenname(alias.utf8())) throw Exception("Ungültiger Tabellenname: " + alias.utf8());
@@ -1075,13 +1072,14 @@ bool TryWrapInCSSTransformPipe(gmapi::DGMApplication* app, std::string_view geom
         if (!app || !input) return false;
         ComPtr<IDispatch> created;
         ole::OleCheck(app->raw_CreateService(ole::Bstr("GeoMedia.CSSTransformPipe").get(), created.out()));
-        auto pipe = Need<gmapi::CSSTransformPipe>(created.get(), "transform pipe");
+        auto pipe = ole::QueryOrThrow<gmapi::CSSTransformPipe>(created.get(), "not a transform pipe");
         ole::OleCheck(pipe->putref_InputRecordset(input));
         ole::OleCheck(pipe->put_InputGeometryFieldName(ole::Bstr(geometryFieldName).get()));
         ComPtr<gmapi::DGMDocument> document = Document(app);
         ComPtr<IDispatch> manager;
         ole::OleCheck(document->get_CoordSystemsMgr(manager.out()));
-        auto mgr = Need<gmapi::DGMCoordSystemsMgr>(manager.get(), "coordinate-system manager");
+        auto mgr =
+            ole::QueryOrThrow<gmapi::DGMCoordSystemsMgr>(manager.get(), "not a coordinate-system manager");
         ole::OleCheck(pipe->putref_CoordSystemsMgr(mgr.get()));
         ComPtr<gdo::GRecordset> transformed;
         ole::OleCheck(pipe->get_OutputRecordset(transformed.out()));
@@ -1128,7 +1126,8 @@ std::string FirstActiveQZGDOConnection(gmapi::DGMApplication* app) {
         ComPtr<IDispatch> document;
         ole::OleCheck(app->get_Document(document.out()));
         if (!document) return {};
-        for (auto& c : Connections(*Need<gmapi::DGMDocument>(document.get(), "document"))) {
+        for (auto& c :
+             Connections(*ole::QueryOrThrow<gmapi::DGMDocument>(document.get(), "not a document"))) {
             if (!IsOpenDataServerConnection(*c)) continue;
             ole::Bstr description;
             ole::OleCheck(c->get_Description(description.out()));

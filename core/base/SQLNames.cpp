@@ -147,11 +147,9 @@ std::string HoleTabelleAusSQL(const std::string& SQL) {
     if (i == t.Count()) return {};
     const std::size_t begin = t[i].begin;
     std::size_t end = begin;
-    int depth = 0;
+    const std::vector<int> depth = dac::SqlParenDepths(t);
     for (; i < t.Count(); ++i) {
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")") && depth > 0) --depth;
-        if (depth == 0 && (t.IsSpace(i) || t.IsOperator(i, ",") || t.IsOperator(i, ";"))) break;
+        if (depth[i] == 0 && (t.IsSpace(i) || t.IsOperator(i, ",") || t.IsOperator(i, ";"))) break;
         end = t[i].end;
     }
     return SQL.substr(begin, end - begin);

@@ -628,16 +628,14 @@ std::string TGDatabaseQZ::FormatSQL(const std::string& SQL, bool AddSelect) {
     std::string out;
     out.reserve(text.size());
     bool select = false, from = false, where = false;
-    int depth = 0;
+    const std::vector<int> depth = dac::SqlParenDepths(t);
     for (std::size_t i = 0; i < t.Count(); ++i) {
         if (t.IsOperator(i, ";")) continue;
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")") && depth > 0) --depth;
         bool* seen = nullptr;
         const char* keyword = nullptr;
-        if (depth == 0 && t.IsWord(i, "SELECT")) seen = &select, keyword = "SELECT";
-        if (depth == 0 && t.IsWord(i, "FROM")) seen = &from, keyword = "FROM";
-        if (depth == 0 && t.IsWord(i, "WHERE")) seen = &where, keyword = "WHERE";
+        if (depth[i] == 0 && t.IsWord(i, "SELECT")) seen = &select, keyword = "SELECT";
+        if (depth[i] == 0 && t.IsWord(i, "FROM")) seen = &from, keyword = "FROM";
+        if (depth[i] == 0 && t.IsWord(i, "WHERE")) seen = &where, keyword = "WHERE";
         if (seen && !*seen) {
             *seen = true;
             out += keyword;

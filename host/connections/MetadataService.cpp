@@ -3,6 +3,7 @@
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 
 #include <algorithm>
@@ -140,12 +141,6 @@ private:
     ole::ComPtr<gdo::GRecordset> rs_;
     ole::ComPtr<gdo::GFields> fields_;
 };
-
-template <class T> ole::ComPtr<T> Need(IDispatch* object, const char* what) {
-    auto p = ole::ComPtr<IDispatch>(object).As<T>();
-    if (!p) throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 } // namespace
 
@@ -330,7 +325,7 @@ HRESULT TMetadataService::raw_GetTables(VARIANT*, VARIANT* names) {
 
 HRESULT TMetadataService::raw_GetTableMetadata(IDispatch* tableProperty) {
     return HostCall(kSource, [&] {
-        auto property = Need<gmapi::DGMTableProperty>(tableProperty, "table property");
+        auto property = ole::QueryOrThrow<gmapi::DGMTableProperty>(tableProperty, "not a table property");
         for (const Feature& f : Features()) {
             if (f.name != tableName_) continue;
             ole::OleCheck(property->put_Name(ole::Bstr(f.name).get()));
@@ -367,7 +362,7 @@ HRESULT TMetadataService::raw_GetFields(VARIANT*, VARIANT* names) {
 
 HRESULT TMetadataService::raw_GetFieldMetadata(IDispatch* fieldProperty) {
     return HostCall(kSource, [&] {
-        auto property = Need<gmapi::DGMFieldProperty>(fieldProperty, "field property");
+        auto property = ole::QueryOrThrow<gmapi::DGMFieldProperty>(fieldProperty, "not a field property");
         ole::Bstr name;
         ole::OleCheck(property->get_Name(name.out()));
         ole::ComPtr<gdo::GField> field = TableField(name.utf8());
@@ -395,7 +390,7 @@ HRESULT TMetadataService::raw_GetFieldMetadata(IDispatch* fieldProperty) {
 // property's Name, or by the service's TableName when the property leaves its Name empty.
 HRESULT TMetadataService::raw_AddTableMetadata(IDispatch* tableProperty) {
     return HostCall(kSource, [&] {
-        auto property = Need<gmapi::DGMTableProperty>(tableProperty, "table property");
+        auto property = ole::QueryOrThrow<gmapi::DGMTableProperty>(tableProperty, "not a table property");
         ole::Bstr name, description, geometryField;
         LONG geometryType = -1;
         ole::OleCheck(property->get_Name(name.out()));
@@ -430,7 +425,7 @@ HRESULT TMetadataService::raw_AddTableMetadata(IDispatch* tableProperty) {
 // the call succeeds and writes nothing.
 HRESULT TMetadataService::raw_AddFieldMetadata(IDispatch* fieldProperty) {
     return HostCall(kSource, [&] {
-        auto property = Need<gmapi::DGMFieldProperty>(fieldProperty, "field property");
+        auto property = ole::QueryOrThrow<gmapi::DGMFieldProperty>(fieldProperty, "not a field property");
         ole::Bstr name, format;
         VARIANT_BOOL key = VARIANT_FALSE, displayable = VARIANT_FALSE, primary = VARIANT_FALSE;
         ole::OleCheck(property->get_Name(name.out()));

@@ -8,6 +8,7 @@
 #include "platform/gmapi/Geometries.h"
 #include "platform/gmapi/ICoordSystem.h"
 #include "platform/ole/DispatchCall.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/Exception.h"
 
@@ -28,13 +29,6 @@ namespace {
 
 std::string Epsg(int code) {
     return "EPSG:" + std::to_string(code);
-}
-
-template <class T> ole::ComPtr<T> As(IDispatch* object) {
-    ole::ComPtr<T> p;
-    if (!object) throw Exception("no geometry");
-    ole::OleCheck(object->QueryInterface(ole::IidOf<T>(), p.outVoid()));
-    return p;
 }
 
 template <class T> ole::ComPtr<IDispatch> Member(HRESULT (T::*get)(IDispatch**), T* object) {
@@ -131,7 +125,7 @@ void CoordTransform::Apply(BlobGeometry& geometry) const {
 namespace {
 
 XYZ ReadXyz(IDispatch* point) {
-    auto p = As<gmapi::_DGMPoint>(point);
+    auto p = ole::QueryOrThrow<gmapi::_DGMPoint>(point, "no geometry");
     XYZ r;
     ole::OleCheck(p->get_X(&r.X));
     ole::OleCheck(p->get_Y(&r.Y));
@@ -140,7 +134,7 @@ XYZ ReadXyz(IDispatch* point) {
 }
 
 void WriteXyz(IDispatch* point, const XYZ& v) {
-    auto p = As<gmapi::_DGMPoint>(point);
+    auto p = ole::QueryOrThrow<gmapi::_DGMPoint>(point, "no geometry");
     ole::OleCheck(p->put_X(v.X));
     ole::OleCheck(p->put_Y(v.Y));
     ole::OleCheck(p->put_Z(v.Z));
@@ -156,7 +150,7 @@ void MovePoint(const CoordTransform& t, IDispatch* point) {
 }
 
 void MovePoints(const CoordTransform& t, IDispatch* points) {
-    auto list = As<gmapi::DGMPoints>(points);
+    auto list = ole::QueryOrThrow<gmapi::DGMPoints>(points, "no geometry");
     LONG n = 0;
     ole::OleCheck(list->get_Count(&n));
     for (LONG i = 1; i <= n; ++i) {
@@ -167,7 +161,7 @@ void MovePoints(const CoordTransform& t, IDispatch* points) {
 }
 
 template <class C> void MoveMembers(const CoordTransform& t, IDispatch* object, int depth) {
-    auto list = As<C>(object);
+    auto list = ole::QueryOrThrow<C>(object, "no geometry");
     LONG n = 0;
     ole::OleCheck(list->get_Count(&n));
     for (LONG i = 1; i <= n; ++i) {
@@ -183,18 +177,23 @@ void ApplyToObject(const CoordTransform& t, IDispatch* geometry, int depth) {
     const std::string type = VariantText(ole::GetProperty(geometry, "Type"));
     using namespace gmapi;
     if (type == kPointGeometry) {
-        MovePoint(t, Member(&DGMPointGeometry::get_Origin, As<DGMPointGeometry>(geometry).get()).get());
+        MovePoint(t, Member(&DGMPointGeometry::get_Origin,
+                            ole::QueryOrThrow<DGMPointGeometry>(geometry, "no geometry").get())
+                         .get());
     } else if (type == kLineGeometry) {
-        auto g = As<DGMLineGeometry>(geometry);
+        auto g = ole::QueryOrThrow<DGMLineGeometry>(geometry, "no geometry");
         MovePoint(t, Member(&DGMLineGeometry::get_Start, g.get()).get());
         MovePoint(t, Member(&DGMLineGeometry::get_End, g.get()).get());
     } else if (type == kPolylineGeometry) {
-        MovePoints(t,
-                   Member(&DGMPolylineGeometry::get_Points, As<DGMPolylineGeometry>(geometry).get()).get());
+        MovePoints(t, Member(&DGMPolylineGeometry::get_Points,
+                             ole::QueryOrThrow<DGMPolylineGeometry>(geometry, "no geometry").get())
+                          .get());
     } else if (type == kPolygonGeometry) {
-        MovePoints(t, Member(&DGMPolygonGeometry::get_Points, As<DGMPolygonGeometry>(geometry).get()).get());
+        MovePoints(t, Member(&DGMPolygonGeometry::get_Points,
+                             ole::QueryOrThrow<DGMPolygonGeometry>(geometry, "no geometry").get())
+                          .get());
     } else if (type == kBoundaryGeometry) {
-        auto g = As<DGMBoundaryGeometry>(geometry);
+        auto g = ole::QueryOrThrow<DGMBoundaryGeometry>(geometry, "no geometry");
         if (auto exterior = Member(&DGMBoundaryGeometry::get_Exterior, g.get()))
             ApplyToObject(t, exterior.get(), depth + 1);
         if (auto holes = Member(&DGMBoundaryGeometry::get_Holes, g.get()))
@@ -206,17 +205,19 @@ void ApplyToObject(const CoordTransform& t, IDispatch* geometry, int depth) {
     } else if (type == kCompositePolygonGeometry) {
         MoveMembers<DGMCompositePolygonGeometry>(t, geometry, depth);
     } else if (type == kRectangleGeometry) {
-        MovePoint(t,
-                  Member(&DGMRectangleGeometry::get_Origin, As<DGMRectangleGeometry>(geometry).get()).get());
+        MovePoint(t, Member(&DGMRectangleGeometry::get_Origin,
+                            ole::QueryOrThrow<DGMRectangleGeometry>(geometry, "no geometry").get())
+                         .get());
     } else if (type == kOrientedPointGeometry) {
-        MovePoint(t,
-                  Member(&DGMOrientedPointGeometry::get_Origin, As<DGMOrientedPointGeometry>(geometry).get())
-                      .get());
+        MovePoint(t, Member(&DGMOrientedPointGeometry::get_Origin,
+                            ole::QueryOrThrow<DGMOrientedPointGeometry>(geometry, "no geometry").get())
+                         .get());
     } else if (type == kTextPointGeometry) {
-        MovePoint(t,
-                  Member(&DGMTextPointGeometry::get_Origin, As<DGMTextPointGeometry>(geometry).get()).get());
+        MovePoint(t, Member(&DGMTextPointGeometry::get_Origin,
+                            ole::QueryOrThrow<DGMTextPointGeometry>(geometry, "no geometry").get())
+                         .get());
     } else if (type == kArcGeometry) {
-        auto g = As<DGMArcGeometry>(geometry);
+        auto g = ole::QueryOrThrow<DGMArcGeometry>(geometry, "no geometry");
         auto start = Member(&DGMArcGeometry::get_Start, g.get());
         auto end = Member(&DGMArcGeometry::get_End, g.get());
         const XYZ a = ReadXyz(start.get()), e = ReadXyz(end.get());
@@ -258,11 +259,11 @@ std::optional<int> EpsgCodeOfGuid(std::string_view guid) {
 }
 
 std::optional<int> EpsgCodeOfManager(IDispatch* coordSystemsMgr) {
-    auto manager = As<gmapi::DGMCoordSystemsMgr>(coordSystemsMgr);
+    auto manager = ole::QueryOrThrow<gmapi::DGMCoordSystemsMgr>(coordSystemsMgr, "no geometry");
     ole::ComPtr<IDispatch> held;
     ole::OleCheck(manager->get_CoordSystem(held.out()));
     if (!held) return std::nullopt;
-    auto cs = As<gmapi::ICoordSystem>(held.get());
+    auto cs = ole::QueryOrThrow<gmapi::ICoordSystem>(held.get(), "no geometry");
     ole::Variant values;
     values.vt = VT_ARRAY | VT_VARIANT;
     values.parray = SafeArrayCreateVector(VT_VARIANT, 0, 119);

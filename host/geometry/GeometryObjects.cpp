@@ -1,17 +1,11 @@
 #include "host/geometry/GeometryObjects.h"
+#include "platform/ole/QueryOrThrow.h"
 
 #include <cmath>
 
 namespace qz::host {
 
 namespace {
-
-template <class T> ole::ComPtr<T> Need(IDispatch* object, const char* what) {
-    ole::ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 void Take(TGeoPoint& target, IDispatch* point) {
     const XYZValue p = ReadPoint(point);
@@ -26,7 +20,7 @@ void Take(TGeoVector& target, IDispatch* vector) {
 } // namespace
 
 XYZValue ReadPoint(IDispatch* point) {
-    ole::ComPtr<gmapi::_DGMPoint> p = Need<gmapi::_DGMPoint>(point, "point");
+    ole::ComPtr<gmapi::_DGMPoint> p = ole::QueryOrThrow<gmapi::_DGMPoint>(point, "not a point");
     XYZValue r;
     ole::OleCheck(p->get_X(&r.x));
     ole::OleCheck(p->get_Y(&r.y));
@@ -35,7 +29,7 @@ XYZValue ReadPoint(IDispatch* point) {
 }
 
 XYZValue ReadVector(IDispatch* vector) {
-    ole::ComPtr<gmapi::_DGMVector> v = Need<gmapi::_DGMVector>(vector, "vector");
+    ole::ComPtr<gmapi::_DGMVector> v = ole::QueryOrThrow<gmapi::_DGMVector>(vector, "not a vector");
     XYZValue r;
     ole::OleCheck(v->get_I(&r.x));
     ole::OleCheck(v->get_J(&r.y));

@@ -9,6 +9,7 @@
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/ICoordSystem.h"
 #include "platform/ole/DispatchCall.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/CodePage.h"
 
@@ -124,12 +125,6 @@ struct ToObject {
     ole::ComPtr<IDispatch> operator()(const RasterBody& b) { return RasterGeometryOf(b); }
 };
 
-template <class T> ole::ComPtr<T> As(IDispatch* object) {
-    ole::ComPtr<T> p;
-    ole::OleCheck(object->QueryInterface(ole::IidOf<T>(), p.outVoid()));
-    return p;
-}
-
 template <class T> ole::ComPtr<IDispatch> Member(HRESULT (T::*get)(IDispatch**), T* object) {
     ole::ComPtr<IDispatch> p;
     ole::OleCheck((object->*get)(p.out()));
@@ -137,7 +132,7 @@ template <class T> ole::ComPtr<IDispatch> Member(HRESULT (T::*get)(IDispatch**),
 }
 
 std::vector<XYZ> PointsOf(IDispatch* points) {
-    auto list = As<gmapi::DGMPoints>(points);
+    auto list = ole::QueryOrThrow<gmapi::DGMPoints>(points);
     LONG n = 0;
     ole::OleCheck(list->get_Count(&n));
     std::vector<XYZ> r;
@@ -152,7 +147,7 @@ std::vector<XYZ> PointsOf(IDispatch* points) {
 BlobGeometry BlobOf(IDispatch* geometry, int depth);
 
 template <class C> std::vector<BlobGeometry> MembersOf(IDispatch* object, int depth) {
-    auto list = As<C>(object);
+    auto list = ole::QueryOrThrow<C>(object);
     LONG n = 0;
     ole::OleCheck(list->get_Count(&n));
     std::vector<BlobGeometry> r;
@@ -169,25 +164,25 @@ BlobGeometry BlobOf(IDispatch* geometry, int depth) {
     if (depth > kMaxBlobTiefe) throw Exception(kBlobZuTief);
     const std::string type = VariantText(ole::GetProperty(geometry, "Type"));
     if (type == gmapi::kPointGeometry) {
-        auto g = As<gmapi::DGMPointGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMPointGeometry>(geometry);
         return {PointBody{Xyz(ReadPoint(Member(&gmapi::DGMPointGeometry::get_Origin, g.get()).get()))}};
     }
     if (type == gmapi::kLineGeometry) {
-        auto g = As<gmapi::DGMLineGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMLineGeometry>(geometry);
         return {LineBody{Xyz(ReadPoint(Member(&gmapi::DGMLineGeometry::get_Start, g.get()).get())),
                          Xyz(ReadPoint(Member(&gmapi::DGMLineGeometry::get_End, g.get()).get())),
                          std::nullopt}};
     }
     if (type == gmapi::kPolylineGeometry) {
-        auto g = As<gmapi::DGMPolylineGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMPolylineGeometry>(geometry);
         return {PolylineBody{PointsOf(Member(&gmapi::DGMPolylineGeometry::get_Points, g.get()).get())}};
     }
     if (type == gmapi::kPolygonGeometry) {
-        auto g = As<gmapi::DGMPolygonGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMPolygonGeometry>(geometry);
         return {PolygonBody{PointsOf(Member(&gmapi::DGMPolygonGeometry::get_Points, g.get()).get())}};
     }
     if (type == gmapi::kBoundaryGeometry) {
-        auto g = As<gmapi::DGMBoundaryGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMBoundaryGeometry>(geometry);
         BoundaryBody b;
         if (auto exterior = Member(&gmapi::DGMBoundaryGeometry::get_Exterior, g.get()))
             b.Aussen.push_back(BlobOf(exterior.get(), depth + 1));
@@ -203,7 +198,7 @@ BlobGeometry BlobOf(IDispatch* geometry, int depth) {
     if (type == gmapi::kCompositePolygonGeometry)
         return {CompositePolygonBody{MembersOf<gmapi::DGMCompositePolygonGeometry>(geometry, depth)}};
     if (type == gmapi::kRectangleGeometry) {
-        auto g = As<gmapi::DGMRectangleGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMRectangleGeometry>(geometry);
         RectangleBody b;
         b.Ursprung = Xyz(ReadPoint(Member(&gmapi::DGMRectangleGeometry::get_Origin, g.get()).get()));
         ole::OleCheck(g->get_Width(&b.Breite));
@@ -214,13 +209,13 @@ BlobGeometry BlobOf(IDispatch* geometry, int depth) {
         return {b};
     }
     if (type == gmapi::kOrientedPointGeometry) {
-        auto g = As<gmapi::DGMOrientedPointGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMOrientedPointGeometry>(geometry);
         return {OrientedPointBody{
             Xyz(ReadPoint(Member(&gmapi::DGMOrientedPointGeometry::get_Origin, g.get()).get())),
             Xyz(ReadVector(Member(&gmapi::DGMOrientedPointGeometry::get_Orientation, g.get()).get()))}};
     }
     if (type == gmapi::kTextPointGeometry) {
-        auto g = As<gmapi::DGMTextPointGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMTextPointGeometry>(geometry);
         TextPointBody b;
         b.Ursprung = Xyz(ReadPoint(Member(&gmapi::DGMTextPointGeometry::get_Origin, g.get()).get()));
         b.Normale = Xyz(ReadVector(Member(&gmapi::DGMTextPointGeometry::get_Normal, g.get()).get()));
@@ -238,7 +233,7 @@ BlobGeometry BlobOf(IDispatch* geometry, int depth) {
         return {std::move(b)};
     }
     if (type == gmapi::kArcGeometry) {
-        auto g = As<gmapi::DGMArcGeometry>(geometry);
+        auto g = ole::QueryOrThrow<gmapi::DGMArcGeometry>(geometry);
         ArcBody b;
         b.Anfang = Xyz(ReadPoint(Member(&gmapi::DGMArcGeometry::get_Start, g.get()).get()));
         b.Ende = Xyz(ReadPoint(Member(&gmapi::DGMArcGeometry::get_End, g.get()).get()));

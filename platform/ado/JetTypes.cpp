@@ -132,11 +132,13 @@ struct Tok {
     TK kind;
     std::size_t begin, end; // byte range in the statement
     std::string text;       // a word upper-cased, a quoted name without its quotes, or the punctuation
+    int depth;              // the parentheses open once it is read
 };
 
 // The statement's tokens as the one SQL lexer reads them, blanks and comments left out.
 std::vector<Tok> Tokenize(std::string_view s) {
     const dac::SqlTokens t(s);
+    const std::vector<int> depth = dac::SqlParenDepths(t);
     std::vector<Tok> out;
     out.reserve(t.Count());
     for (std::size_t i = 0; i < t.Count(); ++i) {
@@ -146,20 +148,22 @@ std::vector<Tok> Tokenize(std::string_view s) {
         case dac::SqlTokenKind::Blank:
         case dac::SqlTokenKind::LineComment:
         case dac::SqlTokenKind::BlockComment: continue;
-        case dac::SqlTokenKind::Word: out.push_back({TK::Word, k.begin, k.end, Upper(text)}); continue;
+        case dac::SqlTokenKind::Word:
+            out.push_back({TK::Word, k.begin, k.end, Upper(text), depth[i]});
+            continue;
         case dac::SqlTokenKind::QuotedName:
-            out.push_back({TK::Quoted, k.begin, k.end, dac::UnquoteName(text)});
+            out.push_back({TK::Quoted, k.begin, k.end, dac::UnquoteName(text), depth[i]});
             continue;
         case dac::SqlTokenKind::String:
-            out.push_back(
-                {TK::String, k.begin, k.end, dac::UnquoteLiteral(text).value_or(std::string(text))});
+            out.push_back({TK::String, k.begin, k.end, dac::UnquoteLiteral(text).value_or(std::string(text)),
+                           depth[i]});
             continue;
         case dac::SqlTokenKind::Number:
-            out.push_back({TK::Number, k.begin, k.end, std::string(text)});
+            out.push_back({TK::Number, k.begin, k.end, std::string(text), depth[i]});
             continue;
         case dac::SqlTokenKind::Parameter:
         case dac::SqlTokenKind::Operator:
-            out.push_back({TK::Punct, k.begin, k.end, std::string(text)});
+            out.push_back({TK::Punct, k.begin, k.end, std::string(text), depth[i]});
             continue;
         }
     }
@@ -298,18 +302,14 @@ std::string TranslateCreate(std::string_view sql, const std::vector<Tok>& t) {
     if (!IsPunct(t, open, '(')) return std::string(sql);
     // Split the column list at commas outside parentheses.
     std::vector<std::pair<std::size_t, std::size_t>> items;
-    int depth = 0;
+    const int inside = t[open].depth;
     std::size_t start = open + 1, close = t.size();
     for (std::size_t k = open + 1; k < t.size(); ++k) {
-        if (IsPunct(t, k, '('))
-            ++depth;
-        else if (IsPunct(t, k, ')')) {
-            if (depth == 0) {
-                close = k;
-                break;
-            }
-            --depth;
-        } else if (IsPunct(t, k, ',') && depth == 0) {
+        if (IsPunct(t, k, ')') && t[k].depth < inside) {
+            close = k;
+            break;
+        }
+        if (IsPunct(t, k, ',') && t[k].depth == inside) {
             items.emplace_back(start, k);
             start = k + 1;
         }

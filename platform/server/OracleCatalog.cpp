@@ -60,19 +60,21 @@ struct Token {
     std::string text;
     bool quoted = false;
     std::size_t end = 0;
+    int depth = 0; // the parentheses open once it is read
 };
 
 std::vector<Token> Tokens(std::string_view s) {
     std::vector<Token> tokens;
     const SqlTokens t(s);
+    const std::vector<int> depth = dac::SqlParenDepths(t);
     for (std::size_t i = 0; i < t.Count(); ++i) {
         const SqlToken& k = t[i];
         if (k.kind == SqlTokenKind::QuotedName && s[k.begin] == '"') {
-            tokens.push_back({UnquoteName(t.Text(i)), true, k.end});
+            tokens.push_back({UnquoteName(t.Text(i)), true, k.end, depth[i]});
         } else if (k.kind == SqlTokenKind::Word || k.kind == SqlTokenKind::Number) {
-            tokens.push_back({Upper(t.Text(i)), false, k.end});
+            tokens.push_back({Upper(t.Text(i)), false, k.end, depth[i]});
         } else if (t.IsOperator(i, "(") || t.IsOperator(i, ")") || t.IsOperator(i, ",")) {
-            tokens.push_back({std::string(t.Text(i)), false, k.end});
+            tokens.push_back({std::string(t.Text(i)), false, k.end, depth[i]});
         }
     }
     return tokens;
@@ -189,22 +191,13 @@ constexpr const char* kViews[] = {"DUAL",
 } // namespace
 
 std::string ViewText(const std::string& createView) {
-    int depth = 0;
-    bool afterName = false;
-    for (const Token& t : Tokens(createView)) {
-        if (t.text == "(")
-            ++depth;
-        else if (t.text == ")")
-            --depth;
-        else if (!t.quoted && t.text == "VIEW")
-            afterName = true;
-        else if (afterName && depth == 0 && !t.quoted && t.text == "AS") {
-            std::size_t p = t.end;
-            while (p < createView.size() && std::isspace(static_cast<unsigned char>(createView[p]))) ++p;
-            return createView.substr(p);
-        }
-    }
-    return {};
+    const SqlTokens t(createView);
+    std::size_t p = 0;
+    if (dac::FindSqlKeyword(t, {"VIEW"}, false, 0, &p) == std::string::npos ||
+        dac::FindSqlKeyword(t, {"AS"}, true, p, &p) == std::string::npos)
+        return {};
+    while (p < createView.size() && std::isspace(static_cast<unsigned char>(createView[p]))) ++p;
+    return createView.substr(p);
 }
 
 std::string OracleObjectName(const std::string& create, const std::string& name) {
@@ -225,20 +218,14 @@ std::string OracleColumnName(const std::string& create, const std::string& colum
     const bool view = t.size() > 1 && !t[1].quoted && t[1].text == "VIEW";
     if (i < t.size() && t[i].text == "(" && !view) {
         // A table: a column definition starts right after "(" or "," at the first depth.
-        int depth = 0;
         bool start = false;
         for (; i < t.size(); ++i) {
-            if (t[i].text == "(" && !t[i].quoted) {
-                start = ++depth == 1;
+            if (!t[i].quoted && (t[i].text == "(" || t[i].text == ",")) {
+                start = t[i].depth == 1;
                 continue;
             }
-            if (t[i].text == ")" && !t[i].quoted) {
-                --depth;
+            if (!t[i].quoted && t[i].text == ")") {
                 start = false;
-                continue;
-            }
-            if (t[i].text == "," && !t[i].quoted) {
-                start = depth == 1;
                 continue;
             }
             if (start && SameName(t[i].text, column)) return t[i].quoted ? column : Upper(column);

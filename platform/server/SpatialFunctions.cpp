@@ -219,8 +219,8 @@ std::string ServerSpatialText(std::string_view sql) {
         while (open < t.Count() && t[open].kind == SqlTokenKind::Blank) ++open;
         return t.IsOperator(open, "(") ? open : std::string_view::npos;
     };
-    std::vector<int> calls; // paren depths at which a rewritten method call closes
-    int depth = 0;
+    const std::vector<int> depth = dac::SqlParenDepths(t);
+    std::vector<int> calls; // the depths inside the "(" of rewritten method calls still open
     bool afterCall = false;
     for (std::size_t i = 0; i < t.Count(); ++i) {
         written[i] = out.size();
@@ -243,13 +243,9 @@ std::string ServerSpatialText(std::string_view sql) {
                 }
             }
         }
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")")) {
-            if (!calls.empty() && calls.back() == depth) {
-                calls.pop_back();
-                afterCall = true;
-            }
-            --depth;
+        if (t.IsOperator(i, ")") && !calls.empty() && calls.back() == depth[i] + 1) {
+            calls.pop_back();
+            afterCall = true;
         }
         if (t.IsOperator(i, ".") && i > 0 && isPart(i - 1)) {
             std::size_t open = std::string_view::npos;
@@ -267,8 +263,7 @@ std::string ServerSpatialText(std::string_view sql) {
                 out.resize(written[first]);
                 out += function;
                 out += "(" + operand + ", ";
-                ++depth;
-                calls.push_back(depth);
+                calls.push_back(depth[open]);
                 i = open;
                 continue;
             }
@@ -279,7 +274,6 @@ std::string ServerSpatialText(std::string_view sql) {
                 if ((open = callAt(i + 2, f)) != std::string_view::npos) break;
             if (open != std::string_view::npos) {
                 out += "qz_geometry_fromtext(";
-                ++depth;
                 i = open;
                 continue;
             }

@@ -15,6 +15,7 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/FormatSettings.h"
@@ -61,13 +62,6 @@ ComPtr<IDispatch> CreateService(gmapi::DGMApplication* app, const char* progId) 
     ole::OleCheck(app->raw_CreateService(ole::Bstr(progId).get(), service.out()));
     if (!service) throw Exception(std::string("no ") + progId);
     return service;
-}
-
-template <class T> ComPtr<T> As(IDispatch* object) {
-    ComPtr<T> p;
-    if (!object) throw Exception("no object");
-    ole::OleCheck(object->QueryInterface(ole::IidOf<T>(), p.outVoid()));
-    return p;
 }
 
 std::string Text(const VARIANT& v) {
@@ -162,13 +156,13 @@ void TfrmICHaupt::FormActivate() {
     ole::OleCheck(FGeoMedia->get_Document(document.out()));
     if (!document) return;
     const Variant connections = ole::GetProperty(document.get(), "connections");
-    auto list = As<gmapi::DGMConnections>(connections.pdispVal);
+    auto list = ole::QueryOrThrow<gmapi::DGMConnections>(connections.pdispVal, "no object");
     LONG n = 0;
     ole::OleCheck(list->get_Count(&n));
     for (LONG i = 1; i <= n; ++i) {
         ComPtr<IDispatch> item;
         ole::OleCheck(list->get_Item(Variant::FromI4(i), item.out()));
-        auto c = As<gmapi::DGMConnection>(item.get());
+        auto c = ole::QueryOrThrow<gmapi::DGMConnection>(item.get(), "no object");
         LONG mode = 0;
         ole::OleCheck(c->get_Mode(&mode));
         if (mode != gmapi::kConnectionReadWrite) continue;
@@ -254,8 +248,8 @@ void TfrmICHaupt::edImageExit() {
     try {
         if (rtl::FileExists(edImage.Text())) {
             const std::string image = edImage.Text();
-            auto service = As<gmapi::DGMRasterPropertiesService>(
-                CreateService(FGeoMedia.get(), "GeoMedia.RasterPropertiesService").get());
+            auto service = ole::QueryOrThrow<gmapi::DGMRasterPropertiesService>(
+                CreateService(FGeoMedia.get(), "GeoMedia.RasterPropertiesService").get(), "no object");
             ole::OleCheck(service->put_FileName(ole::Bstr(image).get()));
             LONG w = 0, h = 0;
             ole::OleCheck(service->get_Width(&w));
@@ -391,7 +385,7 @@ void TfrmICHaupt::ErzeugeFeatureClass() {
         throw Exception("Keine Verbindung " + cbConnection.Text());
     ComPtr<IDispatch> databaseObject;
     ole::OleCheck(connection->get_Database(databaseObject.out()));
-    auto database = As<gdo::GDatabase>(databaseObject.get());
+    auto database = ole::QueryOrThrow<gdo::GDatabase>(databaseObject.get(), "no object");
     ComPtr<gdo::GTableDef> def;
     ole::OleCheck(database->raw_CreateTableDef(Variant::FromString(name), def.out()));
     ComPtr<gdo::GFields> fields;
@@ -460,19 +454,19 @@ void TfrmICHaupt::btOKClick() {
                      StrToFloatSep(edUntenRechts.Text(), sep), StrToFloatSep(edUntenHoch.Text(), sep)};
         }
         const TFeatureClassInfo fc = PruefeFeatureClass();
-        auto properties = As<gmapi::DGMRasterPropertiesService>(
-            CreateService(FGeoMedia.get(), "GeoMedia.RasterPropertiesService").get());
-        auto raster =
-            As<gmapi::DGMRasterGeometry>(CreateService(FGeoMedia.get(), "GeoMedia.RasterGeometry").get());
-        auto storage = As<gmapi::DGMGeometryStorageService>(
-            CreateService(FGeoMedia.get(), "GeoMedia.GeometryStorageService").get());
+        auto properties = ole::QueryOrThrow<gmapi::DGMRasterPropertiesService>(
+            CreateService(FGeoMedia.get(), "GeoMedia.RasterPropertiesService").get(), "no object");
+        auto raster = ole::QueryOrThrow<gmapi::DGMRasterGeometry>(
+            CreateService(FGeoMedia.get(), "GeoMedia.RasterGeometry").get(), "no object");
+        auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+            CreateService(FGeoMedia.get(), "GeoMedia.GeometryStorageService").get(), "no object");
 
         ComPtr<gmapi::DGMConnection> connection;
         if (!OpenConnectionByName(FGeoMedia.get(), cbConnection.Text(), connection))
             throw Exception("Keine Verbindung " + cbConnection.Text());
         ComPtr<IDispatch> pipeObject;
         ole::OleCheck(connection->raw_CreateOriginatingPipe(pipeObject.out()));
-        auto pipe = As<gmapi::OriginatingPipe>(pipeObject.get());
+        auto pipe = ole::QueryOrThrow<gmapi::OriginatingPipe>(pipeObject.get(), "no object");
         ole::OleCheck(pipe->put_Table(ole::Bstr(PipeTable(cbFeatureClass.Text())).get()));
         ole::OleCheck(pipe->put_GeometryFieldName(ole::Bstr(fc.geometryField).get()));
         ole::OleCheck(pipe->get_OutputRecordset(rs.out()));
@@ -507,11 +501,12 @@ void TfrmICHaupt::btOKClick() {
         ComPtr<IDispatch> placement;
         if (FHasWorldFile) {
             ole::OleCheck(raster->put_FileName(ole::Bstr(image).get()));
-            auto matrix = As<gmapi::DGMMatrix>(CreateService(FGeoMedia.get(), "GeoMedia.Matrix").get());
+            auto matrix = ole::QueryOrThrow<gmapi::DGMMatrix>(
+                CreateService(FGeoMedia.get(), "GeoMedia.Matrix").get(), "no object");
             const auto setze = [&](HRESULT (gmapi::DGMMatrix::*get)(IDispatch**), double i, double j) {
                 ComPtr<IDispatch> v;
                 ole::OleCheck((matrix.get()->*get)(v.out()));
-                auto vector = As<gmapi::_DGMVector>(v.get());
+                auto vector = ole::QueryOrThrow<gmapi::_DGMVector>(v.get(), "no object");
                 ole::OleCheck(vector->put_I(i));
                 ole::OleCheck(vector->put_J(j));
             };

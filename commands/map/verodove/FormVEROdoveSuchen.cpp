@@ -10,6 +10,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Clipboard.h"
 
@@ -23,20 +24,16 @@ using ole::Variant;
 // Half the side of an address's square, in map units.
 constexpr double cHalbeSeite = 2.5;
 
-template <class T> ComPtr<T> Als(const ComPtr<IDispatch>& object, const char* what) {
-    ComPtr<T> p = object ? object.As<T>() : ComPtr<T>();
-    if (!p) throw Exception(std::string("Kein gültiges Objekt: ") + what);
-    return p;
-}
-
 // A square of side 5 centred on (x, y), its first point repeated at the end.
 ComPtr<IDispatch> Quadrat(gmapi::DGMApplication& app, double x, double y) {
     ComPtr<IDispatch> polygon = ErzeugeService(app, "GeoMedia.PolygonGeometry");
-    auto poly = Als<gmapi::DGMPolygonGeometry>(polygon, "PolygonGeometry");
-    auto punkt = Als<gmapi::_DGMPoint>(ErzeugeService(app, "GeoMedia.Point"), "Point");
+    auto poly =
+        ole::QueryOrThrow<gmapi::DGMPolygonGeometry>(polygon, "Kein gültiges Objekt: PolygonGeometry");
+    auto punkt = ole::QueryOrThrow<gmapi::_DGMPoint>(ErzeugeService(app, "GeoMedia.Point"),
+                                                     "Kein gültiges Objekt: Point");
     ComPtr<IDispatch> points;
     ole::OleCheck(poly->get_Points(points.out()));
-    auto punkte = Als<gmapi::DGMPoints>(points, "Points");
+    auto punkte = ole::QueryOrThrow<gmapi::DGMPoints>(points, "Kein gültiges Objekt: Points");
     const double ecken[5][2] = {{x - cHalbeSeite, y - cHalbeSeite},
                                 {x - cHalbeSeite, y + cHalbeSeite},
                                 {x + cHalbeSeite, y + cHalbeSeite},
@@ -74,14 +71,14 @@ void TfrmVEROdove::HervorhebenUndZoomen(gdo::GRecordset& rs, const std::string& 
                                         double rand) {
     gmapi::DGMApplication& app = *GeoMedia();
     if (!FEditService) {
-        FEditService = Als<gmapi::_DGMGeometryEditService>(
-            ErzeugeService(app, "GeoMedia.GeometryEditService"), "EditService");
+        FEditService = ole::QueryOrThrow<gmapi::_DGMGeometryEditService>(
+            ErzeugeService(app, "GeoMedia.GeometryEditService"), "Kein gültiges Objekt: EditService");
         ole::OleCheck(FEditService->putref_MapView(HoleMapView().get()));
     }
     ole::OleCheck(FEditService->raw_RemoveAllGeometries());
     const ComPtr<IDispatch> style = ErzeugeStyle();
-    auto storage = Als<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService"), "Storage");
+    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService"), "Kein gültiges Objekt: Storage");
 
     TZoomBox box;
     bool gelesen = false;

@@ -7,6 +7,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ using ole::Variant;
 constexpr double cToleranz = 0.01;
 // A user flag for the loaded geometry.
 constexpr int32_t cGeladen = 1;
-
-template <class T> ComPtr<T> Als(const ComPtr<IDispatch>& object, const char* what) {
-    ComPtr<T> p = object ? object.As<T>() : ComPtr<T>();
-    if (!p) throw Exception(std::string("Kein gültiges Objekt: ") + what);
-    return p;
-}
 
 bool Flag(gdo::GRecordset& rs, HRESULT (gdo::GRecordset::*get)(VARIANT_BOOL*)) {
     VARIANT_BOOL b = VARIANT_FALSE;
@@ -134,13 +129,15 @@ ComPtr<IDispatch> ErzeugeService(gmapi::DGMApplication& app, const char* progId)
 }
 
 ComPtr<IDispatch> ErzeugeStyle(gmapi::DGMApplication& app, int32_t color, double weight, int16_t pattern) {
-    auto linie = Als<gmapi::DGMLinearStyle2>(ErzeugeService(app, "Geomedia.LinearStyle"), "LinearStyle");
+    auto linie = ole::QueryOrThrow<gmapi::DGMLinearStyle2>(ErzeugeService(app, "Geomedia.LinearStyle"),
+                                                           "Kein gültiges Objekt: LinearStyle");
     ole::OleCheck(linie->put_Units(2));
     ole::OleCheck(linie->put_Pattern(pattern));
     ole::OleCheck(linie->put_Color(color));
     ole::OleCheck(linie->put_Width(weight + 10.0));
 
-    auto flaeche = Als<gmapi::DGMAreaStyle>(ErzeugeService(app, "Geomedia.AreaStyle"), "AreaStyle");
+    auto flaeche = ole::QueryOrThrow<gmapi::DGMAreaStyle>(ErzeugeService(app, "Geomedia.AreaStyle"),
+                                                          "Kein gültiges Objekt: AreaStyle");
     ole::OleCheck(flaeche->put_Units(2));
     ComPtr<IDispatch> rand;
     ole::OleCheck(flaeche->get_BoundaryStyle(rand.out()));
@@ -154,7 +151,8 @@ ComPtr<IDispatch> ErzeugeStyle(gmapi::DGMApplication& app, int32_t color, double
     ole::OleCheck(flaeche->put_Color(color));
     ole::OleCheck(flaeche->put_BackColor(-2));
 
-    auto any = Als<gmapi::DGMAnyStyle>(ErzeugeService(app, "Geomedia.AnyStyle"), "AnyStyle");
+    auto any = ole::QueryOrThrow<gmapi::DGMAnyStyle>(ErzeugeService(app, "Geomedia.AnyStyle"),
+                                                     "Kein gültiges Objekt: AnyStyle");
     ole::OleCheck(any->putref_AreaStyle(flaeche.get()));
     ole::OleCheck(any->putref_LineStyle(linie.get()));
     ole::OleCheck(any->putref_PointStyle(linie.get()));

@@ -7,6 +7,7 @@
 #include "platform/gmapi/Document.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Dialogs.h"
@@ -18,13 +19,6 @@ namespace qz {
 namespace {
 
 using ole::ComPtr;
-
-template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 const void* Identitaet(IDispatch* object) {
     ComPtr<IUnknown> unknown;
@@ -40,10 +34,11 @@ const void* Identitaet(IDispatch* object) {
 } // namespace
 
 void TransaktionsSchritt(IDispatch* Database, TTransaktionsAufruf Aufruf) {
-    auto db = Need<gdo::GDatabase>(Database, "GDatabase");
+    auto db = ole::QueryOrThrow<gdo::GDatabase>(Database, "not a GDatabase");
     ComPtr<IDispatch> extension;
     ole::OleCheck(db->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out()));
-    auto properties = Need<gdo::ExtendedPropertySet>(extension.get(), "ExtendedPropertySet");
+    auto properties =
+        ole::QueryOrThrow<gdo::ExtendedPropertySet>(extension.get(), "not a ExtendedPropertySet");
     LONG status = 0;
     ole::OleCheck(properties->raw_SetPropertyValue(ole::Bstr("TransactionEdit").get(),
                                                    ole::Variant::FromBool(true), &status));
@@ -68,17 +63,18 @@ TEditTransaktion::OffeneVerbindungen(gmapi::DGMApplication& App, std::vector<Com
     ComPtr<IDispatch> document;
     ole::OleCheck(App.get_Document(document.out()));
     if (!document) throw Exception("Kein Dokument geöffnet");
-    auto doc = Need<gmapi::DGMDocument>(document.get(), "document");
+    auto doc = ole::QueryOrThrow<gmapi::DGMDocument>(document.get(), "not a document");
     ComPtr<IDispatch> collection;
     ole::OleCheck(doc->get_Connections(collection.out()));
-    auto connections = Need<gmapi::DGMConnections>(collection.get(), "connection collection");
+    auto connections =
+        ole::QueryOrThrow<gmapi::DGMConnections>(collection.get(), "not a connection collection");
     LONG n = 0;
     ole::OleCheck(connections->get_Count(&n));
     std::vector<TOffen> offen;
     for (LONG i = 1; i <= n; ++i) {
         ComPtr<IDispatch> item;
         ole::OleCheck(connections->get_Item(ole::Variant::FromI4(i), item.out()));
-        auto c = Need<gmapi::DGMConnection>(item.get(), "connection");
+        auto c = ole::QueryOrThrow<gmapi::DGMConnection>(item.get(), "not a connection");
         ole::Bstr type, name;
         LONG status = 0;
         ole::OleCheck(c->get_Type(type.out()));

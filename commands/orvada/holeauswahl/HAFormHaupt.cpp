@@ -53,26 +53,20 @@ void ShowError(const std::exception& e) {
     vcl::UIResponder::Instance().ShowException(e);
 }
 
-template <class T> ComPtr<T> As(IDispatch* object) {
-    ComPtr<T> p;
-    if (object) object->QueryInterface(ole::IidOf<T>(), p.outVoid());
-    return p;
-}
-
 // The map view's legend entries in legend order.
 std::vector<ComPtr<IDispatch>> LegendEntries(IDispatch* window) {
     std::vector<ComPtr<IDispatch>> list;
-    auto map = As<gmapi::DGMMapWindow>(window);
+    auto map = ComPtr<IDispatch>(window).As<gmapi::DGMMapWindow>();
     if (!map) return list;
     ComPtr<IDispatch> viewObject, legendObject, entriesObject;
     ole::OleCheck(map->get_MapView(viewObject.out()));
-    auto view = As<gmapi::_DMapview>(viewObject.get());
+    auto view = viewObject.As<gmapi::_DMapview>();
     if (!view) return list;
     ole::OleCheck(view->get_Legend(legendObject.out()));
-    auto legend = As<gmapi::DGMLegend>(legendObject.get());
+    auto legend = legendObject.As<gmapi::DGMLegend>();
     if (!legend) return list;
     ole::OleCheck(legend->get_LegendEntries(entriesObject.out()));
-    auto entries = As<gmapi::DGMLegendEntries>(entriesObject.get());
+    auto entries = entriesObject.As<gmapi::DGMLegendEntries>();
     if (!entries) return list;
     LONG n = 0;
     ole::OleCheck(entries->get_Count(&n));
@@ -85,11 +79,11 @@ std::vector<ComPtr<IDispatch>> LegendEntries(IDispatch* window) {
 }
 
 ComPtr<gmapi::_DDtview2> DataView(IDispatch* window) {
-    auto data = As<gmapi::DGMDataWindow>(window);
+    auto data = ComPtr<IDispatch>(window).As<gmapi::DGMDataWindow>();
     if (!data) return {};
     ComPtr<IDispatch> view;
     ole::OleCheck(data->get_DataView(view.out()));
-    return As<gmapi::_DDtview2>(view.get());
+    return view.As<gmapi::_DDtview2>();
 }
 
 } // namespace
@@ -228,7 +222,8 @@ void TfrmHAHaupt::cbTableGMChange() {
                     }
                     if (input.vt != VT_DISPATCH || !input.pdispVal)
                         input = ole::GetProperty(entry, "RecordSet");
-                    if (input.vt == VT_DISPATCH) GRecordSet = As<gdo::GRecordset>(input.pdispVal);
+                    if (input.vt == VT_DISPATCH)
+                        GRecordSet = ComPtr<IDispatch>(input.pdispVal).As<gdo::GRecordset>();
                 }
             } catch (const std::exception&) {
                 GRecordSet.Reset();
@@ -237,7 +232,7 @@ void TfrmHAHaupt::cbTableGMChange() {
     } else if (auto view = DataView(ActiveWindow.get())) {
         ComPtr<IDispatch> rs;
         ole::OleCheck(view->get_Recordset(rs.out()));
-        GRecordSet = As<gdo::GRecordset>(rs.get());
+        GRecordSet = rs.As<gdo::GRecordset>();
     }
     if (!cbTableGM.Text().empty() && GRecordSet) {
         ComPtr<gdo::GFields> fields;

@@ -11,6 +11,7 @@
 #include "platform/gmapi/SelectSet.h"
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/DispatchCall.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 #include "platform/vcl/forms/Dialogs.h"
 
@@ -32,13 +33,6 @@ namespace {
 
 using ole::ComPtr;
 using ole::Variant;
-
-template <class T> ComPtr<T> Need(IDispatch* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 std::string Text(const VARIANT& v) {
     if (v.vt == VT_EMPTY || v.vt == VT_NULL) return {};
@@ -126,8 +120,8 @@ ComPtr<IDispatch> Service(gmapi::DGMApplication& app, const char* progId) {
 
 ComPtr<gdo::GRecordset> FilterOutput(gmapi::DGMApplication& app, gdo::GRecordset* input,
                                      const std::string& filter) {
-    auto pipe = Need<gmapi::AttributeFilterPipe>(Service(app, "GeoMedia.AttributeFilterPipe").get(),
-                                                 "attribute filter pipe");
+    auto pipe = ole::QueryOrThrow<gmapi::AttributeFilterPipe>(
+        Service(app, "GeoMedia.AttributeFilterPipe").get(), "not a attribute filter pipe");
     ole::OleCheck(pipe->putref_InputRecordset(input));
     ole::OleCheck(pipe->put_Filter(ole::Bstr(filter).get()));
     ComPtr<gdo::GRecordset> output;
@@ -195,9 +189,9 @@ void TOVGM_HoleAuswahl::ActivateCommand() {
 
 void TOVGM_HoleAuswahl::SelectInDataWindow(TfrmHAHaupt& form) {
     ComPtr<IDispatch> viewObject;
-    ole::OleCheck(
-        Need<gmapi::DGMDataWindow>(form.ActiveWindow.get(), "data window")->get_DataView(viewObject.out()));
-    auto view = Need<gmapi::_DDtview2>(viewObject.get(), "data view");
+    ole::OleCheck(ole::QueryOrThrow<gmapi::DGMDataWindow>(form.ActiveWindow.get(), "not a data window")
+                      ->get_DataView(viewObject.out()));
+    auto view = ole::QueryOrThrow<gmapi::_DDtview2>(viewObject.get(), "not a data view");
     ole::OleCheck(view->raw_ClearSelection());
     const std::vector<std::string> values = Values(form.cbTableOV.Text(), form.cbFieldOV.Text());
     if (values.empty()) return;
@@ -223,9 +217,9 @@ void TOVGM_HoleAuswahl::SelectInMapWindow(TfrmHAHaupt& form) {
     const std::vector<std::string> values = Values(form.cbTableOV.Text(), form.cbFieldOV.Text());
     ComPtr<IDispatch> documentObject, selectObject;
     ole::OleCheck(app.get_Document(documentObject.out()));
-    auto document = Need<gmapi::DGMDocument>(documentObject.get(), "document");
+    auto document = ole::QueryOrThrow<gmapi::DGMDocument>(documentObject.get(), "not a document");
     ole::OleCheck(document->get_SelectedObjects(selectObject.out()));
-    auto selectSet = Need<gmapi::DGMSelectSet>(selectObject.get(), "select set");
+    auto selectSet = ole::QueryOrThrow<gmapi::DGMSelectSet>(selectObject.get(), "not a select set");
     ole::OleCheck(selectSet->raw_Clear());
     if (!values.empty()) {
         if (!form.GRecordSet) throw Exception("Kein GeoMedia-RecordSet gewählt!");
@@ -233,17 +227,17 @@ void TOVGM_HoleAuswahl::SelectInMapWindow(TfrmHAHaupt& form) {
         ForMatchingRecords(rs, form.cbFieldGM.Text(), values, [&](LONG) {
             Variant bookmark;
             ole::OleCheck(rs.get_Bookmark(&bookmark));
-            auto object =
-                Need<gmapi::DGMRecordObject>(Service(app, "GeoMedia.RecordObject").get(), "record object");
+            auto object = ole::QueryOrThrow<gmapi::DGMRecordObject>(
+                Service(app, "GeoMedia.RecordObject").get(), "not a record object");
             ole::OleCheck(object->putref_Recordset(&rs));
             ole::OleCheck(object->put_Bookmark(bookmark));
             ole::OleCheck(selectSet->raw_Add(object.get()));
         });
     }
     ComPtr<IDispatch> viewObject;
-    ole::OleCheck(
-        Need<gmapi::DGMMapWindow>(form.ActiveWindow.get(), "map window")->get_MapView(viewObject.out()));
-    auto view = Need<gmapi::_DMapview>(viewObject.get(), "map view");
+    ole::OleCheck(ole::QueryOrThrow<gmapi::DGMMapWindow>(form.ActiveWindow.get(), "not a map window")
+                      ->get_MapView(viewObject.out()));
+    auto view = ole::QueryOrThrow<gmapi::_DMapview>(viewObject.get(), "not a map view");
     ole::OleCheck(view->raw_Redraw(1));
     ole::OleCheck(view->raw_ShowSelection(VARIANT_FALSE));
 }
@@ -260,7 +254,7 @@ void TOVGM_HoleAuswahl::BuildQueries(TfrmHAHaupt& form) {
             throw Exception("Query \"" + feature + "\" nicht gefunden!");
         ComPtr<IDispatch> output;
         ole::OleCheck(query->get_OutputRecordset(output.out()));
-        input = Need<gdo::GRecordset>(output.get(), "recordset");
+        input = ole::QueryOrThrow<gdo::GRecordset>(output.get(), "not a recordset");
     } else {
         std::string geometryField;
         OpenFeatureClassPipe(&app, form.cbConnection.Text(), feature, {}, true, geometryField, input);
@@ -303,10 +297,11 @@ void TOVGM_HoleAuswahl::BuildQueries(TfrmHAHaupt& form) {
         if (lists.size() == 1) {
             planned.push_back({name, FilterOutput(app, input.get(), HAInFilter(column, lists.front()))});
         } else {
-            auto unionPipe = Need<gmapi::UnionPipe>(Service(app, "GeoMedia.UnionPipe").get(), "union pipe");
+            auto unionPipe = ole::QueryOrThrow<gmapi::UnionPipe>(Service(app, "GeoMedia.UnionPipe").get(),
+                                                                 "not a union pipe");
             ComPtr<IDispatch> inputsObject;
             ole::OleCheck(unionPipe->get_InputRecordsets(inputsObject.out()));
-            auto inputs = Need<gmapi::DGMRecordsets>(inputsObject.get(), "recordsets");
+            auto inputs = ole::QueryOrThrow<gmapi::DGMRecordsets>(inputsObject.get(), "not a recordsets");
             for (const std::string& list : lists)
                 ole::OleCheck(
                     inputs->raw_Append(FilterOutput(app, input.get(), HAInFilter(column, list)).get()));
@@ -319,7 +314,7 @@ void TOVGM_HoleAuswahl::BuildQueries(TfrmHAHaupt& form) {
     for (const TGeplanteQuery& q : planned) {
         ComPtr<IDispatch> extension;
         ole::OleCheck(q.output->raw_GetExtension(ole::Bstr("Name").get(), extension.out()));
-        auto query = Need<gmapi::_DGMQuery>(extension.get(), "query");
+        auto query = ole::QueryOrThrow<gmapi::_DGMQuery>(extension.get(), "not a query");
         ole::OleCheck(query->put_Name(ole::Bstr(q.name).get()));
         AddQueryToFolder(query.get(), &app, gmapi::kQueriesFolder);
         if (IsQueryNameUnique(&app, q.name, gmapi::kQueriesFolder))

@@ -8,6 +8,7 @@
 #include "platform/gmapi/SelectSet.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/SafeArray.h"
 
 namespace qz {
@@ -38,10 +39,9 @@ std::string TypeOf(IDispatch* object) {
     return Text(ole::GetProperty(object, "Type"));
 }
 
+// A missing object stays missing; one without the interface is a fault.
 template <class T> ComPtr<T> As(IDispatch* object) {
-    ComPtr<T> p;
-    if (object) ole::OleCheck(object->QueryInterface(ole::IidOf<T>(), p.outVoid()));
-    return p;
+    return object ? ole::QueryOrThrow<T>(object) : ComPtr<T>();
 }
 
 template <class T> ComPtr<T> AsObject(const VARIANT& v) {

@@ -11,6 +11,7 @@
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
@@ -29,13 +30,6 @@ constexpr const char* cKeinGueltigesObjekt = "Kein gültiges Objekt ausgewählt!
 constexpr int32_t cGeometrie1 = 1, cGeometrie2 = 2, cGemeinsam = 3;
 // Units of a linear style's width that draw points at a size independent of the map's scale.
 constexpr LONG cStyleUnits = 3;
-
-template <class T> ComPtr<T> Need(IUnknown* object) {
-    ComPtr<T> p;
-    if (!object) throw Exception(cKeinGueltigesObjekt);
-    ole::OleCheck(object->QueryInterface(ole::IidOf<T>(), p.outVoid()));
-    return p;
-}
 
 ComPtr<IDispatch> Service(gmapi::DGMApplication& app, const char* progId) {
     ComPtr<IDispatch> service;
@@ -113,8 +107,8 @@ TfrmZeigeDifferenz::TfrmZeigeDifferenz(TGMFormOwner* Owner) : vcl::TForm("frmZei
 
 void TfrmZeigeDifferenz::FormShow() {
     if (!FGeoMedia) throw Exception("Das Fenster kennt die Anwendung nicht");
-    FEditService =
-        Need<gmapi::_DGMGeometryEditService>(Service(*FGeoMedia, "GeoMedia.GeometryEditService").get());
+    FEditService = ole::QueryOrThrow<gmapi::_DGMGeometryEditService>(
+        Service(*FGeoMedia, "GeoMedia.GeometryEditService").get(), cKeinGueltigesObjekt);
     ole::OleCheck(FEditService->putref_MapView(FMapView.get()));
     btZeige.SetEnabled(false);
 }
@@ -170,19 +164,19 @@ void TfrmZeigeDifferenz::TakeSelectedGeometry(ComPtr<IDispatch>& Geometry, TEdit
     ComPtr<IDispatch> geometry;
     std::string table;
     try {
-        auto view = Need<gmapi::_DMapview>(FMapView.get());
+        auto view = ole::QueryOrThrow<gmapi::_DMapview>(FMapView.get(), cKeinGueltigesObjekt);
         ComPtr<IDispatch> selected;
         ole::OleCheck(view->get_SelectedObjects(selected.out()));
-        auto set = Need<gmapi::DGMSelectSet>(selected.get());
+        auto set = ole::QueryOrThrow<gmapi::DGMSelectSet>(selected.get(), cKeinGueltigesObjekt);
         Variant first;
         first.vt = VT_UI1;
         first.bVal = 1;
         ComPtr<IDispatch> itemObject;
         ole::OleCheck(set->get_Item(first, itemObject.out()));
-        auto item = Need<gmapi::DGMRecordObject>(itemObject.get());
+        auto item = ole::QueryOrThrow<gmapi::DGMRecordObject>(itemObject.get(), cKeinGueltigesObjekt);
         ComPtr<IDispatch> rsObject;
         ole::OleCheck(item->get_Recordset(rsObject.out()));
-        auto rs = Need<gdo::GRecordset>(rsObject.get());
+        auto rs = ole::QueryOrThrow<gdo::GRecordset>(rsObject.get(), cKeinGueltigesObjekt);
 
         std::string fieldName;
         GetGeometryFieldInfo(rs.get(), fieldName);
@@ -199,8 +193,8 @@ void TfrmZeigeDifferenz::TakeSelectedGeometry(ComPtr<IDispatch>& Geometry, TEdit
         ole::OleCheck(item->get_Bookmark(&bookmark));
         ole::OleCheck(rs->put_Bookmark(bookmark));
 
-        auto storage = Need<gmapi::DGMGeometryStorageService>(
-            Service(*FGeoMedia, "GeoMedia.GeometryStorageService").get());
+        auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+            Service(*FGeoMedia, "GeoMedia.GeometryStorageService").get(), cKeinGueltigesObjekt);
         ole::OleCheck(storage->raw_StorageToGeometry(Variant::FromDispatch(field.get()), geometry.out()));
     } catch (const std::exception&) {
         throw Exception(cKeinGueltigesObjekt);
@@ -214,7 +208,8 @@ void TfrmZeigeDifferenz::TakeSelectedGeometry(ComPtr<IDispatch>& Geometry, TEdit
 void TfrmZeigeDifferenz::PrepareDifferenceStyles() {
     auto prepare = [&](ComPtr<gmapi::DGMLinearStyle2>& style, vcl::TColor color) {
         if (!style) {
-            style = Need<gmapi::DGMLinearStyle2>(Service(*FGeoMedia, "GeoMedia.LinearStyle").get());
+            style = ole::QueryOrThrow<gmapi::DGMLinearStyle2>(
+                Service(*FGeoMedia, "GeoMedia.LinearStyle").get(), cKeinGueltigesObjekt);
             ole::OleCheck(style->put_Units(cStyleUnits));
         }
         ole::OleCheck(style->put_Color(color));
@@ -245,10 +240,11 @@ void TfrmZeigeDifferenz::btZeigeClick() {
     for (int32_t i = 1; i <= speicher.PunktArray.ArrayGr(); ++i) {
         const TPunktArrayPunkt p = speicher.PunktArray.GetPunkt(i);
         if (p.UserFlag != cGeometrie1 && p.UserFlag != cGeometrie2) continue;
-        auto punkt = Need<gmapi::DGMPointGeometry>(Service(*FGeoMedia, "GeoMedia.PointGeometry").get());
+        auto punkt = ole::QueryOrThrow<gmapi::DGMPointGeometry>(
+            Service(*FGeoMedia, "GeoMedia.PointGeometry").get(), cKeinGueltigesObjekt);
         ComPtr<IDispatch> origin;
         ole::OleCheck(punkt->get_Origin(origin.out()));
-        auto o = Need<gmapi::_DGMPoint>(origin.get());
+        auto o = ole::QueryOrThrow<gmapi::_DGMPoint>(origin.get(), cKeinGueltigesObjekt);
         ole::OleCheck(o->put_X(p.Rechts));
         ole::OleCheck(o->put_Y(p.Hoch));
         ole::OleCheck(o->put_Z(0.0));

@@ -5,6 +5,7 @@
 #include "platform/gmapi/Geometries.h"
 #include "platform/ole/Activation.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdlib>
@@ -17,23 +18,17 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-template <class T> ComPtr<T> Als(IDispatch* object, std::string_view what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception("Das Geometrieobjekt " + std::string(what) +
-                        " bietet die erwartete Schnittstelle nicht an");
-    return p;
-}
-
 void SetzePunkt(IDispatch* point, const TPunktArrayPunkt& p) {
-    auto object = Als<gmapi::_DGMPoint>(point, "GeoMedia.Point");
+    auto object = ole::QueryOrThrow<gmapi::_DGMPoint>(
+        point, "Das Geometrieobjekt GeoMedia.Point bietet die erwartete Schnittstelle nicht an");
     ole::OleCheck(object->put_X(p.Rechts));
     ole::OleCheck(object->put_Y(p.Hoch));
     ole::OleCheck(object->put_Z(p.Z));
 }
 
 void SetzeVektor(IDispatch* vector, double i, double j, double k) {
-    auto v = Als<gmapi::_DGMVector>(vector, "GeoMedia.Vector");
+    auto v = ole::QueryOrThrow<gmapi::_DGMVector>(
+        vector, "Das Geometrieobjekt GeoMedia.Vector bietet die erwartete Schnittstelle nicht an");
     ole::OleCheck(v->put_I(i));
     ole::OleCheck(v->put_J(j));
     ole::OleCheck(v->put_K(k));
@@ -93,7 +88,8 @@ TPunktArrayPunkt TComWriterStruktur::PunktVonVertex(int32_t Index) const {
 }
 
 void TComWriterStruktur::FuegePunkteHinzu(IDispatch* points, int32_t Anfang, int32_t Ende) {
-    auto list = Als<gmapi::DGMPoints>(points, "Points");
+    auto list = ole::QueryOrThrow<gmapi::DGMPoints>(
+        points, "Das Geometrieobjekt Points bietet die erwartete Schnittstelle nicht an");
     ComPtr<IDispatch> point = ErzeugeGeometrieObjekt("GeoMedia.Point");
     const Variant missing = Variant::Missing();
     for (int32_t k = Anfang; k <= Ende; ++k) {
@@ -106,7 +102,10 @@ ComPtr<IDispatch> TComWriterStruktur::BaueLinie(int32_t Anfang, int32_t Ende) {
     ComPtr<IDispatch> line = ErzeugeGeometrieObjekt("GeoMedia.PolylineGeometry");
     ComPtr<IDispatch> points;
     ole::OleCheck(
-        Als<gmapi::DGMPolylineGeometry>(line.get(), "GeoMedia.PolylineGeometry")->get_Points(points.out()));
+        ole::QueryOrThrow<gmapi::DGMPolylineGeometry>(
+            line.get(),
+            "Das Geometrieobjekt GeoMedia.PolylineGeometry bietet die erwartete Schnittstelle nicht an")
+            ->get_Points(points.out()));
     FuegePunkteHinzu(points.get(), Anfang, Ende);
     return line;
 }
@@ -115,7 +114,10 @@ ComPtr<IDispatch> TComWriterStruktur::BaueFlaeche(int32_t Anfang, int32_t Ende) 
     ComPtr<IDispatch> polygon = ErzeugeGeometrieObjekt("GeoMedia.PolygonGeometry");
     ComPtr<IDispatch> points;
     ole::OleCheck(
-        Als<gmapi::DGMPolygonGeometry>(polygon.get(), "GeoMedia.PolygonGeometry")->get_Points(points.out()));
+        ole::QueryOrThrow<gmapi::DGMPolygonGeometry>(
+            polygon.get(),
+            "Das Geometrieobjekt GeoMedia.PolygonGeometry bietet die erwartete Schnittstelle nicht an")
+            ->get_Points(points.out()));
     FuegePunkteHinzu(points.get(), Anfang, Ende);
     return polygon;
 }
@@ -130,7 +132,9 @@ ComPtr<IDispatch> TComWriterStruktur::BaueBogen(int32_t Anfang, int32_t Ende) {
     const TBogenEintrag bogen = FBogenTab->Item<TBogenEintrag>(bogenIndex);
 
     ComPtr<IDispatch> arcObject = ErzeugeGeometrieObjekt("GeoMedia.ArcGeometry");
-    auto arc = Als<gmapi::DGMArcGeometry>(arcObject.get(), "GeoMedia.ArcGeometry");
+    auto arc = ole::QueryOrThrow<gmapi::DGMArcGeometry>(
+        arcObject.get(),
+        "Das Geometrieobjekt GeoMedia.ArcGeometry bietet die erwartete Schnittstelle nicht an");
     ComPtr<IDispatch> point;
     ole::OleCheck(arc->get_Start(point.out()));
     SetzePunkt(point.get(), von);
@@ -147,7 +151,9 @@ ComPtr<IDispatch> TComWriterStruktur::BaueBogen(int32_t Anfang, int32_t Ende) {
 }
 
 void TComWriterStruktur::FuegeGliedHinzu(IDispatch* container, IDispatch* member, int32_t position) {
-    auto list = Als<gmapi::DGMGeometryCollection>(container, "GeoMedia.GeometryCollection");
+    auto list = ole::QueryOrThrow<gmapi::DGMGeometryCollection>(
+        container,
+        "Das Geometrieobjekt GeoMedia.GeometryCollection bietet die erwartete Schnittstelle nicht an");
     ole::OleCheck(list->raw_Add(member, Position(position)));
 }
 
@@ -163,10 +169,14 @@ ComPtr<IDispatch> TComWriterStruktur::BaueZusammengesetzt(int32_t Anfang, int32_
         ++position;
         ComPtr<IDispatch> member = a != 0 ? BaueBogen(start, i) : BaueLinie(start, i);
         if (Ring) {
-            auto c = Als<gmapi::DGMCompositePolygonGeometry>(composite.get(), progId);
+            auto c = ole::QueryOrThrow<gmapi::DGMCompositePolygonGeometry>(
+                composite.get(), std::string("Das Geometrieobjekt ") + std::string(progId) +
+                                     " bietet die erwartete Schnittstelle nicht an");
             ole::OleCheck(c->raw_Add(member.get(), Position(position)));
         } else {
-            auto c = Als<gmapi::DGMCompositePolylineGeometry>(composite.get(), progId);
+            auto c = ole::QueryOrThrow<gmapi::DGMCompositePolylineGeometry>(
+                composite.get(), std::string("Das Geometrieobjekt ") + std::string(progId) +
+                                     " bietet die erwartete Schnittstelle nicht an");
             ole::OleCheck(c->raw_Add(member.get(), Position(position)));
         }
     }
@@ -175,7 +185,9 @@ ComPtr<IDispatch> TComWriterStruktur::BaueZusammengesetzt(int32_t Anfang, int32_
 
 ComPtr<IDispatch> TComWriterStruktur::BaueOrientiertenPunkt(const TPunktArrayPunkt& Punkt, double Winkel) {
     ComPtr<IDispatch> object = ErzeugeGeometrieObjekt("GeoMedia.OrientedPointGeometry");
-    auto oriented = Als<gmapi::DGMOrientedPointGeometry>(object.get(), "GeoMedia.OrientedPointGeometry");
+    auto oriented = ole::QueryOrThrow<gmapi::DGMOrientedPointGeometry>(
+        object.get(),
+        "Das Geometrieobjekt GeoMedia.OrientedPointGeometry bietet die erwartete Schnittstelle nicht an");
     ComPtr<IDispatch> origin;
     ole::OleCheck(oriented->get_Origin(origin.out()));
     SetzePunkt(origin.get(), Punkt);
@@ -218,7 +230,9 @@ ComPtr<IDispatch> TComWriterPoly::BaueRingMitLoechern(int32_t Index) {
     const int32_t lochIndex = FPolyArray->GetPoly(Index).LochIndex;
     if (lochIndex <= 0) return exterior;
     ComPtr<IDispatch> object = ErzeugeGeometrieObjekt("GeoMedia.BoundaryGeometry");
-    auto boundary = Als<gmapi::DGMBoundaryGeometry>(object.get(), "GeoMedia.BoundaryGeometry");
+    auto boundary = ole::QueryOrThrow<gmapi::DGMBoundaryGeometry>(
+        object.get(),
+        "Das Geometrieobjekt GeoMedia.BoundaryGeometry bietet die erwartete Schnittstelle nicht an");
     ole::OleCheck(boundary->putref_Exterior(exterior.get()));
     ComPtr<IDispatch> holes;
     ole::OleCheck(boundary->get_Holes(holes.out()));

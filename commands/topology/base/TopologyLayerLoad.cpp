@@ -9,19 +9,13 @@
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {
 
 namespace {
-
-template <class T> ole::ComPtr<T> AlsSchnittstelle(IDispatch* object, const char* what) {
-    ole::ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())) || !p)
-        throw Exception(std::string("Kein ") + what);
-    return p;
-}
 
 bool AmEnde(gdo::GRecordset& rs) {
     VARIANT_BOOL eof = VARIANT_TRUE;
@@ -52,7 +46,7 @@ ole::ComPtr<gdo::GDatabase> DatenbankVon(gmapi::DGMApplication* app, const std::
     if (!OpenConnectionByName(app, connection, c) || !c) throw Exception("Ungültige Connection!");
     ole::ComPtr<IDispatch> database;
     ole::OleCheck(c->get_Database(database.out()));
-    return AlsSchnittstelle<gdo::GDatabase>(database.get(), "GDO-Datenbank");
+    return ole::QueryOrThrow<gdo::GDatabase>(database.get(), "Kein GDO-Datenbank");
 }
 
 TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connection,
@@ -69,7 +63,7 @@ TLayerDaten OeffneLayer(gmapi::DGMApplication* app, const std::string& connectio
             throw Exception("Abfrage nicht gefunden: " + featureClass);
         ole::ComPtr<IDispatch> output;
         ole::OleCheck(query->get_OutputRecordset(output.out()));
-        geoeffnet = AlsSchnittstelle<gdo::GRecordset>(output.get(), "Recordset der Abfrage");
+        geoeffnet = ole::QueryOrThrow<gdo::GRecordset>(output.get(), "Kein Recordset der Abfrage");
         daten.GeomTyp = GetGeometryFieldInfo(geoeffnet.get(), daten.GeomFieldName);
     }
     if (daten.GeomFieldName.empty())
@@ -83,8 +77,8 @@ void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderS
                const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag,
                bool pumpMessages) {
     gdo::GRecordset& rs = *daten.Recordset;
-    auto storage = AlsSchnittstelle<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Geometrie-Speicherdienst");
+    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
     ole::ComPtr<gdo::GFields> fields;
     ole::OleCheck(rs.get_GFields(fields.out()));
     ole::ComPtr<gdo::GField> geometry;

@@ -7,6 +7,7 @@
 #include "platform/gmapi/Document.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
@@ -22,17 +23,10 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
-
 template <class T> ComPtr<T> Dienst(gmapi::DGMApplication& App, const char* ProgId) {
     ComPtr<IDispatch> made;
     ole::OleCheck(App.raw_CreateService(ole::Bstr(ProgId).get(), made.out()));
-    return Need<T>(made.get(), ProgId);
+    return ole::QueryOrThrow<T>(made.get(), std::string("not a ") + ProgId);
 }
 
 // The tolerance as the edit shows it; a text that is no number counts as 0.
@@ -49,14 +43,14 @@ std::string OrdnerName(gmapi::DGMQueryFolder& Folder) {
 
 // The folders of a folder collection, in their order.
 std::vector<ComPtr<gmapi::DGMQueryFolder>> Ordner(IDispatch* Folders) {
-    auto folders = Need<gmapi::DGMQueryFolders>(Folders, "query folder collection");
+    auto folders = ole::QueryOrThrow<gmapi::DGMQueryFolders>(Folders, "not a query folder collection");
     LONG n = 0;
     ole::OleCheck(folders->get_Count(&n));
     std::vector<ComPtr<gmapi::DGMQueryFolder>> list;
     for (LONG i = 1; i <= n; ++i) {
         ComPtr<IDispatch> folder;
         ole::OleCheck(folders->get_Item(Variant::FromI4(i), folder.out()));
-        list.push_back(Need<gmapi::DGMQueryFolder>(folder.get(), "query folder"));
+        list.push_back(ole::QueryOrThrow<gmapi::DGMQueryFolder>(folder.get(), "not a query folder"));
     }
     return list;
 }
@@ -65,7 +59,7 @@ std::vector<ComPtr<gmapi::DGMQueryFolder>> Ordner(IDispatch* Folders) {
 template <class Visit> void ForEachOutputField(gmapi::_DGMQuery& Query, Visit visit) {
     ComPtr<IDispatch> output;
     ole::OleCheck(Query.get_OutputRecordset(output.out()));
-    auto rs = Need<gdo::GRecordset>(output.get(), "recordset");
+    auto rs = ole::QueryOrThrow<gdo::GRecordset>(output.get(), "not a recordset");
     ComPtr<gdo::GFields> felder;
     ole::OleCheck(rs->get_GFields(felder.out()));
     LONG n = 0;
@@ -217,7 +211,8 @@ void TfrmSelect::cbConnectionChange() {
     } else if (i >= 0 && i == letzte && GeoMedia) {
         ComPtr<IDispatch> document, folders;
         ole::OleCheck(GeoMedia->get_Document(document.out()));
-        ole::OleCheck(Need<gmapi::DGMDocument>(document.get(), "document")->get_QueryFolders(folders.out()));
+        ole::OleCheck(ole::QueryOrThrow<gmapi::DGMDocument>(document.get(), "not a document")
+                          ->get_QueryFolders(folders.out()));
         for (const auto& folder : Ordner(folders.get()))
             if (OrdnerName(*folder) == cQueries) FuelleAbfragen(*folder, "");
         cbFeatureClass.SetEnabled(cbFeatureClass.Items.Count() > 0);
@@ -233,14 +228,14 @@ void TfrmSelect::FuelleAbfragen(gmapi::DGMQueryFolder& Folder, const std::string
         FuelleAbfragen(*unter, Prefix + OrdnerName(*unter) + cAbfrageTrenner);
     ComPtr<IDispatch> held;
     ole::OleCheck(Folder.get_Queries(held.out()));
-    auto queries = Need<gmapi::DGMQueries>(held.get(), "query collection");
+    auto queries = ole::QueryOrThrow<gmapi::DGMQueries>(held.get(), "not a query collection");
     LONG n = 0;
     ole::OleCheck(queries->get_Count(&n));
     for (LONG i = 1; i <= n; ++i) {
         try {
             ComPtr<IDispatch> item;
             ole::OleCheck(queries->get_Item(Variant::FromI4(i), item.out()));
-            auto query = Need<gmapi::_DGMQuery>(item.get(), "query");
+            auto query = ole::QueryOrThrow<gmapi::_DGMQuery>(item.get(), "not a query");
             ole::Bstr name;
             ole::OleCheck(query->get_Name(name.out()));
             if (HatLayerGeometrie(*query)) cbFeatureClass.Items.Add(Prefix + name.utf8());

@@ -17,18 +17,12 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {
 
 namespace {
-
-template <class T> ole::ComPtr<T> Als(IDispatch* object, const char* what) {
-    ole::ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())) || !p)
-        throw Exception(std::string("Kein ") + what);
-    return p;
-}
 
 ole::ComPtr<IDispatch> ObjektVon(const ole::Variant& v) {
     const VARIANT& r = v;
@@ -145,14 +139,14 @@ ole::ComPtr<gdo::GField> FeldVon(gdo::GFields& fields, const char* name) {
 void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>& layers,
                     const TLinienZiel& ziel, const std::string& klasse, TPolylineArray& linien) {
     Status(app, "Schreibe Daten...");
-    auto storage = Als<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Geometrie-Speicherdienst");
+    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
     ole::ComPtr<gmapi::DGMConnection> connection = Verbindung(app, ziel.Connection);
     TSchreibTransaktion transaktion(DatenbankVon(app, ziel.Connection));
 
     ole::ComPtr<IDispatch> created;
     ole::OleCheck(connection->raw_CreateOriginatingPipe(created.out()));
-    auto pipe = Als<gmapi::OriginatingPipe>(created.get(), "Pipe");
+    auto pipe = ole::QueryOrThrow<gmapi::OriginatingPipe>(created.get(), "Kein Pipe");
     ole::OleCheck(pipe->put_Table(ole::Bstr(PipeTable(klasse)).get()));
     ole::OleCheck(pipe->put_GeometryFieldName(ole::Bstr("GEOMETRY").get()));
     ole::ComPtr<gdo::GRecordset> rs;
@@ -166,8 +160,8 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
     if (ziel.MitVerbindung) verbindung = FeldVon(*fields, "VERBINDUNG");
     if (ziel.MitObjektklasse) objektklasse = FeldVon(*fields, "OBJEKTKLASSE");
 
-    auto trans = Als<gmapi::DGMServerTransService>(ErzeugeService(app, "GeoMedia.ServerTransService").get(),
-                                                   "Transformationsdienst");
+    auto trans = ole::QueryOrThrow<gmapi::DGMServerTransService>(
+        ErzeugeService(app, "GeoMedia.ServerTransService").get(), "Kein Transformationsdienst");
     ole::ComPtr<IDispatch> document = ObjektVon(ole::GetProperty(app, "Document"));
     ole::ComPtr<IDispatch> manager = ObjektVon(ole::GetProperty(document.get(), "CoordSystemsMgr"));
     ole::ComPtr<IDispatch> path;

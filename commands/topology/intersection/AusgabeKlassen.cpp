@@ -9,6 +9,7 @@
 #include "platform/ole/Activation.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 
@@ -30,13 +31,6 @@ constexpr LONG cAutoWert = 16;
 constexpr LONG cFlaechig = 2;
 constexpr LONG cLinear = 1;
 
-template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
-
 // A new class under construction: its table definition and the running ordinal.
 class TKlasse {
 public:
@@ -45,7 +39,7 @@ public:
             throw Exception("Verbindung \"" + Connection + "\" nicht gefunden");
         ComPtr<IDispatch> database;
         ole::OleCheck(FConnection->get_Database(database.out()));
-        FDatabase = Need<gdo::GDatabase>(database.get(), "GDatabase");
+        FDatabase = ole::QueryOrThrow<gdo::GDatabase>(database.get(), "not a GDatabase");
         ole::OleCheck(FDatabase->raw_CreateTableDef(Variant::FromString(Name), FTableDef.out()));
         if (!FTableDef) throw Exception("Objektklasse " + Name + " kann nicht angelegt werden");
         ole::Bstr name;

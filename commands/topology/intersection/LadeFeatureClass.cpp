@@ -7,6 +7,7 @@
 #include "platform/gmapi/Services.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Dialogs.h"
@@ -23,13 +24,6 @@ using ole::Variant;
 
 // Progress is shown every this many records.
 constexpr int32_t cAnzeigeSchritt = 100;
-
-template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 // The loader of one layer: the shared stores of the run and the layer's own structure.
 class TLayerLoader final : public TComLoaderStruktur {
@@ -79,7 +73,7 @@ ComPtr<gdo::GRecordset> OeffneLayer(gmapi::DGMApplication& App, const TAusgangsL
             throw Exception("Abfrage \"" + Layer.FeatureClass + "\" nicht gefunden");
         ComPtr<IDispatch> output;
         ole::OleCheck(query->get_OutputRecordset(output.out()));
-        plain = Need<gdo::GRecordset>(output.get(), "recordset");
+        plain = ole::QueryOrThrow<gdo::GRecordset>(output.get(), "not a recordset");
         GetGeometryFieldInfo(plain.get(), GeometrieFeld);
     }
     if (GeometrieFeld.empty()) return plain;
@@ -183,7 +177,8 @@ void LadeAusgangsLayer(TLayerliste& Liste, int32_t Index, TVerschneidung& Lauf, 
     ole::OleCheck(Tabellen.Felder(Index)->get_Item(Variant::FromString(geometrieFeld), geometrie.out()));
     ComPtr<IDispatch> made;
     ole::OleCheck(App.raw_CreateService(ole::Bstr("GeoMedia.GeometryStorageService").get(), made.out()));
-    auto storage = Need<gmapi::DGMGeometryStorageService>(made.get(), "geometry storage service");
+    auto storage =
+        ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(made.get(), "not a geometry storage service");
 
     const int32_t einfuegeArt = Lauf.BereiteLayerVor(layer, Index, Optionen.ErsteFehlerfrei);
     TFortschritt fortschritt(App);

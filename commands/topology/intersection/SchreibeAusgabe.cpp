@@ -10,6 +10,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/rtl/Exception.h"
 
 #include <unordered_map>
@@ -20,13 +21,6 @@ namespace {
 
 using ole::ComPtr;
 using ole::Variant;
-
-template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 // The progress display of a writer, about 50 steps; ended on every way out.
 class TSchreibFortschritt {
@@ -63,13 +57,14 @@ public:
     TAusgang(gmapi::DGMApplication& App, const TAusgabeZiel& Ziel) {
         ComPtr<IDispatch> made;
         ole::OleCheck(App.raw_CreateService(ole::Bstr("GeoMedia.GeometryStorageService").get(), made.out()));
-        FStorage = Need<gmapi::DGMGeometryStorageService>(made.get(), "geometry storage service");
+        FStorage =
+            ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(made.get(), "not a geometry storage service");
         ComPtr<gmapi::DGMConnection> connection;
         if (!OpenConnectionByName(&App, Ziel.Connection, connection) || !connection)
             throw Exception("Verbindung \"" + Ziel.Connection + "\" nicht gefunden");
         ComPtr<IDispatch> pipe;
         ole::OleCheck(connection->raw_CreateOriginatingPipe(pipe.out()));
-        auto originating = Need<gmapi::OriginatingPipe>(pipe.get(), "originating pipe");
+        auto originating = ole::QueryOrThrow<gmapi::OriginatingPipe>(pipe.get(), "not a originating pipe");
         ole::OleCheck(originating->put_Table(ole::Bstr(PipeTable(Ziel.Name)).get()));
         ole::OleCheck(originating->put_GeometryFieldName(ole::Bstr("GEOMETRY").get()));
         ole::OleCheck(originating->get_OutputRecordset(FRecordset.out()));
@@ -78,7 +73,8 @@ public:
         // The result is in the document's system; the path takes it into the field's.
         ComPtr<IDispatch> trans;
         ole::OleCheck(App.raw_CreateService(ole::Bstr("GeoMedia.ServerTransService").get(), trans.out()));
-        FTrans = Need<gmapi::DGMServerTransService>(trans.get(), "server transformation service");
+        FTrans = ole::QueryOrThrow<gmapi::DGMServerTransService>(trans.get(),
+                                                                 "not a server transformation service");
         ComPtr<IDispatch> document;
         ole::OleCheck(App.get_Document(document.out()));
         const Variant manager = ole::GetProperty(document.get(), "CoordSystemsMgr");

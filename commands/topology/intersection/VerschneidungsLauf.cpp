@@ -11,6 +11,7 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/ole/Bstr.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Dialogs.h"
@@ -25,13 +26,6 @@ namespace {
 
 using ole::ComPtr;
 using ole::Variant;
-
-template <class T> ComPtr<T> Need(IUnknown* object, const char* what) {
-    ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())))
-        throw Exception(std::string("not a ") + what);
-    return p;
-}
 
 void Status(gmapi::DGMApplication& App, const std::string& Text) {
     ole::OleCheck(App.raw_SetStatusText(ole::Bstr(Text).get(), 0));
@@ -72,10 +66,11 @@ public:
             throw Exception("Verbindung \"" + Connection + "\" nicht gefunden");
         ComPtr<IDispatch> database;
         ole::OleCheck(connection->get_Database(database.out()));
-        FDatabase = Need<gdo::GDatabase>(database.get(), "GDatabase");
+        FDatabase = ole::QueryOrThrow<gdo::GDatabase>(database.get(), "not a GDatabase");
         ComPtr<IDispatch> extension;
         ole::OleCheck(FDatabase->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out()));
-        auto properties = Need<gdo::ExtendedPropertySet>(extension.get(), "ExtendedPropertySet");
+        auto properties =
+            ole::QueryOrThrow<gdo::ExtendedPropertySet>(extension.get(), "not a ExtendedPropertySet");
         LONG status = 0;
         ole::OleCheck(properties->raw_SetPropertyValue(ole::Bstr("TransactionEdit").get(),
                                                        Variant::FromBool(true), &status));

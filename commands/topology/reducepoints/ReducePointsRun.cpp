@@ -9,6 +9,7 @@
 #include "platform/ole/Bstr.h"
 #include "platform/ole/DispatchCall.h"
 #include "platform/ole/ErrorInfo.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/rtl/Exception.h"
 
 #include <cmath>
@@ -17,13 +18,6 @@
 namespace qz {
 
 namespace {
-
-template <class T> ole::ComPtr<T> Als(IDispatch* object, const char* what) {
-    ole::ComPtr<T> p;
-    if (!object || FAILED(object->QueryInterface(ole::IidOf<T>(), p.outVoid())) || !p)
-        throw Exception(std::string("Kein ") + what);
-    return p;
-}
 
 ole::ComPtr<IDispatch> ObjektVon(const ole::Variant& v) {
     const VARIANT& r = v;
@@ -161,16 +155,16 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
     if (reduktion.Connection != cQueries)
         transaktion = std::make_unique<TSchreibTransaktion>(DatenbankVon(app, reduktion.Connection));
     ole::OleCheck(app->raw_SetStatusText(ole::Bstr("Schreibe Daten...").get(), 1));
-    auto storage = Als<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Geometrie-Speicherdienst");
+    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
     gdo::GRecordset& rs = *ziel.Recordset;
     ole::ComPtr<gdo::GFields> fields;
     ole::OleCheck(rs.get_GFields(fields.out()));
     ole::ComPtr<gdo::GField> geometry;
     ole::OleCheck(fields->get_Item(ole::Variant::FromString(ziel.GeomFieldName), geometry.out()));
     if (!geometry) throw Exception("Kein Geometriefeld: " + reduktion.FeatureClass);
-    auto trans = Als<gmapi::DGMServerTransService>(ErzeugeService(app, "GeoMedia.ServerTransService").get(),
-                                                   "Transformationsdienst");
+    auto trans = ole::QueryOrThrow<gmapi::DGMServerTransService>(
+        ErzeugeService(app, "GeoMedia.ServerTransService").get(), "Kein Transformationsdienst");
     ole::ComPtr<IDispatch> document = ObjektVon(ole::GetProperty(app, "Document"));
     ole::ComPtr<IDispatch> manager = ObjektVon(ole::GetProperty(document.get(), "CoordSystemsMgr"));
     ole::ComPtr<IDispatch> path;

@@ -12,7 +12,7 @@ namespace {
 // The significant tokens of a text (no blanks, no comments), by index into the tokens.
 class Significant {
 public:
-    explicit Significant(std::string_view sql) : tokens_(sql) {
+    explicit Significant(std::string_view sql) : tokens_(sql), depths_(SqlParenDepths(tokens_)) {
         for (std::size_t i = 0; i < tokens_.Count(); ++i)
             if (!tokens_.IsSpace(i)) at_.push_back(i);
     }
@@ -24,6 +24,8 @@ public:
     bool IsOperator(std::size_t k, std::string_view op) const {
         return k < at_.size() && tokens_.IsOperator(at_[k], op);
     }
+    // Outside every parenthesis.
+    bool TopLevel(std::size_t k) const { return k < at_.size() && depths_[at_[k]] == 0; }
     // A name: a word, a quoted name, or a string literal, which SQLite also takes for one.
     bool IsName(std::size_t k) const {
         if (k >= at_.size()) return false;
@@ -38,6 +40,7 @@ public:
 
 private:
     SqlTokens tokens_;
+    std::vector<int> depths_;
     std::vector<std::size_t> at_;
 };
 
@@ -132,12 +135,7 @@ TriggerText ReadTrigger(std::string_view createTrigger) {
     ++k;
     if (!ReadName(s, k, schema, out.table)) return out;
     // The body begins at the first BEGIN outside the WHEN clause's parentheses.
-    int depth = 0;
-    for (; k < s.Count(); ++k) {
-        if (s.IsOperator(k, "(")) ++depth;
-        if (s.IsOperator(k, ")")) --depth;
-        if (depth == 0 && s.IsWord(k, "BEGIN")) break;
-    }
+    while (k < s.Count() && !(s.TopLevel(k) && s.IsWord(k, "BEGIN"))) ++k;
     if (k >= s.Count()) return out;
     bool replacing = false; // the statement is a REPLACE or INSERT OR REPLACE
     std::string inserted;   // the table of the statement's INTO, for an upsert's DO UPDATE
@@ -193,14 +191,11 @@ TableText ReadTable(std::string_view createTable) {
         ++k;
     }
     if (!s.IsWord(k, "TABLE")) return out;
-    int depth = 0;
     for (; k < s.Count(); ++k) {
-        if (s.IsOperator(k, "(")) ++depth;
-        if (s.IsOperator(k, ")")) --depth;
         if (s.IsWord(k, "CONFLICT") && (s.IsWord(k + 1, "REPLACE") || s.IsWord(k + 1, "IGNORE")))
             out.conflictRewrites = true;
-        if (depth == 0 && s.IsWord(k, "WITHOUT") && s.IsWord(k + 1, "ROWID")) out.withoutRowid = true;
-        if (depth == 0 && s.IsWord(k, "STRICT")) out.strict = true;
+        if (s.TopLevel(k) && s.IsWord(k, "WITHOUT") && s.IsWord(k + 1, "ROWID")) out.withoutRowid = true;
+        if (s.TopLevel(k) && s.IsWord(k, "STRICT")) out.strict = true;
     }
     out.understood = true;
     return out;

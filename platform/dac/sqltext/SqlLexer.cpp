@@ -298,14 +298,23 @@ std::string_view TrimSql(std::string_view sql) {
     return sql.substr(t[first].begin, t[last].end - t[first].begin);
 }
 
-std::size_t FindSqlKeyword(const SqlTokens& t, std::initializer_list<std::string_view> words, bool topLevel,
-                           std::size_t from, std::size_t* end) {
-    if (words.size() == 0) return npos;
+std::vector<int> SqlParenDepths(const SqlTokens& t) {
+    std::vector<int> depths(t.Count());
     int depth = 0;
     for (std::size_t i = 0; i < t.Count(); ++i) {
         if (t.IsOperator(i, "(")) ++depth;
         if (t.IsOperator(i, ")") && depth > 0) --depth;
-        if (t[i].begin < from || (topLevel && depth > 0) || !t.IsWord(i, *words.begin())) continue;
+        depths[i] = depth;
+    }
+    return depths;
+}
+
+std::size_t FindSqlKeyword(const SqlTokens& t, std::initializer_list<std::string_view> words, bool topLevel,
+                           std::size_t from, std::size_t* end) {
+    if (words.size() == 0) return npos;
+    const std::vector<int> depth = SqlParenDepths(t);
+    for (std::size_t i = 0; i < t.Count(); ++i) {
+        if (t[i].begin < from || (topLevel && depth[i] > 0) || !t.IsWord(i, *words.begin())) continue;
         std::size_t last = i;
         bool all = true;
         for (auto w = words.begin() + 1; w != words.end() && all; ++w) {
@@ -323,11 +332,9 @@ std::vector<std::string_view> SplitSqlTopLevel(std::string_view sql, std::string
     const SqlTokens t(sql);
     std::vector<std::string_view> pieces;
     std::size_t begin = 0;
-    int depth = 0;
+    const std::vector<int> depth = SqlParenDepths(t);
     for (std::size_t i = 0; i < t.Count(); ++i) {
-        if (t.IsOperator(i, "(")) ++depth;
-        if (t.IsOperator(i, ")") && depth > 0) --depth;
-        if (depth > 0 || !t.IsOperator(i, separator)) continue;
+        if (depth[i] > 0 || !t.IsOperator(i, separator)) continue;
         pieces.push_back(sql.substr(begin, t[i].begin - begin));
         begin = t[i].end;
     }

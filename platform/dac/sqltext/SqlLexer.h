@@ -115,6 +115,11 @@ std::string_view TrimSql(std::string_view sql);
 std::size_t FindSqlKeyword(const SqlTokens& tokens, std::initializer_list<std::string_view> words,
                            bool topLevel, std::size_t from = 0, std::size_t* end = nullptr);
 
+// The number of parentheses open once each token is read: a "(" counts itself, a ")" is back
+// at the depth outside it. A ")" without its "(" closes nothing, so a stray one cannot make
+// what follows look nested less deeply than the text's start.
+std::vector<int> SqlParenDepths(const SqlTokens& tokens);
+
 // The pieces of a text between its `separator` operators outside parentheses, as written
 // (blanks kept); quoted names, literals and comments split nothing, and a ")" without its
 // "(" closes nothing. A text without a separator is one piece, an empty text one empty piece.

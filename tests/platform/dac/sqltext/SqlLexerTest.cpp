@@ -357,5 +357,39 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"SeparatorWithinOperator", "a || b, c", "|", {"a || b, c"}}),
     [](const ::testing::TestParamInfo<SplitCase>& p) { return std::string(p.param.name); });
 
+struct DepthCase {
+    const char* name;
+    const char* text;
+    std::vector<int> depths; // of the tokens that are no blank or comment, in order
+};
+
+std::ostream& operator<<(std::ostream& os, const DepthCase& c) {
+    return os << c.name;
+}
+
+class SqlParenDepthsTest : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(SqlParenDepthsTest, CountsOnlyTheStatementsOwnParentheses) {
+    const DepthCase& c = GetParam();
+    const SqlTokens t(c.text);
+    const std::vector<int> all = SqlParenDepths(t);
+    ASSERT_EQ(all.size(), t.Count());
+    std::vector<int> significant;
+    for (std::size_t i = 0; i < t.Count(); ++i)
+        if (!t.IsSpace(i)) significant.push_back(all[i]);
+    EXPECT_EQ(significant, c.depths) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SqlHelpers, SqlParenDepthsTest,
+    ::testing::Values(DepthCase{"Flat", "a, b", {0, 0, 0}},
+                      DepthCase{"Nested", "a (b (c)) d", {0, 1, 1, 2, 2, 1, 0, 0}},
+                      DepthCase{"Unclosed", "f(a", {0, 1, 1}},
+                      DepthCase{"StrayCloseClosesNothing", "a ) (b) c", {0, 0, 1, 1, 0, 0}},
+                      DepthCase{"InsideLiteral", "'(' a", {0, 0}},
+                      DepthCase{"InsideQuotedNames", "\"(\" [(] `(` a", {0, 0, 0, 0}},
+                      DepthCase{"InsideComments", "/* ( */ a -- (\n b", {0, 0}}, DepthCase{"Empty", "", {}}),
+    [](const ::testing::TestParamInfo<DepthCase>& p) { return std::string(p.param.name); });
+
 } // namespace
 } // namespace qz::dac
