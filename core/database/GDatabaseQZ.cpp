@@ -425,7 +425,15 @@ void TGDatabaseQZ::InitAfterConnect() {
     if (ServerSettings().DoDummyCS) FillDummyCS();
     CreatePropCaches();
     FillProp();
-    FillTableDefs();
+    // Thousands of classes' metadata rows: one commit for them all.
+    if (FDummyCS) FDummyCS->BeginFill();
+    try {
+        FillTableDefs();
+    } catch (...) {
+        if (FDummyCS) FDummyCS->EndFill(false);
+        throw;
+    }
+    if (FDummyCS) FDummyCS->EndFill(true);
     if (!FReadOnly && !FModLogT.empty()) InitModificationLog();
 }
 

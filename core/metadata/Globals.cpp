@@ -195,6 +195,9 @@ ado::Connection& TDummyCS::GetConAccess() {
         // need not wait for the disk, which opening a store of a hundred classes would
         // otherwise do a thousand times.
         con->Execute("PRAGMA synchronous = OFF", nullptr, ado::adExecuteNoRecords);
+        // For the same reason its rollback journal stays in memory: a journal file made,
+        // written and deleted at every commit cost more than the rows themselves.
+        con->Execute("PRAGMA journal_mode = MEMORY", nullptr, ado::adExecuteNoRecords);
         FConAccess = std::move(con);
     }
     return *FConAccess;
@@ -223,8 +226,9 @@ template <class Fill> void TDummyCS::WriteRows(const char* Table, Fill&& fill) {
             con.RollbackTrans();
         } catch (const Exception&) {
             // The write's own error is the one to report; a connection that cannot roll
-            // back is dropped, and with it the transaction.
+            // back is dropped, and with it the transaction (and an open fill's).
             FConAccess.reset();
+            FFillOpen = false;
         }
         throw;
     }
@@ -422,10 +426,37 @@ void TDummyCS::Insert_AttPropTable(int32_t IndexID, bool IsKeyField, const std::
     });
 }
 
+void TDummyCS::BeginFill() {
+    if (FFillOpen) return;
+    try {
+        GetConAccess().BeginTrans();
+        FFillOpen = true;
+    } catch (const Exception&) {
+        // Each row's own write reports what keeps the file from being written.
+    }
+}
+
+void TDummyCS::EndFill(bool Keep) {
+    if (!FFillOpen) return;
+    FFillOpen = false;
+    if (!FConAccess) return;
+    if (Keep) {
+        FConAccess->CommitTrans();
+        return;
+    }
+    try {
+        FConAccess->RollbackTrans();
+    } catch (const Exception&) {
+        FConAccess.reset();
+    }
+}
+
 ole::ComPtr<gdo::GRecordset> TDummyCS::OpenRecordSet(const std::string& Name, const VARIANT& Type_,
                                                      const VARIANT& Options, const VARIANT& SpatialOp,
                                                      const VARIANT& SpatialGeometryFilter,
                                                      const VARIANT& GeometryFieldName) {
+    // What a fill wrote is the server's to read.
+    EndFill(true);
     // The server reads the file itself; this object's own connection lets go of it first.
     FConAccess.reset();
     ole::ComPtr<gdo::GRecordset> result;

@@ -90,6 +90,14 @@ public:
                              const std::string& FieldFormat, int32_t FieldType, bool IsFieldDisplayable,
                              int32_t FieldPrecision);
 
+    // Rows written between BeginFill and EndFill share one transaction, each row still in a
+    // savepoint of its own that its failure rolls back: filling the metadata of thousands of
+    // classes then costs one commit, not one per row. EndFill commits (Keep) or rolls back
+    // what the fill wrote; a file that cannot be opened leaves every row to its own
+    // transaction, whose first write reports why. OpenRecordSet ends an open fill, kept.
+    void BeginFill();
+    void EndFill(bool Keep);
+
     // A recordset of the file through the Access data server, which opens the file first
     // when no fill has; none when there is no server or the server fails (a table the
     // template lacks), without an error.
@@ -112,6 +120,7 @@ private:
 
     ole::ComPtr<gdo::GDatabase> FAccess;
     bool FAccessOpen = false; // FAccess has the file open
+    bool FFillOpen = false;   // BeginFill opened the transaction FConAccess has open
     bool FReadOnly = false;
     std::string FDBName;
     std::string FCreateError; // why FDBName is empty

@@ -313,6 +313,42 @@ TEST_F(DummyCSTest, FailingInsertLeavesNoRowAndTheNextOneIsCommitted) {
     EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GAliasTable")[0][0], kTemplateAliasCount);
 }
 
+// Rows of a fill share one commit: until it ends another connection sees none of them; a row
+// that fails inside it leaves no trace and costs none of the others; a fill given up keeps none.
+TEST_F(DummyCSTest, FillCommitsItsRowsTogetherAndAFailedRowAlone) {
+    TDummyCS db(kTemplate);
+    Exec(db.DBName(), "CREATE TRIGGER refuse BEFORE INSERT ON FieldLookup WHEN NEW.FieldName = 'bad' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    db.BeginFill();
+    EXPECT_EQ(db.Insert_FieldLookupTable("T", "good"), 1);
+    EXPECT_THROW(db.Insert_FieldLookupTable("T", "bad"), Exception);
+    EXPECT_EQ(db.Insert_FieldLookupTable("T", "after"), 2);
+    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM FieldLookup")[0][0], "0");
+    db.EndFill(true);
+    EXPECT_EQ(Query(db.DBName(), "SELECT IndexID, FieldName FROM FieldLookup ORDER BY IndexID"),
+              (std::vector<std::vector<std::string>>{{"1", "good"}, {"2", "after"}}));
+
+    db.BeginFill();
+    db.Insert_GFeaturesTable("Verworfen", 1, "", "");
+    db.EndFill(false);
+    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GFeatures")[0][0], "0");
+    // Rows after a fill are committed each on their own again.
+    db.Insert_GFeaturesTable("Parzellen", 2, "", "");
+    EXPECT_EQ(Query(db.DBName(), "SELECT FeatureName FROM GFeatures")[0][0], "Parzellen");
+}
+
+// The server reads what an open fill wrote: asking for a recordset ends the fill, kept.
+TEST_F(DummyCSTest, RecordsetDuringAFillServesItsRows) {
+    TDummyCS db(kTemplate);
+    db.BeginFill();
+    db.Insert_GFeaturesTable("Parzellen", 2, "Geometrie", "");
+    const ole::ComPtr<gdo::GRecordset> rs = Open(db, "GFeatures");
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(Query(db.DBName(), "SELECT FeatureName FROM GFeatures")[0][0], "Parzellen");
+    db.EndFill(false); // nothing open any more: changes nothing
+    EXPECT_EQ(Query(db.DBName(), "SELECT count(*) FROM GFeatures")[0][0], "1");
+}
+
 // ---- Coordinate-system fills
 
 TEST_F(DummyCSTest, EpsgFillWritesThe119ValuesOfEveryCatalogueFile) {
