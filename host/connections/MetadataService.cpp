@@ -3,7 +3,7 @@
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <algorithm>
 #include <map>

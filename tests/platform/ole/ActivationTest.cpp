@@ -1,6 +1,6 @@
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/ole/TestShapes.h"
 

@@ -3,10 +3,10 @@
 // block; long strings and strings decoded shorter than their room do not disturb their
 // neighbours. Under AddressSanitizer every string has an allocation of its own and the block
 // counts do not move.
-#include "platform/ole/BstrMemory.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/BstrMemory.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

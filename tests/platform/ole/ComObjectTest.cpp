@@ -1,6 +1,6 @@
-#include "platform/ole/ComObject.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "tests/platform/ole/TestShapes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/ole/ConnectionPoint.h"
+#include "platform/ole/objects/ConnectionPoint.h"
 
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "tests/platform/ole/TestShapes.h"
 
 #include <gtest/gtest.h>

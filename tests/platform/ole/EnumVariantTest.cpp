@@ -1,4 +1,4 @@
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/EnumVariant.h"
 
 #include <gtest/gtest.h>
 

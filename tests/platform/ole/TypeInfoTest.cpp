@@ -1,11 +1,11 @@
 // Type information as a script host reads it: made from the dispatch tables that serve
 // GetIDsOfNames and Invoke, found in the libraries the process knows, and a registered
 // library loaded through the registry.
-#include "platform/ole/TypeInfo.h"
+#include "platform/ole/objects/TypeInfo.h"
 
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/TypeLibraryCatalogue.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/objects/TypeLibraryCatalogue.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/ole/TestShapes.h"
 

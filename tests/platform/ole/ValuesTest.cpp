@@ -1,6 +1,6 @@
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

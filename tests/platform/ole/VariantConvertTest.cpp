@@ -1,6 +1,6 @@
-#include "platform/ole/Bstr.h"
-#include "platform/ole/Variant.h"
 #include "platform/ole/VariantCompare.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
