@@ -38,15 +38,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/gmhost/gmhost.1 DESTINATION ${CMAKE_IN
 # (the activation functions of the platform library), the GDO interfaces and the OLE types
 # they use. Together they need nothing else of the tree (tests/install checks it).
 set(QZ_INTERFACE_HEADERS
-  platform/ole/OleTypes.h
-  platform/ole/Unknown.h
-  platform/ole/ComPtr.h
-  platform/ole/Bstr.h
-  platform/ole/Variant.h
-  platform/ole/SafeArray.h
-  platform/ole/ErrorInfo.h
-  platform/ole/Activation.h
-  platform/ole/DispatchTable.h
+  platform/ole/types/OleTypes.h
+  platform/ole/types/Unknown.h
+  platform/ole/types/ComPtr.h
+  platform/ole/values/Bstr.h
+  platform/ole/values/Variant.h
+  platform/ole/values/SafeArray.h
+  platform/ole/objects/ErrorInfo.h
+  platform/ole/activation/Activation.h
+  platform/ole/objects/DispatchTable.h
   platform/gdo/GdoDispids.h
   platform/gdo/GdoTypes.h
   platform/gdo/GCollection.h

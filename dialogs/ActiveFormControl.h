@@ -7,8 +7,8 @@
 #include "dialogs/OleFont.h"
 #include "dialogs/PageInterfaces.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/ConnectionPoint.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/objects/ConnectionPoint.h"
 #include "platform/vcl/forms/Forms.h"
 #include "platform/vcl/forms/UIResponder.h"
 

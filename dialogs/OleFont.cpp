@@ -1,6 +1,6 @@
 #include "dialogs/OleFont.h"
 
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // the other keeps a font of its own and passes each change on to the forms that follow it
 // (a font a container put by reference).
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/vcl/forms/Controls.h"
 
 #include <vector>

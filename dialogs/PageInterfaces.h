@@ -3,7 +3,7 @@
 // interfaces. Each interface holds the standard members of the page frame in their order
 // (each get before its put), then the page's own members. The Oracle page numbers the
 // standard members from 1, the others from 201.
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 #define QZ_AX_STANDARD_HEAD                                                                                  \
     virtual HRESULT get_Visible(VARIANT_BOOL* value) = 0;                                                    \

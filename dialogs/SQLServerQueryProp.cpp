@@ -3,10 +3,10 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/QueryFolders.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/Exception.h"
 
 #include <vector>

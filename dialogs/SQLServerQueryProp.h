@@ -9,7 +9,7 @@
 // form and its behaviour.
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Pipes.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/controls/ValEdit.h"
 #include "platform/vcl/forms/Forms.h"

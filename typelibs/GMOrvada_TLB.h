@@ -1,8 +1,8 @@
 #pragma once
 // The type library of GMOrvada.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The type library of QZExportShape: the export command's dual interface and coclass.
 // Version, locale and help string follow the other command libraries.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace QZExportShape_TLB {
 

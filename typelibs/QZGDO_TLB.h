@@ -8,7 +8,7 @@
 #include "platform/gdo/NativeSpatialQuery.h"
 #include "platform/gdo/Notification.h"
 #include "platform/gdo/PClient.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/EnumVariant.h"
 
 namespace QZGDO_TLB {
 

@@ -2,7 +2,7 @@
 // The type library of QZGMVevaDevev: the four topology command interfaces (dual, members in
 // the library's order) and their coclasses.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The type library of QZVEROdove: the parcel search command's dual interface and coclass.
 // Version, locale and help string follow the other command libraries.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace QZVEROdove_TLB {
 

@@ -1,7 +1,7 @@
 #include "backends/access/Access.h"
 
 #include "platform/ado/Connection.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <fstream>

@@ -16,7 +16,7 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sqltext/SqlLexer.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>

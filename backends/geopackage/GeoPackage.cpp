@@ -32,7 +32,7 @@
 #include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/dac/values/DateText.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 

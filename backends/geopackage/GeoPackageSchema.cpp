@@ -17,7 +17,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "backends/oracle/ConnectInfoOracle.h"
 
 #include "foundation/util/ConnectString.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <utility>

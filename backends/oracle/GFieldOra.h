@@ -17,7 +17,7 @@
 // recordset's transaction. Null stores NULL.
 #include "core/fields/GFieldQZ.h"
 #include "core/metadata/MetadataRecords.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <memory>

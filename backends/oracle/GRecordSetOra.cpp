@@ -17,7 +17,7 @@
 #include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/dac/sqltext/SqlText.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "core/fields/GTableDefQZ.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <optional>

@@ -15,7 +15,7 @@
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/dac/Field.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/server/OracleDialect.h"
 

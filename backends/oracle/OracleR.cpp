@@ -12,9 +12,9 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/sqltext/SqlLexer.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/qtapi/QT_TLB.h"
 #include "platform/rtl/AnsiStrings.h"
 

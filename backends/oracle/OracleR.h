@@ -5,7 +5,7 @@
 // optional outside tile component (QT) that turns a query window into a WHERE clause.
 // The relational store is read and written but its schema is never changed.
 #include "backends/oracle/GDatabaseOra.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <string_view>
 

@@ -8,7 +8,7 @@
 // towards GeoMedia: its reason goes to the recordset's FLastEditError.
 #include "backends/sqlserver/GFieldMS.h"
 #include "core/metadata/MetadataRecords.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <memory>
 #include <string>

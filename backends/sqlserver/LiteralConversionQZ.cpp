@@ -1,8 +1,8 @@
 #include "backends/sqlserver/LiteralConversionQZ.h"
 
 #include "core/base/GdoArguments.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 

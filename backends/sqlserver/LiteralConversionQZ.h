@@ -4,8 +4,8 @@
 // plain class converts nothing (an empty text, an empty value); TLiteralConversionQZ_Date
 // reads and writes dates in the process's date format, and is the class the coclass creates.
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/values/Variant.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <string>

@@ -28,7 +28,7 @@
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Numbers.h"
 

@@ -18,8 +18,8 @@
 #include "core/settings/ServerSettings.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 #include "tests/support/TestDatabase.h"
 
 #include <benchmark/benchmark.h>

@@ -22,7 +22,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/application/HostClasses.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>

@@ -28,8 +28,8 @@
 #include "bench/support/PerVertex.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/server/ServerConnection.h"
 
 #include <benchmark/benchmark.h>

@@ -3,12 +3,12 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "platform/gmapi/Geometries.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdlib>
 #include <iterator>

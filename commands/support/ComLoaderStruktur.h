@@ -7,7 +7,7 @@
 // through the geometry interfaces, one COM call per value. Errors of the objects propagate
 // (what was read before stays in the stores); a type that is not recognised adds nothing.
 #include "foundation/io/LoaderStruktur.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 #include <cstdint>
 

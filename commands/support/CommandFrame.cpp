@@ -1,6 +1,6 @@
 #include "commands/support/CommandFrame.h"
 
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {

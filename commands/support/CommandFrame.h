@@ -13,8 +13,8 @@
 // interface follow IDispatch's seven function-table entries: the first is entry 7.
 #include "platform/comserver/ComModule.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 #include <string>
 

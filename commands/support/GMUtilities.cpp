@@ -8,10 +8,10 @@
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Services.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 

@@ -12,7 +12,7 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/QueryFolders.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/forms/Classes.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // only inside the object that owns them. Each still has a class factory, since its coclass
 // is in the type library; created alone by ProgID it fails with an error instead of
 // handing out an object without an owner.
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {

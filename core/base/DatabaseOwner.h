@@ -11,8 +11,8 @@
 // recordset does on every move) costs no call; what the database works out is a virtual
 // operation, as it already is on the database.
 #include "core/base/OwnerRef.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 

@@ -4,7 +4,7 @@
 // so it keeps working after the client released the collection; the collection does not
 // hold its enumerators, so there is no cycle.
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/EnumVariant.h"
 #include "typelibs/QZGDO_TLB.h"
 
 namespace qz {

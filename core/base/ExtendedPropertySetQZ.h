@@ -10,8 +10,8 @@
 #include "core/base/InterfaceList.h"
 #include "core/base/OwnerRef.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/values/Variant.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "core/base/GdoArguments.h"
 
 #include "foundation/util/Variants_QZ.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {

@@ -2,7 +2,7 @@
 // How the data server's GDO members read their Variant arguments: as text, integer or
 // Boolean by the platform's Variant conversions (references followed), and as the index of
 // a collection's Item.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <string>

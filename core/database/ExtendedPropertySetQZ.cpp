@@ -7,7 +7,7 @@
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <span>
 

@@ -19,9 +19,9 @@
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
 #include "platform/dac/sqltext/SqlLexer.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "core/database/GErrorsQZ.h"
 
 #include "foundation/util/Variants_QZ.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <utility>
 

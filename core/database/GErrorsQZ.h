@@ -4,7 +4,7 @@
 // the collection holds the newest report only. Both classes can be created alone.
 #include "core/base/InterfaceList.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <cstdint>

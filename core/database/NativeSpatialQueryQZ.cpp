@@ -2,7 +2,7 @@
 
 #include "core/base/CompanionObjects.h"
 #include "core/base/DatabaseOwner.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 namespace qz {
 

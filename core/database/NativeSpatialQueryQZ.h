@@ -4,7 +4,7 @@
 // evaluates itself. It hands the request, unchanged, to its database's NSQ_OpenRecordset.
 #include "core/base/OwnerRef.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
 namespace qz {

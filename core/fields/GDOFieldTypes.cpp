@@ -6,8 +6,8 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ado/AdoTypes.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Numbers.h"
 

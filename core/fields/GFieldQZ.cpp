@@ -9,7 +9,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 namespace qz {
 

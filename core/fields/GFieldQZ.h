@@ -10,8 +10,8 @@
 #include "core/metadata/MetadataRecords.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/gdo/LiteralConversion.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/values/Variant.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <cstdint>

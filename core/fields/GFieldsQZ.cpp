@@ -4,7 +4,7 @@
 #include "core/base/DatabaseOwner.h"
 #include "core/base/GdoArguments.h"
 #include "core/fields/GFieldQZ.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 namespace qz {

@@ -4,7 +4,7 @@
 #include "core/base/DatabaseOwner.h"
 #include "core/base/GdoArguments.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
 
 #include <utility>

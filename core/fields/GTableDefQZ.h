@@ -9,7 +9,7 @@
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GIndexQZ.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <atomic>

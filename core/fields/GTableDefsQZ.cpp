@@ -3,7 +3,7 @@
 #include "core/base/CompanionObjects.h"
 #include "core/base/DatabaseOwner.h"
 #include "core/base/GdoArguments.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 namespace qz {

@@ -6,7 +6,7 @@
 #include "core/base/OwnerRef.h"
 #include "core/fields/GTableDefQZ.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <cstdint>

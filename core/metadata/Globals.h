@@ -11,7 +11,7 @@
 #include "foundation/arrays/TArrayWithString.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "platform/gdo/GDatabase.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The bounding rectangle of an area geometry held in a GeoMedia geometry blob, which the back
 // ends add to spatially filtered queries as a first, cheap condition.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 namespace qz {
 

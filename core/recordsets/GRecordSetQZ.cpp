@@ -12,8 +12,8 @@
 #include "core/recordsets/NotificationQZ.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/sqltext/SqlLexer.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>

@@ -13,8 +13,8 @@
 #include "core/base/OwnerRef.h"
 #include "core/base/RecordSetOwner.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/DateTime.h"
 #include "typelibs/QZGDO_TLB.h"
 

@@ -10,7 +10,7 @@
 #include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <algorithm>

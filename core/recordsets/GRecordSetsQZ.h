@@ -3,7 +3,7 @@
 // recordsets it opens, so the collection holds only what a client appends.
 #include "core/base/InterfaceList.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include "core/base/InterfaceList.h"
 #include "core/base/OwnerRef.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "typelibs/QZGDO_TLB.h"
 
 namespace qz {

@@ -5,8 +5,8 @@
 // and locked again. Without an array every append does nothing, so a parse without a
 // buffer only looks at the value. An offset outside the array, or an array that would
 // grow past the int32 range, raises EGeometryBlob.
-#include "platform/ole/OleTypes.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/types/OleTypes.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/stores/StrukturEintraege.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 

@@ -6,7 +6,7 @@
 //
 // This header holds the format's constants and a plain value form of one decoded blob;
 // GeometryBlobReader and GeometryBlobWriter turn bytes into it and back.
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 #include "platform/rtl/Exception.h"
 
 #include <array>

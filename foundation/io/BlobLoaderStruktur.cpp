@@ -3,7 +3,7 @@
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/Kreisbogen.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/CodePage.h"
 
 #include <bit>

@@ -16,7 +16,7 @@
 // vertices. The envelope takes the whole of each arc.
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/WriterStruktur.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "foundation/util/ConnectString.h"
 
 #include "foundation/util/StringDatei.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 namespace qz {
 

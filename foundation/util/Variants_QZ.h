@@ -1,7 +1,7 @@
 #pragma once
 // Variant helpers: type tests, numbers out of any numeric variant, and byte strings as the
 // byte-array variants in which geometry blobs cross between GeoMedia and the stores.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 // reader trims them).
 #include "host/geometry/CoordSystem.h"
 #include "host/geometry/CsfFile.h"
-#include "platform/ole/Bstr.h"
 #include "platform/ole/VariantCompare.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

@@ -24,9 +24,9 @@
 #include "host/application/HostClasses.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/registry/Registry.h"
 
 #include <sqlite3.h>

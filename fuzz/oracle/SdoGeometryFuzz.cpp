@@ -5,7 +5,7 @@
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "fuzz/oracle/SdoFuzzEingabe.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "fuzz/oracle/SdoFuzzEingabe.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,9 +7,9 @@
 //
 // Byte 0 chooses the format settings (Locales.h); the rest is the text, UTF-8.
 #include "fuzz/text/Locales.h"
-#include "platform/ole/Variant.h"
 #include "platform/ole/VariantCompare.h"
-#include "platform/ole/VariantText.h"
+#include "platform/ole/values/Variant.h"
+#include "platform/ole/values/VariantText.h"
 
 #include <cfloat>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include "host/access/AccessTableDefs.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
 

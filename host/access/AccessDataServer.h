@@ -4,7 +4,7 @@
 // SQLite file read and written through the ADO stand-in (platform/ado). It serves the
 // file's tables and queries as GDO recordsets.
 #include "platform/gdo/GDatabase.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

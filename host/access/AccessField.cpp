@@ -3,8 +3,8 @@
 #include "host/access/AccessRecordset.h"
 #include "platform/ado/Recordset.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/EnumVariant.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz::host {

@@ -3,7 +3,7 @@
 // of an ADO recordset. A field reads and writes the recordset's current row; its
 // definition (name, type, size) is fixed.
 #include "platform/gdo/GField.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <vector>

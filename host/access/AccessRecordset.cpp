@@ -3,8 +3,8 @@
 #include "host/access/AccessField.h"
 #include "platform/ado/Recordset.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstring>

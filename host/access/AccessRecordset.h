@@ -4,7 +4,7 @@
 // the ADO recordset, which holds its connection, so a recordset handed out stays usable
 // after its database is closed or opened again.
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 #include "host/access/AccessField.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/EnumVariant.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 

@@ -3,7 +3,7 @@
 // over the tables of the open file, read from the file when the collection is asked for.
 // The schema cannot be changed through them.
 #include "platform/gdo/GTableDef.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

@@ -7,7 +7,7 @@
 #include "host/application/Windows.h"
 #include "host/common/HostJournal.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ConnectionPoint.h"
+#include "platform/ole/objects/ConnectionPoint.h"
 
 #include <chrono>
 #include <memory>

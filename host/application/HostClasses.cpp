@@ -18,8 +18,8 @@
 #include "host/geometry/ServerTransService.h"
 #include "host/outside/QTComponent.h"
 #include "platform/gmapi/HostTypeLibraries.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
 

@@ -6,7 +6,7 @@
 // CLSID\{...}\ProgID, no InprocServer32), as the host's setup does on Windows, so that the
 // registry resolves it while the host runs.
 #include "host/common/HostJournal.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <functional>
 #include <memory>

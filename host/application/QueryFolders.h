@@ -3,7 +3,7 @@
 // folder; folder names need not be.
 #include "host/common/ComOut.h"
 #include "platform/gmapi/QueryFolders.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "host/common/ComOut.h"
 #include "host/common/HostJournal.h"
 #include "platform/gmapi/SelectSet.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include "host/common/ComOut.h"
 #include "host/geometry/GeometryEditService.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <string>
 

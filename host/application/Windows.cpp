@@ -1,7 +1,7 @@
 #include "host/application/Windows.h"
 
 #include "foundation/util/StringDatei.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <charconv>
 

@@ -7,7 +7,7 @@
 #include "host/common/HostJournal.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

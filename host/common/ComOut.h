@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers the host's COM classes share: handing out values through [out] parameters,
 // reading indexes and texts out of Variants, and the boundary of a host member.
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "host/connections/Pipes.h"
 #include "host/geometry/CoordSystem.h"
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 
 namespace qz::host {
 

@@ -8,7 +8,7 @@
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

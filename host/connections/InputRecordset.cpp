@@ -1,9 +1,9 @@
 #include "host/connections/InputRecordset.h"
 
 #include "foundation/util/StringDatei.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz::host {

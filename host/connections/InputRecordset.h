@@ -2,7 +2,7 @@
 // Reading the input recordset of a host pipe's output: its flags, its fields, a column by
 // position or by name. Failures throw.
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 #include "platform/gdo/GdoTypes.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <algorithm>
 #include <map>

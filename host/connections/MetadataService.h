@@ -14,7 +14,7 @@
 #include "host/common/ComOut.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <optional>
 #include <string>

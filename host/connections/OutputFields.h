@@ -8,8 +8,8 @@
 // kErrorSource, the source named in errors.
 #include "host/common/ComOut.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/objects/EnumVariant.h"
 
 #include <string>
 #include <vector>

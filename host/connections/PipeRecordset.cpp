@@ -1,7 +1,7 @@
 #include "host/connections/PipeRecordset.h"
 
 #include "platform/gmapi/Pipes.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/EnumVariant.h"
 
 #include <cstring>
 #include <map>

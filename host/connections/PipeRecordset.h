@@ -12,7 +12,7 @@
 #include "platform/dac/filter/FilterExpression.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/QueryFolders.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <map>
 #include <string>

@@ -21,7 +21,7 @@
 #include "host/connections/OutputFields.h"
 #include "host/connections/RowPosition.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <string>
 #include <vector>

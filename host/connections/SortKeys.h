@@ -4,7 +4,7 @@
 // its ties).
 #include "host/common/ComOut.h"
 #include "platform/gmapi/Pipes.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <string>
 #include <vector>

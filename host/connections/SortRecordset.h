@@ -9,7 +9,7 @@
 #include "host/connections/RowListRecordset.h"
 #include "host/connections/SortKeys.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "host/dialogs/ConnectionDialog.h"
 
-#include "platform/ole/Activation.h"
-#include "platform/ole/ConnectionPoint.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ConnectionPoint.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/registry/Registry.h"
 
 namespace qz::host {

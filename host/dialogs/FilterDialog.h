@@ -4,7 +4,7 @@
 // (edFilter) and confirms (btOK) or cancels (btCancel); only a confirmed text becomes the
 // dialog's Filter. The text is kept as the user wrote it: whoever uses it checks it.
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Forms.h"
 

@@ -1,8 +1,8 @@
 #include "host/dialogs/NativeQueryDialog.h"
 
 #include "host/common/ComOut.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
 
 namespace qz::host {
 

@@ -6,7 +6,7 @@
 #include "host/dialogs/ConnectionDialog.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 namespace qz::host {
 

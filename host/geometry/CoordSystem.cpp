@@ -3,7 +3,7 @@
 #include "host/common/SmallFile.h"
 #include "host/geometry/CsfFile.h"
 #include "host/geometry/ProjCoordSystem.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"

@@ -4,7 +4,7 @@
 // text handed over as it is (ICoordSystemText).
 #include "host/geometry/CoordSystemColumns.h"
 #include "platform/gmapi/ICoordSystem.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <string>
 #include <string_view>

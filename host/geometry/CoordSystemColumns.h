@@ -1,7 +1,7 @@
 #pragma once
 // The 119 stored values of a coordinate system, in the column order of the host's
 // GCoordSystem table, with the Automation type each value has when it is set.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <array>
 #include <cstddef>

@@ -7,9 +7,9 @@
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/gmapi/ICoordSystem.h"
-#include "platform/ole/DispatchCall.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/Exception.h"
 
 #include <proj.h>

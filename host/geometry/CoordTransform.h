@@ -9,7 +9,7 @@
 // order the register gives the system. Between equal systems, or when either side has no
 // system, nothing is transformed.
 #include "foundation/blob/GeometryBlob.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "host/geometry/CsfFile.h"
 
 #include "host/common/SmallFile.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <bitset>

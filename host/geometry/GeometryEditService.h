@@ -6,7 +6,7 @@
 #include "host/common/ComOut.h"
 #include "host/common/HostJournal.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 #include <string>

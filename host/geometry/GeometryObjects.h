@@ -6,7 +6,7 @@
 // objects they are given.
 #include "host/common/ComOut.h"
 #include "platform/gmapi/Geometries.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <vector>
 

@@ -8,9 +8,9 @@
 #include "host/geometry/RasterGeometry.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/ICoordSystem.h"
-#include "platform/ole/DispatchCall.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/CodePage.h"
 
 #include <type_traits>

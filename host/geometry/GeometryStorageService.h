@@ -5,7 +5,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "host/common/ComOut.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 namespace qz::host {
 

@@ -10,7 +10,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/io/BlobToWKB.h"
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 
 #include <cstdint>
 #include <string>

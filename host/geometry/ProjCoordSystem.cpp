@@ -1,6 +1,6 @@
 #include "host/geometry/ProjCoordSystem.h"
 
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <proj.h>

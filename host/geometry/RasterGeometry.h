@@ -8,7 +8,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "host/common/ComOut.h"
 #include "platform/gmapi/Geometries.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <array>
 #include <string>

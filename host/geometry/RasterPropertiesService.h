@@ -7,7 +7,7 @@
 // An image GDAL cannot open fails with GDAL's message.
 #include "host/common/ComOut.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <array>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "host/common/ComOut.h"
 #include "host/geometry/CoordTransform.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <memory>
 

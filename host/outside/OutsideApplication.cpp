@@ -1,8 +1,8 @@
 #include "host/outside/OutsideApplication.h"
 
 #include "host/common/ComOut.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/orvadaapi/OV_Callback_TLB.h"
 #include "platform/orvadaapi/Orvada_TLB.h"
 #include "platform/registry/Registry.h"

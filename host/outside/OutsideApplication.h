@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::host {
 

@@ -1,7 +1,7 @@
 #include "host/outside/QTComponent.h"
 
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <cctype>

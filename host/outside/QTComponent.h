@@ -5,7 +5,7 @@
 // overlap of the window with each feature's bounding rectangle, held in the four MER
 // columns the row names, which selects a superset of the features the window touches, as
 // the tile condition does.
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/qtapi/QT_TLB.h"
 
 #include <array>

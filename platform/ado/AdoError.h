@@ -1,7 +1,7 @@
 #pragma once
 // ADO's failures: an exception carrying ADO's error number, and the provider error
 // records a connection keeps in its Errors collection.
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 #include "platform/rtl/Exception.h"
 
 #include <string>

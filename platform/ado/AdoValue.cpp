@@ -1,7 +1,7 @@
 #include "platform/ado/AdoValue.h"
 
 #include "platform/ado/AdoError.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Bytes.h"
 #include "platform/rtl/DateTime.h"
 

@@ -2,7 +2,7 @@
 // A column's value as SQLite holds it, the description of an ADO field, and the
 // conversions between the two and Automation's VARIANT by the field's ADO type.
 #include "platform/ado/AdoTypes.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <string>

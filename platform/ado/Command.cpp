@@ -7,7 +7,7 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/JetTypes.h"
 #include "platform/ado/Recordset.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <sqlite3.h>
 

@@ -3,7 +3,7 @@
 // A prepared command keeps its SQLite statement between executions.
 #include "platform/ado/AdoTypes.h"
 #include "platform/ado/SqliteSession.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <memory>
 #include <string>

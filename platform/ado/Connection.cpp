@@ -5,8 +5,8 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/SchemaRowsets.h"
 #include "platform/ado/SqliteSession.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <sqlite3.h>

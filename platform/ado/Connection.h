@@ -2,7 +2,7 @@
 // ADO's Connection over a SQLite file that stands in for an Access (Jet) database.
 #include "platform/ado/AdoError.h"
 #include "platform/ado/AdoTypes.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "platform/ado/AdoError.h"
 #include "platform/ado/Recordset.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <algorithm>
 #include <cctype>

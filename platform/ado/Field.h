@@ -1,7 +1,7 @@
 #pragma once
 // ADO's Field, the Fields collection of a recordset, and a field's provider properties.
 #include "platform/ado/AdoValue.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <memory>
 #include <string>

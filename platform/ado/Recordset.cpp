@@ -7,8 +7,8 @@
 #include "platform/ado/JetTypes.h"
 #include "platform/ado/SqliteSession.h"
 #include "platform/dac/filter/FilterExpression.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <sqlite3.h>
 

@@ -6,7 +6,7 @@
 #include "platform/ado/AdoTypes.h"
 #include "platform/ado/AdoValue.h"
 #include "platform/ado/Field.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstddef>
 #include <memory>

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 namespace qz::comserver {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/comserver/TComClassFactory.h"
-#include "platform/ole/TypeLibraryCatalogue.h"
+#include "platform/ole/objects/TypeLibraryCatalogue.h"
 
 namespace qz::comserver {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::comserver {
 

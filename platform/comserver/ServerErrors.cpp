@@ -1,6 +1,6 @@
 #include "platform/comserver/ServerErrors.h"
 
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 
 namespace qz::comserver {
 

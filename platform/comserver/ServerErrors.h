@@ -2,7 +2,7 @@
 // Failures of the server part, reported as COM reports them: a result and error info.
 #include <string_view>
 
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 
 namespace qz::comserver {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The bodies of the four functions every in-process server library exports. A library's
 // export unit defines them with QZ_SERVER_EXPORTS, which forwards here.
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::comserver {
 

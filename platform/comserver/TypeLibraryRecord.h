@@ -1,7 +1,7 @@
 #pragma once
 // What the registry records of a library's type library, and the libraries it refers to
 // (qz::ole::TypeLibraryRecord).
-#include "platform/ole/TypeDescription.h"
+#include "platform/ole/objects/TypeDescription.h"
 
 namespace qz::comserver {
 

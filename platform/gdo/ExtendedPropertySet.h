@@ -3,7 +3,7 @@
 // object's GetExtension("ExtendedPropertySet"); IGMProperties is the host's name for the
 // same set; GMProperty is one item a client adds to it.
 #include "platform/gdo/GdoDispids.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace qz::gdo {
 

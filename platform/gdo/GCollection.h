@@ -1,7 +1,7 @@
 #pragma once
 // _IGCollection: what every GDO collection has (its size and an enumerator).
 #include "platform/gdo/GdoDispids.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace qz::gdo {
 

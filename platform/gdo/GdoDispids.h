@@ -4,7 +4,7 @@
 // DISPID_VALUE and `_NewEnum` DISPID_NEWENUM, as Automation clients expect; every other
 // member is kGdoBase + its position in its interface, counted on from the base interface,
 // so ids never meet the small and 0x12D.. ids that the data server's own interfaces add.
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gdo {
 

@@ -1,7 +1,7 @@
 #pragma once
 // LiteralConversion: a field's values as literal texts and back.
 #include "platform/gdo/GdoDispids.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace qz::gdo {
 

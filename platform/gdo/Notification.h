@@ -1,7 +1,7 @@
 #pragma once
 // Notification: where a client hands a recordset its change sinks.
 #include "platform/gdo/GdoDispids.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace qz::gdo {
 

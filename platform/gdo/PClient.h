@@ -2,7 +2,7 @@
 // GeoMedia's client type library, which declares the GDO interfaces here and the host's
 // connection interface (platform/gmapi): its identity, as the libraries that refer to it
 // record it.
-#include "platform/ole/TypeDescription.h"
+#include "platform/ole/objects/TypeDescription.h"
 
 namespace qz::gdo {
 

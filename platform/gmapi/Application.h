@@ -2,8 +2,8 @@
 // The host's application object as the command libraries see it (DGMApplication), and the
 // events it sends to the sinks its clients advise (IGMApplicationEvents). Commands call the
 // application by dispatch id; the ids below are the ones they use, the names are ours.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

@@ -3,8 +3,8 @@
 // some members through the function table, by the numbers in the comments ("entry N" counts
 // the table: IUnknown 0-2, IDispatch 3-6, own members from 7; "member M" is entry M + 6),
 // and others late-bound by name. Entries not listed are reserved and answer E_NOTIMPL.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

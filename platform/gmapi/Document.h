@@ -2,8 +2,8 @@
 // The host's document (DGMDocument, reached through the application's dispatch id 3) and
 // its coordinate-system manager. Commands call the document by dispatch id; the ids below
 // are the ones they use, the names are ours.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

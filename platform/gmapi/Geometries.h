@@ -6,8 +6,8 @@
 // setting their X, Y, Z changes the geometry they belong to; a putref of a point or vector
 // takes the coordinates of the object given. Collections count from 1; a
 // position left out (the missing optional argument) appends.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

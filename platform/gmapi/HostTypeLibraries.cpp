@@ -7,7 +7,7 @@
 #include "platform/gdo/Notification.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
-#include "platform/ole/TypeLibraryCatalogue.h"
+#include "platform/ole/objects/TypeLibraryCatalogue.h"
 
 #include <mutex>
 

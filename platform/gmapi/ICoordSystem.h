@@ -2,8 +2,8 @@
 // The host's coordinate-system object as its clients see it (coclass CoCoordSystem): it
 // loads a coordinate-system file and hands out the loaded system's 119 stored values in
 // the column order of the GCoordSystem table (CoordSystemColumns.h).
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

@@ -6,7 +6,7 @@
 // pipe) and with "Name" (giving the output's _DGMQuery).
 // "entry N" counts the function table: IUnknown 0-2, IDispatch 3-6, own members from 7.
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 #include <array>
 #include <string_view>

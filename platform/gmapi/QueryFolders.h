@@ -2,8 +2,8 @@
 // The document's query folders (dispatch id 16 of the document): folders with names, each
 // holding queries and sub-folders. A query is a named pipe output: the "Name" extension of a
 // pipe's output recordset is its query. Collections count from 1.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

@@ -2,8 +2,8 @@
 // The host's select set (the map view's dispatch id 18 and the document's SelectedObjects
 // give the same one) and its items. An item names one record by its recordset and bookmark,
 // or a whole recordset.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

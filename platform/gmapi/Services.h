@@ -5,8 +5,8 @@
 // transformation and raster properties services. "entry N" counts the function table
 // (IUnknown 0-2, IDispatch 3-6, own members from 7; "member M" is entry M + 6). Entries marked
 // reserved answer E_NOTIMPL.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

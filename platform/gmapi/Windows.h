@@ -5,8 +5,8 @@
 // Dispatch ids of the map view are the ones the commands use; the other objects count
 // "entry N" in the function table (IUnknown 0-2, IDispatch 3-6, own members from 7).
 // Entries marked reserved answer E_NOTIMPL.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmapi {
 

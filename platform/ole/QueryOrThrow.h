@@ -1,7 +1,7 @@
 #pragma once
 // Asking an object that was handed over for an interface the caller cannot do without.
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/rtl/Exception.h"
 
 #include <string>

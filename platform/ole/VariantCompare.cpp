@@ -1,8 +1,8 @@
 #include "platform/ole/VariantCompare.h"
 
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // Empty, null and missing values come first, then numbers (every integer, real, currency,
 // decimal, date and Boolean kind, compared by value: 2 equals 2.0), then texts (compared by
 // code point, case-sensitive, independent of any locale). Other kinds raise.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 namespace qz::ole {
 

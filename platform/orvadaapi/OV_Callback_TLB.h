@@ -2,8 +2,8 @@
 // The outside temporal application's callback object (type library OV_Callback_TLB): the
 // commands hand it to the application's dialogs and poll it while they wait. "Position k" is
 // the k-th own method, function-table entry 6 + k.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::orvadaapi {
 

@@ -5,8 +5,8 @@
 // others are reserved and answer E_NOTIMPL. Texts are BSTRs, flags VARIANT_BOOL; a failing
 // HRESULT becomes an exception in the caller. Value lists are texts whose items are separated
 // by the temporal product's value separator (cOV_VALUES_TRENNER).
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::orvadaapi {
 

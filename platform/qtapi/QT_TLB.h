@@ -2,8 +2,8 @@
 // The outside tile component QT as the relational Oracle server sees it: created by CLSID,
 // called through the dispatch ids of its three methods (their positions in the interface).
 // Declarations only: host/ holds a stand-in of the component.
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::qtapi {
 

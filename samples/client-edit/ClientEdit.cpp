@@ -13,10 +13,10 @@
 #include <string>
 
 #include "platform/gdo/GDatabase.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 
 namespace {
 

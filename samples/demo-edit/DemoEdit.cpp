@@ -12,7 +12,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/application/HostClasses.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"

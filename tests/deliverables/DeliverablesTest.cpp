@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Unknown.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/types/Unknown.h"
 #include "platform/registry/Registry.h"
 #include "tests/deliverables/ElfSymbols.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

@@ -4,8 +4,8 @@
 // window handle, ValidateUserData by reference, and a failing member's HRESULT and error info.
 #include "dialogs/PageControls.h"
 
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
 

@@ -1,8 +1,8 @@
 // The built QZGDODialogs library in a registry of its own: its self-registration writes the
 // control keys of each page and removes them again, and a page created by ProgID through the
 // registry is driven by its window handle.
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/registry/Registry.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/FormDriver.h"

@@ -2,8 +2,8 @@
 // The interface and identities of the test library's classes, shared by the library and
 // the tests that drive it.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/DispatchTable.h"
+#include "platform/ole/objects/ErrorInfo.h"
 
 namespace qz::e2e {
 

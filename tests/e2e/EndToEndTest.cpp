@@ -8,12 +8,12 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/TypeInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/TypeInfo.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/Calculator.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

@@ -11,7 +11,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "host/application/HostClasses.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"
 

@@ -4,7 +4,7 @@
 // the host's Access data server on a file made by SQLite's own shell, and equal query names
 // in two sub-folders. The transcript says what each routine returned.
 #include "host/access/AccessDataServer.h"
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"

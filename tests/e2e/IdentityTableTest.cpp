@@ -20,7 +20,7 @@
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ConnectionPoint.h"
+#include "platform/ole/objects/ConnectionPoint.h"
 #include "platform/orvadaapi/OV_Callback_TLB.h"
 #include "platform/orvadaapi/Orvada_TLB.h"
 #include "platform/qtapi/QT_TLB.h"

@@ -2,10 +2,10 @@
 // drives it: its data-server entries as gmhost lists them, its database classes created by
 // ProgID, their members called by name, and unregistration leaving nothing behind.
 #include "platform/gdo/LiteralConversion.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

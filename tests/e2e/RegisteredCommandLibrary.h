@@ -4,7 +4,7 @@
 // its command libraries.
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 

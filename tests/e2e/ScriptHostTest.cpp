@@ -1,8 +1,8 @@
 // What a script host sees of the seven libraries: each registered type library loaded by its
 // LIBID lists the coclasses registration wrote, and every object of a coclass answers
 // GetTypeInfo with members whose names GetIDsOfNames turns into their dispatch ids.
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/EnumVariant.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/EnumVariant.h"
 #include "tests/e2e/SevenRegisteredLibraries.h"
 
 #include <gtest/gtest.h>

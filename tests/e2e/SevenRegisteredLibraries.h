@@ -4,11 +4,11 @@
 // whose host has installed its classes and type libraries: what a script host finds when it
 // looks at the system.
 #include "host/application/HostClasses.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/TypeInfo.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/objects/TypeInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

@@ -7,9 +7,9 @@
 
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/RegisteredCommandLibrary.h"
 #include "typelibs/QZGMVevaDevev_TLB.h"

@@ -4,10 +4,10 @@
 #include "host/access/AccessDataServer.h"
 
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "platform/gmapi/Geometries.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 
 #include <ostream>

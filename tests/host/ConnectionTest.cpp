@@ -2,8 +2,8 @@
 // the metadata service reads the data server's metadata through GDO.
 #include <gtest/gtest.h>
 
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/values/SafeArray.h"
 #include "tests/host/HostFixture.h"
 
 namespace qz::host {

@@ -1,7 +1,7 @@
 // The host's .CSF text format and the values PROJ gives for the generated catalogue.
 #include "host/geometry/CsfFile.h"
 #include "host/geometry/ProjCoordSystem.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/CatalogFixture.h"
 #include "tests/support/Process.h"

@@ -7,7 +7,7 @@
 #include "host/geometry/GeometryObjects.h"
 #include "host/geometry/GeometryStorageService.h"
 #include "host/geometry/GeometryText.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/SampleGeometries.h"
 

@@ -5,7 +5,7 @@
 #include "tests/host/SampleGeometries.h"
 
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 #include <ogr_api.h>

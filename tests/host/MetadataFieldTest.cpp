@@ -3,7 +3,7 @@
 // GetFieldMetadata; refusals leave every metadata table as it was.
 #include <gtest/gtest.h>
 
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/rtl/Exception.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/fakegdo/FakeStore.h"

@@ -2,7 +2,7 @@
 // there already in any letter case, named by the service's TableName when the property has none.
 #include <gtest/gtest.h>
 
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/fakegdo/FakeStore.h"
 

@@ -7,8 +7,8 @@
 #include "host/common/ComOut.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/NativeSpatialQuery.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/fakegdo/FakeDatabase.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/connections/Pipes.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 
 #include <ostream>

@@ -9,7 +9,7 @@
 #include "host/geometry/GeometryStorageService.h"
 #include "host/geometry/RasterGeometry.h"
 #include "host/geometry/RasterPropertiesService.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/Process.h"
 

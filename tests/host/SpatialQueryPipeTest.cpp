@@ -4,7 +4,7 @@
 
 #include "host/connections/SpatialQueryPipe.h"
 #include "host/dialogs/FilterDialog.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"

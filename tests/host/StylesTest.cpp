@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/application/Styles.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/vcl/forms/Clipboard.h"
 #include "tests/host/HostFixture.h"
 

@@ -77,6 +77,13 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // memory table; the dataset model (connection, datasets, fields, parameters, the
         // statements a dataset writes its rows back with); the SQLite provider on top of it.
         {"platform/dac", InLine({"sqltext", "values", "filter", "", "sqlite"})},
+        // COM and OLE Automation: the types everything shares (HRESULTs, GUIDs, the base
+        // interfaces, interface pointers); the Automation values; activation, which finds a
+        // class through the registry; the objects (their base, dispatch tables, type information,
+        // error info, enumerators, connection points), whose type libraries are loaded through
+        // activation. The folder's own files use all of them: comparing values raises a failed
+        // conversion through the error info.
+        {"platform/ole", InLine({"types", "values", "activation", "objects", ""})},
         // Forms: the form, its controls' base, the UI responder and the message boxes (which
         // include one another); the standard controls on them; the data controls on both.
         {"platform/vcl", InLine({"forms", "controls", "data"})},

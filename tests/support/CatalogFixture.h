@@ -4,7 +4,7 @@
 #include "host/application/HostClasses.h"
 #include "host/geometry/CoordSystemColumns.h"
 #include "platform/dac/MemoryTable.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // data server through its GDO interfaces; a missing field or a failing call is a test failure.
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

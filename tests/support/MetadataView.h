@@ -6,9 +6,9 @@
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/HostError.h"
 

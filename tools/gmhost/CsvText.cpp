@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/DateTime.h"
 
 namespace qz::gmhost {

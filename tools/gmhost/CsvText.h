@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 namespace qz::gmhost {
 

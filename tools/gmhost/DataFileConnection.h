@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/gdo/GDatabase.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 namespace qz::gmhost {
 

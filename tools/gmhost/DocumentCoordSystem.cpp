@@ -1,8 +1,8 @@
 #include "tools/gmhost/DocumentCoordSystem.h"
 
 #include "host/geometry/CoordSystem.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 
 namespace qz::gmhost {
 

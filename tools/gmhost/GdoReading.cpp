@@ -5,7 +5,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/HostError.h"

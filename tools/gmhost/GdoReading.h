@@ -11,9 +11,9 @@
 
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 
 namespace qz::gmhost {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "tools/gmhost/Output.h"
 
 namespace qz::gmhost {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmhost {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/DataFileConnection.h"
 #include "tools/gmhost/GdoReading.h"

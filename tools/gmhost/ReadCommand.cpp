@@ -11,7 +11,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/geometry/GeometryText.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/CsvText.h"
 #include "tools/gmhost/DataFileConnection.h"

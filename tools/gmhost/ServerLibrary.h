@@ -2,7 +2,7 @@
 // An in-process server library opened by path, with its four exported functions.
 #include <string>
 
-#include "platform/ole/Unknown.h"
+#include "platform/ole/types/Unknown.h"
 
 namespace qz::gmhost {
 

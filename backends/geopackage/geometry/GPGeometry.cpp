@@ -3,7 +3,7 @@
 #include "backends/geopackage/geometry/GPMeasureMemory.h"
 #include "foundation/blob/GMGeometrie.h"
 #include "foundation/stores/GeometrieSpeicher.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
 
 #include <cctype>

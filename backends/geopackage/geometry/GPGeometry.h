@@ -35,7 +35,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "platform/dac/DataSet.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <memory>

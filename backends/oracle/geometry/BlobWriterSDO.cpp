@@ -7,7 +7,7 @@
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/LoaderStruktur.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cmath>
 

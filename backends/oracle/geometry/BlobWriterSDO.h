@@ -17,7 +17,7 @@
 // inserts run as one unit.
 #include "platform/dac/Connection.h"
 #include "platform/dac/SqlCommand.h"
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 
 #include <array>
 #include <cstdint>

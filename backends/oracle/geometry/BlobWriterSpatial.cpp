@@ -6,7 +6,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/util/StrukturHeader.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <span>
 

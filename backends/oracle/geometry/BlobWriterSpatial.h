@@ -16,7 +16,7 @@
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Field.h"
-#include "platform/ole/OleTypes.h"
+#include "platform/ole/types/OleTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -27,8 +27,8 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/dac/Connection.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

@@ -36,8 +36,8 @@
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/values/DbValue.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <memory>

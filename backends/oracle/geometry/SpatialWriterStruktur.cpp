@@ -7,7 +7,7 @@
 #include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/LoaderStruktur.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/CodePage.h"
 
 #include <cmath>

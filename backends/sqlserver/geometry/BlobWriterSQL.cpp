@@ -4,7 +4,7 @@
 #include "foundation/util/StringDatei.h"
 #include "foundation/util/StrukturHeader.h"
 #include "platform/dac/DataSet.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Paths.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // hands back a copy of just the bytes that call produced.
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "platform/dac/Field.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <string>

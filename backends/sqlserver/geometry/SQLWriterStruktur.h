@@ -15,7 +15,7 @@
 #include "backends/sqlserver/geometry/SQLGeometryValidity.h"
 #include "foundation/blob/GeometrieSpalte.h"
 #include "foundation/io/WriterStruktur.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>

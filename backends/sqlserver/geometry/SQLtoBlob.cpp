@@ -6,7 +6,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/util/StrukturHeader.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <cmath>
 

@@ -19,7 +19,7 @@
 // read: every LoadPGeomBuffer sets them back to 0 and the empty text when it is done.
 #include "foundation/blob/BlobPuffer.h"
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <cstdint>
 #include <string>

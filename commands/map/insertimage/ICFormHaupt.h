@@ -5,7 +5,7 @@
 #include "commands/map/insertimage/HeaderDatei.h"
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Dialogs.h"
 #include "platform/vcl/forms/Forms.h"

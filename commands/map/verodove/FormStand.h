@@ -3,7 +3,7 @@
 // that tell how current the zoning plans and the cadastral map are, newest first. The form
 // finds the table itself, trying the open connections in turn.
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/Grids.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Forms.h"

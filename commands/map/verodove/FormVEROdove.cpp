@@ -6,8 +6,8 @@
 #include "commands/support/GMUtilities.h"
 #include "commands/support/VclGMComboBox.h"
 #include "platform/gmapi/Connection.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
 

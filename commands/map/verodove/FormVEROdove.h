@@ -10,7 +10,7 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/ComCtrls.h"
 #include "platform/vcl/controls/Grids.h"
 #include "platform/vcl/controls/StdCtrls.h"

@@ -4,7 +4,7 @@
 // remembered names (kept in the per-user registry between uses of the command), the combos
 // the current choice; the search form is told whenever a choice changes.
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/ComCtrls.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Forms.h"

@@ -7,10 +7,10 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Geometries.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Clipboard.h"
 

@@ -1,7 +1,7 @@
 #include "commands/map/verodove/GMVEROdove.h"
 
 #include "platform/comserver/ComClass.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/Application.h"
 #include "platform/vcl/forms/UIResponder.h"
 

@@ -5,8 +5,8 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Connection.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <string>

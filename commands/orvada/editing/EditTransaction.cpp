@@ -5,10 +5,10 @@
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Dialogs.h"
 

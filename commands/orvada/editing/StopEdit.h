@@ -6,8 +6,8 @@
 #include "commands/support/CommandFrame.h"
 #include "platform/comserver/ComModule.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/ConnectionPoint.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/objects/ConnectionPoint.h"
 #include "typelibs/GMOrvada_TLB.h"
 
 namespace qz {

@@ -10,9 +10,9 @@
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/gmapi/SelectSet.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/DispatchCall.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/vcl/forms/Dialogs.h"
 
 #include <charconv>

@@ -9,8 +9,8 @@
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Connection.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/Dialogs.h"
 #include "platform/vcl/forms/UIResponder.h"
 

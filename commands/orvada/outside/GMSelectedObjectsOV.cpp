@@ -6,10 +6,10 @@
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/SelectSet.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/SafeArray.h"
 
 namespace qz {
 

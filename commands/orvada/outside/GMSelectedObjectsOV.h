@@ -13,7 +13,7 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 
 namespace qz {
 

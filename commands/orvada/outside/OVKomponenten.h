@@ -5,7 +5,7 @@
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Connection.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "commands/orvada/outside/OrvadaKomponente.h"
 
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 // Creates a component of the temporal product's own application by its CLSID. When the
 // component is not installed (its class not registered, or its library missing) the error
 // names the component instead of showing a bare HRESULT; every command words it the same way.
-#include "platform/ole/Activation.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/rtl/Exception.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "commands/orvada/outside/WaitForCallback.h"
 
 #include "commands/support/PumpMessages.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "commands/support/GMUtilities.h"
 #include "commands/support/VclGMComboBox.h"
 #include "platform/gdo/GField.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/Dialogs.h"
 
 namespace qz {

@@ -5,7 +5,7 @@
 // fields. The choices are offered again the next time the same dialog is shown.
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Forms.h"
 

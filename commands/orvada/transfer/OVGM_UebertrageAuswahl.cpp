@@ -4,7 +4,7 @@
 #include "commands/orvada/outside/OrvadaKomponente.h"
 #include "commands/support/GMUtilities.h"
 #include "core/temporal/Orvada_Konstanten.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/Application.h"
 #include "platform/vcl/forms/Dialogs.h"
 

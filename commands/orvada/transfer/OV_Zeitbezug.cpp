@@ -5,7 +5,7 @@
 #include "commands/orvada/outside/WaitForCallback.h"
 #include "commands/support/GMUtilities.h"
 #include "core/temporal/Orvada_Konstanten.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 
 namespace GMOrvada_TLB {
 const qz::ole::DispatchTable<IOV_Zeitbezug>& IOV_Zeitbezug::Dispatch() {

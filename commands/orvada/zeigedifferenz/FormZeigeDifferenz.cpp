@@ -9,10 +9,10 @@
 #include "platform/gmapi/Geometries.h"
 #include "platform/gmapi/SelectSet.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 

@@ -8,7 +8,7 @@
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Forms.h"
 

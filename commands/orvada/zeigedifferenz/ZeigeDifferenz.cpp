@@ -1,7 +1,7 @@
 #include "commands/orvada/zeigedifferenz/ZeigeDifferenz.h"
 
 #include "core/temporal/Orvada_Konstanten.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/vcl/forms/UIResponder.h"
 
 namespace GMOrvada_TLB {

@@ -3,9 +3,9 @@
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/stores/StrukturEintraege.h"
 #include "platform/gmapi/Geometries.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdlib>

@@ -12,7 +12,7 @@
 // unassigned result.
 #include "foundation/io/WriterStruktur.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <cstdint>
 #include <string_view>

@@ -7,10 +7,10 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {

@@ -7,7 +7,7 @@
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/Buttons.h"
 #include "platform/vcl/controls/CheckLst.h"
 #include "platform/vcl/controls/StdCtrls.h"

@@ -13,11 +13,11 @@
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 namespace qz {

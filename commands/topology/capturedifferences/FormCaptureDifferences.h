@@ -10,7 +10,7 @@
 #include "commands/topology/capturedifferences/FormCaptureDifferencesAttribute.h"
 #include "dialogs/EditVant.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 #include "platform/vcl/controls/ExtCtrls.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Dialogs.h"

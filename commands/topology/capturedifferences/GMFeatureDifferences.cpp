@@ -5,10 +5,10 @@
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/VariantCompare.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>

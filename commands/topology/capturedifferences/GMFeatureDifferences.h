@@ -13,8 +13,8 @@
 #include "platform/gmapi/Application.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/ComPtr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,10 +5,10 @@
 #include "commands/support/PumpMessages.h"
 #include "commands/topology/base/TopologyLayerLoad.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/forms/Dialogs.h"
 

@@ -8,7 +8,7 @@
 #include "commands/topology/intersection/Verschneidung.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 #include <array>
 #include <cstdint>

@@ -7,10 +7,10 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <unordered_map>

@@ -11,7 +11,7 @@
 #include "foundation/network/VektorArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "platform/gmapi/Application.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <map>

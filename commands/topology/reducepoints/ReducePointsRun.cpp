@@ -6,10 +6,10 @@
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Services.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
 #include "platform/ole/QueryOrThrow.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "platform/rtl/AnsiStrings.h"
 
 #include "platform/dac/filter/FilterValue.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <charconv>
 #include <cstdint>

@@ -22,7 +22,7 @@
 // case-sensitive); a string against a number is read as a number, and when it is
 // none the comparison is unknown. Null makes a comparison unknown (SQL's three-valued
 // logic): a row matches only when the whole expression is true.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 #include <functional>

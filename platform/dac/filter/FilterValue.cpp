@@ -1,6 +1,6 @@
 #include "platform/dac/filter/FilterValue.h"
 
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,7 +2,7 @@
 // One operand of a filter comparison, read out of a VARIANT or a literal of the text:
 // Null, a number (kept exact while it is an integer), a text, or something that does
 // not compare (arrays, objects). Texts of a row are viewed, not copied.
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "platform/dac/values/DbValue.h"
 
 #include "platform/dac/values/DateText.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 

@@ -2,7 +2,7 @@
 // One stored value as the providers hand it over: null, a 64-bit integer, a double,
 // text (UTF-8), bytes, or a structured server object. Fields interpret it by their kind.
 #include "platform/dac/values/FieldKind.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The data kinds a dataset field can have, and how each one crosses into a VARIANT.
-#include "platform/ole/OleTypes.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/types/OleTypes.h"
+#include "platform/ole/values/Variant.h"
 
 #include <string_view>
 

@@ -8,7 +8,7 @@
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "foundation/util/Variants_QZ.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/backends/access/AccessTestSupport.h"
 #include "tests/support/Hex.h"
 

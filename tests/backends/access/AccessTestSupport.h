@@ -3,7 +3,7 @@
 // warehouse fixture, the database opened over it, and the file read back through SQLite.
 #include "backends/access/Access.h"
 #include "core/settings/ServerSettings.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/support/SQLiteTestDb.h"
 

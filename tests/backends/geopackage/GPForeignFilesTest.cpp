@@ -18,8 +18,8 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "host/access/AccessDataServer.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 

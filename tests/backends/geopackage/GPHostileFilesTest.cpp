@@ -15,7 +15,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/access/AccessDataServer.h"
 #include "platform/dac/sqltext/SqlLexer.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPMisleadingFile.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

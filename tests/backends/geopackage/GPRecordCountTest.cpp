@@ -4,7 +4,7 @@
 #include "backends/geopackage/GeoPackage.h"
 
 #include "core/settings/ServerSettings.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 

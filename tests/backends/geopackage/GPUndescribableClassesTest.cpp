@@ -15,7 +15,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/access/AccessDataServer.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 
 #include <gmock/gmock.h>

@@ -19,7 +19,7 @@
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

@@ -12,7 +12,7 @@
 #include "host/common/ComOut.h"
 #include "host/geometry/GeometryObjects.h"
 #include "host/geometry/GeometryStorageService.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/foundation/io/GeometrieForm.h"
 #include "tests/foundation/io/TestStores.h"

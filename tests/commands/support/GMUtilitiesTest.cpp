@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/outside/OutsideApplication.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/orvadaapi/Orvada_TLB.h"
 #include "tests/commands/support/UtilitiesFixture.h"
 

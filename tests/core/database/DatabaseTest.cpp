@@ -7,9 +7,9 @@
 #include "core/settings/ServerSettings.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

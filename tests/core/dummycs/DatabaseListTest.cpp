@@ -2,7 +2,7 @@
 // leaves it when it goes; the list never keeps one alive.
 #include "core/metadata/Globals.h"
 #include "core/settings/ServerSettings.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "core/recordsets/GRecordSetsQZ.h"
 #include "core/recordsets/NotificationQZ.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 
 #include <functional>
 

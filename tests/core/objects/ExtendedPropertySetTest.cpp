@@ -4,7 +4,7 @@
 #include "core/base/ExtendedPropertySetQZ.h"
 #include "core/fields/GFieldQZ.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/objects/DispatchCall.h"
 
 namespace qz {
 namespace {

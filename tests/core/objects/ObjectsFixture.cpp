@@ -3,7 +3,7 @@
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GIndexQZ.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 
 #include <utility>
 

@@ -7,9 +7,9 @@
 #include "core/database/GErrorsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // the recordset does.
 #include "core/temporal/OrvadaEditGDO.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "tests/core/orvadaedit/OrvadaServer.h"
 
 #include <memory>

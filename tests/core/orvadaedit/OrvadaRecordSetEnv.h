@@ -4,7 +4,7 @@
 // members as GeoMedia does.
 #include "platform/dac/Query.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "tests/core/orvadaedit/OrvadaEnv.h"
 #include "tests/core/orvadaedit/OrvadaRecordSet.h"
 

@@ -9,7 +9,7 @@
 // leaves when it is driven directly, and every bookmark handed out before the case must
 // still lead to its row afterwards.
 #include "core/temporal/OrvadaEdit.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/core/orvadaedit/OrvadaInvariants.h"
 #include "tests/core/orvadaedit/OrvadaRecordSetEnv.h"
 

@@ -6,7 +6,7 @@
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/temporal/OrvadaEdit.h"
 #include "core/temporal/Orvada_Konstanten.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/core/orvadaedit/OrvadaInvariants.h"
 #include "tests/core/orvadaedit/OrvadaRecordSetEnv.h"
 

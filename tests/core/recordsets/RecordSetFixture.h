@@ -5,10 +5,10 @@
 #include "core/database/GErrorsQZ.h"
 #include "core/settings/ServerSettings.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

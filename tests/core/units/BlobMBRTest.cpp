@@ -3,7 +3,7 @@
 #include "core/recordsets/BlobMBR.h"
 
 #include "foundation/blob/GeometryBlob.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/core/units/CaseName.h"
 #include "tests/support/BlobBytes.h"
 

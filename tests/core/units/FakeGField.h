@@ -3,9 +3,9 @@
 // the interface. Setting `failing` makes every property read fail as a broken field would.
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ComObject.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/objects/ComObject.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <string>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Document.h"
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 #include "platform/orvadaapi/OV_Callback_TLB.h"
 #include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"

@@ -2,7 +2,7 @@
 // The type library of the test command library: one command interface per layout the command
 // libraries use, with the members in that layout's order.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace qz::e2e {
 

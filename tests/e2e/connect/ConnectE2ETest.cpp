@@ -9,7 +9,7 @@
 #include "platform/dac/Query.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/e2e/support/SQLServerGisStore.h"

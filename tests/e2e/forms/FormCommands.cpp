@@ -3,7 +3,7 @@
 
 #include "commands/support/CommandFrame.h"
 #include "platform/comserver/ComClass.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/vcl/controls/CheckLst.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/Dialogs.h"

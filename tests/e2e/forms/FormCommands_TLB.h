@@ -2,7 +2,7 @@
 // The type library of the form test commands: a command that asks through a modal form and
 // one that opens a modeless tool window, both in the temporal-product layout.
 #include "platform/comserver/TypeLibraryRecord.h"
-#include "platform/ole/DispatchTable.h"
+#include "platform/ole/objects/DispatchTable.h"
 
 namespace qz::e2e {
 

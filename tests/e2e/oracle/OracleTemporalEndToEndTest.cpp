@@ -8,7 +8,7 @@
 #include "platform/gdo/GDatabase.h"
 #include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
 #include "tests/e2e/oracle/OracleHostTest.h"
 #include "tests/support/GdoRows.h"

@@ -6,7 +6,7 @@
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"
 #include "host/geometry/CoordSystem.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

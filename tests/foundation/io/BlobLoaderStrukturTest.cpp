@@ -2,8 +2,8 @@
 
 #include "TestStores.h"
 #include "foundation/geom/WinkelDrehen.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/support/BlobBytes.h"
 
 #include <gtest/gtest.h>

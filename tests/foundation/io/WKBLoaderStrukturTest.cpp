@@ -2,7 +2,7 @@
 
 #include "TestStores.h"
 #include "WkbBytes.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "foundation/util/Variants_QZ.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/Exception.h"
 
 #include "TestFolder.h"

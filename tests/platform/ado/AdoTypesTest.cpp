@@ -5,7 +5,7 @@
 #include "platform/ado/AdoError.h"
 #include "platform/ado/AdoValue.h"
 #include "platform/ado/JetTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "platform/ado/AdoError.h"
 #include "platform/ado/ConnectionString.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <gtest/gtest.h>
 

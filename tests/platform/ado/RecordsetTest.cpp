@@ -2,8 +2,8 @@
 #include "TempDatabase.h"
 
 #include "platform/ado/AdoError.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <gtest/gtest.h>
 

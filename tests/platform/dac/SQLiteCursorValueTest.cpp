@@ -4,8 +4,8 @@
 // (SQLite keeps any value in any column).
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/dac/values/DbValue.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/platform/dac/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/Services.h"
 #include "platform/gmapi/Windows.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/support/VtableEntry.h"
 
 #include <ostream>

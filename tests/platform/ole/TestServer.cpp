@@ -1,6 +1,6 @@
 // A small in-process server library for the activation tests: one class, TestShapes.Shape,
 // and its type library, known to the process while the library is loaded.
-#include "platform/ole/TypeLibraryCatalogue.h"
+#include "platform/ole/objects/TypeLibraryCatalogue.h"
 #include "tests/platform/ole/TestShapes.h"
 
 using namespace qz::ole;

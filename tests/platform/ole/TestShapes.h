@@ -1,6 +1,6 @@
 #pragma once
 // Small dual interfaces and classes that the COM runtime tests drive.
-#include "platform/ole/ComObject.h"
+#include "platform/ole/objects/ComObject.h"
 #include "platform/rtl/Exception.h"
 
 #include <string>

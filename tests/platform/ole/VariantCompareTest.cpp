@@ -1,7 +1,7 @@
 // The one order of Variant values that sorting and key walks share.
 #include "platform/ole/VariantCompare.h"
 
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // that stand in for the system's data server, its late-bound members GetPrimKeyFieldName,
 // GetOrvada_Kennung and Uncommited. The Access-like class has no such members, as another
 // data server has not.
-#include "platform/ole/ComPtr.h"
+#include "platform/ole/types/ComPtr.h"
 
 namespace qz::test {
 

@@ -8,7 +8,7 @@
 // "empty". Options follow a '?' and are joined by '&': "open=fail" (OpenDatabase fails),
 // "reopen=fail" (every OpenDatabase after the first fails), "uncommited=1" or
 // "uncommited=fail".
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <map>
 #include <memory>

@@ -3,7 +3,7 @@
 // never written as 0.
 #include "tools/gmhost/CsvText.h"
 
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

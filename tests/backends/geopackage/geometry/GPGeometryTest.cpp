@@ -5,7 +5,7 @@
 
 #include "foundation/io/WKBLoaderStruktur.h"
 #include "foundation/stores/GeometrieSpeicher.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "backends/geopackage/geometry/GPPlainBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/server/ServerConnection.h"
 #include "tests/backends/oracle/geometry/SdoZeilenHilfe.h"
 #include "tests/support/BlobBytes.h"

@@ -10,7 +10,7 @@
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/server/ServerConnection.h"
 #include "tests/backends/oracle/geometry/SdoWert.h"
 #include "tests/support/BlobBytes.h"

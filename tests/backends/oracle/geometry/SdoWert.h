@@ -4,7 +4,7 @@
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "platform/dac/values/DbValue.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -4,7 +4,7 @@
 #include "backends/oracle/geometry/BlobWriterSDO.h"
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "backends/oracle/geometry/SDOZeilen.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <map>

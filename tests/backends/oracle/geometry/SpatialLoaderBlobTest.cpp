@@ -3,7 +3,7 @@
 // fill, single-row loads on a miss, and keys that do not fit the index.
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/server/ServerConnection.h"
 #include "tests/backends/oracle/geometry/SdoWert.h"
 #include "tests/support/BlobBytes.h"

@@ -14,7 +14,7 @@
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/server/OracleConnection.h"
 #include "platform/server/OracleDialect.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"

@@ -13,7 +13,7 @@
 #include "foundation/util/Variants_QZ.h"
 #include "host/application/HostClasses.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/OracleConnection.h"
 #include "platform/server/ServerDirectory.h"

@@ -6,7 +6,7 @@
 #include "core/metadata/PropertyCaches.h"
 #include "core/settings/ServerSettings.h"
 #include "host/application/HostClasses.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/OracleConnection.h"
 #include "platform/server/ServerDirectory.h"

@@ -6,7 +6,7 @@
 #include "core/fields/GTableDefsQZ.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 #include "tests/support/MetadataView.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 

@@ -11,7 +11,7 @@
 #include "host/application/HostClasses.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/ServerStandIn.h"

@@ -7,7 +7,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "foundation/util/StrukturHeader.h"
 #include "platform/dac/MemoryTable.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/rtl/Paths.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
 #include "tests/support/Seitenspalten.h"

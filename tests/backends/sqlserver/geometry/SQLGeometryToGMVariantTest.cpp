@@ -5,7 +5,7 @@
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/dac/MemoryTable.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
 
 #include <gtest/gtest.h>

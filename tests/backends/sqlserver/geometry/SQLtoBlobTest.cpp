@@ -5,8 +5,8 @@
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/stores/PunktArray.h"
-#include "platform/ole/SafeArray.h"
-#include "platform/ole/Variant.h"
+#include "platform/ole/values/SafeArray.h"
+#include "platform/ole/values/Variant.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "backends/sqlserver/geometry/SQLtoBlob.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/SafeArray.h"
 #include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The literal conversions a client creates: the plain one converts nothing, the date one
 // reads and writes the process's date format and refuses what is no date.
 #include "backends/sqlserver/LiteralConversionQZ.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
 
 #include <gtest/gtest.h>

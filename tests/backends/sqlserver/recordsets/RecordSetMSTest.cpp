@@ -14,7 +14,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/ole/Bstr.h"
+#include "platform/ole/values/Bstr.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 #include "tests/support/Hex.h"
 #include "tests/support/QuotedNames.h"

@@ -10,8 +10,8 @@
 
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"
-#include "platform/ole/Activation.h"
-#include "platform/ole/DispatchCall.h"
+#include "platform/ole/activation/Activation.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "typelibs/QZExportShape_TLB.h"

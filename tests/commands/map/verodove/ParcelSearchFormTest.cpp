@@ -9,9 +9,9 @@
 #include "commands/map/verodove/VEROdoveHervorhebung.h"
 #include "host/geometry/GeometryObjects.h"
 #include "platform/gmapi/Geometries.h"
-#include "platform/ole/Bstr.h"
-#include "platform/ole/DispatchCall.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/ErrorInfo.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 

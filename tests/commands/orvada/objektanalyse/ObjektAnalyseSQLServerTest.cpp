@@ -6,7 +6,7 @@
 #include "commands/orvada/objektanalyse/OVGM_ObjektAnalyse.h"
 #include "host/application/Application.h"
 #include "host/outside/OutsideApplication.h"
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 #include "platform/vcl/controls/StdCtrls.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"

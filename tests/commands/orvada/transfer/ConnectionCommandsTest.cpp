@@ -4,7 +4,7 @@
 #include "commands/orvada/outside/WaitForCallback.h"
 #include "commands/orvada/transfer/OVGM_ViewVerwaltung.h"
 #include "commands/orvada/transfer/OV_Zeitbezug.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/commands/orvada/OrvadaFixture.h"
 

@@ -13,7 +13,7 @@
 #include "host/application/SelectSet.h"
 #include "host/application/Windows.h"
 #include "host/outside/OutsideApplication.h"
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"

@@ -6,7 +6,7 @@
 #include "host/geometry/GeometryObjects.h"
 #include "host/geometry/GeometryStorageService.h"
 #include "platform/gmapi/Geometries.h"
-#include "platform/ole/ErrorInfo.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "tests/foundation/io/TestStores.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/BlobBytes.h"

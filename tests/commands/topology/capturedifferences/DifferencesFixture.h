@@ -8,7 +8,7 @@
 #include "host/application/Application.h"
 #include "host/application/HostClasses.h"
 #include "host/connections/Connection.h"
-#include "platform/ole/Activation.h"
+#include "platform/ole/activation/Activation.h"
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"

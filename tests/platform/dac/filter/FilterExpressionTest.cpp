@@ -1,7 +1,7 @@
 #include "platform/dac/filter/FilterExpression.h"
 
-#include "platform/ole/Bstr.h"
-#include "platform/ole/SafeArray.h"
+#include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 
 #include <gtest/gtest.h>
 
