@@ -5,10 +5,12 @@
 
 #include <ogr_api.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cpl_conv.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -164,12 +166,6 @@ private:
         return true;
     }
 
-    static int SignificantDigits(const char* first, const char* last) {
-        while (first != last && (*first == '-' || *first == '0' || *first == '.')) ++first;
-        int digits = 0;
-        for (; first != last; ++first) digits += *first != '.';
-        return digits;
-    }
     static bool IsInt(double d) {
         return d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max() &&
                d == static_cast<double>(static_cast<int>(d));
@@ -181,16 +177,12 @@ private:
     }
     // 15 significant digits as %.15g writes them; false where that takes an exponent.
     static bool Digits(std::string& out, double value, bool& whole) {
-        char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        // The shortest digits that read back as the value are what rounding to 15 digits gives
-        // wherever they are no more than 15 (the value is nearer to them than half a unit of
-        // the fifteenth digit), and far cheaper to find.
-        if (r.ec != std::errc() || SignificantDigits(buf, r.ptr) > 15)
-            r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-        if (r.ec != std::errc() || std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf))) return false;
-        whole = !std::memchr(buf, '.', static_cast<std::size_t>(r.ptr - buf));
-        out.append(buf, r.ptr);
+        char buf[kRealTextSize];
+        char* end = RealText15(buf, value);
+        const auto size = static_cast<std::size_t>(end - buf);
+        if (std::memchr(buf, 'e', size)) return false;
+        whole = !std::memchr(buf, '.', size);
+        out.append(buf, size);
         return true;
     }
     // X or Y: OGR writes one below 1 in fixed notation and rounds it; that is left to OGR. A
@@ -218,6 +210,13 @@ private:
     bool z_ = false, m_ = false;
 };
 
+int SignificantDigits(const char* first, const char* last) {
+    while (first != last && (*first == '-' || *first == '0' || *first == '.')) ++first;
+    int digits = 0;
+    for (; first != last; ++first) digits += *first != '.';
+    return digits;
+}
+
 // OGR's own precision and rounding unless its configuration sets others.
 bool DefaultWktOptions() {
     static const bool plain =
@@ -226,6 +225,22 @@ bool DefaultWktOptions() {
 }
 
 } // namespace
+
+char* RealText15(char* first, double value) {
+    char* const last = first + kRealTextSize;
+    // The shortest digits that read back as the value are what rounding to 15 digits gives
+    // wherever %g writes no exponent and they are no more than 15 (the value is nearer to them
+    // than half a unit of the fifteenth digit), and far cheaper to find.
+    const double size = std::fabs(value);
+    if (size >= 1e-4 && size < 1e15) {
+        const auto r = std::to_chars(first, last, value, std::chars_format::fixed);
+        if (r.ec == std::errc() && SignificantDigits(first, r.ptr) <= 15) return r.ptr;
+    }
+    const auto r = std::to_chars(first, last, value, std::chars_format::general, 15);
+    if (r.ec == std::errc()) return r.ptr;
+    const int n = std::snprintf(first, kRealTextSize, "%.15g", value); // not reached: 22 characters at most
+    return first + std::clamp(n, 0, static_cast<int>(kRealTextSize) - 1);
+}
 
 std::string GeometryText::EmptyText(const GeometryShape& shape) {
     OGRGeometryH geometry = OGR_G_CreateGeometry(FlatType(shape.gdoType));

@@ -12,6 +12,7 @@
 #include "foundation/io/BlobToWKB.h"
 #include "platform/ole/types/OleTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,5 +44,12 @@ private:
 
 // The text of a geometry the host holds, X and Y, for the transcript.
 std::string WktOf(const BlobGeometry& geometry);
+
+// Room for RealText15's text.
+inline constexpr std::size_t kRealTextSize = 32;
+
+// A real as printf's %.15g writes it (GDAL's text of a real), without printf's parsing of
+// the format and its locale look-ups, into First (kRealTextSize characters); returns its end.
+char* RealText15(char* first, double value);
 
 } // namespace qz::host

@@ -201,9 +201,6 @@ struct Layer {
     std::string make;
     // The capture-differences form's kind of class; empty for a table without geometry.
     const char* geometrieTyp;
-    // What goes wrong when the capture-differences command carries the edit (its case is
-    // disabled); null where it carries it right.
-    const char* captureFails = nullptr;
 };
 
 void PrintTo(const Layer& l, std::ostream* os) {
@@ -297,19 +294,13 @@ const Layer kLayers[] = {
     {"punkte_leer",
      "ebene(ogr.wkbPoint, ['POINT (1000 2000)', 'POINT (1010 2000)', 'POINT (1020 2000)', 'POINT (1030 "
      "2000)', 'POINT EMPTY', '', 'POINT (1040 2000)'])",
-     "Punkt",
-     // The command takes two records that both hold no geometry it can read for different
-     // (SindGleich of TGMPointDifferences and TGMAreaDifferences in
-     // commands/topology/GMFeatureDifferences.cpp answers false when neither side has an
-     // element) and writes the target's geometry anew: an empty one (which the data server
-     // reads as no geometry) becomes NULL in a record the edit leaves alone.
-     "an empty geometry of a record the edit leaves alone becomes NULL"},
+     "Punkt"},
     {"flaechen_leer",
      "ebene(ogr.wkbPolygon, ['POLYGON ((1000 2000,1010 2000,1010 2010,1000 2000))', 'POLYGON ((1100 "
      "2000,1110 2000,1110 2010,1100 2000))', 'POLYGON ((1200 2000,1210 2000,1210 2010,1200 2000))', "
      "'POLYGON ((1300 2000,1310 2000,1310 2010,1300 2000))', 'POLYGON EMPTY', '', 'POLYGON ((1400 "
      "2000,1410 2000,1410 2010,1400 2000))'])",
-     "Fläche", "an empty geometry of a record the edit leaves alone becomes NULL (as in punkte_leer)"},
+     "Fläche"},
 };
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -557,17 +548,7 @@ TEST_P(ForeignEditsCaptured, CarriesGdalsEdit) {
     CaptureDifferences();
 }
 
-// The layers whose capture fails (Layer::captureFails), or the others.
-std::vector<Layer> CaptureLayers(bool Failing) {
-    std::vector<Layer> layers;
-    for (const Layer& l : kLayers)
-        if ((l.captureFails != nullptr) == Failing) layers.push_back(l);
-    return layers;
-}
-
-INSTANTIATE_TEST_SUITE_P(Layers, ForeignEditsCaptured, ::testing::ValuesIn(CaptureLayers(false)),
-                         [](const ::testing::TestParamInfo<Layer>& p) { return std::string(p.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_Layers, ForeignEditsCaptured, ::testing::ValuesIn(CaptureLayers(true)),
+INSTANTIATE_TEST_SUITE_P(Layers, ForeignEditsCaptured, ::testing::ValuesIn(kLayers),
                          [](const ::testing::TestParamInfo<Layer>& p) { return std::string(p.param.name); });
 
 } // namespace

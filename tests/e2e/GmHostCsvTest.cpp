@@ -102,7 +102,7 @@ protected:
                     {csv});
         }
         // Date-times as GDAL writes them: in UTC, with an offset (this one moves the day), with
-        // no zone, with a fraction of a second, none; and at midnight.
+        // no zone, with a fraction of a second, none; at midnight; and a DATE column.
         const struct {
             const char* layer;
             const char* rows;
@@ -113,6 +113,7 @@ protected:
                       "\"POINT (1030 340000)\",2024-05-01T13:00:00.250Z,fraction\n"
                       "\"POINT (1040 340000)\",,null\n"},
             {"dates_at_midnight", "\"POINT (1000 340000)\",2024-05-02T00:00:00Z,midnight\n"},
+            {"days", "\"POINT (1000 340000)\",2024-05-02,day\n\"POINT (1010 340000)\",,null\n"},
         };
         for (const auto& d : dates) {
             const std::string csv = dir_ + "/" + d.layer + ".csv";
@@ -233,24 +234,12 @@ const GapCase kGaps[] = {
      {{"2024/05/01 01:30:00+02", "2024/04/30 23:30:00+00"},
       {"2024/05/01 12:00:00,", "2024/05/01 12:00:00+00,"}},
      "2024/05/01 01:30:00+02,offset"},
+    // GDO has one date type: the column's declaration tells a DATETIME's midnight from a DATE.
+    {"date_time_at_midnight", "dates_at_midnight", nullptr, {}, "2024/05/02 00:00:00+00,midnight"},
+    {"date_column", "days", nullptr, {}, "2024/05/02,day"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layers, GmHostCsvGaps, ::testing::ValuesIn(kGaps),
-                         [](const ::testing::TestParamInfo<GapCase>& p) {
-                             return std::string(p.param.name);
-                         });
-
-// Cases that fail, each with what fails.
-const GapCase kFailingGaps[] = {
-    // A DATETIME value at midnight is written as a date ("2024/05/02"). The CSV writer takes
-    // every value of a Date field without a time of day for a DATE (KindOfValue in
-    // tools/gmhost/CsvText.cpp), as GDO's one Date type holds both; the reader
-    // (tools/gmhost/ReadCommand.cpp) has to hand over the column's declared type, as it hands
-    // over the store's column names, for the writer to tell them apart.
-    {"date_time_at_midnight", "dates_at_midnight", nullptr, {}, "2024/05/02 00:00:00+00,midnight"},
-};
-
-INSTANTIATE_TEST_SUITE_P(DISABLED_Layers, GmHostCsvGaps, ::testing::ValuesIn(kFailingGaps),
                          [](const ::testing::TestParamInfo<GapCase>& p) {
                              return std::string(p.param.name);
                          });

@@ -1,16 +1,17 @@
 #include "tools/gmhost/CsvText.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "host/geometry/GeometryText.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/SafeArray.h"
+#include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/DateTime.h"
 
 namespace qz::gmhost {
@@ -152,31 +153,22 @@ ValueKind KindOfGdoType(int32_t gdoType) {
     case Currency:
     case Double: return ValueKind::Real;
     case Single: return ValueKind::Single;
-    case Date: return ValueKind::DateTime;
+    case Date: return ValueKind::AnyDate;
     case LongBinary: return ValueKind::Binary;
     default: return ValueKind::Text;
     }
 }
 
+ValueKind KindOfColumn(int32_t gdoType, std::string_view declaredType) {
+    const ValueKind kind = KindOfGdoType(gdoType);
+    if (kind != ValueKind::AnyDate || declaredType.empty()) return kind;
+    return rtl::AnsiSameText(declaredType, "DATE") ? ValueKind::Date : ValueKind::DateTime;
+}
+
 std::string FormatReal(double value) {
     if (value == 0.0) return "0"; // also -0, as GDAL writes it
-    // %.15g, without printf's parsing of the format and its locale look-ups. Where %g writes
-    // no exponent and the shortest digits that read back as the value are no more than 15,
-    // they are what rounding to 15 digits gives (the value is nearer to them than half a unit
-    // of the fifteenth digit), and far cheaper to find.
-    char buf[400];
-    const double size = std::fabs(value);
-    if (size >= 1e-4 && size < 1e15) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        const char* p = buf;
-        while (p != r.ptr && (*p == '-' || *p == '0' || *p == '.')) ++p;
-        int digits = 0;
-        for (; p != r.ptr; ++p) digits += *p != '.';
-        if (r.ec == std::errc() && digits <= 15) return std::string(buf, r.ptr);
-    }
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (r.ec != std::errc()) return Printf("%.15g", value);
-    return std::string(buf, r.ptr);
+    char buf[host::kRealTextSize];
+    return std::string(buf, host::RealText15(buf, value));
 }
 
 std::string FormatSingle(float value) {
@@ -205,10 +197,9 @@ std::string FormatSingle(float value) {
 ValueKind KindOfValue(const VARIANT& value, ValueKind kind) {
     if (kind == ValueKind::Real && (value.vt == VT_I8 || value.vt == VT_I4 || value.vt == VT_I2))
         return ValueKind::Integer;
-    // One GDO type holds GeoPackage's DATE and DATETIME: a value without a time of day is
-    // taken as a DATE.
-    if (kind == ValueKind::DateTime && value.vt == VT_DATE && value.date == std::floor(value.date))
-        return ValueKind::Date;
+    if (kind == ValueKind::AnyDate)
+        return value.vt == VT_DATE && value.date == std::floor(value.date) ? ValueKind::Date
+                                                                           : ValueKind::DateTime;
     return kind;
 }
 
@@ -219,7 +210,8 @@ std::string PlainValue(const VARIANT& value, ValueKind kind) {
     case ValueKind::Real: return FormatReal(DoubleOf(value));
     case ValueKind::Single: return FormatSingle(static_cast<float>(DoubleOf(value)));
     case ValueKind::Date: return DateText(value, false);
-    case ValueKind::DateTime: return DateText(value, true);
+    case ValueKind::DateTime:
+    case ValueKind::AnyDate: return DateText(value, true);
     case ValueKind::Binary: return HexOf(value);
     case ValueKind::Text: return TextOf(value);
     }

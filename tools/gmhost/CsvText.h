@@ -12,10 +12,16 @@
 
 namespace qz::gmhost {
 
-enum class ValueKind { Integer, Real, Single, Text, Date, DateTime, Binary };
+// AnyDate: GDO's one date type where the store does not declare the column's (a value
+// without a time of day is then taken as a date).
+enum class ValueKind { Integer, Real, Single, Text, Date, DateTime, AnyDate, Binary };
 
 // The kind GDAL reads a GDO field type as.
 ValueKind KindOfGdoType(int32_t gdoType);
+
+// The kind GDAL reads a column as, from its GDO field type and the type the store declares
+// for it ("" when the store does not say): a GeoPackage's DATE and DATETIME are one GDO type.
+ValueKind KindOfColumn(int32_t gdoType, std::string_view declaredType);
 
 // The value as plain text (no quoting); "" for Null. A value that is none of the kind (a text
 // where a number belongs) raises std::runtime_error: it is never printed as 0.

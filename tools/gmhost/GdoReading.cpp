@@ -87,28 +87,31 @@ ole::Variant FieldValue(gdo::GField& field) {
     return value;
 }
 
-std::optional<std::vector<std::string>> StoreColumnNames(gdo::GDatabase& db, const std::string& table) {
+std::optional<std::vector<StoreColumn>> StoreColumns(gdo::GDatabase& db, const std::string& table) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string hex;
     for (const char c : table) {
         hex += kHex[static_cast<unsigned char>(c) >> 4];
         hex += kHex[static_cast<unsigned char>(c) & 0x0F];
     }
-    std::vector<std::string> names;
+    std::vector<StoreColumn> columns;
     try {
         const ole::ComPtr<gdo::GRecordset> rs =
-            OpenRecordset(db, "SELECT p.name FROM pragma_table_info(CAST(X'" + hex + "' AS TEXT)) p");
+            OpenRecordset(db, "SELECT p.name, p.type FROM pragma_table_info(CAST(X'" + hex + "' AS TEXT)) p");
         ole::ComPtr<gdo::GFields> gfields;
         CheckGdo(rs->get_GFields(gfields.out()), "GRecordset.GFields");
         const std::vector<FieldInfo> fields = ReadFields(*gfields);
-        if (fields.size() != 1) return std::nullopt;
-        ForEachRow(*rs, [&] { names.push_back(TextValue(FieldValue(*fields[0].field))); });
+        if (fields.size() != 2) return std::nullopt;
+        ForEachRow(*rs, [&] {
+            columns.push_back(
+                {TextValue(FieldValue(*fields[0].field)), TextValue(FieldValue(*fields[1].field))});
+        });
     } catch (const MainJobError&) {
         ThrowIfStopped();
         return std::nullopt;
     }
-    if (names.empty()) return std::nullopt;
-    return names;
+    if (columns.empty()) return std::nullopt;
+    return columns;
 }
 
 namespace {

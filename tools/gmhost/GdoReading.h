@@ -63,11 +63,17 @@ template <class F> void ForEachRow(gdo::GRecordset& rs, F&& row) {
 
 ole::Variant FieldValue(gdo::GField& field);
 
-// The names of a table's columns in the store's order, as SQLite's catalogue gives them
-// through the data server, with the columns it serves no field for; nullopt when the store
-// does not answer (a store other than SQLite's). The name goes into the request as hex, so
-// no character of it is read as SQL.
-std::optional<std::vector<std::string>> StoreColumnNames(gdo::GDatabase& db, const std::string& table);
+// A column as the store declares it.
+struct StoreColumn {
+    std::string name;
+    std::string type; // the declared type, "" for none
+};
+
+// A table's columns in the store's order, as SQLite's catalogue gives them through the data
+// server, with the columns it serves no field for; nullopt when the store does not answer (a
+// store other than SQLite's). The name goes into the request as hex, so no character of it
+// is read as SQL.
+std::optional<std::vector<StoreColumn>> StoreColumns(gdo::GDatabase& db, const std::string& table);
 
 // The text of one value of the current record, as Print makes it from the field's value. A
 // value that cannot be read (the data server refuses it, or Print finds it no value of the

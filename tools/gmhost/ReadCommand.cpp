@@ -67,30 +67,47 @@ bool IsGeometry(const FieldInfo& f) {
 struct CsvColumn {
     std::string name;
     const FieldInfo* field = nullptr; // nullptr: not served
+    ValueKind kind = ValueKind::Text;
 };
+
+// The type the store declares for a field's column; "" when it does not say.
+std::string DeclaredType(const std::optional<std::vector<StoreColumn>>& stored, const std::string& name) {
+    if (stored)
+        for (const StoreColumn& c : *stored)
+            if (rtl::AnsiSameText(c.name, name)) return c.type;
+    return {};
+}
+
+ValueKind KindOfField(const FieldInfo& f, const std::optional<std::vector<StoreColumn>>& stored) {
+    return KindOfColumn(f.type, DeclaredType(stored, f.name));
+}
 
 // The CSV columns in the store's order, the fields Served and the store's other columns
 // between them; the fields alone when the store does not tell its columns, or tells them
 // without one of the fields.
 std::vector<CsvColumn> CsvColumns(const std::vector<const FieldInfo*>& served,
-                                  const std::optional<std::vector<std::string>>& stored,
+                                  const std::optional<std::vector<StoreColumn>>& stored,
                                   const std::vector<std::string>& leftOut) {
     std::vector<CsvColumn> columns;
     const auto sameName = [](const std::string& a, const std::string& b) { return rtl::AnsiSameText(a, b); };
     if (stored) {
         std::size_t matched = 0;
-        for (const std::string& name : *stored) {
+        for (const StoreColumn& column : *stored) {
+            const std::string& name = column.name;
             if (std::any_of(leftOut.begin(), leftOut.end(), [&](const auto& l) { return sameName(l, name); }))
                 continue;
             const auto field = std::find_if(served.begin(), served.end(),
                                             [&](const FieldInfo* f) { return sameName(f->name, name); });
             if (field != served.end()) ++matched;
-            columns.push_back({name, field == served.end() ? nullptr : *field});
+            if (field == served.end())
+                columns.push_back({name, nullptr});
+            else
+                columns.push_back({name, *field, KindOfColumn((*field)->type, column.type)});
         }
         if (matched == served.size()) return columns;
         columns.clear();
     }
-    for (const FieldInfo* f : served) columns.push_back({f->name, f});
+    for (const FieldInfo* f : served) columns.push_back({f->name, f, KindOfGdoType(f->type)});
     return columns;
 }
 
@@ -235,8 +252,11 @@ int RunRead(const std::vector<std::string>& args) {
             }
             columns.push_back(&f);
         }
+        const std::optional<std::vector<StoreColumn>> stored = StoreColumns(*db, className);
         const std::vector<CsvColumn> csvColumns =
-            o.csv ? CsvColumns(columns, StoreColumnNames(*db, className), leftOut) : std::vector<CsvColumn>();
+            o.csv ? CsvColumns(columns, stored, leftOut) : std::vector<CsvColumn>();
+        std::vector<ValueKind> kinds; // of Columns
+        for (const FieldInfo* f : columns) kinds.push_back(KindOfField(*f, stored));
         host::GeometryShape shape;
         if (geometry) shape.gdoType = geometry->subType;
         // Z and M as the column declares them, before a value is read: an empty value has no
@@ -290,8 +310,8 @@ int RunRead(const std::vector<std::string>& args) {
                     first = false;
                     const FieldInfo* f = c.field;
                     if (!f) continue;
-                    line += ValueText(*errors, *f, record,
-                                      [&](const VARIANT& v) { return CsvCell(v, KindOfGdoType(f->type)); });
+                    line +=
+                        ValueText(*errors, *f, record, [&](const VARIANT& v) { return CsvCell(v, c.kind); });
                 }
                 if (oneColumn && line.empty()) line += ',';
                 line += '\n';
@@ -299,14 +319,14 @@ int RunRead(const std::vector<std::string>& args) {
                 return;
             }
             line = "Record " + std::to_string(record) + "\n";
-            for (const FieldInfo* f : columns) {
-                line +=
-                    "  " + ShownName(f->name) + " (" + GdoTypeName(f->type) + ") = " +
-                    ValueText(*errors, *f, record,
-                              [&](const VARIANT& v) {
-                                  return v.vt == VT_NULL ? "(null)" : PlainValue(v, KindOfGdoType(f->type));
-                              }) +
-                    "\n";
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const FieldInfo* f = columns[i];
+                line += "  " + ShownName(f->name) + " (" + GdoTypeName(f->type) + ") = " +
+                        ValueText(*errors, *f, record,
+                                  [&](const VARIANT& v) {
+                                      return v.vt == VT_NULL ? "(null)" : PlainValue(v, kinds[i]);
+                                  }) +
+                        "\n";
             }
             if (geometry) {
                 const std::string text = geometryText();

@@ -685,7 +685,7 @@ void TGMFeatureDifferences::CompareGeometry(bool Inserting) {
     }
     Bereinige(true);
     PruefeKoordinaten(punkte + 1, FPunktArray->ArrayGr(), FfldKeyQ.get(), FeatureClassQ);
-    if (!SindGleich(punkte)) CopyGeometry();
+    if (Inserting || !SindGleich(punkte)) CopyGeometry();
 }
 
 std::string TGMFeatureDifferences::DatensatzText(gdo::GField* Key, const std::string& Klasse) {
@@ -750,6 +750,8 @@ TGMFeatureDifferences::TAblage TGMPointDifferences::Ablage(bool Quelle) {
 bool TGMPointDifferences::SindGleich(int32_t PunkteVorher) {
     const TArray& q = *FOrientedPointTabQ;
     const TArray& z = *FOrientedPointTabZ;
+    // Neither side has a geometry: writing would turn an untouched empty value into NULL.
+    if (q.NumItems() == 0 && z.NumItems() == 0) return true;
     if (q.NumItems() != z.NumItems() || FPunktArray->DidSnap() || q.NumItems() == 0 ||
         FPunktArray->ArrayGr() != PunkteVorher)
         return false;
@@ -795,6 +797,7 @@ void TGMLineDifferences::Bereinige(bool Quelle) {
 bool TGMLineDifferences::SindGleich(int32_t PunkteVorher) {
     const TPolylineArray& q = *FPolylineArrayQ;
     const TPolylineArray& z = *FPolylineArrayZ;
+    if (q.ArrayGr() == 0 && z.ArrayGr() == 0) return true;
     if (q.ArrayGr() != z.ArrayGr() || q.ArrayGr() == 0 || FPunktArray->ArrayGr() != PunkteVorher)
         return false;
     if (q.Anzahl_PunkteUserFlag(1) != z.Anzahl_PunkteUserFlag(1)) return false;
@@ -839,6 +842,7 @@ void TGMAreaDifferences::Bereinige(bool Quelle) {
 bool TGMAreaDifferences::SindGleich(int32_t PunkteVorher) {
     const TPolyArray& q = *FPolyArrayQ;
     const TPolyArray& z = *FPolyArrayZ;
+    if (q.ArrayGr() == 0 && z.ArrayGr() == 0) return true;
     if (q.ArrayGr() != z.ArrayGr() || q.ArrayGr() == 0 || FPunktArray->ArrayGr() != PunkteVorher)
         return false;
     if (q.Anzahl_PunkteUserFlag(1) != z.Anzahl_PunkteUserFlag(1)) return false;

@@ -232,25 +232,30 @@ TEST_P(KindCases, GeometryWrittenOnlyWhenChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, KindCases,
-    ::testing::Values(KindCase{"LineMovedVertex", Art::Linie, "\"LINESTRING (0 0,5 1,10 0)\"",
-                               "\"LINESTRING (0 0,5 0,10 0)\"", true},
-                      KindCase{"LineUnchanged", Art::Linie, "\"LINESTRING (0 0,5 0,10 0)\"",
-                               "\"LINESTRING (0 0,5 0,10 0)\"", false},
-                      KindCase{"LineWithinTolerance", Art::Linie, "\"LINESTRING (0 0,5 0.001,10 0)\"",
-                               "\"LINESTRING (0 0,5 0,10 0)\"", false},
-                      KindCase{"AreaVertexAdded", Art::Flaeche, "\"POLYGON ((0 0,5 0,10 0,10 10,0 10,0 0))\"",
-                               "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\"", true},
-                      KindCase{"PointMoved", Art::Punkt, "\"POINT (3 4)\"", "\"POINT (1 2)\"", true},
-                      KindCase{"PointUnchanged", Art::Punkt, "\"POINT (1 2)\"", "\"POINT (1 2)\"", false},
-                      // A vertex that lands on a target point keeps its own height.
-                      KindCase{"LineMovedOntoOldVerticesKeepsItsHeights", Art::Linie,
-                               "\"LINESTRING Z (1 1 7,2 2 8,3 3 9)\"", "\"LINESTRING Z (0 0 5,1 1 6,2 2 7)\"",
-                               true},
-                      KindCase{"PointSnappedOntoTheTargetKeepsItsHeight", Art::Punkt,
-                               "\"POINT Z (1.005 2 9)\"", "\"POINT Z (1 2 5)\"", true, "\"POINT Z (1 2 9)\""},
-                      KindCase{"AreaKeepsItsHeights", Art::Flaeche,
-                               "\"POLYGON Z ((0 0 1,11 0 2,10 10 3,0 10 4,0 0 1))\"",
-                               "\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1))\"", true}),
+    ::testing::Values(
+        KindCase{"LineMovedVertex", Art::Linie, "\"LINESTRING (0 0,5 1,10 0)\"",
+                 "\"LINESTRING (0 0,5 0,10 0)\"", true},
+        KindCase{"LineUnchanged", Art::Linie, "\"LINESTRING (0 0,5 0,10 0)\"",
+                 "\"LINESTRING (0 0,5 0,10 0)\"", false},
+        KindCase{"LineWithinTolerance", Art::Linie, "\"LINESTRING (0 0,5 0.001,10 0)\"",
+                 "\"LINESTRING (0 0,5 0,10 0)\"", false},
+        KindCase{"AreaVertexAdded", Art::Flaeche, "\"POLYGON ((0 0,5 0,10 0,10 10,0 10,0 0))\"",
+                 "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\"", true},
+        KindCase{"PointMoved", Art::Punkt, "\"POINT (3 4)\"", "\"POINT (1 2)\"", true},
+        KindCase{"PointUnchanged", Art::Punkt, "\"POINT (1 2)\"", "\"POINT (1 2)\"", false},
+        // A vertex that lands on a target point keeps its own height.
+        KindCase{"LineMovedOntoOldVerticesKeepsItsHeights", Art::Linie,
+                 "\"LINESTRING Z (1 1 7,2 2 8,3 3 9)\"", "\"LINESTRING Z (0 0 5,1 1 6,2 2 7)\"", true},
+        KindCase{"PointSnappedOntoTheTargetKeepsItsHeight", Art::Punkt, "\"POINT Z (1.005 2 9)\"",
+                 "\"POINT Z (1 2 5)\"", true, "\"POINT Z (1 2 9)\""},
+        KindCase{"AreaKeepsItsHeights", Art::Flaeche, "\"POLYGON Z ((0 0 1,11 0 2,10 10 3,0 10 4,0 0 1))\"",
+                 "\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1))\"", true},
+        // Two sides without a geometry are equal: an untouched empty value stays empty.
+        KindCase{"PointBothEmpty", Art::Punkt, "\"POINT EMPTY\"", "\"POINT EMPTY\"", false},
+        KindCase{"LineBothEmpty", Art::Linie, "\"LINESTRING EMPTY\"", "\"LINESTRING EMPTY\"", false},
+        KindCase{"AreaBothEmpty", Art::Flaeche, "\"POLYGON EMPTY\"", "\"POLYGON EMPTY\"", false},
+        KindCase{"AreaEmptiedBecomesNull", Art::Flaeche, "", "\"POLYGON ((0 0,10 0,10 10,0 10,0 0))\"",
+                 true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
