@@ -17,9 +17,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 [[noreturn]] void Malformed(std::string_view why) {
-    RaiseAdo(errc::BadInitString, "Format of the initialization string does not conform to the OLE DB "
-                                  "specification (" +
-                                      std::string(why) + ")");
+    RaiseAdo(errc::BadInitString,
+             "Format of the initialization string is not valid (" + std::string(why) + ")");
 }
 
 } // namespace
