@@ -220,7 +220,9 @@ TEST_F(GPEditorsStressTest, TwoWritersBesideTwoReaders) {
             ComPtr<gdo::GRecordset> opened = OpenParcels(*db);
             TGRecordSetGP& rs = AsGP(opened);
             int64_t written = 0;
-            for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+            // Every writer writes one round at least: on a slow, busy machine opening the file
+            // may take until the end of the time given.
+            for (int round = 0; round == 0 || std::chrono::steady_clock::now() < until; ++round) {
                 // Single rows in the data server's own transactions, then ten in the client's.
                 const std::string name = "w" + std::to_string(w) + "n" + std::to_string(round);
                 AddRow(rs, name + "s", w * 1000.0 + round % 100, round / 100.0);
