@@ -33,38 +33,11 @@ bool IstKurvenArt(int32_t Art) {
 // A column the catalogue does not list (not yet, or not readable now) is taken as its
 // geometry properties say.
 TGFieldGPGeom::Deklaration TGFieldGPGeom::LiesDeklaration() const {
-    Deklaration d;
     auto* gp = dynamic_cast<TGeoPackage*>(FDatabase.Get());
-    if (!gp || !gp->HasGeometryColumnsTable()) return d;
-    // The names as spelled are found through the catalogue's primary key; only a name spelled
-    // in other letter case costs a scan of the catalogue, which per class of a large file
-    // would make listing its classes quadratic.
-    static constexpr const char* kLookups[] = {
-        "SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns "
-        "WHERE table_name = :t AND column_name = :c",
-        "SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns "
-        "WHERE lower(table_name) = lower(:t) AND lower(column_name) = lower(:c)"};
-    try {
-        dac::Query q(gp->Connection());
-        for (const char* lookup : kLookups) {
-            q.Close();
-            q.SQL().SetText(lookup);
-            q.ParamByName("t").SetAsString(FSourceTable);
-            q.ParamByName("c").SetAsString(FSourceField.empty() ? FName : FSourceField);
-            q.Open();
-            if (!q.Eof()) break;
-        }
-        if (q.Eof()) return d;
-        d.Tabelle = q.Fields(0).AsString();
-        d.Spalte = q.Fields(1).AsString();
-        d.TypName = q.Fields(2).IsNull() ? std::string() : q.Fields(2).AsString();
-        d.Z = q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt();
-        d.M = q.Fields(4).IsNull() ? 0 : q.Fields(4).AsLargeInt();
-        d.Gefunden = true;
-    } catch (const std::exception&) {
-        return Deklaration{};
-    }
-    return d;
+    if (!gp || !gp->HasGeometryColumnsTable()) return {};
+    // A recordset's field is made just after its statement read the file.
+    return gp->GeometryDeclaration(FSourceTable, FSourceField.empty() ? FName : FSourceField,
+                                   FRecordSet.Find() != nullptr);
 }
 
 TGFieldGPGeom::TGFieldGPGeom(TGDatabaseQZ* Database, int32_t MSFieldIndex, const TGeomProp& GeomProp,

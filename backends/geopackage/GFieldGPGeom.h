@@ -17,6 +17,7 @@
 // written as its own kind and warned of as on reading. Writing a value of a curve kind
 // declares the column's gpkg_geom_ extension for that kind.
 #include "backends/geopackage/GFieldGP.h"
+#include "backends/geopackage/GeoPackage.h"
 #include "core/metadata/MetadataRecords.h"
 
 #include <cstdint>
@@ -55,13 +56,7 @@ public:
 
 private:
     // The column's row in gpkg_geometry_columns.
-    struct Deklaration {
-        bool Gefunden = false;
-        std::string Tabelle, Spalte;
-        std::string TypName;
-        int64_t Z = 0;
-        int64_t M = 0;
-    };
+    using Deklaration = TGPDeklaration;
     Deklaration LiesDeklaration() const;
     void Warne(const std::string& Text);
     void PruefeGelesen();

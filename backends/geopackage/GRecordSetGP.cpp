@@ -23,6 +23,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace qz {
@@ -91,6 +92,21 @@ std::string RTreeCandidates(const std::string& Table, const std::string& Column,
            " AND qz_r.maxy >= " + Number(YMin) + ") AS " + t;
 }
 
+// The schema changed after the facts a statement was built from were read.
+struct StaleSchemaFacts : std::runtime_error {
+    StaleSchemaFacts() : std::runtime_error("Das Schema der Datei hat sich geändert") {}
+};
+
+// Whether the facts still hold after a statement failed; a file that cannot be asked now
+// leaves the failure as it is.
+bool SchemaFactsHeld(TGeoPackage& GP) {
+    try {
+        return GP.SchemaFactsHeld();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 } // namespace
 
 TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
@@ -147,6 +163,7 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
                              const VARIANT& CriteriaFilter, const VARIANT& CriteriaGeometryFieldName,
                              const VARIANT& SpatialFilterOperator, const VARIANT& SpatialFilterGeometry,
                              const VARIANT&, const VARIANT&) {
+    FCheckFactsAfterRead = false; // the database asked before the statement was built
     try {
         TGDatabaseQZ& db = Db();
         FQuery = db.CreateQuery(true);
@@ -197,64 +214,83 @@ void TGRecordSetGP::Open_NSQ(const std::string& TableName, const VARIANT& Filter
 void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialOp,
                          const VARIANT& SpatialGeometryFilter, const VARIANT& GeometryFieldName) {
     try {
-        TGDatabaseQZ& db = Db();
-        // A GeoPackage has no schemas: a name written whole in quotes is the table's name, dots
-        // and all. Only a name the statement writes unquoted can still be cut at a dot.
-        if (const std::string inside = dac::UnquoteName(FSourceTable);
-            inside != FSourceTable && inside.find('.') != std::string::npos)
-            FSourceTable = inside;
-        if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
-            FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
-        FSQL = WithoutDateKeyword(FSQL);
-        // A statement that cannot be cut is refused before the store is asked anything.
-        const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
-        FQuery = db.CreateQuery(true);
-        FQuery->SetReadOnly(db.ReadOnly());
-        TGeoPackage& gp = GP(db);
-        FKeyFieldName = gp.ClassKeyFieldName(FSourceTable);
-        KeepReadOnly(gp.ReadOnlyReason(FSourceTable));
-        const std::string requested = StringOf(GeometryFieldName);
-        FGeomFieldName = requested.empty() ? std::string() : db.ModGeomFieldName(requested);
-        if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
-
-        FFieldSQL = parts.FieldSQL;
-        FTableSQL = parts.TableSQL;
-        // A row id key is no column of the table: all of a table's columns are read with it.
-        if (FFieldSQL == "*" && gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
-            rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable))
-            FFieldSQL = gp.RowIdSelect(FSourceTable) + ", *";
-        const bool sel =
-            !FGeomFieldName.empty() && (FFieldSQL == "*" || NamesColumn(FFieldSQL, FGeomFieldName));
-        if (sel)
-            AddSideColumns();
-        else
-            FGeomFieldName.clear();
-
-        std::string where = parts.Where;
-        std::string from = FTableSQL;
-        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-        if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
-            gp.FilterRectangle(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
-            const bool rtree = gp.HasRTree(FSourceTable, FGeomFieldName);
-            // A request of the table alone joins the R-tree in its FROM part; any other keeps
-            // the R-tree's candidates as a condition on the key.
-            const bool join =
-                rtree && !FKeyFieldName.empty() && !gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
-                rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable) && !NamesRowId(FSQL);
-            if (join)
-                from = RTreeCandidates(FSourceTable, FGeomFieldName, FKeyFieldName, xmin, ymin, xmax, ymax);
-            const std::string condition =
-                SpatialCondition(rtree && !join, FSourceTable, FGeomFieldName, FKeyFieldName,
-                                 VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);
-            where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
+        const std::string request = FSQL, source = FSourceTable;
+        const bool updateable = FUpdateable;
+        const std::size_t fields = FFields->Count();
+        try {
+            OpenStatement(SpatialOp, SpatialGeometryFilter, GeometryFieldName, true);
+        } catch (const std::exception& e) {
+            // A statement built from what the schema said before another program changed it
+            // (a column added, an R-tree dropped) is built once more from the schema as it is.
+            if (FFields->Count() != fields ||
+                (!dynamic_cast<const StaleSchemaFacts*>(&e) && SchemaFactsHeld(GP(Db()))))
+                throw;
+            FSQL = request;
+            FSourceTable = source;
+            FUpdateable = updateable;
+            OpenStatement(SpatialOp, SpatialGeometryFilter, GeometryFieldName, false);
         }
-        if (!where.empty()) where = " WHERE " + where;
-        // An ordering or grouping stays behind any condition added here.
-        FSQL = parts.WithTail(parts.Head + "SELECT " + FFieldSQL + " FROM " + from + where);
-        OpenQuery(sel, where);
     } catch (const std::exception& e) {
         Db().RaiseError(-1, e.what(), ClassName(), false);
     }
+}
+
+void TGRecordSetGP::OpenStatement(const VARIANT& SpatialOp, const VARIANT& SpatialGeometryFilter,
+                                  const VARIANT& GeometryFieldName, bool CheckFacts) {
+    FCheckFactsAfterRead = CheckFacts;
+    TGDatabaseQZ& db = Db();
+    // A GeoPackage has no schemas: a name written whole in quotes is the table's name, dots
+    // and all. Only a name the statement writes unquoted can still be cut at a dot.
+    if (const std::string inside = dac::UnquoteName(FSourceTable);
+        inside != FSourceTable && inside.find('.') != std::string::npos)
+        FSourceTable = inside;
+    if (const std::string quoted = QuoteSchema(FSourceTable); quoted != FSourceTable)
+        FSQL = ReplaceTableName(FSQL, FSourceTable, quoted);
+    FSQL = WithoutDateKeyword(FSQL);
+    // A statement that cannot be cut is refused before the store is asked anything.
+    const TRecordSetSQL parts = SplitRecordSetSQL(FSQL);
+    FQuery = db.CreateQuery(true);
+    FQuery->SetReadOnly(db.ReadOnly());
+    TGeoPackage& gp = GP(db);
+    FKeyFieldName = gp.ClassKeyFieldName(FSourceTable);
+    KeepReadOnly(gp.ReadOnlyReason(FSourceTable));
+    const std::string requested = StringOf(GeometryFieldName);
+    FGeomFieldName = requested.empty() ? std::string() : db.ModGeomFieldName(requested);
+    if (FGeomFieldName.empty()) FGeomFieldName = db.GetPrimGeomFieldName(FSourceTable);
+
+    FFieldSQL = parts.FieldSQL;
+    FTableSQL = parts.TableSQL;
+    // A row id key is no column of the table: all of a table's columns are read with it.
+    if (FFieldSQL == "*" && gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
+        rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable))
+        FFieldSQL = gp.RowIdSelect(FSourceTable) + ", *";
+    const bool sel = !FGeomFieldName.empty() && (FFieldSQL == "*" || NamesColumn(FFieldSQL, FGeomFieldName));
+    if (sel)
+        AddSideColumns();
+    else
+        FGeomFieldName.clear();
+
+    std::string where = parts.Where;
+    std::string from = FTableSQL;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
+        gp.FilterRectangle(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
+        const bool rtree = gp.HasRTree(FSourceTable, FGeomFieldName);
+        // A request of the table alone joins the R-tree in its FROM part; any other keeps
+        // the R-tree's candidates as a condition on the key.
+        const bool join = rtree && !FKeyFieldName.empty() && !gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
+                          rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable) &&
+                          !NamesRowId(FSQL);
+        if (join) from = RTreeCandidates(FSourceTable, FGeomFieldName, FKeyFieldName, xmin, ymin, xmax, ymax);
+        const std::string condition =
+            SpatialCondition(rtree && !join, FSourceTable, FGeomFieldName, FKeyFieldName,
+                             VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);
+        where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
+    }
+    if (!where.empty()) where = " WHERE " + where;
+    // An ordering or grouping stays behind any condition added here.
+    FSQL = parts.WithTail(parts.Head + "SELECT " + FFieldSQL + " FROM " + from + where);
+    OpenQuery(sel, where);
 }
 
 void TGRecordSetGP::AddSideColumns() {
@@ -288,6 +324,7 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
         q.SQLRefresh().SetText("SELECT " + FFieldSQL + " FROM " + GPQuoteIdent(FSourceTable) + " WHERE " +
                                GPQuoteIdent(FKeyFieldName) + " = :" + FKeyFieldName);
     q.Open();
+    if (FCheckFactsAfterRead && !GP(Db()).SchemaFactsHeld()) throw StaleSchemaFacts();
     FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : ColumnIndex(q, FKeyFieldName);
     // Rows that stream are counted only when a record number needs them (TGRecordSetDAC).
     FMaxRecNo = q.Streamed() ? -1 : static_cast<int32_t>(std::min<int64_t>(q.RecordCount(), INT32_MAX));

@@ -69,6 +69,10 @@ private:
     void AddSideColumns();
     // The current row as the table holds it now, by its key.
     void ReadCurrentRowAgain();
+    // Open's work once; CheckFacts: the statement is refused (StaleSchemaFacts) when the
+    // schema facts it was built from no longer held as it read.
+    void OpenStatement(const VARIANT& SpatialOp, const VARIANT& SpatialGeometryFilter,
+                       const VARIANT& GeometryFieldName, bool CheckFacts);
     void OpenQuery(bool Sel, const std::string& Where);
     // The key as a bookmark; refused when it does not fit.
     ole::Variant KeyBookmark(int64_t Key);
@@ -80,6 +84,7 @@ private:
     void KeepReadOnly(const std::string& Reason);
 
     int64_t FLastModKey = 0;
+    bool FCheckFactsAfterRead = false;
     std::string FReadOnlyReason;
     // The table as the edits of a transaction report it; taken at the first edit.
     std::optional<TGPTransactionEdits::TTable> FEditTable;

@@ -108,6 +108,8 @@ void TGeoPackage::ConnectAndLoad() {
     GuardFileSchema(FConnection.Handle());
     FConnection.ExecSQL("PRAGMA temp_store = MEMORY");
     FEdits->Attach();
+    // A new connection counts the file's versions afresh.
+    ForgetSchemaFacts();
 }
 
 void TGeoPackage::Locking(const std::function<void()>& Body) {
@@ -122,7 +124,6 @@ void TGeoPackage::ReopenConnection() {
     if (FConnection.InTransaction()) return;
     FConnection.Disconnect();
     ConnectAndLoad();
-    ForgetSchemaFacts();
 }
 
 void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VARIANT& ReadOnly,
@@ -787,30 +788,6 @@ bool TGeoPackage::FilterRectangle(const VARIANT& Blob, double& XMin, double& YMi
     return true;
 }
 
-TGeoPackage::TClassFacts& TGeoPackage::FactsOf(const std::string& TableName) {
-    return FClassFacts[rtl::AnsiUpperCase(TableName)];
-}
-
-void TGeoPackage::ForgetSchemaFacts() {
-    FClassFacts.clear();
-    FLastSchemaQueryT.clear();
-    FSchemaVersion = -1;
-}
-
-void TGeoPackage::KeepSchemaFactsCurrent() {
-    if (!FConnection.Connected()) return;
-    // SQLite counts every change of the schema in the file's header, whoever made it; reading
-    // the count costs no more than a lookup of the page it already holds.
-    int64_t version = -1;
-    {
-        std::unique_ptr<dac::Cursor> cursor = FConnection.ExecuteUnlogged("PRAGMA main.schema_version", {});
-        if (cursor->Next()) version = cursor->View(0).i;
-    }
-    if (version == FSchemaVersion && version >= 0) return;
-    ForgetSchemaFacts();
-    FSchemaVersion = version;
-}
-
 std::string TGeoPackage::ViewKeyFieldName(const std::string& ViewName) {
     // GDAL's rule: only the first column, and only when it is its table's row id.
     try {
@@ -897,7 +874,8 @@ ole::ComPtr<gdo::GRecordset> TGeoPackage::OpenRecordset(const std::string& Name,
     // A name or a statement, as the text says, never as the file's tables say. A name that is
     // no plain word (a blank, a dot, a quote) is one table's name whole: the statement names
     // it quoted, so that SQLite neither splits it nor reads a schema or a keyword in it.
-    KeepSchemaFactsCurrent();
+    // The recordset's statement tells whether the facts held as it read (TGRecordSetGP::Open).
+    KeepSchemaFactsCurrent(true);
     std::string request = Name;
     if (const std::string name(rtl::Trim(Name)); !dac::IsSqlStatement(name) && !IstEinfacherName(name))
         request = "SELECT * FROM " + (dac::IsQuotedName(name) ? name : GPQuoteIdent(name));

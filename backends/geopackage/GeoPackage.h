@@ -41,6 +41,15 @@ inline constexpr const char* cGPSichtNurLesen = "Eine Sicht kann nur gelesen wer
 inline constexpr const char* cGPOhneGanzzahlSchluessel =
     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: ";
 
+// A geometry column's row in gpkg_geometry_columns; Gefunden false when the catalogue has none.
+struct TGPDeklaration {
+    bool Gefunden = false;
+    std::string Tabelle, Spalte;
+    std::string TypName;
+    int64_t Z = 0;
+    int64_t M = 0;
+};
+
 class TGeoPackage : public TGDatabaseQZ {
 public:
     TGeoPackage();
@@ -141,8 +150,22 @@ public:
     bool FilterRectangle(const VARIANT& Blob, double& XMin, double& YMin, double& XMax, double& YMax);
     // What the connection keeps of the file's schema (the classes' columns, views, row ids
     // and R-trees) is dropped when the schema changed since it was read, by this connection
-    // or another one; each recordset open asks.
-    void KeepSchemaFactsCurrent();
+    // or another one; each recordset open asks. A recordset that asks SchemaFactsHeld once
+    // its statement has read (CheckedAfterwards) is spared a read of the file of its own
+    // here, unless no later look can tell: on a fresh connection and inside a transaction.
+    void KeepSchemaFactsCurrent(bool CheckedAfterwards = false);
+    // Whether the facts a recordset's statement was built from were still the file's when
+    // the statement read it. The file's data version (SQLite's count of every change, by
+    // this connection or another, taken as a statement begins to read) tells at no cost that
+    // nothing changed; when it moved, the schema's version is asked, and facts it no longer
+    // holds are dropped: false, and the statement is built again.
+    bool SchemaFactsHeld();
+    // A geometry column's row in gpkg_geometry_columns. FromLastRead: the connection read
+    // the file just now (a recordset's statement), and a row kept from an earlier read
+    // serves while the file's data version stands; otherwise, and inside a transaction,
+    // whose own changes move no version, the row is read again.
+    TGPDeklaration GeometryDeclaration(const std::string& TableName, const std::string& ColumnName,
+                                       bool FromLastRead);
     // Why the class's rows cannot be written, empty when they can: a view, and a table
     // without an integer key, whose row ids SQLite may renumber, are read only.
     std::string ReadOnlyReason(const std::string& TableName);
@@ -249,8 +272,21 @@ private:
     };
     TClassFacts& FactsOf(const std::string& TableName);
     void ForgetSchemaFacts();
+    int64_t ReadSchemaVersion();
+    // SQLite's data version of the main file as the connection's last read found it; none
+    // where the file's layer cannot tell.
+    std::optional<uint32_t> DataVersion() const;
+    // None when the catalogue could not be read.
+    std::optional<TGPDeklaration> ReadGeometryDeclaration(const std::string& TableName,
+                                                          const std::string& ColumnName);
     std::map<std::string, TClassFacts> FClassFacts; // by upper-cased name
     int64_t FSchemaVersion = -1;                    // the version FClassFacts describe
+    // The data version at which FSchemaVersion was last found to be the file's; none when
+    // the next open must ask.
+    std::optional<uint32_t> FFactsDataVersion;
+    // gpkg_geometry_columns rows by upper-cased table and column, read at FDeclarationsVersion.
+    std::map<std::pair<std::string, std::string>, TGPDeklaration> FDeclarations; // as spelled
+    uint32_t FDeclarationsVersion = 0;
     std::unique_ptr<TGeometrieSpeicher> FFilterStores;
     double FDefaultTolerance = 0.01;
     bool FDefaultWriteZ = false;

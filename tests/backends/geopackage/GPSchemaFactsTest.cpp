@@ -1,10 +1,13 @@
 // What a connection keeps of a file's classes between recordset opens (their columns, which
-// are views, their R-trees) is never served once the schema changed: not after another
-// program's change of the file (a column added, a table dropped and made again without its
-// index, a view made a table), nor after one of our own.
+// are views, their R-trees, their geometry columns' catalogue rows) is never served once the
+// file changed: not after another program's change of it (a column added, an R-tree dropped,
+// a table dropped and made again without its index, a view made a table, a catalogue row
+// rewritten), whether the database was opened for writing or only reading, nor after one of
+// our own.
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
+#include "core/database/GErrorsQZ.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"
@@ -49,6 +52,15 @@ const ChangeCase kChanges[] = {
      "CREATE TABLE points (fid INTEGER PRIMARY KEY AUTOINCREMENT, geom POINT, label TEXT); "
      "INSERT INTO points SELECT fid, geom, upper(name) FROM kept; DROP TABLE kept;",
      "points", "fid,geom,label", "A,B,", "label"},
+    // The table stays; its R-tree and the triggers that keep it go.
+    {"rtree_dropped",
+     "DROP TRIGGER IF EXISTS rtree_points_geom_insert; DROP TRIGGER IF EXISTS rtree_points_geom_update1; "
+     "DROP TRIGGER IF EXISTS rtree_points_geom_update2; DROP TRIGGER IF EXISTS rtree_points_geom_update3; "
+     "DROP TRIGGER IF EXISTS rtree_points_geom_update4; DROP TRIGGER IF EXISTS rtree_points_geom_update5; "
+     "DROP TRIGGER IF EXISTS rtree_points_geom_update6; DROP TRIGGER IF EXISTS rtree_points_geom_update7; "
+     "DROP TRIGGER IF EXISTS rtree_points_geom_delete; DROP TABLE rtree_points_geom; "
+     "DELETE FROM gpkg_extensions WHERE extension_name = 'gpkg_rtree_index';",
+     "points", "fid,geom,name", "a,b,", "name"},
     {"view_made_a_table",
      "DROP VIEW v; CREATE TABLE v (fid INTEGER PRIMARY KEY, geom POINT, name TEXT); "
      "INSERT INTO v SELECT fid, geom, name FROM points;",
@@ -145,10 +157,75 @@ TEST_P(GPSchemaFactsTest, AClassChangedByAnotherProgramIsDescribedAfresh) {
               "1\n");
 }
 
+// A reader that opened the file read only, as a viewer does, sees the change as well: its
+// recordsets ask no more of the file than their own statements read.
+TEST_P(GPSchemaFactsTest, AReaderSeesTheChangeOfAnotherProgram) {
+    const ChangeCase& c = GetParam();
+    ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+    db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(true), Variant(), Variant());
+    for (const char* table : {"points", "v", "points"}) {
+        ComPtr<gdo::GRecordset> before = OpenWindow(*db, table);
+        EXPECT_EQ(Rows(AsGP(before)), "a,b,") << table;
+    }
+    ASSERT_EQ(Sql(c.change), "");
+    for (int open = 1; open <= 2; ++open) {
+        ComPtr<gdo::GRecordset> after = OpenWindow(*db, c.request);
+        TGRecordSetGP& rs = AsGP(after);
+        EXPECT_EQ(FieldNames(rs), c.fields) << "open " << open;
+        EXPECT_EQ(Rows(rs), c.rows) << "open " << open;
+    }
+    EXPECT_EQ(db->Errors().Count(), 0u);
+    db->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, GPSchemaFactsTest, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<ChangeCase>& change) {
                              return change.param.name;
                          });
+
+// The catalogue's row of a geometry column changed by another program, the schema untouched,
+// is what the next recordset's geometry field goes by: a point read from a column now declared
+// for lines is warned of.
+TEST(GPCatalogueFactsTest, ADeclarationChangedByAnotherProgramIsReadAfresh) {
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read only" : "read and write");
+        test::GPFolder folder;
+        const std::string gpkg = folder.Dir() + "declared.gpkg";
+        folder.AddLayer(gpkg, "points", "WKT,name\n\"POINT (1 1)\",a\n", "EPSG:31256",
+                        "-nlt POINT -lco GEOMETRY_NAME=geom");
+        const std::string box = EncodeGeometryBlob(
+            BlobGeometry{PolygonBody{{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}}});
+        const Variant window = Variant::FromBytes(box.data(), box.size());
+        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+        db->OpenDatabase(gpkg, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
+        const auto readAll = [&] {
+            ComPtr<gdo::GRecordset> opened =
+                db->OpenRecordset("points", Variant(), Variant(), Variant::FromI4(3), window, Variant());
+            auto* rs = dynamic_cast<TGRecordSetGP*>(opened.get());
+            ASSERT_TRUE(rs);
+            const int32_t geom = rs->Fields()->IndexOfName("geom");
+            ASSERT_GE(geom, 0);
+            int rows = 0;
+            for (; !rs->Get_EOF(); rs->MoveNext(), ++rows)
+                rs->Fields()->At(static_cast<std::size_t>(geom))->GetValue();
+            EXPECT_EQ(rows, 1);
+        };
+        readAll();
+        readAll();
+        EXPECT_EQ(db->Errors().Count(), 0u);
+        const test::CommandResult changed = test::RunCommand(
+            "sqlite3 " + test::ShellQuote(gpkg) + " " +
+            test::ShellQuote("UPDATE gpkg_geometry_columns SET geometry_type_name = 'LINESTRING' "
+                             "WHERE table_name = 'points'"));
+        ASSERT_EQ(changed.status, 0) << changed.output;
+        readAll();
+        ASSERT_EQ(db->Errors().Count(), 1u);
+        ole::Bstr description;
+        ole::OleCheck(db->Errors().At(0)->get_Description(description.out()));
+        EXPECT_THAT(description.utf8(), ::testing::HasSubstr("als LINESTRING deklarierten Spalte"));
+        db->Close();
+    }
+}
 
 // A column added through our own table definition is a field of the next recordset at once.
 TEST(GPSchemaFactsOwnChangeTest, AFieldAddedThroughTheTableDefinitionIsServed) {
