@@ -175,15 +175,14 @@ void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
         const GPBox window{sqlite3_value_double(Argv[2]), sqlite3_value_double(Argv[3]),
                            sqlite3_value_double(Argv[4]), sqlite3_value_double(Argv[5])};
         const auto op = static_cast<int32_t>(sqlite3_value_int(Argv[1]));
-        // Most rows a window query sees lie wholly inside or outside it: the box of their
-        // vertices decides them without loading the value into the stores.
+        // Most rows a window query sees lie wholly inside or outside it, or have a vertex in
+        // it: their bytes decide them without loading the value into the stores.
         if (sqlite3_value_type(Argv[0]) == SQLITE_BLOB) {
             const auto* data = static_cast<const char*>(sqlite3_value_blob(Argv[0]));
             const std::string_view bytes(data ? data : "",
                                          static_cast<std::size_t>(sqlite3_value_bytes(Argv[0])));
-            if (const std::optional<GPBox> box = GPPlainValueBox(bytes))
-                if (const std::optional<bool> decided = TGPWindowGeometry::MeetsByBox(op, *box, window))
-                    return sqlite3_result_int(Context, *decided);
+            if (const std::optional<bool> decided = GPPlainValueMeets(bytes, op, window))
+                return sqlite3_result_int(Context, *decided);
         }
         const GPStoredValue* v = Read(Context, Argv[0]);
         sqlite3_result_int(Context, v && v->What() == Kind::Geometry && v->Geometry().Meets(op, window));

@@ -178,8 +178,10 @@ bool OnOneBoundaryPiece(const Pt& a, const Pt& b, const GPBox& w) {
 // the loader reads whole, into the same vertices.
 class PlainScan {
 public:
-    explicit PlainScan(std::string_view Bytes, std::size_t At)
-        : FBytes(reinterpret_cast<const uint8_t*>(Bytes.data())), FSize(Bytes.size()), FAt(At) {}
+    // Window, when given, is watched for a vertex inside it (VertexIn).
+    explicit PlainScan(std::string_view Bytes, std::size_t At, const GPBox* Window = nullptr)
+        : FBytes(reinterpret_cast<const uint8_t*>(Bytes.data())), FSize(Bytes.size()), FAt(At),
+          FWindow(Window) {}
 
     // One geometry of a kind in Allowed (bits 1 << kind) at nesting Depth (1 outermost).
     bool Geometry(uint32_t Allowed, int Depth) {
@@ -240,6 +242,8 @@ public:
         if (!FAny) return std::nullopt;
         return FBox;
     }
+    // One of those points lies in the closed window.
+    bool VertexIn() const { return FVertexIn; }
 
 private:
     const uint8_t* Take(std::size_t n) {
@@ -289,29 +293,58 @@ private:
         FBox.YMin = std::min(FBox.YMin, y);
         FBox.YMax = std::max(FBox.YMax, y);
         FAny = true;
+        if (FWindow && !FVertexIn) FVertexIn = InBox({x, y}, *FWindow);
         return true;
     }
 
     const uint8_t* FBytes;
     std::size_t FSize;
     std::size_t FAt;
+    const GPBox* FWindow;
+    bool FVertexIn = false;
     GPBox FBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
     bool FAny = false;
 };
 
 } // namespace
 
-std::optional<GPBox> GPPlainValueBox(std::string_view Value) {
-    // The header as TGPLoaderStruktur checks it; an empty value is left to it.
+namespace {
+
+// Where the WKB of a stored value begins, its header checked as TGPLoaderStruktur checks it;
+// none for an empty value, which is left to the loader.
+std::optional<std::size_t> PlainWkbStart(std::string_view Value) {
     if (Value.size() < 8 || Value[0] != 'G' || Value[1] != 'P' || Value[2] != 0) return std::nullopt;
     const auto flags = static_cast<uint8_t>(Value[3]);
     const int code = (flags & GPFlag::EnvelopeMaske) >> 1;
     if (code > 4 || (flags & GPFlag::Leer)) return std::nullopt;
     const std::size_t wkb = 8 + 8 * static_cast<std::size_t>(GPEnvelopeDoubles(code));
     if (wkb > Value.size()) return std::nullopt;
-    PlainScan scan(Value, wkb);
+    return wkb;
+}
+
+} // namespace
+
+std::optional<GPBox> GPPlainValueBox(std::string_view Value) {
+    const std::optional<std::size_t> wkb = PlainWkbStart(Value);
+    if (!wkb) return std::nullopt;
+    PlainScan scan(Value, *wkb);
     if (!scan.Geometry(~0u, 1)) return std::nullopt;
     return scan.Box();
+}
+
+std::optional<bool> GPPlainValueMeets(std::string_view Value, int32_t Operator, const GPBox& Window) {
+    const std::optional<std::size_t> wkb = PlainWkbStart(Value);
+    if (!wkb) return std::nullopt;
+    PlainScan scan(Value, *wkb, &Window);
+    if (!scan.Geometry(~0u, 1)) return std::nullopt;
+    const std::optional<GPBox> box = scan.Box();
+    if (!box) return std::nullopt;
+    if (const std::optional<bool> decided = TGPWindowGeometry::MeetsByBox(Operator, *box, Window))
+        return decided;
+    // Every vertex the loader stores is a point or the end of a segment (a part of one vertex
+    // being a segment from it to itself), and one in the window meets it.
+    if (Operator == cGPWindowIntersects && scan.VertexIn()) return true;
+    return std::nullopt;
 }
 
 int GPOrientation(double AX, double AY, double BX, double BY, double CX, double CY) {

@@ -67,6 +67,11 @@ private:
 // Everything else (curves, an empty value, a value the loader refuses) is left to the
 // loader: for a value with a box, MeetsByBox answers as Meets would after loading it.
 std::optional<GPBox> GPPlainValueBox(std::string_view Value);
+// Whether a stored value meets the window as TGPWindowGeometry::Meets decides after loading
+// it, where the bytes alone tell: its box of the plain kinds (MeetsByBox) or, for intersects,
+// one of its vertices in the window, as a polygon across the window's edge mostly has. None
+// leaves the value to the loader.
+std::optional<bool> GPPlainValueMeets(std::string_view Value, int32_t Operator, const GPBox& Window);
 
 // The side of the line from A to B on which C lies: 1 left, -1 right, 0 on it; exact for
 // coordinates in the range above.

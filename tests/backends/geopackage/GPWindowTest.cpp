@@ -311,6 +311,16 @@ public:
         if (loader_.IstLeer()) return std::nullopt;
         return TGPWindowGeometry(stores_).Box();
     }
+    // As the window function answers after loading: a value the loader refuses meets nothing.
+    bool Meets(const std::string& value, int32_t op, const GPBox& window) {
+        stores_.Clear();
+        try {
+            loader_.LoadPGeomBuffer(value, 0, 1);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return !loader_.IstLeer() && TGPWindowGeometry(stores_).Meets(op, window);
+    }
 
 private:
     TGeometrieSpeicher stores_;
@@ -474,6 +484,46 @@ TEST(GPPlainValueBoxTest, ChangedValuesHaveABoxOnlyWhereTheLoaderReadsThem) {
         }
     }
     EXPECT_GT(boxes, 1000) << "the changes leave too few values to compare";
+}
+
+// Whatever the bytes alone decide of a value and a window (within, intersects, the box),
+// loading the value decides alike: for the plain values, values changed at random, and
+// windows inside, across and outside them, of no area or inverted.
+TEST(GPPlainValueMeetsTest, DecidesAsTheLoadedValueDoes) {
+    std::vector<std::string> values;
+    for (const PlainCase& c : PlainCases()) values.push_back(c.value);
+    std::mt19937 engine(20261215);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(engine);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string v = values[below(values.size())];
+        if (below(2) == 0 && !v.empty())
+            v[below(v.size())] = static_cast<char>(below(256));
+        else
+            v.resize(below(v.size() + 1));
+        values.push_back(std::move(v));
+    }
+    const GPBox windows[] = {{0, 0, 1, 1},       {0.5, 0.5, 3, 3}, {-1, -1, 0.25, 0.5}, {1, 1, 1, 1},
+                             {-10, -10, 10, 10}, {5, 5, 6, 6},     {1, 0, 0, 1},        {0.5, -1, 0.5, 5}};
+    LoaderBox loaded;
+    int decided = 0, byVertex = 0, failures = 0;
+    for (std::size_t i = 0; i < values.size() && failures < 10; ++i)
+        for (const GPBox& w : windows)
+            for (const int32_t op : {cGPWindowWithin, cGPWindowIntersects, 0}) {
+                const std::optional<bool> plain = GPPlainValueMeets(values[i], op, w);
+                if (!plain) continue;
+                ++decided;
+                const std::optional<GPBox> box = GPPlainValueBox(values[i]);
+                if (box && !TGPWindowGeometry::MeetsByBox(op, *box, w)) ++byVertex;
+                if (*plain != loaded.Meets(values[i], op, w)) {
+                    ++failures;
+                    ADD_FAILURE() << "value " << i << ", operator " << op << ", window " << w.XMin << " "
+                                  << w.YMin << " " << w.XMax << " " << w.YMax << ": " << *plain;
+                }
+            }
+    EXPECT_GT(decided, 1000);
+    EXPECT_GT(byVertex, 50) << "too few values decided by a vertex in the window";
 }
 
 // ---- the exact orientation ----
