@@ -959,17 +959,21 @@ void TGeoPackage::InsertModificationLogOV(const std::string&, const std::string&
 void TGeoPackage::InsertModificationLog(int32_t Typ, int32_t TableID, const std::string& KeyValue) {
     if (FDisableModLog || !FModLogReady) return;
     // One statement, prepared once by the connection and kept; only the values change.
-    dac::ParamList params;
-    params.CreateParam("typ").SetAsInteger(Typ);
-    params.CreateParam("id").SetAsInteger(TableID);
-    params.CreateParam("session").SetAsInteger(FSessionID);
+    if (FModLogInsert.empty() || FModLogInsertT != FModLogT) {
+        FModLogInsert = "INSERT INTO " + GPQuoteIdent(FModLogT) +
+                        " (Type,ModifiedTableId,SESSIONID,ModifiedDate,KeyValue1) VALUES (:typ, :id, "
+                        ":session, :at, :key)";
+        FModLogInsertT = FModLogT;
+        FModLogParams.Clear();
+        for (const char* name : {"typ", "id", "session", "at", "key"}) FModLogParams.CreateParam(name);
+    }
+    FModLogParams.Items(0).SetAsInteger(Typ);
+    FModLogParams.Items(1).SetAsInteger(TableID);
+    FModLogParams.Items(2).SetAsInteger(FSessionID);
     // As text: the column's declared type "date" would keep only the day.
-    params.CreateParam("at").SetAsString(GPTimestampLocal());
-    params.CreateParam("key").SetAsString(KeyValue);
-    FConnection.ExecSQL("INSERT INTO " + GPQuoteIdent(FModLogT) +
-                            " (Type,ModifiedTableId,SESSIONID,ModifiedDate,KeyValue1) VALUES (:typ, :id, "
-                            ":session, :at, :key)",
-                        params);
+    FModLogParams.Items(3).SetAsString(GPTimestampLocal());
+    FModLogParams.Items(4).SetAsString(KeyValue);
+    FConnection.ExecSQL(FModLogInsert, FModLogParams);
 }
 
 std::string TGeoPackage::DateToSQLStr(rtl::TDateTime Date) {

@@ -294,6 +294,10 @@ private:
     int32_t FGeomVersion = 0; // a GeoPackage has no geometry serialisation version
     bool FHasGeometry_Column = false;
     bool FModLogReady = false;
+    // The log's insert, made once for the table it names; each row sets its values only.
+    std::string FModLogInsert;
+    std::string FModLogInsertT;
+    dac::ParamList FModLogParams;
     std::unique_ptr<TArrayWithString> FCSArray;
     int FSavepointDepth = 0;
     std::vector<std::function<void()>> FDeferred;

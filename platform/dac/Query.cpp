@@ -259,9 +259,9 @@ std::string Query::TableOfUpdates() const {
     throw Exception("Table to update is not defined");
 }
 
-bool Query::FieldInUpdatingTable(const Field& f, bool anyOrigin) const {
+bool Query::FieldInUpdatingTable(const Field& f, bool anyOrigin, std::string_view table) const {
     if (f.Def().originTable.empty()) return !anyOrigin; // a server answer without origins: by name
-    return SameText(f.Def().originTable, Unqualified(TableOfUpdates()));
+    return SameText(f.Def().originTable, table);
 }
 
 UpdateSql Query::Generator() const {
@@ -270,9 +270,11 @@ UpdateSql Query::Generator() const {
     for (std::size_t i = 0; i < FieldCount(); ++i)
         anyOrigin = anyOrigin || !self->Fields(i).Def().originTable.empty();
     std::vector<ColumnTarget> columns, keys;
+    std::string target = TableOfUpdates();
+    const std::string table = Unqualified(target);
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = self->Fields(i);
-        if (!FieldInUpdatingTable(f, anyOrigin)) continue;
+        if (!FieldInUpdatingTable(f, anyOrigin, table)) continue;
         columns.push_back(
             {i, f.Def().originColumn.empty() ? f.FieldName() : f.Def().originColumn, f.DataType()});
     }
@@ -281,7 +283,7 @@ UpdateSql Query::Generator() const {
             std::find_if(columns.begin(), columns.end(), [&](const ColumnTarget& c) { return c.field == k; });
         if (it != columns.end()) keys.push_back(*it);
     }
-    return UpdateSql(TableOfUpdates(), std::move(columns), std::move(keys));
+    return UpdateSql(std::move(target), std::move(columns), std::move(keys));
 }
 
 template <class Fn> void Query::Atomically(Fn&& fn) {
@@ -366,10 +368,12 @@ bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const
     std::vector<DbValue> bound(FieldCount());
     std::vector<WrittenValue> values;
     values.reserve(FieldCount());
+    const std::string target = TableOfUpdates();
+    const std::string table = Unqualified(target);
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = Fields(i);
         // A value from another table or an expression is known only from a read.
-        if (!FieldInUpdatingTable(f, anyOrigin)) return false;
+        if (!FieldInUpdatingTable(f, anyOrigin, table)) return false;
         if (identity && *identity == i) continue; // numbered by the store: what it holds
         const bool wrote = written[i];
         if (kind == WriteKind::Update && !wrote) continue; // unchanged
@@ -386,7 +390,7 @@ bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const
                                                        : std::string_view(f.Def().originColumn),
                           &bound[i], !wrote});
     }
-    return conn_->KeepsWrittenRow(TableOfUpdates(), kind, values);
+    return conn_->KeepsWrittenRow(target, kind, values);
 }
 
 void Query::ApplyDelete(const std::vector<DbValue>& oldRow) {

@@ -69,7 +69,8 @@ protected:
 private:
     UpdateSql Generator() const;
     std::string TableOfUpdates() const;
-    bool FieldInUpdatingTable(const Field& f, bool anyOrigin) const;
+    // `table`: the updating table's own name, unqualified (asked once per statement, not per field).
+    bool FieldInUpdatingTable(const Field& f, bool anyOrigin, std::string_view table) const;
     std::optional<std::vector<DbValue>> ReadRowAgain(const std::vector<DbValue>& row);
     // Whether the store holds the row just written exactly as `row` holds it (see
     // SetReadBackOnlyWhenChanged); `written` flags the columns the statement wrote,

@@ -398,6 +398,7 @@ void SQLiteConnection::Disconnect() {
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
     for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
     idle_.clear();
+    spareNodes_.clear();
     sqlite3_close_v2(db_); // statements still held by cursors are finalised by them
     db_ = nullptr;
     views_.clear();
@@ -406,6 +407,8 @@ void SQLiteConnection::Disconnect() {
     savepoints_.clear();
     storeTables_.clear();
     storeVersion_ = -1;
+    writeFacts_ = WriteFacts();
+    SchemaMayChange();
     RemoveReaderSideFiles();
 }
 
@@ -516,6 +519,8 @@ void SQLiteConnection::RequireConnected() const {
 }
 
 [[noreturn]] void SQLiteConnection::FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const {
+    // SQLite may have rolled back the statement or the whole transaction, schema changes too.
+    ++schemaEpoch_;
     std::string msg = sqlite3_errmsg(db_);
     if (stmt) sqlite3_reset(stmt);
     if (IsInterrupt(rc)) {
@@ -532,6 +537,7 @@ bool SQLiteConnection::InTransaction() const {
 void SQLiteConnection::ExecPlain(const std::string& sql) {
     RequireConnected();
     RequireNoNul(sql);
+    SchemaMayChange(); // any statements at all
     // Once a stop is asked for, work is undone, never begun or made to last: whatever the
     // caller was doing stays unwritten.
     if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
@@ -547,6 +553,8 @@ void SQLiteConnection::ExecPlain(const std::string& sql) {
 
 void SQLiteConnection::RunControl(const std::string& sql) {
     RequireConnected();
+    // A rollback undoes schema changes with the rest.
+    if (SameText(std::string_view(sql).substr(0, 8), "ROLLBACK")) SchemaMayChange();
     // As ExecPlain: once a stop is asked for, work is undone, never begun or made to last.
     if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
         Fail(sql, StopReason().c_str());
@@ -558,6 +566,7 @@ void SQLiteConnection::RunControl(const std::string& sql) {
     }
     std::string msg = sqlite3_errmsg(db_);
     GiveBack(sql, stmt);
+    SchemaMayChange();
     if (IsInterrupt(rc) && !StopReason().empty()) msg = StopReason();
     Fail(sql, msg.c_str(), rc);
 }
@@ -644,9 +653,12 @@ FieldKind SQLiteConnection::MapDeclaredType(std::string_view declared, int& size
 sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     RequireConnected();
     RequireNoNul(sql);
-    if (auto it = idle_.find(std::string(sql)); it != idle_.end()) {
+    if (auto it = idle_.find(sql); it != idle_.end()) {
         sqlite3_stmt* s = it->second;
-        idle_.erase(it);
+        if (spareNodes_.size() < kMaxIdleStatements)
+            spareNodes_.push_back(idle_.extract(it));
+        else
+            idle_.erase(it);
         return s;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -667,14 +679,22 @@ sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
     return stmt;
 }
 
-void SQLiteConnection::GiveBack(const std::string& sql, sqlite3_stmt* stmt) {
+void SQLiteConnection::GiveBack(std::string_view sql, sqlite3_stmt* stmt) {
     if (!db_ || idle_.size() >= kMaxIdleStatements || sqlite3_db_handle(stmt) != db_) {
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    idle_.emplace(sql, stmt);
+    if (spareNodes_.empty()) {
+        idle_.emplace(sql, stmt);
+        return;
+    }
+    IdleStatements::node_type node = std::move(spareNodes_.back());
+    spareNodes_.pop_back();
+    node.key().assign(sql); // into the text's own storage, mostly without allocating
+    node.mapped() = stmt;
+    idle_.insert(std::move(node));
 }
 
 void SQLiteConnection::FinishedStatement(sqlite3_stmt* stmt) {
@@ -682,7 +702,7 @@ void SQLiteConnection::FinishedStatement(sqlite3_stmt* stmt) {
 }
 
 void SQLiteConnection::Prepare(std::string_view sql) {
-    GiveBack(std::string(sql), Borrow(sql));
+    GiveBack(sql, Borrow(sql));
 }
 
 namespace {
@@ -716,6 +736,27 @@ void Bind(sqlite3_stmt* stmt, int index, const Param& p) {
     }
 }
 
+// Only a plain row write or a transaction step is sure to leave every schema and setting as
+// it is: any other statement may be DDL, a PRAGMA, or a SELECT calling a function (an
+// extension's) that changes the schema through this same connection.
+bool MayChangeSchema(std::string_view sql) {
+    for (std::size_t at = 0; at < sql.size();) {
+        const SqlToken t = LexSqlToken(sql, at);
+        if (t.kind == SqlTokenKind::Blank || t.kind == SqlTokenKind::LineComment ||
+            t.kind == SqlTokenKind::BlockComment) {
+            at = t.end;
+            continue;
+        }
+        if (t.kind != SqlTokenKind::Word) return true;
+        const std::string_view word = sql.substr(t.begin, t.end - t.begin);
+        for (const char* plain :
+             {"INSERT", "UPDATE", "DELETE", "REPLACE", "SAVEPOINT", "RELEASE", "BEGIN", "COMMIT", "END"})
+            if (SameSqlWord(word, plain)) return false;
+        return true;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Cursor> SQLiteConnection::Execute(std::string_view sql, const ParamList& params) {
@@ -728,6 +769,7 @@ std::unique_ptr<Cursor> SQLiteConnection::ExecuteNative(std::string_view sql, co
         RequireConnected();
         Fail(sql, StopReason().c_str());
     }
+    if (MayChangeSchema(sql)) SchemaMayChange();
     sqlite3_stmt* stmt = Borrow(sql);
     auto cursor = std::make_unique<SQLiteCursor>(*this, std::string(sql), stmt);
     const int count = sqlite3_bind_parameter_count(stmt);
@@ -888,9 +930,12 @@ const SQLiteConnection::StoreTable* SQLiteConnection::StoreTableOf(std::string_v
         return nullptr;
     }
     if (parts.size() > 2 || (parts.size() == 2 && !SameText(parts[0], "main"))) return nullptr;
-    if (const int64_t version = SchemaVersion(); version != storeVersion_) {
-        storeTables_.clear();
-        storeVersion_ = version;
+    if (!WriteFactsHold()) {
+        if (const int64_t version = SchemaVersion(); version != storeVersion_) {
+            storeTables_.clear();
+            storeVersion_ = version;
+        }
+        NoteWriteFacts();
     }
     const StoreTable& t = LoadStoreTable(UpperAscii(parts.back()));
     return t.found ? &t : nullptr;
@@ -942,10 +987,36 @@ bool SQLiteConnection::CascadeMayReach(const WriteEffects& Effects) {
             return t.found && t.text.virtualTable;
         }))
         return false;
+    // The setting changes only outside a transaction, by a statement of this connection.
+    const bool holds = WriteFactsHold();
+    if (holds && writeFacts_.foreignKeys) return *writeFacts_.foreignKeys;
     const std::string sql = "PRAGMA foreign_keys";
     sqlite3_stmt* stmt = Borrow(sql);
     SQLiteCursor cursor(*this, sql, stmt);
-    return !cursor.Next() || sqlite3_column_int64(stmt, 0) != 0;
+    const bool enforced = !cursor.Next() || sqlite3_column_int64(stmt, 0) != 0;
+    if (holds) writeFacts_.foreignKeys = enforced;
+    return enforced;
+}
+
+bool SQLiteConnection::WriteFactsHold() const {
+    if (!writeFacts_.valid || writeFacts_.epoch != schemaEpoch_ ||
+        sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE)
+        return false;
+    unsigned version = 0;
+    return sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK &&
+           version == writeFacts_.dataVersion;
+}
+
+void SQLiteConnection::NoteWriteFacts() {
+    writeFacts_ = WriteFacts();
+    unsigned version = 0;
+    // Outside a write transaction another connection may change the schema at any time.
+    if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE ||
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        return;
+    writeFacts_.valid = true;
+    writeFacts_.dataVersion = version;
+    writeFacts_.epoch = schemaEpoch_;
 }
 
 WriteEffects SQLiteConnection::DescribeWrite(std::string_view table, WriteKind kind) {
@@ -960,9 +1031,11 @@ WriteEffects SQLiteConnection::DescribeWrite(std::string_view table, WriteKind k
 
 bool SQLiteConnection::KeepsWrittenRow(std::string_view table, WriteKind kind,
                                        const std::vector<WrittenValue>& values) {
-    if (kind == WriteKind::Delete || !StoreTableOf(table)) return false;
+    if (kind == WriteKind::Delete) return false;
+    const StoreTable* found = StoreTableOf(table);
+    if (!found) return false;
+    StoreTable& t = const_cast<StoreTable&>(*found);
     const std::string upper = UpperAscii(SplitQualifiedName(table).back());
-    StoreTable& t = LoadStoreTable(upper);
     const WriteEffects& e = EffectsOf(t, upper, kind);
     if (!e.known || e.rowMayChange || CascadeMayReach(e)) return false;
     for (const WrittenValue& v : values) {
@@ -978,7 +1051,7 @@ bool SQLiteConnection::KeepsWrittenRow(std::string_view table, WriteKind kind,
 bool SQLiteConnection::IsReadOnlyStatement(std::string_view sql) {
     sqlite3_stmt* stmt = Borrow(sql);
     const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
-    GiveBack(std::string(sql), stmt);
+    GiveBack(sql, stmt);
     return readOnly;
 }
 

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -117,8 +118,15 @@ private:
     const WriteEffects& EffectsOf(StoreTable& table, const std::string& upperName, WriteKind kind);
     // Foreign keys are enforced and a table the write's triggers write may be a parent.
     bool CascadeMayReach(const WriteEffects& Effects);
+    // The schema version storeTables_ describe and the foreign-key setting, as last read, still
+    // hold: the same write transaction of the file and no statement since that might change a
+    // schema or a setting (see writeFacts_).
+    bool WriteFactsHold() const;
+    void NoteWriteFacts();
+    // A statement that might change a schema or a setting, or undo such a change, ran or begins.
+    void SchemaMayChange() { ++schemaEpoch_; }
     sqlite3_stmt* Borrow(std::string_view sql);
-    void GiveBack(const std::string& sql, sqlite3_stmt* stmt);
+    void GiveBack(std::string_view sql, sqlite3_stmt* stmt);
     void FinishedStatement(sqlite3_stmt* stmt);
     void RequireConnected() const;
     // A failed step: SQLite's message, or why the statement was stopped.
@@ -140,12 +148,31 @@ private:
     std::unordered_set<std::string> views_; // upper-cased names, at schema version viewsVersion_
     int64_t viewsVersion_ = -1;
     std::unordered_set<std::string> notTables_; // "schema.name" result columns come from that are no table
-    std::multimap<std::string, sqlite3_stmt*> idle_; // prepared statements not in use
-    std::vector<SQLiteCursor*> live_;                // cursors not yet destroyed
-    int busyTimeoutMs_ = 5000; // how long a statement waits for another connection's lock in all
+    // Prepared statements not in use, found by their text without a copy of it; the map's
+    // nodes a borrow takes out are kept for the give-back, so neither allocates.
+    using IdleStatements = std::multimap<std::string, sqlite3_stmt*, std::less<>>;
+    IdleStatements idle_;
+    std::vector<IdleStatements::node_type> spareNodes_;
+    std::vector<SQLiteCursor*> live_; // cursors not yet destroyed
+    int busyTimeoutMs_ = 5000;        // how long a statement waits for another connection's lock in all
     int64_t rowsAffected_ = 0;
     std::vector<std::string> savepoints_; // open savepoints opened here, innermost last
     int64_t storeVersion_ = -1;           // schema version storeTables_ describe
+    // Every write's read-back asks whether the schema moved and whether foreign keys are
+    // enforced. While this connection holds the file's write transaction no other connection
+    // changes the schema, and the pager's data version moves with every commit (ours or
+    // another's) and every change another connection made that the pager took in; so the
+    // answers hold until one of those moves, or until this connection runs a statement that
+    // might change a schema or a setting (schemaEpoch_), or fails one (SQLite may then have
+    // rolled back what the transaction changed).
+    struct WriteFacts {
+        bool valid = false;
+        unsigned dataVersion = 0;
+        uint64_t epoch = 0;
+        std::optional<bool> foreignKeys;
+    };
+    WriteFacts writeFacts_;
+    mutable uint64_t schemaEpoch_ = 0;
     std::unordered_map<std::string, std::shared_ptr<StoreTable>> storeTables_; // by upper-cased name
 };
 

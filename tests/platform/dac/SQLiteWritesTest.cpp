@@ -376,6 +376,116 @@ TEST(PostedRowTest, ARowTheStoreSkippedFailsThePost) {
     EXPECT_TRUE(q.IsEmpty());
 }
 
+// ---- What the read-back knows of the store, kept between posts.
+
+// Steps of a session: "begin", "commit", "rollback", "savepoint" and "back" (roll back to it
+// and release it), "post <name>" (an Append of that name through the dataset), "other <sql>" (a
+// statement of a second connection to the file), anything else a statement of this connection.
+struct FactsCase {
+    const char* name;
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const FactsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The trigger that makes the row other than written, and one that writes only elsewhere.
+constexpr const char* kUpper =
+    "CREATE TRIGGER up AFTER INSERT ON t BEGIN UPDATE t SET name = upper(NEW.name) WHERE id = NEW.id; END";
+
+const FactsCase kFacts[] = {
+    {"trigger_made_between_two_posts_of_one_transaction", {"begin", "post a", kUpper, "post b", "commit"}},
+    {"trigger_dropped_and_made_again_in_one_transaction",
+     {kUpper, "begin", "post a", "DROP TRIGGER up", "post b", kUpper, "post c", "commit"}},
+    {"trigger_made_then_rolled_back_to_a_savepoint",
+     {"begin", "post a", "savepoint", kUpper, "post b", "back", "post c", kUpper, "post d", "commit"}},
+    {"trigger_made_after_a_read_between_the_posts",
+     {"begin", "post a", "SELECT 1", kUpper, "post b", "commit"}},
+    {"table_altered_then_a_trigger_on_its_new_column",
+     {"begin", "post a", "ALTER TABLE t ADD COLUMN n INTEGER",
+      "CREATE TRIGGER num AFTER INSERT ON t BEGIN UPDATE t SET name = 'n' || NEW.id WHERE id = NEW.id; END",
+      "post b", "commit"}},
+    {"trigger_another_connection_made_between_transactions",
+     {"begin", "post a", "commit", std::string("other ") + kUpper, "begin", "post b", "commit"}},
+    {"trigger_made_then_the_transaction_rolled_back",
+     {"begin", "post a", kUpper, "post b", "rollback", "begin", "post c", kUpper, "post d", "commit"}},
+    // The parent's key moves when a row is inserted: with foreign keys enforced the cascade
+    // writes the new row's pid, without it the row stays as written.
+    {"foreign_keys_switched_on_between_transactions",
+     {"PRAGMA foreign_keys = OFF", "begin", "post a", "commit", "PRAGMA foreign_keys = ON", "begin", "post b",
+      "commit"}},
+    {"foreign_keys_switched_off_between_transactions",
+     {"PRAGMA foreign_keys = ON", "begin", "post a", "commit", "PRAGMA foreign_keys = OFF", "begin", "post b",
+      "PRAGMA foreign_keys = ON", "post c", "commit"}},
+    {"foreign_keys_switched_on_after_a_rollback",
+     {"begin", "post a", "rollback", "PRAGMA foreign_keys = ON", "begin", "post b", "commit"}},
+};
+
+class WriteFactsTest : public ::testing::TestWithParam<FactsCase> {};
+
+// After every post the dataset holds what a fresh read of the row gives, however the schema or
+// the foreign-key setting changed since the post before it.
+TEST_P(WriteFactsTest, EveryPostHoldsWhatTheStoreHolds) {
+    const FactsCase& c = GetParam();
+    TempFolder dir;
+    const std::string file = dir.File("facts.sqlite");
+    SQLiteConnection conn(file);
+    conn.Connect();
+    conn.ExecSQL("CREATE TABLE p (id INTEGER PRIMARY KEY)");
+    conn.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, pid INTEGER REFERENCES p(id) ON UPDATE "
+                 "CASCADE)");
+    conn.ExecSQL(
+        "CREATE TRIGGER bump AFTER INSERT ON t BEGIN UPDATE p SET id = id + 100 WHERE id = NEW.pid; END");
+    SQLiteConnection other(file);
+    other.Connect();
+    Query q(conn);
+    q.SQL().Add("SELECT id, name, pid FROM t");
+    q.Options().refreshAfterInsert = true;
+    q.SetReadBackOnlyWhenChanged(true);
+    q.Open();
+    int posts = 0;
+    for (const std::string& step : c.steps) {
+        SCOPED_TRACE(step);
+        if (step == "begin") {
+            conn.StartTransaction();
+        } else if (step == "commit") {
+            conn.Commit();
+        } else if (step == "rollback") {
+            conn.Rollback();
+            q.Refresh();
+        } else if (step == "savepoint") {
+            conn.Savepoint("s");
+        } else if (step == "back") {
+            conn.RollbackToSavepoint("s");
+            q.Refresh();
+        } else if (step.rfind("other ", 0) == 0) {
+            other.ExecSQL(step.substr(6));
+        } else if (step.rfind("post ", 0) == 0) {
+            const int parent = ++posts;
+            conn.ExecSQL("INSERT INTO p (id) VALUES (" + std::to_string(parent) + ")");
+            q.Append();
+            q.FieldByName("name").SetAsString(step.substr(5));
+            q.FieldByName("pid").SetAsLargeInt(parent);
+            q.Post();
+            Query fresh(conn);
+            fresh.SQL().Add("SELECT id, name, pid FROM t WHERE id = " +
+                            std::to_string(q.FieldByName("id").AsLargeInt()));
+            fresh.Open();
+            ASSERT_FALSE(fresh.Eof());
+            for (std::size_t i = 0; i < fresh.FieldCount(); ++i) {
+                SCOPED_TRACE(fresh.Fields(i).FieldName());
+                EXPECT_EQ(q.Fields(i).AsDbValue(), fresh.Fields(i).AsDbValue());
+            }
+        } else {
+            conn.ExecSQL(step);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, WriteFactsTest, ::testing::ValuesIn(kFacts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // ---- Savepoints.
 
 std::vector<std::string> Traced(sqlite3* db, const std::function<void()>& work) {
