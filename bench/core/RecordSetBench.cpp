@@ -1,8 +1,9 @@
-// GetRows of a 1,000,000-row, five-column table through the recordset base over the SQLite
-// provider (the test back end's recordset: a query over the file, its fields reading the
-// query's columns), beside raw sqlite3_step reading the same values, in one run over the
-// same file. The raw loops open the file as the provider opens it (read-only, without
-// SQLite's mutex, URI names), so they differ from GetRows only in what is done with each row.
+// GetRows of a 1,000,000-row, five-column table through the recordset a user gets: the
+// GeoPackage data server's, its fields reading the query's columns, over a GeoPackage that
+// ogr2ogr writes (an attribute table), beside raw sqlite3_step reading the same values, in one
+// run over the same file. The raw loops open the file as the provider opens it (read-only,
+// without SQLite's mutex, URI names), so they differ from GetRows only in what is done with
+// each row.
 // BM_RawSqliteStep is the reference: stepping and reading each value once.
 // BM_RawSqliteToVariants is the floor under any GetRows: the same raw loop building the same
 // result GetRows returns as cheaply as it can be built (see there); what GetRows costs above
@@ -12,15 +13,15 @@
 // array of Variants. Prints our time over sqlite3_step's and over the floor at the end of the
 // run (medians; the ratios by CPU time, which a busy machine disturbs less than wall time,
 // and by wall time beside them).
+#include "backends/geopackage/GeoPackage.h"
+#include "bench/support/KeptFiles.h"
 #include "bench/support/MedianTimes.h"
 #include "bench/support/RowsFile.h"
-#include "core/recordsets/GRecordSetQZ.h"
-#include "core/settings/ServerSettings.h"
-#include "platform/dac/sqlite/SQLiteConnection.h"
+#include "host/application/HostClasses.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/SafeArray.h"
-#include "tests/support/TestDatabase.h"
+#include "platform/registry/Registry.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,22 +42,27 @@ constexpr int kRows = 1000000;
 constexpr int kColumns = 5;
 constexpr const char* kSelect = "SELECT id, name, area, code, note FROM t";
 
+// The rows as a GeoPackage attribute table, written by ogr2ogr from the plain SQLite file (its
+// key kept as the table's key) once and kept in the build folder.
 const std::string& BenchFile() {
-    return qz::bench::RowsFile("qz-recordset-bench", "TEXT", kRows);
+    static const std::string gpkg = qz::bench::KeptFile("recordset-rows.gpkg", [](const std::string& tmp) {
+        qz::bench::Run("ogr2ogr -q -f GPKG '" + tmp + "' '" +
+                       qz::bench::RowsFile("qz-recordset-bench", "TEXT", kRows) +
+                       "' t -nln t -lco FID=id -preserve_fid");
+    });
+    return gpkg;
 }
 
 // ---- Through the recordset.
 
-qz::ole::ComPtr<qz::test::TTestDatabase> OpenStore() {
-    qz::ServerSettings().DoDummyCS = false;
-    auto db = qz::ole::MakeComObject<qz::test::TTestDatabase>();
-    db->SetSchemas("main", "main");
+qz::ole::ComPtr<qz::TGeoPackage> OpenStore() {
+    auto db = qz::ole::MakeComObject<qz::TGeoPackage>();
     db->OpenDatabase(BenchFile(), qz::ole::Variant(), qz::ole::Variant::FromBool(true), qz::ole::Variant(),
                      qz::ole::Variant());
     return db;
 }
 
-qz::ole::ComPtr<qz::gdo::GRecordset> OpenRecordset(qz::test::TTestDatabase& db) {
+qz::ole::ComPtr<qz::gdo::GRecordset> OpenRecordset(qz::TGeoPackage& db) {
     const qz::ole::Variant none = qz::ole::Variant::Missing();
     qz::ole::ComPtr<qz::gdo::GRecordset> rs;
     if (FAILED(db.raw_OpenRecordset(qz::ole::Bstr(kSelect).get(), none, none, none, none, none, rs.out())))
@@ -64,7 +71,7 @@ qz::ole::ComPtr<qz::gdo::GRecordset> OpenRecordset(qz::test::TTestDatabase& db) 
 }
 
 // Every row, through a recordset opened afresh.
-qz::ole::Variant GetRows(qz::test::TTestDatabase& db) {
+qz::ole::Variant GetRows(qz::TGeoPackage& db) {
     auto rs = OpenRecordset(db);
     qz::ole::Variant rows;
     if (FAILED(rs->raw_GetRows(qz::ole::Variant::FromI4(kRows), &rows))) std::abort();
@@ -116,8 +123,8 @@ SAFEARRAY* FloorRows(sqlite3* db) {
         PutText(stmt, 1, cell[1]);
         cell[2].vt = VT_R8;
         cell[2].dblVal = sqlite3_column_double(stmt, 2);
-        cell[3].vt = VT_I8;
-        cell[3].llVal = sqlite3_column_int64(stmt, 3);
+        cell[3].vt = VT_I4; // a MEDIUMINT column: a 32-bit field
+        cell[3].lVal = sqlite3_column_int(stmt, 3);
         PutText(stmt, 4, cell[4]);
     }
     sqlite3_finalize(stmt);
@@ -129,6 +136,7 @@ bool SameCell(const VARIANT& a, const VARIANT& b) {
     switch (a.vt) {
     case VT_NULL: return true;
     case VT_BSTR: return qz::ole::BstrView(a.bstrVal) == qz::ole::BstrView(b.bstrVal);
+    case VT_I4: return a.lVal == b.lVal;
     default: return a.llVal == b.llVal; // the 64-bit integer or the double's bits
     }
 }
@@ -143,7 +151,8 @@ void CheckFloorIsGetRows(sqlite3* db) {
     const auto* theirs = static_cast<const VARIANT*>(floor->pvData);
     for (std::size_t i = 0; i < std::size_t(kRows) * kColumns; ++i)
         if (!SameCell(ours[i], theirs[i])) {
-            std::fprintf(stderr, "The floor's cell %zu is not GetRows' cell.\n", i);
+            std::fprintf(stderr, "The floor's cell %zu (type %d) is not GetRows' cell (type %d).\n", i,
+                         theirs[i].vt, ours[i].vt);
             std::abort();
         }
     SafeArrayDestroy(floor);
@@ -254,11 +263,24 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The server's settings from a registry of this run's own: the metadata tables from the
+    // file itself, read through the host's coordinate-system object.
+    char registry[] = "/tmp/qz_recordset_bench_XXXXXX";
+    if (!::mkdtemp(registry)) return 1;
+    ::setenv("QZ_REGISTRY_DIR", registry, 1);
+    {
+        qz::registry::TRegistry reg(qz::registry::HKey::CurrentUser);
+        reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true);
+        reg.WriteString("DoDummyCS", "False");
+    }
+    qz::host::RegisterHostClasses();
     // The file is made, and written out to the disk, before anything is timed: its pages still
     // being written back would slow whichever benchmark runs first.
     if (const int fd = ::open(BenchFile().c_str(), O_RDONLY); fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
-    return qz::bench::RunWith<Ratios>(argc, argv);
+    const int status = qz::bench::RunWith<Ratios>(argc, argv);
+    std::filesystem::remove_all(registry);
+    return status;
 }

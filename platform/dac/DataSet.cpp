@@ -244,11 +244,18 @@ void DataSet::RefreshRecord() {
 
 // ---- streamed rows ----
 
+namespace {
+
+// Apart from TakeFrontier, which runs once per row read on, so that it stays small.
+[[noreturn, gnu::noinline]] void NoRowKey(const std::string& field) {
+    throw Exception("Field '" + field + "' names no row: its value is not an integer");
+}
+
+} // namespace
+
 bool DataSet::TakeFrontier() {
     const CellView key = cursor_->View(keyColumn_);
-    if (key.type != DbValue::Type::Int)
-        throw Exception("Field '" + fields_[keyColumn_]->def_.name +
-                        "' names no row: its value is not an integer");
+    if (key.type != DbValue::Type::Int) NoRowKey(fields_[keyColumn_]->def_.name);
     // A change of this connection may have moved a row seen already ahead of the cursor:
     // it is the same row and is not shown twice.
     if (keys_.MayHold(key.i) && keys_.Find(key.i)) return false;
@@ -721,7 +728,8 @@ void DataSet::First() {
 }
 
 void DataSet::Next() {
-    CheckBrowseMode();
+    // Once per row of a read going forward: browsing, the usual state, asks no more.
+    if (state_ != DataSetState::Browse) CheckBrowseMode();
     if (!lostRows_.empty()) throw Exception(std::exchange(lostRows_, std::string()));
     if (eof_) return;
     bof_ = false;

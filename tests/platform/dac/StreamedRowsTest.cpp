@@ -332,6 +332,66 @@ TEST_F(StreamedRowsTest, EditsReadTheRestFirstAndRowsStayAsWritten) {
     EXPECT_EQ(q->RowsAsOpened(), 1799);
 }
 
+// Next from a row being edited or added settles the edit first, as every move does: a changed
+// row is written, an unchanged one let go; a closed dataset refuses to move.
+struct NextCase {
+    const char* name;
+    std::function<void(Query&)> before;
+    const char* error;    // what Next fails with; null when it moves on
+    int64_t fidAfter;     // the row current after Next
+    const char* sqlCount; // counts 1 when the store holds what the case expects
+};
+
+void PrintTo(const NextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NextSettlesTheEdit : public StreamedRowsTest, public ::testing::WithParamInterface<NextCase> {};
+
+TEST_P(NextSettlesTheEdit, BeforeItMoves) {
+    const NextCase& c = GetParam();
+    auto q = Open("SELECT * FROM parcels");
+    ASSERT_TRUE(q->Streamed());
+    c.before(*q);
+    if (c.error) {
+        try {
+            q->Next();
+            ADD_FAILURE() << "Next moved";
+        } catch (const Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        return;
+    }
+    q->Next();
+    EXPECT_EQ(q->State(), DataSetState::Browse);
+    EXPECT_EQ(q->FieldByName("fid").AsLargeInt(), c.fidAfter);
+    Query count(conn);
+    count.SQL().Add(c.sqlCount);
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsLargeInt(), 1);
+}
+
+const NextCase kNextCases[] = {
+    {"ChangedRowIsWritten",
+     [](Query& q) {
+         q.Edit();
+         q.FieldByName("name").SetAsString("changed");
+     },
+     nullptr, 2, "SELECT count(*) FROM parcels WHERE fid = 1 AND name = 'changed'"},
+    {"UnchangedRowIsLetGo", [](Query& q) { q.Edit(); }, nullptr, 2,
+     "SELECT count(*) FROM parcels WHERE fid = 1 AND name = 'P1'"},
+    {"AddedRowIsWritten",
+     [](Query& q) {
+         q.Append();
+         q.FieldByName("name").SetAsString("new");
+     },
+     nullptr, kRows + 1, "SELECT count(*) FROM parcels WHERE name = 'new'"}, // the last row: Next stays
+    {"ClosedDatasetRefuses", [](Query& q) { q.Close(); }, "closed dataset", 0, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NextSettlesTheEdit, ::testing::ValuesIn(kNextCases),
+                         [](const auto& fall) { return std::string(fall.param.name); });
+
 // ---- filters and copies need the rows
 
 TEST_F(StreamedRowsTest, AFilterMakesTheDatasetKeepItsRowsAndBookmarks) {
