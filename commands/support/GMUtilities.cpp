@@ -108,37 +108,12 @@ ComPtr<IDispatch> DatabaseOf(gmapi::DGMConnection& c) {
     return db;
 }
 
-// A statement's text literal: quotes doubled, so the value cannot end the literal.
-std::string Literal(std::string_view value) {
-    std::string s = "'";
-    for (char ch : value) {
-        s += ch;
-        if (ch == '\'') s += '\'';
-    }
-    return s + "'";
-}
-
 // An IndexID as the integer it must be; any other value is refused.
 std::string IndexIdOf(const VARIANT& v) {
     const VARIANT* p = &v;
     if (p->vt == (VT_VARIANT | VT_BYREF) && p->pvarVal) p = p->pvarVal;
-    switch (p->vt) {
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_I8:
-    case VT_UI8:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DECIMAL: break;
-    default: throw Exception("IndexID ist keine ganze Zahl");
-    }
+    // An unsigned 64-bit value too: the conversion below refuses one beyond VT_I8.
+    if (!IsNumberVarType(p->vt) && p->vt != VT_UI8) throw Exception("IndexID ist keine ganze Zahl");
     Variant d;
     if (FAILED(VariantChangeType(&d, p, 0, VT_R8)) || !std::isfinite(d.dblVal) ||
         std::floor(d.dblVal) != d.dblVal)
@@ -166,14 +141,6 @@ bool IsEmpty(gdo::GRecordset& rs) {
     return Flag(rs, &gdo::GRecordset::get_EOF) && Flag(rs, &gdo::GRecordset::get_BOF);
 }
 
-ComPtr<gdo::GField> FieldAt(gdo::GRecordset& rs, LONG index) {
-    ComPtr<gdo::GFields> fields;
-    ole::OleCheck(rs.get_GFields(fields.out()));
-    ComPtr<gdo::GField> field;
-    ole::OleCheck(fields->get_Item(Variant::FromI4(index), field.out()));
-    return field;
-}
-
 // The fields in order until `found` answers true for one: its index, or -1. Each field is
 // fetched only when its turn comes, so a search stops asking the collection once it has its field.
 template <class Found> LONG FindField(gdo::GFields& fields, Found found) {
@@ -195,9 +162,7 @@ template <class Visit> void ForEachField(gdo::GFields& fields, Visit visit) {
 }
 
 Variant Field0(gdo::GRecordset& rs) {
-    Variant v;
-    ole::OleCheck(FieldAt(rs, 0)->get_Value(&v));
-    return v;
+    return FieldValueAt(rs, 0);
 }
 
 void Close(gdo::GRecordset& rs) {
@@ -330,8 +295,8 @@ std::vector<int> GeometryCodes(gdo::GFields& fields) {
     return codes;
 }
 
-// The sub-type code of a table's first geometry field, or `otherwise`.
-int FirstGeometryCode(IDispatch* db, const std::string& table, int otherwise) {
+// The fields of the database's table definition named Table.
+ComPtr<gdo::GFields> TableDefFields(IDispatch* db, std::string_view table) {
     auto gdb = ole::QueryOrThrow<gdo::GDatabase>(db, "not a GDO database");
     ComPtr<gdo::GTableDefs> defs;
     ole::OleCheck(gdb->get_GTableDefs(defs.out()));
@@ -339,7 +304,12 @@ int FirstGeometryCode(IDispatch* db, const std::string& table, int otherwise) {
     ole::OleCheck(defs->get_Item(Variant::FromString(table), def.out()));
     ComPtr<gdo::GFields> fields;
     ole::OleCheck(def->get_GFields(fields.out()));
-    const std::vector<int> codes = GeometryCodes(*fields);
+    return fields;
+}
+
+// The sub-type code of a table's first geometry field, or `otherwise`.
+int FirstGeometryCode(IDispatch* db, const std::string& table, int otherwise) {
+    const std::vector<int> codes = GeometryCodes(*TableDefFields(db, table));
     return codes.empty() ? otherwise : codes.front();
 }
 
@@ -565,8 +535,8 @@ std::string GetKeyFieldByIndexID(gmapi::DGMConnection* connection, std::string_v
             OpenLateBound(db.get(), "Select IndexID from AttributeProperties where Key = '-1'", true);
         return KeyFieldPerIndexId(*ids, [&](const std::string& indexId) {
             return OpenLateBound(db.get(),
-                                 "Select Field from FieldLookup where Table = " + Literal(featureName) +
-                                     " and IndexID = " + indexId,
+                                 "Select Field from FieldLookup where Table = " +
+                                     SqlTextLiteral(featureName) + " and IndexID = " + indexId,
                                  true);
         });
     } catch (const std::exception&) {
@@ -587,8 +557,8 @@ std::string GetKeyFieldFromFieldLookup(gmapi::DGMConnection* connection, std::st
         };
         ComPtr<gdo::GRecordset> ids = open("Select IndexID from AttributeProperties where IsKeyField = '-1'");
         return KeyFieldPerIndexId(*ids, [&](const std::string& indexId) {
-            return open("Select FieldName from FieldLookup where FeatureName = " + Literal(featureName) +
-                        " and IndexID = " + indexId);
+            return open("Select FieldName from FieldLookup where FeatureName = " +
+                        SqlTextLiteral(featureName) + " and IndexID = " + indexId);
         });
     } catch (const std::exception&) {
         return GetKeyFieldByIndexID(connection, featureName);
@@ -601,7 +571,7 @@ std::string GetKeyFieldJoined(gmapi::DGMConnection* connection, std::string_view
         ComPtr<gdo::GRecordset> rs =
             OpenLateBound(DatabaseOf(*connection).get(),
                           "Select FieldName from " + p + "FieldLookup," + p + "AttributeProperties where " +
-                              "IsKeyField = '-1' and FeatureName = " + Literal(featureName) + " and " +
+                              "IsKeyField = '-1' and FeatureName = " + SqlTextLiteral(featureName) + " and " +
                               "AttributeProperties.IndexID = FieldLookup.IndexID",
                           false);
         std::string key;
@@ -623,6 +593,20 @@ std::string GetFeatureKeyField(gmapi::DGMConnection* connection, std::string_vie
     } catch (const std::exception&) {
         return GetKeyFieldJoined(connection, featureName); // other data servers do not have it
     }
+}
+
+ComPtr<gdo::GField> FieldAt(gdo::GRecordset& recordset, LONG index) {
+    ComPtr<gdo::GFields> fields;
+    ole::OleCheck(recordset.get_GFields(fields.out()));
+    ComPtr<gdo::GField> field;
+    ole::OleCheck(fields->get_Item(Variant::FromI4(index), field.out()));
+    return field;
+}
+
+Variant FieldValueAt(gdo::GRecordset& recordset, LONG index) {
+    Variant v;
+    ole::OleCheck(FieldAt(recordset, index)->get_Value(&v));
+    return v;
 }
 
 int GetFieldIndexByName(gdo::GRecordset* recordset, std::string_view fieldName) {
@@ -741,14 +725,7 @@ void OpenFeatureClassPipe(gmapi::DGMApplication* app, std::string_view connectio
         geometryField = primary.utf8();
     }
     if (geometryField.empty()) {
-        auto db = ole::QueryOrThrow<gdo::GDatabase>(DatabaseOf(*connection).get(), "not a GDO database");
-        ComPtr<gdo::GTableDefs> defs;
-        ole::OleCheck(db->get_GTableDefs(defs.out()));
-        ComPtr<gdo::GTableDef> def;
-        ole::OleCheck(defs->get_Item(Variant::FromString(featureName), def.out()));
-        ComPtr<gdo::GFields> fields;
-        ole::OleCheck(def->get_GFields(fields.out()));
-        FindField(*fields, [&](gdo::GField& f) {
+        FindField(*TableDefFields(DatabaseOf(*connection).get(), featureName), [&](gdo::GField& f) {
             SHORT type = 0;
             ole::OleCheck(f.get_Type(&type));
             if (type < 32) return false;
@@ -1051,10 +1028,10 @@ bool GetDefaultCoordSystem(gmapi::DGMConnection* connection, std::string& coordS
     ole::Bstr alias;
     ole::OleCheck(db->get_GAliasTable(alias.out()));
     if (!IstEinfacherTabellenname(alias.utf8())) throw Exception("Ungültiger Tabellenname: " + alias.utf8());
-    const std::optional<Variant> table = ErsterWert(database.get(),
-                                                    "Select TableName From " + alias.utf8() +
-                                                        " where TableType = " + Literal("GCoordSystemTable"),
-                                                    "TableName");
+    const std::optional<Variant> table = ErsterWert(
+        database.get(),
+        "Select TableName From " + alias.utf8() + " where TableType = " + SqlTextLiteral("GCoordSystemTable"),
+        "TableName");
     if (!table) return false;
     const std::string tableName = Text(*table);
     if (tableName.empty()) return false;
@@ -1106,6 +1083,34 @@ void OpenTransformedRecordset(gmapi::DGMApplication* app, std::string_view conne
         WrapInCSSTransformPipe(app, geometryFieldName, opened.get(), recordset);
     else
         recordset = std::move(opened);
+}
+
+std::string SqlTextLiteral(std::string_view value) {
+    std::string s = "'";
+    for (char ch : value) {
+        s += ch;
+        if (ch == '\'') s += '\'';
+    }
+    return s + "'";
+}
+
+bool IsIntegerVarType(VARTYPE vt) {
+    switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8: return true;
+    default: return false;
+    }
+}
+
+bool IsNumberVarType(VARTYPE vt) {
+    return IsIntegerVarType(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DECIMAL;
 }
 
 bool IsNumericFieldType(int fieldType) {

@@ -13,6 +13,7 @@
 #include "platform/gmapi/Pipes.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Variant.h"
 #include "platform/vcl/forms/Classes.h"
 
 #include <cstdint>
@@ -134,13 +135,27 @@ std::string GetKeyFieldJoined(gmapi::DGMConnection* connection, std::string_view
 std::string GetKeyFieldFromFieldLookup(gmapi::DGMConnection* connection, std::string_view featureName);
 std::string GetKeyFieldByIndexID(gmapi::DGMConnection* connection, std::string_view featureName);
 
+// Statements and their values.
+
+// A statement's text literal: in single quotes, each quote inside doubled, so that no value
+// ends the literal.
+std::string SqlTextLiteral(std::string_view value);
+// The Variant kinds that hold an integer: VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4, VT_UI4, VT_INT,
+// VT_UINT and VT_I8 (never by reference).
+bool IsIntegerVarType(VARTYPE vt);
+// The integer kinds and VT_R4, VT_R8, VT_CY and VT_DECIMAL.
+bool IsNumberVarType(VARTYPE vt);
+
 // Fields.
 
-// The 0-based index of the field named FieldName, -1 when none.
 // The names a metadata-service call (GetTables, GetFields) hands back in its second,
 // by-reference argument.
 std::vector<std::string> MetadataServiceNames(IDispatch* service, const char* method);
 
+// The field at the 0-based Index of the recordset's fields, and its value on the current record.
+ole::ComPtr<gdo::GField> FieldAt(gdo::GRecordset& recordset, LONG index);
+ole::Variant FieldValueAt(gdo::GRecordset& recordset, LONG index);
+// The 0-based index of the field named FieldName, -1 when none.
 int GetFieldIndexByName(gdo::GRecordset* recordset, std::string_view fieldName);
 // The geometry-type code (SubType mod 10) of a geometry field (type 32 or more): of the first
 // one named FieldName, or, with an empty FieldName, of the first one, whose name it stores.

@@ -1,5 +1,6 @@
 #include "host/access/AccessField.h"
 
+#include "host/access/AccessItemPosition.h"
 #include "host/access/AccessRecordset.h"
 #include "platform/ado/Recordset.h"
 #include "platform/gdo/GdoTypes.h"
@@ -184,21 +185,12 @@ HRESULT TAccessGFields::get_Item(VARIANT index, gdo::GField** item) {
     if (!item) return E_POINTER;
     *item = nullptr;
     return ole::ComBoundary(kSource, [&]() -> HRESULT {
-        const VARIANT* v = &index;
-        if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
-        LONG position = -1;
-        if (v->vt == VT_BSTR) {
-            position = rs_->Fields().IndexOf(ole::Utf8FromBstr(v->bstrVal));
-        } else {
-            ole::Variant number;
-            if (FAILED(VariantChangeType(&number, v, 0, VT_I4))) return E_INVALIDARG;
-            position = number.lVal;
-        }
-        if (position < 0 || std::size_t(position) >= items_.size()) {
-            ole::SetErrorText("Element nicht gefunden", kSource);
-            return E_INVALIDARG;
-        }
-        *item = ole::ComPtr<gdo::GField>(items_[std::size_t(position)]).Detach();
+        std::size_t position = 0;
+        const HRESULT hr = AccessItemPosition(
+            index, items_.size(), [&](const std::string& name) { return rs_->Fields().IndexOf(name); },
+            position);
+        if (FAILED(hr)) return hr;
+        *item = ole::ComPtr<gdo::GField>(items_[position]).Detach();
         return S_OK;
     });
 }

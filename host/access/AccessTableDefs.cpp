@@ -1,6 +1,7 @@
 #include "host/access/AccessTableDefs.h"
 
 #include "host/access/AccessField.h"
+#include "host/access/AccessItemPosition.h"
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ole/objects/EnumVariant.h"
@@ -133,24 +134,16 @@ HRESULT TAccessGTableDefs::get_Item(VARIANT index, gdo::GTableDef** item) {
     if (!item) return E_POINTER;
     *item = nullptr;
     return ole::ComBoundary(kSource, [&]() -> HRESULT {
-        const VARIANT* v = &index;
-        if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
-        std::ptrdiff_t position = -1;
-        if (v->vt == VT_BSTR) {
-            // Jet's names compare without regard to case.
-            const std::string name = ole::Utf8FromBstr(v->bstrVal);
-            for (std::size_t i = 0; i < items_.size() && position < 0; ++i)
-                if (rtl::AnsiSameText(items_[i]->Name(), name)) position = std::ptrdiff_t(i);
-        } else {
-            ole::Variant number;
-            if (FAILED(VariantChangeType(&number, v, 0, VT_I4))) return E_INVALIDARG;
-            position = number.lVal;
-        }
-        if (position < 0 || std::size_t(position) >= items_.size()) {
-            ole::SetErrorText("Element nicht gefunden", kSource);
-            return E_INVALIDARG;
-        }
-        *item = ole::ComPtr<gdo::GTableDef>(items_[std::size_t(position)].get()).Detach();
+        // Jet's names compare without regard to case.
+        const auto named = [&](const std::string& name) {
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                if (rtl::AnsiSameText(items_[i]->Name(), name)) return std::ptrdiff_t(i);
+            return std::ptrdiff_t(-1);
+        };
+        std::size_t position = 0;
+        const HRESULT hr = AccessItemPosition(index, items_.size(), named, position);
+        if (FAILED(hr)) return hr;
+        *item = ole::ComPtr<gdo::GTableDef>(items_[position].get()).Detach();
         return S_OK;
     });
 }

@@ -63,9 +63,7 @@ template <class T> ole::ComPtr<T> VariantObject(const VARIANT& v) {
         u = p->punkVal;
     else if ((p->vt == (VT_DISPATCH | VT_BYREF) || p->vt == (VT_UNKNOWN | VT_BYREF)) && p->ppunkVal)
         u = *p->ppunkVal;
-    ole::ComPtr<T> r;
-    if (u) u->QueryInterface(ole::IidOf<T>(), r.outVoid());
-    return r;
+    return ole::ComPtr<IUnknown>(u).As<T>();
 }
 
 } // namespace qz::host

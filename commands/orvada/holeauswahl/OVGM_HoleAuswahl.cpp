@@ -62,11 +62,7 @@ bool AtEnd(gdo::GRecordset& rs) {
 ComPtr<gdo::GField> FieldNamed(gdo::GRecordset& rs, const std::string& name) {
     const int index = GetFieldIndexByName(&rs, name);
     if (index < 0) throw Exception("Das Feld " + name + " ist nicht vorhanden!");
-    ComPtr<gdo::GFields> fields;
-    ole::OleCheck(rs.get_GFields(fields.out()));
-    ComPtr<gdo::GField> field;
-    ole::OleCheck(fields->get_Item(Variant::FromI4(index), field.out()));
-    return field;
+    return FieldAt(rs, index);
 }
 
 // The values a record is matched against, whole. An integer field value matches when the

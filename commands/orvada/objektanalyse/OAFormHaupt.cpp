@@ -72,16 +72,6 @@ bool AtEnd(gdo::GRecordset& rs) {
     return eof != VARIANT_FALSE;
 }
 
-Variant FieldValue(gdo::GRecordset& rs, LONG index) {
-    ComPtr<gdo::GFields> fields;
-    ole::OleCheck(rs.get_GFields(fields.out()));
-    ComPtr<gdo::GField> field;
-    ole::OleCheck(fields->get_Item(Variant::FromI4(index), field.out()));
-    Variant v;
-    ole::OleCheck(field->get_Value(&v));
-    return v;
-}
-
 // The rows of a statement run late-bound on the connection's database.
 template <class F> void ForRows(gmapi::DGMConnection& connection, const char* sql, F&& row) {
     ComPtr<IDispatch> db;
@@ -207,13 +197,14 @@ void TfrmOAHaupt::cbOracleConChange() {
     if (!cbOracleCon.Text().empty() && OpenConnectionByName(GeoMedia.get(), cbOracleCon.Text(), c)) {
         ForRows(*c, kPoolSQL, [&](gdo::GRecordset& rs) {
             LONG id = 0;
-            if (!AsLong(FieldValue(rs, 0), id)) throw Exception("ORVADA_POOL: eine ID ist keine Ganzzahl");
+            if (!AsLong(FieldValueAt(rs, 0), id)) throw Exception("ORVADA_POOL: eine ID ist keine Ganzzahl");
             FPoolID.push_back(std::to_string(id));
-            cbPool.Items.Add(Text(FieldValue(rs, 1)));
-            FPoolTyp.push_back(Text(FieldValue(rs, 2)));
+            cbPool.Items.Add(Text(FieldValueAt(rs, 1)));
+            FPoolTyp.push_back(Text(FieldValueAt(rs, 2)));
         });
         ForRows(*c, kProtokollSQL, [&](gdo::GRecordset& rs) {
-            cbProtokoll.Items.Add(PadLinks(Text(FieldValue(rs, 0)), "00") + " " + Text(FieldValue(rs, 1)));
+            cbProtokoll.Items.Add(PadLinks(Text(FieldValueAt(rs, 0)), "00") + " " +
+                                  Text(FieldValueAt(rs, 1)));
         });
         if (cbPool.Items.Count() > 0) cbPool.SetText(cbPool.Items[0]);
         if (cbProtokoll.Items.Count() > 0) cbProtokoll.SetText(cbProtokoll.Items[0]);
@@ -343,7 +334,7 @@ void TfrmOAHaupt::AnalyseObjectByObject(LONG poolId, LONG protId, VARIANT_BOOL f
         LONG next = step;
         ole::OleCheck(rs->raw_MoveFirst());
         for (LONG i = 1; !AtEnd(*rs); ++i) {
-            const Variant value = FieldValue(*rs, f);
+            const Variant value = FieldValueAt(*rs, f);
             LONG id = 0;
             if (!AsLong(value, id))
                 throw Exception("Datensatz " + std::to_string(i) + ": " + cbField.Text() + " (\"" +

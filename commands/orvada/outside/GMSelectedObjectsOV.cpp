@@ -65,13 +65,7 @@ ComPtr<gdo::GRecordset> ItemRecordset(gmapi::DGMRecordObject& item) {
 }
 
 std::string FieldText(gdo::GRecordset& rs, int index) {
-    ComPtr<gdo::GFields> fields;
-    ole::OleCheck(rs.get_GFields(fields.out()));
-    ComPtr<gdo::GField> field;
-    ole::OleCheck(fields->get_Item(Variant::FromI4(index), field.out()));
-    Variant v;
-    ole::OleCheck(field->get_Value(&v));
-    return Text(v);
+    return Text(FieldValueAt(rs, index));
 }
 
 struct TSelectSetItems {
@@ -285,18 +279,10 @@ void TGMSelectedObjectsOV::CollectMapWindowValues() {
     if (inEntry > 0) FIDs.push_back(std::move(entry));
 }
 
-void TGMSelectedObjectsOV::PrepareIDs() {
-    Start(true);
-    // Keys always travel joined by ',', whatever an earlier transfer of values used.
-    FValuesTrenner = ',';
+void TGMSelectedObjectsOV::Read(bool findPipe, const std::function<void()>& body) {
+    Start(findPipe);
     try {
-        const TFensterArt art = ReadSelection();
-        FindPipe(art);
-        ReadIdentifier();
-        if (art == TFensterArt::Daten)
-            CollectDataWindowValues();
-        else
-            CollectMapWindowValues();
+        body();
     } catch (...) {
         Release();
         throw;
@@ -304,37 +290,42 @@ void TGMSelectedObjectsOV::PrepareIDs() {
     Release();
 }
 
+void TGMSelectedObjectsOV::CollectValues(TFensterArt art) {
+    if (art == TFensterArt::Daten)
+        CollectDataWindowValues();
+    else
+        CollectMapWindowValues();
+}
+
+void TGMSelectedObjectsOV::PrepareIDs() {
+    Read(true, [&] {
+        // Keys always travel joined by ',', whatever an earlier transfer of values used.
+        FValuesTrenner = ',';
+        const TFensterArt art = ReadSelection();
+        FindPipe(art);
+        ReadIdentifier();
+        CollectValues(art);
+    });
+}
+
 void TGMSelectedObjectsOV::PrepareValues(const std::string& FieldName, char ValuesTrenner) {
-    Start(false);
-    try {
+    Read(false, [&] {
         const TFensterArt art = ReadSelection();
         FindPipe(art);
         FValuesFieldName = FieldName;
         FValuesFieldNummer = GetFieldIndexByName(FGMGRecordSet.get(), FieldName);
         if (FValuesFieldNummer < 0) throw EOV_FehlerAllgemein("Das Feld " + FieldName + " fehlt!");
         FValuesTrenner = ValuesTrenner;
-        if (art == TFensterArt::Daten)
-            CollectDataWindowValues();
-        else
-            CollectMapWindowValues();
-    } catch (...) {
-        Release();
-        throw;
-    }
-    Release();
+        CollectValues(art);
+    });
 }
 
 ComPtr<gdo::GRecordset> TGMSelectedObjectsOV::GetGRecordSet() {
-    Start(false);
     ComPtr<gdo::GRecordset> result;
-    try {
+    Read(false, [&] {
         FindPipe(ReadSelection());
         result = FGMGRecordSet;
-    } catch (...) {
-        Release();
-        throw;
-    }
-    Release();
+    });
     return result;
 }
 

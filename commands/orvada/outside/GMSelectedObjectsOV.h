@@ -15,6 +15,7 @@
 #include "platform/gmapi/Windows.h"
 #include "platform/ole/types/ComPtr.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,13 @@ private:
     void ReadIdentifier();
     void CollectDataWindowValues();
     void CollectMapWindowValues();
+    void CollectValues(TFensterArt art);
     void AddValue(const std::string& value, std::string& entry, int& inEntry);
     void Release();
     void Start(bool findPipe);
+    // One read: Start, then Body; the recordset, pipe and views are let go afterwards, also
+    // when Body raises.
+    void Read(bool findPipe, const std::function<void()>& body);
 
     ole::ComPtr<gmapi::DGMApplication> FGeoMedia;
     std::vector<std::string> FIDs;

@@ -8,6 +8,7 @@
 #include "platform/vcl/forms/Application.h"
 #include "platform/vcl/forms/Dialogs.h"
 
+#include <functional>
 #include <vector>
 
 namespace GMOrvada_TLB {
@@ -24,8 +25,15 @@ void Call(HRESULT hr) {
     ole::OleCheck(hr);
 }
 
-void ShowInformation(const std::exception& e) {
-    vcl::MessageDlg(e.what(), vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});
+// A transfer as one piece of the host's work; its failure is shown in an information box.
+void InWork(gmapi::DGMApplication& app, const std::function<void()>& transfer) {
+    Call(app.raw_BeginWork());
+    try {
+        transfer();
+    } catch (const std::exception& e) {
+        vcl::MessageDlg(e.what(), vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});
+    }
+    Call(app.raw_EndWork());
 }
 
 } // namespace
@@ -51,86 +59,81 @@ void TOVGM_UebertrageAuswahl::PrepareTransfer() {
     Call(FUebertrageAuswahl->SetFormFlag(VARIANT_FALSE));
 }
 
-void TOVGM_UebertrageAuswahl::HandOverEditState(gmapi::DGMConnection& connection) {
+void TOVGM_UebertrageAuswahl::HandOverCredentials(gmapi::DGMConnection& connection) {
+    const TVerbindungsText c = VerbindungsText(connection);
+    SetConnectionCredentials(c.type, c.connectInfo, FUebertrageAuswahl.get());
+}
+
+void TOVGM_UebertrageAuswahl::HandOverValues(HRESULT (orvadaapi::IOV_UebertrageAuswahl::*add)(BSTR),
+                                             const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) Call((FUebertrageAuswahl.get()->*add)(ole::Bstr(entry).get()));
+}
+
+void TOVGM_UebertrageAuswahl::StartTransfer(gmapi::DGMConnection& connection) {
     orvadaapi::IOV_UebertrageAuswahl& transfer = *FUebertrageAuswahl;
     Call(transfer.SetReadOnly(VARIANT_FALSE));
-    if (!OrvadaSettings().cOV_TRANSACTIONEDIT) return;
-    if (EditTransactionRunning()) {
-        const ole::ComPtr<gdo::ExtendedPropertySet> properties = DatabasePropertySet(connection);
-        Call(transfer.SetBindToken(ole::Bstr(ReadBindToken(*properties)).get()));
-        Call(transfer.SetReadOnly(VARIANT_FALSE));
-    } else {
-        Call(transfer.SetBindToken(ole::Bstr("").get()));
-        Call(transfer.SetReadOnly(VARIANT_TRUE));
+    if (OrvadaSettings().cOV_TRANSACTIONEDIT) {
+        if (EditTransactionRunning()) {
+            const ole::ComPtr<gdo::ExtendedPropertySet> properties = DatabasePropertySet(connection);
+            Call(transfer.SetBindToken(ole::Bstr(ReadBindToken(*properties)).get()));
+            Call(transfer.SetReadOnly(VARIANT_FALSE));
+        } else {
+            Call(transfer.SetBindToken(ole::Bstr("").get()));
+            Call(transfer.SetReadOnly(VARIANT_TRUE));
+        }
     }
+    LONG started = 0;
+    Call(transfer.StartDialog(&started));
 }
 
 void TOVGM_UebertrageAuswahl::TransferAutomatic() {
-    gmapi::DGMApplication& app = App();
-    Call(app.raw_BeginWork());
-    try {
+    InWork(App(), [&] {
         PrepareTransfer();
         orvadaapi::IOV_UebertrageAuswahl& transfer = *FUebertrageAuswahl;
         FGMSelectedObjects.PrepareIDs();
         ole::ComPtr<gmapi::DGMConnection> connection(FGMSelectedObjects.GMConnection());
-        const TVerbindungsText c = VerbindungsText(*connection);
-        SetConnectionCredentials(c.type, c.connectInfo, &transfer);
+        HandOverCredentials(*connection);
         Call(transfer.SetFeatureName(ole::Bstr(FGMSelectedObjects.FeatureName()).get()));
         Call(transfer.SetPrimKeyName(ole::Bstr(FGMSelectedObjects.PrimKeyName()).get()));
         Call(transfer.SetTableName(ole::Bstr(FGMSelectedObjects.TableName()).get()));
-        for (const std::string& entry : FGMSelectedObjects.IDs())
-            Call(transfer.AddKeyValues(ole::Bstr(entry).get()));
-        HandOverEditState(*connection);
-        LONG started = 0;
-        Call(transfer.StartDialog(&started));
-    } catch (const std::exception& e) {
-        ShowInformation(e);
-    }
-    Call(app.raw_EndWork());
+        HandOverValues(&orvadaapi::IOV_UebertrageAuswahl::AddKeyValues, FGMSelectedObjects.IDs());
+        StartTransfer(*connection);
+    });
 }
 
 void TOVGM_UebertrageAuswahl::TransferUserDefined() {
     gmapi::DGMApplication& app = App();
-    Call(app.raw_BeginWork());
-    try {
+    InWork(app, [&] {
         if (!FfrmUAUserDefined) FfrmUAUserDefined = vcl::CreateForm<TfrmUAUserDefined>();
         TfrmUAUserDefined& form = *FfrmUAUserDefined;
         vcl::Application().HandleMessage();
         form.GeoMedia = FGeoMedia;
         form.GRecordSet = FGMSelectedObjects.GetGRecordSet();
-        if (form.ShowModal() == vcl::mrOk) {
-            PrepareTransfer();
-            orvadaapi::IOV_UebertrageAuswahl& transfer = *FUebertrageAuswahl;
-            // Every list is read, and its values checked, before any of them is handed over.
-            FGMSelectedObjects.PrepareValues(form.cbGMFieldName.Text(), ',');
-            const std::vector<std::string> keys = FGMSelectedObjects.IDs();
-            std::vector<std::string> objects, numbers;
-            if (!form.cbGMObjectField.Text().empty()) {
-                FGMSelectedObjects.PrepareValues(form.cbGMObjectField.Text(), '|');
-                objects = FGMSelectedObjects.IDs();
-            }
-            if (!form.cbGMNummerField.Text().empty()) {
-                FGMSelectedObjects.PrepareValues(form.cbGMNummerField.Text(), '|');
-                numbers = FGMSelectedObjects.IDs();
-            }
-            const ole::ComPtr<gmapi::DGMConnection> connection =
-                NeedConnection(&app, form.cbConnection.Text());
-            const TVerbindungsText c = VerbindungsText(*connection);
-            SetConnectionCredentials(c.type, c.connectInfo, &transfer);
-            Call(transfer.SetTableName(ole::Bstr("").get()));
-            Call(transfer.SetFeatureName(ole::Bstr(form.cbFeatureName.Text()).get()));
-            Call(transfer.SetPrimKeyName(ole::Bstr(form.cbKeyField.Text()).get()));
-            for (const std::string& entry : keys) Call(transfer.AddKeyValues(ole::Bstr(entry).get()));
-            for (const std::string& entry : objects) Call(transfer.AddObjectValues(ole::Bstr(entry).get()));
-            for (const std::string& entry : numbers) Call(transfer.AddNummerValues(ole::Bstr(entry).get()));
-            HandOverEditState(*connection);
-            LONG started = 0;
-            Call(transfer.StartDialog(&started));
+        if (form.ShowModal() != vcl::mrOk) return;
+        PrepareTransfer();
+        orvadaapi::IOV_UebertrageAuswahl& transfer = *FUebertrageAuswahl;
+        // Every list is read, and its values checked, before any of them is handed over.
+        FGMSelectedObjects.PrepareValues(form.cbGMFieldName.Text(), ',');
+        const std::vector<std::string> keys = FGMSelectedObjects.IDs();
+        std::vector<std::string> objects, numbers;
+        if (!form.cbGMObjectField.Text().empty()) {
+            FGMSelectedObjects.PrepareValues(form.cbGMObjectField.Text(), '|');
+            objects = FGMSelectedObjects.IDs();
         }
-    } catch (const std::exception& e) {
-        ShowInformation(e);
-    }
-    Call(app.raw_EndWork());
+        if (!form.cbGMNummerField.Text().empty()) {
+            FGMSelectedObjects.PrepareValues(form.cbGMNummerField.Text(), '|');
+            numbers = FGMSelectedObjects.IDs();
+        }
+        const ole::ComPtr<gmapi::DGMConnection> connection = NeedConnection(&app, form.cbConnection.Text());
+        HandOverCredentials(*connection);
+        Call(transfer.SetTableName(ole::Bstr("").get()));
+        Call(transfer.SetFeatureName(ole::Bstr(form.cbFeatureName.Text()).get()));
+        Call(transfer.SetPrimKeyName(ole::Bstr(form.cbKeyField.Text()).get()));
+        HandOverValues(&orvadaapi::IOV_UebertrageAuswahl::AddKeyValues, keys);
+        HandOverValues(&orvadaapi::IOV_UebertrageAuswahl::AddObjectValues, objects);
+        HandOverValues(&orvadaapi::IOV_UebertrageAuswahl::AddNummerValues, numbers);
+        StartTransfer(*connection);
+    });
 }
 
 void TOVGM_UebertrageAuswahl::TerminateCommand() {

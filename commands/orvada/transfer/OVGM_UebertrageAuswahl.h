@@ -10,6 +10,9 @@
 #include "platform/orvadaapi/Orvada_TLB.h"
 #include "typelibs/GMOrvada_TLB.h"
 
+#include <string>
+#include <vector>
+
 namespace qz {
 
 class TOVGM_UebertrageAuswahl final
@@ -25,8 +28,14 @@ private:
     void TransferAutomatic();
     void TransferUserDefined();
     void PrepareTransfer();
-    // SetReadOnly False, then the bind token while an edit runs (transaction editing on).
-    void HandOverEditState(gmapi::DGMConnection& connection);
+    // The connection's user, password, host, schema and database.
+    void HandOverCredentials(gmapi::DGMConnection& connection);
+    // Each entry through Add (the key, object or number values).
+    void HandOverValues(HRESULT (orvadaapi::IOV_UebertrageAuswahl::*add)(BSTR),
+                        const std::vector<std::string>& entries);
+    // SetReadOnly False, then the bind token while an edit runs (transaction editing on); then
+    // the transfer's dialog.
+    void StartTransfer(gmapi::DGMConnection& connection);
 
     TGMSelectedObjectsOV FGMSelectedObjects;
     ole::ComPtr<orvadaapi::IOV_UebertrageAuswahl> FUebertrageAuswahl;

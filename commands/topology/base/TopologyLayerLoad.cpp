@@ -2,12 +2,15 @@
 
 #include "commands/support/GMUtilities.h"
 #include "commands/support/PumpMessages.h"
+#include "foundation/network/VektorArray.h"
+#include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GField.h"
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/QueryFolders.h"
 #include "platform/gmapi/Services.h"
 #include "platform/ole/QueryOrThrow.h"
+#include "platform/ole/objects/DispatchCall.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/Variant.h"
@@ -39,6 +42,48 @@ ole::ComPtr<IDispatch> ErzeugeService(gmapi::DGMApplication* app, const char* pr
     ole::OleCheck(app->raw_CreateService(ole::Bstr(progId).get(), service.out()));
     if (!service) throw Exception(std::string(progId) + " fehlt");
     return service;
+}
+
+ole::ComPtr<gmapi::DGMGeometryStorageService> GeometryStorageService(gmapi::DGMApplication* app) {
+    return ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
+}
+
+ole::ComPtr<IDispatch> DispatchOf(const ole::Variant& value) {
+    const VARIANT& v = value;
+    if (v.vt != VT_DISPATCH || !v.pdispVal) throw Exception("Kein Objekt");
+    return ole::ComPtr<IDispatch>(v.pdispVal);
+}
+
+void ShowStatus(gmapi::DGMApplication* app, const std::string& text) {
+    ole::OleCheck(app->raw_SetStatusText(ole::Bstr(text).get(), 1));
+}
+
+void AttachLoader(TComLoaderStruktur& loader, TGeometrieSpeicher& store, TVektorArray& network) {
+    loader.Attach(store, &network);
+    loader.SetPolyArray(nullptr);
+    loader.SetPolylineArray(nullptr);
+    loader.SetBogenTab(&network.BogenTab());
+    loader.SetCanHole(true);
+    loader.SetCanLine(true);
+}
+
+TGeometryWriteBack::TGeometryWriteBack(gmapi::DGMApplication* app, ole::ComPtr<gdo::GField> field)
+    : FStorage(GeometryStorageService(app)), FField(std::move(field)) {
+    FTransform = ole::QueryOrThrow<gmapi::DGMServerTransService>(
+        ErzeugeService(app, "GeoMedia.ServerTransService").get(), "Kein Transformationsdienst");
+    ole::ComPtr<IDispatch> document = DispatchOf(ole::GetProperty(app, "Document"));
+    ole::ComPtr<IDispatch> manager = DispatchOf(ole::GetProperty(document.get(), "CoordSystemsMgr"));
+    ole::OleCheck(FTransform->raw_GetAltCoordSystemPath(manager.get(), FField.get(), FPath.out()));
+}
+
+void TGeometryWriteBack::Transform(IDispatch* object) const {
+    ole::OleCheck(FTransform->raw_TransformGeometry(FPath.get(), object));
+}
+
+void TGeometryWriteBack::Store(IDispatch* object) const {
+    ole::Variant target = ole::Variant::FromDispatch(FField.get());
+    ole::OleCheck(FStorage->raw_GeometryToStorage(object, &target));
 }
 
 ole::ComPtr<gdo::GDatabase> DatenbankVon(gmapi::DGMApplication* app, const std::string& connection) {
@@ -77,8 +122,7 @@ void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderS
                const std::string& layerText, const std::function<int32_t(int32_t)>& userFlag,
                bool pumpMessages) {
     gdo::GRecordset& rs = *daten.Recordset;
-    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
+    auto storage = GeometryStorageService(app);
     ole::ComPtr<gdo::GFields> fields;
     ole::OleCheck(rs.get_GFields(fields.out()));
     ole::ComPtr<gdo::GField> geometry;

@@ -1,13 +1,16 @@
 #pragma once
 // What the build-lines and reduce-points runs share: opening a layer (a feature class of a
 // connection, or a query of "Queries"), wrapping it into the document's coordinate system,
-// reading its records' geometries into the stores with progress, and writing a class inside
-// one transaction of its connection.
+// reading its records' geometries into the stores with progress, writing geometries back into
+// a class's coordinate system, and writing a class inside one transaction of its connection.
 #include "commands/support/ComLoaderStruktur.h"
 #include "platform/gdo/GDatabase.h"
+#include "platform/gdo/GField.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/gmapi/Application.h"
+#include "platform/gmapi/Services.h"
 #include "platform/ole/types/ComPtr.h"
+#include "platform/ole/values/Variant.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +49,37 @@ void LadeLayer(gmapi::DGMApplication* app, const TLayerDaten& daten, TComLoaderS
 
 // A service of the host by ProgID.
 ole::ComPtr<IDispatch> ErzeugeService(gmapi::DGMApplication* app, const char* progId);
+// The host's geometry storage service; raises "Kein Geometrie-Speicherdienst" without one.
+ole::ComPtr<gmapi::DGMGeometryStorageService> GeometryStorageService(gmapi::DGMApplication* app);
+
+// The object a late-bound property returned; raises "Kein Objekt" when it returned none.
+ole::ComPtr<IDispatch> DispatchOf(const ole::Variant& value);
+
+// The text in the host's status bar.
+void ShowStatus(gmapi::DGMApplication* app, const std::string& text);
+
+// Loader set to read into the points of Store and into Network, its arcs included, taking
+// holes and lines, with no area or line store yet: a run names the one it fills.
+void AttachLoader(TComLoaderStruktur& loader, TGeometrieSpeicher& store, TVektorArray& network);
+
+// Geometries a run built in the document's coordinate system, on their way back into a class:
+// moved into the coordinate system of the class's geometry field through the host's transform
+// service, then stored as the field's value through its storage service. Raises when a
+// service is missing or the document has no coordinate-system manager.
+class TGeometryWriteBack {
+public:
+    TGeometryWriteBack(gmapi::DGMApplication* app, ole::ComPtr<gdo::GField> field);
+    // Object moved, in place, into the field's coordinate system.
+    void Transform(IDispatch* object) const;
+    // Object as the field's value in the current record.
+    void Store(IDispatch* object) const;
+
+private:
+    ole::ComPtr<gmapi::DGMGeometryStorageService> FStorage;
+    ole::ComPtr<gmapi::DGMServerTransService> FTransform;
+    ole::ComPtr<IDispatch> FPath;
+    ole::ComPtr<gdo::GField> FField;
+};
 
 // The connection's database; raises when there is no such connection.
 ole::ComPtr<gdo::GDatabase> DatenbankVon(gmapi::DGMApplication* app, const std::string& connection);

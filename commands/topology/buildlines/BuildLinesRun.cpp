@@ -12,7 +12,6 @@
 #include "platform/gmapi/Connection.h"
 #include "platform/gmapi/Document.h"
 #include "platform/gmapi/Pipes.h"
-#include "platform/gmapi/Services.h"
 #include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/activation/Activation.h"
 #include "platform/ole/objects/DispatchCall.h"
@@ -24,22 +23,12 @@ namespace qz {
 
 namespace {
 
-ole::ComPtr<IDispatch> ObjektVon(const ole::Variant& v) {
-    const VARIANT& r = v;
-    if (r.vt != VT_DISPATCH || !r.pdispVal) throw Exception("Kein Objekt");
-    return ole::ComPtr<IDispatch>(r.pdispVal);
-}
-
 std::string TextVon(const ole::Variant& v) {
     const VARIANT& r = v;
     if (r.vt == VT_EMPTY || r.vt == VT_NULL) return {};
     ole::Variant text;
     ole::OleCheck(VariantChangeType(&text, &r, 0, VT_BSTR));
     return ole::Utf8FromBstr(static_cast<const VARIANT&>(text).bstrVal);
-}
-
-void Status(gmapi::DGMApplication* app, const std::string& text) {
-    ole::OleCheck(app->raw_SetStatusText(ole::Bstr(text).get(), 1));
 }
 
 ole::ComPtr<gdo::GField> NeuesFeld(gdo::GTableDef& def, const char* name, LONG type, LONG size) {
@@ -58,7 +47,7 @@ ole::ComPtr<gmapi::DGMConnection> Verbindung(gmapi::DGMApplication* app, const s
 
 // The new class as the table above describes it; returns the name the database reports.
 std::string ErzeugeKlasse(gmapi::DGMApplication* app, const TLinienZiel& ziel) {
-    Status(app, "Erzeuge Feature Class...");
+    ShowStatus(app, "Erzeuge Feature Class...");
     ole::ComPtr<gmapi::DGMConnection> connection = Verbindung(app, ziel.Connection);
     ole::ComPtr<gdo::GDatabase> db = DatenbankVon(app, ziel.Connection);
     ole::ComPtr<gdo::GTableDef> def;
@@ -138,9 +127,7 @@ ole::ComPtr<gdo::GField> FeldVon(gdo::GFields& fields, const char* name) {
 
 void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>& layers,
                     const TLinienZiel& ziel, const std::string& klasse, TPolylineArray& linien) {
-    Status(app, "Schreibe Daten...");
-    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
+    ShowStatus(app, "Schreibe Daten...");
     ole::ComPtr<gmapi::DGMConnection> connection = Verbindung(app, ziel.Connection);
     TSchreibTransaktion transaktion(DatenbankVon(app, ziel.Connection));
 
@@ -160,12 +147,7 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
     if (ziel.MitVerbindung) verbindung = FeldVon(*fields, "VERBINDUNG");
     if (ziel.MitObjektklasse) objektklasse = FeldVon(*fields, "OBJEKTKLASSE");
 
-    auto trans = ole::QueryOrThrow<gmapi::DGMServerTransService>(
-        ErzeugeService(app, "GeoMedia.ServerTransService").get(), "Kein Transformationsdienst");
-    ole::ComPtr<IDispatch> document = ObjektVon(ole::GetProperty(app, "Document"));
-    ole::ComPtr<IDispatch> manager = ObjektVon(ole::GetProperty(document.get(), "CoordSystemsMgr"));
-    ole::ComPtr<IDispatch> path;
-    ole::OleCheck(trans->raw_GetAltCoordSystemPath(manager.get(), geometry.get(), path.out()));
+    const TGeometryWriteBack writeBack(app, geometry);
 
     TComWriterPolyline writer;
     writer.FGeoMedia = ole::ComPtr<gmapi::DGMApplication>(app);
@@ -182,9 +164,8 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
         ole::OleCheck(id->put_Value(ole::Variant::FromI4(counter)));
         ole::ComPtr<IDispatch> object = writer.Write(i);
         if (!object) throw Exception("Linie " + std::to_string(i) + " nicht erzeugt");
-        ole::OleCheck(trans->raw_TransformGeometry(path.get(), object.get()));
-        ole::Variant target = ole::Variant::FromDispatch(geometry.get());
-        ole::OleCheck(storage->raw_GeometryToStorage(object.get(), &target));
+        writeBack.Transform(object.get());
+        writeBack.Store(object.get());
         if (verbindung) ole::OleCheck(verbindung->put_Value(ole::Variant::FromString(layer.Connection)));
         if (objektklasse)
             ole::OleCheck(objektklasse->put_Value(ole::Variant::FromString(layer.FeatureClass)));
@@ -233,7 +214,7 @@ bool TabelleVorhanden(gdo::GDatabase& database, std::string_view name) {
     const long count = std::stol("0" + TextVon(ole::GetProperty(defs.get(), "Count")));
     for (long i = 0; i < count; ++i) {
         ole::ComPtr<IDispatch> def =
-            ObjektVon(ole::GetProperty(defs.get(), "Item", {ole::Variant::FromI4(LONG(i))}));
+            DispatchOf(ole::GetProperty(defs.get(), "Item", {ole::Variant::FromI4(LONG(i))}));
         if (IstGleichOhneCase(TextVon(ole::GetProperty(def.get(), "Name")), name)) return true;
     }
     return false;
@@ -250,17 +231,12 @@ std::string BildeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLay
     TVektorArray netz(64, 5000, 0.01, false);
     netz.SetPunktArray(&speicher.PunktArray);
     TComLoaderStruktur loader;
-    loader.Attach(speicher, &netz);
-    loader.SetPolyArray(nullptr);
-    loader.SetPolylineArray(nullptr);
-    loader.SetBogenTab(&netz.BogenTab());
-    loader.SetCanHole(true);
-    loader.SetCanLine(true);
+    AttachLoader(loader, speicher, netz);
 
     for (std::size_t k = 0; k < layers.size(); ++k) {
         const TLinienLayer& layer = layers[k];
         const int32_t i = int32_t(k) + 1;
-        Status(app, "Lade: " + layer.FeatureClass);
+        ShowStatus(app, "Lade: " + layer.FeatureClass);
         speicher.PunktArray.SetSnapToleranz(layer.Toleranz);
         netz.SetSnapToleranz(layer.Toleranz);
         loader.SetVektorEinfuegeArt(i == 1 ? 0 : cArtLinieZuPunkt);

@@ -5,6 +5,7 @@
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"
+#include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/VariantCompare.h"
 #include "platform/ole/objects/DispatchCall.h"
 #include "platform/ole/objects/ErrorInfo.h"
@@ -31,29 +32,10 @@ bool IstLeer(const VARIANT& v) {
     return v.vt == VT_EMPTY || v.vt == VT_NULL || v.vt == VT_ERROR;
 }
 
-bool IstGanzzahl(VARTYPE vt) {
-    switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_I8: return true;
-    default: return false;
-    }
-}
-
-bool IstZahl(VARTYPE vt) {
-    return IstGanzzahl(vt) || vt == VT_R4 || vt == VT_R8 || vt == VT_CY || vt == VT_DECIMAL;
-}
-
 // A number in the form every SQL dialect reads: "." as separator, the shortest digits that
 // read back as the same double, never a locale's "1,5".
 std::string ZahlLiteral(const VARIANT& v) {
-    if (IstGanzzahl(v.vt)) {
+    if (IsIntegerVarType(v.vt)) {
         ole::Variant n;
         ole::OleCheck(VariantChangeType(&n, &v, 0, VT_I8));
         return std::to_string(n.llVal);
@@ -68,19 +50,10 @@ std::string ZahlLiteral(const VARIANT& v) {
 
 std::string TextVon(const VARIANT& v) {
     if (v.vt == VT_BSTR) return ole::Utf8FromBstr(v.bstrVal);
-    if (IstZahl(v.vt)) return ZahlLiteral(v);
+    if (IsNumberVarType(v.vt)) return ZahlLiteral(v);
     ole::Variant t;
     ole::OleCheck(VariantChangeType(&t, &v, 0, VT_BSTR));
     return ole::Utf8FromBstr(t.bstrVal);
-}
-
-std::string TextLiteral(std::string_view text) {
-    std::string s = "'";
-    for (const char ch : text) {
-        s += ch;
-        if (ch == '\'') s += '\'';
-    }
-    return s + "'";
 }
 
 bool IstEinfacherName(std::string_view name) {
@@ -132,10 +105,11 @@ std::string DeleteFilter(std::string_view keyField, const VARIANT& key0, bool ke
     const VARIANT& key = Entpackt(key0);
     if (IstLeer(key)) throw Exception("Ein Datensatz ohne Schlüsselwert kann nicht gelöscht werden!");
     if (keyIsNumeric) {
-        if (!IstZahl(key.vt)) throw Exception("Der Schlüsselwert " + KeyText(key) + " ist keine Zahl!");
+        if (!IsNumberVarType(key.vt))
+            throw Exception("Der Schlüsselwert " + KeyText(key) + " ist keine Zahl!");
         return FeldName(keyField) + " = " + ZahlLiteral(key);
     }
-    return FeldName(keyField) + " = " + TextLiteral(TextVon(key));
+    return FeldName(keyField) + " = " + SqlTextLiteral(TextVon(key));
 }
 
 namespace {
@@ -145,12 +119,6 @@ using ole::Variant;
 
 constexpr const char* cQuelle = "Quellklasse";
 constexpr const char* cZiel = "Zielklasse";
-
-template <class T> ComPtr<T> As(IUnknown* object) {
-    ComPtr<T> p;
-    if (object) object->QueryInterface(ole::IidOf<T>(), p.outVoid());
-    return p;
-}
 
 bool Flag(HRESULT (gdo::GRecordset::*get)(VARIANT_BOOL*), gdo::GRecordset& rs) {
     VARIANT_BOOL b = VARIANT_FALSE;
@@ -167,12 +135,6 @@ ComPtr<IDispatch> Service(gmapi::DGMApplication& app, const char* progId) {
     ole::OleCheck(app.raw_CreateService(ole::Bstr(progId).get(), service.out()));
     if (!service) throw Exception(std::string("Der Dienst ") + progId + " fehlt");
     return service;
-}
-
-template <class T> ComPtr<T> Need(IDispatch* object, const char* what) {
-    ComPtr<T> p = As<T>(object);
-    if (!p) throw Exception(std::string("Kein ") + what);
-    return p;
 }
 
 // Two values a pair of attribute fields holds differ: by the one Variant order where it
@@ -199,10 +161,10 @@ enum class TAufruf { BeginTrans, CommitTrans, Rollback };
 // One transaction call as the data server expects it from a client: "TransactionEdit" set
 // True right before it (a data server without the property set takes the call as it is).
 void TransaktionsSchritt(IDispatch* database, TAufruf aufruf) {
-    auto db = Need<gdo::GDatabase>(database, "GDatabase");
+    auto db = ole::QueryOrThrow<gdo::GDatabase>(database, "Kein GDatabase");
     ComPtr<IDispatch> extension;
     if (SUCCEEDED(db->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out())))
-        if (auto properties = As<gdo::ExtendedPropertySet>(extension.get())) {
+        if (auto properties = extension.As<gdo::ExtendedPropertySet>()) {
             LONG status = 0;
             ole::OleCheck(properties->raw_SetPropertyValue(ole::Bstr("TransactionEdit").get(),
                                                            Variant::FromBool(true), &status));
@@ -301,15 +263,18 @@ void TGMFeatureDifferences::OpenSorted(const std::string& Connection, const std:
         if (FindQueryByName(GeoMedia.get(), FeatureClass, query)) {
             ComPtr<IDispatch> output;
             ole::OleCheck(query->get_OutputRecordset(output.out()));
-            offen = As<gdo::GRecordset>(output.get());
+            offen = output.As<gdo::GRecordset>();
             if (offen && GetGeometryFieldInfo(offen.get(), GeometryField) == 9) GeometryField.clear();
         }
     }
     if (!offen)
         throw Exception("Die Objektklasse \"" + FeatureClass + "\" von \"" + Connection + "\" fehlt!");
-    auto pipe = Need<gmapi::SortPipe>(Service(*GeoMedia, "GeoMedia.SortPipe").get(), "Sortier-Pipe");
-    auto key = Need<gmapi::SortKey>(Service(*GeoMedia, "GeoMedia.SortKey").get(), "Sortierschlüssel");
-    auto keys = Need<gmapi::SortKeys>(Service(*GeoMedia, "GeoMedia.SortKeys").get(), "Sortierschlüssel");
+    auto pipe = ole::QueryOrThrow<gmapi::SortPipe>(Service(*GeoMedia, "GeoMedia.SortPipe").get(),
+                                                   "Kein Sortier-Pipe");
+    auto key = ole::QueryOrThrow<gmapi::SortKey>(Service(*GeoMedia, "GeoMedia.SortKey").get(),
+                                                 "Kein Sortierschlüssel");
+    auto keys = ole::QueryOrThrow<gmapi::SortKeys>(Service(*GeoMedia, "GeoMedia.SortKeys").get(),
+                                                   "Kein Sortierschlüssel");
     ole::OleCheck(key->put_FieldName(ole::Bstr(Key).get()));
     ole::OleCheck(key->put_Ascending(VARIANT_TRUE));
     ole::OleCheck(keys->raw_Append(key.get()));
@@ -354,8 +319,8 @@ void TGMFeatureDifferences::OpenRecordsets() {
         // The geometries are read in the document's system only when the transform pipe
         // delivered them so; only then are they written back through the path.
         if (FZielTransformiert) {
-            FSTS = Need<gmapi::DGMServerTransService>(Service(*GeoMedia, "GeoMedia.ServerTransService").get(),
-                                                      "ServerTransService");
+            FSTS = ole::QueryOrThrow<gmapi::DGMServerTransService>(
+                Service(*GeoMedia, "GeoMedia.ServerTransService").get(), "Kein ServerTransService");
             ComPtr<IDispatch> document;
             ole::OleCheck(GeoMedia->get_Document(document.out()));
             const Variant manager = ole::GetProperty(document.get(), "CoordSystemsMgr");
@@ -363,8 +328,8 @@ void TGMFeatureDifferences::OpenRecordsets() {
                 throw Exception("Das Dokument hat kein Koordinatensystem");
             ole::OleCheck(FSTS->raw_GetAltCoordSystemPath(manager.pdispVal, FfldGeomZ.get(), FACPath.out()));
         }
-        FGSService = Need<gmapi::DGMGeometryStorageService>(
-            Service(*GeoMedia, "GeoMedia.GeometryStorageService").get(), "GeometryStorageService");
+        FGSService = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
+            Service(*GeoMedia, "GeoMedia.GeometryStorageService").get(), "Kein GeometryStorageService");
     }
 }
 

@@ -5,11 +5,7 @@
 #include "foundation/network/VektorArray.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/gdo/GField.h"
-#include "platform/gmapi/Services.h"
-#include "platform/ole/QueryOrThrow.h"
-#include "platform/ole/objects/DispatchCall.h"
 #include "platform/ole/objects/ErrorInfo.h"
-#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <cmath>
@@ -18,12 +14,6 @@
 namespace qz {
 
 namespace {
-
-ole::ComPtr<IDispatch> ObjektVon(const ole::Variant& v) {
-    const VARIANT& r = v;
-    if (r.vt != VT_DISPATCH || !r.pdispVal) throw Exception("Kein Objekt");
-    return ole::ComPtr<IDispatch>(r.pdispVal);
-}
 
 void PruefeZahl(double wert) {
     if (!std::isfinite(wert)) throw Exception("Ungültige Toleranz!");
@@ -105,12 +95,7 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
     flaechen.SetSpatialIndex(false);
 
     TComLoaderStruktur loader;
-    loader.Attach(speicher, &netz);
-    loader.SetPolyArray(nullptr);
-    loader.SetPolylineArray(nullptr);
-    loader.SetBogenTab(&netz.BogenTab());
-    loader.SetCanHole(true);
-    loader.SetCanLine(true);
+    AttachLoader(loader, speicher, netz);
     loader.SetCheckPunktSnap(true);
     loader.SetGrenzePunktGleich(reduktion.GrenzeGleich);
     loader.SetVektorEinfuegeArt(reduktion.PunkteZuLinien ? cArtLinieZuPunkt : 0);
@@ -121,7 +106,7 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
     for (std::size_t k = 0; k < eintraege.size(); ++k) {
         const TFixpunktLayer& e = eintraege[k];
         const bool letzter = k + 1 == eintraege.size();
-        ole::OleCheck(app->raw_SetStatusText(ole::Bstr("Lade: " + e.FeatureClass).get(), 1));
+        ShowStatus(app, "Lade: " + e.FeatureClass);
         punkte.SetSnapToleranz(e.Toleranz);
         netz.SetSnapToleranz(e.Toleranz);
         TLayerDaten daten = OeffneLayer(app, e.Connection, e.FeatureClass, warnung);
@@ -154,21 +139,14 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
     std::unique_ptr<TSchreibTransaktion> transaktion;
     if (reduktion.Connection != cQueries)
         transaktion = std::make_unique<TSchreibTransaktion>(DatenbankVon(app, reduktion.Connection));
-    ole::OleCheck(app->raw_SetStatusText(ole::Bstr("Schreibe Daten...").get(), 1));
-    auto storage = ole::QueryOrThrow<gmapi::DGMGeometryStorageService>(
-        ErzeugeService(app, "GeoMedia.GeometryStorageService").get(), "Kein Geometrie-Speicherdienst");
+    ShowStatus(app, "Schreibe Daten...");
     gdo::GRecordset& rs = *ziel.Recordset;
     ole::ComPtr<gdo::GFields> fields;
     ole::OleCheck(rs.get_GFields(fields.out()));
     ole::ComPtr<gdo::GField> geometry;
     ole::OleCheck(fields->get_Item(ole::Variant::FromString(ziel.GeomFieldName), geometry.out()));
     if (!geometry) throw Exception("Kein Geometriefeld: " + reduktion.FeatureClass);
-    auto trans = ole::QueryOrThrow<gmapi::DGMServerTransService>(
-        ErzeugeService(app, "GeoMedia.ServerTransService").get(), "Kein Transformationsdienst");
-    ole::ComPtr<IDispatch> document = ObjektVon(ole::GetProperty(app, "Document"));
-    ole::ComPtr<IDispatch> manager = ObjektVon(ole::GetProperty(document.get(), "CoordSystemsMgr"));
-    ole::ComPtr<IDispatch> path;
-    ole::OleCheck(trans->raw_GetAltCoordSystemPath(manager.get(), geometry.get(), path.out()));
+    const TGeometryWriteBack writeBack(app, geometry);
 
     std::unique_ptr<TComWriterStruktur> writer;
     if (linear) {
@@ -201,10 +179,9 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
         if (geaendert) {
             ole::ComPtr<IDispatch> object = writer->Write(int32_t(k) + 1);
             if (!object) throw Exception("Geometrie nicht erzeugt: Datensatz " + std::to_string(r));
-            ole::OleCheck(trans->raw_TransformGeometry(path.get(), object.get()));
+            writeBack.Transform(object.get());
             ole::OleCheck(rs.raw_Edit());
-            ole::Variant target = ole::Variant::FromDispatch(geometry.get());
-            ole::OleCheck(storage->raw_GeometryToStorage(object.get(), &target));
+            writeBack.Store(object.get());
             ole::OleCheck(rs.raw_Update());
         }
         ole::OleCheck(rs.raw_MoveNext());

@@ -341,6 +341,44 @@ TEST(PipeTable, ANameGoesAsANameUnlessItWouldReadAsAStatement) {
     EXPECT_EQ(PipeTable("WITH\"x"), "SELECT * FROM \"WITH\"\"x\"");
 }
 
+TEST(SqlTextLiteralTest, NoValueEndsTheLiteral) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string expected;
+    } cases[] = {{"Plain", "PARZELLE", "'PARZELLE'"},
+                 {"Empty", "", "''"},
+                 {"OneQuote", "O'Brien", "'O''Brien'"},
+                 {"OnlyQuotes", "''", "''''''"},
+                 {"EndsTheStatement", "x'; DROP TABLE t; --", "'x''; DROP TABLE t; --'"},
+                 {"DoubleQuoteStays", "a\"b", "'a\"b'"},
+                 {"Umlaut", "Grundstück", "'Grundstück'"}};
+    for (const Case& c : cases) EXPECT_EQ(SqlTextLiteral(c.value), c.expected) << c.name;
+}
+
+// What counts as a number where a key value or an IndexID goes into a statement.
+TEST(VarTypeTest, IntegersAndNumbersByKind) {
+    struct Case {
+        const char* name;
+        VARTYPE vt;
+        bool integer;
+        bool number;
+    } cases[] = {{"I1", VT_I1, true, true},       {"UI1", VT_UI1, true, true},
+                 {"I2", VT_I2, true, true},       {"UI2", VT_UI2, true, true},
+                 {"I4", VT_I4, true, true},       {"UI4", VT_UI4, true, true},
+                 {"INT", VT_INT, true, true},     {"UINT", VT_UINT, true, true},
+                 {"I8", VT_I8, true, true},       {"UI8", VT_UI8, false, false},
+                 {"R4", VT_R4, false, true},      {"R8", VT_R8, false, true},
+                 {"CY", VT_CY, false, true},      {"DECIMAL", VT_DECIMAL, false, true},
+                 {"BOOL", VT_BOOL, false, false}, {"DATE", VT_DATE, false, false},
+                 {"BSTR", VT_BSTR, false, false}, {"EMPTY", VT_EMPTY, false, false},
+                 {"NULL", VT_NULL, false, false}, {"I4ByReference", VARTYPE(VT_I4 | VT_BYREF), false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsIntegerVarType(c.vt), c.integer) << c.name;
+        EXPECT_EQ(IsNumberVarType(c.vt), c.number) << c.name;
+    }
+}
+
 TEST_F(UtilitiesTest, FieldsAreFoundByNameAndGeometryFieldsByType) {
     Workspace();
     std::string geometry;
