@@ -10,6 +10,7 @@
 // exception the writer holds the part written so far.
 #include "foundation/arrays/TArray.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/stores/LochKette.h"
 #include "foundation/stores/PolyArray.h"
 #include "foundation/stores/PolylineArray.h"
 #include "foundation/stores/PunktArray.h"
@@ -22,27 +23,9 @@
 
 namespace qz {
 
-// Raised when the hole links of an area store run in a circle.
-inline constexpr const char* cLochketteFehlerhaft = "Die Lochkette einer Fläche ist fehlerhaft!";
-
 // The holes of area part Index in chain order: none unless its LochIndex is above 0;
 // the chain ends at a hole whose LochIndex is 0 or a mark (-999999990 and below).
 std::vector<int32_t> LochKette(const TPolyArray& PolyArray, int32_t Index);
-// Calls f(hole) for each hole of that chain in turn, with the same checks.
-template <class F> void FuerLochKette(const TPolyArray& PolyArray, int32_t Index, F f) {
-    int32_t link = PolyArray.GetPoly(Index).LochIndex;
-    if (link <= 0) return;
-    int32_t anzahl = 0;
-    while (link != 0 && link > cLetztesLoch) {
-        if (anzahl >= PolyArray.ArrayGr()) throw Exception(cLochketteFehlerhaft);
-        const int32_t loch = link < 0 ? -link : link;
-        ++anzahl;
-        f(loch);
-        link = PolyArray.GetPoly(loch).LochIndex;
-        // A positive link inside a chain would start another chain.
-        if (link > 0) throw Exception(cLochketteFehlerhaft);
-    }
-}
 
 // Body + int32 byte count of Member + Member; Body unchanged when Member is empty.
 void HaengeGeometrieAn(std::string& Body, std::string_view Member);
