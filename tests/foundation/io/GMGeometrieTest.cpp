@@ -1,4 +1,4 @@
-#include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/GMGeometrie.h"
 
 #include "foundation/blob/GeometryBlobReader.h"
 #include "tests/foundation/io/TestStores.h"

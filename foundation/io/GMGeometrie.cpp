@@ -1,4 +1,4 @@
-#include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/GMGeometrie.h"
 
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
