@@ -8,7 +8,7 @@
 #include "bench/gmhost/RegisteredDataServer.h"
 #include "bench/support/KeptFiles.h"
 #include "bench/support/MedianTimes.h"
-#include "tools/gmhost/InfoCommand.h"
+#include "tools/gmhost/commands/InfoCommand.h"
 
 #include <benchmark/benchmark.h>
 #include <cpl_error.h>

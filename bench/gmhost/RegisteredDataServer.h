@@ -4,7 +4,7 @@
 
 #include "bench/support/TemporaryFolder.h"
 #include "host/application/HostClasses.h"
-#include "tools/gmhost/ServerLibrary.h"
+#include "tools/gmhost/registry/ServerLibrary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "foundation/io/BlobLoaderStruktur.h"
 
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/io/Kreisbogen.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/CodePage.h"

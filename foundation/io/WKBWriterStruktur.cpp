@@ -1,9 +1,9 @@
 #include "foundation/io/WKBWriterStruktur.h"
 
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/Kreisbogen.h"
 #include "foundation/io/LoaderStruktur.h"
+#include "foundation/stores/LochKette.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 // GeoMedia blobs come from the databases and from the host: any bytes must either be
 // read into the stores or raise one of the system's own errors, and what the builders
 // make of the stores must read back.
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/network/VektorArray.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"

@@ -4,11 +4,11 @@
 // process started: every answer names a button, dialogs take their answers in the order
 // queued, modal blocks are taken by caption in the order written, the run's steps left to
 // the host play in order, and a form step shown in the transcript reads back as the same step.
-#include "tools/gmhost/ConnectCommand.h"
-#include "tools/gmhost/DialogAnswers.h"
-#include "tools/gmhost/FormScript.h"
-#include "tools/gmhost/ScriptInput.h"
-#include "tools/gmhost/WorkspaceFile.h"
+#include "tools/gmhost/commands/ConnectCommand.h"
+#include "tools/gmhost/workspace/DialogAnswers.h"
+#include "tools/gmhost/workspace/FormScript.h"
+#include "tools/gmhost/workspace/ScriptInput.h"
+#include "tools/gmhost/workspace/WorkspaceFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Workspaces and scripts are written by users: any bytes must either read into a workspace and
 // a script or be refused with the reader's own error.
-#include "tools/gmhost/WorkspaceFile.h"
+#include "tools/gmhost/workspace/WorkspaceFile.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "host/geometry/GeometryStorageService.h"
 
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/util/Variants_QZ.h"
 #include "host/geometry/GeometryObjects.h"
 #include "host/geometry/RasterGeometry.h"

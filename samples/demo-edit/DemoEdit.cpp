@@ -14,8 +14,8 @@
 #include "host/application/HostClasses.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
-#include "tools/gmhost/DataFileConnection.h"
-#include "tools/gmhost/GdoReading.h"
+#include "tools/gmhost/job/DataFileConnection.h"
+#include "tools/gmhost/job/GdoReading.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/application/HostClasses.h"
 #include "platform/gdo/GDatabase.h"
-#include "tools/gmhost/DataFileConnection.h"
-#include "tools/gmhost/GdoReading.h"
+#include "tools/gmhost/job/DataFileConnection.h"
+#include "tools/gmhost/job/GdoReading.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "host/application/HostClasses.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/values/Bstr.h"
-#include "tools/gmhost/DataFileConnection.h"
-#include "tools/gmhost/GdoReading.h"
+#include "tools/gmhost/job/DataFileConnection.h"
+#include "tools/gmhost/job/GdoReading.h"
 
 #include <gtest/gtest.h>
 

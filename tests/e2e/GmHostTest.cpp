@@ -16,8 +16,8 @@
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Process.h"
-#include "tools/gmhost/HostError.h"
-#include "tools/gmhost/RegistryListing.h"
+#include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/registry/RegistryListing.h"
 
 namespace qz::gmhost {
 namespace {

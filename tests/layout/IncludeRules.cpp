@@ -106,6 +106,19 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // The map commands, a room per library; the libraries share nothing but
         // commands/support.
         {"commands/map", {{"exportshape", {}}, {"insertimage", {}}, {"verodove", {}}}},
+        // The command-line host: the workspace and script reader, the text forms of values and
+        // names, and what the registry holds for libraries and data servers stand apart at the
+        // bottom; the job's ground (errors, standard output, stops, a data file opened through
+        // the data server its registry entry names, reading through GDO) reads the data-server
+        // entries; a room of the commands, each with the units only it uses, on all of them; the
+        // folder's own main on top.
+        {"tools/gmhost",
+         {{"workspace", {}},
+          {"text", {}},
+          {"registry", {}},
+          {"job", {"registry"}},
+          {"commands", {"workspace", "text", "registry", "job"}},
+          {"", {"workspace", "text", "registry", "job", "commands"}}}},
     };
     return folders;
 }

@@ -12,21 +12,21 @@
 #include <vector>
 
 #include "host/application/HostClasses.h"
-#include "tools/gmhost/CommandHelp.h"
-#include "tools/gmhost/ConnectCommand.h"
-#include "tools/gmhost/CreateCommand.h"
-#include "tools/gmhost/CsfCommand.h"
-#include "tools/gmhost/HostError.h"
-#include "tools/gmhost/InfoCommand.h"
-#include "tools/gmhost/InstalledLibraries.h"
-#include "tools/gmhost/OracleStoreCommand.h"
-#include "tools/gmhost/Output.h"
-#include "tools/gmhost/ReadCommand.h"
-#include "tools/gmhost/RegistryListing.h"
-#include "tools/gmhost/RunCommand.h"
-#include "tools/gmhost/ServerLibrary.h"
-#include "tools/gmhost/ServersCommand.h"
-#include "tools/gmhost/StopControl.h"
+#include "tools/gmhost/commands/CommandHelp.h"
+#include "tools/gmhost/commands/ConnectCommand.h"
+#include "tools/gmhost/commands/CreateCommand.h"
+#include "tools/gmhost/commands/CsfCommand.h"
+#include "tools/gmhost/commands/InfoCommand.h"
+#include "tools/gmhost/commands/InstalledLibraries.h"
+#include "tools/gmhost/commands/OracleStoreCommand.h"
+#include "tools/gmhost/commands/ReadCommand.h"
+#include "tools/gmhost/commands/RunCommand.h"
+#include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/job/Output.h"
+#include "tools/gmhost/job/StopControl.h"
+#include "tools/gmhost/registry/RegistryListing.h"
+#include "tools/gmhost/registry/ServerLibrary.h"
+#include "tools/gmhost/registry/ServersCommand.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ const Command kCommands[] = {
      [](const Args&) { return RunServers(); }},
     {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
      "runs a command over a host built from a workspace, a script acting as the user on its boxes\n"
-     "and forms (grammar in tools/gmhost/WorkspaceFile.h)",
+     "and forms (grammar in tools/gmhost/workspace/WorkspaceFile.h)",
      0, SIZE_MAX, [](const Args& a) { return RunRun(a); }},
     {"connect", "<entry> [--answers <file>] [--edit <file>] [--file <path>] [--open [--query <file>]]",
      "runs the connection dialog of a data-server entry with a script acting as the user", 1, SIZE_MAX,

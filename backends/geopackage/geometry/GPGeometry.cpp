@@ -1,7 +1,7 @@
 #include "backends/geopackage/geometry/GPGeometry.h"
 
 #include "backends/geopackage/geometry/GPMeasureMemory.h"
-#include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"

@@ -1,9 +1,9 @@
 #include "backends/geopackage/geometry/GPPlainBlob.h"
 
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/stores/StrukturEintraege.h"
 
 #include <array>

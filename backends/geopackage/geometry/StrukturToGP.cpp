@@ -1,7 +1,7 @@
 #include "backends/geopackage/geometry/StrukturToGP.h"
 
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
-#include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/GMGeometrie.h"
 
 #include <initializer_list>
 #include <limits>

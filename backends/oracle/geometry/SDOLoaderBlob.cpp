@@ -1,10 +1,10 @@
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 
 #include "backends/oracle/geometry/OracleNamen.h"
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
 #include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/network/VektorArray.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "foundation/stores/PolyArray.h"

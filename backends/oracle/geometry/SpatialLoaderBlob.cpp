@@ -2,9 +2,9 @@
 
 #include "backends/oracle/geometry/OracleNamen.h"
 #include "backends/oracle/geometry/SDOBogen.h"
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/GMGeometrie.h"
 #include "platform/rtl/CodePage.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "backends/sqlserver/geometry/SQLWriterStruktur.h"
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/io/LoaderStruktur.h"
 
 #include <bit>

@@ -2,9 +2,9 @@
 
 #include "backends/sqlserver/geometry/SQLGeometryFormat.h"
 #include "backends/sqlserver/geometry/SQLGeometryView.h"
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/geom/WinkelDrehen.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/util/StrukturHeader.h"
 #include "platform/ole/values/Bstr.h"
 

@@ -6,7 +6,7 @@
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"
-#include "foundation/blob/GMGeometrie.h"
+#include "foundation/io/GMGeometrie.h"
 #include "foundation/util/Variants_QZ.h"
 #include "tests/backends/access/AccessTestSupport.h"
 #include "tests/support/Hex.h"

@@ -1,8 +1,8 @@
 // Blob -> stores -> blob for every geometry type, nested collections included: the
 // builders give back the geometry that was read (in the stores' normal form), and a
 // second pass changes nothing more.
-#include "foundation/blob/GMGeometrie.h"
 #include "foundation/io/BlobLoaderStruktur.h"
+#include "foundation/io/GMGeometrie.h"
 
 #include "TestStores.h"
 #include "tests/support/BlobBytes.h"

@@ -1,0 +1,196 @@
+#include "tools/gmhost/job/StopControl.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/rtl/StopRequest.h"
+#include "tools/gmhost/job/HostError.h"
+
+namespace qz::gmhost {
+
+namespace {
+
+double g_timeLimit = 0; // seconds, as given
+
+extern "C" void OnStopSignal(int signalNumber) {
+    if (rtl::StopRequested() == rtl::StopReason::Signal) {
+        // Asked twice: the user does not wait for the work to unwind.
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    rtl::RequestStop(rtl::StopReason::Signal, signalNumber);
+}
+
+std::string SignalName(int signalNumber) {
+    switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "signal " + std::to_string(signalNumber);
+    }
+}
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// The one thread that watches the step in progress and reports it once it takes long.
+class StepWatch {
+public:
+    ~StepWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Begin(std::string what, std::chrono::milliseconds patience) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        what_ = std::move(what);
+        due_ = std::chrono::steady_clock::now() + patience;
+        active_ = true;
+        if (!thread_.joinable()) thread_ = std::thread([this] { Watch(); });
+        changed_.notify_all();
+    }
+
+    void End() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_ = false;
+        changed_.notify_all();
+    }
+
+private:
+    void Watch() {
+        // The signals are the main thread's to take.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!quit_) {
+            if (!active_) {
+                changed_.wait(lock);
+                continue;
+            }
+            const auto due = due_;
+            if (changed_.wait_until(lock, due) == std::cv_status::timeout && active_ && !quit_ &&
+                due == due_) {
+                PrintError(what_ + " is taking long (Ctrl-C stops it)");
+                active_ = false;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    std::string what_;
+    std::chrono::steady_clock::time_point due_;
+    bool active_ = false;
+    bool quit_ = false;
+};
+
+// QZ_GMHOST_PATIENCE_MS, whole milliseconds from 1 to 600000, replaces the step's patience,
+// so that a run stopped early still shows the report; anything else leaves the step's own.
+std::chrono::milliseconds PatienceFromEnvironment(std::chrono::milliseconds patience) {
+    const char* text = std::getenv("QZ_GMHOST_PATIENCE_MS");
+    if (!text || !*text) return patience;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 600000) return patience;
+    return std::chrono::milliseconds(value);
+}
+
+StepWatch& Watch() {
+    static StepWatch watch;
+    return watch;
+}
+
+} // namespace
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<double> TakeTimeout(std::vector<std::string>& args, std::string& why) {
+    std::optional<double> seconds;
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] != "--timeout") {
+            ++i;
+            continue;
+        }
+        if (seconds || i + 1 >= args.size()) {
+            why = "--timeout takes one number of seconds";
+            return std::nullopt;
+        }
+        const std::string& text = args[i + 1];
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 1e9) {
+            why = "--timeout takes a positive number of seconds, not '" + text + "'";
+            return std::nullopt;
+        }
+        seconds = value;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    }
+    return seconds;
+}
+
+void SetRunTimeLimit(double seconds) {
+    g_timeLimit = seconds;
+    rtl::SetStopDeadline(std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(seconds)));
+}
+
+std::string StopMessage() {
+    switch (rtl::StopRequested()) {
+    case rtl::StopReason::Signal: return "stopped by " + SignalName(rtl::StopSignal());
+    case rtl::StopReason::TimeLimit:
+        return "stopped: the time limit of " + Seconds(g_timeLimit) + " s (--timeout) was reached";
+    case rtl::StopReason::None: break;
+    }
+    return {};
+}
+
+int StoppedExitCode() {
+    switch (rtl::StopRequested()) {
+    case rtl::StopReason::Signal: return 128 + rtl::StopSignal();
+    case rtl::StopReason::TimeLimit: return 1;
+    case rtl::StopReason::None: break;
+    }
+    return 0;
+}
+
+void ThrowIfStopped() {
+    if (rtl::StopRequested() != rtl::StopReason::None) throw Stopped(StopMessage());
+}
+
+LongStep::LongStep(std::string what, std::chrono::milliseconds patience) {
+    Watch().Begin(std::move(what), PatienceFromEnvironment(patience));
+}
+
+LongStep::~LongStep() {
+    Watch().End();
+}
+
+} // namespace qz::gmhost
