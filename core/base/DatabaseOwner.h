@@ -97,6 +97,8 @@ public:
     // The table definition CreateTableDef made and that is not appended yet.
     virtual const ole::ComPtr<TGTableDefQZ>& NewTableDef() const = 0;
     virtual void PrepareTableDef(TGTableDefQZ& TableDef) = 0;
+    // PrepareTableDef with the metadata rows it writes committed together.
+    virtual void PrepareTableDefInOneFill(TGTableDefQZ& TableDef) = 0;
     virtual void CreateTable() = 0;
     virtual void DropTable(TGTableDefQZ& TableDef) = 0;
     virtual void CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) = 0;

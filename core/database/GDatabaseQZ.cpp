@@ -426,15 +426,29 @@ void TGDatabaseQZ::InitAfterConnect() {
     CreatePropCaches();
     FillProp();
     // Thousands of classes' metadata rows: one commit for them all.
-    if (FDummyCS) FDummyCS->BeginFill();
+    InOneMetadataFill([&] { FillTableDefs(); });
+    if (!FReadOnly && !FModLogT.empty()) InitModificationLog();
+}
+
+template <class Fill> void TGDatabaseQZ::InOneMetadataFill(Fill&& fill) {
+    // Inside an open fill the rows are already part of it.
+    if (!FDummyCS || FDummyCS->Filling()) {
+        fill();
+        return;
+    }
+    FDummyCS->BeginFill();
     try {
-        FillTableDefs();
+        fill();
     } catch (...) {
         if (FDummyCS) FDummyCS->EndFill(false);
         throw;
     }
     if (FDummyCS) FDummyCS->EndFill(true);
-    if (!FReadOnly && !FModLogT.empty()) InitModificationLog();
+}
+
+void TGDatabaseQZ::PrepareTableDefInOneFill(TGTableDefQZ& TableDef) {
+    // A class's fields each write rows of their own: one commit for the class.
+    InOneMetadataFill([&] { PrepareTableDef(TableDef); });
 }
 
 std::string TGDatabaseQZ::GetNativePrimKeyFieldName(const std::string&) {

@@ -143,6 +143,7 @@ public:
     std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) override;
     std::unique_ptr<dac::SqlCommand> CreateSQL() override;
     void PrepareTableDef(TGTableDefQZ& TableDef) override;
+    void PrepareTableDefInOneFill(TGTableDefQZ& TableDef) final;
     int32_t GetTableRecordCount(const std::string& TableName) override;
     std::string CheckTableName(const std::string& TableName) override;
     std::string FormatSQL(const std::string& SQL, bool AddSelect) override;
@@ -323,6 +324,9 @@ protected:
         FModTablesT, FGParamsT, FGIndexColT, FGFieldMapT, FGCoordSysExtT, FGeomPropExtT;
 
 private:
+    // Runs Fill with the metadata rows it writes in one fill of the temporary database
+    // (rolled back when Fill raises); inside an open fill, as part of it.
+    template <class Fill> void InOneMetadataFill(Fill&& fill);
     [[noreturn]] void Abstract() const;
     // The in-memory metadata table or the temporary metadata database as a recordset.
     ole::ComPtr<gdo::GRecordset> OpenVTRecordset(dac::MemoryTable& Table, const std::string& Name,

@@ -128,7 +128,7 @@ void TGTableDefQZ::Prepare() {
     // pending definition's fields come from the client: it counts as prepared without being
     // filled, and is not filled from the store after its table was created either.
     FPrepared = true;
-    if (db.NewTableDef().get() != this) db.PrepareTableDef(*this);
+    if (db.NewTableDef().get() != this) db.PrepareTableDefInOneFill(*this);
 }
 
 } // namespace qz

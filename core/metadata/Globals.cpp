@@ -152,8 +152,8 @@ TDummyCS::TDummyCS(const std::string& TemplatePath) {
 }
 
 TDummyCS::~TDummyCS() {
+    CloseConAccess();
     FAccess.Reset();
-    FConAccess.reset();
     if (!FDBName.empty()) rtl::DeleteFile(FDBName);
 }
 
@@ -203,31 +203,60 @@ ado::Connection& TDummyCS::GetConAccess() {
     return *FConAccess;
 }
 
+std::shared_ptr<ado::Recordset> TDummyCS::AddingRecordset(ado::Connection& Con, const char* Table) {
+    // Enough rows to make the opening cost nothing per row; few enough to hold in memory.
+    constexpr int32_t kRowsPerAddingRecordset = 4096;
+    const auto kept = FAddingRecordsets.find(std::string_view(Table));
+    if (kept != FAddingRecordsets.end() && kept->second->RecordCount() < kRowsPerAddingRecordset)
+        return kept->second;
+    std::shared_ptr<ado::Recordset> rs = ado::Recordset::Create();
+    rs->SetCursorLocation(Con.CursorLocation());
+    // Every column and no row: the rows are only added to, and a recordset that read the
+    // table whole at each insert would make filling it quadratic.
+    rs->Open(std::string("SELECT * FROM ") + Table + " WHERE 1=0", Con.shared_from_this(), ado::adOpenStatic,
+             ado::adLockOptimistic, ado::adCmdText);
+    FAddingRecordsets[Table] = rs;
+    return rs;
+}
+
+void TDummyCS::CloseConAccess() {
+    // The recordsets hold the connection: it lets go of the file only when they are gone.
+    for (auto& [table, rs] : FAddingRecordsets) {
+        try {
+            if (rs->State() == ado::adStateOpen) rs->Close();
+        } catch (const Exception&) {
+            // Only a pending edit keeps it open, and a failed write has cancelled that.
+        }
+    }
+    FAddingRecordsets.clear();
+    FConAccess.reset();
+}
+
 template <class Fill> void TDummyCS::WriteRows(const char* Table, Fill&& fill) {
     ado::Connection& con = GetConAccess();
     con.BeginTrans();
-    std::shared_ptr<ado::Recordset> rs = ado::Recordset::Create();
+    std::shared_ptr<ado::Recordset> rs;
     try {
-        rs->SetCursorLocation(con.CursorLocation());
-        // Every column and no row: the rows are only added to, and a recordset that read the
-        // table whole at each insert would make filling it quadratic.
-        rs->Open(std::string("SELECT * FROM ") + Table + " WHERE 1=0", con.shared_from_this(),
-                 ado::adOpenStatic, ado::adLockOptimistic, ado::adCmdText);
+        rs = AddingRecordset(con, Table);
         fill(*rs);
-        rs->Close();
         con.CommitTrans();
     } catch (...) {
         // Nothing of a failed write stays: neither the pending row nor the rows before it.
         try {
-            if (rs->State() == ado::adStateOpen && rs->EditMode() != ado::adEditNone) rs->CancelUpdate();
+            if (rs && rs->State() == ado::adStateOpen && rs->EditMode() != ado::adEditNone)
+                rs->CancelUpdate();
         } catch (const Exception&) {
         }
+        // What the recordset holds of the rolled-back rows is no longer in the file.
+        if (const auto kept = FAddingRecordsets.find(std::string_view(Table));
+            kept != FAddingRecordsets.end())
+            FAddingRecordsets.erase(kept);
         try {
             con.RollbackTrans();
         } catch (const Exception&) {
             // The write's own error is the one to report; a connection that cannot roll
             // back is dropped, and with it the transaction (and an open fill's).
-            FConAccess.reset();
+            CloseConAccess();
             FFillOpen = false;
         }
         throw;
@@ -447,7 +476,7 @@ void TDummyCS::EndFill(bool Keep) {
     try {
         FConAccess->RollbackTrans();
     } catch (const Exception&) {
-        FConAccess.reset();
+        CloseConAccess();
     }
 }
 
@@ -458,7 +487,7 @@ ole::ComPtr<gdo::GRecordset> TDummyCS::OpenRecordSet(const std::string& Name, co
     // What a fill wrote is the server's to read.
     EndFill(true);
     // The server reads the file itself; this object's own connection lets go of it first.
-    FConAccess.reset();
+    CloseConAccess();
     ole::ComPtr<gdo::GRecordset> result;
     if (!FAccess) return result;
     // A store without coordinate systems has had no fill that opened the file; its

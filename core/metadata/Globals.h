@@ -14,6 +14,7 @@
 #include "platform/ole/types/ComPtr.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,7 @@ public:
     // transaction, whose first write reports why. OpenRecordSet ends an open fill, kept.
     void BeginFill();
     void EndFill(bool Keep);
+    bool Filling() const { return FFillOpen; }
 
     // A recordset of the file through the Access data server, which opens the file first
     // when no fill has; none when there is no server or the server fails (a table the
@@ -113,6 +115,10 @@ private:
     // Runs Fill on a recordset of the table inside a transaction: committed when Fill
     // returns, rolled back (with a pending row dropped) when it raises.
     template <class Fill> void WriteRows(const char* Table, Fill&& fill);
+    // The recordset WriteRows adds rows to the table through, kept for the next rows.
+    std::shared_ptr<ado::Recordset> AddingRecordset(ado::Connection& Con, const char* Table);
+    // Closes FConAccess and the recordsets kept on it.
+    void CloseConAccess();
     // A coordinate-system fill: `CloseFirst` closes the Access server's database first;
     // the file is opened through it again afterwards, also when the fill fails.
     template <class Fill> void FillCoordSystems(bool CloseFirst, Fill&& fill);
@@ -125,6 +131,9 @@ private:
     std::string FDBName;
     std::string FCreateError; // why FDBName is empty
     std::shared_ptr<ado::Connection> FConAccess;
+    // Opening a recordset costs more than the row it adds: one per table stays open between
+    // writes, reopened now and then since it holds every row it added.
+    std::map<std::string, std::shared_ptr<ado::Recordset>, std::less<>> FAddingRecordsets;
 };
 
 // ---- The open-database list: references to the database objects that are connected, in

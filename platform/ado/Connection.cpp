@@ -100,8 +100,8 @@ std::shared_ptr<Recordset> Connection::Execute(std::string_view commandText, int
 int32_t Connection::BeginTrans() {
     SqliteSession& session = Session();
     errors_.clear();
-    session.Exec(transactionLevel_ == 0 ? std::string("BEGIN")
-                                        : "SAVEPOINT qz_level_" + std::to_string(transactionLevel_ + 1));
+    session.ExecKept(transactionLevel_ == 0 ? std::string("BEGIN")
+                                            : "SAVEPOINT qz_level_" + std::to_string(transactionLevel_ + 1));
     return ++transactionLevel_;
 }
 
@@ -109,8 +109,8 @@ void Connection::CommitTrans() {
     SqliteSession& session = Session();
     errors_.clear();
     if (transactionLevel_ == 0) RaiseAdo(errc::IllegalOperation, "CommitTrans without an open transaction");
-    session.Exec(transactionLevel_ == 1 ? std::string("COMMIT")
-                                        : "RELEASE qz_level_" + std::to_string(transactionLevel_));
+    session.ExecKept(transactionLevel_ == 1 ? std::string("COMMIT")
+                                            : "RELEASE qz_level_" + std::to_string(transactionLevel_));
     --transactionLevel_;
 }
 
@@ -119,11 +119,11 @@ void Connection::RollbackTrans() {
     errors_.clear();
     if (transactionLevel_ == 0) RaiseAdo(errc::IllegalOperation, "RollbackTrans without an open transaction");
     if (transactionLevel_ == 1) {
-        session.Exec("ROLLBACK");
+        session.ExecKept("ROLLBACK");
     } else {
         const std::string name = "qz_level_" + std::to_string(transactionLevel_);
-        session.Exec("ROLLBACK TO " + name);
-        session.Exec("RELEASE " + name);
+        session.ExecKept("ROLLBACK TO " + name);
+        session.ExecKept("RELEASE " + name);
     }
     --transactionLevel_;
 }

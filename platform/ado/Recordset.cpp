@@ -469,10 +469,12 @@ void Recordset::WriteInsert() {
     }
     std::string sql = "INSERT INTO " + QuoteIdentifier(table_) +
                       (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + marks + ")");
-    auto stmt = session.Prepare(sql);
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
-    session.Step(stmt.get());
+    {
+        auto stmt = session.PrepareKept(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i)
+            session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
+        session.Step(stmt.get());
+    }
 
     Row row;
     row.values = ReadBack(session.LastInsertRowid());
@@ -491,9 +493,10 @@ std::vector<SqlValue> Recordset::ReadBack(int64_t rowid) {
     std::string list;
     for (const FieldInfo& f : infos_)
         if (f.baseTable == table_) list += (list.empty() ? "" : ",") + QuoteIdentifier(f.baseColumn);
-    SqliteSession::Stmt stmt;
+    SqliteSession::KeptStmt stmt;
     try {
-        stmt = session.Prepare("SELECT " + list + " FROM " + QuoteIdentifier(table_) + " WHERE rowid = ?");
+        stmt =
+            session.PrepareKept("SELECT " + list + " FROM " + QuoteIdentifier(table_) + " WHERE rowid = ?");
     } catch (const EAdoError&) {
         connection_->ClearErrors();
         return {};

@@ -10,6 +10,12 @@ void SqliteSession::Finalizer::operator()(sqlite3_stmt* s) const {
     sqlite3_finalize(s);
 }
 
+void SqliteSession::Resetter::operator()(sqlite3_stmt* s) const {
+    // A statement left mid-way would hold its read transaction open.
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+}
+
 SqliteSession::SqliteSession(const std::string& path, std::vector<AdoErrorRecord>& errors) : errors_(errors) {
     const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
@@ -35,6 +41,7 @@ SqliteSession::SqliteSession(const std::string& path, std::vector<AdoErrorRecord
 }
 
 SqliteSession::~SqliteSession() {
+    kept_.clear();
     sqlite3_close_v2(db_);
 }
 
@@ -115,6 +122,24 @@ int64_t SqliteSession::Exec(std::string_view sql) {
     while (Step(stmt.get())) {
     }
     return TotalChanges() - before;
+}
+
+SqliteSession::KeptStmt SqliteSession::PrepareKept(std::string_view sql) {
+    // Texts name a table and its columns: a few per table the provider writes to.
+    constexpr std::size_t kMostKept = 64;
+    auto found = kept_.find(sql);
+    if (found == kept_.end()) {
+        Stmt stmt = Prepare(sql);
+        if (kept_.size() >= kMostKept) kept_.clear();
+        found = kept_.emplace(std::string(sql), std::move(stmt)).first;
+    }
+    return KeptStmt(found->second.get());
+}
+
+void SqliteSession::ExecKept(std::string_view sql) {
+    KeptStmt stmt = PrepareKept(sql);
+    while (Step(stmt.get())) {
+    }
 }
 
 int64_t SqliteSession::TotalChanges() const {

@@ -4,6 +4,7 @@
 #include "platform/ado/AdoError.h"
 #include "platform/ado/AdoValue.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ public:
         void operator()(sqlite3_stmt* s) const;
     };
     using Stmt = std::unique_ptr<sqlite3_stmt, Finalizer>;
+    struct Resetter {
+        void operator()(sqlite3_stmt* s) const;
+    };
+    // A statement the session keeps: handing it back resets it and unbinds its values.
+    using KeptStmt = std::unique_ptr<sqlite3_stmt, Resetter>;
 
     // Opens an existing file for reading and writing; a missing file or one that is
     // not a SQLite database fails here, as Jet fails on a file it cannot open.
@@ -32,12 +38,18 @@ public:
 
     // One statement; text after it (other than blanks, comments and one ';') is refused.
     Stmt Prepare(std::string_view sql);
+    // As Prepare, for the statements the provider itself writes again and again (a row's
+    // insert and read-back, transaction control): prepared once per text and kept. One use
+    // at a time per text.
+    KeptStmt PrepareKept(std::string_view sql);
     // True while the statement delivers a row.
     bool Step(sqlite3_stmt* stmt);
     void Bind(sqlite3_stmt* stmt, int index, const SqlValue& value);
     static SqlValue Column(sqlite3_stmt* stmt, int index);
     // Runs a statement without results; returns the rows it changed.
     int64_t Exec(std::string_view sql);
+    // Exec of a statement the provider writes itself, kept as by PrepareKept.
+    void ExecKept(std::string_view sql);
     int64_t TotalChanges() const;
     int64_t LastInsertRowid() const;
 
@@ -46,6 +58,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::vector<AdoErrorRecord>& errors_;
+    std::map<std::string, Stmt, std::less<>> kept_; // finalized before db_ closes
 };
 
 // "name" with inner quotes doubled: an identifier SQLite reads back unchanged.

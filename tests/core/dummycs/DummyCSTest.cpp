@@ -337,6 +337,28 @@ TEST_F(DummyCSTest, FillCommitsItsRowsTogetherAndAFailedRowAlone) {
     EXPECT_EQ(Query(db.DBName(), "SELECT FeatureName FROM GFeatures")[0][0], "Parzellen");
 }
 
+// A fill of more rows than one kept recordset takes: every row gets the next key and is
+// written once, and a failed row in between costs none of the others.
+TEST_F(DummyCSTest, LongFillNumbersEveryRowAndWritesEachOnce) {
+    TDummyCS db(kTemplate);
+    Exec(db.DBName(), "CREATE TRIGGER refuse BEFORE INSERT ON FieldLookup WHEN NEW.FieldName = 'bad' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    constexpr int32_t kRows = 9000;
+    db.BeginFill();
+    for (int32_t i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(db.Insert_FieldLookupTable("T", "F" + std::to_string(i)), i);
+        if (i == 5000) {
+            EXPECT_THROW(db.Insert_FieldLookupTable("T", "bad"), Exception);
+        }
+    }
+    db.EndFill(true);
+    EXPECT_EQ(Query(db.DBName(), "SELECT count(*), count(DISTINCT FieldName), min(IndexID), max(IndexID) "
+                                 "FROM FieldLookup"),
+              (std::vector<std::vector<std::string>>{{"9000", "9000", "1", "9000"}}));
+    // After the fill each row is committed on its own again, numbered on.
+    EXPECT_EQ(db.Insert_FieldLookupTable("T", "after"), kRows + 1);
+}
+
 // The server reads what an open fill wrote: asking for a recordset ends the fill, kept.
 TEST_F(DummyCSTest, RecordsetDuringAFillServesItsRows) {
     TDummyCS db(kTemplate);
