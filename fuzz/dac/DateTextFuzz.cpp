@@ -1,7 +1,7 @@
 // Date texts are read from GeoPackage files written by anyone: whatever the text, it reads
 // to a date or is refused; a date read writes back to the text form that reads to the same
-// value to the millisecond; and a text with a date keeps that day (the next one only when a
-// leap second ends it).
+// value to the millisecond; and a text with a date and no offset keeps that day (the next one
+// only when a leap second ends it; an offset names another zone's day, read as UTC's).
 #include "platform/dac/values/DateText.h"
 
 #include <cmath>
@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(qz::dac::ParseDateText(qz::dac::FormatDateText(date, qz::dac::FieldKind::DateTime), back));
     Check(std::fabs(back - date) <= 0.5 / 86400000.0 + std::fabs(date) * 1e-15);
 
-    // A date with a time: its day is the text's own, or the next one after 23:59:60.
-    if (text.size() > 10 && text[4] == '-') {
+    // A date with a time and no offset: its day is the text's own, or the next one after
+    // 23:59:60.
+    const bool offset = text.size() > 10 && text.find_first_of("+-", 10) != std::string_view::npos;
+    if (text.size() > 10 && text[4] == '-' && !offset) {
         double day = 0;
         Check(qz::dac::ParseDateText(text.substr(0, 10), day));
         const bool leapSecond =
