@@ -118,17 +118,20 @@ protected:
     }
 
     // gmhost with the arguments, standard output and error apart; a signal sent after `delay`.
+    // With `step`, the signal goes once the host tells it is in that step (a step's report
+    // comes at once then); without, a busy machine may make a step take long: standard error
+    // is to hold what the case is about, not the host's report of that.
     static Result Host(std::vector<std::string> args, int signal = 0,
-                       std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+                       std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                       std::string step = {}) {
         args.insert(args.begin(), QZ_GMHOST);
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
         options.signalOnceCaught = true;
         options.signalAfter = delay;
-        // A busy machine may make a step take long: standard error is to hold what the case
-        // is about, not the host's report of that.
-        options.environment = {"QZ_GMHOST_PATIENCE_MS=600000"};
+        options.environment = {step.empty() ? "QZ_GMHOST_PATIENCE_MS=600000" : "QZ_GMHOST_PATIENCE_MS=100"};
+        options.signalOnceErrorHas = std::move(step);
         qz::test::ProcessResult r = qz::test::RunProcess(args, options);
         return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
     }
@@ -306,9 +309,10 @@ TEST_F(GmHostCases, LimitAndFidInTheTextOutput) {
 struct StatusCase {
     const char* name;
     std::vector<std::string> args; // POINTS stands for the file
-    int signal;                    // sent a second and a half after the start
+    int signal;                    // sent once the host tells it is in the step
     int status;
-    const char* message; // on standard error
+    const char* message;   // on standard error
+    const char* step = ""; // the step the signal is to find the host in
 };
 
 void PrintTo(const StatusCase& c, std::ostream* os) {
@@ -321,12 +325,11 @@ TEST_P(GmHostStatus, EndsWithItsStatusAndTheReason) {
     const StatusCase& c = GetParam();
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a == "POINTS" ? points_ : a);
-    // Late enough for a host slow to start on a busy machine to have its handlers.
-    const Result r = Host(args, c.signal, std::chrono::milliseconds(1500));
+    const Result r = Host(args, c.signal, std::chrono::milliseconds(0), c.step);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message));
     if (c.signal) {
-        EXPECT_LT(r.afterSignal, 1.0);
+        EXPECT_LT(r.afterSignal, 1.0 * qz::test::kBuildSlowness);
     }
 }
 
@@ -350,12 +353,14 @@ const StatusCase kStatusCases[] = {
      {"read", "POINTS", "points", "--where", "fid IN (SELECT fid FROM endless)"},
      SIGINT,
      130,
-     "gmhost: stopped by SIGINT"},
+     "gmhost: stopped by SIGINT",
+     "gmhost: reading the feature class 'points' is taking long"},
     {"sigterm_while_a_statement_runs",
      {"read", "POINTS", "points", "--where", "fid IN (SELECT fid FROM endless)"},
      SIGTERM,
      143,
-     "gmhost: stopped by SIGTERM"},
+     "gmhost: stopped by SIGTERM",
+     "gmhost: reading the feature class 'points' is taking long"},
     {"time_limit_while_a_statement_runs",
      {"read", "POINTS", "points", "--where", "fid IN (SELECT fid FROM endless)", "--timeout", "1"},
      0,
@@ -392,11 +397,11 @@ TEST_P(GmHostBlocked, StopsWithinASecondWhileTheOutputWaits) {
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message));
     if (c.signal) {
-        EXPECT_LT(r.afterSignal, 1.0) << "after the signal";
+        EXPECT_LT(r.afterSignal, 1.0 * qz::test::kBuildSlowness) << "after the signal";
     } else {
         // The limit runs from the host's own start, which a busy machine delays: a run that
         // waited on the pipe past its limit would be killed only at 30 s.
-        EXPECT_LT(r.seconds, 3.0 + 3.0) << "after the start, with --timeout 3";
+        EXPECT_LT(r.seconds, 3.0 + 3.0 * qz::test::kBuildSlowness) << "after the start, with --timeout 3";
     }
 }
 

@@ -49,13 +49,14 @@ protected:
 
     static Result Host(std::vector<std::string> args, int signal = 0,
                        std::chrono::milliseconds delay = std::chrono::milliseconds(0),
-                       std::vector<std::string> environment = {}) {
+                       std::vector<std::string> environment = {}, std::string signalOnceOpen = {}) {
         args.insert(args.begin(), QZ_GMHOST);
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
         options.signalOnceCaught = true;
         options.signalAfter = delay;
+        options.signalOnceOpen = std::move(signalOnceOpen);
         options.environment = std::move(environment);
         qz::test::ProcessResult r = qz::test::RunProcess(args, options);
         return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
@@ -145,14 +146,16 @@ TEST_P(GmHostLockedFile, IsReportedAsLockedAndTheWaitEndsOnRequest) {
     ExclusiveHolder holder(file);
     std::vector<std::string> args = {c.args[0], file};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    const Result r = Host(args, c.signal, std::chrono::seconds(3));
+    // Three seconds, and not before the host has the file open: a host slow to start on a busy
+    // machine is to be found waiting on the lock, not still on its way to it.
+    const Result r = Host(args, c.signal, std::chrono::seconds(3), {}, file);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_NE(r.err.find("von einem anderen Programm bearbeitet (gesperrt)"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("fehlt"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.stopMessage), std::string::npos) << r.err;
     const double took = c.signal ? r.afterSignal : r.seconds;
     EXPECT_GE(took, c.atLeast);
-    EXPECT_LT(took, c.atMost);
+    EXPECT_LT(took, c.atMost * qz::test::kBuildSlowness);
 }
 
 const LockCase kLockCases[] = {

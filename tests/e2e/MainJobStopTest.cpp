@@ -58,22 +58,24 @@ protected:
 
     // Runs a program; with a signal, sends it after `delay`. Standard output and error apart.
     // NAME=value entries in `environment` are added to the program's environment.
+    // A signal is held back until standard error holds `signalOnceErrorHas` (when given).
     static Result Spawn(const std::vector<std::string>& args, int signal = 0,
                         std::chrono::milliseconds delay = std::chrono::milliseconds(0),
-                        std::vector<std::string> environment = {}) {
+                        std::vector<std::string> environment = {}, std::string signalOnceErrorHas = {}) {
         qz::test::ProcessOptions options;
         options.mergeErrors = false;
         options.signal = signal;
         options.signalOnceCaught = true;
         options.signalAfter = delay;
+        options.signalOnceErrorHas = std::move(signalOnceErrorHas);
         options.environment = std::move(environment);
         return Ended(qz::test::RunProcess(args, options));
     }
     static Result Host(std::vector<std::string> args, int signal = 0,
                        std::chrono::milliseconds delay = std::chrono::milliseconds(0),
-                       std::vector<std::string> environment = {}) {
+                       std::vector<std::string> environment = {}, std::string signalOnceErrorHas = {}) {
         args.insert(args.begin(), QZ_GMHOST);
-        return Spawn(args, signal, delay, std::move(environment));
+        return Spawn(args, signal, delay, std::move(environment), std::move(signalOnceErrorHas));
     }
 
     // A GeoPackage of two points (layer "points") written by ogr2ogr, in write-ahead-log mode,
@@ -140,11 +142,11 @@ TEST_F(MainJobStop, InfoListsAFileWithAnEndlessViewWithoutRunningIt) {
 
 struct StopCase {
     const char* name;
-    std::vector<std::string> args;             // after the file
-    int signal;                                // sent after a second and a half; 0 for none
-    const char* message;                       // on standard error
-    double atLeast, atMost;                    // seconds the run takes (a signal: after it)
-    const char* alsoOnError = "";              // another text standard error holds
+    std::vector<std::string> args; // after the file
+    int signal;                    // sent once the host tells it is in the step (alsoOnError); 0 for none
+    const char* message;           // on standard error
+    double atLeast, atMost;        // seconds the run takes (a signal: after it)
+    const char* alsoOnError = "";  // another text standard error holds
     std::vector<std::string> environment = {}; // the host's, NAME=value
 };
 
@@ -161,15 +163,17 @@ TEST_P(MainJobStopCases, EndsWithTheReasonAndLeavesTheFileAsItWas) {
     const std::string before = Sha256(file);
     std::vector<std::string> args = {c.args[0], file};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    // A second and a half: a host slow to start on a busy machine has its handlers by then.
-    const Result r = Host(args, c.signal, std::chrono::milliseconds(1500), c.environment);
+    // A signal goes once the host says it is in the step the case is about: a host slow to
+    // start on a busy machine would otherwise be stopped before it.
+    const Result r =
+        Host(args, c.signal, std::chrono::milliseconds(0), c.environment, c.signal ? c.alsoOnError : "");
     // A signal's stop is 128 + the signal, as a shell reports it; the time limit's is 1.
     EXPECT_EQ(r.exitCode, c.signal ? 128 + c.signal : 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.alsoOnError), std::string::npos) << r.err;
     const double took = c.signal ? r.afterSignal : r.seconds;
     EXPECT_GE(took, c.atLeast);
-    EXPECT_LT(took, c.atMost);
+    EXPECT_LT(took, c.atMost * qz::test::kBuildSlowness);
     EXPECT_EQ(Sha256(file), before);
     ExpectNoSideFiles(file, c.name);
 }
@@ -182,13 +186,14 @@ const StopCase kStopCases[] = {
      1.0,
      9.0},
     // The host tells of a step once it has run the patience given it, here 200 ms instead of
-    // 2 s; the limit leaves the host over a second to start and reach the view before that.
+    // 2 s; the limit leaves the host a few seconds to start and reach the view before that,
+    // as a busy machine may take them.
     {"count_of_the_view_at_the_time_limit_told_while_it_runs",
-     {"info", "--count-views", "--timeout", "1.5"},
+     {"info", "--count-views", "--timeout", "5"},
      0,
-     "gmhost: stopped: the time limit of 1.5 s (--timeout) was reached",
-     1.5,
-     9.5,
+     "gmhost: stopped: the time limit of 5 s (--timeout) was reached",
+     5.0,
+     13.0,
      "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)",
      {"QZ_GMHOST_PATIENCE_MS=200"}},
     {"read_on_sigint",
@@ -196,13 +201,17 @@ const StopCase kStopCases[] = {
      SIGINT,
      "gmhost: stopped by SIGINT",
      0.0,
-     1.0},
+     1.0,
+     "gmhost: reading the feature class 'points' is taking long (Ctrl-C stops it)",
+     {"QZ_GMHOST_PATIENCE_MS=100"}},
     {"count_of_the_view_on_sigterm",
      {"info", "--count-views"},
      SIGTERM,
      "gmhost: stopped by SIGTERM",
      0.0,
-     1.0},
+     1.0,
+     "gmhost: counting the records of the view 'endless' is taking long (Ctrl-C stops it)",
+     {"QZ_GMHOST_PATIENCE_MS=100"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases),

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -114,8 +115,6 @@ void Drain(Fd& fd, std::string& into) {
     }
 }
 
-// The program's status once it has ended; killed when it outlives the deadline, as one that
-// closed its output and went on would.
 // Whether the process has a handler for the signal: the kernel lists the caught signals as a
 // mask in hex ("SigCgt:") in the process's status.
 bool CatchesSignal(pid_t pid, int signal) {
@@ -129,6 +128,20 @@ bool CatchesSignal(pid_t pid, int signal) {
     return false;
 }
 
+// Whether the process holds the file open: one of its descriptors links to it.
+bool HoldsOpen(pid_t pid, const std::string& file) {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(file, error);
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target == wanted) return true;
+    }
+    return false;
+}
+
+// The program's status once it has ended; killed when it outlives the deadline, as one that
+// closed its output and went on would.
 int WaitFor(pid_t pid, Clock::time_point deadline, bool& timedOut) {
     int status = 0;
     auto pause = std::chrono::microseconds(200);
@@ -206,7 +219,11 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
 
     while (out.read.Open() || err.read.Open()) {
         const Clock::time_point now = Clock::now();
+        const std::string& errorSoFar = options.mergeErrors ? result.output : result.error;
         if (signalPending && now >= signalDue &&
+            (options.signalOnceErrorHas.empty() ||
+             errorSoFar.find(options.signalOnceErrorHas) != std::string::npos) &&
+            (options.signalOnceOpen.empty() || HoldsOpen(pid, options.signalOnceOpen)) &&
             (!options.signalOnceCaught || CatchesSignal(pid, options.signal))) {
             signalled = now;
             ::kill(pid, options.signal);
@@ -217,7 +234,8 @@ ProcessResult RunProcess(const std::vector<std::string>& args, const ProcessOpti
             ::kill(pid, SIGKILL);
             break;
         }
-        // Waiting for the handler, look again every few milliseconds.
+        // Waiting for the program to get where the signal is to find it: look again every few
+        // milliseconds.
         const Clock::time_point due = now >= signalDue ? now + std::chrono::milliseconds(10) : signalDue;
         const Clock::time_point wake = signalPending ? std::min(due, deadline) : deadline;
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();

@@ -26,7 +26,23 @@ struct ProcessOptions {
     // a case about how the program answers the signal: on a busy machine the program may not
     // have got that far yet, and the signal would end it before it could answer.
     bool signalOnceCaught = false;
+    // Hold the signal back also until the program's standard error holds this text: a case
+    // about a stop in one step waits for the program to say it is in that step, since a
+    // machine busy enough may still have it starting up at any fixed time.
+    std::string signalOnceErrorHas;
+    // Hold the signal back also until the program holds this file open, for a case about a
+    // stop while the program waits on the file.
+    std::string signalOnceOpen;
 };
+
+// How many times longer a program of this build takes to start, answer a stop and end than
+// one of a plain build: a sanitizer build loads, maps and checks far more, and a case that
+// bounds how soon a program ends scales its bound by this.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double kBuildSlowness = 3.0;
+#else
+inline constexpr double kBuildSlowness = 1.0;
+#endif
 
 struct ProcessResult {
     int exitCode = -1;      // the exit status; -1 when the program did not exit by itself

@@ -125,6 +125,25 @@ INSTANTIATE_TEST_SUITE_P(Runs, ProcessStops, ::testing::ValuesIn(kStopCases),
                              return std::string(p.param.name);
                          });
 
+// A program that says on standard error when it reaches a step is sent the signal then, not
+// before: its handler tells which side of the step it was on.
+TEST(RunProcess, ASignalHeldBackUntilTheErrorSaysReachesTheStep) {
+    ProcessOptions options;
+    options.timeLimit = 10s;
+    options.mergeErrors = false;
+    options.signal = SIGINT;
+    options.signalOnceCaught = true;
+    options.signalOnceErrorHas = "in the step";
+    const ProcessResult r =
+        RunProcess({"perl", "-e",
+                    "$| = 1; $SIG{INT} = sub { print $in ? \"in\\n\" : \"before\\n\"; exit 7 };"
+                    "select(undef, undef, undef, 0.3); $in = 1;"
+                    "print STDERR \"in the step\\n\"; sleep 10"},
+                   options);
+    EXPECT_EQ(r.ShellStatus(), 7) << r.error;
+    EXPECT_EQ(r.output, "in\n");
+}
+
 // A program slow to set its handler is sent the signal once it has it, and answers it.
 TEST(RunProcess, ASignalHeldBackUntilCaughtReachesTheHandler) {
     ProcessOptions options;
