@@ -19,6 +19,9 @@ void TGeoPackage::ForgetSchemaFacts() {
     FDeclarations.clear();
     FFoldedDeclarations.clear();
     FDeclarationsRead = false;
+    FCounts.clear();
+    FCountsRead = false;
+    FCountsAsked = 0;
 }
 
 void TGeoPackage::ForgetColumns(const std::string& TableName) {
@@ -183,6 +186,38 @@ TGPDeklaration TGeoPackage::GeometryDeclaration(const std::string& TableName, co
     // The lookup read the file once more: a row read after another change is not kept.
     if (DataVersion() == version) FDeclarations[key] = *read;
     return *read;
+}
+
+std::optional<dac::DbValue> TGeoPackage::KeptFeatureCount(const std::string& TableName) {
+    // Inside a transaction our own changes move no data version: the table's row is read.
+    if (FConnection.InTransaction()) return std::nullopt;
+    // The schema's version is read, so the data version is the file's as it stands now.
+    KeepSchemaFactsCurrent();
+    const std::optional<uint32_t> version = DataVersion();
+    if (!version) return std::nullopt;
+    if (!FCountsRead || *version != FCountsVersion) {
+        // Counts are asked class after class when the classes are listed: one statement reads
+        // them all, where one per class would cost SQLite a walk through its schema's names
+        // that grows with the file's classes. A single count after a change reads its row.
+        if (*version != FCountsVersion) FCountsAsked = 0;
+        FCountsVersion = *version;
+        FCounts.clear();
+        FCountsRead = false;
+        if (++FCountsAsked < 2 || !FConnection.HasTable("gpkg_ogr_contents")) return std::nullopt;
+        try {
+            dac::Query q(FConnection);
+            q.SQL().SetText("SELECT table_name, feature_count FROM gpkg_ogr_contents");
+            q.Open();
+            for (; !q.Eof(); q.Next()) FCounts.emplace(q.Fields(0).AsString(), q.Fields(1).AsDbValue());
+        } catch (const std::exception&) {
+            FCounts.clear();
+            return std::nullopt;
+        }
+        // Rows read after another change are not kept.
+        FCountsRead = DataVersion() == version;
+    }
+    const auto kept = FCounts.find(TableName);
+    return kept == FCounts.end() ? dac::DbValue() : kept->second;
 }
 
 } // namespace qz

@@ -853,7 +853,12 @@ int32_t TGeoPackage::GetTableRecordCount(const std::string& TableName) {
     // The count GDAL keeps is taken when it is one: a whole number that a table can hold.
     // A missing or empty entry, a text, a negative number or one beyond what RecordCount can
     // carry is no count of this table, and its rows are counted instead.
-    if (FConnection.HasTable("gpkg_ogr_contents")) {
+    if (const std::optional<dac::DbValue> listed = KeptFeatureCount(TableName)) {
+        if (listed->type() == dac::DbValue::Type::Int && listed->IntValue() >= 0 &&
+            listed->IntValue() <= INT32_MAX)
+            return static_cast<int32_t>(
+                std::min<int64_t>(listed->IntValue() + FEdits->PendingInserts(TableName), INT32_MAX));
+    } else if (FConnection.HasTable("gpkg_ogr_contents")) {
         dac::Query kept(FConnection);
         kept.SQL().SetText("Select feature_count from gpkg_ogr_contents where table_name = :t");
         kept.ParamByName("t").SetAsString(TableName);

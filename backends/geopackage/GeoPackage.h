@@ -298,6 +298,13 @@ private:
     bool FDeclarationsRead = false;
     // A table definition is being described: its statement read the file just now.
     bool FDescribing = false;
+    // The feature_count of gpkg_ogr_contents for the table (NULL without a row), from every
+    // row read at FCountsVersion; none where the table's own row is to be read.
+    std::optional<dac::DbValue> KeptFeatureCount(const std::string& TableName);
+    std::map<std::string, dac::DbValue> FCounts; // by table_name as spelled
+    uint32_t FCountsVersion = 0;
+    int FCountsAsked = 0; // counts asked at FCountsVersion
+    bool FCountsRead = false;
     std::unique_ptr<TGeometrieSpeicher> FFilterStores;
     double FDefaultTolerance = 0.01;
     bool FDefaultWriteZ = false;
