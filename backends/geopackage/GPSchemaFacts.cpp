@@ -14,10 +14,23 @@ TGeoPackage::TClassFacts& TGeoPackage::FactsOf(const std::string& TableName) {
 
 void TGeoPackage::ForgetSchemaFacts() {
     FClassFacts.clear();
-    FLastSchemaQueryT.clear();
     FSchemaVersion = -1;
     FFactsDataVersion.reset();
     FDeclarations.clear();
+    FFoldedDeclarations.clear();
+    FDeclarationsRead = false;
+    FCounts.clear();
+    FCountsRead = false;
+    FCountsAsked = 0;
+}
+
+void TGeoPackage::ForgetColumns(const std::string& TableName) {
+    if (const auto kept = FClassFacts.find(rtl::AnsiUpperCase(TableName)); kept != FClassFacts.end())
+        kept->second.Columns.reset();
+}
+
+void TGeoPackage::ForgetAllColumns() {
+    for (auto& [name, facts] : FClassFacts) facts.Columns.reset();
 }
 
 int64_t TGeoPackage::ReadSchemaVersion() {
@@ -104,14 +117,66 @@ std::optional<TGPDeklaration> TGeoPackage::ReadGeometryDeclaration(const std::st
     return d;
 }
 
+bool TGeoPackage::ReadGeometryDeclarations() {
+    FDeclarations.clear();
+    FFoldedDeclarations.clear();
+    try {
+        dac::Query q(FConnection);
+        q.SQL().SetText(
+            "SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns");
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            TGPDeklaration d;
+            d.Tabelle = q.Fields(0).AsString();
+            d.Spalte = q.Fields(1).AsString();
+            d.TypName = q.Fields(2).IsNull() ? std::string() : q.Fields(2).AsString();
+            d.Z = q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt();
+            d.M = q.Fields(4).IsNull() ? 0 : q.Fields(4).AsLargeInt();
+            d.Gefunden = true;
+            // Of names alike but for letter case, the first row answers, as a scan finds it.
+            FFoldedDeclarations.emplace(
+                std::make_pair(rtl::AnsiUpperCase(d.Tabelle), rtl::AnsiUpperCase(d.Spalte)), d);
+            FDeclarations.emplace(std::make_pair(d.Tabelle, d.Spalte), std::move(d));
+        }
+    } catch (const std::exception&) {
+        FDeclarations.clear();
+        FFoldedDeclarations.clear();
+        return false;
+    }
+    return true;
+}
+
 TGPDeklaration TGeoPackage::GeometryDeclaration(const std::string& TableName, const std::string& ColumnName,
                                                 bool FromLastRead) {
     const std::optional<uint32_t> version = DataVersion();
-    if (!FromLastRead || !version || FConnection.InTransaction())
+    if (!(FromLastRead || FDescribing) || !version || FConnection.InTransaction())
         return ReadGeometryDeclaration(TableName, ColumnName).value_or(TGPDeklaration{});
     if (*version != FDeclarationsVersion) {
         FDeclarations.clear();
+        FFoldedDeclarations.clear();
+        FDeclarationsRead = false;
         FDeclarationsVersion = *version;
+    }
+    // Describes come class after class: one statement reads every row, where a statement
+    // per class would cost SQLite a walk through its schema's names that grows with the
+    // file's classes. A recordset reads its own row only, so that an open after each edit
+    // of a large file does not read the whole catalogue again.
+    if (FDescribing && !FDeclarationsRead) FDeclarationsRead = ReadGeometryDeclarations();
+    if (FDeclarationsRead) {
+        TGPDeklaration found;
+        if (const auto kept = FDeclarations.find({TableName, ColumnName}); kept != FDeclarations.end())
+            found = kept->second;
+        else if (const auto folded = FFoldedDeclarations.find(
+                     {rtl::AnsiUpperCase(TableName), rtl::AnsiUpperCase(ColumnName)});
+                 folded != FFoldedDeclarations.end())
+            found = folded->second;
+        // Rows read after another change are not kept.
+        if (DataVersion() != version) {
+            FDeclarations.clear();
+            FFoldedDeclarations.clear();
+            FDeclarationsRead = false;
+        }
+        return found;
     }
     const std::pair<std::string, std::string> key{TableName, ColumnName};
     if (const auto kept = FDeclarations.find(key); kept != FDeclarations.end()) return kept->second;
@@ -121,6 +186,38 @@ TGPDeklaration TGeoPackage::GeometryDeclaration(const std::string& TableName, co
     // The lookup read the file once more: a row read after another change is not kept.
     if (DataVersion() == version) FDeclarations[key] = *read;
     return *read;
+}
+
+std::optional<dac::DbValue> TGeoPackage::KeptFeatureCount(const std::string& TableName) {
+    // Inside a transaction our own changes move no data version: the table's row is read.
+    if (FConnection.InTransaction()) return std::nullopt;
+    // The schema's version is read, so the data version is the file's as it stands now.
+    KeepSchemaFactsCurrent();
+    const std::optional<uint32_t> version = DataVersion();
+    if (!version) return std::nullopt;
+    if (!FCountsRead || *version != FCountsVersion) {
+        // Counts are asked class after class when the classes are listed: one statement reads
+        // them all, where one per class would cost SQLite a walk through its schema's names
+        // that grows with the file's classes. A single count after a change reads its row.
+        if (*version != FCountsVersion) FCountsAsked = 0;
+        FCountsVersion = *version;
+        FCounts.clear();
+        FCountsRead = false;
+        if (++FCountsAsked < 2 || !FConnection.HasTable("gpkg_ogr_contents")) return std::nullopt;
+        try {
+            dac::Query q(FConnection);
+            q.SQL().SetText("SELECT table_name, feature_count FROM gpkg_ogr_contents");
+            q.Open();
+            for (; !q.Eof(); q.Next()) FCounts.emplace(q.Fields(0).AsString(), q.Fields(1).AsDbValue());
+        } catch (const std::exception&) {
+            FCounts.clear();
+            return std::nullopt;
+        }
+        // Rows read after another change are not kept.
+        FCountsRead = DataVersion() == version;
+    }
+    const auto kept = FCounts.find(TableName);
+    return kept == FCounts.end() ? dac::DbValue() : kept->second;
 }
 
 } // namespace qz

@@ -286,19 +286,21 @@ bool TGeoPackage::TableExists(const std::string& Name) {
 // ---- Geometry properties.
 
 const std::vector<TGeoPackage::TColumnInfo>& TGeoPackage::OpenTableInfo(const std::string& TableName) {
-    if (TableName != FLastSchemaQueryT || FLastSchemaQueryT.empty()) {
-        FSchemaInfo.clear();
-        FLastSchemaQueryT.clear(); // a failed read describes no table
-        dac::Query query(FConnection);
-        query.SQL().SetText("SELECT name, type, pk FROM pragma_table_info(:t)");
-        query.ParamByName("t").SetAsString(TableName);
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            FSchemaInfo.push_back({query.Fields(0).AsString(), query.Fields(1).AsString(),
-                                   static_cast<int32_t>(query.Fields(2).AsLargeInt())});
-        FLastSchemaQueryT = TableName;
-    }
-    return FSchemaInfo;
+    std::optional<std::vector<TColumnInfo>>& kept = FactsOf(TableName).Columns;
+    if (kept) return *kept;
+    // Each statement naming a table costs SQLite a walk through its schema's table names,
+    // which grows with the file's classes: a class's columns are asked once per version of
+    // the schema, not once for each of its facts.
+    std::vector<TColumnInfo> columns;
+    dac::Query query(FConnection);
+    query.SQL().SetText("SELECT name, type, pk FROM pragma_table_info(:t)");
+    query.ParamByName("t").SetAsString(TableName);
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        columns.push_back({query.Fields(0).AsString(), query.Fields(1).AsString(),
+                           static_cast<int32_t>(query.Fields(2).AsLargeInt())});
+    kept = std::move(columns);
+    return *kept;
 }
 
 bool TGeoPackage::Describable(const std::string& TableName) {
@@ -363,6 +365,7 @@ void TGeoPackage::FillProp() {
         int64_t srid, z, m;
     };
     std::vector<Row> rows;
+    KeepSchemaFactsCurrent();
     {
         dac::Query query(FConnection);
         query.SQL().SetText("SELECT table_name, column_name, geometry_type_name, srs_id, z, m from "
@@ -501,6 +504,7 @@ void TGeoPackage::FillTableDefs() {
         std::string name, description;
     };
     std::vector<Row> rows;
+    KeepSchemaFactsCurrent();
     {
         dac::Query query(FConnection);
         query.SQL().SetText(
@@ -563,6 +567,8 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
     if (isMD && PrepareMDTableDef(TableDef)) return;
     FFillMDTables = !isMD;
     try {
+        // Another program may have changed the class since its facts were read.
+        KeepSchemaFactsCurrent();
         const std::string geometryField = GetPrimGeomFieldName(name);
         // A class without a key still shows its columns; a row id key is selected with them.
         const std::string key = ClassKeyFieldName(name);
@@ -570,7 +576,9 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
         dac::Query query(FConnection);
         query.SQL().SetText("select " + rowId + "* from " + GPQuoteIdent(name) + " where 1 = 2");
         query.Open();
+        FDescribing = true;
         FillGFields(nullptr, name, key, *TableDef.Fields(), query, geometryField);
+        FDescribing = false;
         if (!key.empty()) {
             int32_t i = -1;
             for (std::size_t f = 0; f < query.FieldCount() && i < 0; ++f)
@@ -594,6 +602,7 @@ void TGeoPackage::PrepareTableDef(TGTableDefQZ& TableDef) {
     } catch (const std::exception&) {
         // A table the file cannot describe keeps the fields found so far.
     }
+    FDescribing = false;
     FFillMDTables = false;
 }
 
@@ -844,7 +853,12 @@ int32_t TGeoPackage::GetTableRecordCount(const std::string& TableName) {
     // The count GDAL keeps is taken when it is one: a whole number that a table can hold.
     // A missing or empty entry, a text, a negative number or one beyond what RecordCount can
     // carry is no count of this table, and its rows are counted instead.
-    if (FConnection.HasTable("gpkg_ogr_contents")) {
+    if (const std::optional<dac::DbValue> listed = KeptFeatureCount(TableName)) {
+        if (listed->type() == dac::DbValue::Type::Int && listed->IntValue() >= 0 &&
+            listed->IntValue() <= INT32_MAX)
+            return static_cast<int32_t>(
+                std::min<int64_t>(listed->IntValue() + FEdits->PendingInserts(TableName), INT32_MAX));
+    } else if (FConnection.HasTable("gpkg_ogr_contents")) {
         dac::Query kept(FConnection);
         kept.SQL().SetText("Select feature_count from gpkg_ogr_contents where table_name = :t");
         kept.ParamByName("t").SetAsString(TableName);

@@ -161,9 +161,10 @@ public:
     // holds are dropped: false, and the statement is built again.
     bool SchemaFactsHeld();
     // A geometry column's row in gpkg_geometry_columns. FromLastRead: the connection read
-    // the file just now (a recordset's statement), and a row kept from an earlier read
-    // serves while the file's data version stands; otherwise, and inside a transaction,
-    // whose own changes move no version, the row is read again.
+    // the file just now (a recordset's statement; a table definition's describe counts as
+    // one), and the rows kept from an earlier read serve while the file's data version
+    // stands; otherwise, and inside a transaction, whose own changes move no version, the
+    // row is read again.
     TGPDeklaration GeometryDeclaration(const std::string& TableName, const std::string& ColumnName,
                                        bool FromLastRead);
     // Why the class's rows cannot be written, empty when they can: a view, and a table
@@ -228,6 +229,7 @@ private:
     // Load puts the row's system where it is served; when that fails, a warning naming the
     // row joins the errors and the row stays out of the catalogue, else it goes in.
     void AddSpatialRefSys(const TSpatialRefSys& Row, const std::function<void()>& Load);
+    // The class's columns, kept in its facts: a describe asks KeepSchemaFactsCurrent first.
     const std::vector<TColumnInfo>& OpenTableInfo(const std::string& TableName);
     // The connection can say what columns the class has. A class it cannot describe (a view
     // calling a function the connection lacks or refuses, a virtual table of an unknown
@@ -262,16 +264,19 @@ private:
 
     dac::SQLiteConnection FConnection;
     std::unique_ptr<TGPTransactionEdits> FEdits;
-    std::vector<TColumnInfo> FSchemaInfo; // "pragma table_info" of FLastSchemaQueryT
-    std::string FLastSchemaQueryT;
     // What the schema says of a class, asked once per version of the schema.
     struct TClassFacts {
+        // Its columns as "pragma table_info" lists them; a read that failed is asked again.
+        std::optional<std::vector<TColumnInfo>> Columns;
         std::optional<bool> View;
         std::optional<std::string> RowIdName;
         std::map<std::string, bool> RTrees; // by upper-cased geometry column
     };
     TClassFacts& FactsOf(const std::string& TableName);
     void ForgetSchemaFacts();
+    // Our own schema steps change columns without another look at the schema's version.
+    void ForgetColumns(const std::string& TableName);
+    void ForgetAllColumns();
     int64_t ReadSchemaVersion();
     // SQLite's data version of the main file as the connection's last read found it; none
     // where the file's layer cannot tell.
@@ -284,9 +289,22 @@ private:
     // The data version at which FSchemaVersion was last found to be the file's; none when
     // the next open must ask.
     std::optional<uint32_t> FFactsDataVersion;
-    // gpkg_geometry_columns rows by upper-cased table and column, read at FDeclarationsVersion.
-    std::map<std::pair<std::string, std::string>, TGPDeklaration> FDeclarations; // as spelled
+    // Rows of gpkg_geometry_columns read at FDeclarationsVersion, by table and column as
+    // asked; with FDeclarationsRead every row, by the names as spelled and upper-cased.
+    bool ReadGeometryDeclarations();
+    std::map<std::pair<std::string, std::string>, TGPDeklaration> FDeclarations;
+    std::map<std::pair<std::string, std::string>, TGPDeklaration> FFoldedDeclarations;
     uint32_t FDeclarationsVersion = 0;
+    bool FDeclarationsRead = false;
+    // A table definition is being described: its statement read the file just now.
+    bool FDescribing = false;
+    // The feature_count of gpkg_ogr_contents for the table (NULL without a row), from every
+    // row read at FCountsVersion; none where the table's own row is to be read.
+    std::optional<dac::DbValue> KeptFeatureCount(const std::string& TableName);
+    std::map<std::string, dac::DbValue> FCounts; // by table_name as spelled
+    uint32_t FCountsVersion = 0;
+    int FCountsAsked = 0; // counts asked at FCountsVersion
+    bool FCountsRead = false;
     std::unique_ptr<TGeometrieSpeicher> FFilterStores;
     double FDefaultTolerance = 0.01;
     bool FDefaultWriteZ = false;

@@ -121,7 +121,7 @@ void TGeoPackage::InSavepoint(const std::function<void()>& Body) {
     }
     --FSavepointDepth;
     if (!own) FConnection.ReleaseSavepoint(name);
-    FLastSchemaQueryT.clear();
+    ForgetAllColumns();
     if (FSavepointDepth > 0) return;
     std::vector<std::function<void()>> changes;
     changes.swap(FDeferred);
@@ -238,7 +238,7 @@ void TGeoPackage::CreateTable() {
                 ExecTemplate(GPTemplate::DeleteFeatureCount, name, "", "");
                 ExecTemplate(GPTemplate::InsertFeatureCount, name, "", "");
             }
-            FLastSchemaQueryT.clear();
+            ForgetColumns(name);
             for (TGFieldQZ* field : geometries) AddGeometryColumn(*field);
         });
         FLastModTable = name;
@@ -351,7 +351,7 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z,
     if (AddColumn)
         FConnection.ExecSQL("ALTER TABLE " + GPQuoteIdent(T) + " ADD " +
                             GetFeldDefinitionGP(AsGField(Field)));
-    FLastSchemaQueryT.clear();
+    ForgetColumns(T);
 
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     bool viewExtent = false;
@@ -425,7 +425,7 @@ void TGeoPackage::AddGeometryColumn(TGFieldQZ& Field, bool AddColumn, int32_t Z,
         // A column registered again keeps the side columns it has.
         if (!ColumnExists(T, side)) {
             FConnection.ExecSQL("ALTER TABLE " + GPQuoteIdent(T) + " ADD " + GPQuoteIdent(side) + type);
-            FLastSchemaQueryT.clear();
+            ForgetColumns(T);
         }
     }
     props.GeomTyp = facts.SubType;
@@ -485,7 +485,7 @@ void TGeoPackage::DropGeometryColumn(const std::string& TableName, const std::st
 void TGeoPackage::DropColumn(const std::string& TableName, const std::string& ColumnName) {
     FConnection.ExecSQL("ALTER TABLE " + GPQuoteIdent(TableName) + " DROP COLUMN " +
                         GPQuoteIdent(ColumnName));
-    FLastSchemaQueryT.clear();
+    ForgetColumns(TableName);
 }
 
 } // namespace qz

@@ -38,22 +38,48 @@ TEST_P(RecordCount, IsTheKeptCountWhenItIsOneElseTheRowsCounted) {
     ASSERT_EQ(changed.status, 0) << changed.output;
 
     ServerSettings().DoDummyCS = false;
+    // Asked alone, and after another class's count, as a listing of the classes asks them.
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "listed" : "alone");
+        ole::ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+        db->OpenDatabase(gpkg, ole::Variant(), ole::Variant::FromBool(true), ole::Variant(), ole::Variant());
+        if (listed) {
+            EXPECT_EQ(db->GetTableRecordCount("roads"), 1);
+        }
+        if (c.count) {
+            EXPECT_EQ(db->GetTableRecordCount(c.table), *c.count);
+        } else {
+            try {
+                db->GetTableRecordCount(c.table);
+                ADD_FAILURE() << "counted";
+            } catch (const Exception& e) {
+                EXPECT_THAT(e.what(), HasSubstr(c.error));
+            }
+        }
+        // A wrong count of one class leaves the others as they are.
+        EXPECT_EQ(db->GetTableRecordCount("roads"), 1);
+        db->Close();
+    }
+    ServerSettings() = TServerSettings{};
+}
+
+// Counts kept from a listing are not served once another program changed the file.
+TEST(RecordCountChange, AKeptCountChangedByAnotherProgramIsReadAfresh) {
+    test::GPFolder folder;
+    const std::string gpkg = folder.Dir() + "changed.gpkg";
+    folder.AddLayer(gpkg, "parcels", "WKT,name\n\"POINT (1 2)\",a\n\"POINT (3 4)\",b\n");
+    folder.AddLayer(gpkg, "roads", "WKT,name\n\"POINT (5 6)\",c\n");
     ole::ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
     db->OpenDatabase(gpkg, ole::Variant(), ole::Variant::FromBool(true), ole::Variant(), ole::Variant());
-    if (c.count) {
-        EXPECT_EQ(db->GetTableRecordCount(c.table), *c.count);
-    } else {
-        try {
-            db->GetTableRecordCount(c.table);
-            ADD_FAILURE() << "counted";
-        } catch (const Exception& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.error));
-        }
-    }
-    // A wrong count of one class leaves the others as they are.
+    EXPECT_EQ(db->GetTableRecordCount("roads"), 1);
+    EXPECT_EQ(db->GetTableRecordCount("parcels"), 2);
+    const test::CommandResult changed = test::RunCommand(
+        "sqlite3 " + test::ShellQuote(gpkg) + " " +
+        test::ShellQuote("UPDATE gpkg_ogr_contents SET feature_count = 7 WHERE table_name = 'parcels'"));
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    EXPECT_EQ(db->GetTableRecordCount("parcels"), 7);
     EXPECT_EQ(db->GetTableRecordCount("roads"), 1);
     db->Close();
-    ServerSettings() = TServerSettings{};
 }
 
 const CountCase kCountCases[] = {

@@ -227,6 +227,60 @@ TEST(GPCatalogueFactsTest, ADeclarationChangedByAnotherProgramIsReadAfresh) {
     }
 }
 
+// Describes of one class through table definitions, another program changing the class
+// between them: the second describe goes by the class as it is now, not as the first found it.
+struct DescribeCase {
+    const char* name;
+    const char* change;
+    const char* fields; // name:type of each field of the second describe
+};
+
+void PrintTo(const DescribeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const DescribeCase kDescribes[] = {
+    {"column_added", "ALTER TABLE points ADD COLUMN extra INTEGER;", "fid:4,geom:32,name:12,extra:7"},
+    // fid no longer names a row by itself: it holds any 64-bit integer, a Double field.
+    {"key_widened_to_two_columns",
+     "CREATE TABLE kept AS SELECT * FROM points; DROP TABLE points; "
+     "CREATE TABLE points (fid INTEGER NOT NULL, geom POINT, name TEXT NOT NULL, PRIMARY KEY (fid, name)); "
+     "INSERT INTO points SELECT fid, geom, name FROM kept; DROP TABLE kept;",
+     "fid:7,geom:32,name:12"},
+};
+
+class GPDescribeFactsTest : public ::testing::TestWithParam<DescribeCase> {};
+
+TEST_P(GPDescribeFactsTest, TheSecondDescribeSeesAnotherProgramsChange) {
+    const DescribeCase& c = GetParam();
+    test::GPFolder folder;
+    const std::string gpkg = folder.Dir() + "described.gpkg";
+    folder.AddLayer(gpkg, "points", "WKT,name\n\"POINT (1 1)\",a\n", "EPSG:31256",
+                    "-nlt POINT -lco GEOMETRY_NAME=geom -lco SPATIAL_INDEX=NO");
+    ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
+    db->OpenDatabase(gpkg, Variant(), Variant::FromBool(true), Variant(), Variant());
+    const auto describe = [&] {
+        // A definition of its own each time: one describes its class once.
+        ComPtr<TGTableDefQZ> def = ole::MakeComObject<TGTableDefQZ>(db.get(), "points", "");
+        std::string fields;
+        for (std::size_t i = 0; i < def->Fields()->Count(); ++i)
+            fields += (i ? "," : "") + def->Fields()->At(i)->Name() + ":" +
+                      std::to_string(def->Fields()->At(i)->Type());
+        return fields;
+    };
+    EXPECT_EQ(describe(), "fid:4,geom:32,name:12");
+    const test::CommandResult changed =
+        test::RunCommand("sqlite3 " + test::ShellQuote(gpkg) + " " + test::ShellQuote(c.change));
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    EXPECT_EQ(describe(), c.fields);
+    db->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, GPDescribeFactsTest, ::testing::ValuesIn(kDescribes),
+                         [](const ::testing::TestParamInfo<DescribeCase>& change) {
+                             return change.param.name;
+                         });
+
 // A column added through our own table definition is a field of the next recordset at once.
 TEST(GPSchemaFactsOwnChangeTest, AFieldAddedThroughTheTableDefinitionIsServed) {
     test::GPFolder folder;
