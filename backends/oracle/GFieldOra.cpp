@@ -38,6 +38,21 @@ template <class Reached, class Owner> Reached& Reach(const OwnerRef<Owner>& Link
     return static_cast<Reached&>(*owner);
 }
 
+// A new loader with its cache filled over the database's session, the field's filter applied;
+// a failure goes to Raise, which reports it with roll-back.
+template <class Loader, class Raise>
+std::unique_ptr<Loader> FilledLoader(std::unique_ptr<Loader> loader, TGDatabaseOra& Db,
+                                     const std::string& SQLWhere, Raise&& RaiseRollback) {
+    loader->SetSession(&Db.Session());
+    loader->SetSQLWhere(SQLWhere);
+    try {
+        loader->FillCache();
+    } catch (const std::exception& e) {
+        RaiseRollback(e.what());
+    }
+    return loader;
+}
+
 } // namespace
 
 // ---- TGFieldOra ----
@@ -167,14 +182,8 @@ ole::Variant TGFieldOraObjectGeom::GetValue() {
         loader->SetFeatureName(OraDb().CheckTableName(FSourceTable));
         loader->SetGeomFieldName(FSourceField);
         loader->SetKeyFieldName(KeyFieldName());
-        loader->SetSession(&OraDb().Session());
-        loader->SetSQLWhere(FSQLWhere);
-        try {
-            loader->FillCache();
-        } catch (const std::exception& e) {
-            RaiseErrorRollback(e.what());
-        }
-        FLoader = std::move(loader);
+        FLoader = FilledLoader(std::move(loader), OraDb(), FSQLWhere,
+                               [&](const char* Message) { RaiseErrorRollback(Message); });
     }
     if (TOrvadaEdit* edit = rs.OrvadaEdit(); edit && edit->State() != 0) {
         dac::Query* geoms = edit->QueryGeom();
@@ -349,14 +358,8 @@ ole::Variant TGFieldOraSDOGeom::GetValue() {
     if (!FLoader) {
         auto loader = std::make_unique<TSDOLoaderBlob>();
         loader->SetLayer(FSourceTable);
-        loader->SetSession(&OraDb().Session());
-        loader->SetSQLWhere(FSQLWhere);
-        try {
-            loader->FillCache();
-        } catch (const std::exception& e) {
-            RaiseErrorRollback(e.what());
-        }
-        FLoader = std::move(loader);
+        FLoader = FilledLoader(std::move(loader), OraDb(), FSQLWhere,
+                               [&](const char* Message) { RaiseErrorRollback(Message); });
     }
     if (!gid) return ole::Variant::Null();
     try {
