@@ -142,6 +142,21 @@ std::pair<std::string, std::string> TGDatabaseOra::OwnerAndTable(const std::stri
     return {FSchema, parts.empty() ? std::string() : parts[0]};
 }
 
+TFieldBasicAtt TGDatabaseOra::GeomFieldAtt(const std::string& FieldName, const std::string& SourceTable,
+                                           const std::string& SourceField) const {
+    TFieldBasicAtt att;
+    att.Name = CutText(FieldName, TFieldBasicAtt::kTextLen);
+    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
+    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
+    att.SourceField = CutText(SourceField, TFieldBasicAtt::kTextLen);
+    att.FieldType = 1;
+    att.FieldSize = 0;
+    att.FieldAttributes = 2;
+    att.FieldDataUpdatable = true;
+    att.FieldRequired = false;
+    return att;
+}
+
 // ---- Metadata-table names.
 
 void TGDatabaseOra::ReadMDTableNames() {

@@ -118,6 +118,10 @@ protected:
     // The primary-key lookups of the catalogue: a primary-key constraint, then a unique index.
     std::string CatalogKey(const std::string& Owner, const std::string& Table);
     std::pair<std::string, std::string> OwnerAndTable(const std::string& TableName) const;
+    // The description of a geometry field named FieldName over SourceTable.SourceField of this
+    // database: type 1, variable, updatable, not required; the names cut to the records' length.
+    TFieldBasicAtt GeomFieldAtt(const std::string& FieldName, const std::string& SourceTable,
+                                const std::string& SourceField) const;
 
     std::unique_ptr<server::OracleConnection> FSession;
     std::unique_ptr<dac::Query> FInsertMod;

@@ -7,6 +7,7 @@
 #include "backends/oracle/geometry/OracleNamen.h"
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
+#include "core/fields/GDOFieldTypes.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/settings/ServerSettings.h"
 #include "core/temporal/OrvadaEdit.h"
@@ -27,6 +28,33 @@ namespace qz {
 
 namespace T = gdo::GdoType;
 
+namespace {
+
+// The recordset or database a field reaches, as the Oracle class it is; an error once the
+// owner is gone (a closed recordset).
+template <class Reached, class Owner> Reached& Reach(const OwnerRef<Owner>& Link) {
+    Owner* owner = Link.Find();
+    if (!owner) throw Exception(cRecordSetGeschlossen);
+    return static_cast<Reached&>(*owner);
+}
+
+// A new loader with its cache filled over the database's session, the field's filter applied;
+// a failure goes to Raise, which reports it with roll-back.
+template <class Loader, class Raise>
+std::unique_ptr<Loader> FilledLoader(std::unique_ptr<Loader> loader, TGDatabaseOra& Db,
+                                     const std::string& SQLWhere, Raise&& RaiseRollback) {
+    loader->SetSession(&Db.Session());
+    loader->SetSQLWhere(SQLWhere);
+    try {
+        loader->FillCache();
+    } catch (const std::exception& e) {
+        RaiseRollback(e.what());
+    }
+    return loader;
+}
+
+} // namespace
+
 // ---- TGFieldOra ----
 
 TGFieldOra::TGFieldOra(TGDatabaseQZ* Database, int32_t OraFieldIndex, const TFieldBasicAtt& BasicAtt,
@@ -37,51 +65,30 @@ TGFieldOra::TGFieldOra(TGDatabaseQZ* Database, int32_t OraFieldIndex, const TFie
 }
 
 TGRecordSetDAC& TGFieldOra::RecordSet() const {
-    TRecordSetOwner* owner = FRecordSet.Find();
-    if (!owner) throw Exception(cRecordSetGeschlossen);
-    return static_cast<TGRecordSetDAC&>(*owner);
+    return Reach<TGRecordSetDAC>(FRecordSet);
 }
 
 dac::Field* TGFieldOra::DataSetColumn(int32_t Index) const {
-    dac::Query* q = RecordSet().Query();
-    if (!q || Index < 0 || static_cast<std::size_t>(Index) >= q->FieldCount()) return nullptr;
-    return &q->Fields(static_cast<std::size_t>(Index));
+    return QueryColumnAt(RecordSet().Query(), Index);
 }
 
 ole::Variant TGFieldOra::GetValue() {
     TGRecordSetDAC& rs = RecordSet();
-    const dac::Field* column = nullptr;
-    if (TOrvadaEdit* edit = rs.OrvadaEdit(); edit && edit->State() != 0)
-        column = edit->FieldByName(FName);
-    else
-        column = DataSetColumn(FOraFieldIndex);
-    if (!column || column->IsNull()) return ole::Variant::Null();
-    switch (FType) {
-    case T::Boolean: return ole::Variant::FromBool(column->AsInteger() != 0);
-    case T::Byte: return IntAlsVarByte(column->AsInteger());
-    case T::Integer: return IntAlsVarSmallInt(column->AsInteger());
-    case T::Long: {
-        const int64_t v = column->AsLargeInt();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-            return ole::Variant::FromR8(static_cast<double>(v));
-        return ole::Variant::FromI4(static_cast<LONG>(v));
+    const dac::Field* column = ReadColumn(rs.OrvadaEdit(), rs.Query(), FName, FOraFieldIndex);
+    if (column && !column->IsNull()) {
+        switch (FType) {
+        case T::Long: {
+            const int64_t v = column->AsLargeInt();
+            if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+                return ole::Variant::FromR8(static_cast<double>(v));
+            return ole::Variant::FromI4(static_cast<LONG>(v));
+        }
+        case T::Double: return ole::Variant::FromR8(column->AsFloat());
+        case T::Date: return ole::Variant::FromDate(column->AsDateTime());
+        default: break;
+        }
     }
-    case T::Currency: {
-        ole::Variant v;
-        v.vt = VT_CY;
-        v.cyVal.int64 = static_cast<LONGLONG>(std::llround(column->AsFloat() * 10000.0));
-        return v;
-    }
-    case T::Single: {
-        ole::Variant v;
-        v.vt = VT_R4;
-        v.fltVal = static_cast<float>(column->AsFloat());
-        return v;
-    }
-    case T::Double: return ole::Variant::FromR8(column->AsFloat());
-    case T::Date: return ole::Variant::FromDate(column->AsDateTime());
-    default: return column->Value();
-    }
+    return GdoColumnValue(column, FType);
 }
 
 void TGFieldOra::KeepEditError(const std::string& Message) const {
@@ -94,7 +101,7 @@ void TGFieldOra::SetValue(const VARIANT& Value) {
         TGRecordSetDAC& rs = RecordSet();
         rs.CheckEdit();
         TOrvadaEdit* edit = rs.OrvadaEdit();
-        dac::Field* target = edit ? edit->FieldByNameForAttEdit(FName) : DataSetColumn(FOraFieldIndex);
+        dac::Field* target = WriteColumn(edit, rs.Query(), FName, FOraFieldIndex);
         if (!target) return;
         // A column still NULL (a new row's) always takes the value.
         if (!target->IsNull() && !FDataUpdatable) return;
@@ -134,9 +141,7 @@ TGFieldOraObjectGeom::TGFieldOraObjectGeom(TGDatabaseOra* Database, int32_t KeyF
 TGFieldOraObjectGeom::~TGFieldOraObjectGeom() = default;
 
 TGDatabaseOra& TGFieldOraObjectGeom::OraDb() const {
-    TDatabaseOwner* db = FDatabase.Find();
-    if (!db) throw Exception(cRecordSetGeschlossen);
-    return static_cast<TGDatabaseOra&>(*db);
+    return Reach<TGDatabaseOra>(FDatabase);
 }
 
 std::string TGFieldOraObjectGeom::KeyFieldName() const {
@@ -177,14 +182,8 @@ ole::Variant TGFieldOraObjectGeom::GetValue() {
         loader->SetFeatureName(OraDb().CheckTableName(FSourceTable));
         loader->SetGeomFieldName(FSourceField);
         loader->SetKeyFieldName(KeyFieldName());
-        loader->SetSession(&OraDb().Session());
-        loader->SetSQLWhere(FSQLWhere);
-        try {
-            loader->FillCache();
-        } catch (const std::exception& e) {
-            RaiseErrorRollback(e.what());
-        }
-        FLoader = std::move(loader);
+        FLoader = FilledLoader(std::move(loader), OraDb(), FSQLWhere,
+                               [&](const char* Message) { RaiseErrorRollback(Message); });
     }
     if (TOrvadaEdit* edit = rs.OrvadaEdit(); edit && edit->State() != 0) {
         dac::Query* geoms = edit->QueryGeom();
@@ -312,21 +311,15 @@ TGFieldOraSDOGeom::TGFieldOraSDOGeom(TGDatabaseOra* Database, int32_t GIDFieldIn
 TGFieldOraSDOGeom::~TGFieldOraSDOGeom() = default;
 
 TGRecordSetDAC& TGFieldOraSDOGeom::RecordSet() const {
-    TRecordSetOwner* owner = FRecordSet.Find();
-    if (!owner) throw Exception(cRecordSetGeschlossen);
-    return static_cast<TGRecordSetDAC&>(*owner);
+    return Reach<TGRecordSetDAC>(FRecordSet);
 }
 
 TGDatabaseOra& TGFieldOraSDOGeom::OraDb() const {
-    TDatabaseOwner* db = FDatabase.Find();
-    if (!db) throw Exception(cRecordSetGeschlossen);
-    return static_cast<TGDatabaseOra&>(*db);
+    return Reach<TGDatabaseOra>(FDatabase);
 }
 
 dac::Field* TGFieldOraSDOGeom::DataSetColumn(int32_t Index) const {
-    dac::Query* q = RecordSet().Query();
-    if (!q || Index < 0 || static_cast<std::size_t>(Index) >= q->FieldCount()) return nullptr;
-    return &q->Fields(static_cast<std::size_t>(Index));
+    return QueryColumnAt(RecordSet().Query(), Index);
 }
 
 void TGFieldOraSDOGeom::RaiseErrorRollback(const std::string& Description) const {
@@ -365,14 +358,8 @@ ole::Variant TGFieldOraSDOGeom::GetValue() {
     if (!FLoader) {
         auto loader = std::make_unique<TSDOLoaderBlob>();
         loader->SetLayer(FSourceTable);
-        loader->SetSession(&OraDb().Session());
-        loader->SetSQLWhere(FSQLWhere);
-        try {
-            loader->FillCache();
-        } catch (const std::exception& e) {
-            RaiseErrorRollback(e.what());
-        }
-        FLoader = std::move(loader);
+        FLoader = FilledLoader(std::move(loader), OraDb(), FSQLWhere,
+                               [&](const char* Message) { RaiseErrorRollback(Message); });
     }
     if (!gid) return ole::Variant::Null();
     try {

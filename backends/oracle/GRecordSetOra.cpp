@@ -107,6 +107,31 @@ void TGRecordSetOra::Open(const VARIANT&, const VARIANT&, const VARIANT&, const 
     FQuery->SetKeyFields(FKeyFieldName);
 }
 
+void TGRecordSetOra::SetRefreshAndUpdatingTable(const std::string& Select) {
+    if (!FKeyFieldName.empty()) {
+        const std::string key = TGDatabaseOra::OraName(FKeyFieldName);
+        FQuery->SQLRefresh().SetText(Select + " WHERE " + key + "= :" + FKeyFieldName);
+    }
+    if (!FSourceTable.empty() && FSourceTable.front() != '(')
+        FQuery->SetUpdatingTable(OraDb().CheckTableName(FSourceTable));
+}
+
+TGFieldQZ* TGRecordSetOra::OpenQueryAndFields() {
+    TGDatabaseOra& db = OraDb();
+    const bool wasReadOnly = FQuery->ReadOnly();
+    FQuery->Open();
+    FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : TGDatabaseOra::ColumnIndex(*FQuery, FKeyFieldName);
+    FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
+    if (FMaxRecNo == 0) FQuery->Next();
+    if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);
+    db.FillGFields(this, FSourceTable, FGeomFieldName, *FQuery, *FFields);
+    if (FGeomFieldName.empty()) return nullptr;
+    db.AddGeomField(this, FSourceTable, FGeomFieldName, FGeomFieldName, FKeyFieldName, *FQuery, *FFields,
+                    nullptr);
+    FGeomField = static_cast<int32_t>(FFields->Count()) - 1;
+    return FFields->At(static_cast<std::size_t>(FGeomField)).get();
+}
+
 // ---- TGRecordSetOraO ----
 
 TGRecordSetOraO::TGRecordSetOraO(TOracleO* Database, const std::string& Name)
@@ -144,27 +169,9 @@ void TGRecordSetOraO::Open(const VARIANT& Type_, const VARIANT& Options, const V
         }
         FSQL = parts.Statement(FFieldSQL, FTableSQL, condition);
         FQuery->SQL().SetText(FSQL);
-        if (!FKeyFieldName.empty()) {
-            const std::string key = TGDatabaseOra::OraName(FKeyFieldName);
-            FQuery->SQLRefresh().SetText("SELECT " + FFieldSQL + " FROM " + FTableSQL + " WHERE " + key +
-                                         "= :" + FKeyFieldName);
-        }
-        if (!FSourceTable.empty() && FSourceTable.front() != '(')
-            FQuery->SetUpdatingTable(db.CheckTableName(FSourceTable));
+        SetRefreshAndUpdatingTable("SELECT " + FFieldSQL + " FROM " + FTableSQL);
         InitOrvadaEdit(selectList, condition);
-        const bool wasReadOnly = FQuery->ReadOnly();
-        FQuery->Open();
-        FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : TGDatabaseOra::ColumnIndex(*FQuery, FKeyFieldName);
-        FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
-        if (FMaxRecNo == 0) FQuery->Next();
-        if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);
-        db.FillGFields(this, FSourceTable, FGeomFieldName, *FQuery, *FFields);
-        if (!FGeomFieldName.empty()) {
-            db.AddGeomField(this, FSourceTable, FGeomFieldName, FGeomFieldName, FKeyFieldName, *FQuery,
-                            *FFields, nullptr);
-            FGeomField = static_cast<int32_t>(FFields->Count()) - 1;
-            if (!condition.empty()) FFields->At(static_cast<std::size_t>(FGeomField))->SetSQLWhere(condition);
-        }
+        if (TGFieldQZ* geom = OpenQueryAndFields(); geom && !condition.empty()) geom->SetSQLWhere(condition);
         if (FIsModLogSelect) FillModLogCache();
     } catch (const std::exception& e) {
         db.RaiseError(-1, e.what(), ClassName(), false);
@@ -315,26 +322,10 @@ void TGRecordSetOraR::Open(const VARIANT& Type_, const VARIANT& Options, const V
         for (std::string& line : lines) FQuery->SQL().Add(std::move(line));
         TGDatabaseOra::CheckSQL(FQuery->SQL());
         FSQL = FQuery->SQL().Text();
-        if (!FKeyFieldName.empty()) {
-            const std::string key = TGDatabaseOra::OraName(FKeyFieldName);
-            FQuery->SQLRefresh().SetText(select + " WHERE " + key + "= :" + FKeyFieldName);
-        }
-        if (!FSourceTable.empty() && FSourceTable.front() != '(')
-            FQuery->SetUpdatingTable(db.CheckTableName(FSourceTable));
-        const bool wasReadOnly = FQuery->ReadOnly();
-        FQuery->Open();
-        FQueryKeyFieldIndex = FKeyFieldName.empty() ? -1 : TGDatabaseOra::ColumnIndex(*FQuery, FKeyFieldName);
-        FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
-        if (FMaxRecNo == 0) FQuery->Next();
-        if (!wasReadOnly && FQuery->ReadOnly()) FQuery->SetReadOnly(false);
-        db.FillGFields(this, FSourceTable, FGeomFieldName, *FQuery, *FFields);
-        if (!FGeomFieldName.empty()) {
-            db.AddGeomField(this, FSourceTable, FGeomFieldName, FGeomFieldName, FKeyFieldName, *FQuery,
-                            *FFields, nullptr);
-            FGeomField = static_cast<int32_t>(FFields->Count()) - 1;
-            TGFieldQZ& geom = *FFields->At(static_cast<std::size_t>(FGeomField));
-            geom.SetSQLWhere(condition);
-            geom.SetCanCache(true);
+        SetRefreshAndUpdatingTable(select);
+        if (TGFieldQZ* geom = OpenQueryAndFields()) {
+            geom->SetSQLWhere(condition);
+            geom->SetCanCache(true);
         }
         if (FIsModLogSelect) FillModLogCache();
     } catch (const std::exception& e) {

@@ -55,6 +55,13 @@ public:
 
 protected:
     TGDatabaseOra& OraDb() const;
+    // The row refresh by key (Select, then the key condition) and the table rows are written
+    // to, for a statement over the table itself.
+    void SetRefreshAndUpdatingTable(const std::string& Select);
+    // Opens the query and makes the fields: the table's, then the geometry field's, which is
+    // answered (null without a geometry field). A query the provider opened read-only for its
+    // shape alone is made writable again.
+    TGFieldQZ* OpenQueryAndFields();
 };
 
 class TGRecordSetOraO : public TGRecordSetOra {

@@ -25,13 +25,6 @@
 
 namespace qz {
 
-namespace {
-// Nothing to read, for the optional arguments of GDO: missing, empty or Null.
-bool NotGiven(const VARIANT& v) {
-    return VarIstLeer(HoleVarDaten(v));
-}
-} // namespace
-
 TOracleO::TOracleO() {
     FName = "QZGDO.OracleO";
     FTypeName = "QZGDO.OracleO";
@@ -253,16 +246,7 @@ void TOracleO::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& Source
     CompleteGeomProp(SourceTable, SourceField, RecordSet ? nullptr : &NativeFields);
     TGeomProp prop;
     if (!GetGeomProp(SourceTable, SourceField, prop)) throw Exception("Keine Geometrie: " + SourceField);
-    TFieldBasicAtt att;
-    att.Name = CutText(FieldName, TFieldBasicAtt::kTextLen);
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
-    att.SourceField = CutText(SourceField, TFieldBasicAtt::kTextLen);
-    att.FieldType = 1;
-    att.FieldSize = 0;
-    att.FieldAttributes = 2;
-    att.FieldDataUpdatable = true;
-    att.FieldRequired = false;
+    const TFieldBasicAtt att = GeomFieldAtt(FieldName, SourceTable, SourceField);
     const int32_t key = KeyFieldName.empty() ? -1 : ColumnIndex(NativeFields, KeyFieldName);
     const int32_t column = ColumnIndex(NativeFields, SourceField);
     GFields.Append(

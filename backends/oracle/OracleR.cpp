@@ -24,10 +24,6 @@ namespace qz {
 
 namespace {
 
-bool NotGiven(const VARIANT& v) {
-    return VarIstLeer(HoleVarDaten(v));
-}
-
 // The identifiers of the relational model's metadata tables, in the order they are quoted.
 // KeyValue1 and KeyField1 come before their two-digit fellows; whole words keep them apart.
 const std::vector<std::string>& MetadataIdentifiers() {
@@ -264,16 +260,7 @@ void TOracleR::AddGeomField(TGRecordSetDAC* RecordSet, const std::string& Source
     TGeomProp prop;
     if (!GetGeomProp(SourceTable, FieldName, prop)) throw Exception("Keine Geometrie: " + FieldName);
     const int32_t gid = ColumnIndex(NativeFields, "GDO_GID");
-    TFieldBasicAtt att;
-    att.Name = CutText(FieldName, TFieldBasicAtt::kTextLen);
-    att.SourceDatabase = CutText(FName, TFieldBasicAtt::kTextLen);
-    att.SourceTable = CutText(SourceTable, TFieldBasicAtt::kTextLen);
-    att.SourceField = CutText(SourceField, TFieldBasicAtt::kTextLen);
-    att.FieldType = 1;
-    att.FieldSize = 0;
-    att.FieldAttributes = 2;
-    att.FieldDataUpdatable = true;
-    att.FieldRequired = false;
+    const TFieldBasicAtt att = GeomFieldAtt(FieldName, SourceTable, SourceField);
     if (prop.GeomTyp == GDOGeometryType::GraphicsText)
         GFields.Append(ole::MakeComObject<TGFieldOraSDOTextGeom>(
             this, ColumnIndex(NativeFields, FieldName), gid, prop.GUID, prop.GeomTyp, att, RecordSet));

@@ -1,6 +1,7 @@
 #include "backends/sqlserver/GFieldMS.h"
 
 #include "core/database/GDatabaseQZ.h"
+#include "core/fields/GDOFieldTypes.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/temporal/OrvadaEdit.h"
 #include "foundation/util/Variants_QZ.h"
@@ -8,7 +9,6 @@
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
 
-#include <cmath>
 #include <exception>
 
 namespace qz {
@@ -25,33 +25,11 @@ TGRecordSetDAC& TGFieldMS::RecordSet() const {
 
 dac::Field* TGFieldMS::Column() const {
     TGRecordSetDAC& rs = RecordSet();
-    if (TOrvadaEdit* edit = rs.OrvadaEdit(); edit && edit->State() != 0) return edit->FieldByName(FName);
-    dac::Query* q = rs.Query();
-    if (!q || FMSFieldIndex < 0 || static_cast<std::size_t>(FMSFieldIndex) >= q->FieldCount()) return nullptr;
-    return &q->Fields(static_cast<std::size_t>(FMSFieldIndex));
+    return ReadColumn(rs.OrvadaEdit(), rs.Query(), FName, FMSFieldIndex);
 }
 
 ole::Variant TGFieldMS::GetValue() {
-    const dac::Field* column = Column();
-    if (!column || column->IsNull()) return ole::Variant::Null();
-    switch (FType) {
-    case T::Boolean: return ole::Variant::FromBool(column->AsInteger() != 0);
-    case T::Byte: return IntAlsVarByte(column->AsInteger());
-    case T::Integer: return IntAlsVarSmallInt(column->AsInteger());
-    case T::Currency: {
-        ole::Variant v;
-        v.vt = VT_CY;
-        v.cyVal.int64 = static_cast<LONGLONG>(std::llround(column->AsFloat() * 10000.0));
-        return v;
-    }
-    case T::Single: {
-        ole::Variant v;
-        v.vt = VT_R4;
-        v.fltVal = static_cast<float>(column->AsFloat());
-        return v;
-    }
-    default: return column->Value();
-    }
+    return GdoColumnValue(Column(), FType);
 }
 
 void TGFieldMS::SetValue(const VARIANT& Value) {
@@ -60,12 +38,7 @@ void TGFieldMS::SetValue(const VARIANT& Value) {
         rs.CheckEdit();
         if (!FDataUpdatable) return;
         TOrvadaEdit* edit = rs.OrvadaEdit();
-        dac::Field* target = nullptr;
-        if (edit)
-            target = edit->FieldByNameForAttEdit(FName);
-        else if (dac::Query* q = rs.Query();
-                 q && FMSFieldIndex >= 0 && static_cast<std::size_t>(FMSFieldIndex) < q->FieldCount())
-            target = &q->Fields(static_cast<std::size_t>(FMSFieldIndex));
+        dac::Field* target = WriteColumn(edit, rs.Query(), FName, FMSFieldIndex);
         if (!target) return;
         target->SetValue(Value);
         if (edit) edit->SetAttUpdate(true);

@@ -141,11 +141,6 @@ bool IsAttributeKind(dac::FieldKind kind) {
     }
 }
 
-// Nothing to read, for the optional arguments of GDO: missing, empty or Null.
-bool NotGiven(const VARIANT& v) {
-    return VarIstLeer(HoleVarDaten(v));
-}
-
 } // namespace
 
 std::string TSQLServerTable::Quoted() const {

@@ -15,6 +15,7 @@
 #include "typelibs/QZGDO_TLB.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace qz {
@@ -23,6 +24,14 @@ class TDatabaseOwner;
 class TGFieldQZ;
 class TGTableDefQZ;
 class TRecordSetOwner;
+
+// One named property of an owner kind: how it reads and, unless it is refused, how it is
+// written (the value converted to the property's type).
+template <class Owner> struct TNamedProperty {
+    const char* name;
+    ole::Variant (*read)(Owner&);
+    void (*write)(Owner&, const VARIANT&);
+};
 
 // IGMProperties is answered with IExtendedPropertySetQZ: neither adds a member to
 // ExtendedPropertySet, so one table of members serves both, and IDispatch stays one.
@@ -55,6 +64,31 @@ public:
 protected:
     void* QueryExtra(REFIID riid) override;
 
+    // A set's reading and writing through its owner kind's table: a name the table does not
+    // list, or lists as refused, falls to this base. The owner is reached only for a listed
+    // name, so an unlisted one is answered also once the owner is gone.
+    template <class Owner>
+    static const TNamedProperty<Owner>* FindProperty(std::span<const TNamedProperty<Owner>> table,
+                                                     const std::string& Name) {
+        for (const TNamedProperty<Owner>& p : table)
+            if (Name == p.name) return &p;
+        return nullptr;
+    }
+    template <class Owner>
+    ole::Variant ReadListed(std::span<const TNamedProperty<Owner>> table, const OwnerRef<Owner>& owner,
+                            const std::string& Name) {
+        if (const TNamedProperty<Owner>* p = FindProperty(table, Name)) return p->read(*owner);
+        return TExtendedPropertySetQZ::GetPropertyValue(Name);
+    }
+    template <class Owner>
+    int32_t WriteListed(std::span<const TNamedProperty<Owner>> table, const OwnerRef<Owner>& owner,
+                        const std::string& Name, const VARIANT& Value) {
+        const TNamedProperty<Owner>* p = FindProperty(table, Name);
+        if (!p || !p->write) return TExtendedPropertySetQZ::SetPropertyValue(Name, Value);
+        p->write(*owner, Value);
+        return kTaken;
+    }
+
 private:
     TInterfaceList<IDispatch> FList;
 };
@@ -72,6 +106,9 @@ public:
 private:
     OwnerRef<TDatabaseOwner> FOwner;
 };
+
+// The sets of the owners in the fields room (table definitions and fields) are defined beside
+// those owners, whose members they read.
 
 // "Connect", "SourceTableName"; nothing is written.
 class TEPSGTableDefQZ final : public TExtendedPropertySetQZ {

@@ -28,6 +28,10 @@ bool VarAlsBool(const VARIANT& v) {
     return Changed(v, VT_BOOL).boolVal != VARIANT_FALSE;
 }
 
+bool NotGiven(const VARIANT& v) {
+    return VarIstLeer(HoleVarDaten(v));
+}
+
 TItemIndex ReadItemIndex(const VARIANT& index) {
     const VARIANT& v = HoleVarDaten(index);
     TItemIndex result;

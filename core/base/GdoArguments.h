@@ -12,6 +12,8 @@ namespace qz {
 // The value converted; EVariantError when it cannot be.
 std::string VarAlsText(const VARIANT& v);
 bool VarAlsBool(const VARIANT& v);
+// Nothing to read, for the optional arguments of GDO: missing, empty or Null.
+bool NotGiven(const VARIANT& v);
 
 // An Item index: a text is a name; a number (integer, floating, currency or Boolean) is a
 // position, rounded to an integer; anything else (empty, null, missing) is neither.

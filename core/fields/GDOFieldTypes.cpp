@@ -11,6 +11,8 @@
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Numbers.h"
 
+#include <cmath>
+
 namespace qz {
 
 namespace {
@@ -28,8 +30,8 @@ constexpr int32_t kMaxSizedText = 4000;
 // Kinds shared by the SQL Server, GeoPackage and in-memory columns. GDO has no 64-bit
 // integer: a large integer is a Double, which holds every value up to 2^53 exactly where a
 // Long would cut it, as the Access mapping does for big integers.
-TGDOFieldType FromDataSetKind(const dac::Field& Field) {
-    switch (Field.DataType()) {
+TGDOFieldType FromKind(const dac::Field& Field, dac::FieldKind Kind) {
+    switch (Kind) {
     case dac::FieldKind::String:
     case dac::FieldKind::WideString:
     case dac::FieldKind::Memo:
@@ -51,6 +53,10 @@ TGDOFieldType FromDataSetKind(const dac::Field& Field) {
     case dac::FieldKind::Byte: return {T::Byte, 1, kFixed};
     default: return kLongBinary;
     }
+}
+
+TGDOFieldType FromDataSetKind(const dac::Field& Field) {
+    return FromKind(Field, Field.DataType());
 }
 
 // ---- column definitions ---------------------------------------------------------
@@ -257,20 +263,14 @@ TGDOFieldType GetGDOFieldTypeGP(const dac::Field& Field) {
 }
 
 TGDOFieldType GetGDOFieldTypeOra(const dac::Field& Field, dac::FieldKind DataType) {
+    // The Oracle back ends determine no wide or memo text, GUID or byte kind; one that came
+    // here anyway is kept as binary.
     switch (DataType) {
-    case dac::FieldKind::String:
-        return {Field.Size() < 256 ? T::Text : T::Memo, static_cast<int32_t>(Field.Size()), kVariable};
-    case dac::FieldKind::SmallInt:
-    case dac::FieldKind::Word: return {T::Integer, 2, kFixed};
-    case dac::FieldKind::Integer: return {T::Long, 4, kFixed};
-    case dac::FieldKind::LargeInt: return {T::Double, 8, kFixed};
-    case dac::FieldKind::Boolean: return {T::Boolean, 1, kFixed};
-    case dac::FieldKind::Float: return {T::Double, 8, kFixed};
-    case dac::FieldKind::Currency: return {T::Currency, 8, kFixed};
-    case dac::FieldKind::Date:
-    case dac::FieldKind::Time:
-    case dac::FieldKind::DateTime: return {T::Date, 8, kFixed};
-    default: return kLongBinary;
+    case dac::FieldKind::WideString:
+    case dac::FieldKind::Memo:
+    case dac::FieldKind::Guid:
+    case dac::FieldKind::Byte: return kLongBinary;
+    default: return FromKind(Field, DataType);
     }
 }
 
@@ -342,6 +342,29 @@ ole::Variant GdoTypedValue(const dac::CellView& Cell, dac::FieldKind Kind, int32
     case T::Currency: return changed(VT_CY);
     case T::Single: return changed(VT_R4);
     default: return dac::ValueToVariant(Cell, Kind);
+    }
+}
+
+ole::Variant GdoColumnValue(const dac::Field* Column, int32_t GdoType) {
+    namespace T = gdo::GdoType;
+    if (!Column || Column->IsNull()) return ole::Variant::Null();
+    switch (GdoType) {
+    case T::Boolean: return ole::Variant::FromBool(Column->AsInteger() != 0);
+    case T::Byte: return IntAlsVarByte(Column->AsInteger());
+    case T::Integer: return IntAlsVarSmallInt(Column->AsInteger());
+    case T::Currency: {
+        ole::Variant v;
+        v.vt = VT_CY;
+        v.cyVal.int64 = static_cast<LONGLONG>(std::llround(Column->AsFloat() * 10000.0));
+        return v;
+    }
+    case T::Single: {
+        ole::Variant v;
+        v.vt = VT_R4;
+        v.fltVal = static_cast<float>(Column->AsFloat());
+        return v;
+    }
+    default: return Column->Value();
     }
 }
 

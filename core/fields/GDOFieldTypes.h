@@ -44,6 +44,12 @@ TGDOFieldType GetGDOFieldTypeOra(const dac::Field& Field, dac::FieldKind DataTyp
 // EConvertError or EVariantError.
 ole::Variant GdoTypedValue(const dac::CellView& Cell, dac::FieldKind Kind, int32_t GdoType);
 
+// The same for a dataset column as the Oracle and SQL Server fields read it (nothing or a
+// null value: Null): Boolean, byte, 16-bit integer, currency (rounded to the nearest
+// ten-thousandth) and single as those Variant types; any other type as the column's own
+// Variant (dac::Field::Value). A value the type cannot hold fails as GdoTypedValue does.
+ole::Variant GdoColumnValue(const dac::Field* Column, int32_t GdoType);
+
 // A GDO field as one item of a column list: its name (quoted where it is no plain
 // identifier), the dialect's type and the NOT NULL, identity and DEFAULT clauses. The
 // field's properties are read through the interface; a failing property raises

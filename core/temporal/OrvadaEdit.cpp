@@ -864,4 +864,18 @@ void TOrvadaEdit::Cancel() {
     SetInactive();
 }
 
+dac::Field* ReadColumn(TOrvadaEdit* Edit, dac::Query* Query, std::string_view Name, int32_t Index) {
+    if (Edit && Edit->State() != 0) return Edit->FieldByName(Name);
+    return QueryColumnAt(Query, Index);
+}
+
+dac::Field* WriteColumn(TOrvadaEdit* Edit, dac::Query* Query, std::string_view Name, int32_t Index) {
+    return Edit ? Edit->FieldByNameForAttEdit(Name) : QueryColumnAt(Query, Index);
+}
+
+dac::Field* QueryColumnAt(dac::Query* Query, int32_t Index) {
+    if (!Query || Index < 0 || static_cast<std::size_t>(Index) >= Query->FieldCount()) return nullptr;
+    return &Query->Fields(static_cast<std::size_t>(Index));
+}
+
 } // namespace qz

@@ -223,4 +223,13 @@ private:
     std::map<std::string, std::set<std::string>> FColumns; // upper-cased columns by table
 };
 
+// The column a field of a recordset over Query reads: while Edit edits (any state but
+// browsing), the edit's column of Name; else Query's column at Index. Null when there is none.
+dac::Field* ReadColumn(TOrvadaEdit* Edit, dac::Query* Query, std::string_view Name, int32_t Index);
+// The column such a field writes: with an edit object (in any state), the edit's column of
+// Name for an attribute; else Query's column at Index. Null when there is none.
+dac::Field* WriteColumn(TOrvadaEdit* Edit, dac::Query* Query, std::string_view Name, int32_t Index);
+// Query's column at Index; null without a query or for a position outside its columns.
+dac::Field* QueryColumnAt(dac::Query* Query, int32_t Index);
+
 } // namespace qz

@@ -173,28 +173,40 @@ std::string ErsteZeile(const std::string& datei) {
     return {};
 }
 
-} // namespace
-
-std::vector<TUebersprungeneCSDatei> LadeCSKatalog(std::string_view ordner, dac::DataSet* tabelle,
-                                                  TArrayWithString& katalog, std::string_view filter) {
-    CSObjekt cs;
+// Every catalogue file EPSG<code><ending> in the folder, its entry begun with its bounds and
+// code, handed to Read. One copied or misnamed file ("EPSG31256 - Kopie.CSF") must not cost
+// the others: it is listed as passed over.
+template <class ReadFile>
+std::vector<TUebersprungeneCSDatei> ForEachCatalogueFile(std::string_view ordner, const char* ending,
+                                                         ReadFile&& Read) {
     std::vector<std::string> dateien;
-    SucheDateien(ordner, "EPSG", "", dateien, ".CSF");
+    SucheDateien(ordner, "EPSG", "", dateien, ending);
     std::vector<TUebersprungeneCSDatei> uebersprungen;
     for (const std::string& datei : dateien) {
         TKoordinatensystemEintrag eintrag;
         const std::string basis = DateinameOhneEndung(datei);
         LeseCSGrenzen(rtl::ExtractFilePath(datei) + basis, eintrag);
-        // One copied or misnamed file ("EPSG31256 - Kopie.CSF") must not cost the others.
         try {
             eintrag.Code = CodeAusBasisname(basis);
         } catch (const EConvertError& e) {
             uebersprungen.push_back({datei, e.Message()});
             continue;
         }
-        if (eintrag.Code != 0 || filter.empty()) LadeCSFDatei(cs, datei, eintrag, tabelle, katalog);
+        Read(datei, eintrag);
     }
     return uebersprungen;
+}
+
+} // namespace
+
+std::vector<TUebersprungeneCSDatei> LadeCSKatalog(std::string_view ordner, dac::DataSet* tabelle,
+                                                  TArrayWithString& katalog, std::string_view filter) {
+    CSObjekt cs;
+    return ForEachCatalogueFile(ordner, ".CSF",
+                                [&](const std::string& datei, TKoordinatensystemEintrag& eintrag) {
+                                    if (eintrag.Code != 0 || filter.empty())
+                                        LadeCSFDatei(cs, datei, eintrag, tabelle, katalog);
+                                });
 }
 
 void LeseCSGrenzen(std::string_view pfadOhneEndung, TKoordinatensystemEintrag& eintrag) {
@@ -285,26 +297,13 @@ void SucheCSEpsg(const TArrayWithString& katalog, int32_t code, TKoordinatensyst
 }
 
 std::vector<TUebersprungeneCSDatei> LadeCSKatalogPrj(std::string_view ordner, TArrayWithString& katalog) {
-    std::vector<std::string> dateien;
-    SucheDateien(ordner, "EPSG", "", dateien, ".PRJ");
-    std::vector<TUebersprungeneCSDatei> uebersprungen;
-    for (const std::string& datei : dateien) {
-        TKoordinatensystemEintrag eintrag;
-        const std::string basis = DateinameOhneEndung(datei);
-        LeseCSGrenzen(rtl::ExtractFilePath(datei) + basis, eintrag);
-        // As for the .CSF files: a copied or misnamed file must not cost the others.
-        try {
-            eintrag.Code = CodeAusBasisname(basis);
-        } catch (const EConvertError& e) {
-            uebersprungen.push_back({datei, e.Message()});
-            continue;
-        }
-        eintrag.Text.Set(datei);
-        const std::string zeile = ErsteZeile(datei);
-        eintrag.Beschreibung.Set(HoleToken(HoleToken(zeile, '[', 1), '"', 1));
-        katalog.Insert(&eintrag, zeile);
-    }
-    return uebersprungen;
+    return ForEachCatalogueFile(ordner, ".PRJ",
+                                [&](const std::string& datei, TKoordinatensystemEintrag& eintrag) {
+                                    eintrag.Text.Set(datei);
+                                    const std::string zeile = ErsteZeile(datei);
+                                    eintrag.Beschreibung.Set(HoleToken(HoleToken(zeile, '[', 1), '"', 1));
+                                    katalog.Insert(&eintrag, zeile);
+                                });
 }
 
 } // namespace qz

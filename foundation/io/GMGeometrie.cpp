@@ -166,10 +166,20 @@ std::string PunktListeBlob(int32_t First, int32_t Last, const TPunktArray* Punkt
     return AlsString([&](GeometryBlobWriter& w) { PunktListeBlob(w, First, Last, PunktArray, PunktTab); });
 }
 
+namespace {
+
+// A polyline or polygon: the type, then the vertex list.
+void PunktListeMitTyp(GeometryBlobWriter& w, BlobGeometryType Typ, int32_t First, int32_t Last,
+                      const TPunktArray* PunktArray, const TArray& PunktTab) {
+    w.WriteType(Typ);
+    PunktListeBlob(w, First, Last, PunktArray, PunktTab);
+}
+
+} // namespace
+
 void PolylineBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                   const TArray& PunktTab) {
-    w.WriteType(BlobGeometryType::Polyline);
-    PunktListeBlob(w, First, Last, PunktArray, PunktTab);
+    PunktListeMitTyp(w, BlobGeometryType::Polyline, First, Last, PunktArray, PunktTab);
 }
 
 std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {
@@ -178,8 +188,7 @@ std::string PolylineBlob(int32_t First, int32_t Last, const TPunktArray* PunktAr
 
 void PolygonBlob(GeometryBlobWriter& w, int32_t First, int32_t Last, const TPunktArray* PunktArray,
                  const TArray& PunktTab) {
-    w.WriteType(BlobGeometryType::Polygon);
-    PunktListeBlob(w, First, Last, PunktArray, PunktTab);
+    PunktListeMitTyp(w, BlobGeometryType::Polygon, First, Last, PunktArray, PunktTab);
 }
 
 std::string PolygonBlob(int32_t First, int32_t Last, const TPunktArray* PunktArray, const TArray& PunktTab) {

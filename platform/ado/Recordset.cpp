@@ -535,15 +535,20 @@ void Recordset::WriteUpdate() {
     if (sets.empty()) return;
     const std::string sql =
         "UPDATE " + QuoteIdentifier(table_) + " SET " + sets + " WHERE " + IdentityWhere(row, binds);
+    WriteIdentifiedRow(session, sql, binds, "update");
+    row.values = buffer_;
+}
+
+void Recordset::WriteIdentifiedRow(SqliteSession& session, const std::string& sql,
+                                   const std::vector<SqlValue>& binds, const char* verb) {
     auto stmt = session.Prepare(sql);
     for (std::size_t i = 0; i < binds.size(); ++i)
         session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
     const int64_t before = session.TotalChanges();
     session.Step(stmt.get());
     if (session.TotalChanges() == before)
-        RaiseAdo(errc::Provider,
-                 "The row to update was not found; it was changed or deleted since it was read");
-    row.values = buffer_;
+        RaiseAdo(errc::Provider, std::string("The row to ") + verb +
+                                     " was not found; it was changed or deleted since it was read");
 }
 
 void Recordset::Delete() {
@@ -562,14 +567,7 @@ void Recordset::Delete() {
     std::vector<SqlValue> binds;
     const std::string sql =
         "DELETE FROM " + QuoteIdentifier(table_) + " WHERE " + IdentityWhere(rows_[index], binds);
-    auto stmt = session.Prepare(sql);
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        session.Bind(stmt.get(), static_cast<int>(i) + 1, binds[i]);
-    const int64_t before = session.TotalChanges();
-    session.Step(stmt.get());
-    if (session.TotalChanges() == before)
-        RaiseAdo(errc::Provider,
-                 "The row to delete was not found; it was changed or deleted since it was read");
+    WriteIdentifiedRow(session, sql, binds, "delete");
     rows_[index].deleted = true;
     order_.erase(order_.begin() + pos_);
     currentDeleted_ = true;

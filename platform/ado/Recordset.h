@@ -24,6 +24,7 @@ class FilterExpression;
 namespace qz::ado {
 
 class Connection;
+class SqliteSession;
 
 class Recordset : public std::enable_shared_from_this<Recordset> {
 public:
@@ -118,6 +119,10 @@ private:
     bool HasCurrent() const;
     void BeginEditIfNeeded();
     std::string IdentityWhere(const Row& row, std::vector<SqlValue>& binds) const;
+    // Runs sql, an UPDATE or DELETE of the row IdentityWhere names, with its binds; an error
+    // when it touched no row (changed or deleted by another since it was read).
+    static void WriteIdentifiedRow(SqliteSession& session, const std::string& sql,
+                                   const std::vector<SqlValue>& binds, const char* verb);
     void WriteInsert();
     void WriteUpdate();
     std::vector<SqlValue> ReadBack(int64_t rowid);

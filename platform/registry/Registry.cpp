@@ -257,26 +257,27 @@ bool TRegistry::DeleteValue(std::string_view name) {
     return removed;
 }
 
-std::vector<std::string> TRegistry::GetKeyNames() const {
+std::vector<std::string> TRegistry::NamesOfOpenKey(
+    const std::function<void(const RegistryKey&, std::vector<std::string>&)>& List) const {
     std::vector<std::string> names;
     if (!open_) return names;
     std::string inHive = HivePath(root_, current_);
     Hive::Read(HiveOf(root_), [&](const RegistryKey& top) {
-        if (const RegistryKey* key = top.Find(inHive))
-            for (const auto& [folded, child] : key->Children()) names.push_back(child->Name());
+        if (const RegistryKey* key = top.Find(inHive)) List(*key, names);
     });
     return names;
 }
 
-std::vector<std::string> TRegistry::GetValueNames() const {
-    std::vector<std::string> names;
-    if (!open_) return names;
-    std::string inHive = HivePath(root_, current_);
-    Hive::Read(HiveOf(root_), [&](const RegistryKey& top) {
-        if (const RegistryKey* key = top.Find(inHive))
-            for (const auto& value : key->Values()) names.push_back(value.name);
+std::vector<std::string> TRegistry::GetKeyNames() const {
+    return NamesOfOpenKey([](const RegistryKey& key, std::vector<std::string>& names) {
+        for (const auto& [folded, child] : key.Children()) names.push_back(child->Name());
     });
-    return names;
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+    return NamesOfOpenKey([](const RegistryKey& key, std::vector<std::string>& names) {
+        for (const auto& value : key.Values()) names.push_back(value.name);
+    });
 }
 
 std::string TRegistry::CurrentPath() const {

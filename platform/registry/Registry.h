@@ -3,6 +3,7 @@
 // REGEDIT4 text file in the folder named by QZ_REGISTRY_DIR. HKEY_CLASSES_ROOT is
 // HKLM\SOFTWARE\Classes. Keys are case-insensitive and keep the case they were made with.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/rtl/Exception.h"
 
 namespace qz::registry {
+
+class RegistryKey;
 
 enum class HKey { LocalMachine, CurrentUser, ClassesRoot };
 
@@ -71,6 +74,9 @@ public:
 private:
     std::string Resolve(std::string_view path) const;
     void WriteValue(std::string_view name, ValueType type, std::string data);
+    // The names List reads of the open key (none when no key is open or it is gone).
+    std::vector<std::string>
+    NamesOfOpenKey(const std::function<void(const RegistryKey&, std::vector<std::string>&)>& List) const;
 
     HKey root_;
     std::string current_;

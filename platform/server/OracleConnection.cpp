@@ -501,33 +501,19 @@ std::unique_ptr<Cursor> OracleConnection::AlterStatement(std::string_view sql, c
         while (!rest.empty() && rest.back() == ';') rest = rtl::Trim(rest.substr(0, rest.size() - 1));
         if (rest.empty() || rest.back() != ')') return nullptr;
         const std::vector<std::string> items = SplitItems(rest.substr(0, rest.size() - 1));
-        Logged(sql, params);
-        const Quiet quiet(*this);
-        ExecPlain("SAVEPOINT qz_oracle_alter");
-        try {
+        return AllOrNone(sql, params, [&] {
             for (const std::string& item : items) {
                 if (item.empty()) throw Exception("ORA-00904: invalid identifier");
                 auto c = ExecuteNative(NativeText("ALTER TABLE " + target + " ADD COLUMN " + item), params);
                 while (c->Next()) {
                 }
             }
-        } catch (const Exception& e) {
-            ExecPlain("ROLLBACK TO qz_oracle_alter");
-            ExecPlain("RELEASE qz_oracle_alter");
-            std::string message = e.what();
-            throw Exception(message.substr(0, message.find(" in statement: ")) +
-                            " in statement: " + std::string(sql));
-        }
-        ExecPlain("RELEASE qz_oracle_alter");
-        return Done();
+        });
     }
     if (r.Is("DROP") && r.Is("COLUMN")) {
         const auto column = r.Part();
         if (!column || !r.AtEnd()) return nullptr;
-        Logged(sql, params);
-        const Quiet quiet(*this);
-        ExecPlain("SAVEPOINT qz_oracle_alter");
-        try {
+        return AllOrNone(sql, params, [&] {
             ParamList p;
             p.CreateParam("s").SetAsString(owner);
             p.CreateParam("t").SetAsString(table->back());
@@ -538,17 +524,27 @@ std::unique_ptr<Cursor> OracleConnection::AlterStatement(std::string_view sql, c
                 ->Next();
             ExecuteNative("ALTER TABLE " + target + " DROP COLUMN " + QuoteIdentifier(*column), ParamList())
                 ->Next();
-        } catch (const Exception& e) {
-            ExecPlain("ROLLBACK TO qz_oracle_alter");
-            ExecPlain("RELEASE qz_oracle_alter");
-            std::string message = e.what();
-            throw Exception(message.substr(0, message.find(" in statement: ")) +
-                            " in statement: " + std::string(sql));
-        }
-        ExecPlain("RELEASE qz_oracle_alter");
-        return Done();
+        });
     }
     return nullptr;
+}
+
+std::unique_ptr<Cursor> OracleConnection::AllOrNone(std::string_view sql, const ParamList& params,
+                                                    const std::function<void()>& work) {
+    Logged(sql, params);
+    const Quiet quiet(*this);
+    ExecPlain("SAVEPOINT qz_oracle_alter");
+    try {
+        work();
+    } catch (const Exception& e) {
+        ExecPlain("ROLLBACK TO qz_oracle_alter");
+        ExecPlain("RELEASE qz_oracle_alter");
+        std::string message = e.what();
+        throw Exception(message.substr(0, message.find(" in statement: ")) +
+                        " in statement: " + std::string(sql));
+    }
+    ExecPlain("RELEASE qz_oracle_alter");
+    return Done();
 }
 
 // DROP TABLE t [CASCADE CONSTRAINTS] [PURGE]: its spatial indexes go with it.

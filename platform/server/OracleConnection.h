@@ -22,6 +22,8 @@
 #include "platform/server/OracleDialect.h"
 #include "platform/server/ServerConnection.h"
 
+#include <functional>
+
 namespace qz::server {
 
 // The database file of an Oracle server folder.
@@ -68,6 +70,10 @@ private:
     std::unique_ptr<Cursor> SynonymStatement(std::string_view sql, const ParamList& params);
     std::unique_ptr<Cursor> IndexStatement(std::string_view sql, const ParamList& params);
     std::unique_ptr<Cursor> AlterStatement(std::string_view sql, const ParamList& params);
+    // Logs sql and runs work quietly under a savepoint: all of it or, when it fails, none,
+    // the failure reported against sql.
+    std::unique_ptr<Cursor> AllOrNone(std::string_view sql, const ParamList& params,
+                                      const std::function<void()>& work);
     std::unique_ptr<Cursor> DropTableStatement(std::string_view sql, const ParamList& params);
     std::string OwnerOf(const std::vector<std::string>& name) const;
     bool TableHasColumn(const std::string& owner, const std::string& table, const std::string& column);

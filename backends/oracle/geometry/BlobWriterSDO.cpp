@@ -3,6 +3,7 @@
 #include "backends/oracle/geometry/BlobIndex.h"
 #include "backends/oracle/geometry/OracleNamen.h"
 #include "backends/oracle/geometry/SDOGeometryFormat.h"
+#include "backends/oracle/geometry/SDOZeilen.h"
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobReader.h"
 #include "foundation/geom/WinkelDrehen.h"
@@ -15,18 +16,7 @@ namespace qz {
 
 namespace {
 
-// Kinds of element, the high 16 bits of GDO_ATTRIBUTES.
-namespace Art {
-constexpr int32_t Punkt = 1;
-constexpr int32_t Linie = 3;
-constexpr int32_t Ring = 4;
-constexpr int32_t Sammlung = 6;
-constexpr int32_t Umring = 7;
-constexpr int32_t Bogen = 9;
-constexpr int32_t VerbundLinie = 10;
-constexpr int32_t VerbundRing = 11;
-constexpr int32_t Textpunkt = 12;
-} // namespace Art
+namespace Art = GDOAttributArt;
 
 namespace ETyp {
 constexpr int32_t Kopf = 0;

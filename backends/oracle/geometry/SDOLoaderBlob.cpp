@@ -23,19 +23,7 @@ constexpr int32_t kEinzelSchritt = 2048;
 // The snap tolerance of the exact window test.
 constexpr double kExaktToleranz = 0.01;
 
-// Kinds of element, the high 16 bits of GDO_ATTRIBUTES.
-namespace Art {
-constexpr int32_t Keine = 0;
-constexpr int32_t Punkt = 1;
-constexpr int32_t Linie = 3;
-constexpr int32_t Ring = 4;
-constexpr int32_t Sammlung = 6;
-constexpr int32_t Umring = 7;
-constexpr int32_t Bogen = 9;
-constexpr int32_t VerbundLinie = 10;
-constexpr int32_t VerbundRing = 11;
-constexpr int32_t Textpunkt = 12;
-} // namespace Art
+namespace Art = GDOAttributArt;
 
 // Rows that do not form the layout of one feature.
 struct KeinLayout {};

@@ -12,6 +12,21 @@
 
 namespace qz {
 
+// Kinds of element, the high 16 bits of a row's GDO_ATTRIBUTES (the low 16 bits name the
+// header element a member belongs to). Without them SDO_ETYPE tells point, line or ring.
+namespace GDOAttributArt {
+inline constexpr int32_t Keine = 0;
+inline constexpr int32_t Punkt = 1;
+inline constexpr int32_t Linie = 3;
+inline constexpr int32_t Ring = 4;
+inline constexpr int32_t Sammlung = 6;
+inline constexpr int32_t Umring = 7;
+inline constexpr int32_t Bogen = 9;
+inline constexpr int32_t VerbundLinie = 10;
+inline constexpr int32_t VerbundRing = 11;
+inline constexpr int32_t Textpunkt = 12;
+} // namespace GDOAttributArt
+
 class TSDOZeilen {
 public:
     virtual ~TSDOZeilen() = default;

@@ -237,18 +237,23 @@ void TSpatialWriterStruktur::Kette(int32_t Anfang, int32_t Ende, bool HatArc, in
 
 // ---- the kinds ----
 
-void TStrukturToSpatialOrientedPoint::SchreibeArt(int32_t Index) {
-    if (!FOrientedPointTab || FOrientedPointTab->NumItems() < Index || Index < 1)
-        throw Exception(cGeometriePasstNicht);
-    const auto eintrag = [&](int32_t i) { return FOrientedPointTab->Item<TOrientedPointEintrag>(i); };
-    const int32_t letzter =
-        GruppenEnde(Index, FOrientedPointTab->NumItems(), [&](int32_t i) { return eintrag(i).UserFlag; });
+template <class Eintrag, class Tabelle>
+int32_t TSpatialWriterStruktur::PunktGruppe(const Tabelle* Tab, int32_t Index) {
+    if (!Tab || Tab->NumItems() < Index || Index < 1) throw Exception(cGeometriePasstNicht);
+    const int32_t letzter = GruppenEnde(Index, Tab->NumItems(),
+                                        [&](int32_t i) { return Tab->template Item<Eintrag>(i).UserFlag; });
     if (letzter == Index) {
         SetzeArt(SDOArt::Punkt);
-        SetzeSDOPunkt(FPunktArray->GetPunkt(eintrag(Index).PunktIndex));
+        SetzeSDOPunkt(FPunktArray->GetPunkt(Tab->template Item<Eintrag>(Index).PunktIndex));
     } else {
         SetzeArt(SDOArt::MultiPunkt);
     }
+    return letzter;
+}
+
+void TStrukturToSpatialOrientedPoint::SchreibeArt(int32_t Index) {
+    const auto eintrag = [&](int32_t i) { return FOrientedPointTab->Item<TOrientedPointEintrag>(i); };
+    const int32_t letzter = PunktGruppe<TOrientedPointEintrag>(FOrientedPointTab, Index);
     for (int32_t i = Index; i <= letzter; ++i) {
         const TOrientedPointEintrag o = eintrag(i);
         FRotation = o.Rotation;
@@ -264,16 +269,7 @@ void TStrukturToSpatialOrientedPoint::SchreibeArt(int32_t Index) {
 }
 
 void TStrukturToSpatialText::SchreibeArt(int32_t Index) {
-    if (!FTextTab || FTextTab->NumItems() < Index || Index < 1) throw Exception(cGeometriePasstNicht);
-    const auto eintrag = [&](int32_t i) { return FTextTab->Item<TTextEintrag>(i); };
-    const int32_t letzter =
-        GruppenEnde(Index, FTextTab->NumItems(), [&](int32_t i) { return eintrag(i).UserFlag; });
-    if (letzter == Index) {
-        SetzeArt(SDOArt::Punkt);
-        SetzeSDOPunkt(FPunktArray->GetPunkt(eintrag(Index).PunktIndex));
-    } else {
-        SetzeArt(SDOArt::MultiPunkt);
-    }
+    const int32_t letzter = PunktGruppe<TTextEintrag>(FTextTab, Index);
     for (int32_t i = Index; i <= letzter; ++i) {
         TTextEintrag t;
         FTextTab->GetItem(&t, FText, i);

@@ -81,6 +81,10 @@ protected:
     // (Verbundtyp, pieces), else the element (Typ, 1).
     void Kette(int32_t Anfang, int32_t Ende, bool HatArc, int32_t Typ, int32_t Verbundtyp);
     void SetzeArt(int32_t Art) { FGType += Art; }
+    // The start of a point kind: the run of records of Tab from Index written as one value
+    // (a record out of the table refused); one record is a point with its SDO_POINT, more a
+    // multipoint. The run's last record.
+    template <class Eintrag, class Tabelle> int32_t PunktGruppe(const Tabelle* Tab, int32_t Index);
 
     std::unique_ptr<dac::SqlCommand> FUpdate;
     dac::DataSet* FQuery = nullptr;

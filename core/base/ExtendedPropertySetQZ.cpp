@@ -4,12 +4,8 @@
 #include "core/base/DatabaseOwner.h"
 #include "core/base/GdoArguments.h"
 #include "core/base/RecordSetOwner.h"
-#include "core/fields/GFieldQZ.h"
-#include "core/fields/GTableDefQZ.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/values/Bstr.h"
-
-#include <span>
 
 namespace qz {
 
@@ -17,28 +13,8 @@ namespace {
 
 using ole::Variant;
 
-// One named property of an owner kind: how it reads and, unless it is refused, how it is
-// written (the value converted to the property's type).
-template <class Owner> struct TNamedProperty {
-    const char* name;
-    Variant (*read)(Owner&);
-    void (*write)(Owner&, const VARIANT&);
-};
-
-template <class Owner>
-const TNamedProperty<Owner>* FindProperty(std::span<const TNamedProperty<Owner>> table,
-                                          const std::string& name) {
-    for (const TNamedProperty<Owner>& p : table)
-        if (name == p.name) return &p;
-    return nullptr;
-}
-
 int32_t Integer(const VARIANT& v) {
     return VarAlsInteger(HoleVarDaten(v));
-}
-
-Variant TextOrNull(const std::string& text) {
-    return text.empty() ? Variant::Null() : Variant::FromString(text);
 }
 
 const TNamedProperty<TDatabaseOwner> kDatabaseProperties[] = {
@@ -57,39 +33,11 @@ const TNamedProperty<TDatabaseOwner> kDatabaseProperties[] = {
     {"BindToken", [](TDatabaseOwner& db) { return Variant::FromString(db.BindToken()); }, nullptr},
 };
 
-const TNamedProperty<TGTableDefQZ> kTableDefProperties[] = {
-    {"Connect", [](TGTableDefQZ& t) { return Variant::FromString(t.Connect()); }, nullptr},
-    {"SourceTableName", [](TGTableDefQZ& t) { return Variant::FromString(t.Name()); }, nullptr},
-};
-
 const TNamedProperty<TRecordSetOwner> kRecordSetProperties[] = {
     {"Name", [](TRecordSetOwner& rs) { return Variant::FromString(rs.SourceTable()); }, nullptr},
     {"GeometryType", [](TRecordSetOwner& rs) { return Variant::FromI4(rs.GeometryType()); }, nullptr},
     {"PrimaryGeometryFieldName", [](TRecordSetOwner& rs) { return Variant::FromString(rs.GeomFieldName()); },
      nullptr},
-};
-
-const TNamedProperty<TGFieldQZ> kFieldProperties[] = {
-    {"Cache", [](TGFieldQZ& f) { return Variant::FromI4(f.GetCache()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetCache(Integer(v)); }},
-    {"CSGUID", [](TGFieldQZ& f) { return TextOrNull(f.CoordSystemGUID()); }, nullptr},
-    {"GCoordSystemGUID", [](TGFieldQZ& f) { return TextOrNull(f.CoordSystemGUID()); }, nullptr},
-    {"CanCache", [](TGFieldQZ& f) { return Variant::FromBool(f.CanCache()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetCanCache(VarAlsBool(v)); }},
-    {"Single Pass", [](TGFieldQZ& f) { return Variant::FromI4(f.SinglePass()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetSinglePass(Integer(v)); }},
-    {"AliasedName", [](TGFieldQZ& f) { return Variant::FromString(f.Name()); }, nullptr},
-    {"SQLWhere", [](TGFieldQZ& f) { return Variant::FromString(f.SQLWhere()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetSQLWhere(VarAlsText(v)); }},
-    {"PrimKeyList", [](TGFieldQZ& f) { return Variant::FromString(f.PrimKeyList()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetPrimKeyList(VarAlsText(v)); }},
-    {"SRID", [](TGFieldQZ& f) { return Variant::FromI4(f.SRID()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetSRID(Integer(v)); }},
-    {"WRITEZ", [](TGFieldQZ& f) { return Variant::FromBool(f.WriteZ()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetWriteZ(VarAlsBool(v)); }},
-    {"WRITEM", [](TGFieldQZ& f) { return Variant::FromBool(f.WriteM()); },
-     [](TGFieldQZ& f, const VARIANT& v) { f.SetWriteM(VarAlsBool(v)); }},
-    {"Locatable", [](TGFieldQZ&) { return Variant::FromBool(true); }, nullptr},
 };
 
 } // namespace
@@ -154,28 +102,11 @@ HRESULT TEPSGDatabase::CreateAlone(REFIID, void** ppv) {
 }
 
 Variant TEPSGDatabase::GetPropertyValue(const std::string& Name) {
-    if (auto* p = FindProperty<TDatabaseOwner>(kDatabaseProperties, Name)) return p->read(*FOwner);
-    return TExtendedPropertySetQZ::GetPropertyValue(Name);
+    return ReadListed<TDatabaseOwner>(kDatabaseProperties, FOwner, Name);
 }
 
 int32_t TEPSGDatabase::SetPropertyValue(const std::string& Name, const VARIANT& Value) {
-    auto* p = FindProperty<TDatabaseOwner>(kDatabaseProperties, Name);
-    if (!p || !p->write) return TExtendedPropertySetQZ::SetPropertyValue(Name, Value);
-    p->write(*FOwner, Value);
-    return kTaken;
-}
-
-// ---- TEPSGTableDefQZ
-
-TEPSGTableDefQZ::TEPSGTableDefQZ(TGTableDefQZ* owner) : FOwner(owner) {}
-
-HRESULT TEPSGTableDefQZ::CreateAlone(REFIID, void** ppv) {
-    return RefuseCreateAlone(kProgID, ppv);
-}
-
-Variant TEPSGTableDefQZ::GetPropertyValue(const std::string& Name) {
-    if (auto* p = FindProperty<TGTableDefQZ>(kTableDefProperties, Name)) return p->read(*FOwner);
-    return TExtendedPropertySetQZ::GetPropertyValue(Name);
+    return WriteListed<TDatabaseOwner>(kDatabaseProperties, FOwner, Name, Value);
 }
 
 // ---- TEPSGRecordSetQZ
@@ -192,26 +123,6 @@ Variant TEPSGRecordSetQZ::GetPropertyValue(const std::string& Name) {
         return p->read(*FOwner);
     }
     return TExtendedPropertySetQZ::GetPropertyValue(Name);
-}
-
-// ---- TEPSGFieldQZ
-
-TEPSGFieldQZ::TEPSGFieldQZ(TGFieldQZ* owner) : FOwner(owner) {}
-
-HRESULT TEPSGFieldQZ::CreateAlone(REFIID, void** ppv) {
-    return RefuseCreateAlone(kProgID, ppv);
-}
-
-Variant TEPSGFieldQZ::GetPropertyValue(const std::string& Name) {
-    if (auto* p = FindProperty<TGFieldQZ>(kFieldProperties, Name)) return p->read(*FOwner);
-    return TExtendedPropertySetQZ::GetPropertyValue(Name);
-}
-
-int32_t TEPSGFieldQZ::SetPropertyValue(const std::string& Name, const VARIANT& Value) {
-    auto* p = FindProperty<TGFieldQZ>(kFieldProperties, Name);
-    if (!p || !p->write) return TExtendedPropertySetQZ::SetPropertyValue(Name, Value);
-    p->write(*FOwner, Value);
-    return kTaken;
 }
 
 } // namespace qz
