@@ -16,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
 
 namespace qz {
 
@@ -119,6 +120,36 @@ ole::Variant TGFieldGP::GetValue() {
     } catch (const std::exception& e) {
         Report(e.what());
     }
+}
+
+TCellReader TGFieldGP::CellReader() {
+    if (typeid(*this) != typeid(TGFieldGP)) return {};
+    TGRecordSetDAC* rs = GPRecordSet();
+    const dac::Field* column = rs ? ColumnOf(rs) : nullptr;
+    if (!column) return {};
+    TCellReader reader{&column->Owner(), column->Index(), {}};
+    dac::PlainCells& plain = reader.Plain;
+    if (FType == gdo::GdoType::Text || FType == gdo::GdoType::Memo) {
+        plain.text = true;
+        return reader;
+    }
+    switch (FType) {
+    case gdo::GdoType::Boolean:
+    case gdo::GdoType::Byte:
+    case gdo::GdoType::Integer:
+    case gdo::GdoType::Currency:
+    case gdo::GdoType::Single: return reader; // every number converted to the type
+    default: break;
+    }
+    // As ReadableValue and the column's own Variant hand them over.
+    const dac::FieldKind kind = column->Def().kind;
+    if (dac::FieldKindVarType(kind) == VT_I4)
+        plain.integer = dac::PlainCells::Integer::AsI4IfFits;
+    else if (kind == dac::FieldKind::LargeInt || kind == dac::FieldKind::Unknown)
+        plain.integer = dac::PlainCells::Integer::AsI8;
+    plain.real =
+        FType == gdo::GdoType::Double || kind == dac::FieldKind::Float || kind == dac::FieldKind::Unknown;
+    return reader;
 }
 
 ole::Variant TGFieldGP::ReadableValue(const dac::CellView& Cell, dac::FieldKind Kind) const {

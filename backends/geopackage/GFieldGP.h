@@ -25,6 +25,10 @@ public:
     // Null for a null column; else by the GDO type: Boolean, byte, 16-bit integer, currency,
     // single and text as those Variant types, any other type the column's own Variant.
     ole::Variant GetValue() override;
+    // The column, for the values GetValue hands over as the column holds them: null, text of
+    // a text field, and the numbers that need no conversion for the field's type. A subclass
+    // reading its values otherwise offers none.
+    TCellReader CellReader() override;
     // A failure is kept as the recordset's edit error, so that the next Update fails with
     // it; the call itself succeeds. A field that is not updatable ignores the value.
     void SetValue(const VARIANT& Value) override;

@@ -9,15 +9,21 @@
 #include "core/base/OwnerRef.h"
 #include "core/metadata/MetadataRecords.h"
 #include "platform/comserver/ComModule.h"
+#include "platform/dac/values/PlainCells.h"
 #include "platform/gdo/LiteralConversion.h"
 #include "platform/ole/objects/ComObject.h"
 #include "platform/ole/values/Variant.h"
 #include "typelibs/QZGDO_TLB.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace qz {
+
+namespace dac {
+class DataSet;
+}
 
 class TDatabaseOwner;
 class TEPSGFieldQZ;
@@ -31,6 +37,15 @@ inline constexpr const char* cFunktionNichtImplementiert = "Funktion nicht imple
 inline constexpr const char* cFunktionGetChunkNichtImplementiert = "Funktion GetChunk nicht implementiert";
 inline constexpr const char* cFunktionAppendChunkNichtImplementiert =
     "Funktion AppendChunk nicht implementiert";
+
+// How a field's values of row after row are read into an array (GetRows), settled once for
+// the array: a cell of its dataset column that Plain names goes straight into the array; any
+// other cell, and every cell of a field without a column here, is read by GetValue.
+struct TCellReader {
+    const dac::DataSet* Rows = nullptr;
+    std::size_t Column = 0;
+    dac::PlainCells Plain;
+};
 
 class TGFieldQZ : public ole::ComObject<TGFieldQZ, QZGDO_TLB::IGFieldQZ, ISupportErrorInfo>,
                   public comserver::ModuleObject,
@@ -88,7 +103,11 @@ public:
     // and ignores a write.
     virtual void SetCache(int32_t Value);
     virtual int32_t GetCache();
-    virtual ole::Variant GetValue();             // fails with cFunktionValueNichtImplementiert
+    virtual ole::Variant GetValue(); // fails with cFunktionValueNichtImplementiert
+    // Asked once per array of rows, while the recordset stays where it is until the array is
+    // made. A field offers a column only for the values its GetValue answers as the column
+    // holds them; this one offers none.
+    virtual TCellReader CellReader() { return {}; }
     virtual void SetValue(const VARIANT& Value); // fails with cFunktionNichtImplementiert, no GErrors entry
     virtual void AfterUpdate() {}
     virtual void BeforeEdit() {}

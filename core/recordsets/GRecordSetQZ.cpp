@@ -11,6 +11,7 @@
 #include "core/metadata/MetadataRecords.h"
 #include "core/recordsets/NotificationQZ.h"
 #include "foundation/util/Variants_QZ.h"
+#include "platform/dac/DataSet.h"
 #include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/SafeArray.h"
@@ -383,7 +384,11 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
     const std::size_t wanted = asked > 0 ? static_cast<std::size_t>(asked) : 0;
     const std::size_t fieldCount = FFields->Count();
     std::vector<TGFieldQZ*> fields(fieldCount);
-    for (std::size_t f = 0; f < fieldCount; ++f) fields[f] = FFields->At(f).get();
+    std::vector<TCellReader> readers(fieldCount);
+    for (std::size_t f = 0; f < fieldCount; ++f) {
+        fields[f] = FFields->At(f).get();
+        readers[f] = fields[f]->CellReader();
+    }
     // One pass: each row is read where the cursor stands and the cursor then steps on, so
     // the rows need not be counted first and the cursor never has to come back (which would
     // need a bookmark, and not every recordset has them).
@@ -397,8 +402,13 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
         for (; n < wanted && !Get_EOF(); ++n) {
             VARIANT* cells = array.Row(n, wanted);
             // Each value is made where the array keeps it (a Variant is a VARIANT and no more):
-            // no copy on the way, and the array owns it from here.
-            for (std::size_t f = 0; f < fieldCount; ++f) new (&cells[f]) ole::Variant(fields[f]->GetValue());
+            // no copy on the way, and the array owns it from here. A cell its column holds as
+            // the field answers it is written by the column; any other the field reads.
+            for (std::size_t f = 0; f < fieldCount; ++f) {
+                const TCellReader& reader = readers[f];
+                if (!reader.Rows || !reader.Rows->CurrentPlain(reader.Column, reader.Plain, cells[f]))
+                    new (&cells[f]) ole::Variant(fields[f]->GetValue());
+            }
             MoveNext();
         }
         return array.Finish(n);

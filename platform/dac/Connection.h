@@ -5,6 +5,7 @@
 // only see this interface.
 #include "platform/dac/Param.h"
 #include "platform/dac/values/FieldKind.h"
+#include "platform/dac/values/PlainCells.h"
 #include "platform/rtl/Exception.h"
 
 #include <atomic>
@@ -62,6 +63,14 @@ public:
     // view); a cursor may make the usual values straight from its own.
     virtual qz::ole::Variant Value(std::size_t column, FieldKind kind) {
         return ValueToVariant(View(column), kind);
+    }
+    // The current value of a column written into `out` (raw memory, taken over) when it is one
+    // `how` names; false, with `out` untouched, for any other. The base writes none.
+    virtual bool ReadPlain(std::size_t column, const PlainCells& how, VARIANT& out) {
+        (void)column;
+        (void)how;
+        (void)out;
+        return false;
     }
     // A reader whose unfinished statement holds the store's lock may be asked to finish with
     // it, so that a writer of another connection of this process can go on: `letGo` then

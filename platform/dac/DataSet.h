@@ -183,6 +183,12 @@ public:
         if (ReadsCursorInPlace(column)) return cursor_->Value(column, kind);
         return CurrentValueOtherwise(column, kind);
     }
+    // The current row's value of a column written into `out` (raw memory, taken over) when the
+    // cursor shows it in place and it is one `how` names (Cursor::ReadPlain); false, with `out`
+    // untouched, otherwise: the caller then reads it the usual way.
+    bool CurrentPlain(std::size_t column, const PlainCells& how, VARIANT& out) const {
+        return ReadsCursorInPlace(column) && cursor_->ReadPlain(column, how, out);
+    }
 
     // What a streamed dataset holds (for tests and benchmarks): keys in bytes, rows held whole.
     std::size_t KeyBytes() const { return keys_.Bytes(); }

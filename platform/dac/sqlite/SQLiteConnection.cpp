@@ -4,6 +4,7 @@
 #include "platform/dac/sqltext/SqlText.h"
 #include "platform/dac/values/DateText.h"
 #include "platform/dac/values/DeclaredType.h"
+#include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -261,6 +264,43 @@ public:
             }
         }
         return Converted(column, kind);
+    }
+
+    // Asked for every cell of an array of rows: one look at the value, and what it holds goes
+    // into the cell with no stop on the way (text decoded from SQLite's bytes into the BSTR).
+    bool ReadPlain(std::size_t column, const PlainCells& how, VARIANT& out) override {
+        if (column >= columnCount_ || done_ || !stmt_) return false;
+        sqlite3_value* v = sqlite3_column_value(stmt_, static_cast<int>(column));
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL: out.vt = VT_NULL; return true;
+        case SQLITE_INTEGER: {
+            if (how.integer == PlainCells::Integer::No) return false;
+            const int64_t i = sqlite3_value_int64(v);
+            if (how.integer == PlainCells::Integer::AsI8) {
+                out.vt = VT_I8;
+                out.llVal = i;
+                return true;
+            }
+            if (i < INT32_MIN || i > INT32_MAX) return false;
+            out.vt = VT_I4;
+            out.lVal = static_cast<int32_t>(i);
+            return true;
+        }
+        case SQLITE_FLOAT:
+            if (!how.real) return false;
+            out.vt = VT_R8;
+            out.dblVal = sqlite3_value_double(v);
+            return true;
+        case SQLITE_TEXT: {
+            if (!how.text) return false;
+            auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            out.vt = VT_BSTR;
+            out.bstrVal = qz::ole::BstrFromUtf8(
+                std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
+            return true;
+        }
+        default: return false;
+        }
     }
 
 private:
