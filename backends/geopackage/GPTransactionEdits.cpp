@@ -157,17 +157,18 @@ void TGPTransactionEdits::WriteLog() {
     std::size_t done = 0;
     while (done < FLog.size()) {
         const std::size_t n = std::min(kLogRowsPerStatement, FLog.size() - done);
+        // Bound in order: a statement of many rows would spend more time finding its
+        // parameters by name than writing them.
         std::string sql = head;
         dac::ParamList params;
         for (std::size_t i = 0; i < n; ++i) {
             const TLogRow& row = FLog[done + i];
-            const std::string k = std::to_string(i);
-            sql += (i ? ",(:t" : "(:t") + k + ",:i" + k + ",:s" + k + ",:a" + k + ",:k" + k + ")";
-            params.CreateParam("t" + k).SetAsInteger(row.Typ);
-            params.CreateParam("i" + k).SetAsInteger(row.TableID);
-            params.CreateParam("s" + k).SetAsInteger(row.Session);
-            params.CreateParam("a" + k).SetAsString(row.At);
-            params.CreateParam("k" + k).SetAsString(row.Key);
+            sql += i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
+            params.CreateParam("").SetAsInteger(row.Typ);
+            params.CreateParam("").SetAsInteger(row.TableID);
+            params.CreateParam("").SetAsInteger(row.Session);
+            params.CreateParam("").SetAsString(row.At);
+            params.CreateParam("").SetAsString(row.Key);
         }
         FConnection.ExecSQL(sql, params);
         done += n;
