@@ -54,6 +54,10 @@ void TGPTransactionEdits::RollbackHook(void* Self) {
 void TGPTransactionEdits::Forget() noexcept {
     FTables.clear();
     FStep = TStep();
+    FDeferLog = false;
+    FLog.clear();
+    FStepLog.reset();
+    FLogInStep.clear();
     FRolledBack = false;
 }
 
@@ -77,6 +81,10 @@ void TGPTransactionEdits::BeforeWrite(const TTable& Table, dac::WriteKind Kind, 
     // Whatever was suspended went with a transaction SQLite ended by itself.
     Resync();
     if (!FConnection.InTransaction()) Forget();
+    FDeferLog = false;
+    FStepLog.reset();
+    // Outside the step's savepoint, so that a failing step takes none of the rows before it.
+    if (FLog.size() >= kLogRowsPerStatement || !FLogInStep.empty()) WriteLog();
     if (std::any_of(FTables.begin(), FTables.end(), [&](const TTableState& s) {
             return IsSuspended(s) && !dac::SameText(s.Name, Table.Name);
         })) {
@@ -92,6 +100,7 @@ void TGPTransactionEdits::BeforeWrite(const TTable& Table, dac::WriteKind Kind, 
     if (Kind != dac::WriteKind::Insert) {
         // Its triggers change the tree: the entries of the rows inserted go in first.
         WriteIndexes(state);
+        WriteLog();
         return;
     }
     // A bound on the memory the entries take.
@@ -99,10 +108,75 @@ void TGPTransactionEdits::BeforeWrite(const TTable& Table, dac::WriteKind Kind, 
     for (const TIndex& index : state.Indexes) kept += index.Pending.size();
     if (kept >= (std::size_t{1} << 20)) WriteIndexes(state);
     if (!state.Looked && ManyInserts) Suspend(state, LogTables);
-    if (!IsSuspended(state)) return;
-    bool holds = state.Indexes.empty() || Holds(state.Key);
-    for (const TIndex& index : state.Indexes) holds = holds && Holds(index.Column);
-    if (!holds) SettleTable(state);
+    if (IsSuspended(state)) {
+        bool holds = state.Indexes.empty() || Holds(state.Key);
+        for (const TIndex& index : state.Indexes) holds = holds && Holds(index.Column);
+        if (!holds) SettleTable(state);
+    }
+    FDeferLog = ManyInserts && !LogTables.empty() && !LogTables.front().empty() && LogQuiet(Table, LogTables);
+    // A trigger of this write might read the log: it sees every row before it.
+    if (!FDeferLog) WriteLog();
+}
+
+bool TGPTransactionEdits::LogQuiet(const TTable& Table, const std::vector<std::string>& LogTables) {
+    const dac::WriteEffects insert =
+        FConnection.DescribeWrite(GPQuoteIdent(Table.Name), dac::WriteKind::Insert);
+    if (!insert.known || insert.triggered) return false;
+    for (const std::string& log : LogTables) {
+        if (log.empty()) continue;
+        if (!FConnection.HasTable(log)) return false;
+        const dac::WriteEffects logged = FConnection.DescribeWrite(GPQuoteIdent(log), dac::WriteKind::Insert);
+        if (!logged.known || logged.triggered) return false;
+    }
+    return true;
+}
+
+void TGPTransactionEdits::KeepLogRow(const std::string& LogTable, TLogRow Row) {
+    if (!dac::SameText(FLogTable, LogTable)) {
+        WriteLog();
+        FLogTable = LogTable;
+    }
+    // Room now, so that keeping the row once the step holds cannot fail.
+    if (FLog.capacity() == FLog.size())
+        FLog.reserve(std::max<std::size_t>(kLogRowsPerStatement, 2 * FLog.size()));
+    FStepLog = std::move(Row);
+    FDeferLog = false;
+}
+
+void TGPTransactionEdits::WriteLog() {
+    Resync();
+    if (!FLogInStep.empty() && !FConnection.InSavepoint()) {
+        // Written inside a step that was not kept: its savepoint took them back.
+        FLog.insert(FLog.begin(), std::make_move_iterator(FLogInStep.begin()),
+                    std::make_move_iterator(FLogInStep.end()));
+        FLogInStep.clear();
+    }
+    if (FLog.empty()) return;
+    const std::string head = "INSERT INTO " + GPQuoteIdent(FLogTable) +
+                             " (Type,ModifiedTableId,SESSIONID,ModifiedDate,KeyValue1) VALUES ";
+    std::size_t done = 0;
+    while (done < FLog.size()) {
+        const std::size_t n = std::min(kLogRowsPerStatement, FLog.size() - done);
+        // Bound in order: a statement of many rows would spend more time finding its
+        // parameters by name than writing them.
+        std::string sql = head;
+        dac::ParamList params;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TLogRow& row = FLog[done + i];
+            sql += i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
+            params.CreateParam("").SetAsInteger(row.Typ);
+            params.CreateParam("").SetAsInteger(row.TableID);
+            params.CreateParam("").SetAsInteger(row.Session);
+            params.CreateParam("").SetAsString(row.At);
+            params.CreateParam("").SetAsString(row.Key);
+        }
+        FConnection.ExecSQL(sql, params);
+        done += n;
+    }
+    if (FConnection.InSavepoint())
+        FLogInStep.insert(FLogInStep.end(), std::make_move_iterator(FLog.begin()),
+                          std::make_move_iterator(FLog.end()));
+    FLog.clear();
 }
 
 void TGPTransactionEdits::Suspend(TTableState& State, const std::vector<std::string>& LogTables) {
@@ -191,6 +265,7 @@ void TGPTransactionEdits::Suspend(TTableState& State, const std::vector<std::str
 void TGPTransactionEdits::Written(const TTable& Table, dac::WriteKind Kind,
                                   const std::function<const dac::Field*(const std::string&)>& Value) {
     Resync();
+    FDeferLog = false;
     TTableState& state = StateOf(Table);
     FStep = TStep();
     FStep.Table = static_cast<std::size_t>(&state - FTables.data());
@@ -227,6 +302,11 @@ void TGPTransactionEdits::Written(const TTable& Table, dac::WriteKind Kind,
 
 void TGPTransactionEdits::Kept() noexcept {
     Resync();
+    FDeferLog = false;
+    // KeepLogRow made room for it.
+    FLogInStep.clear();
+    if (FStepLog) FLog.push_back(std::move(*FStepLog));
+    FStepLog.reset();
     if (!FStep.Pending || FStep.Table >= FTables.size()) return;
     TTableState& state = FTables[FStep.Table];
     state.Changed = true;
@@ -253,6 +333,8 @@ void TGPTransactionEdits::WriteIndexes(TTableState& State) {
 
 void TGPTransactionEdits::WriteIndexes() {
     Resync();
+    // What reads a tree may read the log too.
+    WriteLog();
     for (TTableState& state : FTables) WriteIndexes(state);
 }
 
@@ -382,6 +464,7 @@ void TGPTransactionEdits::WriteCatalogue(TTableState& State) {
 
 void TGPTransactionEdits::Settle(bool Catalogue) {
     Resync();
+    WriteLog();
     for (TTableState& state : FTables) {
         SettleTable(state);
         if (Catalogue) WriteCatalogue(state);

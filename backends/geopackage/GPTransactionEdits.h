@@ -21,6 +21,13 @@
 //   the connection (ExecSQL, a schema change, a recordset over a statement that writes, a write whose
 //   triggers reach the table) settles the table first.
 //
+// - The modification log of a series of inserts. Where an insert's write fires no trigger
+//   and nothing watches the log's inserts, the step's log row waits and is written with the
+//   rows before it, many in one statement (the log's AUTOINCREMENT bookkeeping then runs once
+//   per statement, not per row): in the same order, so with the same numbers, and before
+//   anything else of the transaction might read the log (any other write step, a recordset
+//   or query opened, a statement of the client's, a schema change, the commit).
+//
 // All of it is undone when the transaction rolls back; SQLite tells through its rollback
 // hook, also when it ends the transaction by itself.
 #include "backends/geopackage/GPRTreeLoad.h"
@@ -74,6 +81,21 @@ public:
     // The write's savepoint was released: its share belongs to the transaction.
     void Kept() noexcept;
 
+    // One row of the modification log.
+    struct TLogRow {
+        int32_t Typ = 0;
+        int32_t TableID = 0;
+        int32_t Session = 0;
+        std::string At;
+        std::string Key;
+    };
+    // The log row of the step BeforeWrite began may wait (see above).
+    bool DefersLog() const { return FDeferLog && !FRolledBack; }
+    // Keeps the step's log row for LogTable; it joins the rows kept when the step is kept.
+    void KeepLogRow(const std::string& LogTable, TLogRow Row);
+    // Every log row kept written, in order.
+    void WriteLog();
+
     // Rows inserted into Table that gpkg_ogr_contents does not count yet.
     int64_t PendingInserts(const std::string& Table) const;
     // The R-tree entries kept so far written, before a statement that may read a tree.
@@ -83,7 +105,7 @@ public:
     void Settle(bool Catalogue);
     // The transaction ended: nothing of it is left to write.
     void Forget() noexcept;
-    bool Empty() const { return FTables.empty() || FRolledBack; }
+    bool Empty() const { return (FTables.empty() && FLog.empty() && FLogInStep.empty()) || FRolledBack; }
 
 private:
     struct TIndex {
@@ -125,13 +147,23 @@ private:
     // The same from the column's R-tree, reading only the values at its edges; none when the
     // table has no tree that its triggers keep and that holds every value.
     std::optional<GPBox> IndexedExtent(const TTableState& State, const std::string& Column);
+    // No trigger watches an insert into Table or into the log tables (the log's first).
+    bool LogQuiet(const TTable& Table, const std::vector<std::string>& LogTables);
     static void RollbackHook(void* Self);
+    static constexpr std::size_t kLogRowsPerStatement = 64;
     // Forgets what a rollback took away.
     void Resync() noexcept;
 
     dac::SQLiteConnection& FConnection;
     std::vector<TTableState> FTables;
     TStep FStep;
+    bool FDeferLog = false;
+    std::string FLogTable;           // where the kept log rows go
+    std::vector<TLogRow> FLog;       // log rows of kept steps, not yet written
+    std::optional<TLogRow> FStepLog; // the log row of the step under way
+    // Log rows written inside a savepoint (a step's): they are the transaction's once the
+    // step is kept, and kept again if its savepoint was rolled back instead.
+    std::vector<TLogRow> FLogInStep;
     bool FRolledBack = false;
     TGPValueReader FReader;
 };

@@ -913,6 +913,8 @@ TGeoPackage::NSQ_OpenRecordset(const std::string& TableName, const VARIANT& Filt
 }
 
 std::unique_ptr<dac::Query> TGeoPackage::CreateQuery(bool) {
+    // Whatever the query reads, the log rows kept are in the file.
+    FEdits->WriteLog();
     auto query = std::make_unique<dac::Query>(FConnection);
     dac::DataSetOptions& options = query->Options();
     options.fetchAll = true;
@@ -957,6 +959,8 @@ int32_t TGeoPackage::GetModifiedTableID(const std::string& TableName) {
 }
 
 int32_t TGeoPackage::InsertModifiedTable(const std::string& TableName) {
+    // A trigger of the table might read the log.
+    FEdits->WriteLog();
     const std::string key = GetPrimKeyFieldName(TableName);
     dac::ParamList params;
     params.CreateParam("t").SetAsString(TableName);
@@ -966,6 +970,28 @@ int32_t TGeoPackage::InsertModifiedTable(const std::string& TableName) {
     // The connection serves on as it is: SQLite sees its own writes without a reconnect.
     return static_cast<int32_t>(FConnection.LastInsertId());
 }
+
+namespace {
+
+// The log's local time of a moment: the calendar part is worked out once per second (the
+// time zone's rules are asked there), only the milliseconds per row.
+std::string ModificationLogTime(std::chrono::system_clock::time_point At) {
+    using namespace std::chrono;
+    thread_local seconds second{-1};
+    thread_local std::string prefix; // "YYYY-MM-DDTHH:MM:SS."
+    const auto ms = floor<milliseconds>(At.time_since_epoch());
+    const auto whole = floor<seconds>(ms);
+    if (whole != second || prefix.empty()) {
+        prefix = GPTimestampLocal(system_clock::time_point(whole));
+        prefix.resize(prefix.size() - 3); // the formatter's "000" of a whole second
+        second = whole;
+    }
+    char milli[4];
+    std::snprintf(milli, sizeof milli, "%03d", static_cast<int>((ms - whole).count()));
+    return prefix + milli;
+}
+
+} // namespace
 
 void TGeoPackage::InsertModificationLogOV(const std::string&, const std::string&, const std::string&,
                                           const std::string&) {}
@@ -981,11 +1007,16 @@ void TGeoPackage::InsertModificationLog(int32_t Typ, int32_t TableID, const std:
         FModLogParams.Clear();
         for (const char* name : {"typ", "id", "session", "at", "key"}) FModLogParams.CreateParam(name);
     }
+    const std::string at = ModificationLogTime(std::chrono::system_clock::now());
+    if (FEdits->DefersLog()) {
+        FEdits->KeepLogRow(FModLogT, {Typ, TableID, FSessionID, at, KeyValue});
+        return;
+    }
     FModLogParams.Items(0).SetAsInteger(Typ);
     FModLogParams.Items(1).SetAsInteger(TableID);
     FModLogParams.Items(2).SetAsInteger(FSessionID);
     // As text: the column's declared type "date" would keep only the day.
-    FModLogParams.Items(3).SetAsString(GPTimestampLocal());
+    FModLogParams.Items(3).SetAsString(at);
     FModLogParams.Items(4).SetAsString(KeyValue);
     FConnection.ExecSQL(FModLogInsert, FModLogParams);
 }

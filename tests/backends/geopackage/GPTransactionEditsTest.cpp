@@ -18,6 +18,7 @@
 
 #include <cstdio>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <regex>
@@ -161,6 +162,9 @@ TEST_F(GPTransactionEditsTest, ARollbackTakesTheInsertsAndKeepsTheTriggers) {
     rs.Reset();
     db->Close();
     EXPECT_EQ(Sql("SELECT group_concat(name) FROM parcels"), "a,b,kept\n");
+    // The log rows the inserts kept went with them: the one left is numbered first.
+    EXPECT_EQ(Sql("SELECT group_concat(ModificationNumber || ':' || KeyValue1) FROM GM_MODIFICATIONLOG"),
+              "1:3\n");
     ExpectWhole(triggers);
     EXPECT_NE(Sql("SELECT * FROM gpkg_contents"), contents);
 }
@@ -201,6 +205,72 @@ TEST_F(GPTransactionEditsTest, EditsOfEveryKindInOneTransactionKeepTheFileWhole)
     db->CommitTrans();
     ExpectWhole(triggers);
     EXPECT_EQ(Sql("SELECT count(*) FROM parcels"), "42\n");
+}
+
+// The log a series of inserts in the client's transaction writes (its rows wait and go in
+// together) is the log the same edits write one by one: the same numbers, kinds, tables and
+// keys in the same order, the same AUTOINCREMENT state; and whoever reads the log inside the
+// transaction finds every row logged so far.
+TEST_F(GPTransactionEditsTest, TheLogOfASeriesOfInsertsIsTheLogOfSingleEdits) {
+    const std::string single = folder_.Dir() + "single.gpkg";
+    std::filesystem::copy_file(gpkg_, single);
+    const auto edit = [&](const std::string& file, bool inTransaction) {
+        gpkg_ = file;
+        ComPtr<TGeoPackage> db = Open();
+        if (inTransaction) db->BeginTrans();
+        std::vector<int64_t> seen; // log rows a reader finds between the edits
+        const auto readLog = [&] {
+            ComPtr<TGRecordSetGP> log = OpenRs(*db, "SELECT * FROM GM_MODIFICATIONLOG");
+            int64_t n = 0;
+            for (; !log->Get_EOF(); log->MoveNext()) ++n;
+            seen.push_back(n);
+            seen.push_back(Count(*db, "SELECT count(*) FROM GM_MODIFICATIONLOG"));
+        };
+        {
+            ComPtr<TGRecordSetGP> rs = OpenRs(*db, "parcels");
+            // More than one statement's worth of rows, then a tail that waits.
+            for (int k = 0; k < 70; ++k) Insert(*rs, "i" + std::to_string(k), 100.0 + k, 100);
+            readLog();
+            for (int k = 0; k < 5; ++k) Insert(*rs, "j" + std::to_string(k), 100.0 + k, 200);
+            rs->MoveFirst();
+            rs->Edit();
+            Field(*rs, "name").SetValue(Variant::FromString("edited"));
+            rs->Update();
+            for (int k = 0; k < 3; ++k) Insert(*rs, "k" + std::to_string(k), 100.0 + k, 300);
+            rs->MoveFirst();
+            rs->MoveNext();
+            rs->Delete();
+            Insert(*rs, "last", 0, 400);
+            db->ExecSQL("UPDATE parcels SET name = 'by SQL' WHERE name = 'last'");
+            readLog();
+            Insert(*rs, "after SQL", 0, 500);
+        }
+        if (inTransaction) db->CommitTrans();
+        db->Close();
+        return seen;
+    };
+    const std::vector<int64_t> seenSingle = edit(single, false);
+    const std::vector<int64_t> seenSeries = edit(folder_.Dir() + "edits.gpkg", true);
+    EXPECT_EQ(seenSeries, seenSingle);
+    EXPECT_EQ(seenSingle, (std::vector<int64_t>{70, 70, 81, 81}));
+    const auto log = [&](const std::string& file) {
+        gpkg_ = file;
+        return Sql("SELECT ModificationNumber || '|' || Type || '|' || ModifiedTableId || '|' || KeyValue1 "
+                   "FROM "
+                   "GM_MODIFICATIONLOG ORDER BY rowid") +
+               Sql("SELECT name || '|' || seq FROM sqlite_sequence ORDER BY name") +
+               Sql("SELECT count(DISTINCT SESSIONID) || '|' || min(ModifiedDate GLOB "
+                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9]["
+                   "0-9]') "
+                   "|| '|' || (SELECT count(*) FROM GM_MODIFICATIONLOG a JOIN GM_MODIFICATIONLOG b ON "
+                   "b.ModificationNumber = a.ModificationNumber + 1 WHERE b.ModifiedDate < a.ModifiedDate) "
+                   "FROM GM_MODIFICATIONLOG");
+    };
+    const std::string series = log(folder_.Dir() + "edits.gpkg");
+    EXPECT_EQ(series, log(single));
+    // One session, every date in the log's form and none before the one logged ahead of it.
+    EXPECT_THAT(series, ::testing::EndsWith("\n1|1|0\n"));
+    gpkg_ = folder_.Dir() + "edits.gpkg";
 }
 
 struct FileCase {
