@@ -456,9 +456,13 @@ class Ratios : public qz::bench::MedianTimes {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         MedianTimes::ReportRuns(runs);
+        // A benchmark without arguments keeps its bare name: the base class has its median under
+        // it, and its spread is to be found under the same name.
         for (const Run& r : runs)
-            if (!r.error_occurred && !r.run_name.args.empty()) {
-                const std::string key = r.run_name.function_name + "/" + r.run_name.args;
+            if (!r.error_occurred) {
+                const std::string key = r.run_name.args.empty()
+                                            ? r.run_name.function_name
+                                            : r.run_name.function_name + "/" + r.run_name.args;
                 if (r.aggregate_name == "median") {
                     wall_[key] = r.GetAdjustedRealTime();
                     cpu_[key] = r.GetAdjustedCPUTime();
