@@ -83,6 +83,22 @@ bool TGeoPackage::SchemaFactsHeld() {
     return held;
 }
 
+namespace {
+
+// A row of "table_name, column_name, geometry_type_name, z, m" of gpkg_geometry_columns.
+TGPDeklaration DeclarationOfRow(dac::Query& q) {
+    TGPDeklaration d;
+    d.Tabelle = q.Fields(0).AsString();
+    d.Spalte = q.Fields(1).AsString();
+    d.TypName = q.Fields(2).IsNull() ? std::string() : q.Fields(2).AsString();
+    d.Z = q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt();
+    d.M = q.Fields(4).IsNull() ? 0 : q.Fields(4).AsLargeInt();
+    d.Gefunden = true;
+    return d;
+}
+
+} // namespace
+
 std::optional<TGPDeklaration> TGeoPackage::ReadGeometryDeclaration(const std::string& TableName,
                                                                    const std::string& ColumnName) {
     // The names as spelled are found through the catalogue's primary key; only a name spelled
@@ -105,12 +121,7 @@ std::optional<TGPDeklaration> TGeoPackage::ReadGeometryDeclaration(const std::st
             if (!q.Eof()) break;
         }
         if (q.Eof()) return d;
-        d.Tabelle = q.Fields(0).AsString();
-        d.Spalte = q.Fields(1).AsString();
-        d.TypName = q.Fields(2).IsNull() ? std::string() : q.Fields(2).AsString();
-        d.Z = q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt();
-        d.M = q.Fields(4).IsNull() ? 0 : q.Fields(4).AsLargeInt();
-        d.Gefunden = true;
+        d = DeclarationOfRow(q);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -126,13 +137,7 @@ bool TGeoPackage::ReadGeometryDeclarations() {
             "SELECT table_name, column_name, geometry_type_name, z, m FROM gpkg_geometry_columns");
         q.Open();
         for (; !q.Eof(); q.Next()) {
-            TGPDeklaration d;
-            d.Tabelle = q.Fields(0).AsString();
-            d.Spalte = q.Fields(1).AsString();
-            d.TypName = q.Fields(2).IsNull() ? std::string() : q.Fields(2).AsString();
-            d.Z = q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt();
-            d.M = q.Fields(4).IsNull() ? 0 : q.Fields(4).AsLargeInt();
-            d.Gefunden = true;
+            TGPDeklaration d = DeclarationOfRow(q);
             // Of names alike but for letter case, the first row answers, as a scan finds it.
             FFoldedDeclarations.emplace(
                 std::make_pair(rtl::AnsiUpperCase(d.Tabelle), rtl::AnsiUpperCase(d.Spalte)), d);
