@@ -180,8 +180,10 @@ TEST_P(GPGetRowsTest, CellsAreWhatTheFieldReadsOnEachRow) {
             EXPECT_EQ(Exact(cell), c.firstRow);
         else
             EXPECT_EQ(cell.vt, VT_ARRAY | VT_UI1);
-        ASSERT_EQ(SafeArrayGetElement(rows.parray, nulls, &cell), S_OK);
-        EXPECT_EQ(Exact(cell), c.column == std::string("fid") ? "I8:2" : "NULL");
+        // The array's copy goes into a Variant of its own: what the cell held is not freed.
+        Variant nullCell;
+        ASSERT_EQ(SafeArrayGetElement(rows.parray, nulls, &nullCell), S_OK);
+        EXPECT_EQ(Exact(nullCell), c.column == std::string("fid") ? "I8:2" : "NULL");
     }
 }
 
