@@ -88,8 +88,12 @@ function(qz_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
+  # gmhost reports a step that takes long on standard error; on a busy machine (a sanitizer
+  # build, every test at once) any step may, and a case's standard error is to hold what the
+  # case is about. A case about that report sets the patience it wants for its own run.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};QZ_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT
+      "QZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};QZ_BINARY_DIR=${PROJECT_BINARY_DIR};QZ_GMHOST_PATIENCE_MS=600000")
 endfunction()
 
 # qz_test_registry(<test> <library>...): the registry that `gmhost register` of the libraries
