@@ -91,9 +91,9 @@ function(qz_gtest name)
   # gmhost reports a step that takes long on standard error; on a busy machine (a sanitizer
   # build, every test at once) any step may, and a case's standard error is to hold what the
   # case is about. A case about that report sets the patience it wants for its own run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QZ_SOURCE_DIR=${PROJECT_SOURCE_DIR};QZ_BINARY_DIR=${PROJECT_BINARY_DIR};QZ_GMHOST_PATIENCE_MS=600000")
+  # One variable only: gtest_discover_tests keeps just the first entry of a list-valued
+  # property (the folders reach the tests as compile definitions).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QZ_GMHOST_PATIENCE_MS=600000")
 endfunction()
 
 # qz_test_registry(<test> <library>...): the registry that `gmhost register` of the libraries
