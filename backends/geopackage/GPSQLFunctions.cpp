@@ -112,7 +112,8 @@ private:
             8 + 8 * static_cast<std::size_t>(GPEnvelopeDoubles((flags & GPFlag::EnvelopeMaske) >> 1));
         // An empty value's WKB was not read: its kind only when it is there.
         if (FBytes.size() < wkb + 5 || static_cast<uint8_t>(FBytes[wkb]) > 1) return;
-        const uint32_t kind = (Word(FBytes, wkb + 1, FBytes[wkb] == 1) & 0x0FFFFFFFu) % 1000;
+        const auto kind =
+            static_cast<std::size_t>(DecodeWKBTypeWord(Word(FBytes, wkb + 1, FBytes[wkb] == 1)).Kind);
         if (kind < kKinds.size()) FTypeName = kKinds[kind].name;
     }
 

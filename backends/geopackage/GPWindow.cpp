@@ -190,20 +190,10 @@ public:
         if (!p) return false;
         // The loader reads any order byte but 0 as little-endian.
         const bool big = p[0] == 0;
-        uint32_t type = Word(p + 1, big);
-        if (type & cWKBFlagBox) return false;
-        bool z = (type & cWKBFlagZ) != 0, m = (type & cWKBFlagM) != 0;
-        const bool srid = (type & cWKBFlagSRID) != 0;
-        type &= 0x0FFFFFFFu;
-        if (type >= 4000) return false;
-        if (type >= 3000)
-            z = m = true;
-        else if (type >= 2000)
-            m = true;
-        else if (type > 1000)
-            z = true;
-        if (srid && !Take(4)) return false;
-        const auto kind = static_cast<int32_t>(type % 1000);
+        const TWKBTypeWord word = DecodeWKBTypeWord(Word(p + 1, big));
+        if (!word.Known || (word.SRID && !Take(4))) return false;
+        const bool z = word.Z, m = word.M;
+        const int32_t kind = word.Kind;
         if (kind < GliedArt::Point || kind > GliedArt::GeometryCollection || !(Allowed & (1u << kind)))
             return false;
         const std::size_t point = 16u + (z ? 8u : 0u) + (m ? 8u : 0u);

@@ -57,6 +57,24 @@ bool GleicherPunkt(double a, double b) {
 
 } // namespace
 
+TWKBTypeWord DecodeWKBTypeWord(uint32_t Word) {
+    TWKBTypeWord w;
+    w.Z = (Word & cWKBFlagZ) != 0;
+    w.M = (Word & cWKBFlagM) != 0;
+    w.SRID = (Word & cWKBFlagSRID) != 0;
+    w.Box = (Word & cWKBFlagBox) != 0;
+    const uint32_t iso = Word & 0x0FFFFFFFu;
+    w.Known = !w.Box && iso < 4000;
+    if (iso >= 3000)
+        w.Z = w.M = true;
+    else if (iso >= 2000)
+        w.M = true;
+    else if (iso > 1000)
+        w.Z = true;
+    w.Kind = static_cast<int32_t>(iso % 1000);
+    return w;
+}
+
 std::string WKBTypNichtUnterstuetzt(int32_t Art) {
     const char* name = Art == kPolyhedralSurface ? "POLYHEDRALSURFACE"
                        : Art == kTin             ? "TIN"
@@ -221,17 +239,13 @@ void TWKBLoaderStruktur::UeberspringeRing(bool Kurve) {
     const Tiefe tiefe(FTiefe);
     // The header as ReadKopf reads it, without what a ring read over does not need.
     FChangeByteOrder = ReadByte() == 0;
-    uint32_t typ = ReadWord();
-    const bool srid = (typ & cWKBFlagSRID) != 0;
-    FHasZ = (typ & cWKBFlagZ) != 0;
-    FHasM = (typ & cWKBFlagM) != 0;
-    typ &= 0x0FFFFFFFu;
-    const auto art = static_cast<int32_t>(typ % 1000);
-    if (typ >= 4000 || art < GliedArt::Point || art > GliedArt::MultiSurface || !(kKurven & Bit(art)))
+    const TWKBTypeWord word = DecodeWKBTypeWord(ReadWord());
+    const int32_t art = word.Kind;
+    if (!word.Known || art < GliedArt::Point || art > GliedArt::MultiSurface || !(kKurven & Bit(art)))
         throw EWKBGeometrie(cWKBUngueltigerTyp);
-    FHasZ = FHasZ || typ / 1000 == 1 || typ / 1000 == 3;
-    FHasM = FHasM || typ / 1000 >= 2;
-    if (srid) Skip(4);
+    FHasZ = word.Z;
+    FHasM = word.M;
+    if (word.SRID) Skip(4);
     if (art != GliedArt::CompoundCurve) return UeberspringeRing(false);
     const int32_t n = ReadCount(9);
     for (int32_t i = 0; i < n; ++i) UeberspringeRing(true);
@@ -252,29 +266,18 @@ void TWKBLoaderStruktur::ReadGeometry() {
 int32_t TWKBLoaderStruktur::ReadGlied(uint32_t Erlaubt) {
     const Tiefe tiefe(FTiefe);
     FChangeByteOrder = ReadByte() == 0;
-    uint32_t typ = ReadWord();
-    FHasZ = (typ & cWKBFlagZ) != 0;
-    FHasM = (typ & cWKBFlagM) != 0;
+    const TWKBTypeWord word = DecodeWKBTypeWord(ReadWord());
+    FHasZ = word.Z;
+    FHasM = word.M;
     // The SRID belongs to the whole geometry: extended WKB gives it in the outermost
     // header only, and a member without it does not take it away.
-    const bool srid = (typ & cWKBFlagSRID) != 0;
-    if (FTiefe == 1 || srid) FHasSRID = srid;
-    FHasBox = (typ & cWKBFlagBox) != 0;
-    typ &= 0x0FFFFFFFu;
-    // A box would follow in a layout nobody has agreed on; reading on would be guessing.
-    if (FHasBox || typ >= 4000) throw EWKBGeometrie(cWKBUngueltigerTyp);
-    if (typ >= 3000) {
-        FHasZ = true;
-        FHasM = true;
-    } else if (typ >= 2000) {
-        FHasM = true;
-    } else if (typ > 1000) {
-        FHasZ = true;
-    }
+    if (FTiefe == 1 || word.SRID) FHasSRID = word.SRID;
+    FHasBox = word.Box;
+    if (!word.Known) throw EWKBGeometrie(cWKBUngueltigerTyp);
     FWertHatZ |= FHasZ;
     FWertHatM |= FHasM;
-    if (srid) FSRID = ReadInteger();
-    const auto art = static_cast<int32_t>(typ % 1000);
+    if (word.SRID) FSRID = ReadInteger();
+    const int32_t art = word.Kind;
     if (art < GliedArt::Point || art > GliedArt::MultiSurface || !(Erlaubt & Bit(art))) {
         if (art >= kPolyhedralSurface && art <= kTriangle) throw EWKBGeometrie(WKBTypNichtUnterstuetzt(art));
         throw EWKBGeometrie(cWKBUngueltigerTyp);

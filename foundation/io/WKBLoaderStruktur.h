@@ -51,6 +51,16 @@ inline constexpr uint32_t cWKBFlagM = 0x40000000u;
 inline constexpr uint32_t cWKBFlagSRID = 0x20000000u;
 inline constexpr uint32_t cWKBFlagBox = 0x10000000u;
 
+// What a member's type word says, in the ISO form (the kind plus 1000, 2000 or 3000) and the
+// extended one (flag bits) alike. A box flag, or a number past the ISO range, is not Known: a
+// box would follow in a layout nobody has agreed on, and reading on would be guessing.
+struct TWKBTypeWord {
+    int32_t Kind = 0; // the OGC number: 1 point ... 17 triangle
+    bool Z = false, M = false, SRID = false, Box = false;
+    bool Known = false;
+};
+TWKBTypeWord DecodeWKBTypeWord(uint32_t Word);
+
 class TWKBLoaderStruktur : public TLoaderStruktur {
 public:
     // The geometry at Offset of Geometry; bytes after it are not looked at.

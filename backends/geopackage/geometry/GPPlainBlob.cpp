@@ -152,22 +152,12 @@ bool TGPPlainBlob::Geometry(uint32_t Allowed) {
     const uint8_t* h = Take(5);
     if (!h) return false;
     const bool swap = h[0] == 0;
-    uint32_t type = Word(h + 1, swap);
-    bool z = (type & cWKBFlagZ) != 0, m = (type & cWKBFlagM) != 0;
-    if (type & cWKBFlagBox) return false;
-    const bool srid = (type & cWKBFlagSRID) != 0;
-    type &= 0x0FFFFFFFu;
-    if (type >= 4000) return false;
-    if (type >= 3000)
-        z = m = true;
-    else if (type >= 2000)
-        m = true;
-    else if (type > 1000)
-        z = true;
+    const TWKBTypeWord word = DecodeWKBTypeWord(Word(h + 1, swap));
+    if (!word.Known) return false;
+    const bool z = word.Z;
     FHasZ = FHasZ || z;
-    if (m) return false;
-    if (srid && !Take(4)) return false;
-    const auto kind = static_cast<int32_t>(type % 1000);
+    if (word.M || (word.SRID && !Take(4))) return false;
+    const int32_t kind = word.Kind;
     if (kind < GliedArt::Point || kind > GliedArt::MultiPolygon || !(Allowed & Bit(kind))) return false;
     const std::size_t stride = z ? 24 : 16;
     switch (kind) {
@@ -251,7 +241,7 @@ bool TGPPlainBlob::Read(std::string_view Stored, bool OrientedPoints) {
     // Beyond what a blob's int32 counts hold the builders refuse the value.
     if (size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return false;
     FSize = size;
-    FKind = static_cast<int32_t>(Word(wkb + 1, wkb[0] == 0) & 0x0FFFFFFFu) % 1000;
+    FKind = DecodeWKBTypeWord(Word(wkb + 1, wkb[0] == 0)).Kind;
     return true;
 }
 

@@ -185,6 +185,18 @@ TEST(WKBLoaderStruktur, MalformedWkbRaisesAndLeavesTheLoaderUsable) {
         {"kind 18", Wkb{}.Header(18).U32(0).s, cWKBUngueltigerTyp},
         {"code beyond ZM", Wkb{}.Header(4001).Coords({1, 2}).s, cWKBUngueltigerTyp},
         {"box flag", Wkb{}.Header(0x10000001u).Coords({0, 0, 1, 1, 1, 2}).s, cWKBUngueltigerTyp},
+        {"box flag on a curve ring read over",
+         Wkb{}
+             .Header(10)
+             .U32(2)
+             .Header(2)
+             .U32(4)
+             .Coords({0, 0, 10, 0, 10, 10, 0, 0})
+             .Header(0x10000002u)
+             .U32(4)
+             .Coords({1, 1, 2, 1, 2, 2, 1, 1})
+             .s,
+         cWKBUngueltigerTyp},
         {"negative count", Wkb{}.Header(2).U32(0xFFFFFFFFu).s, cWKBUngueltigeAnzahl},
         {"count beyond the bytes", Wkb{}.Header(2).U32(1000).Coords({1, 2, 3, 4}).s, cWKBUnvollstaendig},
         {"members beyond the bytes", Wkb{}.Header(7).U32(0x7FFFFFFF).s, cWKBUnvollstaendig},
