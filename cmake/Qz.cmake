@@ -1,8 +1,18 @@
 # Project-wide compile settings and helper functions.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # A file compiled with a precompiled header is cached only when ccache may leave the
+  # header's macros and time stamps out of what it compares.
+  set(QZ_CCACHE env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${QZ_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QZ_CCACHE})
+endif()
+
+# lld links the large test programs in about a third of the time GNU ld takes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QZ_LINKER_LLD)
+if(QZ_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Installed paths (bin, lib, include, share/man) by the GNU conventions, and the build tree's
@@ -74,6 +84,49 @@ function(qz_static_library name)
   endif()
 endfunction()
 
+# qz_test_suites(<target>): a CTest test for each GoogleTest suite of the test program, listed
+# by the build once the program is linked (cmake/QzTestSuites.cmake).
+# gmhost reports a step that takes long on standard error; on a busy machine (a sanitizer
+# build, every test at once) any step may, and a case's standard error is to hold what the
+# case is about. A case about that report sets the patience it wants for its own run.
+set(QZ_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestSuites.cmake")
+function(qz_test_suites target)
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:${target}>" "-DOUT=${listed}"
+            "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}" "-DENVIRONMENT=QZ_GMHOST_PATIENCE_MS=600000"
+            -P "${QZ_TEST_SUITES_SCRIPT}"
+    BYPRODUCTS "${listed}" VERBATIM)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${QZ_TEST_SUITES_SCRIPT}")
+  # CTest reads the list when the program was built; before that the test says it was not.
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${listed}]==])\n  include([==[${listed}]==])\n"
+    "else()\n  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
+# qz_test_pch(): the headers nearly every test file parses first (GoogleTest and the standard
+# library), compiled once for all test programs; parsing them was half of a test file's
+# compile time.
+function(qz_test_pch)
+  if(TARGET qz_test_pch)
+    return()
+  endif()
+  set(source "${PROJECT_BINARY_DIR}/qz_test_pch.cpp")
+  file(WRITE "${source}" "")
+  add_library(qz_test_pch OBJECT "${source}")
+  qz_target_defaults(qz_test_pch)
+  # Compiled as the test programs are, position-independent executables (the compiler's
+  # default here): GCC takes no header compiled for a shared library into them.
+  set_target_properties(qz_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_libraries(qz_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(qz_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <cstdint> <filesystem> <functional> <map> <memory> <set> <sstream> <string>
+    <string_view> <utility> <vector>)
+endfunction()
+
 # qz_gtest(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 find_package(GTest QUIET)
 function(qz_gtest name)
@@ -84,16 +137,12 @@ function(qz_gtest name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   qz_target_defaults(${name})
+  qz_test_pch()
+  target_precompile_headers(${name} REUSE_FROM qz_test_pch)
   # qz_test_support (tests/support) is every test's: running programs, shared fixtures.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qz_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QZ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QZ_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  include(GoogleTest)
-  # gmhost reports a step that takes long on standard error; on a busy machine (a sanitizer
-  # build, every test at once) any step may, and a case's standard error is to hold what the
-  # case is about. A case about that report sets the patience it wants for its own run.
-  # One variable only: gtest_discover_tests keeps just the first entry of a list-valued
-  # property (the folders reach the tests as compile definitions).
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QZ_GMHOST_PATIENCE_MS=600000")
+  qz_test_suites(${name})
 endfunction()
 
 # qz_test_registry(<test> <library>...): the registry that `gmhost register` of the libraries

@@ -9,7 +9,7 @@ packages=(
   gdal-bin libgdal-dev python3-gdal
   libproj-dev proj-bin proj-data
   libgeos-dev
-  clang llvm libclang-rt-14-dev clang-format
+  clang llvm libclang-rt-14-dev clang-format lld
 )
 
 missing=()

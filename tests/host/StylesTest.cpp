@@ -12,7 +12,9 @@ namespace {
 
 using ole::ComPtr;
 
-TEST_F(HostTest, AreaAndAnyStyleKeepWhatTheSearchSets) {
+using StylesTest = HostTest;
+
+TEST_F(StylesTest, AreaAndAnyStyleKeepWhatTheSearchSets) {
     ComPtr<IDispatch> area, any, line;
     ASSERT_EQ(app->raw_CreateService(ole::Bstr("Geomedia.AreaStyle").get(), area.out()), S_OK);
     ASSERT_EQ(app->raw_CreateService(ole::Bstr("Geomedia.AnyStyle").get(), any.out()), S_OK);

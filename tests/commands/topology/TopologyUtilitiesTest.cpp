@@ -46,6 +46,8 @@ TEST(TopologyUtilities, NumericFieldTypesAreTwoToSeven) {
 
 // The coordinate-system table is found through the metadata, and each statement reaches the
 // database as written here: the type snapshot, the table name as the metadata gives it.
+using TopologyUtilitiesTest = UtilitiesTest;
+
 class DefaultCoordSystemTest : public UtilitiesTest {
 protected:
     std::shared_ptr<test::FakeStore> Store() {
@@ -116,13 +118,14 @@ TEST_F(DefaultCoordSystemTest, ATableNameThatIsNoIdentifierNeverReachesAStatemen
     ASSERT_EQ(store->log.size(), 1u);
 }
 
-TEST_F(UtilitiesTest, ModificationLoggingSwitchIgnoresQueriesUnknownNamesAndServersWithoutProperties) {
+TEST_F(TopologyUtilitiesTest,
+       ModificationLoggingSwitchIgnoresQueriesUnknownNamesAndServersWithoutProperties) {
     Workspace();
     for (const char* name : {"Queries", "Unbekannt", "Zu", "Kataster"})
         EXPECT_NO_THROW(SetDisableModificationLogging(App(), name, true)) << name;
 }
 
-TEST_F(UtilitiesTest, ConnectionErrorsRaiseWhenTheDatabaseHasNoErrorCollection) {
+TEST_F(TopologyUtilitiesTest, ConnectionErrorsRaiseWhenTheDatabaseHasNoErrorCollection) {
     Workspace();
     ole::ComPtr<gmapi::DGMConnection> c;
     ASSERT_TRUE(OpenConnectionByName(App(), "Kataster", c));
@@ -132,7 +135,7 @@ TEST_F(UtilitiesTest, ConnectionErrorsRaiseWhenTheDatabaseHasNoErrorCollection) 
 
 // A transform pipe that gives no output (its geometry field is not the input's), or no host
 // at all: the recordset is handed back as it came.
-TEST_F(UtilitiesTest, TransformPipeThatCannotBeMadeLeavesTheInput) {
+TEST_F(TopologyUtilitiesTest, TransformPipeThatCannotBeMadeLeavesTheInput) {
     Workspace();
     std::string geometry;
     ole::ComPtr<gdo::GRecordset> input;
