@@ -752,8 +752,7 @@ bool TGeoPackage::IsView(const std::string& TableName) {
     // A name SQLite's schema holds that is no table is a view.
     if (!view)
         view = FConnection.HasTable(TableName) &&
-               sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), nullptr,
-                                             nullptr, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK;
+               FConnection.ColumnMetadata("main", TableName, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK;
     return *view;
 }
 
@@ -822,8 +821,7 @@ std::string TGeoPackage::RowIdName(const std::string& TableName) {
             if (ColumnExists(TableName, name)) continue;
             // SQLite describes the row id under each of its names; a view or a table WITHOUT
             // ROWID has none.
-            if (sqlite3_table_column_metadata(FConnection.Handle(), "main", TableName.c_str(), name, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
+            if (FConnection.ColumnMetadata("main", TableName, name, nullptr, nullptr, nullptr) == SQLITE_OK)
                 found = name;
             break;
         }

@@ -359,9 +359,8 @@ private:
                 // pragma_table_info): such a name is looked for once per connection.
                 const std::string qualified = std::string(dbName ? dbName : "") + '.' + c.originTable;
                 if (!conn_->notTables_.count(qualified) &&
-                    sqlite3_table_column_metadata(conn_->db_, dbName, c.originTable.c_str(),
-                                                  c.originColumn.c_str(), nullptr, nullptr, &notNull, &pk,
-                                                  &autoinc) == SQLITE_OK) {
+                    conn_->ColumnMetadata(dbName, c.originTable, c.originColumn.c_str(), &notNull, &pk,
+                                          &autoinc) == SQLITE_OK) {
                     c.notNull = notNull != 0;
                     c.primaryKey = pk != 0;
                     c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
@@ -444,6 +443,8 @@ void SQLiteConnection::Disconnect() {
     views_.clear();
     viewsVersion_ = -1;
     notTables_.clear();
+    columnMetadata_.clear();
+    metadataVersion_.reset();
     savepoints_.clear();
     storeTables_.clear();
     storeVersion_ = -1;
@@ -518,8 +519,7 @@ bool SQLiteConnection::HasTable(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     // Tables are found in SQLite's schema hash; views are not, so their names are read once
     // for each version of the schema.
-    const int rc = sqlite3_table_column_metadata(db_, "main", name.c_str(), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr, nullptr);
+    const int rc = ColumnMetadata("main", name, nullptr, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     // A schema that could not be read (another program holds the file) tells nothing of the
     // name: the lock is the answer, not "no such table".
@@ -542,6 +542,65 @@ bool SQLiteConnection::HasTable(const std::string& name) {
         viewsVersion_ = version;
     }
     return views_.count(AsciiUpper(name)) > 0;
+}
+
+int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& table, const char* column,
+                                     int* notNull, int* primaryKey, int* autoIncrement) {
+    RequireConnected();
+    KeptColumnMetadata found;
+    const auto ask = [&] {
+        found.rc = sqlite3_table_column_metadata(db_, schema, table.c_str(), column, nullptr, nullptr,
+                                                 &found.notNull, &found.primaryKey, &found.autoIncrement);
+    };
+    // Another schema under the same name (an ATTACH) moves none of the main file's versions.
+    if (schema && std::strcmp(schema, "main") == 0 && MetadataKept()) {
+        std::string key = AsciiUpper(table);
+        key += '\0';
+        if (column) key += AsciiUpper(column);
+        if (const auto kept = columnMetadata_.find(key); kept != columnMetadata_.end()) {
+            found = kept->second;
+        } else {
+            ask();
+            // A schema that could not be read says nothing of the name.
+            if (found.rc == SQLITE_OK || found.rc == SQLITE_ERROR)
+                columnMetadata_.emplace(std::move(key), found);
+        }
+    } else {
+        ask();
+    }
+    if (notNull) *notNull = found.notNull;
+    if (primaryKey) *primaryKey = found.primaryKey;
+    if (autoIncrement) *autoIncrement = found.autoIncrement;
+    return found.rc;
+}
+
+bool SQLiteConnection::MetadataKept() {
+    unsigned version = 0;
+    const auto dataVersion = [&] {
+        return sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+    };
+    // Our own schema changes inside a transaction move no data version until the commit.
+    if (!sqlite3_get_autocommit(db_) || !dataVersion()) return false;
+    if (metadataVersion_ == version) return true;
+    columnMetadata_.clear();
+    metadataVersion_.reset();
+    // The data version moves as a read finds the file changed, but SQLite reads a changed
+    // schema again only at the next statement that names a table: one is run, so that what
+    // is kept is the schema the file has now.
+    static const std::string kNamesTable = "SELECT 1 FROM main.sqlite_master LIMIT 0";
+    try {
+        sqlite3_stmt* stmt = Borrow(kNamesTable);
+        SQLiteCursor cursor(*this, kNamesTable, stmt);
+        while (cursor.Next()) {
+        }
+    } catch (const EStoreLocked&) {
+        throw; // the file is held: the wait was in vain, a second one would be too
+    } catch (const std::exception&) {
+        return false; // a schema that cannot be read now is asked again each time
+    }
+    if (!sqlite3_get_autocommit(db_) || !dataVersion()) return false;
+    metadataVersion_ = version;
+    return true;
 }
 
 void SQLiteConnection::RequireConnected() const {
@@ -1106,8 +1165,7 @@ bool SQLiteConnection::IsRowIdColumn(std::string_view schema, std::string_view t
     const std::string name(table);
     // A table without row ids has no "rowid" column for SQLite to describe.
     if (name.find('\0') != std::string::npos ||
-        sqlite3_table_column_metadata(db_, db.c_str(), name.c_str(), "rowid", nullptr, nullptr, nullptr,
-                                      nullptr, nullptr) != SQLITE_OK)
+        ColumnMetadata(db.c_str(), name, "rowid", nullptr, nullptr, nullptr) != SQLITE_OK)
         return false;
     // The row id's own name: the one primary key column, declared INTEGER.
     const std::string sql = "SELECT name, type FROM pragma_table_info(?1, ?2) WHERE pk > 0";

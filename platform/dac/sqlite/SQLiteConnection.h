@@ -89,6 +89,13 @@ public:
     // A table or view of that name in the main schema (letter case ignored, as SQLite does),
     // looked up in SQLite's own schema: no statement runs and none scans the catalogue.
     bool HasTable(const std::string& name);
+    // sqlite3_table_column_metadata of a table (column null: the table alone) without its
+    // out-texts. SQLite finds a name by walking one chain of a hash table that stops growing at
+    // 64 chains, so each lookup costs a 64th of the file's tables: for the main schema the
+    // answers are kept while the file's data version stands outside a transaction, in which
+    // nothing can have changed the schema they were read from.
+    int ColumnMetadata(const char* schema, const std::string& table, const char* column, int* notNull,
+                       int* primaryKey, int* autoIncrement);
     // The file is read immutable (see above): no other process may change it meanwhile.
     bool OpenedImmutable() const { return immutable_; }
 
@@ -148,6 +155,18 @@ private:
     std::unordered_set<std::string> views_; // upper-cased names, at schema version viewsVersion_
     int64_t viewsVersion_ = -1;
     std::unordered_set<std::string> notTables_; // "schema.name" result columns come from that are no table
+    struct KeptColumnMetadata {
+        int rc = 0;
+        int notNull = 0;
+        int primaryKey = 0;
+        int autoIncrement = 0;
+    };
+    // By upper-cased "table\0column" of the main schema, read at data version metadataVersion_.
+    std::unordered_map<std::string, KeptColumnMetadata> columnMetadata_;
+    std::optional<unsigned> metadataVersion_;
+    // columnMetadata_ may answer: outside a transaction, with SQLite's schema read again when the
+    // data version moved.
+    bool MetadataKept();
     // Prepared statements not in use, found by their text without a copy of it; the map's
     // nodes a borrow takes out are kept for the give-back, so neither allocates.
     using IdleStatements = std::multimap<std::string, sqlite3_stmt*, std::less<>>;

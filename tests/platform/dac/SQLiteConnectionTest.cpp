@@ -196,6 +196,32 @@ TEST(SQLiteConnectionTables, TablesAndViewsAreFoundByNameWithoutRegardToLetterCa
     other.ExecSQL("DROP VIEW endless");
     EXPECT_TRUE(conn.HasTable("Roads"));
     EXPECT_FALSE(conn.HasTable("endless"));
+
+    // Tables made and dropped by another connection, after this one asked of them: each
+    // answer is the schema's as this connection's last statement found it.
+    EXPECT_FALSE(conn.HasTable("lanes"));
+    EXPECT_TRUE(conn.HasTable("parcels"));
+    EXPECT_NE(conn.ColumnMetadata("main", "lanes", "width", nullptr, nullptr, nullptr), SQLITE_OK);
+    other.ExecSQL("CREATE TABLE lanes (id INTEGER PRIMARY KEY, width REAL NOT NULL)");
+    other.ExecSQL("DROP TABLE Parcels");
+    // A statement that reads no table notices the change of the file, not yet of its schema.
+    EXPECT_EQ(Count(conn, "PRAGMA schema_version"), 7);
+    EXPECT_TRUE(conn.HasTable("LANES"));
+    EXPECT_FALSE(conn.HasTable("parcels"));
+    int notNull = 0, primaryKey = 1;
+    EXPECT_EQ(conn.ColumnMetadata("main", "lanes", "WIDTH", &notNull, &primaryKey, nullptr), SQLITE_OK);
+    EXPECT_EQ(notNull, 1);
+    EXPECT_EQ(primaryKey, 0);
+
+    // Inside a transaction its own changes count at once, and a rollback takes them back.
+    conn.StartTransaction();
+    conn.ExecSQL("CREATE TABLE kerbs (id INTEGER PRIMARY KEY)");
+    conn.ExecSQL("DROP TABLE lanes");
+    EXPECT_TRUE(conn.HasTable("kerbs"));
+    EXPECT_FALSE(conn.HasTable("lanes"));
+    conn.Rollback();
+    EXPECT_FALSE(conn.HasTable("kerbs"));
+    EXPECT_TRUE(conn.HasTable("lanes"));
 }
 
 // ---- Files in write-ahead-log mode.
