@@ -124,7 +124,7 @@ bool TGPTransactionEdits::LogQuiet(const TTable& Table, const std::vector<std::s
     if (!insert.known || insert.triggered) return false;
     for (const std::string& log : LogTables) {
         if (log.empty()) continue;
-        if (!FConnection.HasTable(log)) return false;
+        // A table the store lacks is not known to it either.
         const dac::WriteEffects logged = FConnection.DescribeWrite(GPQuoteIdent(log), dac::WriteKind::Insert);
         if (!logged.known || logged.triggered) return false;
     }
@@ -152,25 +152,35 @@ void TGPTransactionEdits::WriteLog() {
         FLogInStep.clear();
     }
     if (FLog.empty()) return;
-    const std::string head = "INSERT INTO " + GPQuoteIdent(FLogTable) +
-                             " (Type,ModifiedTableId,SESSIONID,ModifiedDate,KeyValue1) VALUES ";
     std::size_t done = 0;
     while (done < FLog.size()) {
         const std::size_t n = std::min(kLogRowsPerStatement, FLog.size() - done);
         // Bound in order: a statement of many rows would spend more time finding its
-        // parameters by name than writing them.
-        std::string sql = head;
-        dac::ParamList params;
+        // parameters by name than writing them. Its text and parameters are made once for
+        // the batches of that many rows; only the values change.
+        if (FLogBatch.Rows != n || FLogBatch.Table != FLogTable) {
+            FLogBatch = TLogBatch();
+            FLogBatch.Sql = "INSERT INTO " + GPQuoteIdent(FLogTable) +
+                            " (Type,ModifiedTableId,SESSIONID,ModifiedDate,KeyValue1) VALUES ";
+            for (std::size_t i = 0; i < n; ++i) {
+                FLogBatch.Sql += i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
+                for (dac::FieldKind kind :
+                     {dac::FieldKind::Integer, dac::FieldKind::Integer, dac::FieldKind::Integer,
+                      dac::FieldKind::String, dac::FieldKind::String})
+                    FLogBatch.Params.CreateParam("", kind);
+            }
+            FLogBatch.Table = FLogTable;
+            FLogBatch.Rows = n;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const TLogRow& row = FLog[done + i];
-            sql += i ? ",(?,?,?,?,?)" : "(?,?,?,?,?)";
-            params.CreateParam("").SetAsInteger(row.Typ);
-            params.CreateParam("").SetAsInteger(row.TableID);
-            params.CreateParam("").SetAsInteger(row.Session);
-            params.CreateParam("").SetAsString(row.At);
-            params.CreateParam("").SetAsString(row.Key);
+            FLogBatch.Params.Items(5 * i).SetAsInteger(row.Typ);
+            FLogBatch.Params.Items(5 * i + 1).SetAsInteger(row.TableID);
+            FLogBatch.Params.Items(5 * i + 2).SetAsInteger(row.Session);
+            FLogBatch.Params.Items(5 * i + 3).SetAsString(row.At);
+            FLogBatch.Params.Items(5 * i + 4).SetAsString(row.Key);
         }
-        FConnection.ExecSQL(sql, params);
+        FConnection.ExecSQL(FLogBatch.Sql, FLogBatch.Params);
         done += n;
     }
     if (FConnection.InSavepoint())
@@ -284,7 +294,7 @@ void TGPTransactionEdits::Written(const TTable& Table, dac::WriteKind Kind,
     for (const std::string& column : state.GeometryColumns) {
         const dac::Field* field = Value(column);
         if (!field || field->IsNull()) continue;
-        const std::optional<GPBox> box = FReader.Extent(field->AsBytes());
+        const std::optional<GPBox> box = FReader.Extent(field->BytesView());
         if (!box) continue;
         Widen(FStep.Extent, *box);
         if (!key) continue;

@@ -164,6 +164,15 @@ private:
     // Log rows written inside a savepoint (a step's): they are the transaction's once the
     // step is kept, and kept again if its savepoint was rolled back instead.
     std::vector<TLogRow> FLogInStep;
+    // The statement of the last batch of log rows written: its text and its parameters, for
+    // as many rows into that table.
+    struct TLogBatch {
+        std::string Table;
+        std::size_t Rows = 0;
+        std::string Sql;
+        dac::ParamList Params;
+    };
+    TLogBatch FLogBatch;
     bool FRolledBack = false;
     TGPValueReader FReader;
 };

@@ -449,6 +449,8 @@ void SQLiteConnection::Disconnect() {
     storeTables_.clear();
     storeVersion_ = -1;
     writeFacts_ = WriteFacts();
+    described_.clear();
+    lastStoreTable_ = {};
     SchemaMayChange();
     RemoveReaderSideFiles();
 }
@@ -946,6 +948,7 @@ struct SQLiteConnection::StoreTable {
         bool generated = false;
         std::optional<DbValue> insertDefault; // nothing: the store computes it
     };
+    std::string upperName; // as storeTables_ finds it
     bool found = false;
     bool view = false;
     TableText text;
@@ -976,6 +979,7 @@ SQLiteConnection::StoreTable& SQLiteConnection::LoadStoreTable(const std::string
     if (slot) return *slot;
     slot = std::make_shared<StoreTable>();
     StoreTable& t = *slot;
+    t.upperName = upperName;
     // Internal statements, never logged; the name is bound, SQLite compares it as it finds tables.
     const auto eachRow = [&](const std::string& sql, auto&& row) {
         sqlite3_stmt* stmt = Borrow(sql);
@@ -1022,6 +1026,9 @@ SQLiteConnection::StoreTable& SQLiteConnection::LoadStoreTable(const std::string
 
 const SQLiteConnection::StoreTable* SQLiteConnection::StoreTableOf(std::string_view table) {
     RequireConnected();
+    // Each row a series writes asks for the same table by the same name.
+    if (lastStoreTable_.table && lastStoreTable_.name == table && WriteFactsHold())
+        return lastStoreTable_.table->found ? lastStoreTable_.table.get() : nullptr;
     std::vector<std::string> parts;
     try {
         parts = SplitQualifiedName(table);
@@ -1036,7 +1043,9 @@ const SQLiteConnection::StoreTable* SQLiteConnection::StoreTableOf(std::string_v
         }
         NoteWriteFacts();
     }
-    const StoreTable& t = LoadStoreTable(UpperAscii(parts.back()));
+    const std::string upper = UpperAscii(parts.back());
+    const StoreTable& t = LoadStoreTable(upper);
+    if (WriteFactsHold()) lastStoreTable_ = {std::string(table), storeTables_[upper]};
     return t.found ? &t : nullptr;
 }
 
@@ -1108,6 +1117,8 @@ bool SQLiteConnection::WriteFactsHold() const {
 
 void SQLiteConnection::NoteWriteFacts() {
     writeFacts_ = WriteFacts();
+    described_.clear();
+    lastStoreTable_ = {};
     unsigned version = 0;
     // Outside a write transaction another connection may change the schema at any time.
     if (sqlite3_txn_state(db_, "main") != SQLITE_TXN_WRITE ||
@@ -1119,12 +1130,21 @@ void SQLiteConnection::NoteWriteFacts() {
 }
 
 WriteEffects SQLiteConnection::DescribeWrite(std::string_view table, WriteKind kind) {
+    // A series of writes asks the same few questions before every row: while the facts the
+    // answers rest on hold, an answer given is given again without parsing the name.
+    if (WriteFactsHold())
+        for (const DescribedWrite& d : described_)
+            if (d.kind == kind && d.table == table) return d.effects;
     const StoreTable* found = StoreTableOf(table);
     if (!found) return WriteEffects();
-    const std::string upper = UpperAscii(SplitQualifiedName(table).back());
-    WriteEffects e = EffectsOf(LoadStoreTable(upper), upper, kind);
+    StoreTable& t = const_cast<StoreTable&>(*found);
+    WriteEffects e = EffectsOf(t, t.upperName, kind);
     // With foreign keys enforced, a write to another table may cascade back into this one.
     if (e.known && !e.rowMayChange && CascadeMayReach(e)) e.rowMayChange = true;
+    if (WriteFactsHold()) {
+        if (described_.size() >= kDescribedWrites) described_.clear();
+        described_.push_back({std::string(table), kind, e});
+    }
     return e;
 }
 
@@ -1134,8 +1154,7 @@ bool SQLiteConnection::KeepsWrittenRow(std::string_view table, WriteKind kind,
     const StoreTable* found = StoreTableOf(table);
     if (!found) return false;
     StoreTable& t = const_cast<StoreTable&>(*found);
-    const std::string upper = UpperAscii(SplitQualifiedName(table).back());
-    const WriteEffects& e = EffectsOf(t, upper, kind);
+    const WriteEffects& e = EffectsOf(t, t.upperName, kind);
     if (!e.known || e.rowMayChange || CascadeMayReach(e)) return false;
     for (const WrittenValue& v : values) {
         const StoreTable::Column* c = t.Find(v.column);

@@ -191,6 +191,21 @@ private:
         std::optional<bool> foreignKeys;
     };
     WriteFacts writeFacts_;
+    // DescribeWrite's answers while writeFacts_ holds, by the name as asked; emptied whenever
+    // the facts are read again.
+    struct DescribedWrite {
+        std::string table;
+        WriteKind kind;
+        WriteEffects effects;
+    };
+    static constexpr std::size_t kDescribedWrites = 16;
+    std::vector<DescribedWrite> described_;
+    // StoreTableOf's last answer while writeFacts_ holds: the name as asked and its table.
+    struct LastStoreTable {
+        std::string name;
+        std::shared_ptr<StoreTable> table;
+    };
+    LastStoreTable lastStoreTable_;
     mutable uint64_t schemaEpoch_ = 0;
     std::unordered_map<std::string, std::shared_ptr<StoreTable>> storeTables_; // by upper-cased name
 };

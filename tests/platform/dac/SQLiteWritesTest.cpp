@@ -464,6 +464,18 @@ TEST_P(WriteFactsTest, EveryPostHoldsWhatTheStoreHolds) {
         } else if (step.rfind("post ", 0) == 0) {
             const int parent = ++posts;
             conn.ExecSQL("INSERT INTO p (id) VALUES (" + std::to_string(parent) + ")");
+            // What the connection says of the insert, asked as at the post before, is what the
+            // schema and the setting now make it: a trigger of t writing t, or the cascade.
+            // (The truth is read first: a read of the connection is no change of the schema.)
+            Query now(conn);
+            now.SQL().Add("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN "
+                          "('up', 'num')), (SELECT foreign_keys FROM pragma_foreign_keys)");
+            now.Open();
+            const bool mayChange = now.Fields(0).AsLargeInt() > 0 || now.Fields(1).AsLargeInt() != 0;
+            now.Close();
+            const WriteEffects described = conn.DescribeWrite("\"t\"", WriteKind::Insert);
+            EXPECT_TRUE(described.known);
+            EXPECT_EQ(described.rowMayChange, mayChange);
             q.Append();
             q.FieldByName("name").SetAsString(step.substr(5));
             q.FieldByName("pid").SetAsLargeInt(parent);
