@@ -91,6 +91,7 @@ void Query::ExecSQL() {
 
 void Query::InternalOpen() {
     defaults_.clear();
+    writeBack_.reset();
     SyncParams();
     if (MasterSource()) FillParamsFromMaster();
     auto cursor = OpenCursor();
@@ -264,14 +265,16 @@ bool Query::FieldInUpdatingTable(const Field& f, bool anyOrigin, std::string_vie
     return SameText(f.Def().originTable, table);
 }
 
-UpdateSql Query::Generator() const {
+const Query::WriteBack& Query::Writer() const {
+    if (writeBack_ && writeBack_->updatingTable == updatingTable_ && writeBack_->keyFields == KeyFields())
+        return *writeBack_;
     auto* self = const_cast<Query*>(this);
     bool anyOrigin = false;
     for (std::size_t i = 0; i < FieldCount(); ++i)
         anyOrigin = anyOrigin || !self->Fields(i).Def().originTable.empty();
     std::vector<ColumnTarget> columns, keys;
     std::string target = TableOfUpdates();
-    const std::string table = Unqualified(target);
+    std::string table = Unqualified(target);
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = self->Fields(i);
         if (!FieldInUpdatingTable(f, anyOrigin, table)) continue;
@@ -283,7 +286,10 @@ UpdateSql Query::Generator() const {
             std::find_if(columns.begin(), columns.end(), [&](const ColumnTarget& c) { return c.field == k; });
         if (it != columns.end()) keys.push_back(*it);
     }
-    return UpdateSql(std::move(target), std::move(columns), std::move(keys));
+    writeBack_.emplace(WriteBack{updatingTable_, KeyFields(),
+                                 UpdateSql(target, std::move(columns), std::move(keys)), target,
+                                 std::move(table), anyOrigin});
+    return *writeBack_;
 }
 
 template <class Fn> void Query::Atomically(Fn&& fn) {
@@ -315,39 +321,43 @@ void Query::RunChange(const GeneratedStatement& st, bool strict) {
 }
 
 void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assigned) {
-    const UpdateSql gen = Generator();
-    Atomically([&] {
-        RunChange(gen.Insert(row, assigned), false);
-        const bool oneRow = rowsAffected_ == 1;
-        std::optional<std::size_t> numbered;
-        if (Options().queryIdentity) {
-            std::optional<std::size_t> identity;
-            for (std::size_t i = 0; i < FieldCount() && !identity; ++i)
-                if (Fields(i).Def().rowIdAlias) identity = i;
-            if (!identity) {
-                auto keys = KeyFieldIndexes();
-                if (keys.size() == 1 && IsIntegerKind(Fields(keys[0]).DataType())) identity = keys[0];
-            }
-            if (identity && row[*identity].IsNull()) {
-                row[*identity] = DbValue::Int(conn_->LastInsertId());
-                numbered = identity;
-            }
+    const GeneratedStatement st = Generator().Insert(row, assigned);
+    std::optional<std::size_t> identity;
+    if (Options().queryIdentity) {
+        for (std::size_t i = 0; i < FieldCount() && !identity; ++i)
+            if (Fields(i).Def().rowIdAlias) identity = i;
+        if (!identity) {
+            auto keys = KeyFieldIndexes();
+            if (keys.size() == 1 && IsIntegerKind(Fields(keys[0]).DataType())) identity = keys[0];
         }
-        if (Options().refreshAfterInsert && !(readBackOnlyWhenChanged_ && oneRow &&
-                                              StoreHoldsRow(WriteKind::Insert, row, assigned, numbered))) {
-            if (auto fresh = ReadRowAgain(row)) {
-                // A trigger that skipped the row, or a conflict clause that ignored it.
-                if (fresh->empty()) throw Exception("Insert failed. The table holds no row written");
-                row = std::move(*fresh);
-            }
+    }
+    const std::optional<std::size_t> numbered = identity && row[*identity].IsNull() ? identity : std::nullopt;
+    const auto number = [&] {
+        if (numbered) row[*numbered] = DbValue::Int(conn_->LastInsertId());
+    };
+    // A row the store keeps as written (no trigger or conflict clause may change or skip it)
+    // is not read again, and its INSERT is then the post's only write: atomic by itself, it
+    // needs no savepoint, which would cost every row a copy of each page it touches.
+    if (!Options().refreshAfterInsert ||
+        (readBackOnlyWhenChanged_ && StoreHoldsRow(WriteKind::Insert, row, assigned, numbered))) {
+        RunChange(st, false);
+        number();
+        return;
+    }
+    Atomically([&] {
+        RunChange(st, false);
+        number();
+        if (auto fresh = ReadRowAgain(row)) {
+            // A trigger that skipped the row, or a conflict clause that ignored it.
+            if (fresh->empty()) throw Exception("Insert failed. The table holds no row written");
+            row = std::move(*fresh);
         }
     });
 }
 
 void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row,
                         const std::vector<bool>& changed) {
-    const UpdateSql gen = Generator();
-    const GeneratedStatement st = gen.Update(oldRow, row, changed);
+    const GeneratedStatement st = Generator().Update(oldRow, row, changed);
     if (st.sql.empty()) return;
     Atomically([&] {
         RunChange(st, Options().strictUpdate);
@@ -361,19 +371,15 @@ void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>
 
 bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const std::vector<bool>& written,
                           std::optional<std::size_t> identity) {
-    bool anyOrigin = false;
-    for (std::size_t i = 0; i < FieldCount(); ++i)
-        anyOrigin = anyOrigin || !Fields(i).Def().originTable.empty();
+    const WriteBack& writer = Writer();
     // The values as bound: a date as the text it is written in.
     std::vector<DbValue> bound(FieldCount());
     std::vector<WrittenValue> values;
     values.reserve(FieldCount());
-    const std::string target = TableOfUpdates();
-    const std::string table = Unqualified(target);
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = Fields(i);
         // A value from another table or an expression is known only from a read.
-        if (!FieldInUpdatingTable(f, anyOrigin, table)) return false;
+        if (!FieldInUpdatingTable(f, writer.anyOrigin, writer.table)) return false;
         if (identity && *identity == i) continue; // numbered by the store: what it holds
         const bool wrote = written[i];
         if (kind == WriteKind::Update && !wrote) continue; // unchanged
@@ -390,12 +396,12 @@ bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const
                                                        : std::string_view(f.Def().originColumn),
                           &bound[i], !wrote});
     }
-    return conn_->KeepsWrittenRow(target, kind, values);
+    return conn_->KeepsWrittenRow(writer.target, kind, values);
 }
 
 void Query::ApplyDelete(const std::vector<DbValue>& oldRow) {
-    const UpdateSql gen = Generator();
-    Atomically([&] { RunChange(gen.Delete(oldRow), Options().strictUpdate); });
+    const GeneratedStatement st = Generator().Delete(oldRow);
+    Atomically([&] { RunChange(st, Options().strictUpdate); });
 }
 
 DbValue Query::DefaultValueFor(const Field& field) {

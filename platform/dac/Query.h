@@ -67,7 +67,18 @@ protected:
     std::unordered_map<std::string, DbValue> defaults_;
 
 private:
-    UpdateSql Generator() const;
+    // The write-back statements' generator, kept from the open on while the updating table and
+    // the key fields stay: built anew for every row posted, it cost a series of inserts a
+    // tenth of its time.
+    struct WriteBack {
+        std::string updatingTable, keyFields; // as the generator was built for
+        UpdateSql generator;
+        std::string target; // the table written, quoted
+        std::string table;  // its own name, unqualified
+        bool anyOrigin = false;
+    };
+    const WriteBack& Writer() const;
+    const UpdateSql& Generator() const { return Writer().generator; }
     std::string TableOfUpdates() const;
     // `table`: the updating table's own name, unqualified (asked once per statement, not per field).
     bool FieldInUpdatingTable(const Field& f, bool anyOrigin, std::string_view table) const;
@@ -85,6 +96,7 @@ private:
     // common table expression) and the key is the table's row id (its INTEGER PRIMARY KEY).
     std::optional<std::size_t> StreamKeyColumn(Cursor& cursor);
 
+    mutable std::optional<WriteBack> writeBack_;
     Connection* conn_;
     SqlLines sql_;
     SqlLines sqlRefresh_;

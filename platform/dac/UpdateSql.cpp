@@ -15,21 +15,27 @@ void AddParam(GeneratedStatement& st, const std::string& name, FieldKind kind, c
 GeneratedStatement UpdateSql::Insert(const std::vector<DbValue>& row,
                                      const std::vector<bool>& assigned) const {
     GeneratedStatement st;
+    const bool written = !insertSql_.empty() && insertAssigned_ == assigned;
     std::string names, values;
     int n = 0;
     for (auto& c : columns_) {
         if (!assigned[c.field]) continue;
         const std::string p = "p" + std::to_string(++n);
+        AddParam(st, p, c.kind, row[c.field]);
+        if (written) continue;
         if (n > 1) {
             names += ", ";
             values += ", ";
         }
         names += QuoteIdentifier(c.column);
         values += ":" + p;
-        AddParam(st, p, c.kind, row[c.field]);
     }
-    st.sql = "INSERT INTO " + QuoteQualifiedName(table_);
-    st.sql += n ? " (" + names + ") VALUES (" + values + ")" : std::string(" DEFAULT VALUES");
+    if (!written) {
+        insertSql_ = "INSERT INTO " + QuoteQualifiedName(table_);
+        insertSql_ += n ? " (" + names + ") VALUES (" + values + ")" : std::string(" DEFAULT VALUES");
+        insertAssigned_ = assigned;
+    }
+    st.sql = insertSql_;
     return st;
 }
 

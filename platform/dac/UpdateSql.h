@@ -40,6 +40,10 @@ private:
     std::string table_;
     std::vector<ColumnTarget> columns_;
     std::vector<ColumnTarget> keys_;
+    // The text of the last INSERT and the columns it assigned: a series of rows assigns the
+    // same columns, and their statement is then written once.
+    mutable std::vector<bool> insertAssigned_;
+    mutable std::string insertSql_;
 };
 
 } // namespace qz::dac

@@ -90,6 +90,48 @@ TEST_P(GeneratedStatementTest, PostAndDeleteSendBoundStatementsOnTheKey) {
 INSTANTIATE_TEST_SUITE_P(Keys, GeneratedStatementTest, ::testing::ValuesIn(kCases),
                          [](const auto& fall) { return std::string(fall.param.name); });
 
+// The statements of an open dataset follow the columns each row assigns and the key fields
+// set while it is open.
+TEST(GeneratedStatement, StatementsFollowTheColumnsAssignedAndTheKeyFields) {
+    test::TempFolder dir;
+    SQLiteConnection conn(dir.File("follow.sqlite"));
+    conn.Connect();
+    conn.ExecSQL("CREATE TABLE t (a INTEGER, b INTEGER, name TEXT)");
+    conn.ExecSQL("INSERT INTO t VALUES (1, 10, 'x')");
+    Query q(conn);
+    q.SQL().Add("SELECT a, b, name FROM t ORDER BY a");
+    q.SetKeyFields("a");
+    q.Open();
+    conn.SetLogging(true);
+    const auto append = [&q](std::initializer_list<std::pair<const char*, int>> values) {
+        q.Append();
+        for (const auto& [name, value] : values) q.FieldByName(name).SetAsInteger(value);
+        q.Post();
+    };
+    append({{"a", 2}, {"b", 20}});
+    append({{"a", 3}});
+    append({{"a", 4}, {"b", 40}});
+    q.First();
+    q.Edit();
+    q.FieldByName("name").SetAsString("by a");
+    q.Post();
+    q.SetKeyFields("b");
+    q.Edit();
+    q.FieldByName("name").SetAsString("by b");
+    q.Post();
+
+    const std::vector<std::string> expected = {
+        R"(INSERT INTO "t" ("a", "b") VALUES (:p1, :p2))", R"(INSERT INTO "t" ("a") VALUES (:p1))",
+        R"(INSERT INTO "t" ("a", "b") VALUES (:p1, :p2))", R"(UPDATE "t" SET "name" = :p1 WHERE "a" = :k1)",
+        R"(UPDATE "t" SET "name" = :p1 WHERE "b" = :k1)",
+    };
+    std::vector<std::string> sent;
+    for (const LoggedStatement& s : conn.Log()) sent.push_back(s.sql);
+    EXPECT_EQ(sent, expected);
+    ASSERT_EQ(conn.Log().size(), expected.size());
+    EXPECT_EQ(conn.Log()[2].params[1].second, "40");
+}
+
 TEST(GeneratedStatement, OddTableAndColumnNamesAreQuoted) {
     test::TempFolder dir;
     SQLiteConnection conn(dir.File("odd.sqlite"));

@@ -376,6 +376,41 @@ TEST(PostedRowTest, ARowTheStoreSkippedFailsThePost) {
     EXPECT_TRUE(q.IsEmpty());
 }
 
+// An insert that fails inside a transaction leaves nothing of itself, its trigger's write
+// included, and takes none of the rows posted before it.
+TEST(PostedRowTest, AFailingInsertLeavesNothingOfItself) {
+    TempFolder dir;
+    SQLiteConnection conn(dir.File("unique.sqlite"));
+    conn.Connect();
+    conn.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, code TEXT UNIQUE)");
+    conn.ExecSQL("CREATE TABLE seen (code TEXT)");
+    conn.ExecSQL("CREATE TRIGGER note AFTER INSERT ON t BEGIN INSERT INTO seen VALUES (NEW.code); END");
+    for (const bool readBackOnlyWhenChanged : {true, false}) {
+        SCOPED_TRACE(readBackOnlyWhenChanged ? "read back only when changed" : "always read back");
+        conn.ExecSQL("DELETE FROM t");
+        conn.ExecSQL("DELETE FROM seen");
+        Query q(conn);
+        q.SQL().Add("SELECT * FROM t");
+        q.Options().refreshAfterInsert = true;
+        q.SetReadBackOnlyWhenChanged(readBackOnlyWhenChanged);
+        q.Open();
+        conn.StartTransaction();
+        q.Append();
+        q.FieldByName("code").SetAsString("a");
+        q.Post();
+        q.Append();
+        q.FieldByName("code").SetAsString("a");
+        EXPECT_THROW(q.Post(), Exception);
+        q.Cancel();
+        conn.Commit();
+        Query check(conn);
+        check.SQL().Add("SELECT (SELECT group_concat(code) FROM t), (SELECT group_concat(code) FROM seen)");
+        check.Open();
+        EXPECT_EQ(check.Fields(0).AsString(), "a");
+        EXPECT_EQ(check.Fields(1).AsString(), "a");
+    }
+}
+
 // ---- What the read-back knows of the store, kept between posts.
 
 // Steps of a session: "begin", "commit", "rollback", "savepoint" and "back" (roll back to it
@@ -519,13 +554,16 @@ std::vector<std::string> Traced(sqlite3* db, const std::function<void()>& work) 
     return statements;
 }
 
-TEST(SavepointTest, APostJoinsTheSavepointItsCallerHoldsAndOpensItsOwnOtherwise) {
+// A post inside its caller's savepoint joins it. Outside one, a post that sends more than one
+// statement (an insert read back) opens its own; a lone INSERT, atomic by itself, opens none.
+TEST(SavepointTest, APostJoinsTheSavepointItsCallerHoldsAndOpensItsOwnWhereItSendsMore) {
     TempFolder dir;
     SQLiteConnection conn(dir.File("join.sqlite"));
     conn.Connect();
     conn.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
     Query q(conn);
     q.SQL().Add("SELECT * FROM t");
+    q.Options().refreshAfterInsert = true;
     q.Open();
     const auto post = [&](const char* name) {
         q.Append();
@@ -544,11 +582,16 @@ TEST(SavepointTest, APostJoinsTheSavepointItsCallerHoldsAndOpensItsOwnOtherwise)
     EXPECT_FALSE(conn.InSavepoint());
     std::vector<std::string> own = Traced(conn.Handle(), [&] { post("b"); });
     EXPECT_THAT(own, ::testing::Contains(::testing::HasSubstr("SAVEPOINT")));
+    q.Options().refreshAfterInsert = false;
+    std::vector<std::string> lone = Traced(conn.Handle(), [&] { post("c"); });
+    EXPECT_THAT(lone, ::testing::ElementsAre(::testing::HasSubstr("INSERT INTO")));
+    EXPECT_THROW(post(nullptr), Exception);
+    q.Cancel();
     conn.Commit();
     Query all(conn);
     all.SQL().Add("SELECT group_concat(name) FROM t");
     all.Open();
-    EXPECT_EQ(all.Fields(0).AsString(), "b");
+    EXPECT_EQ(all.Fields(0).AsString(), "b,c");
 }
 
 TEST(SavepointTest, ATransactionSQLiteEndedItselfLeavesNoSavepointHeld) {
