@@ -41,6 +41,16 @@ endif()
 if(QZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' data of every check holds addresses: a position-independent program has
+  # millions of them to relocate each time it starts, which a run of the tests, starting
+  # test programs and gmhost thousands of times, paid in minutes. Programs of this build
+  # are linked at a fixed address; libraries cannot be.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  if(QZ_FUZZ)
+    # The fuzz targets join this build: coverage counters only, no table of addresses
+    # beside them, so every other program of the build starts as quickly.
+    add_compile_options(-fsanitize-coverage=inline-8bit-counters)
+  endif()
 endif()
 
 # The project version is what HoleDateiVersion reports for our libraries.
@@ -49,14 +59,17 @@ add_compile_definitions(QZ_VERSION_STRING="${PROJECT_VERSION}.0"
   QZ_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   QZ_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 
-# Warnings as errors on our own code only. The fuzzing build (clang) keeps them as
-# warnings: the g++ build is the one that enforces them.
+# Warnings as errors on our own code only, under g++ and under clang (the build of CI). The
+# build of the fuzz targets alone keeps them as warnings.
 set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wdouble-promotion -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false -Wrestrict positives inside std::string at -O3 (GCC bug 105651).
   list(APPEND QZ_WARNINGS -Wno-restrict)
+else()
+  # The test tables initialise a named case's base without braces of its own, as C++ allows.
+  list(APPEND QZ_WARNINGS -Wno-missing-braces)
 endif()
-if(QZ_FUZZ)
+if(QZ_FUZZ AND NOT QZ_SANITIZE)
   set(QZ_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wdouble-promotion)
   # Everything the fuzz targets link is instrumented for coverage and checked by the sanitizers.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

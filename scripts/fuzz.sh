@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang and runs each for a bounded time. A target that
-# crashes fails the run once every target has had its time, so one run reports all of them;
-# each failing input is kept under the build folder and each target's output beside it.
+# Builds every libFuzzer target with clang (in a build folder of its own, or in a given build
+# configured with QZ_FUZZ) and runs each for a bounded time. A target that crashes fails the run
+# once every target has had its time, so one run reports all of them; each failing input is kept
+# under the build folder and each target's output beside it.
 set -euo pipefail
 
 # The seed folder of a fuzz target (nothing when it has none): fuzz/<folder>/corpus/<target>,
@@ -24,11 +25,14 @@ fuzz_seeds() {
 main() {
   local build=${1:-build-fuzz}
   local seconds=${FUZZ_SECONDS:-20}
-  # -O1 with line tables: what libFuzzer's own guide builds with, a quarter quicker to compile
-  # than -O2 with full debug information, and a crash's stack still names file and line.
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQZ_FUZZ=ON -DQZ_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" >/dev/null
+  # A build configured with the fuzz targets (the sanitizer build of CI) serves as it is.
+  if ! grep -q '^QZ_FUZZ:BOOL=ON$' "$build/CMakeCache.txt" 2>/dev/null; then
+    # -O1 with line tables: what libFuzzer's own guide builds with, a quarter quicker to compile
+    # than -O2 with full debug information, and a crash's stack still names file and line.
+    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQZ_FUZZ=ON -DQZ_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" >/dev/null
+  fi
   local targets
   mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): phony$/\1/p' | grep -v '^cmake_' | sort -u)
   if [ ${#targets[@]} -eq 0 ]; then

@@ -102,10 +102,19 @@ main_job "$tree/bin/gmhost" "$work/registry"
 step "PATH: gmhost by name"
 (cd "$work" && PATH="$tree/bin:$PATH" gmhost --version)
 
+# The client is compiled as the build's own programs were: a library built with the sanitizers
+# of clang needs their run time in the program that loads it.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$away/CMakeCache.txt"; }
+client_cxx=$(cached CMAKE_CXX_COMPILER)
+client_flags=()
+[ "$(cached QZ_SANITIZE)" = ON ] && client_flags=(-fsanitize=address,undefined)
+
 step "the outside client built against the moved tree only (find_package(QZ))"
 export QZ_REGISTRY_DIR="$work/registry"
 cp -r "$src/samples/client-edit" "$work/client-src"
-cmake -S "$work/client-src" -B "$work/client-build" -G Ninja -DCMAKE_PREFIX_PATH="$tree" >/dev/null
+cmake -S "$work/client-src" -B "$work/client-build" -G Ninja -DCMAKE_PREFIX_PATH="$tree" \
+  -DCMAKE_CXX_COMPILER="${client_cxx:-c++}" -DCMAKE_CXX_FLAGS="${client_flags[*]}" \
+  -DCMAKE_EXE_LINKER_FLAGS="${client_flags[*]}" >/dev/null
 cmake --build "$work/client-build" >/dev/null
 cp "$work/demo.gpkg" "$work/edit.gpkg"
 "$work/client-build/client-edit" "$work/edit.gpkg" parcels parcel_no 101/2 land_use Wohngebiet
@@ -131,7 +140,8 @@ for flag in $(pkg-config --cflags --libs-only-L qz); do
   case $flag in -I"$tree"/* | -L"$tree"/*) ;; *) fail "pkg-config points outside the tree: $flag" ;; esac
 done
 # shellcheck disable=SC2046
-c++ -std=c++20 -o "$work/client-edit-pc" "$work/client-src/ClientEdit.cpp" $(pkg-config --cflags --libs qz) \
+"${client_cxx:-c++}" "${client_flags[@]}" -std=c++20 -o "$work/client-edit-pc" "$work/client-src/ClientEdit.cpp" \
+  $(pkg-config --cflags --libs qz) \
   -Wl,-rpath,"$(pkg-config --variable=libdir qz)"
 cp "$work/demo.gpkg" "$work/pkgconfig.gpkg"
 "$work/client-edit-pc" "$work/pkgconfig.gpkg" parcels parcel_no 101/2 land_use Acker

@@ -8,9 +8,15 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace qz {
+
+namespace {
+// The box of nothing yet: every point widens it.
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+} // namespace
 
 namespace {
 
@@ -292,7 +298,7 @@ private:
     std::size_t FAt;
     const GPBox* FWindow;
     bool FVertexIn = false;
-    GPBox FBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    GPBox FBox{kInfinity, kInfinity, -kInfinity, -kInfinity};
     bool FAny = false;
 };
 
@@ -361,7 +367,7 @@ int GPOrientation(double AX, double AY, double BX, double BY, double CX, double 
 }
 
 TGPWindowGeometry::TGPWindowGeometry(const TGeometrieSpeicher& Stores) : FStores(Stores) {
-    GPBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    GPBox box{kInfinity, kInfinity, -kInfinity, -kInfinity};
     bool any = false;
     for (const TPunktArrayPunkt& p : Parts::Records<TPunktArrayPunkt>(Stores.PunktArray.DatenArray())) {
         if (!std::isfinite(p.Rechts) || !std::isfinite(p.Hoch)) return;

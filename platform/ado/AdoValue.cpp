@@ -381,7 +381,7 @@ Plain Reduce(const VARIANT& in) {
         break;
     case VT_R4:
         r.kind = Kind::Double;
-        r.d = v.fltVal;
+        r.d = static_cast<double>(v.fltVal);
         break;
     case VT_R8:
         r.kind = Kind::Double;

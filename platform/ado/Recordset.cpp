@@ -395,7 +395,7 @@ void Recordset::SetBookmark(const VARIANT& bookmark) {
     double b = 0;
     switch (v.vt) {
     case VT_R8: b = v.dblVal; break;
-    case VT_R4: b = v.fltVal; break;
+    case VT_R4: b = static_cast<double>(v.fltVal); break;
     case VT_I4: b = v.lVal; break;
     case VT_I2: b = v.iVal; break;
     case VT_I8: b = static_cast<double>(v.llVal); break;

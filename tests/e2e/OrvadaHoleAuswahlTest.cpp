@@ -48,7 +48,6 @@ std::string ScriptQuoted(const std::string& text) {
     return out;
 }
 
-const char* const kDialog = "wähle Tabelle/Verknüpfungsfeld";
 const char* const kSettingsKey = "\\SOFTWARE\\Brendholt\\Orvada\\DiversesHoleAuswahl";
 
 // The GeoPackage every test reads: parcels (800 points, nr 1 to 800, a name each; parcel 5

@@ -112,7 +112,8 @@ inline std::vector<Drawn> Expected(const std::vector<std::pair<double, double>>&
                                    const char* style1, const char* style2) {
     std::vector<Drawn> out;
     auto add = [&](const auto& own, const auto& other, const char* style) {
-        for (const auto& [x, y] : own) {
+        for (const auto& vertex : own) {
+            const double x = vertex.first, y = vertex.second;
             const bool shared = std::any_of(other.begin(), other.end(), [&](const auto& o) {
                 return std::fabs(x - o.first) <= tol && std::fabs(y - o.second) <= tol;
             });

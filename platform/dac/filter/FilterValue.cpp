@@ -78,7 +78,7 @@ FilterValue FilterValue::FromVariant(const VARIANT& v) {
         return u <= uint64_t(INT64_MAX) ? FromInt(int64_t(u)) : FromDouble(double(u));
     }
     case VT_BOOL: return FromInt(get(v.boolVal, v.pboolVal) ? -1 : 0);
-    case VT_R4: return FromDouble(get(v.fltVal, v.pfltVal));
+    case VT_R4: return FromDouble(static_cast<double>(get(v.fltVal, v.pfltVal)));
     case VT_R8: return FromDouble(get(v.dblVal, v.pdblVal));
     case VT_DATE: return FromDouble(get(v.date, v.pdate));
     case VT_CY: {

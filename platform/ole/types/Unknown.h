@@ -13,8 +13,8 @@ constexpr IID IID_IDispatch = MakeGuid("{00020400-0000-0000-C000-000000000046}")
 // information to name the interface and its base.
 //   struct IFoo : IDispatch { QZ_INTERFACE(IFoo, IDispatch, "{...}"); virtual HRESULT Bar() = 0; };
 #define QZ_INTERFACE(Self, Base, guidText)                                                                   \
-    static constexpr const char* kInterfaceName = #Self;                                                     \
-    static constexpr IID kIid = MakeGuid(guidText);                                                          \
+    [[maybe_unused]] static constexpr const char* kInterfaceName = #Self;                                    \
+    [[maybe_unused]] static constexpr IID kIid = MakeGuid(guidText);                                         \
     using InterfaceSelf = Self;                                                                              \
     using InterfaceBase = Base
 

@@ -73,7 +73,7 @@ HRESULT ReadNumber(const VARIANT& v, VARTYPE target, Number& n) {
         n = Exact(ScaledNumber::FromDecimal(d));
         return S_OK;
     }
-    case VT_R4: n = Real(v.fltVal, 7); return S_OK;
+    case VT_R4: n = Real(static_cast<double>(v.fltVal), 7); return S_OK;
     case VT_R8: n = Real(v.dblVal); return S_OK;
     case VT_DATE: n = Real(v.date); return S_OK;
     case VT_BSTR: {
@@ -213,7 +213,7 @@ HRESULT ToText(const VARIANT& v, USHORT flags, std::string& out) {
         else
             out = v.boolVal ? "-1" : "0";
         return S_OK;
-    case VT_R4: out = FormatDouble(v.fltVal, 7, fs); return S_OK;
+    case VT_R4: out = FormatDouble(static_cast<double>(v.fltVal), 7, fs); return S_OK;
     case VT_R8: out = FormatDouble(v.dblVal, 15, fs); return S_OK;
     case VT_DATE: return FormatDate(v.date, fs, out) ? S_OK : DISP_E_OVERFLOW;
     default: {

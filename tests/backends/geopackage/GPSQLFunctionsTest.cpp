@@ -25,6 +25,7 @@ namespace qz {
 namespace {
 
 using test::Gpb;
+using test::kNaN;
 using test::Line;
 using test::Point;
 using test::Polygon;
@@ -102,8 +103,8 @@ std::vector<ValueCase> ValueCases() {
          "0|1000.0|1010.0|340000.0|340005.0|LINESTRING|31256\n"},
         {"collection", Gpb(test::Multi(7, {Point(3, 4), Line({{-1, 0}, {2, 9}})}).wkb),
          "0|-1.0|3.0|0.0|9.0|GEOMETRYCOLLECTION|31256\n"},
-        {"empty_flag", Gpb(Point(NAN, NAN).wkb, nullptr, true), "1|NULL|NULL|NULL|NULL|POINT|31256\n"},
-        {"point_empty_without_the_flag", Gpb(Point(NAN, NAN).wkb), "1|NULL|NULL|NULL|NULL|POINT|31256\n"},
+        {"empty_flag", Gpb(Point(kNaN, kNaN).wkb, nullptr, true), "1|NULL|NULL|NULL|NULL|POINT|31256\n"},
+        {"point_empty_without_the_flag", Gpb(Point(kNaN, kNaN).wkb), "1|NULL|NULL|NULL|NULL|POINT|31256\n"},
         {"empty_flag_without_wkb", Gpb("", nullptr, true), "1|NULL|NULL|NULL|NULL|NULL|31256\n"},
         {"multipolygon_of_no_members", Gpb(test::Multi(6, {}).wkb),
          "1|NULL|NULL|NULL|NULL|MULTIPOLYGON|31256\n"},
@@ -176,7 +177,7 @@ TEST(GPSQLFunctionsTest, SpatiaLiteSeesOnlyValuesTheGateLetThrough) {
     const std::string query = std::string("SELECT ST_Intersects(GeomFromGPB(") + cGPCheckedFunction +
                               "(?1)), BuildMbr(-100, -100, 100, 100))";
     EXPECT_EQ(db.Rows(query, Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb)), "1\n");
-    EXPECT_EQ(db.Rows(query, Gpb(Point(NAN, NAN).wkb, nullptr, true)), "-1\n");
+    EXPECT_EQ(db.Rows(query, Gpb(Point(kNaN, kNaN).wkb, nullptr, true)), "-1\n");
     for (const test::HostileValue& h : test::HostileValues())
         EXPECT_EQ(db.Rows(query, h.bytes), "-1\n") << h.name;
 }
@@ -194,7 +195,7 @@ TEST(GPSQLFunctionsTest, WindowFunctionAnswersAsTheLoadedValue) {
         {"multipoint", Gpb(test::Multi(4, {Point(1, 1), Point(9, 9)}).wkb)},
         {"circular_string", Gpb(test::WkbHeader(8) + test::U32(3) + test::F64(0) + test::F64(0) +
                                 test::F64(5) + test::F64(5) + test::F64(10) + test::F64(0))},
-        {"point_empty", Gpb(Point(NAN, NAN).wkb)},
+        {"point_empty", Gpb(Point(kNaN, kNaN).wkb)},
     };
     for (test::HostileValue& h : test::HostileValues()) values.emplace_back(h.name, std::move(h.bytes));
     const GPBox windows[] = {{-1, -1, 11, 11},

@@ -12,6 +12,9 @@
 
 namespace qz::test {
 
+// A coordinate of no number, as the empty point of well-known binary writes it.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 using Vertices = std::vector<std::pair<double, double>>;
 
 // One geometry as WKB (little-endian, 2D) and as WKT.

@@ -22,6 +22,7 @@ namespace qz {
 namespace {
 
 using test::Geo;
+using test::kNaN;
 using test::Line;
 using test::Multi;
 using test::Point;
@@ -131,9 +132,9 @@ const WindowCase kWindowCases[] = {
      true,
      true},
     // What meets nothing.
-    {"point_empty", Point(NAN, NAN), {-1e9, -1e9, 1e9, 1e9}, false, false, false},
+    {"point_empty", Point(kNaN, kNaN), {-1e9, -1e9, 1e9, 1e9}, false, false, false},
     {"window_with_its_minimum_above_its_maximum", Polygon({kSquare}), {5, 5, 4, 4}, false, false, false},
-    {"window_of_no_number", Polygon({kSquare}), {NAN, 0, 10, 10}, false, false, false},
+    {"window_of_no_number", Polygon({kSquare}), {kNaN, 0, 10, 10}, false, false, false},
 };
 
 class GPWindowCaseTest : public ::testing::TestWithParam<WindowCase> {};
@@ -393,17 +394,17 @@ std::vector<PlainCase> PlainCases() {
         {"header_with_xyz_envelope", WithEnvelopeCode(2, Point(1, 2).wkb), true},
         {"header_with_xyzm_envelope", WithEnvelopeCode(4, Point(1, 2).wkb), true},
         {"bytes_after_the_geometry", Gpb(Point(1, 2).wkb + "trailing"), true},
-        {"multipoint_with_an_empty_point", Gpb(Multi(4, {Point(NAN, NAN), Point(4, 4)}).wkb), true},
+        {"multipoint_with_an_empty_point", Gpb(Multi(4, {Point(kNaN, kNaN), Point(4, 4)}).wkb), true},
         {"nested_32_deep", Gpb(test::NestedCollections(31)), true},
         {"line_of_one_point", Gpb(Line({{4, 4}}).wkb), true},
         {"polygon_with_a_ring_of_no_points_and_one", Gpb(WkbHeader(3) + U32(2) + U32(0) + U32(1) + F64(1) + F64(1)),
          true},
         // Left to the loader: empty values, kinds it reads into arcs, and whatever it refuses.
-        {"point_empty", Gpb(Point(NAN, NAN).wkb), false},
+        {"point_empty", Gpb(Point(kNaN, kNaN).wkb), false},
         {"empty_flag", Gpb(Point(1, 1).wkb, nullptr, true), false},
         {"multipolygon_of_no_members", Gpb(Multi(6, {}).wkb), false},
         {"line_of_no_points", Gpb(Line({}).wkb), false},
-        {"point_with_one_coordinate_no_number", Gpb(Point(NAN, 1).wkb), false},
+        {"point_with_one_coordinate_no_number", Gpb(Point(kNaN, 1).wkb), false},
         {"circular_string", Gpb(WkbHeader(8) + U32(3) + F64(0) + F64(0) + F64(1) + F64(1) + F64(2) + F64(0)), false},
         {"collection_with_a_circular_string",
          Gpb(WkbHeader(7) + U32(2) + Point(1, 1).wkb + WkbHeader(8) + U32(3) + F64(0) + F64(0) + F64(1) + F64(1) +

@@ -85,9 +85,9 @@ TEST(WinkelDrehen, HugeAndNonFiniteAnglesEndInsteadOfLoopingForever) {
     ErwarteVektor(PolarOffset(Grad(a), 1), {std::cos(rest * M_PI / 180), std::sin(rest * M_PI / 180)}, 1e-9);
     ErwarteVektor(PolarOffsetWinkel(Grad(-a), 1), {std::cos(rest * M_PI / 180), -std::sin(rest * M_PI / 180)},
                   1e-9);
-    EXPECT_TRUE(std::isnan(DreheVektor({1, 0}, Grad(INFINITY)).dX));
-    EXPECT_TRUE(std::isnan(PolarOffset(Grad(INFINITY), 1).dX));
-    EXPECT_TRUE(std::isnan(PolarOffsetWinkel(Grad(-INFINITY), 1).dX));
+    EXPECT_TRUE(std::isnan(DreheVektor({1, 0}, Grad(std::numeric_limits<double>::infinity())).dX));
+    EXPECT_TRUE(std::isnan(PolarOffset(Grad(std::numeric_limits<double>::infinity()), 1).dX));
+    EXPECT_TRUE(std::isnan(PolarOffsetWinkel(Grad(-std::numeric_limits<double>::infinity()), 1).dX));
 }
 
 TEST(WinkelDrehen, PolarOffsetsByQuarter) {
