@@ -287,7 +287,7 @@ const Query::WriteBack& Query::Writer() const {
         if (it != columns.end()) keys.push_back(*it);
     }
     writeBack_.emplace(WriteBack{updatingTable_, KeyFields(),
-                                 UpdateSql(target, std::move(columns), std::move(keys)), target,
+                                 UpdateSql(std::move(target), std::move(columns), std::move(keys)),
                                  std::move(table), anyOrigin});
     return *writeBack_;
 }
@@ -396,7 +396,7 @@ bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const
                                                        : std::string_view(f.Def().originColumn),
                           &bound[i], !wrote});
     }
-    return conn_->KeepsWrittenRow(writer.target, kind, values);
+    return conn_->KeepsWrittenRow(writer.generator.Table(), kind, values);
 }
 
 void Query::ApplyDelete(const std::vector<DbValue>& oldRow) {

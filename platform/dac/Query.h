@@ -73,8 +73,7 @@ private:
     struct WriteBack {
         std::string updatingTable, keyFields; // as the generator was built for
         UpdateSql generator;
-        std::string target; // the table written, quoted
-        std::string table;  // its own name, unqualified
+        std::string table; // the table's own name, unqualified
         bool anyOrigin = false;
     };
     const WriteBack& Writer() const;

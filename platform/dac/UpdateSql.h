@@ -32,6 +32,8 @@ public:
     GeneratedStatement Update(const std::vector<DbValue>& oldRow, const std::vector<DbValue>& row,
                               const std::vector<bool>& changed) const;
     GeneratedStatement Delete(const std::vector<DbValue>& oldRow) const;
+    // The table written, quoted.
+    const std::string& Table() const { return table_; }
     // " WHERE ..." naming the row by its old values (parameters k1, k2, ...). Throws when
     // nothing can name it (no key, and only columns that cannot be compared).
     void AppendWhere(GeneratedStatement& st, const std::vector<DbValue>& oldRow) const;
