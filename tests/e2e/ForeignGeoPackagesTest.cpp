@@ -72,12 +72,9 @@ INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('textkey',
 class ForeignGeoPackages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string templ = (fs::temp_directory_path() / "qzforeign.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        fs::create_directories(dir_ + "/registry");
-        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        std::string failure;
+        dir_ = qz::test::MakeRegisteredFolder("qzforeign", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
+        ASSERT_FALSE(dir_.empty()) << failure;
 
         file_ = dir_ + "/foreign.gpkg";
         const std::string csv = dir_ + "/points.csv";
@@ -104,10 +101,7 @@ protected:
         sqlite3_free(error);
         sqlite3_close(db);
     }
-    static void TearDownTestSuite() {
-        ::unsetenv("QZ_REGISTRY_DIR");
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     static Result Run(const std::vector<std::string>& args) {
         qz::test::ProcessOptions apart;

@@ -63,12 +63,9 @@ constexpr const char* kEndlessView =
 class GmHostCases : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string templ = (fs::temp_directory_path() / "qzgmhostcases.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        fs::create_directories(dir_ + "/registry");
-        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        std::string failure;
+        dir_ = qz::test::MakeRegisteredFolder("qzgmhostcases", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
+        ASSERT_FALSE(dir_.empty()) << failure;
 
         // Four points, and a class large enough to fill a pipe many times over.
         points_ = dir_ + "/points.gpkg";
@@ -103,10 +100,7 @@ protected:
                          "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
                          "('unkeyed', 'attributes', 'unkeyed');");
     }
-    static void TearDownTestSuite() {
-        ::unsetenv("QZ_REGISTRY_DIR");
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     static void Sql(const std::string& file, const std::string& sql) {
         sqlite3* db = nullptr;

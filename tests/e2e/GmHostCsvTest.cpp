@@ -72,12 +72,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 class GmHostCsv : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string templ = (fs::temp_directory_path() / "qzgmhostcsv.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        fs::create_directories(dir_ + "/registry");
-        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        std::string failure;
+        dir_ = qz::test::MakeRegisteredFolder("qzgmhostcsv", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
+        ASSERT_FALSE(dir_.empty()) << failure;
         file_ = dir_ + "/gaps.gpkg";
         const struct {
             const char* layer;
@@ -153,10 +150,7 @@ protected:
         sqlite3_free(error);
         sqlite3_close(db);
     }
-    static void TearDownTestSuite() {
-        ::unsetenv("QZ_REGISTRY_DIR");
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     static void Ogr2Ogr(std::vector<std::string> args, const std::vector<std::string>& inputs) {
         if (fs::exists(file_)) args.insert(args.begin(), "-update");

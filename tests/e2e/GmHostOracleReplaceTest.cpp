@@ -36,12 +36,9 @@ void PrintTo(const ReplaceCase& c, std::ostream* os) {
 class GmHostOracleReplace : public ::testing::TestWithParam<ReplaceCase> {
 protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "qzoraclereplace.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        fs::create_directories(dir_ + "/registry");
-        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        std::string failure;
+        dir_ = qz::test::MakeRegisteredFolder("qzoraclereplace", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
+        ASSERT_FALSE(dir_.empty()) << failure;
         // The sample's parcels, then the same with a second class whose name is too long.
         const std::string csv = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/parcels.csv";
         for (const auto& [file, layers] : std::vector<std::pair<std::string, std::vector<std::string>>>{
@@ -60,10 +57,7 @@ protected:
             }
         }
     }
-    void TearDown() override {
-        ::unsetenv("QZ_REGISTRY_DIR");
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { qz::test::RemoveRegisteredFolder(dir_); }
 
     qz::test::ProcessResult Store(const std::string& file, std::vector<std::string> options) const {
         std::vector<std::string> args = {QZ_GMHOST, "oracle-store", dir_ + file, "ora"};

@@ -42,19 +42,13 @@ using qz::test::ShellQuote;
 class MainJobStop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string templ = (fs::temp_directory_path() / "qzmainjobstop.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
+        std::string failure;
+        dir_ = qz::test::MakeRegisteredFolder("qzmainjobstop", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
+        ASSERT_FALSE(dir_.empty()) << failure;
         // Readable by the unprivileged user a read-only folder is tried as.
         ::chmod(dir_.c_str(), 0755);
-        fs::create_directories(dir_ + "/registry");
-        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
     }
-    static void TearDownTestSuite() {
-        ::unsetenv("QZ_REGISTRY_DIR");
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     // Runs a program; with a signal, sends it after `delay`. Standard output and error apart.
     // NAME=value entries in `environment` are added to the program's environment.

@@ -42,17 +42,11 @@ std::string ReadAll(const std::string& path) {
 class MainJob : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string templ = (fs::temp_directory_path() / "qzmainjob.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        fs::create_directories(dir_ + "/registry");
-        ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
-        ASSERT_EQ(qz::test::RegisterWithGmHost(QZ_GMHOST, dir_ + "/registry", {QZGDO_LIBRARY}), "");
+        std::string failure;
+        dir_ = qz::test::MakeRegisteredFolder("qzmainjob", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
+        ASSERT_FALSE(dir_.empty()) << failure;
     }
-    static void TearDownTestSuite() {
-        ::unsetenv("QZ_REGISTRY_DIR");
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     // Runs a program with its arguments, standard output and error apart.
     static Result Run(const std::vector<std::string>& args) {

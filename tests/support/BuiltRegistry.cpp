@@ -109,4 +109,28 @@ std::string RegisterWithGmHost(const std::string& gmhost, const std::string& reg
     return {};
 }
 
+std::string MakeRegisteredFolder(const std::string& prefix, const std::string& gmhost,
+                                 const std::vector<std::string>& libraries, std::string& failure) {
+    std::string folder = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    if (!::mkdtemp(folder.data())) {
+        failure = "mkdtemp failed for " + folder;
+        return {};
+    }
+    const std::string registry = folder + "/registry";
+    fs::create_directories(registry);
+    ::setenv("QZ_REGISTRY_DIR", registry.c_str(), 1);
+    failure = RegisterWithGmHost(gmhost, registry, libraries);
+    if (!failure.empty()) {
+        RemoveRegisteredFolder(folder);
+        return {};
+    }
+    return folder;
+}
+
+void RemoveRegisteredFolder(const std::string& folder) {
+    ::unsetenv("QZ_REGISTRY_DIR");
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+}
+
 } // namespace qz::test

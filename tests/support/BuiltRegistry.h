@@ -23,4 +23,14 @@ bool CopyBuiltRegistry(const std::string& registryDir, const std::vector<std::st
 std::string RegisterWithGmHost(const std::string& gmhost, const std::string& registryDir,
                                const std::vector<std::string>& libraries);
 
+// A fresh folder of a test under the temporary folder (its name from `prefix`), holding the
+// registry folder "registry", which QZ_REGISTRY_DIR then names, with `libraries` registered
+// into it by `gmhost`. Its path; empty when it could not be made or the libraries not
+// registered, and `failure` says why.
+std::string MakeRegisteredFolder(const std::string& prefix, const std::string& gmhost,
+                                 const std::vector<std::string>& libraries, std::string& failure);
+
+// Removes such a folder (nothing for an empty path) and unsets QZ_REGISTRY_DIR.
+void RemoveRegisteredFolder(const std::string& folder);
+
 } // namespace qz::test
