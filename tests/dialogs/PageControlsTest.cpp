@@ -8,6 +8,7 @@
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
+#include "tests/dialogs/TestDispatch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,29 +25,9 @@ using ole::Variant;
 using ::testing::ElementsAre;
 
 // An event sink: records each call's dispid and can rewrite a by-reference key.
-class RecordingSink final : public IDispatch {
+class RecordingSink final : public test::TestDispatch {
 public:
-    explicit RecordingSink(IID events) : events_(events) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == events_) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    explicit RecordingSink(IID events) : TestDispatch(events) {}
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         calls.push_back(id);
@@ -61,10 +42,6 @@ public:
     std::vector<SHORT> keys;
     SHORT rewrite = 0;
     HRESULT answer = S_OK;
-
-private:
-    IID events_;
-    ULONG refs_ = 0;
 };
 
 enum class Kind { Oracle, SQLServer };

@@ -9,6 +9,7 @@
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
+#include "tests/dialogs/TestDispatch.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/NativeQueryDatabase.h"
 
@@ -27,28 +28,8 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // The host command: counts Change calls, and can fail them.
-class ChangeRecorder final : public IDispatch {
+class ChangeRecorder final : public test::TestDispatch {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         if (count != 1 || ole::Utf16ToUtf8(names[0]) != "Change") return DISP_E_UNKNOWNNAME;
         ids[0] = 1;
@@ -61,9 +42,6 @@ public:
     }
     int changes = 0;
     HRESULT answer = S_OK;
-
-private:
-    ULONG refs_ = 0;
 };
 
 class QueryPageTest : public host::HostTest {

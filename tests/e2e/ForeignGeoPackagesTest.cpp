@@ -4,12 +4,11 @@
 // and a BLOB column. `read --format csv` is compared with what `ogr2ogr -f CSV -lco
 // GEOMETRY=AS_WKT` writes for the same layer; where GDAL reads otherwise the case says why.
 // No run changes a byte of the file.
-#include "tests/support/BuiltRegistry.h"
+#include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,18 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = qz::test::RunResult;
 
 const std::string kLongName = "flurstuecke_der_katastralgemeinde_mit_einem_namen_der_laenger_ist_als_hundert_"
                               "zeichen_und_damit_abgeschnitten_wurde";
@@ -69,12 +57,10 @@ INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('textkey',
   ('nokey', 'attributes', 'nokey'), ('bad', 'attributes', 'bad'), ('blobs', 'attributes', 'blobs');
 )sql";
 
-class ForeignGeoPackages : public ::testing::Test {
+class ForeignGeoPackages : public qz::test::DataServerSuite<ForeignGeoPackages> {
 protected:
     static void SetUpTestSuite() {
-        std::string failure;
-        dir_ = qz::test::MakeRegisteredFolder("qzforeign", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
-        ASSERT_FALSE(dir_.empty()) << failure;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("qzforeign"));
 
         file_ = dir_ + "/foreign.gpkg";
         const std::string csv = dir_ + "/points.csv";
@@ -93,40 +79,19 @@ protected:
             const qz::test::ProcessResult made = qz::test::WriteWithOgr2Ogr(file_, args, {csv});
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, kForeignClasses, nullptr, nullptr, &error), SQLITE_OK)
-            << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        qz::test::ExecSql(file_, kForeignClasses);
     }
-    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
-    static Result Run(const std::vector<std::string>& args) {
-        qz::test::ProcessOptions apart;
-        apart.mergeErrors = false;
-        qz::test::ProcessResult r = qz::test::RunProcess(args, apart);
-        return {r.exitCode, std::move(r.output), std::move(r.error)};
-    }
+    static Result Run(const std::vector<std::string>& args) { return qz::test::RunApart(args); }
     // What GDAL writes for the layer as CSV, with the filter options given.
     static std::string GdalCsv(const std::string& layer, const std::vector<std::string>& options = {}) {
-        const std::string expected = dir_ + "/gdal.csv";
-        fs::remove(expected);
-        std::vector<std::string> args = {"ogr2ogr",         "-f",     "CSV", "-lco",
-                                         "GEOMETRY=AS_WKT", expected, file_, layer};
-        args.insert(args.end(), options.begin(), options.end());
-        const Result r = Run(args);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return ReadAll(expected);
+        return qz::test::GdalCsv(dir_ + "/gdal.csv", file_, layer, options);
     }
     static std::string Sha256() { return Run({"sha256sum", file_}).out.substr(0, 64); }
 
-    static std::string dir_;
     static std::string file_;
 };
 
-std::string ForeignGeoPackages::dir_;
 std::string ForeignGeoPackages::file_;
 
 // ---- classes GDAL reads as we do.

@@ -2,7 +2,7 @@
 // beside ogr2ogr's -limit and -fid, the exit statuses (0, 1, 2, 130, 143), a reader that
 // does not read stopped by SIGINT, SIGTERM and --timeout within a second, output written in
 // few writes, names holding control characters shown escaped, and real Access files refused.
-#include "tests/support/BuiltRegistry.h"
+#include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
 
@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,19 +33,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
-struct Result {
-    int status = -1; // as a shell reports it: 128 + the signal that ended the run
-    std::string out, err;
-    double seconds = 0;     // from the start
-    double afterSignal = 0; // from the signal (or the pipe found full) to the end
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = qz::test::RunResult;
+using qz::test::ReadAll;
 
 std::size_t CountLines(const std::string& text, const std::string& prefix) {
     std::size_t count = 0;
@@ -60,12 +48,10 @@ constexpr const char* kEndlessView =
     "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
     "WHERE i < 1000000000000) SELECT i AS fid FROM n;";
 
-class GmHostCases : public ::testing::Test {
+class GmHostCases : public qz::test::DataServerSuite<GmHostCases> {
 protected:
     static void SetUpTestSuite() {
-        std::string failure;
-        dir_ = qz::test::MakeRegisteredFolder("qzgmhostcases", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
-        ASSERT_FALSE(dir_.empty()) << failure;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("qzgmhostcases"));
 
         // Four points, and a class large enough to fill a pipe many times over.
         points_ = dir_ + "/points.gpkg";
@@ -95,20 +81,10 @@ protected:
             const qz::test::ProcessResult made = qz::test::WriteWithOgr2Ogr(points_, args, {csv});
             ASSERT_EQ(made.exitCode, 0) << made.output;
         }
-        Sql(points_, std::string(kEndlessView) +
-                         "CREATE VIEW unkeyed AS SELECT name, height FROM points;"
-                         "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
-                         "('unkeyed', 'attributes', 'unkeyed');");
-    }
-    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
-
-    static void Sql(const std::string& file, const std::string& sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        qz::test::ExecSql(points_, std::string(kEndlessView) +
+                                       "CREATE VIEW unkeyed AS SELECT name, height FROM points;"
+                                       "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
+                                       "('unkeyed', 'attributes', 'unkeyed');");
     }
 
     // gmhost with the arguments, standard output and error apart; a signal sent after `delay`.
@@ -120,18 +96,17 @@ protected:
                        std::string step = {}) {
         args.insert(args.begin(), QZ_GMHOST);
         qz::test::ProcessOptions options;
-        options.mergeErrors = false;
         options.signal = signal;
         options.signalOnceCaught = true;
         options.signalAfter = delay;
         options.environment = {step.empty() ? "QZ_GMHOST_PATIENCE_MS=600000" : "QZ_GMHOST_PATIENCE_MS=100"};
         options.signalOnceErrorHas = std::move(step);
-        qz::test::ProcessResult r = qz::test::RunProcess(args, options);
-        return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
+        return qz::test::RunApart(args, options);
     }
 
     // gmhost writing into a pipe nobody reads. Once the pipe is full (the host waits on it),
-    // the signal is sent; without one the run is left to its --timeout. Standard error is kept.
+    // the signal is sent; without one the run is left to its --timeout. Standard error is kept;
+    // afterSignal counts from the pipe found full.
     static Result BlockedHost(std::vector<std::string> args, int signal) {
         args.insert(args.begin(), QZ_GMHOST);
         int out[2];
@@ -182,7 +157,7 @@ protected:
         }
         r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         r.afterSignal = std::chrono::duration<double>(Clock::now() - full).count();
-        r.status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        r.exitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
         ::close(out[0]);
         r.err = ReadAll(errFile);
         return r;
@@ -191,21 +166,12 @@ protected:
     // What ogr2ogr writes as CSV for the layer with its options.
     static std::string GdalCsv(const std::string& file, const std::string& layer,
                                const std::vector<std::string>& options) {
-        const std::string expected = dir_ + "/gdal.csv";
-        fs::remove(expected);
-        std::vector<std::string> args = {"ogr2ogr",         "-f",     "CSV", "-lco",
-                                         "GEOMETRY=AS_WKT", expected, file,  layer};
-        args.insert(args.end(), options.begin(), options.end());
-        qz::test::ProcessResult r = qz::test::RunProcess(args);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        return ReadAll(expected);
+        return qz::test::GdalCsv(dir_ + "/gdal.csv", file, layer, options);
     }
 
-    static std::string dir_;
     static std::string points_;
 };
 
-std::string GmHostCases::dir_;
 std::string GmHostCases::points_;
 
 // ---- --help.
@@ -230,7 +196,7 @@ TEST_F(GmHostCases, EachCommandShowsItsHelpWithStatusZero) {
     for (const auto& c : commands) {
         for (const char* ask : {"--help", "-h"}) {
             const Result r = Host({c.command, ask});
-            EXPECT_EQ(r.status, 0) << c.command << " " << ask << ": " << r.err;
+            EXPECT_EQ(r.exitCode, 0) << c.command << " " << ask << ": " << r.err;
             EXPECT_EQ(r.err, "") << c.command << " " << ask;
             EXPECT_EQ(r.out.rfind(std::string("usage: gmhost ") + c.command, 0), 0u) << r.out;
             for (const char* word : c.mentions) EXPECT_THAT(r.out, HasSubstr(word)) << c.command;
@@ -238,9 +204,9 @@ TEST_F(GmHostCases, EachCommandShowsItsHelpWithStatusZero) {
         }
     }
     // Asked among a command's other words, and the list of commands as before.
-    EXPECT_EQ(Host({"read", points_, "points", "--help"}).status, 0);
+    EXPECT_EQ(Host({"read", points_, "points", "--help"}).exitCode, 0);
     const Result all = Host({"--help"});
-    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.exitCode, 0);
     EXPECT_THAT(all.out, HasSubstr("gmhost <command> --help"));
     for (const auto& c : commands) EXPECT_THAT(all.out, HasSubstr(std::string("\n  ") + c.command + " "));
 }
@@ -264,7 +230,7 @@ TEST_P(GmHostSelect, ReadAsCsvEqualsWhatGdalWrites) {
     std::vector<std::string> args = {"read", points_, "points", "--format", "csv"};
     args.insert(args.end(), c.gmhost.begin(), c.gmhost.end());
     const Result r = Host(args);
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, GdalCsv(points_, "points", c.ogr));
 }
@@ -287,13 +253,13 @@ INSTANTIATE_TEST_SUITE_P(Options, GmHostSelect, ::testing::ValuesIn(kSelectCases
 
 TEST_F(GmHostCases, LimitAndFidInTheTextOutput) {
     const Result limited = Host({"read", points_, "points", "--limit", "1"});
-    ASSERT_EQ(limited.status, 0) << limited.err;
+    ASSERT_EQ(limited.exitCode, 0) << limited.err;
     EXPECT_EQ(CountLines(limited.out, "Record "), 1u) << limited.out;
     EXPECT_THAT(limited.out, ::testing::EndsWith("1 record(s)\n"));
     const Result none = Host({"read", points_, "points", "--limit", "0"});
     EXPECT_EQ(none.out, "0 record(s)\n");
     const Result one = Host({"read", points_, "points", "--fid", "4"});
-    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_THAT(one.out, HasSubstr("Record 1\n  fid (Long) = 4\n  name (Memo) = d\n"));
     EXPECT_THAT(one.out, ::testing::EndsWith("1 record(s)\n"));
 }
@@ -320,7 +286,7 @@ TEST_P(GmHostStatus, EndsWithItsStatusAndTheReason) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a == "POINTS" ? points_ : a);
     const Result r = Host(args, c.signal, std::chrono::milliseconds(0), c.step);
-    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message));
     if (c.signal) {
         EXPECT_LT(r.afterSignal, 1.0 * qz::test::kBuildSlowness);
@@ -388,7 +354,7 @@ TEST_P(GmHostBlocked, StopsWithinASecondWhileTheOutputWaits) {
     std::vector<std::string> args = {c.args[0], points_};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
     const Result r = BlockedHost(args, c.signal);
-    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.exitCode, c.status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message));
     if (c.signal) {
         EXPECT_LT(r.afterSignal, 1.0 * qz::test::kBuildSlowness) << "after the signal";
@@ -447,14 +413,15 @@ TEST_F(GmHostCases, NamesHoldingControlCharactersAreShownEscaped) {
     const std::string file = dir_ + "/names.gpkg";
     fs::copy_file(points_, file, fs::copy_options::overwrite_existing);
     const std::string klass = "parcels\nFeature class: forged";
-    Sql(file,
+    qz::test::ExecSql(
+        file,
         "CREATE TABLE \"parcels\nFeature class: forged\" (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, "
         "\"area\tm2\" REAL, \"\x1b[31mred\" TEXT, \"C:\\dir\" TEXT);"
         "INSERT INTO \"parcels\nFeature class: forged\" VALUES (1, 12.5, 'x', 'y');"
         "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
         "('parcels\nFeature class: forged', 'attributes', 'parcels\nFeature class: forged');");
     const Result info = Host({"info", file});
-    ASSERT_EQ(info.status, 0) << info.err;
+    ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_THAT(info.out, HasSubstr("\nFeature class: parcels\\nFeature class: forged\n"));
     EXPECT_THAT(info.out, HasSubstr("\narea\\tm2: Double\n"));
     EXPECT_THAT(info.out, HasSubstr("\n\\x1b[31mred: Memo\n"));
@@ -464,7 +431,7 @@ TEST_F(GmHostCases, NamesHoldingControlCharactersAreShownEscaped) {
     EXPECT_EQ(CountLines(info.out, "Feature class: "), 4u) << info.out; // points, many, unkeyed, the class
 
     const Result text = Host({"read", file, klass});
-    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, "Record 1\n"
                         "  fid (Long) = 1\n"
                         "  area\\tm2 (Double) = 12.5\n"
@@ -473,7 +440,7 @@ TEST_F(GmHostCases, NamesHoldingControlCharactersAreShownEscaped) {
                         "1 record(s)\n");
     // CSV quotes a name as GDAL does.
     const Result csv = Host({"read", file, klass, "--format", "csv"});
-    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_EQ(csv.out, "\"area\tm2\",\x1b[31mred,C:\\dir\n12.5,x,y\n");
 }
 
@@ -494,7 +461,7 @@ TEST_F(GmHostCases, RealAccessFilesAreRefusedAndAnAccdbWarehouseIsReadAsAccess) 
                    {"ace_info", {"info", ace}, "(ACE)"}};
     for (const auto& c : refused) {
         const Result r = Host(c.args);
-        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.exitCode, 1) << c.name;
         EXPECT_THAT(r.err, HasSubstr(std::string("is a real Access database ") + c.engine +
                                      ": real Access files are not read here"))
             << c.name;
@@ -503,7 +470,7 @@ TEST_F(GmHostCases, RealAccessFilesAreRefusedAndAnAccdbWarehouseIsReadAsAccess) 
     const std::string warehouse = dir_ + "/kataster.accdb";
     fs::copy_file(QZ_ACCESS_SAMPLE, warehouse, fs::copy_options::overwrite_existing);
     const Result info = Host({"info", warehouse});
-    ASSERT_EQ(info.status, 0) << info.err;
+    ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_THAT(info.out, HasSubstr("Data server: QZGDO.Access\n"));
     EXPECT_THAT(info.out, HasSubstr("Feature class: Grenzpunkte\n"));
 }

@@ -1,12 +1,11 @@
 // `gmhost read --format csv` beside `ogr2ogr -f CSV -lco GEOMETRY=AS_WKT` on layers GDAL wrote
 // with a BLOB column, with empty geometries and with date-times: equal, but for the differences
 // the README names, each applied here to GDAL's text and nothing else.
-#include "tests/support/BuiltRegistry.h"
+#include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,13 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The cells of one CSV line (no line breaks inside cells), quotes kept as written.
 std::vector<std::string> Cells(const std::string& line) {
@@ -69,12 +61,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class GmHostCsv : public ::testing::Test {
+class GmHostCsv : public qz::test::DataServerSuite<GmHostCsv> {
 protected:
     static void SetUpTestSuite() {
-        std::string failure;
-        dir_ = qz::test::MakeRegisteredFolder("qzgmhostcsv", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
-        ASSERT_FALSE(dir_.empty()) << failure;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("qzgmhostcsv"));
         file_ = dir_ + "/gaps.gpkg";
         const struct {
             const char* layer;
@@ -131,26 +121,16 @@ protected:
                  "SELECT name, X'CAFE' AS bl FROM points", "-nln", "blob_attributes", "-nlt", "NONE"},
                 {});
         // A GEOMETRY column holding GDAL's empty point and polygon.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(
-                      db,
-                      "CREATE TABLE mixed (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, "
-                      "name TEXT);"
-                      "INSERT INTO mixed (geom, name) SELECT geom, name FROM points WHERE fid <= 2;"
-                      "INSERT INTO mixed (geom, name) SELECT geom, 'polygon ' || name FROM polygons "
-                      "WHERE fid = 2;"
-                      "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
-                      "('mixed', 'features', 'mixed', 31256);"
-                      "INSERT INTO gpkg_geometry_columns VALUES ('mixed', 'geom', 'GEOMETRY', 31256, 0, 0);",
-                      nullptr, nullptr, &error),
-                  SQLITE_OK)
-            << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        qz::test::ExecSql(
+            file_, "CREATE TABLE mixed (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, "
+                   "name TEXT);"
+                   "INSERT INTO mixed (geom, name) SELECT geom, name FROM points WHERE fid <= 2;"
+                   "INSERT INTO mixed (geom, name) SELECT geom, 'polygon ' || name FROM polygons "
+                   "WHERE fid = 2;"
+                   "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
+                   "('mixed', 'features', 'mixed', 31256);"
+                   "INSERT INTO gpkg_geometry_columns VALUES ('mixed', 'geom', 'GEOMETRY', 31256, 0, 0);");
     }
-    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     static void Ogr2Ogr(std::vector<std::string> args, const std::vector<std::string>& inputs) {
         if (fs::exists(file_)) args.insert(args.begin(), "-update");
@@ -159,18 +139,12 @@ protected:
     }
 
     static std::string GdalCsv(const std::string& layer) {
-        const std::string expected = dir_ + "/" + layer + ".gdal.csv";
-        fs::remove(expected);
-        const qz::test::ProcessResult r =
-            qz::test::RunProcess({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_WKT", expected, file_, layer});
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        return ReadAll(expected);
+        return qz::test::GdalCsv(dir_ + "/" + layer + ".gdal.csv", file_, layer);
     }
 
-    static std::string dir_, file_;
+    static std::string file_;
 };
 
-std::string GmHostCsv::dir_;
 std::string GmHostCsv::file_;
 
 struct GapCase {

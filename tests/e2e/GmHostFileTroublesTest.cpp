@@ -3,8 +3,7 @@
 // that is no GeoPackage, and the wait for it ends within a second of Ctrl-C or --timeout. Views
 // calling a function the connection lacks or refuses are named as not served, with SQLite's
 // reason, and cost every other class nothing.
-#include "tests/support/BuiltRegistry.h"
-#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -25,35 +24,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exitCode = -1;
-    std::string out, err;
-    double seconds = 0;     // from the start to the end
-    double afterSignal = 0; // from the signal to the end
-};
+using Result = qz::test::RunResult;
 
-class GmHostFileTroubles : public ::testing::Test {
+class GmHostFileTroubles : public qz::test::DataServerSuite<GmHostFileTroubles> {
 protected:
-    static void SetUpTestSuite() {
-        std::string failure;
-        dir_ = qz::test::MakeRegisteredFolder("qzfiletroubles", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
-        ASSERT_FALSE(dir_.empty()) << failure;
-    }
-    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(MakeFolder("qzfiletroubles")); }
 
     static Result Host(std::vector<std::string> args, int signal = 0,
                        std::chrono::milliseconds delay = std::chrono::milliseconds(0),
                        std::vector<std::string> environment = {}, std::string signalOnceOpen = {}) {
         args.insert(args.begin(), QZ_GMHOST);
         qz::test::ProcessOptions options;
-        options.mergeErrors = false;
         options.signal = signal;
         options.signalOnceCaught = true;
         options.signalAfter = delay;
         options.signalOnceOpen = std::move(signalOnceOpen);
         options.environment = std::move(environment);
-        qz::test::ProcessResult r = qz::test::RunProcess(args, options);
-        return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
+        return qz::test::RunApart(args, options);
     }
 
     // Two points (layer "points") and a table without geometry ("plain") written by ogr2ogr,
@@ -61,31 +48,11 @@ protected:
     static std::string MakeFile(const std::string& name, const std::string& sql) {
         const std::string file = dir_ + "/" + name + ".gpkg";
         fs::remove(file);
-        const std::string csv = dir_ + "/points.csv";
-        std::ofstream(csv) << "WKT,name\n\"POINT (1050 340075)\",a\n\"POINT (1100 340100)\",b\n";
-        EXPECT_EQ(
-            qz::test::WriteWithOgr2Ogr(file,
-                                       {"-f", "GPKG", file, csv, "-nln", "points", "-a_srs", "EPSG:31256",
-                                        "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"},
-                                       {csv})
-                .exitCode,
-            0);
-        if (!sql.empty()) {
-            sqlite3* db = nullptr;
-            EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-            char* error = nullptr;
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-                << (error ? error : "");
-            sqlite3_free(error);
-            sqlite3_close(db);
-        }
+        qz::test::WriteTwoPoints(file, dir_ + "/points.csv");
+        if (!sql.empty()) qz::test::ExecSql(file, sql);
         return file;
     }
-
-    static std::string dir_;
 };
-
-std::string GmHostFileTroubles::dir_;
 
 // The sqlite3 shell holding the file EXCLUSIVE until it is destroyed.
 class ExclusiveHolder {

@@ -1,6 +1,7 @@
 // `gmhost oracle-store --replace` over a store that is there: a copy that fails midway (a class
 // whose name Oracle does not take, after a class that was copied) leaves every file of the
 // store as it was and nothing beside it; a copy that goes through replaces the store whole.
+#include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/BuiltRegistry.h"
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
@@ -72,10 +73,7 @@ protected:
         std::map<std::string, std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(servers_.Root())) {
             if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[fs::relative(e.path(), servers_.Root()).string()] = bytes.str();
+            files[fs::relative(e.path(), servers_.Root()).string()] = qz::test::ReadAll(e.path());
         }
         return files;
     }

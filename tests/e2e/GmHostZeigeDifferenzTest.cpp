@@ -22,9 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,12 +208,9 @@ TEST_F(GmHostZeigeDifferenzTest, HidingAndShowingKeepsTheTextsDropsTheGeometries
 TEST_F(GmHostZeigeDifferenzTest, TheSampleRunsThroughGmhost) {
     ASSERT_NO_FATAL_FAILURE(Register({GMORVADA_LIBRARY}));
     const std::string sample = files_.Dir() + "demo.gpkg";
-    for (const char* layer : {"parcels", "buildings"}) {
-        std::ifstream in(std::string(QZ_SAMPLES_DIR) + "/geopackage/" + layer + ".csv");
-        std::stringstream csv;
-        csv << in.rdbuf();
-        files_.AddLayer(sample, layer, csv.str());
-    }
+    for (const char* layer : {"parcels", "buildings"})
+        files_.AddLayer(sample, layer,
+                        ReadFile(std::string(QZ_SAMPLES_DIR) + "/geopackage/" + layer + ".csv"));
     std::string ws = ReadFile(std::string(QZ_SAMPLES_DIR) + "/zeigedifferenz/workspace.txt");
     const std::string demo = "location=build/demo.gpkg";
     ASSERT_NE(ws.find(demo), std::string::npos);

@@ -3,8 +3,7 @@
 // and SIGTERM with the file unchanged and no -wal or -shm file left; output to a full device;
 // record counts GDAL's counter gets wrong; a file in write-ahead-log mode, also in a folder that
 // takes no new files.
-#include "tests/support/BuiltRegistry.h"
-#include "tests/support/Ogr2OgrFiles.h"
+#include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
@@ -25,30 +24,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A run's exit status (128 + the signal that ended it), standard output and error apart.
-struct Result {
-    int exitCode = -1;
-    std::string out, err;
-    double seconds = 0;     // from the start to the end
-    double afterSignal = 0; // from the signal to the end
-};
-
-Result Ended(qz::test::ProcessResult r) {
-    return {r.ShellStatus(), std::move(r.output), std::move(r.error), r.seconds, r.afterSignal};
-}
-
+using Result = qz::test::RunResult;
 using qz::test::ShellQuote;
 
-class MainJobStop : public ::testing::Test {
+class MainJobStop : public qz::test::DataServerSuite<MainJobStop> {
 protected:
     static void SetUpTestSuite() {
-        std::string failure;
-        dir_ = qz::test::MakeRegisteredFolder("qzmainjobstop", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
-        ASSERT_FALSE(dir_.empty()) << failure;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("qzmainjobstop"));
         // Readable by the unprivileged user a read-only folder is tried as.
         ::chmod(dir_.c_str(), 0755);
     }
-    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
 
     // Runs a program; with a signal, sends it after `delay`. Standard output and error apart.
     // NAME=value entries in `environment` are added to the program's environment.
@@ -57,13 +42,12 @@ protected:
                         std::chrono::milliseconds delay = std::chrono::milliseconds(0),
                         std::vector<std::string> environment = {}, std::string signalOnceErrorHas = {}) {
         qz::test::ProcessOptions options;
-        options.mergeErrors = false;
         options.signal = signal;
         options.signalOnceCaught = true;
         options.signalAfter = delay;
         options.signalOnceErrorHas = std::move(signalOnceErrorHas);
         options.environment = std::move(environment);
-        return Ended(qz::test::RunProcess(args, options));
+        return qz::test::RunApart(args, options);
     }
     static Result Host(std::vector<std::string> args, int signal = 0,
                        std::chrono::milliseconds delay = std::chrono::milliseconds(0),
@@ -80,15 +64,7 @@ protected:
         fs::create_directories(where);
         const std::string file = where + "/" + name + ".gpkg";
         fs::remove(file);
-        const std::string csv = dir_ + "/points.csv";
-        std::ofstream(csv) << "WKT,name\n\"POINT (1050 340075)\",a\n\"POINT (1100 340100)\",b\n";
-        EXPECT_EQ(
-            qz::test::WriteWithOgr2Ogr(file,
-                                       {"-f", "GPKG", file, csv, "-nln", "points", "-a_srs", "EPSG:31256",
-                                        "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"},
-                                       {csv})
-                .exitCode,
-            0);
+        qz::test::WriteTwoPoints(file, dir_ + "/points.csv");
         EXPECT_EQ(Spawn({"sqlite3", file, "PRAGMA journal_mode = WAL; " + sql}).exitCode, 0);
         EXPECT_FALSE(fs::exists(file + "-wal"));
         return file;
@@ -112,11 +88,7 @@ protected:
         for (const char* side : {"-wal", "-shm", "-journal"})
             EXPECT_FALSE(fs::exists(file + side)) << what << ": " << side << " left behind";
     }
-
-    static std::string dir_;
 };
-
-std::string MainJobStop::dir_;
 
 // ---- A view that never ends.
 
@@ -243,7 +215,7 @@ TEST_P(MainJobOutput, AFailedWriteIsExitOneWithTheReason) {
     // The shell opens the full device as the host's standard output.
     qz::test::ProcessOptions options;
     options.mergeErrors = false;
-    const Result r = Ended(qz::test::RunShell(command + " > /dev/full", options));
+    const Result r = qz::test::Apart(qz::test::RunShell(command + " > /dev/full", options));
     EXPECT_EQ(r.exitCode, 1);
     const std::string& err = r.err;
     EXPECT_NE(err.find("gmhost: cannot write the output: No space left on device"), std::string::npos) << err;

@@ -2,9 +2,7 @@
 // GeoPackage files written by ogr2ogr from the text fixtures, and `gmhost info`/`read`
 // run as a user runs them. GDAL is the oracle: `read --format csv` must equal what
 // `ogr2ogr -f CSV -lco GEOMETRY=AS_WKT` writes for the same layer, line by line.
-#include "tests/support/BuiltRegistry.h"
-#include "tests/support/Ogr2OgrFiles.h"
-#include "tests/support/Process.h"
+#include "tests/e2e/support/DataServerSuite.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -26,35 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Result = qz::test::RunResult;
+using qz::test::ReadAll;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class MainJob : public ::testing::Test {
+class MainJob : public qz::test::DataServerSuite<MainJob> {
 protected:
-    static void SetUpTestSuite() {
-        std::string failure;
-        dir_ = qz::test::MakeRegisteredFolder("qzmainjob", QZ_GMHOST, {QZGDO_LIBRARY}, failure);
-        ASSERT_FALSE(dir_.empty()) << failure;
-    }
-    static void TearDownTestSuite() { qz::test::RemoveRegisteredFolder(dir_); }
+    static void SetUpTestSuite() { ASSERT_NO_FATAL_FAILURE(MakeFolder("qzmainjob")); }
 
-    // Runs a program with its arguments, standard output and error apart.
-    static Result Run(const std::vector<std::string>& args) {
-        qz::test::ProcessOptions options;
-        options.mergeErrors = false;
-        qz::test::ProcessResult r = qz::test::RunProcess(args, options);
-        return {r.exitCode, std::move(r.output), std::move(r.error)};
-    }
+    static Result Run(const std::vector<std::string>& args) { return qz::test::RunApart(args); }
 
     // ogr2ogr writing `file` from the fixture files `inputs` (a copy of what it wrote before from
     // the same arguments and files); what it said in err.
@@ -95,21 +72,10 @@ protected:
         const std::string file = dir_ + "/types.gpkg";
         if (fs::exists(file)) return file;
         fs::copy_file(LayerFile("points", "points", "POINT"), file);
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, ReadAll(Fixture("types.sql")).c_str(), nullptr, nullptr, &error),
-                  SQLITE_OK)
-            << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
+        qz::test::ExecSql(file, ReadAll(Fixture("types.sql")));
         return file;
     }
-
-    static std::string dir_;
 };
-
-std::string MainJob::dir_;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -17,6 +17,7 @@
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaCommandHost.h"
 #include "tests/e2e/OrvadaTranscripts.h"
 #include "typelibs/GMOrvada_TLB.h"
 
@@ -89,36 +90,18 @@ std::vector<std::string> Range(int from, int to) {
     return v;
 }
 
-class HoleAuswahlTest : public GmHostRun {
+class HoleAuswahlTest : public OrvadaCommandHost {
 protected:
     static void SetUpTestSuite() { gpkg_ = std::make_unique<GeoPackageFile>(); }
     static void TearDownTestSuite() { gpkg_.reset(); }
 
     void SetUp() override {
-        GmHostRun::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
-        Setting("\\SOFTWARE\\Brendholt\\QZGDO", "EPSGFolder", QZ_CATALOG_DIR "/");
-        host::RegisterHostClasses();
-        host::WriteHostProgIds();
-        host::RegisterAccessDataServer();
-        vcl::UIResponder::Instance().Reset();
-        app_ = ole::MakeComObject<host::TGMApplication>();
-        doc_ = &app_->OpenDocument();
+        ASSERT_NO_FATAL_FAILURE(OrvadaCommandHost::SetUp());
+        OpenHost();
         doc_->AddConnection({"GP", "QZGDO.GeoPackage", gpkg_->path, {}, gmapi::kConnectionReadWrite, {}}, 1);
         doc_->QueryFolders().Add("Queries");
     }
-    void TearDown() override {
-        vcl::UIResponder::Instance().Reset();
-        doc_ = nullptr;
-        app_.Reset();
-        GmHostRun::TearDown();
-    }
 
-    static void Setting(const std::string& key, const std::string& name, const std::string& value) {
-        registry::TRegistry reg(registry::HKey::CurrentUser);
-        ASSERT_TRUE(reg.OpenKey(key, true));
-        reg.WriteString(name, value);
-    }
     static std::string ReadSetting(const std::string& name) {
         registry::TRegistry reg(registry::HKey::CurrentUser);
         if (!reg.OpenKeyReadOnly(kSettingsKey) || !reg.ValueExists(name)) return "<none>";
@@ -151,32 +134,9 @@ protected:
     // Runs the command once, the user acting in its dialog as `user` says (nothing: the
     // dialog is cancelled); returns the journal of the run.
     std::vector<std::string> Run(host::OutsideScript outside, std::function<void(vcl::FormDriver&)> user) {
-        app_->Journal()->Clear();
-        host::InstallOutsideApplication(std::move(outside), app_->Journal());
-        vcl::UIResponder& ui = vcl::UIResponder::Instance();
-        if (user)
-            ui.QueueModalHandler([user](vcl::TCustomForm& form) {
-                vcl::FormDriver d(form);
-                user(d);
-            });
-        ComPtr<IDispatch> command;
-        EXPECT_EQ(ole::CreateObject("GMOrvada.OVGM_HoleAuswahl", command), S_OK);
-        if (!command) return {};
-        IDispatch* appObject = static_cast<gmapi::DGMApplication*>(app_.get());
-        ole::CallMethod(command.get(), "Initialize",
-                        {Variant::FromDispatch(appObject), Variant::FromDispatch(nullptr)});
-        EXPECT_TRUE(ole::GetProperty(command.get(), "CanEnable").boolVal);
-        ole::CallMethod(command.get(), "Activate");
-        ole::CallMethod(command.get(), "Terminate");
-        return app_->Journal()->Lines();
-    }
-
-    // The messages shown, "text [caption]".
-    static std::vector<std::string> Messages() {
-        std::vector<std::string> list;
-        for (const auto& r : vcl::UIResponder::Instance().Messages())
-            list.push_back(r.text + " [" + r.caption + "]");
-        return list;
+        std::vector<std::function<void(vcl::FormDriver&)>> users;
+        if (user) users.push_back(std::move(user));
+        return ActivateCommand("GMOrvada.OVGM_HoleAuswahl", std::move(outside), users, false);
     }
 
     // The queries under "Queries": "name: filter (rows)", a union as its filters joined by " | ".
@@ -247,8 +207,6 @@ protected:
     }
 
     static inline std::unique_ptr<GeoPackageFile> gpkg_;
-    ComPtr<host::TGMApplication> app_;
-    host::TGMDocument* doc_ = nullptr;
 };
 
 // The user on page "Query": the parcels' field `field`, the outside table GST's field

@@ -16,6 +16,7 @@
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/e2e/GisUserDatabase.h"
 #include "tests/e2e/GmHostRun.h"
+#include "tests/e2e/OrvadaCommandHost.h"
 #include "tests/e2e/OrvadaTranscripts.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -50,7 +51,7 @@ std::string Points(int count, int nullAt = 0) {
 
 using User = std::function<void(vcl::FormDriver&)>;
 
-class ObjektAnalyseTest : public GmHostRun {
+class ObjektAnalyseTest : public OrvadaCommandHost {
 protected:
     static void SetUpTestSuite() {
         files_ = std::make_unique<GPFolder>();
@@ -64,9 +65,7 @@ protected:
     static void TearDownTestSuite() { files_.reset(); }
 
     void SetUp() override {
-        GmHostRun::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, GMORVADA_LIBRARY}));
-        Setting("EPSGFolder", QZ_CATALOG_DIR "/");
+        ASSERT_NO_FATAL_FAILURE(OrvadaCommandHost::SetUp());
         auto admin = GisUserDatabase(servers_, "GIS", kPassword);
         admin->ExecSQL(
             "CREATE TABLE dbo.PARCELS (ID INT IDENTITY(1,1) PRIMARY KEY, NAME NVARCHAR(50), GEOM geometry)");
@@ -78,12 +77,7 @@ protected:
         admin->ExecSQL("INSERT INTO dbo.ORVADA_POOL VALUES (7, 'Gebäude', 'GEB'), (2, 'Parzellen', 'GST')");
         admin->ExecSQL("CREATE TABLE dbo.ORVADA_PROT (ID INT, NAME NVARCHAR(50))");
         admin->ExecSQL("INSERT INTO dbo.ORVADA_PROT VALUES (12, 'B'), (3, 'A')");
-        host::RegisterHostClasses();
-        host::WriteHostProgIds();
-        host::RegisterAccessDataServer();
-        vcl::UIResponder::Instance().Reset();
-        app_ = ole::MakeComObject<host::TGMApplication>();
-        doc_ = &app_->OpenDocument();
+        OpenHost();
         doc_->AddConnection({"GP", "QZGDO.GeoPackage", gpkg_, {}, gmapi::kConnectionReadWrite, {}}, 1);
         doc_->AddConnection({"Kataster",
                              "QZGDO.SQLServer",
@@ -94,55 +88,13 @@ protected:
                             1);
         doc_->QueryFolders().Add("Queries");
     }
-    void TearDown() override {
-        vcl::UIResponder::Instance().Reset();
-        doc_ = nullptr;
-        app_.Reset();
-        GmHostRun::TearDown();
-    }
-
-    static void Setting(const std::string& name, const std::string& value) {
-        registry::TRegistry reg(registry::HKey::CurrentUser);
-        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Brendholt\\QZGDO", true));
-        reg.WriteString(name, value);
-    }
 
     // Runs the command, the user acting in the dialog and then in each further dialog in turn;
     // the journal of the run, "failed: <message>" when Activate fails.
     std::vector<std::string> Run(host::OutsideScript outside, User user, std::vector<User> more = {}) {
-        app_->Journal()->Clear();
-        host::InstallOutsideApplication(std::move(outside), app_->Journal());
-        vcl::UIResponder& ui = vcl::UIResponder::Instance();
-        for (User u : [&] {
-                 std::vector<User> all{std::move(user)};
-                 for (User& m : more) all.push_back(std::move(m));
-                 return all;
-             }())
-            ui.QueueModalHandler([u](vcl::TCustomForm& form) {
-                vcl::FormDriver d(form);
-                u(d);
-            });
-        ComPtr<IDispatch> command;
-        EXPECT_EQ(ole::CreateObject("GMOrvada.OVGM_ObjektAnalyse", command), S_OK);
-        if (!command) return {};
-        IDispatch* appObject = static_cast<gmapi::DGMApplication*>(app_.get());
-        ole::CallMethod(command.get(), "Initialize",
-                        {Variant::FromDispatch(appObject), Variant::FromDispatch(nullptr)});
-        EXPECT_TRUE(ole::GetProperty(command.get(), "CanEnable").boolVal);
-        try {
-            ole::CallMethod(command.get(), "Activate");
-        } catch (const std::exception& e) {
-            app_->Journal()->Add(std::string("failed: ") + e.what());
-        }
-        ole::CallMethod(command.get(), "Terminate");
-        return app_->Journal()->Lines();
-    }
-
-    static std::vector<std::string> Messages() {
-        std::vector<std::string> list;
-        for (const auto& r : vcl::UIResponder::Instance().Messages())
-            list.push_back(r.text + " [" + r.caption + "]");
-        return list;
+        std::vector<User> users{std::move(user)};
+        for (User& m : more) users.push_back(std::move(m));
+        return ActivateCommand("GMOrvada.OVGM_ObjektAnalyse", std::move(outside), users, true);
     }
 
     static std::vector<std::string> Outside(const std::vector<std::string>& journal) {
@@ -155,8 +107,6 @@ protected:
     static inline std::unique_ptr<GPFolder> files_;
     static inline std::string gpkg_;
     ServerStandIn servers_;
-    ComPtr<host::TGMApplication> app_;
-    host::TGMDocument* doc_ = nullptr;
 };
 
 // The user picks the objects and the parameters, starts and closes the dialog.

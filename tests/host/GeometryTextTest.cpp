@@ -164,6 +164,23 @@ TEST(GeometryTextValues, TheTranscriptShowsXAndY) {
     EXPECT_EQ(WktOf({CollectionBody{}}), "GEOMETRYCOLLECTION EMPTY");
 }
 
+// What OGR writes for g, the expected side of the comparisons below: its ISO WKB (little-endian)
+// and ISO WKT, with OGR's answer to each export for the test that holds OGR to them.
+struct WrittenByOgr {
+    std::string wkb, wkt;
+    OGRErr wkbError, wktError;
+};
+WrittenByOgr OgrWrites(OGRGeometryH g) {
+    WrittenByOgr w;
+    w.wkb.assign(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
+    w.wkbError = OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(w.wkb.data()));
+    char* text = nullptr;
+    w.wktError = OGR_G_ExportToIsoWkt(g, &text);
+    w.wkt = text ? text : "";
+    CPLFree(text);
+    return w;
+}
+
 // The text of ISO WKB is OGR's to the byte, whatever numbers it holds: each kind the WKB writer
 // makes, flat, with Z, M or both, over whole numbers, numbers below 1 that OGR rounds, numbers
 // past 1e15 and the digits of surveyed coordinates. OGR itself writes the expected text.
@@ -230,15 +247,11 @@ TEST_F(WktLikeOgr, EveryKindAndNumberIsWrittenAsOgrWritesIt) {
             OGRGeometryH g = Make(i % 5);
             OGR_G_Set3D(g, shape.z);
             OGR_G_SetMeasured(g, shape.m);
-            std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
-            ASSERT_EQ(OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data())),
-                      OGRERR_NONE);
-            char* text = nullptr;
-            ASSERT_EQ(OGR_G_ExportToIsoWkt(g, &text), OGRERR_NONE);
-            const std::string expected = text;
-            CPLFree(text);
+            const WrittenByOgr ogr = OgrWrites(g);
+            ASSERT_EQ(ogr.wkbError, OGRERR_NONE);
+            ASSERT_EQ(ogr.wktError, OGRERR_NONE);
             OGR_G_DestroyGeometry(g);
-            ASSERT_EQ(GeometryText::WktFromWkb(wkb), expected) << shape.name << ", value " << i;
+            ASSERT_EQ(GeometryText::WktFromWkb(ogr.wkb), ogr.wkt) << shape.name << ", value " << i;
         }
     }
 }
@@ -263,14 +276,9 @@ TEST_F(WktLikeOgr, EmptyPartsAndNumbersWithoutDigitsAreWrittenAsOgrWritesThem) {
         OGRGeometryH g = OGR_G_CreateGeometry(c.z ? wkbLineString25D : wkbLineString);
         for (const auto& p : c.points) OGR_G_AddPoint(g, p[0], p[1], p[2]);
         OGR_G_AddPoint(g, 10, 20, 30);
-        std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
-        OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
-        char* text = nullptr;
-        OGR_G_ExportToIsoWkt(g, &text);
-        const std::string expected = text ? text : "";
-        CPLFree(text);
+        const WrittenByOgr ogr = OgrWrites(g);
         OGR_G_DestroyGeometry(g);
-        EXPECT_EQ(GeometryText::WktFromWkb(wkb), expected) << c.name;
+        EXPECT_EQ(GeometryText::WktFromWkb(ogr.wkb), ogr.wkt) << c.name;
     }
     // A polygon with an empty ring, and a multi-polygon with an empty part.
     OGRGeometryH polygon = OGR_G_CreateGeometry(wkbPolygon);
@@ -280,13 +288,8 @@ TEST_F(WktLikeOgr, EmptyPartsAndNumbersWithoutDigitsAreWrittenAsOgrWritesThem) {
     OGR_G_AddGeometry(multi, polygon);
     OGR_G_AddGeometryDirectly(multi, OGR_G_CreateGeometry(wkbPolygon));
     for (OGRGeometryH g : {polygon, multi}) {
-        std::string wkb(static_cast<std::size_t>(OGR_G_WkbSize(g)), '\0');
-        OGR_G_ExportToIsoWkb(g, wkbNDR, reinterpret_cast<unsigned char*>(wkb.data()));
-        char* text = nullptr;
-        OGR_G_ExportToIsoWkt(g, &text);
-        const std::string expected = text ? text : "";
-        CPLFree(text);
-        EXPECT_EQ(GeometryText::WktFromWkb(wkb), expected) << OGR_G_GetGeometryName(g);
+        const WrittenByOgr ogr = OgrWrites(g);
+        EXPECT_EQ(GeometryText::WktFromWkb(ogr.wkb), ogr.wkt) << OGR_G_GetGeometryName(g);
         OGR_G_DestroyGeometry(g);
     }
 }

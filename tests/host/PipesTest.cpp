@@ -5,7 +5,7 @@
 
 #include "host/connections/Pipes.h"
 #include "platform/ole/objects/DispatchCall.h"
-#include "tests/host/HostFixture.h"
+#include "tests/host/KatasterPipeTest.h"
 
 #include <ostream>
 
@@ -15,30 +15,10 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-class PipesTest : public HostTest {
+class PipesTest : public KatasterPipeTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        kataster = Connect("Kataster", "QZGDO.SQLServer", "kataster");
-    }
-
     ComPtr<gdo::GRecordset> Parcels(const std::string& filter = {}) {
-        ComPtr<IDispatch> pipe;
-        EXPECT_EQ(kataster->raw_CreateOriginatingPipe(pipe.out()), S_OK);
-        auto p = pipe.As<gmapi::OriginatingPipe>();
-        EXPECT_EQ(p->put_Table(ole::Bstr("PARZELLE").get()), S_OK);
-        if (!filter.empty()) {
-            EXPECT_EQ(p->put_Filter(ole::Bstr(filter).get()), S_OK);
-        }
-        ComPtr<gdo::GRecordset> rs;
-        EXPECT_EQ(p->get_OutputRecordset(rs.out()), S_OK);
-        return rs;
-    }
-
-    ComPtr<IDispatch> Service(const std::string& progId) {
-        ComPtr<IDispatch> s;
-        EXPECT_EQ(app->raw_CreateService(ole::Bstr(progId).get(), s.out()), S_OK) << progId;
-        return s;
+        return TableOutput("PARZELLE", filter);
     }
 
     // The values of one field, row by row.
@@ -47,21 +27,13 @@ protected:
         ole::OleCheck(rs.raw_MoveFirst());
         VARIANT_BOOL eof = VARIANT_FALSE;
         for (ole::OleCheck(rs.get_EOF(&eof)); !eof; ole::OleCheck(rs.get_EOF(&eof))) {
-            ComPtr<gdo::GFields> fields;
-            ole::OleCheck(rs.get_GFields(fields.out()));
-            ComPtr<gdo::GField> f;
-            ole::OleCheck(fields->get_Item(Variant::FromString(field), f.out()));
-            Variant v;
-            ole::OleCheck(f->get_Value(&v));
-            values.push_back(VariantText(v));
+            values.push_back(VariantText(Value(rs, field)));
             ole::OleCheck(rs.raw_MoveNext());
         }
         return values;
     }
 
     std::shared_ptr<test::FakeStore> Store() { return test::FakeStoreAt("kataster"); }
-
-    ComPtr<TGMConnection> kataster;
 };
 
 using Values = std::vector<std::string>;

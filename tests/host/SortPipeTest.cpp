@@ -5,7 +5,7 @@
 
 #include "host/connections/SortPipe.h"
 #include "platform/ole/objects/DispatchCall.h"
-#include "tests/host/HostFixture.h"
+#include "tests/host/KatasterPipeTest.h"
 
 #include <ostream>
 
@@ -31,13 +31,8 @@ void PrintTo(const SortCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SortPipeTest : public HostTest {
+class SortPipeTest : public KatasterPipeTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        kataster = Connect("Kataster", "QZGDO.SQLServer", "kataster");
-    }
-
     // A table SORTE(ID, A, B) in the fake store, its rows in the order given.
     void MakeTable(const std::vector<std::pair<Variant, Variant>>& rows) {
         test::FakeTable t{"SORTE", {{"ID", 4}, {"A"}, {"B"}}, {}, {}};
@@ -46,21 +41,7 @@ protected:
         test::FakeStoreAt("kataster")->tables.push_back(std::move(t));
     }
 
-    ComPtr<gdo::GRecordset> Table() {
-        ComPtr<IDispatch> pipe;
-        EXPECT_EQ(kataster->raw_CreateOriginatingPipe(pipe.out()), S_OK);
-        auto p = pipe.As<gmapi::OriginatingPipe>();
-        EXPECT_EQ(p->put_Table(ole::Bstr("SORTE").get()), S_OK);
-        ComPtr<gdo::GRecordset> rs;
-        EXPECT_EQ(p->get_OutputRecordset(rs.out()), S_OK);
-        return rs;
-    }
-
-    ComPtr<IDispatch> Service(const std::string& progId) {
-        ComPtr<IDispatch> s;
-        EXPECT_EQ(app->raw_CreateService(ole::Bstr(progId).get(), s.out()), S_OK) << progId;
-        return s;
-    }
+    ComPtr<gdo::GRecordset> Table() { return TableOutput("SORTE"); }
 
     // The input sorted as a command sorts it: keys made through the service, appended to a
     // key list, the list given to the pipe.
@@ -80,16 +61,6 @@ protected:
         return out;
     }
 
-    static Variant Value(gdo::GRecordset& rs, const char* field) {
-        ComPtr<gdo::GFields> fields;
-        ole::OleCheck(rs.get_GFields(fields.out()));
-        ComPtr<gdo::GField> f;
-        ole::OleCheck(fields->get_Item(Variant::FromString(field), f.out()));
-        Variant v;
-        ole::OleCheck(f->get_Value(&v));
-        return v;
-    }
-
     static std::vector<int> Ids(gdo::GRecordset& rs) {
         std::vector<int> ids;
         ole::OleCheck(rs.raw_MoveFirst());
@@ -100,8 +71,6 @@ protected:
         }
         return ids;
     }
-
-    ComPtr<TGMConnection> kataster;
 };
 
 class SortOrderTest : public SortPipeTest, public ::testing::WithParamInterface<SortCase> {};

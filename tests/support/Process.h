@@ -38,7 +38,15 @@ struct ProcessOptions {
 // How many times longer a program of this build takes to start, answer a stop and end than
 // one of a plain build: a sanitizer build loads, maps and checks far more, and a case that
 // bounds how soon a program ends scales its bound by this.
+// g++ names AddressSanitizer by a macro, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QZ_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef QZ_TEST_SANITIZED
 inline constexpr double kBuildSlowness = 3.0;
 #else
 inline constexpr double kBuildSlowness = 1.0;

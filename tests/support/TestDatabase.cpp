@@ -1,7 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
 #include "core/base/SQLNames.h"
-#include "core/fields/GDOFieldTypes.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/fields/GIndexQZ.h"
@@ -15,6 +14,7 @@
 #include "platform/gdo/GRecordset.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/rtl/AnsiStrings.h"
+#include "tests/support/QueryFields.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -263,19 +263,9 @@ void TTestRecordSet::Open(const VARIANT&, const VARIANT&, const VARIANT&, const 
         query_.reset();
         RaiseError(e.what());
     }
-    for (std::size_t i = 0; i < query_->FieldCount(); ++i) {
-        const dac::Field& column = query_->Fields(i);
-        const TGDOFieldType type = GetGDOFieldTypeGP(column);
-        TFieldBasicAtt att;
-        att.Name = column.FieldName();
-        att.SourceTable = FSourceTable;
-        att.SourceField = column.FieldName();
-        att.FieldType = type.Type;
-        att.FieldSize = type.Size;
-        att.FieldAttributes = type.Attributes;
-        att.FieldDataUpdatable = true;
-        FFields->Append(ole::MakeComObject<TTestField>(&db, this, att, i));
-    }
+    AppendQueryFields(*query_, FSourceTable, *FFields, [&](const TFieldBasicAtt& att, std::size_t column) {
+        return ole::MakeComObject<TTestField>(&db, this, att, column);
+    });
 }
 
 bool TTestRecordSet::Get_BOF() {

@@ -16,12 +16,11 @@
 #include "foundation/arrays/TArrayWithString.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
-#include "host/access/AccessDataServer.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/geopackage/GPRecordsetFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -70,8 +69,10 @@ INSERT INTO bad (b, i, r, d) VALUES (1, 5, 1.5, '2024-01-02'), ('yes', 'x', 'y',
 INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('bad', 'attributes', 'bad');
 )sql";
 
-class GPForeignFilesTest : public ::testing::Test {
+class GPForeignFilesTest : public test::GPRecordsetFixture {
 protected:
+    GPForeignFilesTest() : GPRecordsetFixture(AccessServer::RegisteredBeforeOpen) {}
+
     void SetUp() override {
         gpkg_ = folder_.Dir() + "foreign.gpkg";
         folder_.AddLayer(
@@ -82,33 +83,12 @@ protected:
     }
     void TearDown() override { ServerSettings() = TServerSettings{}; }
 
-    ComPtr<TGeoPackage> Open(bool readOnly) {
-        host::RegisterAccessDataServer();
-        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
-        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
-        return db;
-    }
-    static ComPtr<TGRecordSetGP> OpenRs(TGeoPackage& db, const std::string& request) {
-        ComPtr<gdo::GRecordset> rs =
-            db.OpenRecordset(request, Variant(), Variant(), Variant(), Variant(), Variant());
-        auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
-        if (!gp) throw std::runtime_error("not a GeoPackage recordset");
-        return ComPtr<TGRecordSetGP>(gp);
-    }
-    static TGFieldQZ& Field(TGRecordSetGP& rs, const std::string& name) {
-        const int32_t i = rs.Fields()->IndexOfName(name);
-        if (i < 0) throw std::runtime_error("no field " + name);
-        return *rs.Fields()->At(static_cast<std::size_t>(i));
-    }
-    std::string Sql(const std::string& statement) {
-        const test::CommandResult r =
-            test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement));
+    // The classes these tests build must all be made: a statement the shell refuses fails the test.
+    std::string Sql(const std::string& statement) const {
+        const test::CommandResult r = SqlResult(statement);
         EXPECT_EQ(r.status, 0) << r.output;
         return r.output;
     }
-
-    test::GPFolder folder_;
-    std::string gpkg_;
 };
 
 std::string Names(TGFieldsQZ& fields) {

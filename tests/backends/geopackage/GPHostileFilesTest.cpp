@@ -18,7 +18,7 @@
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPMisleadingFile.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/geopackage/GPRecordsetFixture.h"
 #include "tests/fixtures/hostile/HostileNames.h"
 #include "tests/support/QuotedNames.h"
 
@@ -39,36 +39,12 @@ using ole::ComPtr;
 using ole::Variant;
 using ::testing::HasSubstr;
 
-class GPHostileFilesTest : public ::testing::Test {
+class GPHostileFilesTest : public test::GPRecordsetFixture {
 protected:
+    GPHostileFilesTest() : GPRecordsetFixture(AccessServer::RegisteredBeforeOpen) {}
+
     void SetUp() override { gpkg_ = folder_.Dir() + "hostile.gpkg"; }
     void TearDown() override { ServerSettings() = TServerSettings{}; }
-
-    ComPtr<TGeoPackage> Open(bool readOnly) {
-        host::RegisterAccessDataServer();
-        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
-        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
-        return db;
-    }
-    static ComPtr<TGRecordSetGP> OpenRs(TGeoPackage& db, const std::string& request) {
-        ComPtr<gdo::GRecordset> rs =
-            db.OpenRecordset(request, Variant(), Variant(), Variant(), Variant(), Variant());
-        auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
-        if (!gp) throw std::runtime_error("not a GeoPackage recordset");
-        return ComPtr<TGRecordSetGP>(gp);
-    }
-    static TGFieldQZ& Field(TGRecordSetGP& rs, const std::string& name) {
-        const int32_t i = rs.Fields()->IndexOfName(name);
-        if (i < 0) throw std::runtime_error("no field " + name);
-        return *rs.Fields()->At(static_cast<std::size_t>(i));
-    }
-    std::string Sql(const std::string& statement) {
-        return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement))
-            .output;
-    }
-
-    test::GPFolder folder_;
-    std::string gpkg_;
 };
 
 std::string Text(const Variant& v) {

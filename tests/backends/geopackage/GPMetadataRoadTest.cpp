@@ -15,6 +15,7 @@
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BadProjectionTexts.h"
+#include "tests/support/DummyCsSettings.h"
 #include "tests/support/GdoRows.h"
 #include "tests/support/MetadataView.h"
 #include "tests/support/SQLiteTestDb.h"
@@ -217,14 +218,7 @@ TEST_F(GPRoadTest, WithoutItsSpatialRefSysTableAFileTakesItsSystemsFromTheCatalo
     }
 }
 
-// The setting as stored, and the road it sends the metadata down.
-struct SettingCase {
-    const char* name;
-    const char* stored; // nullptr: missing
-    bool temporaryDatabase;
-};
-
-class GPSettingTest : public GPRoadTest, public ::testing::WithParamInterface<SettingCase> {};
+class GPSettingTest : public GPRoadTest, public ::testing::WithParamInterface<test::DummyCsSettingCase> {};
 
 TEST_P(GPSettingTest, ChoosesTheRoadAndServesTheStore) {
     WriteStore();
@@ -238,13 +232,8 @@ TEST_P(GPSettingTest, ChoosesTheRoadAndServesTheStore) {
     EXPECT_THAT(view.coordSystems, Contains("MGI / Austria GK East"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, GPSettingTest,
-                         ::testing::Values(SettingCase{"Missing", nullptr, true},
-                                           SettingCase{"True", "True", true},
-                                           SettingCase{"AnyCase", "tRUE", true},
-                                           SettingCase{"False", "False", false},
-                                           SettingCase{"OtherText", "ja", false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, GPSettingTest, ::testing::ValuesIn(test::kDummyCsSettings),
+                         test::DummyCsSettingName);
 
 // ---- A row of gpkg_spatial_ref_sys the host cannot read.
 

@@ -12,7 +12,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/dac/Query.h"
 #include "platform/rtl/Exception.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/geopackage/GPRecordsetFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -40,7 +40,7 @@ Variant Square(double X, double Y) {
     return Variant::FromBytes(bytes.data(), bytes.size());
 }
 
-class GPTransactionEditsTest : public ::testing::Test {
+class GPTransactionEditsTest : public test::GPRecordsetFixture {
 protected:
     void SetUp() override {
         gpkg_ = folder_.Dir() + "edits.gpkg";
@@ -50,18 +50,6 @@ protected:
                          "EPSG:31256", "-nlt POLYGON");
     }
 
-    ComPtr<TGeoPackage> Open() {
-        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
-        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(false), Variant(), Variant());
-        return db;
-    }
-    static ComPtr<TGRecordSetGP> OpenRs(TGeoPackage& db, const std::string& sql,
-                                        const VARIANT& op = Variant(), const VARIANT& filter = Variant()) {
-        ComPtr<gdo::GRecordset> rs = db.OpenRecordset(sql, Variant(), Variant(), op, filter, Variant());
-        auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
-        if (!gp) throw std::runtime_error("not a GeoPackage recordset");
-        return ComPtr<TGRecordSetGP>(gp);
-    }
     static TGFieldQZ& Field(TGRecordSetGP& rs, const std::string& name) {
         return *rs.Fields()->At(static_cast<std::size_t>(rs.Fields()->IndexOfName(name)));
     }
@@ -119,9 +107,6 @@ protected:
         const test::CommandResult validated = test::ValidateGpkg(gpkg_);
         EXPECT_EQ(validated.status, 0) << validated.output;
     }
-
-    test::GPFolder folder_;
-    std::string gpkg_;
 };
 
 TEST_F(GPTransactionEditsTest, ASeriesOfInsertsSuspendsTheInsertTriggersUntilTheCommit) {

@@ -15,7 +15,7 @@
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
-#include "tests/backends/geopackage/GPTestFiles.h"
+#include "tests/backends/geopackage/GPRecordsetFixture.h"
 
 #include <gmock/gmock.h>
 
@@ -30,7 +30,6 @@ namespace {
 
 using ole::ComPtr;
 using ole::Variant;
-using test::GPFolder;
 
 struct LayerCase {
     const char* name;
@@ -159,28 +158,11 @@ bool SameCell(const std::string& ours, const std::string& gdal) {
     }
 }
 
-class GRecordSetGPTest : public ::testing::Test {
+class GRecordSetGPTest : public test::GPRecordsetFixture {
 protected:
     void SetUp() override { gpkg_ = folder_.Dir() + "rs.gpkg"; }
     void TearDown() override { ServerSettings() = TServerSettings{}; }
 
-    ComPtr<TGeoPackage> Open(bool readOnly = false) {
-        ComPtr<TGeoPackage> db = ole::MakeComObject<TGeoPackage>();
-        db->OpenDatabase(gpkg_, Variant(), Variant::FromBool(readOnly), Variant(), Variant());
-        return db;
-    }
-    static ComPtr<TGRecordSetGP> OpenRs(TGeoPackage& db, const std::string& sql,
-                                        const VARIANT& op = Variant(), const VARIANT& filter = Variant()) {
-        ComPtr<gdo::GRecordset> rs = db.OpenRecordset(sql, Variant(), Variant(), op, filter, Variant());
-        auto* gp = dynamic_cast<TGRecordSetGP*>(rs.get());
-        if (!gp) throw std::runtime_error("not a GeoPackage recordset");
-        return ComPtr<TGRecordSetGP>(gp);
-    }
-    static TGFieldQZ& Field(TGRecordSetGP& rs, const std::string& name) {
-        const int32_t i = rs.Fields()->IndexOfName(name);
-        if (i < 0) throw std::runtime_error("no field " + name);
-        return *rs.Fields()->At(static_cast<std::size_t>(i));
-    }
     std::string Csv(const std::string& layer) {
         const test::CommandResult r =
             test::RunCommand("ogr2ogr -f CSV /vsistdout/ " + test::ShellQuote(gpkg_) + " " +
@@ -188,17 +170,10 @@ protected:
         EXPECT_EQ(r.status, 0) << r.output;
         return r.output;
     }
-    std::string Sql(const std::string& statement) {
-        return test::RunCommand("sqlite3 " + test::ShellQuote(gpkg_) + " " + test::ShellQuote(statement))
-            .output;
-    }
     // Type|key of every modification-log row, in order.
     std::string LogRows() {
         return Sql("SELECT Type || '|' || KeyValue1 FROM GM_MODIFICATIONLOG ORDER BY rowid");
     }
-
-    GPFolder folder_;
-    std::string gpkg_;
 };
 
 class GRecordSetGPLayerTest : public GRecordSetGPTest, public ::testing::WithParamInterface<LayerCase> {};

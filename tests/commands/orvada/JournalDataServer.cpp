@@ -5,12 +5,11 @@
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/ole/activation/Activation.h"
 #include "platform/ole/objects/ComObject.h"
-#include "platform/registry/Registry.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/InProcessClass.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <memory>
-#include <mutex>
 
 namespace qz::test {
 
@@ -168,17 +167,6 @@ private:
     std::string location_;
 };
 
-class JournalFactory final : public ole::ComObject<JournalFactory, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<TJournalDatabase>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
-
 } // namespace
 
 std::vector<std::string>& DataServerJournal() {
@@ -206,15 +194,7 @@ void EditAt(const std::string& location, const std::string& edit) {
 }
 
 void RegisterJournalDataServer(const char* progId) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DWORD cookie = 0;
-        CoRegisterClassObject(CLSID_JournalDataServer, ole::MakeComObject<JournalFactory>()->GetUnknown(),
-                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    });
-    registry::TRegistry reg(registry::HKey::ClassesRoot);
-    reg.OpenKey(std::string("\\") + progId + "\\CLSID", true);
-    reg.WriteString("", ole::GuidToString(CLSID_JournalDataServer));
+    RegisterInProcess<TJournalDatabase>(CLSID_JournalDataServer, progId);
 }
 
 } // namespace qz::test

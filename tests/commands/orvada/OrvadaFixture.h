@@ -2,12 +2,14 @@
 // A host over the fake data server for the temporal-product commands: a data-server
 // connection "Kataster" whose store gets tables made for the test (an ID key, a text field),
 // selections in a map window or a data window, and the outside application's journal.
+#include "commands/orvada/outside/WaitForCallback.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "host/application/SelectSet.h"
 #include "host/application/Windows.h"
 #include "host/connections/Pipes.h"
 #include "host/outside/OutsideApplication.h"
 #include "platform/registry/Registry.h"
+#include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 
 #include <string>
@@ -106,6 +108,27 @@ protected:
     }
 
     ole::ComPtr<host::TMapWindow> mapWindow;
+};
+
+// For the commands that wait for the outside application: it is polled every millisecond, not
+// every half second, and each test starts with no boxes shown and no answers queued.
+class OutsideCommandTest : public OrvadaTest {
+protected:
+    void SetUp() override {
+        OrvadaTest::SetUp();
+        WaitForCallbackInterval() = std::chrono::milliseconds(1);
+        vcl::UIResponder::Instance().Reset();
+    }
+    void TearDown() override {
+        vcl::UIResponder::Instance().Reset();
+        WaitForCallbackInterval() = std::chrono::milliseconds(500);
+        OrvadaTest::TearDown();
+    }
+
+    // The outside application as the script plays it, in place of the one that answers nothing.
+    void Install(host::OutsideScript script) {
+        host::InstallOutsideApplication(std::move(script), app->Journal());
+    }
 };
 
 // "1,2,...,n" from `from`.

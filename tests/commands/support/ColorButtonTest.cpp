@@ -6,6 +6,7 @@
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/Forms.h"
 #include "platform/vcl/forms/UIResponder.h"
+#include "tests/support/FreshUserInterface.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -255,17 +256,7 @@ TEST_F(ColorButtonTest, EachButtonKeepsItsOwnDialogAndOptions) {
     EXPECT_EQ(&button.ColorDialog(), &button.ColorDialog());
 }
 
-class PumpMessagesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        vcl::Application().Reset();
-        vcl::UIResponder::Instance().Reset();
-    }
-    void TearDown() override {
-        vcl::Application().Reset();
-        vcl::UIResponder::Instance().Reset();
-    }
-};
+class PumpMessagesTest : public test::FreshUserInterfaceTest {};
 
 TEST_F(PumpMessagesTest, OnAnEmptyQueueItReturns) {
     PumpMessages();

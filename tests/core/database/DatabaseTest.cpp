@@ -4,13 +4,13 @@
 #include "core/database/GErrorsQZ.h"
 #include "core/fields/GTableDefQZ.h"
 #include "core/fields/GTableDefsQZ.h"
-#include "core/settings/ServerSettings.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/ole/objects/DispatchCall.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/ole/values/Bstr.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestDatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +31,8 @@ const std::vector<std::string> kStore = {
     "INSERT INTO Orvada_Kennung VALUES ('main', 'parcels', 'Orvada_EditView/parcels.id/x')",
     "INSERT INTO Orvada_Kennung VALUES ('s', 'v''; DROP TABLE parcels; --', 'Orvada_View/evil')"};
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public TestDatabaseFixture {
 protected:
-    void SetUp() override { ServerSettings().DoDummyCS = false; }
-    void TearDown() override { ServerSettings() = TServerSettings{}; }
-
-    ComPtr<TTestDatabase> Open(const TestFile& file, bool readOnly = false) {
-        ComPtr<TTestDatabase> db = ole::MakeComObject<TTestDatabase>();
-        db->SetSchemas("main", "main");
-        db->OpenDatabase(file.Path(), Variant(), Variant::FromBool(readOnly), Variant(), Variant());
-        return db;
-    }
     int64_t Count(TTestDatabase& db, const std::string& sql) {
         std::unique_ptr<dac::Query> q = db.CreateQuery(true);
         q->SQL().SetText(sql);
@@ -89,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DatabaseTest, MetadataRowsAndDefinitionsAfterConnecting) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     // FieldLookup ids run from 1 over every column of every user table.
     dac::MemoryTable& lookup = *db->FieldLookupTable();
     EXPECT_EQ(lookup.RecordCount(), 5);
@@ -108,7 +99,7 @@ TEST_F(DatabaseTest, MetadataRowsAndDefinitionsAfterConnecting) {
 
 TEST_F(DatabaseTest, FieldLookupIdsStayUniqueAfterARowIsDeletedOrAddedByAClient) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     dac::MemoryTable& lookup = *db->FieldLookupTable();
     // A client's row through a recordset takes the next id itself.
     lookup.Append();
@@ -128,7 +119,7 @@ TEST_F(DatabaseTest, FieldLookupIdsStayUniqueAfterARowIsDeletedOrAddedByAClient)
 
 TEST_F(DatabaseTest, AnIdIsNotGivenAgainWhenTheLastRowWasDeleted) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     dac::MemoryTable& lookup = *db->FieldLookupTable();
     const int32_t first = db->Insert_FieldLookupTable("parcels", "first");
     lookup.Last();
@@ -143,9 +134,9 @@ TEST_F(DatabaseTest, AnIdIsNotGivenAgainWhenTheLastRowWasDeleted) {
 
 TEST_F(DatabaseTest, AReadOnlyStoreGetsNoModificationLog) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file, true);
+    ComPtr<TTestDatabase> db = OpenStore(file, true);
     EXPECT_EQ(Count(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'ModificationLog'"), 0);
-    ComPtr<TTestDatabase> writable = Open(file);
+    ComPtr<TTestDatabase> writable = OpenStore(file);
     EXPECT_EQ(Count(*writable, "SELECT count(*) FROM sqlite_master WHERE name = 'ModificationLog'"), 1);
 }
 
@@ -197,7 +188,7 @@ TEST_F(DatabaseTest, AnEmptyConfiguredNameMatchesNothing) {
 
 TEST_F(DatabaseTest, MetadataKeyFieldsAndNames) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     EXPECT_EQ(db->GetMDKeyFieldName("gfeatures"), "FeatureName");
     EXPECT_EQ(db->GetMDKeyFieldName("FIELDLOOKUP"), "IndexID");
     EXPECT_EQ(db->GetMDKeyFieldName("ModificationLog"), "ModificationNumber");
@@ -230,7 +221,7 @@ class Transactions : public DatabaseTest, public ::testing::WithParamInterface<T
 TEST_P(Transactions, OnlyTheDataServersOwnTransactionIsEndedByIt) {
     const TransactionCase& c = GetParam();
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     if (c.clientTransaction) db->BeginTrans();
     db->journal.clear();
     db->failNextCommit = c.commitFails;
@@ -277,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DatabaseTest, TheErrorRoutineLeavesExactlyTheLastErrorInGErrors) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     EXPECT_THROW(db->RaiseError(-1, "erster", "A", false), Exception);
     EXPECT_THROW(db->RaiseError(-1, "zweiter", "B", false), Exception);
     ComPtr<gdo::GErrors> errors = db->GErrors();
@@ -304,7 +295,7 @@ TEST_F(DatabaseTest, TheErrorRoutineLeavesExactlyTheLastErrorInGErrors) {
 
 TEST_F(DatabaseTest, ARollbackThatReportsItsOwnFailureDoesNotComeBackIntoItself) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     db->rollbackRaises = true;
     db->InternalBeginTrans();
     EXPECT_THROW(db->RaiseError(-1, "Zeile abgelehnt", "X", true), Exception);
@@ -318,7 +309,7 @@ TEST_F(DatabaseTest, ARollbackThatReportsItsOwnFailureDoesNotComeBackIntoItself)
 
 TEST_F(DatabaseTest, PrimaryKeysComeFromTheCachesThenTheCatalogueInOneSpelling) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     // From the attribute properties (key columns upper-cased there), then the cache.
     EXPECT_EQ(db->GetPrimKeyFieldName("PARCELS"), "ID");
     EXPECT_EQ(db->GetPrimKeyFieldName("parcels"), "ID");
@@ -348,7 +339,7 @@ class Kennung : public DatabaseTest, public ::testing::WithParamInterface<Kennun
 TEST_P(Kennung, SchemaAndViewGoInAsValues) {
     const KennungCase& c = GetParam();
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     EXPECT_EQ(db->GetOrvada_Kennung(c.table), c.expected);
     // Whatever the name held, the table is still there.
     EXPECT_EQ(Count(*db, "SELECT count(*) FROM parcels"), 2);
@@ -366,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DatabaseTest, AnIdentifierTableThatCannotBeReadIsAnError) {
     TestFile file({"CREATE TABLE Orvada_Kennung (wrong TEXT)", "CREATE TABLE t (id INTEGER PRIMARY KEY)"});
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     ASSERT_TRUE(db->IsOrvada());
     // Taken for a plain table, its edits would silently skip the history.
     EXPECT_THROW(db->GetOrvada_Kennung("t"), std::exception);
@@ -374,7 +365,7 @@ TEST_F(DatabaseTest, AnIdentifierTableThatCannotBeReadIsAnError) {
 
 TEST_F(DatabaseTest, WithoutIdentifierTableEveryTableIsPlain) {
     TestFile file({"CREATE TABLE t (id INTEGER PRIMARY KEY)"});
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     EXPECT_FALSE(db->IsOrvada());
     EXPECT_EQ(db->GetOrvada_Kennung("t"), "");
     EXPECT_FALSE(db->IsOrvadaFeature("t"));
@@ -396,7 +387,7 @@ class HostileName : public DatabaseTest, public ::testing::WithParamInterface<Na
 TEST_P(HostileName, IsQuotedOrRefusedAndChangesNoStatement) {
     const NameCase& c = GetParam();
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     EXPECT_FALSE(db->TableExists(c.table));
     EXPECT_EQ(Count(*db, "SELECT count(*) FROM parcels"), 2);
     db->SetSchemas("gis", "main");
@@ -423,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileName,
 
 TEST_F(DatabaseTest, ExistingNamesAreFoundWhateverTheyHold) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     EXPECT_TRUE(db->TableExists("parcels"));
     EXPECT_TRUE(db->TableExists("odd table"));
     EXPECT_TRUE(db->TableExists("main.parcels"));
@@ -485,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DatabaseTest, MembersAreReachableByNameAndFailuresCarryTheirSource) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     IDispatch* disp = static_cast<IGDatabaseQZ*>(db.get());
     EXPECT_EQ(ole::Utf8FromBstr(
                   ole::CallMethod(disp, "GetPrimKeyFieldName", {Variant::FromString("parcels")}).bstrVal),
@@ -511,7 +502,7 @@ TEST_F(DatabaseTest, MembersAreReachableByNameAndFailuresCarryTheirSource) {
 
 TEST_F(DatabaseTest, ExtensionsByExactName) {
     TestFile file(kStore);
-    ComPtr<TTestDatabase> db = Open(file);
+    ComPtr<TTestDatabase> db = OpenStore(file);
     ComPtr<IDispatch> eps, nsq, again, none;
     EXPECT_EQ(db->GetExtension("ExtendedPropertySet", eps.out()), S_OK);
     EXPECT_TRUE(eps);
@@ -527,7 +518,7 @@ TEST_F(DatabaseTest, ChildrenOutlivingTheDatabaseFailCleanly) {
     ComPtr<gdo::GTableDefs> defs;
     ComPtr<gdo::GErrors> errors;
     {
-        ComPtr<TTestDatabase> db = Open(file);
+        ComPtr<TTestDatabase> db = OpenStore(file);
         defs = db->GTableDefs();
         errors = db->GErrors();
     }

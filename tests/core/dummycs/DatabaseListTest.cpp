@@ -1,9 +1,9 @@
 // The list of open database objects: a database joins it when it has connected, once, and
 // leaves it when it goes; the list never keeps one alive.
 #include "core/metadata/Globals.h"
-#include "core/settings/ServerSettings.h"
 #include "platform/ole/values/Variant.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestDatabaseFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,8 @@ namespace {
 using ole::ComPtr;
 using ole::Variant;
 
-class DatabaseListTest : public ::testing::Test {
+class DatabaseListTest : public TestDatabaseFixture {
 protected:
-    void SetUp() override { ServerSettings().DoDummyCS = false; }
-    void TearDown() override { ServerSettings() = TServerSettings{}; }
-
     static bool Listed(TGDatabaseQZ* db) {
         const std::vector<TGDatabaseQZ*> list = DatabaseList();
         return std::find(list.begin(), list.end(), db) != list.end();

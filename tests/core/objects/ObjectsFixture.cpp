@@ -105,26 +105,4 @@ TFieldBasicAtt BasicAtt(const std::string& Name, int32_t FieldType, const std::s
     return att;
 }
 
-std::string Describe(const VARIANT& v) {
-    switch (v.vt) {
-    case VT_EMPTY: return "EMPTY";
-    case VT_NULL: return "NULL";
-    case VT_I2: return "I2:" + std::to_string(v.iVal);
-    case VT_I4: return "I4:" + std::to_string(v.lVal);
-    case VT_R8: return "R8:" + std::to_string(v.dblVal);
-    case VT_BOOL: return "BOOL:" + std::to_string(v.boolVal);
-    case VT_BSTR: return "BSTR:" + ole::Utf8FromBstr(v.bstrVal);
-    case VT_DATE: return "DATE:" + std::to_string(v.date);
-    case VT_DISPATCH: return v.pdispVal ? "DISPATCH" : "DISPATCH:null";
-    case VT_ERROR: return "ERROR:" + std::to_string(v.scode);
-    default: return "VT:" + std::to_string(v.vt);
-    }
-}
-
-ole::ErrorText LastError() {
-    ole::ErrorText error;
-    ole::TakeErrorText(error);
-    return error;
-}
-
 } // namespace qz

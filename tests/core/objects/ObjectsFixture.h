@@ -11,6 +11,7 @@
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/VariantText.h"
 
 #include <gtest/gtest.h>
 
@@ -102,14 +103,13 @@ ole::ComPtr<gdo::GRecordset> MakeClientRecordset(const std::string& Name);
 // A column description as a back end hands it to the field constructor.
 TFieldBasicAtt BasicAtt(const std::string& Name, int32_t FieldType, const std::string& Table = "Parzellen");
 
-// The failure of the last call: its description and source (the thread's error info).
-ole::ErrorText LastError();
+// The short forms the recordset tests compare with too.
+using test::Describe;
+using test::LastError;
 
 inline ole::Variant Text(const std::string& s) {
     return ole::Variant::FromString(s);
 }
-// A Variant as text for comparisons: "I4:3", "BSTR:abc", "NULL", "EMPTY", "BOOL:-1", ...
-std::string Describe(const VARIANT& v);
 
 // Names a parameterised test after its case's `name`.
 struct CaseName {

@@ -1,10 +1,9 @@
 #include "tests/core/orvadaedit/OrvadaRecordSet.h"
 
-#include "core/fields/GDOFieldTypes.h"
-#include "core/fields/GFieldsQZ.h"
 #include "core/temporal/OrvadaEdit.h"
 #include "platform/dac/Query.h"
 #include "tests/core/orvadaedit/OrvadaServer.h"
+#include "tests/support/QueryFields.h"
 
 #include <exception>
 #include <memory>
@@ -33,20 +32,11 @@ void TOrvadaTestRecordSet::Open(const VARIANT&, const VARIANT&, const VARIANT&, 
         InitOrvadaEdit(FFieldSQL, "");
         FQuery->Open();
         FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
-        for (std::size_t i = 0; i < FQuery->FieldCount(); ++i) {
-            const dac::Field& column = FQuery->Fields(i);
-            const TGDOFieldType type = GetGDOFieldTypeGP(column);
-            TFieldBasicAtt att;
-            att.Name = column.FieldName();
-            att.SourceTable = FSourceTable;
-            att.SourceField = column.FieldName();
-            att.FieldType = type.Type;
-            att.FieldSize = type.Size;
-            att.FieldAttributes = type.Attributes;
-            att.FieldDataUpdatable = true;
-            FFields->Append(ole::MakeComObject<TOrvadaTestField>(&db, this, att, i,
-                                                                 column.FieldName() == FGeomFieldName));
-        }
+        AppendQueryFields(*FQuery, FSourceTable, *FFields,
+                          [&](const TFieldBasicAtt& att, std::size_t column) {
+                              return ole::MakeComObject<TOrvadaTestField>(&db, this, att, column,
+                                                                          att.Name == FGeomFieldName);
+                          });
     } catch (const std::exception& e) {
         db.RaiseError(-1, e.what(), ClassName(), false);
     }

@@ -5,12 +5,11 @@
 // identifier record.
 #include "RecordSetFixture.h"
 
-#include "core/fields/GDOFieldTypes.h"
-#include "core/fields/GFieldsQZ.h"
 #include "core/recordsets/BookmarkCacheDAC.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "platform/dac/Query.h"
+#include "tests/support/QueryFields.h"
 
 #include <memory>
 #include <string>
@@ -54,19 +53,10 @@ public:
         InitOrvadaEdit(selectList_, "");
         FQuery->Open();
         FMaxRecNo = static_cast<int32_t>(FQuery->RecordCount());
-        for (std::size_t i = 0; i < FQuery->FieldCount(); ++i) {
-            const dac::Field& column = FQuery->Fields(i);
-            const TGDOFieldType type = GetGDOFieldTypeGP(column);
-            TFieldBasicAtt att;
-            att.Name = column.FieldName();
-            att.SourceTable = FSourceTable;
-            att.SourceField = column.FieldName();
-            att.FieldType = type.Type;
-            att.FieldSize = type.Size;
-            att.FieldAttributes = type.Attributes;
-            att.FieldDataUpdatable = true;
-            FFields->Append(ole::MakeComObject<TDACTestField>(&db, this, att, i));
-        }
+        AppendQueryFields(*FQuery, FSourceTable, *FFields,
+                          [&](const TFieldBasicAtt& att, std::size_t column) {
+                              return ole::MakeComObject<TDACTestField>(&db, this, att, column);
+                          });
         if (IsModLogSelect()) FillModLogCache();
     }
 

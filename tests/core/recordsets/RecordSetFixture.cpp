@@ -19,27 +19,6 @@ ole::ComPtr<gdo::GField> FieldOf(gdo::GRecordset& rs, const std::string& field) 
 
 } // namespace
 
-std::string Describe(const VARIANT& v) {
-    switch (v.vt) {
-    case VT_EMPTY: return "EMPTY";
-    case VT_NULL: return "NULL";
-    case VT_I2: return "I2:" + std::to_string(v.iVal);
-    case VT_I4: return "I4:" + std::to_string(v.lVal);
-    case VT_I8: return "I8:" + std::to_string(v.llVal);
-    case VT_UI1: return "UI1:" + std::to_string(v.bVal);
-    case VT_R8: return "R8:" + std::to_string(v.dblVal);
-    case VT_BOOL: return "BOOL:" + std::to_string(v.boolVal);
-    case VT_BSTR: return "BSTR:" + ole::Utf8FromBstr(v.bstrVal);
-    default: return "VT:" + std::to_string(v.vt);
-    }
-}
-
-ole::ErrorText LastError() {
-    ole::ErrorText error;
-    ole::TakeErrorText(error);
-    return error;
-}
-
 ole::ErrorText GErrorsEntry(TGDatabaseQZ& db) {
     ole::ErrorText entry;
     TGErrorsQZ& errors = db.Errors();
@@ -48,14 +27,6 @@ ole::ErrorText GErrorsEntry(TGDatabaseQZ& db) {
     if (SUCCEEDED(errors.At(0)->get_Description(text.out()))) entry.description = text.utf8();
     if (SUCCEEDED(errors.At(0)->get_Source(text.out()))) entry.source = text.utf8();
     return entry;
-}
-
-ole::ComPtr<TTestDatabase> RecordSetTest::OpenStore(const TestFile& file, bool readOnly) {
-    ole::ComPtr<TTestDatabase> db = ole::MakeComObject<TTestDatabase>();
-    db->SetSchemas("main", "main");
-    db->OpenDatabase(file.Path(), ole::Variant(), ole::Variant::FromBool(readOnly), ole::Variant(),
-                     ole::Variant());
-    return db;
 }
 
 ole::ComPtr<gdo::GRecordset> RecordSetTest::Open(TTestDatabase& db, const std::string& name,

@@ -3,13 +3,14 @@
 // opened and driven through their COM members as GeoMedia drives them, and short forms for
 // reading the current row and the failure of the last call.
 #include "core/database/GErrorsQZ.h"
-#include "core/settings/ServerSettings.h"
 #include "platform/gdo/GRecordset.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/SafeArray.h"
 #include "platform/ole/values/Variant.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestDatabaseFixture.h"
+#include "tests/support/VariantText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,11 @@
 
 namespace qz::test {
 
-// A Variant as text: "I8:3", "BSTR:abc", "NULL", "EMPTY", "BOOL:-1", ...
-std::string Describe(const VARIANT& v);
-
-// The failure of the last COM call: its description and source (the thread's error info).
-ole::ErrorText LastError();
-
 // The description and source of the one error in the database's GErrors; empty without one.
 ole::ErrorText GErrorsEntry(TGDatabaseQZ& db);
 
-class RecordSetTest : public ::testing::Test {
+class RecordSetTest : public TestDatabaseFixture {
 protected:
-    void SetUp() override { ServerSettings().DoDummyCS = false; }
-    void TearDown() override { ServerSettings() = TServerSettings{}; }
-
-    static ole::ComPtr<TTestDatabase> OpenStore(const TestFile& file, bool readOnly = false);
     // Through GDatabase.OpenRecordset; a failure fails the test.
     static ole::ComPtr<gdo::GRecordset> Open(TTestDatabase& db, const std::string& name,
                                              const VARIANT& geometryFieldName = ole::Variant());

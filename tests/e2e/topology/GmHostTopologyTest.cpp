@@ -1,38 +1,29 @@
 // The bundled build-lines sample through the command-line host (gmhost run, its script filling
 // in the forms) over a GeoPackage that ogr2ogr writes from the sample's text; the result read
 // back with GDAL and compared with GEOS's noding of the same input (through SpatiaLite).
-#include "tests/backends/geopackage/GPTestFiles.h"
-#include "tests/e2e/GmHostRun.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/e2e/topology/GmHostTopologyRun.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class GmHostTopologyTest : public GmHostRun {
+// The bundled sample: its own workspace over a file of its name, not the workspace that Run of
+// GmHostTopologyRun writes.
+class GmHostTopologyTest : public GmHostTopologyRun {
 protected:
     void SetUp() override {
-        GmHostRun::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Register({QZGDO_LIBRARY, QZ_TOPOLOGY_LIBRARY}));
+        ASSERT_NO_FATAL_FAILURE(GmHostTopologyRun::SetUp());
         gpkg = files.Dir() + "buildlines.gpkg";
         const std::string samples = std::string(QZ_SAMPLES_DIR) + "/buildlines/";
-        files.AddLayer(gpkg, "flaechen", ReadText(samples + "flaechen.csv"), "EPSG:31256", "-nlt POLYGON");
-        files.AddLayer(gpkg, "wege", ReadText(samples + "wege.csv"), "EPSG:31256", "-nlt LINESTRING");
-        std::string ws = ReadText(samples + "workspace.txt");
+        files.AddLayer(gpkg, "flaechen", ReadFile(samples + "flaechen.csv"), "EPSG:31256", "-nlt POLYGON");
+        files.AddLayer(gpkg, "wege", ReadFile(samples + "wege.csv"), "EPSG:31256", "-nlt LINESTRING");
+        std::string ws = ReadFile(samples + "workspace.txt");
         const std::string location = "location=build/buildlines.gpkg";
         ASSERT_NE(ws.find(location), std::string::npos);
         ws.replace(ws.find(location), location.size(), "location=" + gpkg);
@@ -43,15 +34,6 @@ protected:
         return RunFiles(command, files.Dir() + "ws.txt",
                         std::string(QZ_SAMPLES_DIR) + "/buildlines/" + script);
     }
-
-    std::string Sql(const std::string& statement) {
-        return RunCommand("ogrinfo -ro -q -dialect SQLite -sql " + ShellQuote(statement) + " " +
-                          ShellQuote(gpkg))
-            .output;
-    }
-
-    GPFolder files;
-    std::string gpkg;
 };
 
 TEST_F(GmHostTopologyTest, BuildLinesSampleGivesTheLinesGeosNodesOutOfTheSameInput) {
@@ -110,7 +92,7 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
         "Satz abgewiesen in statement: INSERT INTO \"\"linien\"\" (\"\"ID\"\", "
         "\"\"VERBINDUNG\"\", \"\"OBJEKTKLASSE\"\", \"\"GEOMETRY\"\") VALUES (:p1, :p2, :p3, "
         ":p4)\rDie Objektklasse linien bleibt leer.";
-    std::string script = ReadText(std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt");
+    std::string script = ReadFile(std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt");
     const std::string start = "  click btStart\n";
     ASSERT_NE(script.find(start), std::string::npos);
     script.replace(script.find(start), start.size(),

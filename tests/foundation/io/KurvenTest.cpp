@@ -10,8 +10,8 @@
 #include "TestStores.h"
 #include "WkbBytes.h"
 #include "tests/support/BlobBytes.h"
+#include "tests/support/GdalWkb.h"
 
-#include <cpl_conv.h>
 #include <gtest/gtest.h>
 #include <ogr_api.h>
 
@@ -26,30 +26,8 @@ namespace qz {
 namespace {
 
 namespace b = test::blob;
-
-// ISO WKB of the WKT, as GDAL writes it.
-std::string GdalWkb(const std::string& wkt, OGRwkbByteOrder order = wkbNDR) {
-    OGRGeometryH g = nullptr;
-    char* text = const_cast<char*>(wkt.c_str());
-    if (OGR_G_CreateFromWkt(&text, nullptr, &g) != OGRERR_NONE || !g) throw std::runtime_error("OGR: " + wkt);
-    std::string out(static_cast<std::size_t>(OGR_G_WkbSizeEx(g)), '\0');
-    OGR_G_ExportToIsoWkb(g, order, reinterpret_cast<unsigned char*>(out.data()));
-    OGR_G_DestroyGeometry(g);
-    return out;
-}
-
-// The ISO WKT GDAL reads from the WKB.
-std::string GdalWkt(const std::string& wkb) {
-    OGRGeometryH g = nullptr;
-    if (OGR_G_CreateFromWkbEx(wkb.data(), nullptr, &g, wkb.size()) != OGRERR_NONE || !g)
-        return "(GDAL reads no geometry)";
-    char* text = nullptr;
-    OGR_G_ExportToIsoWkt(g, &text);
-    std::string out = text ? text : "";
-    CPLFree(text);
-    OGR_G_DestroyGeometry(g);
-    return out;
-}
+using test::GdalWkb;
+using test::GdalWkt;
 
 // Converter stores: points appended as they come.
 struct Stores {

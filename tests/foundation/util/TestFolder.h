@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder per test, removed afterwards, with helpers to put files in it.
-#include "platform/rtl/FormatSettings.h"
+#include "tests/platform/rtl/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +36,4 @@ protected:
     }
 
     std::string dir_;
-};
-
-// Restores the process format settings when a test that changes them ends.
-class SettingsGuard {
-public:
-    SettingsGuard() : saved_(qz::rtl::FormatSettings()) {}
-    ~SettingsGuard() { qz::rtl::FormatSettings() = saved_; }
-
-private:
-    qz::rtl::TFormatSettings saved_;
 };

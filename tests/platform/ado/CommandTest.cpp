@@ -13,10 +13,7 @@ namespace {
 
 using qz::ole::Variant;
 using test::TempDatabase;
-
-std::string Text(const Variant& v) {
-    return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : "";
-}
+using test::Text;
 
 class ModificationLog : public ::testing::Test {
 protected:

@@ -17,10 +17,7 @@ namespace {
 
 using qz::ole::Variant;
 using test::TempDatabase;
-
-std::string Text(const Variant& v) {
-    return v.vt == VT_BSTR ? qz::ole::Utf8FromBstr(v.bstrVal) : "";
-}
+using test::Text;
 
 int64_t Count(TempDatabase& db, const std::string& table) {
     auto rs = db.connection->Execute("SELECT count(*) FROM " + table);

@@ -2,6 +2,7 @@
 // A fresh, empty SQLite file in its own temporary folder, and an open connection to it.
 #include "platform/ado/Connection.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ole/values/Bstr.h"
 
 #include <sqlite3.h>
 
@@ -11,6 +12,11 @@
 #include <string>
 
 namespace qz::ado::test {
+
+// A cell's text; empty when it holds no string, so that a wrong type fails the comparison.
+inline std::string Text(const ole::Variant& v) {
+    return v.vt == VT_BSTR ? ole::Utf8FromBstr(v.bstrVal) : "";
+}
 
 class TempDatabase {
 public:

@@ -4,6 +4,7 @@
 #include "platform/dac/Query.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/ServerConnection.h"
+#include "tests/platform/server/RewriteCase.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,12 @@ namespace qz::server {
 using dac::Query;
 namespace {
 
-struct RewriteCase {
-    std::string name, sql, expected;
-};
-void PrintTo(const RewriteCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using test::RewriteCase;
+using test::RewriteName;
+
 class DialectRewrite : public ::testing::TestWithParam<RewriteCase> {};
 TEST_P(DialectRewrite, TouchesOnlyTheDialectForms) {
     EXPECT_EQ(GetParam().expected, ServerDialectText(GetParam().sql));
-}
-std::string RewriteName(const ::testing::TestParamInfo<RewriteCase>& i) {
-    return i.param.name;
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialectRewrite,

@@ -3,15 +3,11 @@
 #include "foundation/util/StringDatei.h"
 #include "host/common/ComOut.h"
 #include "platform/comserver/ComModule.h"
-#include "platform/ole/activation/Activation.h"
 #include "platform/ole/objects/ComObject.h"
 #include "platform/ole/objects/EnumVariant.h"
-#include "platform/registry/Registry.h"
+#include "tests/support/InProcessClass.h"
 #include "tests/support/fakegdo/FakeStore.h"
 #include "typelibs/QZGDO_TLB.h"
-
-#include <mutex>
-#include <set>
 
 namespace qz::test {
 
@@ -447,33 +443,6 @@ public:
         });
     }
 };
-
-template <class T> class FakeFactory final : public ole::ComObject<FakeFactory<T>, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<T>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
-
-template <class T> void RegisterInProcess(REFCLSID clsid, const char* progId) {
-    static std::mutex mutex;
-    static std::set<std::string> registered; // one factory per class id and process
-    {
-        std::lock_guard lock(mutex);
-        if (registered.insert(ole::GuidToString(clsid)).second) {
-            DWORD cookie = 0;
-            CoRegisterClassObject(clsid, ole::MakeComObject<FakeFactory<T>>()->GetUnknown(),
-                                  CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        }
-    }
-    registry::TRegistry reg(registry::HKey::ClassesRoot);
-    reg.OpenKey(std::string("\\") + progId + "\\CLSID", true);
-    reg.WriteString("", ole::GuidToString(clsid));
-}
 
 } // namespace
 

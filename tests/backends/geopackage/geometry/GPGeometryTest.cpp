@@ -6,6 +6,7 @@
 #include "foundation/io/WKBLoaderStruktur.h"
 #include "foundation/stores/GeometrieSpeicher.h"
 #include "platform/ole/values/Variant.h"
+#include "tests/support/BlobValues.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,17 @@
 namespace qz {
 namespace {
 
+using test::Flaeche;
 using test::GPZeile;
 using test::Hex;
-
-BlobGeometry Pt(double x, double y, double z = 0) {
-    return {PointBody{{x, y, z}}};
-}
-BlobGeometry Linie(std::vector<XYZ> p) {
-    return {PolylineBody{std::move(p)}};
-}
-BlobGeometry Ring(std::vector<XYZ> p) {
-    return {PolygonBody{std::move(p)}};
-}
-BlobGeometry Sammlung(std::vector<BlobGeometry> g) {
-    return {CollectionBody{std::move(g)}};
-}
+using test::Linienzug;
+using test::Pt;
+using test::Sammlung;
 
 // Rings as the stores keep them and the blob builders give them back: exterior rings
 // clockwise, holes counter-clockwise.
-const BlobGeometry kQuadrat = Ring({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}});
-const BlobGeometry kLoch = Ring({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}});
+const BlobGeometry kQuadrat = Flaeche({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}});
+const BlobGeometry kLoch = Flaeche({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}});
 
 TGPGeometry Konverter(int32_t geomType, bool z = false, bool m = false) {
     TGPGeometry g;
@@ -87,7 +79,7 @@ TEST(GPGeometryTest, HeaderAndEnvelopeFollowTheColumn) {
         TGPGeometry g = Konverter(1, f.z, f.m);
         GPZeile zeile;
         const std::string gp =
-            g.BlobZuGP(EncodeGeometryBlob(Linie({{0, 0, 1}, {10, -5, 2}, {5, 20, 3}})), &zeile.tabelle);
+            g.BlobZuGP(EncodeGeometryBlob(Linienzug({{0, 0, 1}, {10, -5, 2}, {5, 20, 3}})), &zeile.tabelle);
         ASSERT_GT(gp.size(), 8 + 8 * f.envelope.size() + 5);
         EXPECT_EQ(Hex(gp.substr(0, 4)), "475000" + Hex(std::string(1, char(f.flags))));
         EXPECT_EQ(LiesWort(gp, 4), 4326u);
@@ -252,21 +244,22 @@ TEST(GPGeometryTest, WriterFollowsTheColumnAndTheValue) {
     };
     const Fall faelle[] = {
         {"any spatial holding polylines", 3, "GEOMETRY",
-         Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})}), 5, nullptr},
+         Sammlung({Linienzug({{0, 0, 0}, {1, 1, 0}}), Linienzug({{2, 2, 0}, {3, 3, 0}})}), 5, nullptr},
         {"any spatial holding one area", 3, "GEOMETRY", kQuadrat, 3, nullptr},
-        {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 7,
+        {"points and lines mixed", 3, "GEOMETRY", Sammlung({Pt(1, 1), Linienzug({{0, 0, 0}, {1, 1, 0}})}), 7,
          nullptr},
         {"area into a line column", 1, "LINESTRING", kQuadrat, 0, cGeometriePasstNicht},
         {"point into an area column", 2, "POLYGON", Pt(1, 1), 0, cGeometriePasstNicht},
         // A line column would keep the line and lose the area without a word.
         {"line and area into a line column", 1, "LINESTRING",
-         Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), kQuadrat}), 0, cGeometriePasstNicht},
+         Sammlung({Linienzug({{0, 0, 0}, {1, 1, 0}}), kQuadrat}), 0, cGeometriePasstNicht},
         {"text point and line into a text column", 5, "POINT",
-         Sammlung({Pt(1, 1), Linie({{0, 0, 0}, {1, 1, 0}})}), 0, cGeometriePasstNicht},
+         Sammlung({Pt(1, 1), Linienzug({{0, 0, 0}, {1, 1, 0}})}), 0, cGeometriePasstNicht},
         {"column kind no writer serves", 7, "GEOMETRY", Pt(1, 1), 0, cGeomTypUnbekannt},
         {"raster column", 4, "POLYGON", kQuadrat, 0, cRasterNichtUnterstuetzt},
         {"single area into MULTIPOLYGON", 2, "MULTIPOLYGON", kQuadrat, 6, nullptr},
-        {"single line into MultiLineString", 1, "MultiLineString", Linie({{0, 0, 0}, {1, 1, 0}}), 5, nullptr},
+        {"single line into MultiLineString", 1, "MultiLineString", Linienzug({{0, 0, 0}, {1, 1, 0}}), 5,
+         nullptr},
         {"single point into MULTIPOINT", 10, "MULTIPOINT", Pt(1, 1), 4, nullptr},
         {"single point into POINT", 10, "POINT", Pt(1, 1), 1, nullptr},
     };
@@ -297,7 +290,7 @@ TEST(GPGeometryTest, GroupWritersKeepTheHeader) {
     };
     Fall faelle[] = {
         {"point", std::make_unique<TStrukturToGPPoint>(), Pt(1, 2), &TStrukturToWKB::WritePunktGeometrie},
-        {"polyline", std::make_unique<TStrukturToGPPolyline>(), Linie({{0, 0, 0}, {1, 1, 0}}),
+        {"polyline", std::make_unique<TStrukturToGPPolyline>(), Linienzug({{0, 0, 0}, {1, 1, 0}}),
          &TStrukturToWKB::WritePolylineGeometrie},
         {"area", std::make_unique<TStrukturToGPPolygon>(), kQuadrat, &TStrukturToWKB::WritePolyGeometrie},
     };
@@ -356,10 +349,10 @@ TEST(GPGeometryTest, BlobsSurviveAWriteAndARead) {
     const Fall faelle[] = {
         {"point with Z", 10, Pt(1, 2, 3)},
         {"points", 10, Sammlung({Pt(1, 2, 3), Pt(4, 5, 6)})},
-        {"polyline", 1, Linie({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})},
-        {"polylines", 1, Sammlung({Linie({{0, 0, 0}, {1, 1, 0}}), Linie({{2, 2, 0}, {3, 3, 0}})})},
+        {"polyline", 1, Linienzug({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}})},
+        {"polylines", 1, Sammlung({Linienzug({{0, 0, 0}, {1, 1, 0}}), Linienzug({{2, 2, 0}, {3, 3, 0}})})},
         {"area with a hole", 2, flaecheMitLoch},
-        {"areas", 2, Sammlung({flaecheMitLoch, Ring({{5, 0, 0}, {6, 1, 0}, {6, 0, 0}, {5, 0, 0}})})},
+        {"areas", 2, Sammlung({flaecheMitLoch, Flaeche({{5, 0, 0}, {6, 1, 0}, {6, 0, 0}, {5, 0, 0}})})},
         {"any spatial area", 3, flaecheMitLoch},
     };
     for (const Fall& f : faelle) {

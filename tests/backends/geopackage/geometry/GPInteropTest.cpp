@@ -3,6 +3,7 @@
 // included; what we write, SpatiaLite (GeomFromGPB, IsValidGPB) and ogrinfo read back as
 // the same geometry, with the R-tree of a GeoPackage file filled by its own triggers.
 #include "GPTestHilfe.h"
+#include "tests/support/BlobValues.h"
 #include "tests/support/Process.h"
 #include "tests/support/SQLiteTestDb.h"
 
@@ -23,7 +24,10 @@
 namespace qz {
 namespace {
 
+using test::Flaeche;
 using test::Hex;
+using test::Linienzug;
+using test::Pt;
 
 using SQLite = test::SQLite;
 
@@ -123,16 +127,6 @@ void Ogr2ogr(const std::filesystem::path& ordner, const std::vector<std::string>
     ASSERT_TRUE(std::filesystem::exists(ordner / "t.gpkg")) << befehl << "\n" << out;
 }
 
-BlobGeometry Pt(double x, double y, double z = 0) {
-    return {PointBody{{x, y, z}}};
-}
-BlobGeometry Linie(std::vector<XYZ> p) {
-    return {PolylineBody{std::move(p)}};
-}
-BlobGeometry Ring(std::vector<XYZ> p) {
-    return {PolygonBody{std::move(p)}};
-}
-
 TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
     struct Fall {
         std::string wkt;
@@ -146,13 +140,13 @@ TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
         {"POINT ZM (1 2 3 4)", "POINTZM", 10, EncodeGeometryBlob(Pt(1, 2, 3))},
         {"POINT EMPTY", "POINT", 10, ""},
         {"LINESTRING M (0 0 5, 10 5 6)", "LINESTRINGM", 1,
-         EncodeGeometryBlob(Linie({{0, 0, 0}, {10, 5, 0}}))},
+         EncodeGeometryBlob(Linienzug({{0, 0, 0}, {10, 5, 0}}))},
         {"POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0), (1 1, 1 2, 2 1, 1 1))", "POLYGON", 2,
-         EncodeGeometryBlob({BoundaryBody{{Ring({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}})},
-                                          {Ring({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}})}}})},
+         EncodeGeometryBlob({BoundaryBody{{Flaeche({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}})},
+                                          {Flaeche({{1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 1, 0}})}}})},
         {"MULTIPOLYGON (((0 0, 4 0, 4 4, 0 0)), ((5 5, 9 5, 9 9, 5 5)))", "MULTIPOLYGON", 2,
-         EncodeGeometryBlob({CollectionBody{{Ring({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}}),
-                                             Ring({{5, 5, 0}, {9, 9, 0}, {9, 5, 0}, {5, 5, 0}})}}})},
+         EncodeGeometryBlob({CollectionBody{{Flaeche({{0, 0, 0}, {4, 4, 0}, {4, 0, 0}, {0, 0, 0}}),
+                                             Flaeche({{5, 5, 0}, {9, 9, 0}, {9, 5, 0}, {5, 5, 0}})}}})},
     };
     for (const Fall& f : faelle) {
         TempOrdner tmp;
@@ -176,8 +170,9 @@ TEST(GPInteropTest, OgrinfoReadsWhatWeWrite) {
     };
     const Fall faelle[] = {
         {"POINT25D", 10, true, Pt(1, 2, 3), "POINT Z (1 2 3)"},
-        {"LINESTRING", 1, false, Linie({{0, 0, 0}, {10, 5, 0}, {20, 0, 0}}), "LINESTRING (0 0,10 5,20 0)"},
-        {"MULTIPOLYGON", 2, false, Ring({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 0, 0}}),
+        {"LINESTRING", 1, false, Linienzug({{0, 0, 0}, {10, 5, 0}, {20, 0, 0}}),
+         "LINESTRING (0 0,10 5,20 0)"},
+        {"MULTIPOLYGON", 2, false, Flaeche({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 0, 0}}),
          "MULTIPOLYGON (((0 0,4 0,4 4,0 0)))"},
         {"POINT", 10, false, BlobGeometry{CollectionBody{}}, "POINT EMPTY"},
     };

@@ -26,6 +26,7 @@
 #include "tests/backends/oracle/support/OracleStandIn.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
+#include "tests/support/DacRecordsetFields.h"
 #include "tests/support/ServerStandIn.h"
 #include "tests/support/Squares.h"
 
@@ -52,7 +53,7 @@ std::string Shown(const dac::LoggedStatement& s) {
     return text;
 }
 
-class OraRecordSetTest : public registry::test::TempRegistry {
+class OraRecordSetTest : public registry::test::TempRegistry, protected test::DacRecordsetFields {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
@@ -78,16 +79,6 @@ protected:
         ComPtr<gdo::GRecordset> rs = db_->OpenRecordset(name, Variant(), Variant(), op, filter, Variant());
         EXPECT_TRUE(rs) << name;
         return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
-    }
-    static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
-        const int32_t at = rs.Fields()->IndexOfName(name);
-        EXPECT_GE(at, 0) << name;
-        return *rs.Fields()->At(static_cast<std::size_t>(at < 0 ? 0 : at));
-    }
-    static std::vector<std::string> Names(TGRecordSetDAC& rs) {
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < rs.Fields()->Count(); ++i) names.push_back(rs.Fields()->At(i)->Name());
-        return names;
     }
     std::vector<std::string> Log() {
         std::vector<std::string> shown;

@@ -18,6 +18,7 @@
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
+#include "tests/support/DacRecordsetFields.h"
 #include "tests/support/ServerStandIn.h"
 #include "tests/support/Squares.h"
 
@@ -45,7 +46,7 @@ std::string Shown(const dac::LoggedStatement& s) {
     return text;
 }
 
-class OracleTemporalTest : public registry::test::TempRegistry {
+class OracleTemporalTest : public registry::test::TempRegistry, protected test::DacRecordsetFields {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
@@ -71,11 +72,6 @@ protected:
             db_->OpenRecordset("V_GEBAEUDE", Variant(), Variant(), Variant(), Variant(), Variant());
         EXPECT_TRUE(rs);
         return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
-    }
-    static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
-        const int32_t at = rs.Fields()->IndexOfName(name);
-        EXPECT_GE(at, 0) << name;
-        return *rs.Fields()->At(static_cast<std::size_t>(at < 0 ? 0 : at));
     }
     static void Seek(TGRecordSetDAC& rs, int gid) {
         for (rs.MoveFirst(); !rs.Get_EOF(); rs.MoveNext())

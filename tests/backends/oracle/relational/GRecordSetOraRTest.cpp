@@ -21,6 +21,7 @@
 #include "tests/backends/oracle/support/OracleRelationalStore.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
+#include "tests/support/DacRecordsetFields.h"
 #include "tests/support/ServerStandIn.h"
 
 #include <gmock/gmock.h>
@@ -47,7 +48,7 @@ std::string WindowBlob(const test::OraWindow& w) {
         {{w.xmin, w.ymin}, {w.xmax, w.ymin}, {w.xmax, w.ymax}, {w.xmin, w.ymax}, {w.xmin, w.ymin}});
 }
 
-class OraRTest : public registry::test::TempRegistry {
+class OraRTest : public registry::test::TempRegistry, protected test::DacRecordsetFields {
 protected:
     void SetUp() override {
         TempRegistry::SetUp();
@@ -83,11 +84,6 @@ protected:
     }
     ComPtr<TGRecordSetOraR> OpenWindow(const std::string& name, int op, const test::OraWindow& w) {
         return OpenRs(name, Variant::FromI4(op), StringAlsVarByteArray(WindowBlob(w)));
-    }
-    static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
-        const int32_t at = rs.Fields()->IndexOfName(name);
-        EXPECT_GE(at, 0) << name;
-        return *rs.Fields()->At(static_cast<std::size_t>(at < 0 ? 0 : at));
     }
     static std::vector<int> Keys(TGRecordSetDAC& rs) {
         std::vector<int> keys;

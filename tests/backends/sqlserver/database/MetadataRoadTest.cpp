@@ -6,6 +6,7 @@
 #include "core/fields/GTableDefsQZ.h"
 #include "host/access/AccessDataServer.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
+#include "tests/support/DummyCsSettings.h"
 #include "tests/support/MetadataView.h"
 
 #include <gmock/gmock.h>
@@ -105,13 +106,8 @@ TEST_F(SQLServerRoadTest, BothRoadsServeTheSameMetadataAndOnlyTheDefaultOneKeeps
                   [](const auto& e) { return e.path().extension() == ".CSF"; })));
 }
 
-struct SettingCase {
-    const char* name;
-    const char* stored; // nullptr: missing
-    bool temporaryDatabase;
-};
-
-class SQLServerSettingTest : public SQLServerRoadTest, public ::testing::WithParamInterface<SettingCase> {};
+class SQLServerSettingTest : public SQLServerRoadTest,
+                             public ::testing::WithParamInterface<DummyCsSettingCase> {};
 
 TEST_P(SQLServerSettingTest, ChoosesTheRoadAndServesTheStore) {
     Setting(GetParam().stored);
@@ -124,13 +120,8 @@ TEST_P(SQLServerSettingTest, ChoosesTheRoadAndServesTheStore) {
     EXPECT_THAT(view.coordSystems, Contains("MGI / Austria GK East"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SQLServerSettingTest,
-                         ::testing::Values(SettingCase{"Missing", nullptr, true},
-                                           SettingCase{"True", "True", true},
-                                           SettingCase{"AnyCase", "tRUE", true},
-                                           SettingCase{"False", "False", false},
-                                           SettingCase{"OtherText", "ja", false}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, SQLServerSettingTest, ::testing::ValuesIn(kDummyCsSettings),
+                         DummyCsSettingName);
 
 } // namespace
 } // namespace qz::test

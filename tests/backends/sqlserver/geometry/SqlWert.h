@@ -6,6 +6,7 @@
 #include "foundation/blob/GeometryBlob.h"
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "platform/ole/values/SafeArray.h"
+#include "tests/support/BlobValues.h"
 #include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
@@ -104,32 +105,6 @@ inline std::string SqlZuBlob(TSQLtoBlob& leser, std::string_view wert) {
     leser.LoadPGeomBuffer(wert.data(), 0, static_cast<uint32_t>(wert.size()), offset, groesse);
     EXPECT_GE(groesse, offset);
     return std::string(static_cast<const char*>(array->pvData), static_cast<std::size_t>(offset));
-}
-
-// Blob values to compare with.
-inline BlobGeometry Pt(double x, double y, double z = 0.0) {
-    return {PointBody{{x, y, z}}};
-}
-inline BlobGeometry Linienzug(std::vector<XYZ> p) {
-    return {PolylineBody{std::move(p)}};
-}
-inline BlobGeometry Flaeche(std::vector<XYZ> p) {
-    return {PolygonBody{std::move(p)}};
-}
-inline BlobGeometry Sammlung(std::vector<BlobGeometry> g) {
-    return {CollectionBody{std::move(g)}};
-}
-inline BlobGeometry Umring(BlobGeometry aussen, std::vector<BlobGeometry> loecher) {
-    return {BoundaryBody{{std::move(aussen)}, std::move(loecher)}};
-}
-inline BlobGeometry Kreisbogen(XYZ anfang, XYZ ende, double normale, double radius) {
-    return {ArcBody{anfang, ende, {0.0, 0.0, normale}, radius}};
-}
-inline BlobGeometry VerbundLinie(std::vector<BlobGeometry> g) {
-    return {CompositePolylineBody{std::move(g)}};
-}
-inline BlobGeometry VerbundFlaeche(std::vector<BlobGeometry> g) {
-    return {CompositePolygonBody{std::move(g)}};
 }
 
 } // namespace qz::test

@@ -16,6 +16,7 @@
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/values/Bstr.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
+#include "tests/support/DacRecordsetFields.h"
 #include "tests/support/Hex.h"
 #include "tests/support/QuotedNames.h"
 
@@ -35,7 +36,7 @@ using ole::Variant;
 const std::string kPoint12 = "18 7A 00 00 01 0C 000000000000F03F 0000000000000040";
 const std::string kPoint34 = "18 7A 00 00 01 0C 0000000000000840 0000000000001040";
 
-class RecordSetMSTest : public SQLServerFixture {
+class RecordSetMSTest : public SQLServerFixture, protected DacRecordsetFields {
 protected:
     void SetUp() override {
         SQLServerFixture::SetUp();
@@ -69,16 +70,6 @@ protected:
         ComPtr<gdo::GRecordset> rs =
             db_->OpenRecordset(name, Variant(), Variant(), Variant::FromI4(op), filter, Variant());
         return ComPtr<TGRecordSetDAC>(static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(rs.get())));
-    }
-    static TGFieldQZ& Field(TGRecordSetDAC& rs, const std::string& name) {
-        const int32_t at = rs.Fields()->IndexOfName(name);
-        EXPECT_GE(at, 0) << name;
-        return *rs.Fields()->At(static_cast<std::size_t>(at < 0 ? 0 : at));
-    }
-    static std::vector<std::string> Names(TGRecordSetDAC& rs) {
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < rs.Fields()->Count(); ++i) names.push_back(rs.Fields()->At(i)->Name());
-        return names;
     }
     std::vector<std::string> Selects() {
         std::vector<std::string> out;

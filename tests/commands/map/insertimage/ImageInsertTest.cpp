@@ -50,48 +50,31 @@ using ole::ComPtr;
 using ole::Variant;
 using vcl::UIResponder;
 
-void Run(const std::shared_ptr<ado::Connection>& con, const std::string& sql,
-         const std::vector<Variant>& values = {}) {
-    std::shared_ptr<ado::Command> cmd = ado::Command::Create();
-    cmd->SetActiveConnection(con);
-    cmd->SetCommandText(sql);
-    for (const Variant& v : values)
-        cmd->Parameters().Append(cmd->CreateParameter({}, ado::adVariant, ado::adParamInput, 0, &v));
-    cmd->Execute(nullptr, nullptr, ado::adCmdText | ado::adExecuteNoRecords);
-}
-
-LONG LastLookup(const std::shared_ptr<ado::Connection>& con) {
-    std::shared_ptr<ado::Recordset> rs = con->Execute("SELECT max(IndexID) FROM FieldLookup");
-    Variant id = rs->Fields().Item(0).Value(), n;
-    VariantChangeType(&n, &id, 0, VT_I4);
-    return n.lVal;
-}
-
 // The image class "Luftbilder" as the image command makes it, with its GDO metadata.
 void AddImageClass(const std::string& path) {
     std::shared_ptr<ado::Connection> con = ado::Connection::Create();
     con->Open("Data Source=\"" + path + "\"");
-    Run(con,
-        "CREATE TABLE Luftbilder (ID COUNTER, Geometry LONGBINARY, LinksObenX DOUBLE, LinksObenY DOUBLE, "
-        "RechtsUntenX DOUBLE, RechtsUntenY DOUBLE)");
-    Run(con, "INSERT INTO GFeatures VALUES (?, ?, ?, ?)",
-        {Variant::FromString("Luftbilder"), Variant::FromI4(4), Variant::FromString("Geometry"),
-         Variant::FromString("Bilddaten")});
-    Run(con, "INSERT INTO FieldLookup (FeatureName, FieldName) VALUES ('Luftbilder', 'ID')");
-    Run(con, "INSERT INTO AttributeProperties VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {Variant::FromBool(true), Variant::FromString("Primary Key"), Variant::FromI4(LastLookup(con)),
-         Variant::FromString(""), Variant::FromI4(4), Variant::FromBool(true), Variant::FromI4(0)});
+    Exec(con,
+         "CREATE TABLE Luftbilder (ID COUNTER, Geometry LONGBINARY, LinksObenX DOUBLE, LinksObenY DOUBLE, "
+         "RechtsUntenX DOUBLE, RechtsUntenY DOUBLE)");
+    Exec(con, "INSERT INTO GFeatures VALUES (?, ?, ?, ?)",
+         {Variant::FromString("Luftbilder"), Variant::FromI4(4), Variant::FromString("Geometry"),
+          Variant::FromString("Bilddaten")});
+    Exec(con, "INSERT INTO FieldLookup (FeatureName, FieldName) VALUES ('Luftbilder', 'ID')");
+    Exec(con, "INSERT INTO AttributeProperties VALUES (?, ?, ?, ?, ?, ?, ?)",
+         {Variant::FromBool(true), Variant::FromString("Primary Key"), Variant::FromI4(LastLookupID(con)),
+          Variant::FromString(""), Variant::FromI4(4), Variant::FromBool(true), Variant::FromI4(0)});
     for (const char* corner : {"LinksObenX", "LinksObenY", "RechtsUntenX", "RechtsUntenY"}) {
-        Run(con, "INSERT INTO FieldLookup (FeatureName, FieldName) VALUES ('Luftbilder', ?)",
-            {Variant::FromString(corner)});
-        Run(con, "INSERT INTO AttributeProperties VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {Variant::FromBool(false), Variant::FromString(corner), Variant::FromI4(LastLookup(con)),
-             Variant::FromString(""), Variant::FromI4(7), Variant::FromBool(true), Variant::FromI4(4)});
+        Exec(con, "INSERT INTO FieldLookup (FeatureName, FieldName) VALUES ('Luftbilder', ?)",
+             {Variant::FromString(corner)});
+        Exec(con, "INSERT INTO AttributeProperties VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {Variant::FromBool(false), Variant::FromString(corner), Variant::FromI4(LastLookupID(con)),
+              Variant::FromString(""), Variant::FromI4(7), Variant::FromBool(true), Variant::FromI4(4)});
     }
-    Run(con, "INSERT INTO FieldLookup (FeatureName, FieldName) VALUES ('Luftbilder', 'Geometry')");
-    Run(con, "INSERT INTO GeometryProperties VALUES (?, ?, ?, ?, ?)",
-        {Variant::FromBool(true), Variant::FromI4(4), Variant::FromString(kWarehouseCSGUID),
-         Variant::FromString("Bild"), Variant::FromI4(LastLookup(con))});
+    Exec(con, "INSERT INTO FieldLookup (FeatureName, FieldName) VALUES ('Luftbilder', 'Geometry')");
+    Exec(con, "INSERT INTO GeometryProperties VALUES (?, ?, ?, ?, ?)",
+         {Variant::FromBool(true), Variant::FromI4(4), Variant::FromString(kWarehouseCSGUID),
+          Variant::FromString("Bild"), Variant::FromI4(LastLookupID(con))});
     con->Close();
 }
 

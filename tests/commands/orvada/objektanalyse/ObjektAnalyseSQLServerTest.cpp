@@ -11,6 +11,7 @@
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
+#include "tests/support/InProcessClass.h"
 
 #include <gmock/gmock.h>
 
@@ -44,16 +45,7 @@ public:
     }
 };
 
-class JournalingFactory final : public ole::ComObject<JournalingFactory, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<TJournalingSQLServer>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
+using JournalingFactory = InProcessFactory<TJournalingSQLServer>;
 
 constexpr const char* kPoolSQL = "SELECT ID, BESCHREIBUNG, OBJEKTTYP from ORVADA_POOL";
 constexpr const char* kProtokollSQL = "SELECT ID, NAME from ORVADA_PROT order by ID";

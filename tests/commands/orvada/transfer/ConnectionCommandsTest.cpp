@@ -17,19 +17,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class ConnectionCommandTest : public OrvadaTest {
+class ConnectionCommandTest : public OutsideCommandTest {
 protected:
-    void SetUp() override {
-        OrvadaTest::SetUp();
-        WaitForCallbackInterval() = std::chrono::milliseconds(1);
-        vcl::UIResponder::Instance().Reset();
-    }
-    void TearDown() override {
-        vcl::UIResponder::Instance().Reset();
-        WaitForCallbackInterval() = std::chrono::milliseconds(500);
-        OrvadaTest::TearDown();
-    }
-
     // A and B connected data-server connections around a closed one, and connections of
     // other data servers.
     void Workspace() {
@@ -38,10 +27,6 @@ protected:
         Connect("GP", "QZGDO.GeoPackage", "kataster?gp", 1, 1);
         Connect("B", "QZGDO.OracleO", "kataster?b", 1, 1, "ov/geheim2@orcl@OV");
         Connect("Acc", "Access.GDatabase", "parcel");
-    }
-
-    void Install(host::OutsideScript script) {
-        host::InstallOutsideApplication(std::move(script), app->Journal());
     }
 
     template <class T> HRESULT Activate(const ole::ComPtr<T>& command) {

@@ -18,44 +18,20 @@
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
+#include "tests/support/InProcessClass.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace qz::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-template <class T>
-class DataServerFactory final : public ole::ComObject<DataServerFactory<T>, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<T>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
-
-// A class of the data server, known to this process by its ProgID as the host knows it.
-template <class T> void RegisterInProcess(const QZGDO_TLB::CoClass& coclass) {
-    static std::once_flag once;
-    std::call_once(once, [&] {
-        DWORD cookie = 0;
-        CoRegisterClassObject(coclass.clsid, ole::MakeComObject<DataServerFactory<T>>()->GetUnknown(),
-                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    });
-    registry::TRegistry reg(registry::HKey::ClassesRoot);
-    ASSERT_TRUE(reg.OpenKey(std::string("\\QZGDO.") + coclass.name + "\\CLSID", true));
-    reg.WriteString("", ole::GuidToString(coclass.clsid));
-}
-
+// The data server's SQL Server class, known to this process by its ProgID as the host knows it.
 void RegisterSQLServerInProcess() {
-    RegisterInProcess<TSQLServer>(QZGDO_TLB::SQLServer);
+    ASSERT_TRUE(RegisterInProcess<TSQLServer>(QZGDO_TLB::SQLServer.clsid, "QZGDO.SQLServer"));
 }
 
 struct EditCase {
@@ -220,7 +196,7 @@ protected:
     void SetUp() override {
         SQLServerFixture::SetUp();
         RegisterSQLServerInProcess();
-        RegisterInProcess<TGeoPackage>(QZGDO_TLB::GeoPackage);
+        ASSERT_TRUE(RegisterInProcess<TGeoPackage>(QZGDO_TLB::GeoPackage.clsid, "QZGDO.GeoPackage"));
         vcl::UIResponder::Instance().Reset();
         Standard();
     }

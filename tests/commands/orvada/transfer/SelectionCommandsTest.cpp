@@ -20,22 +20,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class SelectionCommandTest : public OrvadaTest {
+class SelectionCommandTest : public OutsideCommandTest {
 protected:
     void SetUp() override {
-        OrvadaTest::SetUp();
-        WaitForCallbackInterval() = std::chrono::milliseconds(1);
-        vcl::UIResponder::Instance().Reset();
+        OutsideCommandTest::SetUp();
         Connect("Kataster", "QZGDO.SQLServer", "kataster", 1, 1, "srv@amt@geheim@kat@dbo@@");
-    }
-    void TearDown() override {
-        vcl::UIResponder::Instance().Reset();
-        WaitForCallbackInterval() = std::chrono::milliseconds(500);
-        OrvadaTest::TearDown();
-    }
-
-    void Install(host::OutsideScript script) {
-        host::InstallOutsideApplication(std::move(script), app->Journal());
     }
 
     static host::OutsideScript Closing(LONG state, int afterPolls = 2) {

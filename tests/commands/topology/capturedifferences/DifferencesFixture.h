@@ -12,23 +12,12 @@
 #include "platform/registry/Registry.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/InProcessClass.h"
 #include "typelibs/QZGDO_TLB.h"
 
-#include <mutex>
 #include <string>
 
 namespace qz::test {
-
-class GeoPackageInProcess final : public ole::ComObject<GeoPackageInProcess, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<TGeoPackage>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
 
 class DifferencesFixture : public registry::test::TempRegistry {
 protected:
@@ -36,16 +25,7 @@ protected:
         TempRegistry::SetUp();
         host::RegisterHostClasses();
         host::RegisterAccessDataServer();
-        static std::once_flag once;
-        std::call_once(once, [] {
-            DWORD cookie = 0;
-            CoRegisterClassObject(QZGDO_TLB::GeoPackage.clsid,
-                                  ole::MakeComObject<GeoPackageInProcess>()->GetUnknown(),
-                                  CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-        });
-        registry::TRegistry reg(registry::HKey::ClassesRoot);
-        ASSERT_TRUE(reg.OpenKey("\\QZGDO.GeoPackage\\CLSID", true));
-        reg.WriteString("", ole::GuidToString(QZGDO_TLB::GeoPackage.clsid));
+        ASSERT_TRUE(RegisterInProcess<TGeoPackage>(QZGDO_TLB::GeoPackage.clsid, "QZGDO.GeoPackage"));
     }
 
     std::string Quelle() const { return folder.Dir() + "quelle.gpkg"; }

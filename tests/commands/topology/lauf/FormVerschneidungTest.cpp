@@ -41,10 +41,8 @@ class FormTest : public LaufTest {
 protected:
     void SetUp() override {
         LaufTest::SetUp();
-        Layer(
-            "parzellen", "POLYGON", "NAME",
-            {{"POLYGON((0 0,10 0,10 10,0 10,0 0))", "a1"}, {"POLYGON((10 0,20 0,20 10,10 10,10 0))", "a2"}});
-        Layer("zonen", "POLYGON", "ZONE", {{"POLYGON((5 -5,15 -5,15 5,5 5,5 -5))", "z1"}});
+        Parzellen();
+        Zonen();
         Oeffne();
         form = vcl::CreateForm<TfrmVerschneidung>();
         form->GeoMedia = ole::ComPtr<gmapi::DGMApplication>(app.get());
@@ -88,7 +86,8 @@ TEST_F(FormTest, TheUserListsTwoLayersNamesTheOutputAndStartsTheRun) {
 }
 
 TEST_F(FormTest, ARunFailingHalfwayClosesTheFormWithItsMessage) {
-    RegisterInProcess<AbbrechenderMetadatenDienst>("GMService.MetadataService", kAbbrechenderDienst);
+    ASSERT_TRUE(
+        RegisterInProcess<AbbrechenderMetadatenDienst>(kAbbrechenderDienst, "GMService.MetadataService"));
     AbbrechenderMetadatenDienst::Datei() = gpkg;
     AbbrechenderMetadatenDienst::Tabelle() = "flaechen";
     const vcl::TModalResult r = Zeige(

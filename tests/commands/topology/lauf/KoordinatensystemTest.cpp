@@ -20,9 +20,7 @@ protected:
     void SetUp() override {
         LaufTest::SetUp();
         // The zone overlaps both parcels where both are read in the same system.
-        Layer(
-            "parzellen", "POLYGON", "NAME",
-            {{"POLYGON((0 0,10 0,10 10,0 10,0 0))", "a1"}, {"POLYGON((10 0,20 0,20 10,10 10,10 0))", "a2"}});
+        Parzellen();
         folder.AddLayer(gpkg, "fremd", "WKT,ZONE\n\"POLYGON((5 -5,15 -5,15 5,5 5,5 -5))\",z1\n",
                         ShellQuote(kEigenesSystem), "-nlt POLYGON");
         Oeffne();

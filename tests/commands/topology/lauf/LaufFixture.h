@@ -19,40 +19,16 @@
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/InProcessClass.h"
 #include "tests/support/SQLiteTestDb.h"
 #include "typelibs/QZGDO_TLB.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace qz::test {
-
-template <class T> class InProcessFactory final : public ole::ComObject<InProcessFactory<T>, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<T>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
-
-// Makes ProgID create T in this process.
-template <class T> void RegisterInProcess(const std::string& progId, const CLSID& clsid) {
-    static std::once_flag once;
-    std::call_once(once, [&] {
-        DWORD cookie = 0;
-        CoRegisterClassObject(clsid, ole::MakeComObject<InProcessFactory<T>>()->GetUnknown(),
-                              CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    });
-    registry::TRegistry reg(registry::HKey::ClassesRoot);
-    ASSERT_TRUE(reg.OpenKey("\\" + progId + "\\CLSID", true));
-    reg.WriteString("", ole::GuidToString(clsid));
-}
 
 // One polygon or line per record: WKT and the record's NAME.
 struct Satz {
@@ -114,7 +90,7 @@ protected:
         host::RegisterHostClasses();
         host::RegisterAccessDataServer();
         host::WriteHostProgIds();
-        RegisterInProcess<TGeoPackage>("QZGDO.GeoPackage", QZGDO_TLB::GeoPackage.clsid);
+        ASSERT_TRUE(RegisterInProcess<TGeoPackage>(QZGDO_TLB::GeoPackage.clsid, "QZGDO.GeoPackage"));
         vcl::UIResponder::Instance().Reset();
         gpkg = folder.Dir() + "daten.gpkg";
     }
@@ -131,6 +107,15 @@ protected:
         for (const Satz& s : saetze) csv += "\"" + s.wkt + "\"," + s.name + "\n";
         folder.AddLayer(gpkg, name, csv, "EPSG:31256", "-nlt " + typ);
     }
+
+    // Two parcels side by side: a1 (0..10 x 0..10) and a2 (10..20 x 0..10).
+    void Parzellen() {
+        Layer(
+            "parzellen", "POLYGON", "NAME",
+            {{"POLYGON((0 0,10 0,10 10,0 10,0 0))", "a1"}, {"POLYGON((10 0,20 0,20 10,10 10,10 0))", "a2"}});
+    }
+    // A zone over the parcels' common border: z1 (5..15 x -5..5).
+    void Zonen() { Layer("zonen", "POLYGON", "ZONE", {{"POLYGON((5 -5,15 -5,15 5,5 5,5 -5))", "z1"}}); }
 
     // The host with the GeoPackage open for writing as connection "Daten".
     void Oeffne() {

@@ -23,10 +23,8 @@ class ZweiLayerTest : public LaufTest {
 protected:
     void SetUp() override {
         LaufTest::SetUp();
-        Layer(
-            "parzellen", "POLYGON", "NAME",
-            {{"POLYGON((0 0,10 0,10 10,0 10,0 0))", "a1"}, {"POLYGON((10 0,20 0,20 10,10 10,10 0))", "a2"}});
-        Layer("zonen", "POLYGON", "ZONE", {{"POLYGON((5 -5,15 -5,15 5,5 5,5 -5))", "z1"}});
+        Parzellen();
+        Zonen();
         Layer("wege", "LINESTRING", "WEG", {{"LINESTRING(-5 8,25 8)", "w1"}});
         Layer("punkte", "POINT", "PUNKT",
               {{"POINT(2 2)", "p1"}, {"POINT(3 3)", "p2"}, {"POINT(10 7)", "p3"}});
@@ -205,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
 class AbbruchTest : public ZweiLayerTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AbbruchTest, ARunFailingHalfwayLeavesItsClassesEmptyAndTheHostAsItWas) {
-    RegisterInProcess<AbbrechenderMetadatenDienst>("GMService.MetadataService", kAbbrechenderDienst);
+    ASSERT_TRUE(
+        RegisterInProcess<AbbrechenderMetadatenDienst>(kAbbrechenderDienst, "GMService.MetadataService"));
     AbbrechenderMetadatenDienst::Datei() = gpkg;
     AbbrechenderMetadatenDienst::Tabelle() = GetParam();
     liste.push_back(Eintrag("wege", {"WEG"}));

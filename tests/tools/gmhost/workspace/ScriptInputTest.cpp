@@ -7,6 +7,7 @@
 #include "platform/vcl/forms/Application.h"
 #include "platform/vcl/forms/Forms.h"
 #include "platform/vcl/forms/UIResponder.h"
+#include "tests/support/FreshUserInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,8 @@ Step Other(Step::Kind kind, int line) {
     return s;
 }
 
-class ScriptInputTest : public ::testing::Test {
+class ScriptInputTest : public test::FreshUserInterfaceTest {
 protected:
-    void SetUp() override {
-        vcl::Application().Reset();
-        vcl::UIResponder::Instance().Reset();
-    }
-    void TearDown() override {
-        vcl::Application().Reset();
-        vcl::UIResponder::Instance().Reset();
-    }
-
     // The steps as played: "on <caption> <control>" or the kind's line number.
     std::vector<std::string> played;
     TScriptInput::Player Recorder(std::function<void(const Step&)> also = {}) {
