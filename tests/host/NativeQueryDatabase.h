@@ -9,11 +9,10 @@
 #include "platform/gdo/NativeSpatialQuery.h"
 #include "platform/ole/activation/Activation.h"
 #include "platform/ole/objects/ComObject.h"
-#include "platform/registry/Registry.h"
+#include "tests/support/InProcessClass.h"
 #include "tests/support/fakegdo/FakeDatabase.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,29 +111,9 @@ private:
     ole::ComPtr<gdo::GDatabase> inner_;
 };
 
-class TNativeQueryFactory final : public ole::ComObject<TNativeQueryFactory, IClassFactory> {
-public:
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return ole::MakeComObject<TNativeQueryDatabase>()->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(int) { return S_OK; }
-};
-
 // Registers the class with this process (once) and its ProgID in the current registry.
 inline void RegisterNativeQueryDatabase() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        DWORD cookie = 0;
-        CoRegisterClassObject(CLSID_NativeQueryDatabase,
-                              ole::MakeComObject<TNativeQueryFactory>()->GetUnknown(), CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &cookie);
-    });
-    registry::TRegistry reg(registry::HKey::ClassesRoot);
-    reg.OpenKey(std::string("\\") + kNativeQueryProgID + "\\CLSID", true);
-    reg.WriteString("", ole::GuidToString(CLSID_NativeQueryDatabase));
+    RegisterInProcess<TNativeQueryDatabase>(CLSID_NativeQueryDatabase, kNativeQueryProgID);
     NativeQueryLog().clear();
 }
 

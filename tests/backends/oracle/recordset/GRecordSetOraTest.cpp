@@ -24,7 +24,7 @@
 #include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/backends/oracle/support/OracleSuite.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/DacRecordsetFields.h"
 #include "tests/support/ServerStandIn.h"
@@ -53,26 +53,21 @@ std::string Shown(const dac::LoggedStatement& s) {
     return text;
 }
 
-class OraRecordSetTest : public registry::test::TempRegistry, protected test::DacRecordsetFields {
+class OraRecordSetTest : public test::OracleSuite, protected test::DacRecordsetFields {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ResetOrvadaSettings();
-        ServerSettings().DoDummyCS = false;
+        OracleSuite::SetUp();
         gis_ = test::NewOracleStore(test::kOraHost, "GIS");
         test::BuildParcelStore(*gis_);
         db_ = ole::MakeComObject<TOracleO>();
-        db_->OpenDatabase(
-            "GIS", Variant(), Variant(), Variant(),
-            Variant::FromString(std::string("gis/") + test::kOraPassword + "@" + test::kOraHost));
+        db_->OpenDatabase("GIS", Variant(), Variant(), Variant(),
+                          Login("gis", test::kOraPassword, test::kOraHost));
         ASSERT_TRUE(db_->Session().Connected());
     }
     void TearDown() override {
         db_.Reset();
         gis_.reset();
-        ServerSettings() = TServerSettings{};
-        ResetOrvadaSettings();
-        TempRegistry::TearDown();
+        OracleSuite::TearDown();
     }
     ComPtr<TGRecordSetDAC> OpenRs(const std::string& name, const VARIANT& op = Variant(),
                                   const VARIANT& filter = Variant()) {
@@ -361,7 +356,7 @@ TEST_F(OraRecordSetTest, ANewRowWithoutAKeyIsRefusedNotStoredWithoutItsGeometry)
     // The MDSYS server numbers no keys: a new row's key is the client's to give.
     ComPtr<TOracleMDSYS> mdsys = ole::MakeComObject<TOracleMDSYS>();
     mdsys->OpenDatabase("GIS", Variant(), Variant(), Variant(),
-                        Variant::FromString(std::string("gis/") + test::kOraPassword + "@" + test::kOraHost));
+                        Login("gis", test::kOraPassword, test::kOraHost));
     ComPtr<gdo::GRecordset> opened =
         mdsys->OpenRecordset("PARCELS", Variant(), Variant(), Variant(), Variant(), Variant());
     auto* rs = static_cast<TGRecordSetDAC*>(static_cast<TGRecordSetQZ*>(opened.get()));

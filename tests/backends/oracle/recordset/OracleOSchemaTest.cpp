@@ -19,7 +19,7 @@
 #include "platform/server/OracleDialect.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/backends/oracle/support/OracleSuite.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/ServerStandIn.h"
 
@@ -36,12 +36,10 @@ using ole::Variant;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 
-class OracleOSchemaTest : public registry::test::TempRegistry {
+class OracleOSchemaTest : public test::OracleSuite {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ResetOrvadaSettings();
-        ServerSettings().DoDummyCS = false;
+        OracleSuite::SetUp();
         gis_ = test::NewOracleStore(test::kOraHost, "GIS");
         test::BuildParcelStore(*gis_);
         gis_->ExecSQL("CREATE TABLE GPARAMETERS (GPARAMETER VARCHAR2(64), GVALUE VARCHAR2(255))");
@@ -53,15 +51,12 @@ protected:
     void TearDown() override {
         db_.Reset();
         gis_.reset();
-        ServerSettings() = TServerSettings{};
-        ResetOrvadaSettings();
-        TempRegistry::TearDown();
+        OracleSuite::TearDown();
     }
     ComPtr<TOracleO> Open() {
         ComPtr<TOracleO> db = ole::MakeComObject<TOracleO>();
-        db->OpenDatabase(
-            "GIS", Variant(), Variant(), Variant(),
-            Variant::FromString(std::string("gis/") + test::kOraPassword + "@" + test::kOraHost));
+        db->OpenDatabase("GIS", Variant(), Variant(), Variant(),
+                         Login("gis", test::kOraPassword, test::kOraHost));
         return db;
     }
     // A new definition: an auto-increment key (primary), a text and an area geometry.

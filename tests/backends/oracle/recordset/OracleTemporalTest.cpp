@@ -15,8 +15,8 @@
 #include "platform/ole/values/Variant.h"
 #include "platform/server/OracleConnection.h"
 #include "tests/backends/oracle/support/OracleStandIn.h"
+#include "tests/backends/oracle/support/OracleSuite.h"
 #include "tests/backends/oracle/support/OracleTemporalStore.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/DacRecordsetFields.h"
 #include "tests/support/ServerStandIn.h"
@@ -46,26 +46,21 @@ std::string Shown(const dac::LoggedStatement& s) {
     return text;
 }
 
-class OracleTemporalTest : public registry::test::TempRegistry, protected test::DacRecordsetFields {
+class OracleTemporalTest : public test::OracleSuite, protected test::DacRecordsetFields {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ResetOrvadaSettings();
-        ServerSettings().DoDummyCS = false;
+        OracleSuite::SetUp();
         ov_ = test::NewOracleStore(test::kOvHost, "ORVADA");
         test::BuildTemporalStore(*ov_);
         db_ = ole::MakeComObject<TOracleO>();
-        db_->OpenDatabase(
-            "ORVADA", Variant(), Variant(), Variant(),
-            Variant::FromString(std::string("orvada/") + test::kOvPassword + "@" + test::kOvHost));
+        db_->OpenDatabase("ORVADA", Variant(), Variant(), Variant(),
+                          Login("orvada", test::kOvPassword, test::kOvHost));
         ASSERT_TRUE(db_->Session().Connected());
     }
     void TearDown() override {
         db_.Reset();
         ov_.reset();
-        ServerSettings() = TServerSettings{};
-        ResetOrvadaSettings();
-        TempRegistry::TearDown();
+        OracleSuite::TearDown();
     }
     ComPtr<TGRecordSetDAC> OpenView() {
         ComPtr<gdo::GRecordset> rs =

@@ -16,10 +16,10 @@
 #include "platform/ole/values/Variant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/server/OracleConnection.h"
-#include "platform/server/ServerDirectory.h"
 #include "tests/backends/oracle/geometry/GeosHilfe.h"
 #include "tests/backends/oracle/support/OracleRelationalStore.h"
-#include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/backends/oracle/support/OracleStandIn.h"
+#include "tests/backends/oracle/support/OracleSuite.h"
 #include "tests/support/BlobBytes.h"
 #include "tests/support/DacRecordsetFields.h"
 #include "tests/support/ServerStandIn.h"
@@ -48,32 +48,23 @@ std::string WindowBlob(const test::OraWindow& w) {
         {{w.xmin, w.ymin}, {w.xmax, w.ymin}, {w.xmax, w.ymax}, {w.xmin, w.ymax}, {w.xmin, w.ymin}});
 }
 
-class OraRTest : public registry::test::TempRegistry, protected test::DacRecordsetFields {
+class OraRTest : public test::OracleSuite, protected test::DacRecordsetFields {
 protected:
     void SetUp() override {
-        TempRegistry::SetUp();
-        ResetOrvadaSettings();
-        ServerSettings().DoDummyCS = false;
+        OracleSuite::SetUp();
         host::RegisterHostClasses();
-        const std::string file =
-            server::ServerDirectory().CreateDatabase(test::kOraHost, server::kOracleDatabase);
-        gis_ = std::make_unique<server::OracleConnection>(file, "GIS");
-        gis_->Connect();
-        gis_->SetLogging(false);
+        gis_ = test::NewOracleStore(test::kOraHost, "GIS");
     }
     void TearDown() override {
         db_.Reset();
         gis_.reset();
-        ServerSettings() = TServerSettings{};
-        ResetOrvadaSettings();
-        TempRegistry::TearDown();
+        OracleSuite::TearDown();
     }
     void Build(bool msgis) { test::BuildRelationalStore(*gis_, msgis); }
     void Connect() {
         db_ = ole::MakeComObject<TOracleR>();
-        db_->OpenDatabase(
-            "GIS", Variant(), Variant(), Variant(),
-            Variant::FromString(std::string("gis/") + test::kOraPassword + "@" + test::kOraHost));
+        db_->OpenDatabase("GIS", Variant(), Variant(), Variant(),
+                          Login("gis", test::kOraPassword, test::kOraHost));
     }
     ComPtr<TGRecordSetOraR> OpenRs(const std::string& name, const VARIANT& op = Variant(),
                                    const VARIANT& filter = Variant()) {
