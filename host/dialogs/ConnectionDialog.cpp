@@ -3,6 +3,7 @@
 #include "platform/ole/activation/Activation.h"
 #include "platform/ole/objects/ConnectionPoint.h"
 #include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/DispatchSink.h"
 #include "platform/registry/Registry.h"
 
 namespace qz::host {
@@ -26,31 +27,9 @@ std::string DefaultValue(registry::TRegistry& reg, const std::string& path) {
 }
 
 // The host's event sink: it records which events arrive and lets a key pass unchanged.
-class TPageEventSink final : public IDispatch {
+class TPageEventSink final : public ole::DispatchSink {
 public:
-    TPageEventSink(IID events, std::vector<DISPID>& record) : events_(events), record_(record) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == events_) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        if (!n) return E_POINTER;
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    TPageEventSink(IID events, std::vector<DISPID>& record) : DispatchSink(events), record_(record) {}
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         record_.push_back(id);
@@ -58,9 +37,7 @@ public:
     }
 
 private:
-    IID events_;
     std::vector<DISPID>& record_;
-    ULONG refs_ = 0;
 };
 
 // The page's event connection, advised for the life of the dialog.

@@ -5,10 +5,10 @@
 #include "dialogs/PageControls.h"
 
 #include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/DispatchSink.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
-#include "tests/dialogs/TestDispatch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,9 +25,9 @@ using ole::Variant;
 using ::testing::ElementsAre;
 
 // An event sink: records each call's dispid and can rewrite a by-reference key.
-class RecordingSink final : public test::TestDispatch {
+class RecordingSink final : public ole::DispatchSink {
 public:
-    explicit RecordingSink(IID events) : TestDispatch(events) {}
+    explicit RecordingSink(IID events) : DispatchSink(events) {}
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         calls.push_back(id);

@@ -6,10 +6,10 @@
 #include "host/common/ComOut.h"
 #include "host/dialogs/FilterDialog.h"
 #include "platform/ole/objects/DispatchCall.h"
+#include "platform/ole/objects/DispatchSink.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
-#include "tests/dialogs/TestDispatch.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/NativeQueryDatabase.h"
 
@@ -28,7 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // The host command: counts Change calls, and can fail them.
-class ChangeRecorder final : public test::TestDispatch {
+class ChangeRecorder final : public ole::DispatchSink {
 public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
         if (count != 1 || ole::Utf16ToUtf8(names[0]) != "Change") return DISP_E_UNKNOWNNAME;

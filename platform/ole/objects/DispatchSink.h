@@ -1,20 +1,21 @@
 #pragma once
-// An IDispatch that a test puts in the host's place (an event sink, the host command): it counts
-// its references, answers for IUnknown, IDispatch and, when given, one more interface (the
-// events a sink is advised for), and has no type information; the test's class gives
-// GetIDsOfNames and Invoke.
+// An IDispatch of our own that the other side calls back (an event sink advised on a
+// connection point, a stand-in for the host): it counts its references, answers for IUnknown,
+// IDispatch and one more interface named when it is made (the events it is advised for), and
+// has no type information. The deriving class answers GetIDsOfNames and Invoke.
 #include "platform/ole/types/Unknown.h"
 
-namespace qz::test {
+namespace qz::ole {
 
-class TestDispatch : public IDispatch {
+class DispatchSink : public IDispatch {
 public:
-    explicit TestDispatch(IID also = IID_IDispatch) : also_(also) {}
-    TestDispatch(const TestDispatch&) = delete;
-    TestDispatch& operator=(const TestDispatch&) = delete;
-    virtual ~TestDispatch() = default;
+    explicit DispatchSink(IID also = IID_IDispatch) : also_(also) {}
+    DispatchSink(const DispatchSink&) = delete;
+    DispatchSink& operator=(const DispatchSink&) = delete;
+    virtual ~DispatchSink() = default;
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == also_) {
             *ppv = static_cast<IDispatch*>(this);
             AddRef();
@@ -30,6 +31,7 @@ public:
         return left;
     }
     HRESULT GetTypeInfoCount(UINT* n) override {
+        if (!n) return E_POINTER;
         *n = 0;
         return S_OK;
     }
@@ -40,4 +42,4 @@ private:
     ULONG refs_ = 0;
 };
 
-} // namespace qz::test
+} // namespace qz::ole
