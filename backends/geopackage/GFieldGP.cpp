@@ -1,5 +1,6 @@
 #include "backends/geopackage/GFieldGP.h"
 
+#include "backends/geopackage/GRecordSetGP.h"
 #include "core/database/GDatabaseQZ.h"
 #include "core/fields/GDOFieldTypes.h"
 #include "core/recordsets/GFieldVT.h"
@@ -173,12 +174,17 @@ ole::Variant TGFieldGP::ReadableValue(const dac::CellView& Cell, dac::FieldKind 
     return GdoTypedValue(Cell, Kind, FType);
 }
 
+bool TGFieldGP::TakesKey(TGRecordSetDAC* RecordSet) const {
+    const auto* gp = dynamic_cast<const TGRecordSetGP*>(RecordSet);
+    return gp && gp->TakesKeyOnInsert(FGPFieldIndex);
+}
+
 void TGFieldGP::SetValue(const VARIANT& Value) {
     TGRecordSetDAC* rs = GPRecordSet();
     if (!rs) return TGFieldQZ::SetValue(Value);
     try {
         rs->CheckEdit();
-        if (!FDataUpdatable) return;
+        if (!FDataUpdatable && !TakesKey(rs)) return;
         if (dac::Field* column = Column()) column->SetValue(Value);
     } catch (const std::exception& e) {
         rs->SetLastEditError(e.what());

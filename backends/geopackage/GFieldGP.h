@@ -30,7 +30,8 @@ public:
     // reading its values otherwise offers none.
     TCellReader CellReader() override;
     // A failure is kept as the recordset's edit error, so that the next Update fails with
-    // it; the call itself succeeds. A field that is not updatable ignores the value.
+    // it; the call itself succeeds. A field that is not updatable ignores the value, but for
+    // the table's integer key of a row being added (TGRecordSetGP::TakesKeyOnInsert).
     void SetValue(const VARIANT& Value) override;
     ole::Variant GetChunk(int32_t Offset, int32_t Bytes) override;
     void AppendChunk(const VARIANT& Data) override;
@@ -51,6 +52,8 @@ protected:
     int32_t FGPFieldIndex;
 
 private:
+    // The recordset's row being added takes this field's value as its key.
+    bool TakesKey(TGRecordSetDAC* RecordSet) const;
     // The Variant of a stored value that reads as the field's GDO type (Cell, of a column of
     // kind Kind).
     ole::Variant ReadableValue(const dac::CellView& Cell, dac::FieldKind Kind) const;

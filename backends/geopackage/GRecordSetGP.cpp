@@ -109,6 +109,10 @@ bool SchemaFactsHeld(TGeoPackage& GP) {
 
 } // namespace
 
+std::string GPSchluesselVorhanden(const std::string& Table, const std::string& KeyField, int64_t Key) {
+    return "Schlüssel " + KeyField + " = " + std::to_string(Key) + " in " + Table + " bereits vorhanden!";
+}
+
 TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
     : TGRecordSetDAC(Database, Name) {
     FLastModRecNo = -1;
@@ -404,6 +408,27 @@ void TGRecordSetGP::CheckTransactionEdit() {
     if (!FReadOnlyReason.empty()) RaiseError(FReadOnlyReason);
 }
 
+bool TGRecordSetGP::TakesKeyOnInsert(int32_t FieldIndex) const {
+    if (!FQuery || FieldIndex < 0 || FieldIndex != FQueryKeyFieldIndex || !FReadOnlyReason.empty() ||
+        FQuery->State() != dac::DataSetState::Insert)
+        return false;
+    return FQuery->Fields(static_cast<std::size_t>(FieldIndex)).Def().rowIdAlias;
+}
+
+void TGRecordSetGP::RefuseTakenKey() {
+    if (!TakesKeyOnInsert(FQueryKeyFieldIndex)) return;
+    const dac::Field& key = FQuery->Fields(static_cast<std::size_t>(FQueryKeyFieldIndex));
+    if (key.IsNull()) return;
+    const int64_t value = key.AsLargeInt();
+    dac::ParamList params;
+    params.CreateParam("k", dac::FieldKind::LargeInt).SetAsLargeInt(value);
+    // SQLite would refuse the row as well, but in words that name neither key nor row.
+    auto rows = GP(Db()).Connection().Execute("SELECT 1 FROM " + GPQuoteIdent(FSourceTable) + " WHERE " +
+                                                  GPQuoteIdent(FKeyFieldName) + " = :k",
+                                              params);
+    if (rows->Next()) throw Exception(GPSchluesselVorhanden(FSourceTable, key.FieldName(), value));
+}
+
 void TGRecordSetGP::KeepReadOnly(const std::string& Reason) {
     FReadOnlyReason = Reason;
     if (Reason.empty()) return;
@@ -444,6 +469,7 @@ const TGPTransactionEdits::TTable& TGRecordSetGP::EditTable() {
 
 void TGRecordSetGP::BeforeStep(TEditStep Step) {
     if (FSourceTable.empty() || !FQuery) return;
+    if (Step == TEditStep::Insert) RefuseTakenKey();
     TGeoPackage& gp = GP(Db());
     gp.TransactionEdits().BeforeWrite(
         EditTable(), WriteKindOf(static_cast<int>(Step)), gp.InClientTransaction(),

@@ -19,6 +19,8 @@ inline constexpr const char* cGPKeyZuGross =
     "Der Schlüssel des Datensatzes passt nicht in ein GeoMedia-Bookmark!";
 inline constexpr const char* cGPBookmarkFehlt = "Fehler beim Empfang des GeoMedia-Bookmarks!";
 inline constexpr const char* cGPUnbekannterOperator = "Unknown spatial operator: ";
+// A row given a key that another row of the table holds.
+std::string GPSchluesselVorhanden(const std::string& Table, const std::string& KeyField, int64_t Key);
 
 class TGRecordSetGP : public TGRecordSetDAC {
 public:
@@ -40,6 +42,12 @@ public:
     void SetLastModRecNo() override;
     void CheckTransactionEdit() override;
     void Reopen() override;
+
+    // A row being added takes the key a client writes into the table's integer key (its row
+    // id), as SQLite and GDAL let a row be given its key: a free key is kept, a taken one is
+    // refused as the row is written, and one left empty is numbered by the store. A row that
+    // exists keeps its key.
+    bool TakesKeyOnInsert(int32_t FieldIndex) const;
 
     // The SQL condition keeping the rows of Table whose geometry Column relates to the
     // rectangle (in the column's coordinates) as Operator says (1 within, 3 intersects, any
@@ -67,6 +75,9 @@ protected:
 
 private:
     void AddSideColumns();
+    // Before an insert: a key written into the row is refused, naming it, when the table
+    // holds it already.
+    void RefuseTakenKey();
     // The current row as the table holds it now, by its key.
     void ReadCurrentRowAgain();
     // Open's work once; CheckFacts: the statement is refused (StaleSchemaFacts) when the

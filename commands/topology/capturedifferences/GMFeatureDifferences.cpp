@@ -419,12 +419,15 @@ void TGMFeatureDifferences::Execute() {
         if (DoDelete && !FDeleteArray.empty()) DeletePending();
         BeendeTransaktionen(true);
     } catch (const std::exception& e) {
+        // A call the data server refused is told in its connection's words. The engine's own
+        // messages (a record named by class and key, keys out of order) stand as they are: the
+        // connection's texts may be those of an earlier failure the run got over.
         std::string texte;
         try {
             gmapi::DGMConnection* c = FLastRecordSet == TSeite::Quelle ? FConnQ.get()
                                       : FLastRecordSet == TSeite::Ziel ? FConnZ.get()
                                                                        : nullptr;
-            if (c) GetConnectionErrors(c, texte);
+            if (c && dynamic_cast<const EOleException*>(&e)) GetConnectionErrors(c, texte);
         } catch (const std::exception&) {
             texte.clear();
         }
@@ -548,8 +551,9 @@ void TGMFeatureDifferences::InsertTargetRecord() {
         ole::OleCheck(FAttFelderZ[k]->put_Value(Wert(*FAttFelderQ[k])));
     // The record is inserted because the target lacks its key. A pair that writes the target's
     // key field decides the key; when no pair does, the source's key is written into it, beyond
-    // the pairs: without it the new record would have no key (or one the store numbers), and
-    // every later run would find the source's key missing and insert the record once more.
+    // the pairs, also where the key is the one the store numbers its rows by (a GeoPackage's
+    // integer key takes a key written on insert): a record numbered otherwise would leave the
+    // source's key missing, and every later run would delete it and insert it once more.
     if (std::none_of(FsAttZ.begin(), FsAttZ.end(),
                      [&](const std::string& f) { return IstGleichOhneCase(f, KeyZ); }))
         ole::OleCheck(FfldKeyZ->put_Value(Wert(*FfldKeyQ)));
@@ -625,23 +629,30 @@ void TGMFeatureDifferences::CompareGeometry(bool Inserting) {
         loader.SetCanLine(a.Linien);
     };
     ablegen(false);
+    // A target value that cannot be read holds no geometry worth keeping: it counts as
+    // different and the source's replaces it, as a user repairing a class expects. A source
+    // value that cannot be read ends the run, named.
+    bool zielUnlesbar = false;
     if (FfldGeomZ && !Inserting) {
-        Benannt(FfldKeyZ.get(), FeatureClassZ, [&] {
-            ComPtr<IDispatch> geometry;
+        ComPtr<IDispatch> geometry;
+        try {
             ole::OleCheck(
                 FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomZ.get()), geometry.out()));
-            if (geometry) loader.Load(geometry.get(), 1);
-        });
+        } catch (const std::exception&) {
+            zielUnlesbar = true;
+            geometry = nullptr;
+        }
+        if (geometry) Benannt(false, [&] { loader.Load(geometry.get(), 1); });
     }
     Bereinige(false);
     const int32_t punkte = FPunktArray->ArrayGr();
-    PruefeKoordinaten(1, punkte, FfldKeyZ.get(), FeatureClassZ);
+    PruefeKoordinaten(1, punkte, false);
     ablegen(true);
     loader.SetCheckPunktSnap(true);
     // The source is what is written: a vertex snapped onto a target point keeps its own height.
     loader.SetFoundPointTakesZ(true);
     if (FfldGeomQ) {
-        Benannt(FfldKeyQ.get(), FeatureClassQ, [&] {
+        Benannt(true, [&] {
             ComPtr<IDispatch> geometry;
             ole::OleCheck(
                 FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomQ.get()), geometry.out()));
@@ -649,31 +660,30 @@ void TGMFeatureDifferences::CompareGeometry(bool Inserting) {
         });
     }
     Bereinige(true);
-    PruefeKoordinaten(punkte + 1, FPunktArray->ArrayGr(), FfldKeyQ.get(), FeatureClassQ);
-    if (Inserting || !SindGleich(punkte)) CopyGeometry();
+    PruefeKoordinaten(punkte + 1, FPunktArray->ArrayGr(), true);
+    if (Inserting || zielUnlesbar || !SindGleich(punkte)) CopyGeometry();
 }
 
-std::string TGMFeatureDifferences::DatensatzText(gdo::GField* Key, const std::string& Klasse) {
-    return "Die Geometrie des Datensatzes " + (Key ? KeyText(Wert(*Key)) : std::string("?")) + " von \"" +
-           Klasse + "\"";
+std::string TGMFeatureDifferences::DatensatzText(bool Quelle) {
+    gdo::GField* key = Quelle ? FfldKeyQ.get() : FfldKeyZ.get();
+    return "Die Geometrie des Datensatzes " + (key ? KeyText(Wert(*key)) : std::string("?")) + " der " +
+           (Quelle ? cQuelle : cZiel) + " \"" + (Quelle ? FeatureClassQ : FeatureClassZ) + "\"";
 }
 
-void TGMFeatureDifferences::Benannt(gdo::GField* Key, const std::string& Klasse,
-                                    const std::function<void()>& Lesen) {
+void TGMFeatureDifferences::Benannt(bool Quelle, const std::function<void()>& Lesen) {
     try {
         Lesen();
     } catch (const std::exception& e) {
-        throw Exception(DatensatzText(Key, Klasse) + ": " + e.what());
+        throw Exception(DatensatzText(Quelle) + ": " + e.what());
     }
 }
 
-void TGMFeatureDifferences::PruefeKoordinaten(int32_t Von, int32_t Bis, gdo::GField* Key,
-                                              const std::string& Klasse) {
+void TGMFeatureDifferences::PruefeKoordinaten(int32_t Von, int32_t Bis, bool Quelle) {
     // A coordinate that is no number would compare unequal to everything and be written on.
     for (int32_t i = Von; i <= Bis; ++i) {
         const TPunktArrayPunkt p = FPunktArray->GetPunkt(i);
         if (std::isfinite(p.Rechts) && std::isfinite(p.Hoch)) continue;
-        throw Exception(DatensatzText(Key, Klasse) + " hat eine ungültige Koordinate!");
+        throw Exception(DatensatzText(Quelle) + " hat eine ungültige Koordinate!");
     }
 }
 

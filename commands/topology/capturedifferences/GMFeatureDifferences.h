@@ -84,8 +84,10 @@ public:
     bool DoDelete = false;
     bool DoInsert = false;
 
-    // Raises on failure, with the error texts of the connection last written to when it has
-    // any, else with the failure's own message.
+    // Raises on failure: a call the data server refused with the error texts of the connection
+    // last written to when it has any, any other failure with its own message (a record's
+    // unreadable geometry of the source names class and key; one of the target is replaced
+    // by the source's).
     void Execute();
 
 protected:
@@ -107,11 +109,13 @@ protected:
     virtual TAblage Ablage(bool /*Quelle*/) { return {}; }
     virtual void Bereinige(bool /*Quelle*/) {}
     virtual bool SindGleich(int32_t /*PunkteVorher*/) { return false; }
-    // Raises, naming the class and the record's key, when a point from Von to Bis is not finite.
-    void PruefeKoordinaten(int32_t Von, int32_t Bis, gdo::GField* Key, const std::string& Klasse);
-    // Reading a geometry: its failure names the class and the record's key.
-    void Benannt(gdo::GField* Key, const std::string& Klasse, const std::function<void()>& Lesen);
-    std::string DatensatzText(gdo::GField* Key, const std::string& Klasse);
+    // Raises, naming the side's class and the record's key, when a point from Von to Bis is
+    // not finite.
+    void PruefeKoordinaten(int32_t Von, int32_t Bis, bool Quelle);
+    // Reading a geometry of the source (Quelle) or the target: its failure names the class
+    // and the record's key.
+    void Benannt(bool Quelle, const std::function<void()>& Lesen);
+    std::string DatensatzText(bool Quelle);
     // Builds the source geometry of record 1 with the subclass's writer.
     void SchreibeGeometrie(TComWriterStruktur& Writer);
 

@@ -360,3 +360,71 @@ TEST_F(FeatureDifferencesRun, ANaNCoordinateIsNamedAndChangesNothing) {
 
 } // namespace
 } // namespace qz
+
+namespace qz {
+namespace {
+
+// One side's record 3 holds a geometry cut short; record 1 is written before it is reached.
+struct BrokenCase {
+    const char* name;
+    bool quelleBroken, zielBroken;
+    const char* quelle3;  // the source's record 3
+    std::string expected; // the target afterwards; empty: unchanged, the run ends
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrokenCases : public FeatureDifferencesRun, public ::testing::WithParamInterface<BrokenCase> {
+protected:
+    // Record 3's stored geometry cut after the first ring's point count (GeoPackage header,
+    // envelope, WKB polygon head): no program can read it whole.
+    void Break(const std::string& gpkg, const std::string& layer) {
+        std::string sql;
+        for (const char* update : {"update1", "update2", "update3", "update4"})
+            sql += "DROP TRIGGER rtree_" + layer + "_geom_" + update + "; ";
+        Sql(gpkg, sql + "UPDATE " + layer + " SET geom = substr(geom, 1, 60) WHERE NR = 3;");
+    }
+};
+
+// A target geometry that cannot be read is replaced by the source's, and a second run finds
+// nothing left to do; a source geometry that cannot be read ends the run naming class and key.
+TEST_P(BrokenCases, TargetReplacedSourceNamed) {
+    const BrokenCase& c = GetParam();
+    Layers(kHeader + Row(kA1, "1", "neu1") + Row(c.quelle3, "3", "a3"),
+           kHeader + Row(kA1, "1", "alt1") + Row(kA3, "3", "a3"));
+    if (c.quelleBroken) Break(Quelle(), "quelle");
+    if (c.zielBroken) Break(Ziel(), "ziel");
+    const std::string vorher = Dump(Ziel(), "ziel");
+    Open();
+    const std::string error = Run(Art::Flaeche, false, false);
+    Close();
+    if (c.expected.empty()) {
+        EXPECT_NE(error.find("Die Geometrie des Datensatzes 3 der Quellklasse \"quelle\": "
+                             "WKB-Geometrie ist unvollständig"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(Dump(Ziel(), "ziel"), vorher);
+        return;
+    }
+    EXPECT_EQ(error, "");
+    const std::string nachher = Dump(Ziel(), "ziel");
+    EXPECT_EQ(nachher, kHeader + c.expected);
+    Open();
+    EXPECT_EQ(Run(Art::Flaeche, false, false), "");
+    Close();
+    EXPECT_EQ(Dump(Ziel(), "ziel"), nachher);
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, BrokenCases,
+                         ::testing::Values(BrokenCase{"TargetTakesTheSourcesGeometry", false, true, kA2,
+                                                      Out(kA1, "1", "neu1") + Out(kA2, "3", "a3")},
+                                           BrokenCase{"TargetTakesTheSourcesEmptyGeometry", false, true, "",
+                                                      Out(kA1, "1", "neu1") + Out("", "3", "a3")},
+                                           BrokenCase{"SourceEndsTheRun", true, false, kA3, ""},
+                                           BrokenCase{"BothEndTheRunAtTheSource", true, true, kA3, ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace qz
