@@ -210,6 +210,12 @@ private:
     bool z_ = false, m_ = false;
 };
 
+// The bytes of a field value that is not Null or Empty: a byte array, else no geometry.
+SAFEARRAY* BlobArray(const VARIANT& value) {
+    if (value.vt != (VT_ARRAY | VT_UI1)) throw std::runtime_error("the geometry value is no byte array");
+    return value.parray;
+}
+
 int SignificantDigits(const char* first, const char* last) {
     while (first != last && (*first == '-' || *first == '0' || *first == '.')) ++first;
     int digits = 0;
@@ -267,9 +273,15 @@ std::string GeometryText::WktFromWkb(std::string_view wkb) {
 std::string GeometryText::Text(const VARIANT& value, const GeometryShape& shape) {
     if (value.vt == VT_NULL) return {};
     if (value.vt == VT_EMPTY) return EmptyText(shape);
-    if (value.vt != (VT_ARRAY | VT_UI1)) throw std::runtime_error("the geometry value is no byte array");
-    const SafeArrayBytes bytes(value.parray);
+    const SafeArrayBytes bytes(BlobArray(value));
     return BlobText(bytes.Bytes(), shape);
+}
+
+std::string_view GeometryText::Wkb(const VARIANT& value, const GeometryShape& shape) {
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY) return {};
+    const SafeArrayBytes bytes(BlobArray(value));
+    if (!wkb_.Load(bytes.Bytes())) return {};
+    return wkb_.Wkb(shape.z, shape.m);
 }
 
 std::string GeometryText::BlobText(std::string_view blob, const GeometryShape& shape) {

@@ -30,6 +30,9 @@ public:
     // The ISO WKT of a field value: "" for Null; for Empty (the data server's empty
     // geometry) the empty geometry of the column's type. Raises on a malformed blob.
     std::string Text(const VARIANT& value, const GeometryShape& shape);
+    // The ISO WKB of a field value, Z and M as the shape says: no bytes for Null, for Empty and
+    // for a blob that holds no part; valid until the next call. Raises on a malformed blob.
+    std::string_view Wkb(const VARIANT& value, const GeometryShape& shape);
     // The ISO WKT of a blob: the empty geometry of the column's type when it holds no part.
     std::string BlobText(std::string_view blob, const GeometryShape& shape);
 

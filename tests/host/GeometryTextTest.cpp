@@ -133,7 +133,11 @@ TEST_P(GeometryTextCases, BlobBecomesTheIsoWktGdalWrites) {
     const std::string blob = EncodeGeometryBlob(c.geometry);
     GeometryText text;
     EXPECT_EQ(text.BlobText(blob, c.shape), c.wkt);
-    EXPECT_EQ(text.Text(Variant::FromBytes(blob.data(), blob.size()), c.shape), c.wkt);
+    const Variant value = Variant::FromBytes(blob.data(), blob.size());
+    EXPECT_EQ(text.Text(value, c.shape), c.wkt);
+    // The WKB a client gets is what the text is written from; a blob without a part has none.
+    const std::string wkb(text.Wkb(value, c.shape));
+    EXPECT_EQ(wkb.empty() ? GeometryText::EmptyText(c.shape) : GeometryText::WktFromWkb(wkb), c.wkt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GeometryTextCases, ::testing::ValuesIn(Cases()),
@@ -145,6 +149,18 @@ TEST(GeometryTextValues, NullIsNoTextAndEmptyIsTheEmptyGeometryOfTheColumn) {
     EXPECT_EQ(text.Text(Variant(), {GDOGeometryType::Point, false, false}), "POINT EMPTY");
     EXPECT_EQ(text.Text(Variant(), {GDOGeometryType::Linear, true, false}), "LINESTRING Z EMPTY");
     EXPECT_EQ(text.Text(Variant(), {GDOGeometryType::Areal, true, true}), "POLYGON ZM EMPTY");
+}
+
+TEST(GeometryTextValues, NullAndEmptyHaveNoWkbAndZIsTheShapesWord) {
+    GeometryText text;
+    EXPECT_EQ(text.Wkb(Variant::Null(), {GDOGeometryType::Point, true, false}), "");
+    EXPECT_EQ(text.Wkb(Variant(), {GDOGeometryType::Point, true, false}), "");
+    const std::string blob = EncodeGeometryBlob(Pt(1, 2, 3));
+    const Variant value = Variant::FromBytes(blob.data(), blob.size());
+    EXPECT_EQ(GeometryText::WktFromWkb(text.Wkb(value, {GDOGeometryType::Point, true, false})),
+              "POINT Z (1 2 3)");
+    EXPECT_EQ(GeometryText::WktFromWkb(text.Wkb(value, kPoint)), "POINT (1 2)");
+    EXPECT_THROW(text.Wkb(Variant::FromString("POINT (1 2)"), kPoint), std::runtime_error);
 }
 
 TEST(GeometryTextValues, AMalformedBlobRaisesInsteadOfPrintingAGeometry) {
