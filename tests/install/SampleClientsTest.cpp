@@ -1,6 +1,8 @@
 // The sample clients over the demo's GeoPackage, which ogr2ogr writes: the demo's editor (a
-// host-side tool) and the outside client, which sees only the installed interface. Output that
-// does not reach its reader is a failure each reports; what the outside client writes, GDAL reads.
+// host-side tool) and the outside clients, which see only the installed interface. Output that
+// does not reach its reader is a failure each reports; what the outside editor writes, GDAL
+// reads; the classes and geometries the outside reader lists, with every setting of the data
+// server at its default, are GDAL's.
 #include "tests/support/BuiltRegistry.h"
 #include "tests/support/Process.h"
 
@@ -8,7 +10,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +94,7 @@ TEST_P(LostOutput, IsAFailureTheClientReports) {
 const LostOutputCase kLostOutput[] = {
     {"DemoEdit", QZ_DEMO_EDIT, {}},
     {"ClientEdit", QZ_CLIENT_EDIT, {"parcels", "parcel_no", "101/2", "land_use", "Wohngebiet"}},
+    {"ClientRead", QZ_CLIENT_READ, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostOutput, ::testing::ValuesIn(kLostOutput),
@@ -108,6 +113,51 @@ TEST_F(SampleClients, WhatTheOutsideClientWritesGdalReads) {
     ASSERT_EQ(gdal.exitCode, 0) << gdal.output;
     EXPECT_NE(gdal.output.find("\n101/2,"), std::string::npos) << gdal.output;
     EXPECT_NE(gdal.output.find(",Wohngebiet\n"), std::string::npos) << gdal.output;
+}
+
+// The geometry column of what ogr2ogr writes as CSV for the layer (its first, quoted), a line a
+// record.
+std::string GdalWkt(const std::string& file, const std::string& layer) {
+    const ProcessResult csv =
+        RunProcess({"ogr2ogr", "-f", "CSV", "/vsistdout/", file, layer, "-lco", "GEOMETRY=AS_WKT"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.output;
+    std::string out;
+    std::istringstream lines(csv.output);
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        out += line.substr(1, line.find('"', 1) - 1) + "\n";
+    }
+    return out;
+}
+
+TEST_F(SampleClients, TheOutsideReaderListsTheClassesWithGdalsGeometries) {
+    const std::string file = FreshFile("read");
+    const ProcessResult read = Run({QZ_CLIENT_READ, file});
+    ASSERT_EQ(read.exitCode, 0) << read.error;
+    EXPECT_EQ(read.error, "");
+
+    std::string classes;
+    std::map<std::string, std::string> wkt; // of each class, a line a record
+    std::istringstream lines(read.output);
+    std::string current;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  ", 0) != 0) {
+            classes += line + "\n";
+            current = line.substr(0, line.find(':'));
+        } else {
+            wkt[current] += line.substr(line.find(": ") + 2) + "\n";
+        }
+    }
+    // Only the file's classes: none of the metadata tables the data server serves beside them.
+    EXPECT_EQ(classes, "buildings: geometry geom, key fid\n"
+                       "owners: no geometry, key fid\n"
+                       "parcels: geometry geom, key fid\n"
+                       "paths: geometry geom, key fid\n"
+                       "survey_points: geometry geom, key fid\n");
+    // The demo's rings run as the geometry stores keep them: the text is GDAL's to the letter.
+    for (const char* layer : {"buildings", "parcels", "paths", "survey_points"})
+        EXPECT_EQ(wkt[layer], GdalWkt(file, layer)) << layer;
 }
 
 } // namespace
