@@ -112,8 +112,8 @@ bool Flag(gdo::GField& field, const char* name) {
     ole::ComPtr<gdo::ExtendedPropertySet> properties;
     if (FAILED(extension->QueryInterface(gdo::ExtendedPropertySet::kIid, properties.outVoid()))) return false;
     ole::Variant value;
-    return SUCCEEDED(properties->raw_GetPropertyValue(ole::Bstr(name).get(), &value)) && value.vt == VT_BOOL &&
-           value.boolVal != VARIANT_FALSE;
+    return SUCCEEDED(properties->raw_GetPropertyValue(ole::Bstr(name).get(), &value)) &&
+           value.vt == VT_BOOL && value.boolVal != VARIANT_FALSE;
 }
 
 ole::ComPtr<gdo::GField> Field(gdo::GRecordset& rs, const std::string& name) {
@@ -128,8 +128,9 @@ ole::ComPtr<gdo::GField> Field(gdo::GRecordset& rs, const std::string& name) {
 ole::ComPtr<gdo::GRecordset> Open(gdo::GDatabase& db, const std::string& source) {
     const ole::Variant missing = ole::Variant::Missing();
     ole::ComPtr<gdo::GRecordset> rs;
-    Check(db.raw_OpenRecordset(ole::Bstr(source).get(), missing, missing, missing, missing, missing, rs.out()),
-          "OpenRecordset(" + source + ")");
+    Check(
+        db.raw_OpenRecordset(ole::Bstr(source).get(), missing, missing, missing, missing, missing, rs.out()),
+        "OpenRecordset(" + source + ")");
     if (!rs) throw Failure("OpenRecordset(" + source + ") gave no recordset");
     return rs;
 }
@@ -197,8 +198,9 @@ void List(const std::string& file) {
     // Name, Exclusive, ReadOnly, ModTrack, Connect: a GeoPackage is named by its path; read-only,
     // the data server writes nothing into the file (read-write, it adds its modification log).
     const ole::Variant missing = ole::Variant::Missing();
-    Check(db->raw_OpenDatabase(ole::Bstr(file).get(), missing, ole::Variant::FromBool(true), missing, missing),
-          "OpenDatabase(" + file + ")");
+    Check(
+        db->raw_OpenDatabase(ole::Bstr(file).get(), missing, ole::Variant::FromBool(true), missing, missing),
+        "OpenDatabase(" + file + ")");
 
     ole::ComPtr<gdo::GTableDefs> defs;
     Check(db->get_GTableDefs(defs.out()), "GTableDefs");

@@ -44,7 +44,10 @@ TEST(ClientGeometryText, TheFieldValueIsTheIsoWktGdalWrites) {
     const WktCase cases[] = {
         {"PointWithZ", Blob({qz::PointBody{{1, 2, 3}}}), {kPoint, true, false}, "POINT Z (1 2 3)"},
         {"PointWithoutZ", Blob({qz::PointBody{{1, 2, 3}}}), {kPoint, false, false}, "POINT (1 2)"},
-        {"PolygonWithZ", Blob(Square()), {kAreal, true, false}, "POLYGON Z ((0 0 5,2 0 5,2 2 6,0 2 6,0 0 5))"},
+        {"PolygonWithZ",
+         Blob(Square()),
+         {kAreal, true, false},
+         "POLYGON Z ((0 0 5,2 0 5,2 2 6,0 2 6,0 0 5))"},
         {"Null", Variant::Null(), {kPoint, true, false}, ""},
         {"EmptyOfTheFieldsType", Variant(), {kAreal, true, false}, "POLYGON Z EMPTY"},
     };
@@ -77,13 +80,15 @@ TEST(ClientGeometryText, AValueThatIsNoGeometryRaisesARuntimeError) {
     w.WriteType(qz::BlobGeometryType::Polyline);
     w.WriteCount(1000); // far more points than follow
     w.WriteXYZ(1, 2, 3);
-    EXPECT_THROW(text.Wkb(Variant::FromBytes(w.Bytes().data(), w.Size()), {1, true, false}), std::runtime_error);
+    EXPECT_THROW(text.Wkb(Variant::FromBytes(w.Bytes().data(), w.Size()), {1, true, false}),
+                 std::runtime_error);
     // The next value reads as if nothing had failed.
     EXPECT_EQ(text.Wkt(Blob({qz::PointBody{{1, 2, 3}}}), {kPoint, false, false}), "POINT (1 2)");
 }
 
 TEST(ClientGeometryText, TheLibraryShowsOnlyTheClientInterface) {
-    const qz::test::ProcessResult nm = qz::test::RunProcess({"nm", "-DC", "--defined-only", QZ_CLIENT_LIBRARY});
+    const qz::test::ProcessResult nm =
+        qz::test::RunProcess({"nm", "-DC", "--defined-only", QZ_CLIENT_LIBRARY});
     ASSERT_EQ(nm.exitCode, 0) << nm.output;
     std::istringstream lines(nm.output);
     int shown = 0;
