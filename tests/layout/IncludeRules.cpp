@@ -17,9 +17,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kOrderedByFolder{"platform", "foundation", "core", "host"};
 
 // The folders the order knows, bottom to top.
-constexpr std::array<std::string_view, 14> kTopFolders{
-    "platform",     "foundation", "typelibs", "core",    "backends", "dialogs", "commands",
-    "deliverables", "host",       "tools",    "samples", "tests",    "bench",   "fuzz"};
+constexpr std::array<std::string_view, 15> kTopFolders{
+    "platform", "foundation", "typelibs", "core",    "backends", "dialogs", "commands", "deliverables",
+    "host",     "tools",      "client",   "samples", "tests",    "bench",   "fuzz"};
 
 // Each concern of the foundation builds on the ones before it.
 constexpr std::array<std::string_view, 10> kFoundationOrder{
@@ -179,11 +179,13 @@ Rules MakeRules() {
         {"tools",
          {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables",
           "host"}},
+        // The client library carries the host's geometry text for clients outside the tree.
+        {"client", {"platform", "foundation", "host"}},
         // The samples show the system as a user meets it: they may use anything a user's build
         // has, but nothing of the tests, benchmarks or fuzz targets.
         {"samples",
          {"platform", "foundation", "typelibs", "core", "backends", "dialogs", "commands", "deliverables",
-          "host", "tools"}},
+          "host", "tools", "client"}},
         {"tests", {"*"}},
         {"bench", {"*"}},
         {"fuzz", {"*"}},
