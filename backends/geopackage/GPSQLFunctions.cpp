@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace qz {
 
@@ -281,109 +281,6 @@ const OurFunction kFunctions[] = {
     {"GPKG_IsAssignable", 2, kForTriggers, IsAssignable},
 };
 
-// The upper-cased names of the functions a connection knows.
-std::unordered_set<std::string> FunctionNames(sqlite3* Db) {
-    std::unordered_set<std::string> names;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(Db, "SELECT name FROM pragma_function_list", -1, &st, nullptr) != SQLITE_OK)
-        throw Exception(std::string("Funktionsliste nicht lesbar: ") + sqlite3_errmsg(Db));
-    while (sqlite3_step(st) == SQLITE_ROW)
-        names.insert(rtl::AnsiUpperCase(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-    sqlite3_finalize(st);
-    return names;
-}
-
-// What SpatiaLite adds to a connection and we did not take over: the names a fresh
-// connection knows after loading it and not before, found once per process.
-const std::unordered_set<std::string>& SpatiaLiteOnlyFunctions() {
-    static const std::unordered_set<std::string> names = [] {
-        sqlite3* probe = nullptr;
-        if (sqlite3_open(":memory:", &probe) != SQLITE_OK) {
-            sqlite3_close(probe);
-            throw Exception("SQLite-Verbindung für die Funktionsliste nicht geöffnet");
-        }
-        std::unordered_set<std::string> added;
-        try {
-            const std::unordered_set<std::string> before = FunctionNames(probe);
-            sqlite3_db_config(probe, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-            char* error = nullptr;
-            const int rc = sqlite3_load_extension(probe, "mod_spatialite", nullptr, &error);
-            sqlite3_db_config(probe, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-            const std::string message = error ? error : "";
-            sqlite3_free(error);
-            if (rc != SQLITE_OK) throw Exception("mod_spatialite nicht geladen: " + message);
-            for (const std::string& name : FunctionNames(probe))
-                if (!before.count(name)) added.insert(name);
-        } catch (...) {
-            sqlite3_close(probe);
-            throw;
-        }
-        sqlite3_close(probe);
-        for (const OurFunction& f : kFunctions) added.erase(rtl::AnsiUpperCase(f.name));
-        return added;
-    }();
-    return names;
-}
-
-// Functions that read or write files or load code: SpatiaLite registers most of them only
-// where SPATIALITE_SECURITY=relaxed is in the environment, some always (the zip readers, the
-// PROJ database path, XML schema fetching), and SQLite has load_extension (and its shell's
-// fileio names, which another extension might bring). None is ever callable through the data
-// server: not from a file's views and triggers, and not from a condition an operator types.
-const std::unordered_set<std::string>& FileFunctions() {
-    static const std::unordered_set<std::string> names = [] {
-        std::unordered_set<std::string> upper;
-        for (const char* name : {"load_extension",
-                                 "readfile",
-                                 "writefile",
-                                 "edit",
-                                 "BlobFromFile",
-                                 "BlobToFile",
-                                 "ExportDBF",
-                                 "ExportDXF",
-                                 "ExportGeoJSON",
-                                 "ExportGeoJSON2",
-                                 "ExportKML",
-                                 "ExportSHP",
-                                 "ImportDBF",
-                                 "ImportDXF",
-                                 "ImportDXFfromDir",
-                                 "ImportGeoJSON",
-                                 "ImportSHP",
-                                 "ImportWFS",
-                                 "ImportXLS",
-                                 "ImportZipDBF",
-                                 "ImportZipSHP",
-                                 "PROJ_GuessSridFromSHP",
-                                 "PROJ_GuessSridFromZipSHP",
-                                 "PROJ_SetDatabasePath",
-                                 "SqlProc_FromFile",
-                                 "SqlProc_SetLogfile",
-                                 "XB_LoadXML",
-                                 "XB_StoreXML",
-                                 "XB_Create",
-                                 "XB_SchemaValidate",
-                                 "Zipfile_NumSHP",
-                                 "Zipfile_ShpN",
-                                 "Zipfile_NumDBF",
-                                 "Zipfile_DbfN"})
-            upper.insert(rtl::AnsiUpperCase(name));
-        return upper;
-    }();
-    return names;
-}
-
-// A file function anywhere; any other function SpatiaLite adds inside a trigger or view
-// (Inner names it; NULL at the top level).
-int Authorize(void* Refused, int Action, const char*, const char* Name, const char*, const char* Inner) {
-    if (Action != SQLITE_FUNCTION || !Name) return SQLITE_OK;
-    const std::string name = rtl::AnsiUpperCase(Name);
-    if (FileFunctions().count(name)) return SQLITE_DENY;
-    if (!Inner) return SQLITE_OK;
-    const auto& refused = *static_cast<const std::unordered_set<std::string>*>(Refused);
-    return refused.count(name) ? SQLITE_DENY : SQLITE_OK;
-}
-
 } // namespace
 
 void RegisterGPSQLFunctions(sqlite3* Db) {
@@ -400,11 +297,10 @@ void RegisterGPSQLFunctions(sqlite3* Db) {
     }
 }
 
-void GuardFileSchema(sqlite3* Db) {
-    // The sets live as long as the process, so the callback's pointer never dangles.
-    FileFunctions();
-    const std::unordered_set<std::string>& refused = SpatiaLiteOnlyFunctions();
-    sqlite3_set_authorizer(Db, Authorize, const_cast<std::unordered_set<std::string>*>(&refused));
+std::vector<const char*> GPSQLFunctionNames() {
+    std::vector<const char*> names;
+    for (const OurFunction& f : kFunctions) names.push_back(f.name);
+    return names;
 }
 
 } // namespace qz

@@ -16,12 +16,14 @@
 //      trigger aborts a write for it. The extent is that of the value's coordinates, never
 //      the envelope its header claims.
 // The first two serve our own statements and are refused in a file's triggers and views;
-// the trigger functions stay callable from triggers.
+// the trigger functions stay callable from triggers. What else a statement may call is
+// GPStatementGuard's to decide.
 #include "backends/geopackage/GPWindow.h"
 
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -51,14 +53,7 @@ inline constexpr const char* cGPCheckedFunction = "qz_gpkg_checked";
 // Raises Exception when SQLite refuses one.
 void RegisterGPSQLFunctions(sqlite3* Db);
 
-// A file's own triggers and views run whenever our statements touch their tables, and they
-// may name any function: Db refuses, inside them, every function SpatiaLite adds (each would
-// parse stored bytes our decoder has not seen), except the trigger functions above, which are
-// ours. SQLite's own functions stay callable there; our own statements may call anything.
-// A view that calls SpatiaLite cannot be read, and a write that fires such a trigger fails
-// with SQLite's "not authorized to use function: <name>". Functions that read or write files
-// or load code (SpatiaLite's import and export functions, BlobToFile, load_extension, ...)
-// are refused in every statement of Db, whatever SPATIALITE_SECURITY says.
-void GuardFileSchema(sqlite3* Db);
+// The names of the functions RegisterGPSQLFunctions registers.
+std::vector<const char*> GPSQLFunctionNames();
 
 } // namespace qz

@@ -4,6 +4,7 @@
 #include "backends/geopackage/GFieldGPGeom.h"
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GPStatementGuard.h"
 #include "backends/geopackage/GPTimestamps.h"
 #include "backends/geopackage/GPTransactionEdits.h"
 #include "backends/geopackage/GRecordSetGP.h"
@@ -105,7 +106,7 @@ void TGeoPackage::ConnectAndLoad() {
     FConnection.Connect();
     FConnection.LoadSpatiaLite();
     RegisterGPSQLFunctions(FConnection.Handle());
-    GuardFileSchema(FConnection.Handle());
+    GuardStatements(FConnection.Handle());
     FConnection.ExecSQL("PRAGMA temp_store = MEMORY");
     FEdits->Attach();
     // A new connection counts the file's versions afresh.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,8 +195,10 @@ TEST_F(GmHostFileTroubles, ViewsTheConnectionCannotDescribeAreNotServedAndCostNo
     EXPECT_FALSE(fs::exists(dir_ + "/written_by_a_view"));
 }
 
-// An operator's condition calling a function that reads or writes files or loads code is
-// refused, whatever SPATIALITE_SECURITY allows SpatiaLite: no file is written or read.
+// An operator's condition calling a function that runs SQL text, reads or writes files or
+// loads code is refused, whatever SPATIALITE_SECURITY allows SpatiaLite, also in a sub-query
+// or a branch of CASE: no file is written or read, the GeoPackage keeps every byte, and an
+// endless loop never starts.
 TEST_F(GmHostFileTroubles, AConditionCallingAFileFunctionIsRefused) {
     const std::string file = MakeFile("conditions", "");
     const std::string written = dir_ + "/written_by_a_condition";
@@ -212,11 +215,20 @@ TEST_F(GmHostFileTroubles, AConditionCallingAFileFunctionIsRefused) {
         "XB_StoreXML(x'00', " + q + ") = 1",
         "Zipfile_NumSHP(" + q + ") >= 0",
         "load_extension('libqz_nothing') IS NULL",
+        "SqlProc_Execute(SqlProc_FromText('VACUUM INTO ''" + written + "'';')) IS NOT NULL",
+        "SqlProc_ExecuteLoop(SqlProc_FromText('SELECT 1;')) IS NOT NULL",
+        "fid IN (SELECT fid FROM points WHERE CASE WHEN fid < 0 THEN DropTable(NULL, 'points') END IS NULL)",
     };
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(file);
     for (const char* environment : relaxedOrNot)
         for (const std::string& condition : conditions) {
             SCOPED_TRACE(std::string(environment) + ": " + condition);
-            const Result r = Host({"read", file, "points", "--where", condition}, 0,
+            // The time limit only keeps a fault from hanging the suite.
+            const Result r = Host({"read", file, "points", "--where", condition, "--timeout", "60"}, 0,
                                   std::chrono::milliseconds(0), {environment});
             EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
             // Where SpatiaLite keeps its file functions to itself, they are unknown names.
@@ -226,6 +238,7 @@ TEST_F(GmHostFileTroubles, AConditionCallingAFileFunctionIsRefused) {
                 << r.err;
             EXPECT_FALSE(fs::exists(written));
             EXPECT_FALSE(fs::exists(written + ".shp"));
+            EXPECT_TRUE(bytes(file) == before) << "the GeoPackage changed";
         }
 }
 

@@ -5,6 +5,7 @@
 #include "backends/geopackage/GPSQLFunctions.h"
 
 #include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GPStatementGuard.h"
 #include "backends/geopackage/GPWindow.h"
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "tests/backends/geopackage/GPValues.h"
@@ -39,7 +40,7 @@ public:
             throw std::runtime_error("mod_spatialite");
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
         RegisterGPSQLFunctions(db_);
-        GuardFileSchema(db_);
+        GuardStatements(db_);
     }
     ~Connection() { sqlite3_close(db_); }
     Connection(const Connection&) = delete;
@@ -174,8 +175,9 @@ TEST(GPSQLFunctionsTest, IsAssignableFollowsTheKindsOfGeometry) {
 // NULL to it, so it relates to nothing, and nothing is read past its end.
 TEST(GPSQLFunctionsTest, SpatiaLiteSeesOnlyValuesTheGateLetThrough) {
     Connection db;
-    const std::string query = std::string("SELECT ST_Intersects(GeomFromGPB(") + cGPCheckedFunction +
-                              "(?1)), BuildMbr(-100, -100, 100, 100))";
+    // As our spatial query writes it: each side through the gate.
+    const std::string gated = std::string("GeomFromGPB(") + cGPCheckedFunction + "(?1))";
+    const std::string query = "SELECT ST_Intersects(" + gated + ", " + gated + ")";
     EXPECT_EQ(db.Rows(query, Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb)), "1\n");
     EXPECT_EQ(db.Rows(query, Gpb(Point(kNaN, kNaN).wkb, nullptr, true)), "-1\n");
     for (const test::HostileValue& h : test::HostileValues())
@@ -246,7 +248,7 @@ TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallTheWindowTestOrTheGate) {
 // A file's own trigger or view that calls SpatiaLite would hand it stored bytes unchecked
 // whenever we write or read the table: it is refused before anything runs, while SQLite's
 // own functions and our trigger functions stay callable there, and our own statements may
-// still call SpatiaLite.
+// still call the SpatiaLite functions of our spatial query, and no other.
 TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallSpatiaLite) {
     Connection db;
     db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB, note TEXT)");
@@ -265,7 +267,8 @@ TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallSpatiaLite) {
     EXPECT_EQ(db.Rows("SELECT what FROM log"), "X1.0POLYGON\n");
     db.Exec("CREATE VIEW v AS SELECT fid, ST_Buffer(GeomFromGPB(geom), 1) AS geom FROM t");
     EXPECT_EQ(db.Rows("SELECT * FROM v"), "!not authorized to use function: ST_Buffer");
-    EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromGPB(?1))", good), "10.0\n");
+    EXPECT_EQ(db.Rows("SELECT ST_Equals(GeomFromGPB(?1), GeomFromGPB(?1))", good), "1\n");
+    EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromGPB(?1))", good), "!not authorized to use function: ST_Area");
 }
 
 // With SPATIALITE_SECURITY=relaxed SpatiaLite registers its file functions; none of them, nor
@@ -309,10 +312,9 @@ TEST(GPSQLFunctionsTest, FileFunctionsAreRefusedInEveryStatement) {
         EXPECT_THAT(db.Rows("SELECT * FROM v"), ::testing::StartsWith("!"));
         EXPECT_FALSE(std::filesystem::exists(target));
     }
-    // The names are refused whatever their case; SpatiaLite's other functions stay ours to call.
+    // The names are refused whatever their case.
     EXPECT_THAT(db.Rows("SELECT blobtofile(geom, " + q + ") FROM t"),
                 ::testing::StartsWith("!not authorized to use function"));
-    EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromText('POLYGON((0 0,2 0,2 2,0 2,0 0))'))"), "4.0\n");
     std::filesystem::remove_all(folder);
 }
 

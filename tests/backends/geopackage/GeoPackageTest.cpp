@@ -284,17 +284,30 @@ protected:
     }
 };
 
+// A value of SRS 31256 as SpatiaLite writes it, as an SQL blob literal: our connection offers
+// SpatiaLite's constructors to no statement.
+std::string GpbLiteral(const std::string& wkt) {
+    const test::CommandResult r =
+        test::RunCommand("sqlite3 -cmd '.load mod_spatialite' :memory: " +
+                         test::ShellQuote("SELECT hex(AsGPB(GeomFromText('" + wkt + "', 31256)))"));
+    std::string hex = r.output;
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+    if (r.status != 0 || hex.empty() || hex.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        throw std::runtime_error("SpatiaLite wrote no value of " + wkt + ": " + r.output);
+    return "X'" + hex + "'";
+}
+
 TEST_F(GeoPackageSchemaTest, NewFeatureTableIsAValidGeoPackageTable) {
     WriteStandardFile();
     {
         ComPtr<TGeoPackageProbe> db = Open(false);
         CreateTable(*db, "Grund\"stücke [neu]", GDOGeometryType::Areal, GuidOf(*db, 31256));
         // Rows inserted on the connection fill the R-tree through the triggers.
-        db->ExecSQL("INSERT INTO \"Grund\"\"stücke [neu]\" (Bezeichnung, Geometrie) VALUES ('a', "
-                    "AsGPB(GeomFromText('MULTIPOLYGON(((0 0,5 0,5 5,0 0)))', 31256)))");
+        db->ExecSQL("INSERT INTO \"Grund\"\"stücke [neu]\" (Bezeichnung, Geometrie) VALUES ('a', " +
+                    GpbLiteral("MULTIPOLYGON(((0 0,5 0,5 5,0 0)))") + ")");
         db->ExecSQL("UPDATE \"Grund\"\"stücke [neu]\" SET Geometrie = NULL");
-        db->ExecSQL("INSERT INTO \"Grund\"\"stücke [neu]\" (Bezeichnung, Geometrie) VALUES ('b', "
-                    "AsGPB(GeomFromText('MULTIPOLYGON(((1 1,6 1,6 6,1 1)))', 31256)))");
+        db->ExecSQL("INSERT INTO \"Grund\"\"stücke [neu]\" (Bezeichnung, Geometrie) VALUES ('b', " +
+                    GpbLiteral("MULTIPOLYGON(((1 1,6 1,6 6,1 1)))") + ")");
         db->Close();
     }
     EXPECT_EQ(Sql("SELECT data_type, srs_id, identifier FROM gpkg_contents WHERE table_name = 'Grund\"stücke "
@@ -386,8 +399,8 @@ TEST_P(GeoPackagePrimaryKeyTest, PrimaryIndexOverOneIntegerFieldIsTheKey) {
         }
         db->TableDefs().Append(ComPtr<TGTableDefQZ>(tableDef));
         // The client's own numbers are kept, also those it writes through a recordset.
-        db->ExecSQL("INSERT INTO Linien (ID, NAME, GEOMETRY) VALUES (7, 'a', "
-                    "AsGPB(GeomFromText('MULTILINESTRING((0 0,5 0))', 31256)))");
+        db->ExecSQL("INSERT INTO Linien (ID, NAME, GEOMETRY) VALUES (7, 'a', " +
+                    GpbLiteral("MULTILINESTRING((0 0,5 0))") + ")");
         ComPtr<gdo::GRecordset> rs =
             db->OpenRecordset("Linien", Variant(), Variant(), Variant(), Variant(), Variant());
         ASSERT_EQ(rs->raw_AddNew(), S_OK);
