@@ -104,12 +104,15 @@ endfunction()
 # gmhost reports a step that takes long on standard error; on a busy machine (a sanitizer
 # build, every test at once) any step may, and a case's standard error is to hold what the
 # case is about. A case about that report sets the patience it wants for its own run.
+# The cases are written in the settings of the system's users, German (Austria): numbers with a
+# decimal comma, dates as 13.12.2026. Each test runs with QZ_LOCALE=de_AT, whatever the locale
+# of the machine; a case about other locales sets its own (tests/support/ScopedLocale.h).
 set(QZ_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QzTestSuites.cmake")
 function(qz_test_suites target)
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DEXE=$<TARGET_FILE:${target}>" "-DOUT=${listed}"
-            "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}" "-DENVIRONMENT=QZ_GMHOST_PATIENCE_MS=600000"
+            "-DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}" "-DENVIRONMENT=QZ_GMHOST_PATIENCE_MS=600000" "-DLOCALE=de_AT"
             -P "${QZ_TEST_SUITES_SCRIPT}"
     BYPRODUCTS "${listed}" VERBATIM)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${QZ_TEST_SUITES_SCRIPT}")

@@ -22,6 +22,6 @@ foreach(line IN LISTS lines)
   string(APPEND script
     "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==]"
-    " ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+    " ENVIRONMENT [==[${ENVIRONMENT};QZ_LOCALE=${LOCALE}]==])\n")
 endforeach()
 file(WRITE "${OUT}" "${script}")

@@ -63,7 +63,8 @@ void SucheDateien(std::string_view folder, std::string_view prefix, std::string_
 // carries none or cannot be read.
 std::string HoleDateiVersion(std::string_view path);
 
-// Refills the process format settings (QZ_LOCALE, else German (Austria)).
+// Refills the process format settings from the user's locale (QZ_LOCALE, else LC_ALL,
+// LC_NUMERIC or LC_TIME, LANG).
 void InitFormatSettings();
 
 // Paths here have no mapped network drives: the path comes back unchanged.

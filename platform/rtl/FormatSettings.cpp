@@ -50,33 +50,56 @@ TFormatSettings English(bool us) {
     return s;
 }
 
+// A name's language: the part before the territory ("de" of "de_at").
+bool IsLanguage(const std::string& n, std::string_view language) {
+    return n.starts_with(language) && (n.size() == language.size() || n[language.size()] == '_');
+}
+
+// A locale variable as POSIX reads it: set and not empty.
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// The locale POSIX picks for one category.
+std::string CategoryLocale(const char* category) {
+    for (const char* name : {"LC_ALL", category, "LANG"})
+        if (const char* value = Variable(name)) return value;
+    return "C";
+}
+
 } // namespace
 
 TFormatSettings FormatSettingsForLocale(std::string_view name) {
     const std::string n = Canonical(name);
-    if (n == "de_de" || (n.starts_with("de") && n != "de_at" && n != "de_ch")) return German();
+    if (n == "de_at") return TFormatSettings{};
     if (n == "de_ch") {
         TFormatSettings s = German();
         s.DecimalSeparator = '.';
         s.ThousandSeparator = '\'';
         return s;
     }
+    if (IsLanguage(n, "de")) return German();
     if (n == "en_gb") return English(false);
-    if (n == "c" || n == "posix" || n.starts_with("en")) return English(true);
-    return TFormatSettings{};
+    return English(true);
+}
+
+TFormatSettings FormatSettingsForEnvironment() {
+    if (const char* name = Variable("QZ_LOCALE")) return FormatSettingsForLocale(name);
+    TFormatSettings s = FormatSettingsForLocale(CategoryLocale("LC_TIME"));
+    const TFormatSettings numbers = FormatSettingsForLocale(CategoryLocale("LC_NUMERIC"));
+    s.DecimalSeparator = numbers.DecimalSeparator;
+    s.ThousandSeparator = numbers.ThousandSeparator;
+    return s;
 }
 
 TFormatSettings& FormatSettings() {
-    static TFormatSettings settings = [] {
-        const char* name = std::getenv("QZ_LOCALE");
-        return FormatSettingsForLocale(name ? name : "");
-    }();
+    static TFormatSettings settings = FormatSettingsForEnvironment();
     return settings;
 }
 
 void LoadFormatSettings() {
-    const char* name = std::getenv("QZ_LOCALE");
-    FormatSettings() = FormatSettingsForLocale(name ? name : "");
+    FormatSettings() = FormatSettingsForEnvironment();
 }
 
 } // namespace qz::rtl

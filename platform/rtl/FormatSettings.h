@@ -1,12 +1,13 @@
 #pragma once
-// The process-wide number and date format settings. German (Austria) by default, as
-// for the system's users; QZ_LOCALE overrides them at load; tests may change them.
+// The process-wide number and date format settings, taken at load from the user's locale
+// (QZ_LOCALE, else the POSIX locale variables); tests may change them.
 #include <array>
 #include <string>
 #include <string_view>
 
 namespace qz::rtl {
 
+// A value built without a locale holds the German (Austria) settings.
 struct TFormatSettings {
     char DecimalSeparator = ',';
     char ThousandSeparator = '.';
@@ -37,10 +38,16 @@ TFormatSettings& FormatSettings();
 
 // The settings of a locale named as in POSIX ("de_AT", "en_US.UTF-8", "de-DE"): de_AT,
 // de_DE, de_CH, en_US, en_GB and C are known; another German or English name takes de_DE
-// or en_US; anything else, and the empty name, gives the default (de_AT).
+// or en_US; C, POSIX, anything else and the empty name take en_US, a point as decimal
+// separator, so that no text is read with a separator its writer did not mean.
 TFormatSettings FormatSettingsForLocale(std::string_view name);
 
-// Refills the process-wide settings: the locale named by QZ_LOCALE, else the default.
+// The settings of the user's locale: the one QZ_LOCALE names when it is set; else, as POSIX
+// picks a locale category, LC_ALL, then LC_NUMERIC (the separators of numbers) or LC_TIME
+// (everything else), then LANG; C when none is set. An empty variable counts as unset.
+TFormatSettings FormatSettingsForEnvironment();
+
+// Refills the process-wide settings from the environment.
 void LoadFormatSettings();
 
 } // namespace qz::rtl

@@ -207,22 +207,33 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
     std::string digits; // significant digits, leading zeros dropped
     int fraction = 0;   // digits after the decimal separator
     bool any = false, inFraction = false;
+    // Thousands separators stand only between groups of three digits after a first group of
+    // one to three: a text grouped otherwise was written with other settings (1.5 or 1,23 read
+    // with the decimal separator of another locale) and is no number here, not another one.
+    int leading = 0;  // integer digits before the first thousands separator
+    int grouped = -1; // integer digits since the last one; -1 while there was none
+    const auto groupsWhole = [&] { return grouped < 0 || grouped == 3; };
     std::size_t i = 0;
     for (; i < s.size(); ++i) {
         const char c = s[i];
         if (IsDigit(c)) {
             any = true;
             if (!(digits.empty() && c == '0')) digits += c;
-            if (inFraction) ++fraction;
+            if (inFraction)
+                ++fraction;
+            else
+                ++(grouped < 0 ? leading : grouped);
         } else if (c == fs.DecimalSeparator && !inFraction) {
+            if (!groupsWhole()) return false;
             inFraction = true;
-        } else if (c == fs.ThousandSeparator && !inFraction && any) {
-            continue;
+        } else if (c == fs.ThousandSeparator && !inFraction) {
+            if (grouped < 0 ? (leading < 1 || leading > 3) : grouped != 3) return false;
+            grouped = 0;
         } else {
             break;
         }
     }
-    if (!any) return false;
+    if (!any || (!inFraction && !groupsWhole())) return false;
     long exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
         std::size_t j = i + 1;

@@ -1,6 +1,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 
+#include "tests/support/ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,9 @@ namespace {
 
 const TFormatSettings kGerman = FormatSettingsForLocale("de_AT");
 const TFormatSettings kEnglish = FormatSettingsForLocale("en_US");
+// The process settings of a user whose locale is German (Austria).
+constexpr qz::test::LocaleVariables kAustrianUser{"de_AT", nullptr, nullptr, nullptr, nullptr};
+using qz::test::ScopedLocale;
 
 TDateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int z = 0) {
     return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, s, z));
@@ -63,7 +68,8 @@ TEST(DateTime, TimeOfDayBeforeAndAfterTheEpoch) {
     EXPECT_EQ(DayOfWeek(-1.5), 6);
 }
 
-TEST(DateTime, FormatsWithTheDefaultSettings) {
+TEST(DateTime, FormatsWithTheProcessSettings) {
+    const ScopedLocale locale(kAustrianUser);
     const TDateTime v = At(2024, 5, 19, 14, 5, 9, 7);
     EXPECT_EQ(DateToStr(v), "19.05.2024");
     EXPECT_EQ(TimeToStr(v), "14:05:09");
@@ -95,6 +101,7 @@ TEST(DateTime, FormatsWithTheDefaultSettings) {
 }
 
 TEST(DateTime, ParsesDatesAndTimesByTheSettings) {
+    const ScopedLocale locale(kAustrianUser);
     const struct {
         const char* text;
         TDateTime value;

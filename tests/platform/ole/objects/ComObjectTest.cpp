@@ -2,6 +2,7 @@
 #include "platform/ole/objects/DispatchCall.h"
 #include "platform/ole/objects/ErrorInfo.h"
 #include "tests/platform/ole/TestShapes.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,9 @@ TEST(Dispatch, ArgumentsArriveInOrderAndResultsGoBack) {
     EXPECT_EQ(visible->result.vt, VT_BOOL);
     EXPECT_EQ(visible->result.boolVal, VARIANT_TRUE);
 
-    // Out value as the return value, by typed reference, and by Variant reference.
+    // Out value as the return value, by typed reference, and by Variant reference; the text
+    // a German (Austria) user types.
+    const qz::test::ScopedLocale austrian({"de_AT", nullptr, nullptr, nullptr, nullptr});
     Variant factor = Variant::FromString("2,5");
     auto asResult = Call(d.get(), 4, DISPATCH_METHOD, {Arg(factor)});
     ASSERT_EQ(asResult->hr, S_OK);

@@ -122,7 +122,11 @@ struct Case {
 
 class VariantConvert : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = qz::rtl::FormatSettings(); }
+    // The cases are written in German (Austria) settings unless they name others.
+    void SetUp() override {
+        saved_ = qz::rtl::FormatSettings();
+        qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale("de_AT");
+    }
     void TearDown() override { qz::rtl::FormatSettings() = saved_; }
 
     static void Run(const std::vector<Case>& cases) {
@@ -255,6 +259,59 @@ TEST_F(VariantConvert, OtherSeparatorsFollowTheSettings) {
         {"english thousands", Str("1,234.5"), VT_R8, OK, R8(1234.5)},
         {"english decimal out", R8(2.25), VT_BSTR, OK, Str("2.25")},
     });
+}
+
+// A text is read with the separators of the settings or not at all: one grouped for another
+// locale (or mistyped) is no number, never a different one.
+TEST_F(VariantConvert, TextsFitTheSeparatorsOfTheSettingsOrAreNoNumber) {
+    const struct {
+        const char* locale;
+        std::vector<Case> cases;
+    } locales[] = {
+        {"C",
+         {
+             {"point as decimal separator", Str("1234.5"), VT_R8, OK, R8(1234.5)},
+             {"two decimal separators", Str("1.2.3.4"), VT_R8, MISMATCH, {}},
+             {"thousands grouped", Str("1,234.5"), VT_R8, OK, R8(1234.5)},
+             {"many groups", Str("12,345,678.9"), VT_R8, OK, R8(12345678.9)},
+             {"signed and grouped", Str(" -1,234,567 "), VT_I4, OK, I4(-1234567)},
+             {"grouped with an exponent", Str("1,234e3"), VT_R8, OK, R8(1234000)},
+             {"grouped into currency", Str("1,234.5"), VT_CY, OK, Cy(12345000)},
+             {"group of two", Str("1,23"), VT_R8, MISMATCH, {}},
+             {"group of two into an integer", Str("1,23"), VT_I4, MISMATCH, {}},
+             {"group of two into currency", Str("1,23"), VT_CY, MISMATCH, {}},
+             {"group of four", Str("1,2345"), VT_R8, MISMATCH, {}},
+             {"first group of four", Str("1234,567"), VT_R8, MISMATCH, {}},
+             {"short last group", Str("1,234,56.7"), VT_R8, MISMATCH, {}},
+             {"short group before the exponent", Str("1,23e3"), VT_R8, MISMATCH, {}},
+             {"separator in front", Str(",123"), VT_R8, MISMATCH, {}},
+             {"two separators in a row", Str("1,,234"), VT_R8, MISMATCH, {}},
+             {"group separator after the decimal one", Str("1.234,567"), VT_R8, MISMATCH, {}},
+             {"German grouping", Str("1.234,5"), VT_R8, MISMATCH, {}},
+         }},
+        {"de_AT",
+         {
+             {"German grouping", Str("1.234,5"), VT_R8, OK, R8(1234.5)},
+             {"German grouping into currency", Str("1.234,5"), VT_CY, OK, Cy(12345000)},
+             {"German grouping into an integer", Str("1.234.567"), VT_I4, OK, I4(1234567)},
+             {"English decimal point", Str("1234.5"), VT_R8, MISMATCH, {}},
+             {"English decimal point into currency", Str("1234.5"), VT_CY, MISMATCH, {}},
+             {"points between single digits", Str("1.2.3.4"), VT_R8, MISMATCH, {}},
+             {"points between single digits into an integer", Str("1.2.3.4"), VT_I4, MISMATCH, {}},
+             {"two decimal commas", Str("1,2,3"), VT_R8, MISMATCH, {}},
+             {"English grouping", Str("1,234.5"), VT_R8, MISMATCH, {}},
+         }},
+        {"de_CH",
+         {
+             {"apostrophe groups", Str("1'234.5"), VT_R8, OK, R8(1234.5)},
+             {"misplaced apostrophe", Str("12'34.5"), VT_R8, MISMATCH, {}},
+         }},
+    };
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.locale);
+        qz::rtl::FormatSettings() = qz::rtl::FormatSettingsForLocale(l.locale);
+        Run(l.cases);
+    }
 }
 
 TEST_F(VariantConvert, DatesFollowTheShortDateFormat) {
