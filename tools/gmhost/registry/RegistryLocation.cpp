@@ -14,8 +14,8 @@ namespace qz::gmhost {
 
 std::string RegistryLocationText() {
     const char* named = std::getenv("QZ_REGISTRY_DIR");
-    return registry::RegistryDirectory() + (named && *named ? " (QZ_REGISTRY_DIR)"
-                                                            : " (the default; QZ_REGISTRY_DIR names another)");
+    return registry::RegistryDirectory() +
+           (named && *named ? " (QZ_REGISTRY_DIR)" : " (the default; QZ_REGISTRY_DIR names another)");
 }
 
 void PrintRegistryLocation() {
