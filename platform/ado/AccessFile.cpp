@@ -38,7 +38,7 @@ AccessFileKind KindOfAccessFile(const std::string& path) {
     if (head.empty()) return AccessFileKind::Unknown;
     if (head.starts_with(kSqliteMagic))
         return head.size() >= 72 && IsGeoPackageId(head.substr(68, 4)) ? AccessFileKind::GeoPackage
-                                                                        : AccessFileKind::Unknown;
+                                                                       : AccessFileKind::Unknown;
     if (head.size() >= 19 && head.substr(4, 15) == "Standard Jet DB") return AccessFileKind::Jet;
     if (head.size() >= 19 && head.substr(4, 15) == "Standard ACE DB") return AccessFileKind::Ace;
     return LooksLikeText(head) ? AccessFileKind::Text : AccessFileKind::Other;
@@ -49,9 +49,8 @@ std::string AccessFileRefusal(const std::string& path, AccessFileKind kind) {
     switch (kind) {
     case AccessFileKind::Unknown: return {};
     case AccessFileKind::GeoPackage:
-        return name +
-               " is a GeoPackage, not an Access warehouse: open it through the GeoPackage data server "
-               "(QZGDO.GeoPackage; gmhost takes a file named .gpkg for one)";
+        return name + " is a GeoPackage, not an Access warehouse: open it through the GeoPackage data server "
+                      "(QZGDO.GeoPackage; gmhost takes a file named .gpkg for one)";
     case AccessFileKind::Jet:
     case AccessFileKind::Ace:
         return name + " is a real Access database (" + (kind == AccessFileKind::Jet ? "Jet" : "ACE") +
