@@ -4,7 +4,6 @@
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/AnsiStrings.h"
 
-#include <fstream>
 #include <string_view>
 
 namespace qz {
@@ -17,19 +16,6 @@ bool VariantGiven(const VARIANT& v) {
 
 const VARIANT& Deref(const VARIANT& v) {
     return v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal ? *v.pvarVal : v;
-}
-
-// The engine a real Access file names at byte 4 ("Standard Jet DB" for .mdb, "Standard ACE
-// DB" for .accdb); empty for any other file, and for one that cannot be read (the open says
-// why).
-std::string AccessEngine(const std::string& path) {
-    char head[19] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(head, sizeof head)) return {};
-    const std::string_view signature(head + 4, sizeof head - 4);
-    if (signature == "Standard Jet DB") return "Jet";
-    if (signature == "Standard ACE DB") return "ACE";
-    return {};
 }
 
 } // namespace
@@ -69,14 +55,6 @@ void TAccess::OpenDatabase(const std::string& Name, const VARIANT&, const VARIAN
         FReadOnly = flag.boolVal != VARIANT_FALSE;
     }
     FUpdateable = !FReadOnly;
-    // The provider stand-in reads SQLite files: a real Access file would fail as "not a
-    // database", which does not say why.
-    if (const std::string engine = AccessEngine(Name); !engine.empty())
-        RaiseError(-1,
-                   "'" + Name + "' is a real Access database (" + engine +
-                       "): real Access files are not read here, only a SQLite file that stands in for an "
-                       "Access warehouse",
-                   ClassName(), false);
     try {
         FConADO->Open(FConnStr, FUser, FPassword, 0);
         InitAfterConnect();

@@ -1,5 +1,6 @@
 #include "platform/ado/Connection.h"
 
+#include "platform/ado/AccessFile.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/JetTypes.h"
 #include "platform/ado/Recordset.h"
@@ -8,6 +9,7 @@
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/SafeArray.h"
 #include "platform/rtl/AnsiStrings.h"
+#include "platform/rtl/Paths.h"
 
 #include <sqlite3.h>
 
@@ -15,13 +17,10 @@ namespace qz::ado {
 
 namespace {
 
-// The file "Data Source" names, with '\' as '/'.
+// The file "Data Source" names, read as every path is (rtl::NormalizePath).
 std::string DataSource(std::string_view connectionString) {
-    std::string path =
-        ConnectionStringValue(ParseConnectionString(connectionString), "Data Source").value_or("");
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
+    return rtl::NormalizePath(
+        ConnectionStringValue(ParseConnectionString(connectionString), "Data Source").value_or(""));
 }
 
 } // namespace
@@ -53,6 +52,10 @@ void Connection::Open(std::string_view connectionString, std::string_view, std::
     errors_.clear();
     const std::string path = DataSource(connectionString_);
     if (path.empty()) RaiseAdo(errc::InvalidArgument, "The connection string names no Data Source");
+    // A file that is no SQLite file standing in for an Access database (a real one, a text, a
+    // GeoPackage) is named for what it is, not left to fail deep in SQLite.
+    if (const std::string refusal = AccessFileRefusal(path, KindOfAccessFile(path)); !refusal.empty())
+        RaiseAdo(errc::Provider, refusal);
     session_ = std::make_unique<SqliteSession>(path, errors_);
     transactionLevel_ = 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,17 @@ namespace qz::rtl {
 
 namespace {
 
+// A path from the system itself (the loader, realpath, the temporary folder, a shell's
+// absolute argument) begins with "/", and there "\" is a character of a name, as POSIX has
+// it: a folder named "a\b" is one folder. A path from a setting or a file of Windows origin
+// ("C:\Daten", "\\server\share", "Bilder\a.tif") never begins with "/" and takes either
+// delimiter.
+bool IsSystemPath(std::string_view p) {
+    return !p.empty() && p.front() == PathDelim;
+}
+
 std::size_t NameStart(std::string_view p) {
-    const std::size_t d = p.find_last_of("/\\");
+    const std::size_t d = p.find_last_of(IsSystemPath(p) ? "/" : "/\\");
     return d == std::string_view::npos ? 0 : d + 1;
 }
 
@@ -22,6 +32,7 @@ std::size_t NameStart(std::string_view p) {
 
 std::string NormalizePath(std::string_view path) {
     std::string s(path);
+    if (IsSystemPath(s)) return s;
     for (char& c : s)
         if (c == '\\') c = '/';
     return s;
@@ -91,14 +102,18 @@ bool DeleteFile(std::string_view path) {
 
 std::string LibraryFolder(const void* address) {
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return {};
-    std::string file = info.dli_fname;
-    if (file.find('/') == std::string::npos) {
-        // The main program is reported by the name it was started with.
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map) return {};
+    std::string file;
+    if (!*map->l_name) {
+        // The main program: the loader names it by argv[0], which its starter chooses (exec -a
+        // names any folder); the kernel's link names the file itself.
         char buf[4096];
         const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
         if (n <= 0) return {};
         file.assign(buf, std::size_t(n));
+    } else {
+        file = map->l_name;
     }
     if (char* real = realpath(file.c_str(), nullptr)) {
         file = real;

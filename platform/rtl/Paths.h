@@ -1,6 +1,7 @@
 #pragma once
 // File paths. Paths from the system's settings and data may use "\" or "/"; every routine
-// accepts both and writes "/".
+// accepts both and writes "/". A path that begins with "/" is the system's own: there "\" is
+// a character of a name (a folder may be named "a\b"), and it is kept.
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,7 @@ namespace qz::rtl {
 
 constexpr char PathDelim = '/';
 
-// All "\" turned into "/".
+// All "\" turned into "/"; a path that begins with "/" as it is.
 std::string NormalizePath(std::string_view path);
 
 // The folder part with its trailing delimiter ("a/b/" of "a\b\c.txt"); empty without folder.

@@ -297,12 +297,13 @@ TEST_P(AccessE2EHostileTest, FailsWithAClearErrorAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, AccessE2EHostileTest,
-    ::testing::Values(
-        HostilePath{"MissingFile", "", "", "{dir}/fehlt.mdb", "Cannot open the database"},
-        HostilePath{"NotADatabase", "notiz.mdb", std::string(700, 'n'), "{dir}/notiz.mdb", "not a database"},
-        HostilePath{"SemicolonAddsDataSource", "", "", "{dir}/x.mdb;Data Source={dir}/kataster.mdb",
-                    "Cannot open the database"},
-        HostilePath{"EqualsAndQuotes", "", "", "{dir}/a=\"b\" 'c'.mdb", "Cannot open the database"}),
+    ::testing::Values(HostilePath{"MissingFile", "", "", "{dir}/fehlt.mdb", "Cannot open the database"},
+                      HostilePath{"TextFile", "notiz.mdb", std::string(700, 'n'), "{dir}/notiz.mdb",
+                                  "notiz.mdb' is a text file, not an Access warehouse"},
+                      HostilePath{"SemicolonAddsDataSource", "", "",
+                                  "{dir}/x.mdb;Data Source={dir}/kataster.mdb", "Cannot open the database"},
+                      HostilePath{"EqualsAndQuotes", "", "", "{dir}/a=\"b\" 'c'.mdb",
+                                  "Cannot open the database"}),
     [](const ::testing::TestParamInfo<HostilePath>& p) { return std::string(p.param.name); });
 
 TEST_F(AccessE2ETest, HostileRecordsetNamesFailAndWriteNothing) {

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Clock = std::chrono::steady_clock;
 
 using Result = qz::test::RunResult;
@@ -473,6 +475,138 @@ TEST_F(GmHostCases, RealAccessFilesAreRefusedAndAnAccdbWarehouseIsReadAsAccess) 
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_THAT(info.out, HasSubstr("Data server: QZGDO.Access\n"));
     EXPECT_THAT(info.out, HasSubstr("Feature class: Grenzpunkte\n"));
+}
+
+// ---- Messages a user can act on.
+
+// A copy of the data server in `folder`, registered into the registry folder `registry`.
+std::string RegisterCopy(const std::string& folder, const std::string& registry) {
+    fs::create_directories(folder);
+    fs::create_directories(registry);
+    const fs::path built(QZGDO_LIBRARY);
+    for (const char* name : {"QZGDO.so", "QZGDO_DummyCS.mdb"})
+        fs::copy_file(built.parent_path() / name, fs::path(folder) / name,
+                      fs::copy_options::overwrite_existing);
+    // The suite's own registry stays as it is.
+    const std::string suiteRegistry = std::getenv("QZ_REGISTRY_DIR");
+    ::setenv("QZ_REGISTRY_DIR", registry.c_str(), 1);
+    const std::string failure = qz::test::RegisterWithGmHost(QZ_GMHOST, registry, {folder + "/QZGDO.so"});
+    ::setenv("QZ_REGISTRY_DIR", suiteRegistry.c_str(), 1);
+    return failure;
+}
+
+struct ActionCase {
+    const char* name;
+    // Makes what the case needs in its folder `dir`; the arguments and environment of gmhost.
+    std::function<void(const std::string& dir, std::vector<std::string>& args, std::vector<std::string>& env)>
+        setup;
+    std::vector<std::string> parts; // in what gmhost says; "{dir}" is the case's folder
+};
+
+// A registry whose library is gone, and a file that is not what its name says: gmhost names the
+// library, the registry it read and what to run, or the file's kind and what to do instead, and
+// never the bare HRESULT or SQLite's reason of a step further on.
+TEST_F(GmHostCases, MessagesNameWhatIsWrongAndWhatToDo) {
+    const auto staleRegistry = [](const std::string& dir, std::vector<std::string>& env) {
+        ASSERT_EQ(RegisterCopy(dir + "/gone", dir + "/registry"), "");
+        fs::remove(dir + "/gone/QZGDO.so"); // apt purge, or the tree moved
+        env = {"QZ_REGISTRY_DIR=" + dir + "/registry"};
+    };
+    const auto misnamed = [](const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    };
+    const std::string jet = std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(2028, '\0');
+    const std::string ace = std::string("\x00\x01\x00\x00Standard ACE DB\x00", 20) + std::string(4076, '\0');
+    const std::vector<std::string> stale = {
+        "the library {dir}/gone/QZGDO.so registered for QZGDO.GeoPackage does not exist",
+        "registry {dir}/registry (QZ_REGISTRY_DIR)", "run `gmhost register`"};
+    const std::vector<std::string> exportAdvice = {"export its tables to a GeoPackage", "mdb-export",
+                                                   "ogr2ogr -f GPKG"};
+    const ActionCase cases[] = {
+        {"stale_registry_info",
+         [&](const std::string& dir, auto& args, auto& env) {
+             staleRegistry(dir, env);
+             args = {"info", points_};
+         },
+         stale},
+        {"stale_registry_create",
+         [&](const std::string& dir, auto& args, auto& env) {
+             staleRegistry(dir, env);
+             args = {"create", "QZGDO.GeoPackage"};
+         },
+         stale},
+        {"empty_registry_servers",
+         [](const std::string& dir, auto& args, auto& env) {
+             fs::create_directories(dir + "/empty");
+             env = {"QZ_REGISTRY_DIR=" + dir + "/empty"};
+             args = {"servers"};
+         },
+         {"no data server registered", "{dir}/empty (QZ_REGISTRY_DIR)", "run `gmhost register`"}},
+        {"text_named_mdb",
+         [&](const std::string& dir, auto& args, auto&) {
+             misnamed(dir + "/notes.mdb", "WKT,name\n\"POINT (1 2)\",a\n");
+             args = {"info", dir + "/notes.mdb"};
+         },
+         {"'{dir}/notes.mdb' is a text file, not an Access warehouse"}},
+        {"geopackage_named_mdb",
+         [&](const std::string& dir, auto& args, auto&) {
+             fs::copy_file(points_, dir + "/points.mdb");
+             args = {"info", dir + "/points.mdb"};
+         },
+         {"'{dir}/points.mdb' is a GeoPackage, not an Access warehouse", "named .gpkg"}},
+        {"geopackage_named_accdb",
+         [&](const std::string& dir, auto& args, auto&) {
+             fs::copy_file(points_, dir + "/points.accdb");
+             args = {"read", dir + "/points.accdb", "points"};
+         },
+         {"'{dir}/points.accdb' is a GeoPackage, not an Access warehouse"}},
+        {"jet_mdb",
+         [&](const std::string& dir, auto& args, auto&) {
+             misnamed(dir + "/real.mdb", jet);
+             args = {"info", dir + "/real.mdb"};
+         },
+         exportAdvice},
+        {"ace_accdb",
+         [&](const std::string& dir, auto& args, auto&) {
+             misnamed(dir + "/real.accdb", ace);
+             args = {"read", dir + "/real.accdb", "Grenzpunkte"};
+         },
+         exportAdvice},
+    };
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = dir_ + "/" + c.name;
+        fs::create_directories(dir);
+        std::vector<std::string> args, env;
+        ASSERT_NO_FATAL_FAILURE(c.setup(dir, args, env));
+        args.insert(args.begin(), QZ_GMHOST);
+        qz::test::ProcessOptions options;
+        options.environment = env;
+        const Result r = qz::test::RunApart(args, options);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        for (std::string part : c.parts) {
+            if (const auto at = part.find("{dir}"); at != std::string::npos) part.replace(at, 5, dir);
+            EXPECT_THAT(r.err, HasSubstr(part)) << r.err;
+        }
+        for (const char* bare : {"CO_E_DLLNOTFOUND", "file is not a database", "GAliasTable"})
+            EXPECT_THAT(r.err, Not(HasSubstr(bare)));
+    }
+}
+
+// ---- A library folder whose name holds a backslash.
+
+// The data server finds its template in its own folder also where that folder's name holds a
+// "\\" (a character of a name on Linux): its classes keep their coordinate systems.
+TEST_F(GmHostCases, ALibraryInAFolderNamedWithABackslashFindsItsTemplate) {
+    const std::string registry = dir_ + "/backslash-registry";
+    ASSERT_EQ(RegisterCopy(dir_ + "/lib\\qz", registry), "");
+    qz::test::ProcessOptions options;
+    options.environment = {"QZ_REGISTRY_DIR=" + registry, "QZ_GMHOST_PATIENCE_MS=600000"};
+    const Result moved = qz::test::RunApart({QZ_GMHOST, "info", points_}, options);
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    EXPECT_EQ(moved.err, "");
+    EXPECT_THAT(moved.out, HasSubstr("\nCoordinate system: MGI / Austria GK East, SRID 31256\n"));
+    EXPECT_EQ(moved.out, Host({"info", points_}).out);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // `gmhost read --format csv` beside `ogr2ogr -f CSV -lco GEOMETRY=AS_WKT` on layers GDAL wrote
-// with a BLOB column, with empty geometries and with date-times: equal, but for the differences
-// the README names, each applied here to GDAL's text and nothing else.
+// with a BLOB column, with empty geometries, with date-times, with curves and a collection of
+// points, and with texts holding a NUL byte: equal, but for the differences the README names,
+// each applied here to GDAL's text and nothing else.
 #include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
@@ -120,6 +121,26 @@ protected:
         Ogr2Ogr({"-f", "GPKG", file_, file_, "-dialect", "SQLite", "-sql",
                  "SELECT name, X'CAFE' AS bl FROM points", "-nln", "blob_attributes", "-nlt", "NONE"},
                 {});
+        // Curves and a collection of points in a GEOMETRY column, as GDAL writes them.
+        {
+            const std::string csv = dir_ + "/shapes.csv";
+            std::ofstream(csv)
+                << "WKT,name\n"
+                   "\"GEOMETRYCOLLECTION (POINT (1000 340000),POINT (1010 340010))\",points\n"
+                   "\"COMPOUNDCURVE (CIRCULARSTRING (1000 340000,1010 340010,1020 340000))\",one arc\n"
+                   "\"CIRCULARSTRING (1000 340000,1003 340009,1020 340000)\",arc\n";
+            Ogr2Ogr({"-f", "GPKG", file_, csv, "-nln", "shapes", "-nlt", "GEOMETRY", "-a_srs", "EPSG:31256",
+                     "-oo", "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO"},
+                    {csv});
+        }
+        // Texts holding a NUL byte, as another writer leaves them: a BLOB in the TEXT column,
+        // a text cast from one, and a text that GDAL quotes for what comes before its NUL.
+        qz::test::ExecSql(
+            file_, "CREATE TABLE nul_texts (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, name TEXT);"
+                   "INSERT INTO nul_texts (name) VALUES (X'610062'), (CAST(X'610062' AS TEXT)), "
+                   "('x,' || CAST(X'0062' AS TEXT)), ('plain');"
+                   "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
+                   "('nul_texts', 'attributes', 'nul_texts');");
         // A GEOMETRY column holding GDAL's empty point and polygon.
         qz::test::ExecSql(
             file_, "CREATE TABLE mixed (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, "
@@ -205,6 +226,21 @@ const GapCase kGaps[] = {
     // GDO has one date type: the column's declaration tells a DATETIME's midnight from a DATE.
     {"date_time_at_midnight", "dates_at_midnight", nullptr, {}, "2024/05/02 00:00:00+00,midnight"},
     {"date_column", "days", nullptr, {}, "2024/05/02,day"},
+    // A GeoMedia geometry blob holds a collection of points as a multipoint and a compound
+    // curve of one arc as that arc, and an arc by its ends and the point halfway along it on
+    // the same circle.
+    {"collection_of_points_one_arc_compound_curve_and_an_arc",
+     "shapes",
+     nullptr,
+     {{"GEOMETRYCOLLECTION (POINT (1000 340000),POINT (1010 340010))",
+       "MULTIPOINT ((1000 340000),(1010 340010))"},
+      {"COMPOUNDCURVE (CIRCULARSTRING (1000 340000,1010 340010,1020 340000))",
+       "CIRCULARSTRING (1000 340000,1010 340010,1020 340000)"},
+      {"CIRCULARSTRING (1000 340000,1003 340009,1020 340000)",
+       "CIRCULARSTRING (1000 340000,1010.0 340011.804604217,1020 340000)"}},
+     "\"GEOMETRYCOLLECTION (POINT (1000 340000),POINT (1010 340010))\",points\n"},
+    // GDAL reads a text up to its first NUL byte, also one stored as a BLOB.
+    {"texts_holding_a_nul", "nul_texts", nullptr, {}, "name,\na\na\n\"x,\"\nplain\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layers, GmHostCsvGaps, ::testing::ValuesIn(kGaps),

@@ -195,6 +195,30 @@ TEST_F(GmHostFileTroubles, ViewsTheConnectionCannotDescribeAreNotServedAndCostNo
     EXPECT_FALSE(fs::exists(dir_ + "/written_by_a_view"));
 }
 
+// A view not served is named, and SQLite's reason given, as every other name is shown: a
+// newline in either forges no line and an ESC does not reach the terminal, on standard output
+// or in the warning on standard error.
+TEST_F(GmHostFileTroubles, AViewNotServedIsNamedWithItsReasonEscaped) {
+    const std::string view = "v\nFeature class: forged\x1b[31m";
+    const std::string file = MakeFile(
+        "escaped", "CREATE VIEW \"" + view +
+                       "\" AS SELECT fid, geom, \"fn\x1b[2J\"(fid) AS n FROM points; "
+                       "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES ('" +
+                       view + "', 'features', 'v', 31256); INSERT INTO gpkg_geometry_columns VALUES ('" +
+                       view + "', 'geom', 'POINT', 31256, 0, 0);");
+    const Result info = Host({"info", file});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("\nFeature class: v\\nFeature class: forged\\x1b[31m\nTable: not served ("),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("no such function: fn\\x1b[2J"), std::string::npos) << info.out;
+    EXPECT_NE(info.err.find("v\\nFeature class: forged\\x1b[31m"), std::string::npos) << info.err;
+    for (const std::string* text : {&info.out, &info.err}) {
+        EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+        EXPECT_EQ(text->find("\nFeature class: forged"), std::string::npos) << *text;
+    }
+}
+
 // An operator's condition calling a function that runs SQL text, reads or writes files or
 // loads code is refused, whatever SPATIALITE_SECURITY allows SpatiaLite, also in a sub-query
 // or a branch of CASE: no file is written or read, the GeoPackage keeps every byte, and an

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -67,11 +69,11 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
         std::vector<std::string> notShown = {};
         std::string env = {};
     } steps[] = {
-        {"list " + lib, 0, {lib, "nothing registered"}},
+        {"list " + lib, 0, {"registry: " + dir_ + " (QZ_REGISTRY_DIR)\n" + lib, "nothing registered"}},
         {"create QZE2E.Calculator",
          1,
          {"gmhost: CLSIDFromProgID(QZE2E.Calculator) failed: CO_E_CLASSSTRING (0x800401F3)"}},
-        {"register " + lib, 0, {"registered " + lib}},
+        {"register " + lib, 0, {"registry: " + dir_ + " (QZ_REGISTRY_DIR)\nregistered " + lib}},
         {"list " + lib,
          0,
          {"type library {5D8E1F2A-7B3C-4E9D-A1F0-3C6B9E2D5A87} 1.0 \"QZE2E Bibliothek\"",
@@ -108,6 +110,57 @@ TEST_F(GmHostTest, RegistersListsCreatesAndUnregisters) {
         for (const auto& text : step.shown) EXPECT_THAT(run.both(), HasSubstr(text));
         for (const auto& text : step.notShown) EXPECT_THAT(run.both(), Not(HasSubstr(text)));
     }
+}
+
+// A library is loaded only from a file: a FIFO (which the loader would wait on until a writer
+// came) or a folder is refused at once, by register and unregister alike.
+TEST_F(GmHostTest, WhatIsNoFileIsRefusedAtOnce) {
+    const std::string folder = dir_ + "/libs";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    char resolved[PATH_MAX];
+    ASSERT_NE(::realpath(folder.c_str(), resolved), nullptr);
+    const std::string real = resolved;
+    const std::string fifo = folder + "/QZGDO.so";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* verb;
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"register_fifo", "register", fifo, real + "/QZGDO.so is no library file but a FIFO"},
+        {"unregister_fifo", "unregister", fifo, real + "/QZGDO.so is no library file but a FIFO"},
+        {"register_folder", "register", folder, real + " is no library file but a folder"},
+    };
+    for (const auto& c : cases) {
+        test::ProcessOptions options;
+        options.mergeErrors = false;
+        options.timeLimit = std::chrono::seconds(30);
+        const test::ProcessResult r = test::RunProcess({QZ_GMHOST, c.verb, c.path}, options);
+        EXPECT_FALSE(r.timedOut) << c.name;
+        EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.error;
+        EXPECT_THAT(r.error, HasSubstr("gmhost: " + c.message)) << c.name;
+    }
+}
+
+// `register` without a path finds the installed tree from the executable itself: a starter
+// that names gmhost by another folder (exec -a) does not make it register that folder's
+// libraries.
+TEST_F(GmHostTest, RegisterWithoutAPathFindsTheTreeFromTheExecutableNotItsName) {
+    const std::string elsewhere = dir_ + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((elsewhere + "/bin").c_str(), 0700), 0);
+    char resolved[PATH_MAX];
+    ASSERT_NE(::realpath(QZ_GMHOST, resolved), nullptr);
+    std::string tree = resolved;
+    tree.resize(tree.rfind('/'));     // gmhost's folder
+    tree.resize(tree.rfind('/') + 1); // the folder its installed libraries are looked for under
+    test::ProcessOptions options;
+    options.mergeErrors = false;
+    const test::ProcessResult r = test::RunProcess(
+        {"bash", "-c", "exec -a \"$0\" \"$1\" register", elsewhere + "/bin/gmhost", QZ_GMHOST}, options);
+    EXPECT_THAT(r.output + r.error, Not(HasSubstr(elsewhere)));
+    EXPECT_THAT(r.output + r.error, HasSubstr(tree));
 }
 
 struct CommandLineCase {

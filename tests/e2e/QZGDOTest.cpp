@@ -158,6 +158,8 @@ TEST_F(QZGDOTest, ServersListsTheSixEntriesItemByItem) {
     ASSERT_EQ(rc, 0) << out;
     std::istringstream lines(out);
     std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "registry: " + dir_ + " (QZ_REGISTRY_DIR)"); // which registry was read
     for (auto [key, items] : kEntries) {
         ASSERT_TRUE(std::getline(lines, line));
         EXPECT_EQ(line, key + " 1.0");

@@ -25,6 +25,7 @@
 #include "tools/gmhost/job/Output.h"
 #include "tools/gmhost/job/StopControl.h"
 #include "tools/gmhost/registry/RegistryListing.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 #include "tools/gmhost/registry/ServerLibrary.h"
 #include "tools/gmhost/registry/ServersCommand.h"
 
@@ -50,6 +51,7 @@ int RunRegistration(const std::string& library, bool doRegister) {
         PrintError(server.Error());
         return 1;
     }
+    PrintRegistryLocation();
     const char* what = doRegister ? "DllRegisterServer" : "DllUnregisterServer";
     ClearErrorInfo();
     HRESULT hr = doRegister ? server.Register()() : server.Unregister()();
@@ -68,6 +70,7 @@ int RunList(const std::string& library) {
         PrintError("cannot open '" + library + "': " + std::strerror(errno));
         return 1;
     }
+    PrintRegistryLocation();
     const std::string path = AbsolutePath(library);
     PrintLibraryRegistration(path, ReadLibraryRegistration(path));
     return 0;

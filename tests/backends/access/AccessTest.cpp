@@ -163,7 +163,9 @@ TEST_P(AccessHostileFileTest, FailsClearlyAndWritesNothing) {
     if (const auto at = openName.find("{dir}"); at != std::string::npos) openName.replace(at, 5, dir_);
     const std::string before = FileBytes(path_);
     const std::string error = ErrorOf([&] { Open(false, dir_ + "/" + openName); });
-    EXPECT_THAT(error, HasSubstr(c.message));
+    std::string message = c.message;
+    if (const auto at = message.find("{dir}"); at != std::string::npos) message.replace(at, 5, dir_);
+    EXPECT_THAT(error, HasSubstr(message));
     EXPECT_EQ(FileBytes(path_), before);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + openName) && c.file.empty());
     if (!c.file.empty()) {
@@ -175,7 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
     Files, AccessHostileFileTest,
     ::testing::Values(
         HostileFile{"Missing", "", "", "fehlt.mdb", "Cannot open the database"},
-        HostileFile{"NotADatabase", "text.mdb", std::string(600, 'x'), "text.mdb", "not a database"},
+        // Files of other kinds are named for what they are.
+        HostileFile{"TextFile", "text.mdb", std::string(600, 'x'), "text.mdb",
+                    "'{dir}/text.mdb' is a text file, not an Access warehouse"},
+        HostileFile{"BinaryFile", "binary.mdb", std::string(8, '\x01') + std::string(600, 'b'), "binary.mdb",
+                    "is neither an Access warehouse (a SQLite file standing in for one) nor a real"},
+        HostileFile{"GeoPackage", "points.accdb",
+                    std::string("SQLite format 3\x00", 16) + std::string(52, '\0') + "GPKG" +
+                        std::string(952, '\0'),
+                    "points.accdb", "is a GeoPackage, not an Access warehouse"},
         // Real Access files name their engine at byte 4.
         HostileFile{"RealJetFile", "jet.mdb",
                     std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20) + std::string(2028, 'j'),
@@ -184,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("\x00\x01\x00\x00Standard ACE DB\x00", 20) + std::string(4076, 'a'),
                     "ace.accdb", "is a real Access database (ACE): real Access files are not read here"},
         HostileFile{"SignatureElsewhere", "late.mdb", "12345Standard Jet DB" + std::string(600, 'x'),
-                    "late.mdb", "not a database"},
+                    "late.mdb", "is a text file"},
         // A name that would name the fixture if its ";" ended the value.
         HostileFile{"SemicolonNamesAnotherFile", "", "", "x.mdb;Data Source={dir}/warehouse.mdb",
                     "Cannot open"},

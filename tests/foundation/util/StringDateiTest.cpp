@@ -199,7 +199,7 @@ TEST_F(StringDateiFiles, ShortcutIsASymbolicLink) {
 
     // A link of that name is replaced, any other file is left alone.
     const std::string other = Put("raster/other.tif", "other");
-    ErzeugeVerknuepfung(other, dir_ + "Export\\", "plan.tif", "", false);
+    ErzeugeVerknuepfung(other, dir_ + "Export/", "plan.tif", "", false);
     EXPECT_EQ(Read(dir_ + "Export/plan.tif"), "other");
     ErzeugeVerknuepfung(image, dir_ + "Export", "keep.tif", "", false);
     EXPECT_EQ(Read(dir_ + "Export/keep.tif"), "data");

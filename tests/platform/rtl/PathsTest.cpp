@@ -23,6 +23,8 @@ TEST(Paths, PartsOfAPathAcceptBothDelimiters) {
         {"x.tar.gz", "", "", "x.tar.gz", ".gz"},
         {"/datei", "/", "/", "datei", ""},
         {"mixed\\dir/f.", "mixed/dir/", "mixed/dir", "f.", "."},
+        // A path from the system keeps "\\" as a character of its names.
+        {"/srv/a\\b/c\\d.txt", "/srv/a\\b/", "/srv/a\\b", "c\\d.txt", ".txt"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
@@ -37,6 +39,9 @@ TEST(Paths, PartsOfAPathAcceptBothDelimiters) {
     EXPECT_EQ(IncludeTrailingPathDelimiter("a/"), "a/");
     EXPECT_EQ(ExcludeTrailingPathDelimiter("a\\b\\"), "a/b");
     EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+    EXPECT_EQ(NormalizePath("/srv/a\\b"), "/srv/a\\b");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/srv/a\\b"), "/srv/a\\b/");
+    EXPECT_EQ(ChangeFileExt("/srv/x.d\\img", ".tfw"), "/srv/x.tfw"); // one name, "x.d\img"
 }
 
 class TempDir : public ::testing::Test {
@@ -54,7 +59,7 @@ protected:
 };
 
 TEST_F(TempDir, FilesAndFolders) {
-    EXPECT_TRUE(ForceDirectories(dir_ + "a\\b/c"));
+    EXPECT_TRUE(ForceDirectories(dir_ + "a/b/c"));
     EXPECT_TRUE(DirectoryExists(dir_ + "a/b/c"));
     EXPECT_FALSE(FileExists(dir_ + "a/b/c"));
     const std::string f = CreateTempFile("x", ".txt", dir_ + "a");
@@ -62,6 +67,21 @@ TEST_F(TempDir, FilesAndFolders) {
     EXPECT_TRUE(DeleteFile(f));
     EXPECT_FALSE(FileExists(f));
     EXPECT_FALSE(DeleteFile(f));
+}
+
+// A folder whose name holds "\\" is one folder: the system's paths are read as POSIX reads them.
+TEST_F(TempDir, ABackslashInASystemPathIsACharacterOfAName) {
+    const std::string folder = dir_ + "a\\b";
+    EXPECT_TRUE(ForceDirectories(folder + "/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/c"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "a"));
+    EXPECT_TRUE(DirectoryExists(folder));
+    const std::string f = CreateTempFile("x", ".txt", folder);
+    EXPECT_EQ(ExtractFilePath(f), folder + "/");
+    EXPECT_TRUE(ExtractFileName(f).starts_with("x"));
+    EXPECT_TRUE(FileExists(f));
+    EXPECT_TRUE(DeleteFile(f));
+    EXPECT_FALSE(std::filesystem::exists(f));
 }
 
 TEST_F(TempDir, TemporaryFilesAreNewPrivateAndDistinct) {

@@ -11,6 +11,7 @@
 #include "platform/ole/values/Variant.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 
 namespace qz::gmhost {
 namespace {
@@ -56,7 +57,10 @@ int RunCreate(const std::string& progId, const std::string& member, const std::v
     ole::ComPtr<IDispatch> object;
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, object.outVoid());
     if (FAILED(hr)) {
-        ReportFailure("CoCreateInstance(" + progId + ")", hr);
+        if (const std::string missing = MissingLibraryText(progId, hr); !missing.empty())
+            PrintError(missing);
+        else
+            ReportFailure("CoCreateInstance(" + progId + ")", hr);
         return 1;
     }
     if (member.empty()) {

@@ -208,9 +208,10 @@ StoreColumns ReadStoreColumns(gdo::GDatabase& db, const Catalogue& c) {
 // A class gpkg_contents lists that the data server does not serve, with the warning that
 // names it (its reason) when there is one.
 std::string UnservedClassText(const Catalogue& c, const std::string& name) {
-    std::string out = "\nFeature class: " + name + "\nTable: not served";
+    std::string out = "\nFeature class: " + ShownName(name) + "\nTable: not served";
     for (const std::string& warning : c.warnings)
-        if (warning.find("\"" + name + "\"") != std::string::npos) return out + " (" + warning + ")\n";
+        if (warning.find("\"" + name + "\"") != std::string::npos)
+            return out + " (" + ShownName(warning) + ")\n";
     return out + "\n";
 }
 
@@ -341,8 +342,8 @@ int RunInfo(const std::vector<std::string>& args) {
             {
                 const bool counting = countViews && catalogue.KindOf(name) == StoreKind::View;
                 LongStep step(
-                    (counting ? "counting the records of the view '" : "reading the feature class '") + name +
-                    "'");
+                    (counting ? "counting the records of the view '" : "reading the feature class '") +
+                    ShownName(name) + "'");
                 text = FeatureClassText(catalogue, name, description, countViews);
             }
             // A stop may have cut a step short that the data server forgives: nothing of

@@ -62,7 +62,8 @@ ole::ComPtr<gdo::GDatabase> OpenOracle(const std::string& entry, const std::stri
     ClearErrorInfo();
     HRESULT hr = ole::CreateObject(progId, db);
     if (FAILED(hr))
-        throw MainJobError("the data server " + progId + " cannot be created: " + GdoErrorText(hr));
+        throw MainJobError("the data server " + progId +
+                           " cannot be created: " + CreateFailureText(progId, hr));
     const ole::Variant missing = ole::Variant::Missing();
     const std::string connect = std::string(kUser) + "/" + kPassword + "@" + host;
     hr = db->raw_OpenDatabase(ole::Bstr(host).get(), missing, ole::Variant::FromBool(false), missing,

@@ -16,6 +16,7 @@
 #include "tools/gmhost/commands/DocumentCoordSystem.h"
 #include "tools/gmhost/job/DataFileConnection.h"
 #include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 #include "tools/gmhost/workspace/DialogAnswers.h"
 #include "tools/gmhost/workspace/FormScript.h"
 #include "tools/gmhost/workspace/ScriptInput.h"
@@ -460,7 +461,8 @@ private:
         const HRESULT hr = ole::CreateObject(progId, command);
         if (FAILED(hr)) {
             failed_ = true;
-            journal_->Add("> create failed: " + HResultText(hr));
+            const std::string missing = MissingLibraryText(progId, hr);
+            journal_->Add("> create failed: " + (missing.empty() ? HResultText(hr) : missing));
             return;
         }
         IDispatch* appObject = static_cast<gmapi::DGMApplication*>(app_.get());
@@ -509,7 +511,9 @@ private:
                 const HRESULT hr = ole::CreateObject(step.progId, other);
                 if (FAILED(hr)) {
                     others_.erase(step.progId);
-                    throw Exception("create " + step.progId + " failed: " + HResultText(hr));
+                    const std::string missing = MissingLibraryText(step.progId, hr);
+                    throw Exception("create " + step.progId +
+                                    " failed: " + (missing.empty() ? HResultText(hr) : missing));
                 }
                 IDispatch* appObject = static_cast<gmapi::DGMApplication*>(app_.get());
                 Call(other.get(), "Initialize",

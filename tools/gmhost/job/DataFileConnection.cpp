@@ -14,7 +14,9 @@
 #include "platform/ole/values/Variant.h"
 #include "platform/registry/Registry.h"
 #include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 #include "tools/gmhost/registry/ServersCommand.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace qz::gmhost {
 
@@ -54,7 +56,7 @@ void ReportDatabaseWarnings(gdo::GDatabase& db) {
         ole::Bstr description;
         if (SUCCEEDED(errors->get_Item(ole::Variant::FromI4(i), error.out())) && error &&
             SUCCEEDED(error->get_Description(description.out())))
-            PrintError("warning: " + description.utf8());
+            PrintError("warning: " + ShownName(description.utf8())); // it names the file's classes
     }
 }
 
@@ -66,6 +68,11 @@ void InstallHostAccessDataServer() {
         reg.ReadString("") != ole::GuidToString(host::CLSID_AccessGDatabase))
         return;
     host::RegisterAccessDataServer();
+}
+
+std::string CreateFailureText(const std::string& progId, HRESULT hr) {
+    const std::string missing = MissingLibraryText(progId, hr);
+    return missing.empty() ? GdoErrorText(hr) : missing;
 }
 
 std::string GdoErrorText(HRESULT hr) {
@@ -103,7 +110,8 @@ ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly)
     ClearErrorInfo();
     HRESULT hr = ole::CreateObject(progId, database);
     if (FAILED(hr))
-        throw MainJobError("the data server " + progId + " cannot be created: " + GdoErrorText(hr));
+        throw MainJobError("the data server " + progId +
+                           " cannot be created: " + CreateFailureText(progId, hr));
     const ole::Variant missing = ole::Variant::Missing();
     hr = database->raw_OpenDatabase(ole::Bstr(path).get(), missing, ole::Variant::FromBool(readOnly), missing,
                                     missing);

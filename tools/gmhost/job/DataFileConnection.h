@@ -40,4 +40,8 @@ ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly)
 // The description the last failed GDO call left, else the HRESULT's name.
 std::string GdoErrorText(HRESULT hr);
 
+// Why creating the class `progId` failed with `hr`: the registered library that no longer
+// exists and what to run (MissingLibraryText), else as GdoErrorText.
+std::string CreateFailureText(const std::string& progId, HRESULT hr);
+
 } // namespace qz::gmhost

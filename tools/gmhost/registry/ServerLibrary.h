@@ -8,7 +8,8 @@ namespace qz::gmhost {
 
 class ServerLibrary {
 public:
-    // Opens the library; on failure Error() tells why and the functions are null.
+    // Opens the library (a regular file only: a FIFO or device is refused without being opened);
+    // on failure Error() tells why and the functions are null.
     explicit ServerLibrary(const std::string& path);
     ServerLibrary(const ServerLibrary&) = delete;
     ServerLibrary& operator=(const ServerLibrary&) = delete;

@@ -1,6 +1,7 @@
 #include "tools/gmhost/registry/ServersCommand.h"
 
 #include "platform/registry/Registry.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,10 +51,14 @@ std::vector<DataServerListing> ReadDataServers() {
 int RunServers() {
     const std::vector<DataServerListing> servers = ReadDataServers();
     if (servers.empty()) {
-        std::fprintf(stderr,
-                     "gmhost: no data server registered (HKEY_LOCAL_MACHINE\\SOFTWARE\\GDO holds none)\n");
+        std::fprintf(
+            stderr,
+            "gmhost: no data server registered (HKEY_LOCAL_MACHINE\\SOFTWARE\\GDO of the registry %s "
+            "holds none): run `gmhost register`\n",
+            RegistryLocationText().c_str());
         return 1;
     }
+    PrintRegistryLocation();
     for (const DataServerListing& server : servers) {
         std::printf("%s %s\n", server.key.c_str(), server.version.c_str());
         std::size_t width = 0;

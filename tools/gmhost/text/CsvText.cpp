@@ -100,6 +100,13 @@ std::string TextOf(const VARIANT& v) {
     return ole::Utf8FromBstr(converted.bstrVal);
 }
 
+// A text as GDAL reads it from SQLite, as a C string: up to its first NUL byte (a BLOB in a
+// TEXT column, or a text another writer gave one).
+std::string GdalText(std::string text) {
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
 std::string HexOf(const VARIANT& v) {
     if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return TextOf(v);
     static const char kHex[] = "0123456789ABCDEF";
@@ -213,7 +220,7 @@ std::string PlainValue(const VARIANT& value, ValueKind kind) {
     case ValueKind::DateTime:
     case ValueKind::AnyDate: return DateText(value, true);
     case ValueKind::Binary: return HexOf(value);
-    case ValueKind::Text: return TextOf(value);
+    case ValueKind::Text: return GdalText(TextOf(value));
     }
     return {};
 }

@@ -3,7 +3,8 @@
 // that `gmhost read --format csv` and `ogr2ogr -f CSV` can be compared line by line:
 // integers in quotes, reals with 15 significant digits (8 for single precision), dates as
 // 2024/01/02, date-times as 2024/01/02 03:04:05[.123]+00, binary values in upper-case hex,
-// texts quoted when they hold a separator, a quote or a line break, or read as a number.
+// texts quoted when they hold a separator, a quote or a line break, or read as a number; a
+// text holding a NUL byte up to that byte, as GDAL reads it.
 #include <cstdint>
 #include <string>
 #include <string_view>
