@@ -135,6 +135,9 @@ void TGeoPackage::Defer(std::function<void()> Change) {
         Change();
 }
 
+// Only the pending table's own fields wait for its CREATE TABLE, which makes them. A change to
+// any other table while a new one is being defined is made at once: held back, it would never
+// be made, as the pending table's creation makes only its own fields.
 bool TGeoPackage::IsPending(const std::string& TableName) const {
     return FNewTableDef && rtl::AnsiSameText(FNewTableDef->Name(), TableName);
 }

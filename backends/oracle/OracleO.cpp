@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace qz {
 
@@ -282,6 +283,9 @@ bool TOracleO::NextAutoIncr(const std::string& TableName, const std::string& Fie
     return found;
 }
 
+// The whole number is read, whatever its length: codes have four to six digits, and a fixed
+// width would cut a longer one or take the blank after a shorter one. More digits than an
+// SRID holds are no SRID.
 int32_t TOracleO::SRIDFromEPSGText(std::string_view Text) {
     const std::string upper = rtl::AnsiUpperCase(std::string(Text));
     const std::size_t at = upper.find("EPSG");
@@ -298,6 +302,9 @@ int32_t TOracleO::SRIDFromEPSGText(std::string_view Text) {
     return static_cast<int32_t>(value);
 }
 
+// One index per geometry column, named by table and column: a table with two geometry columns
+// needs two spatial indexes, and a name per table would be taken by the first, failing the
+// second column's registration.
 std::string TOracleO::GeomIndexName(const std::string& Table, const std::string& Column) {
     const std::string name = "GIDX_" + Table + "_" + Column;
     if (name.size() <= server::kOracleNameLimit) return name;
@@ -357,13 +364,25 @@ void TOracleO::UnregisterGeomColumn(const std::string& Table, const std::string&
     q->Open();
     std::vector<std::string> indexes;
     for (; !q->Eof(); q->Next()) indexes.push_back(q->Fields(0).AsString());
-    for (const std::string& index : indexes) ExecSQL("drop Index " + OraName(index));
+    // The metadata row goes even when an index cannot be dropped: a row left behind would make
+    // every later registration of the column fail (the row is there already), while an index
+    // left behind goes with its column or is reported when the column's index is made again.
+    // The first failure is reported once the row is gone.
+    std::exception_ptr failed;
+    for (const std::string& index : indexes) {
+        try {
+            ExecSQL("drop Index " + OraName(index));
+        } catch (const std::exception&) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
     std::unique_ptr<dac::SqlCommand> remove = NewSQL();
     remove->SQL().Add(
         "delete from USER_SDO_GEOM_METADATA where TABLE_NAME = :TableName AND COLUMN_NAME = :ColumnName");
     remove->Params().ParamByName("TableName").SetAsString(Table);
     remove->Params().ParamByName("ColumnName").SetAsString(Column);
     remove->Execute();
+    if (failed) std::rethrow_exception(failed);
 }
 
 } // namespace qz

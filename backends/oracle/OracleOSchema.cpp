@@ -349,6 +349,9 @@ void TOracleO::CreateTable() {
     FLastModTable = table;
 }
 
+// CreateField, ModifyField and DropField hold back the changes of the pending new table's own
+// fields only, which its CREATE TABLE makes. A change to any other table while a new one is
+// being defined is made at once: held back, it would never be made.
 void TOracleO::CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {
     CheckNotOrvada(TableDef.Name());
     struct Reset {

@@ -1152,6 +1152,11 @@ TGeomProp TSQLServer::AddGeomFieldMetadata(TGFieldQZ& Field) {
 
     TKoordinatensystemEintrag entry;
     SucheCSName(*FCSArray, Field.CoordSystemGUID(), entry);
+    // A coordinate system the catalogue does not know has no SRID. Registered as -1, the
+    // column could hold no geometry: every value is written with its column's SRID, and the
+    // server takes geometries only with an SRID from 0 to 999999 (nor would a spatial filter,
+    // sent with SRID 0, ever meet one). Refused before anything is made, so the table stays
+    // as it was and the client can choose a system the catalogue knows.
     if (entry.Code == -1) throw Exception(cKoordinatensystemUnbekannt + Field.CoordSystemGUID());
     double minX = entry.RechtsMin, minY = entry.HochMin, maxX = entry.RechtsMax, maxY = entry.HochMax;
     try {

@@ -381,7 +381,11 @@ bool TGRecordSetQZ::Get_Updatable() {
 ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
     CheckNotClosed();
     const int32_t asked = VarAlsInteger(HoleVarDaten(Rows));
-    const std::size_t wanted = asked > 0 ? static_cast<std::size_t>(asked) : 0;
+    // No rows to give (at the end, or none asked for) is an error, not an empty array: a
+    // client reading in blocks learns from it that it read past the end, as it does from its
+    // other recordsets, and an array without rows is nothing a client can index.
+    if (asked <= 0 || Get_EOF()) RaiseError(cFehlerErzeugenSafeArray + std::string("0"));
+    const std::size_t wanted = static_cast<std::size_t>(asked);
     const std::size_t fieldCount = FFields->Count();
     std::vector<TGFieldQZ*> fields(fieldCount);
     std::vector<TCellReader> readers(fieldCount);
@@ -394,9 +398,9 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
     // need a bookmark, and not every recordset has them).
     try {
         RowArray array(fieldCount);
-        if (wanted > 0 && (fieldCount == 0 || wanted <= kRoomAtOnceBytes / sizeof(VARIANT) / fieldCount))
+        if (fieldCount == 0 || wanted <= kRoomAtOnceBytes / sizeof(VARIANT) / fieldCount)
             array.Reserve(wanted);
-        else if (const int64_t ahead = wanted > 0 ? RowsAhead() : 0; ahead > 0)
+        else if (const int64_t ahead = RowsAhead(); ahead > 0)
             array.Reserve(std::min(wanted, static_cast<std::size_t>(ahead)));
         std::size_t n = 0;
         for (; n < wanted && !Get_EOF(); ++n) {
@@ -413,6 +417,9 @@ ole::Variant TGRecordSetQZ::GetRows(const VARIANT& Rows) {
         }
         return array.Finish(n);
     } catch (const ArrayNotCreated& failure) {
+        // Storing a cell cannot fail apart from reading it, as each value is made in its
+        // cell: a value that cannot be read fails with its field's own error, and room that
+        // cannot be made is the array not made for the rows it was to hold.
         RaiseError(cFehlerErzeugenSafeArray + std::to_string(failure.rows));
     }
 }

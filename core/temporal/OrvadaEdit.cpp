@@ -526,6 +526,10 @@ void TOrvadaEdit::CloseVersion(dac::Query& Dataset, const std::string& Table, rt
     InsertHistory(Dataset, Table, Date);
     if (!Editing(Dataset)) Dataset.Edit();
     Dataset.FieldByName("VON_DATUM").SetAsDateTime(Date);
+    // The live row's system date begins with the edit as well: the history row ends the day
+    // before (its SYSBIS_DATUM), and a live row keeping its old SYSVON_DATUM would overlap it,
+    // so a query by the system dates would find both versions current on the same days.
+    if (dac::Field* f = Dataset.FindField("SYSVON_DATUM")) f->SetAsDateTime(Date);
     if (dac::Field* f = Dataset.FindField("VON_AZ")) f->SetAsString(FVon_AZ);
     if (dac::Field* f = Dataset.FindField("BIS_AZ")) {
         if (FBis_AZ.empty())
@@ -650,9 +654,10 @@ void TOrvadaEdit::CloseHaupt() {
 
 // Every table of an object is closed with SYSBIS_DATUM as well, not the property table alone.
 // Everything else that writes a version (SetVersionColumns, the history row, the main row
-// below) sets the system date together with BIS_DATUM: a closed address or secondary
-// geometry row whose SYSBIS_DATUM stayed open would still count as current to every query
-// that selects by the system dates, so the closed object would keep live dependent rows.
+// below, and CloseVersion with SYSVON_DATUM) sets the system date together with the valid
+// one: a closed address or secondary geometry row whose SYSBIS_DATUM stayed open would still
+// count as current to every query that selects by the system dates, so the closed object
+// would keep live dependent rows.
 void TOrvadaEdit::CloseOpenRows(const std::string& Table, const std::string& D) {
     const bool hasSysBis = TableHasColumn(Table, "SYSBIS_DATUM");
     const int32_t id = HauptIDNumber(FHauptID);

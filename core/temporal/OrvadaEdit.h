@@ -121,7 +121,7 @@ public:
     bool Prepared() const { return FPrepared; }
     TOrvadaEditClient* Merge() const { return FMerge.get(); }
 
-    // ---- The database work, in the order of the design.
+    // ---- The database work each server's edit class does its own way.
     virtual std::unique_ptr<dac::Query> CreateQuery(bool FetchAll) = 0;
     virtual std::unique_ptr<dac::SqlCommand> CreateSQL() = 0;
     virtual std::string DateToSQLStr(rtl::TDateTime Date) = 0;

@@ -148,6 +148,11 @@ void KleineFlaechenZuNachbar(uint8_t Mode, TPolyArray& Vorflaechen, TPolyArray& 
     LoeseKettenAuf(Verschmolzen);
 }
 
+// Every merged area ends at the area its chain of merges ends at, whatever order the records
+// have. Areas are merged in ring order, so an area merged into one with a lower number finds
+// that one's record before its own; followed only to later records, it would keep pointing at
+// an area that is gone, and the result area would take that area's attributes instead of those
+// of the area that survived, depending on how the rings happen to be numbered.
 void LoeseKettenAuf(TPolyArray& Verschmolzen) {
     std::unordered_map<int32_t, int32_t> ziel; // merged ring -> the ring it was merged into
     for (int32_t i = 1; i <= Verschmolzen.ArrayGr(); ++i) {

@@ -9,12 +9,15 @@
 #include "core/fields/GFieldsQZ.h"
 #include "foundation/util/Variants_QZ.h"
 #include "platform/ole/values/Bstr.h"
+#include "platform/ole/values/SafeArray.h"
 #include "tests/backends/access/AccessTestSupport.h"
 #include "tests/support/Hex.h"
+#include "tests/support/VariantText.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace qz {
 namespace {
@@ -70,6 +73,58 @@ TEST_F(AccessRecordSetTest, ReadsEveryRowWithItsBlobByteForByte) {
         }
     }
     EXPECT_EQ(n, 3u);
+}
+
+// ---- GetRows.
+
+// A cell as text that tells its type and value apart: bytes in hex, numbers to the last digit.
+std::string Shown(const VARIANT& v) {
+    if (v.vt == (VT_ARRAY | VT_UI1)) return "BYTES:" + test::Hex(VarByteArrayAlsString(v));
+    if (v.vt == VT_DECIMAL || v.vt == VT_R8 || v.vt == VT_CY) {
+        char number[64];
+        std::snprintf(number, sizeof number, "VT%d:%.17g", int(v.vt), VarAlsDouble(v));
+        return number;
+    }
+    return test::Describe(v);
+}
+
+// The array has a column per GDO field, each cell the field's own value of that row: the
+// cursor's binary columns that get no field (Foto, before Geometry) take no place in it, so
+// column f is GFields(f) for the client. With no rows left the call fails as an array of none.
+TEST_F(AccessRecordSetTest, GetRowsGivesEachFieldsValueInItsOwnColumn) {
+    Open();
+    ole::ComPtr<TGRecordSetADO> rs = Rs(test::kPointTable);
+    const std::size_t count = rs->Fields()->Count();
+    Variant rows;
+    ASSERT_EQ(rs->raw_GetRows(Variant::FromI4(10), &rows), S_OK) << test::LastError().description;
+    ASSERT_EQ(rows.vt, VT_ARRAY | VT_VARIANT);
+    LONG fields = -1, n = -1;
+    SafeArrayGetUBound(rows.parray, 1, &fields);
+    SafeArrayGetUBound(rows.parray, 2, &n);
+    EXPECT_EQ(fields + 1, static_cast<LONG>(count));
+    ASSERT_EQ(n + 1, 3);
+    EXPECT_TRUE(rs->Get_EOF());
+
+    ole::ComPtr<TGRecordSetADO> byField = Rs(test::kPointTable);
+    LONG r = 0;
+    for (byField->MoveFirst(); !byField->Get_EOF(); byField->MoveNext(), ++r) {
+        for (std::size_t f = 0; f < count; ++f) {
+            TGFieldQZ& field = *byField->Fields()->At(f);
+            const LONG at[2] = {static_cast<LONG>(f), r};
+            Variant cell;
+            ASSERT_EQ(SafeArrayGetElement(rows.parray, at, &cell), S_OK);
+            EXPECT_EQ(Shown(cell), Shown(field.GetValue())) << field.Name() << " in row " << r;
+        }
+    }
+    EXPECT_EQ(r, 3);
+
+    Variant none;
+    EXPECT_TRUE(FAILED(rs->raw_GetRows(Variant::FromI4(10), &none)));
+    EXPECT_EQ(test::LastError().description, "Fehler beim Erzeugen SafeArray für Rows 0");
+    byField->MoveFirst();
+    EXPECT_TRUE(FAILED(byField->raw_GetRows(Variant::FromI4(0), &none)));
+    EXPECT_EQ(test::LastError().description, "Fehler beim Erzeugen SafeArray für Rows 0");
+    EXPECT_EQ(VarAlsInteger(F(*byField, "ID").GetValue()), test::WarehousePoints().at(0).ID);
 }
 
 // ---- Decimal and auto-number columns.

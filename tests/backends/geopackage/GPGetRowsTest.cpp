@@ -192,6 +192,39 @@ INSTANTIATE_TEST_SUITE_P(Columns, GPGetRowsTest, ::testing::ValuesIn(kColumns),
                              return std::string(p.param.name);
                          });
 
+// With no rows to give (at the end, or a count that is not positive) GetRows fails as an
+// array of no rows and leaves the cursor where it stood, whichever way the rows are read.
+class GPGetRowsNoRowsTest : public GPGetRowsTest {};
+
+TEST_F(GPGetRowsNoRowsTest, FailsAsAnArrayOfNoRowsAndLeavesTheCursor) {
+    ComPtr<TGeoPackage> db = OpenStore();
+    for (const Source& source : kSources) {
+        SCOPED_TRACE(source.name);
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, source);
+        ASSERT_TRUE(rs);
+        const auto noRows = [&](const Variant& asked) {
+            Variant rows;
+            EXPECT_TRUE(FAILED(rs->raw_GetRows(asked, &rows)));
+            ole::ErrorText error;
+            EXPECT_TRUE(ole::TakeErrorText(error));
+            EXPECT_EQ(error.description, "Fehler beim Erzeugen SafeArray für Rows 0");
+            EXPECT_EQ(rows.vt, VT_EMPTY);
+        };
+        noRows(Variant::FromI4(0));
+        noRows(Variant::FromI4(-2));
+        Variant rows;
+        ASSERT_EQ(rs->raw_GetRows(Variant::FromI4(1), &rows), S_OK);
+        const LONG first[2] = {rs->Fields()->IndexOfName("fid"), 0};
+        Variant key;
+        ASSERT_EQ(SafeArrayGetElement(rows.parray, first, &key), S_OK);
+        EXPECT_EQ(Exact(key), "I8:1") << "the cursor stayed on the first row";
+        rows = Variant();
+        ASSERT_EQ(rs->raw_GetRows(Variant::FromI4(10), &rows), S_OK);
+        ASSERT_TRUE(rs->Get_EOF());
+        noRows(Variant::FromI4(10));
+    }
+}
+
 // A text where a number is declared is no value of the field: GetRows fails with what Value
 // says of it, whichever way the recordset reads its rows.
 TEST(GPGetRowsErrorTest, AnUnreadableCellFailsAsItsFieldsValue) {

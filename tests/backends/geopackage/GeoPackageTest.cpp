@@ -505,6 +505,31 @@ TEST_F(GeoPackageSchemaTest, DroppingATableOfGdalsRemovesItsIndexAndCatalogueRow
     ExpectValidFile();
 }
 
+// A new table pending (defined, not yet appended) holds back the changes of its own fields
+// only, which its CREATE TABLE makes: a field of another table is added and dropped at once.
+TEST_F(GeoPackageSchemaTest, APendingNewTableHoldsBackOnlyItsOwnFieldChanges) {
+    WriteStandardFile();
+    ComPtr<TGeoPackageProbe> db = Open(false);
+    ComPtr<gdo::GTableDef> pending = db->CreateTableDef(Variant::FromString("neu"));
+    auto* pendingDef = dynamic_cast<TGTableDefQZ*>(pending.get());
+    ASSERT_NE(pendingDef, nullptr);
+
+    ComPtr<TGFieldQZ> field = AddGeometry(*db, "owners", "Lage", GDOGeometryType::Point);
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'owners'"), "1\n");
+    db->DropField(*field);
+    EXPECT_EQ(Sql("SELECT count(*) FROM pragma_table_info('owners') WHERE name LIKE 'Lage%'"), "0\n");
+
+    // The pending table's own field waits for the table.
+    ComPtr<gdo::GField> own;
+    ASSERT_EQ(pendingDef->raw_CreateField(Variant::FromString("Name"), Variant::FromI4(gdo::GdoType::Text),
+                                          Variant(), own.out()),
+              S_OK);
+    pendingDef->Fields()->Append(ComPtr<TGFieldQZ>(dynamic_cast<TGFieldQZ*>(own.get())));
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name = 'neu'"), "0\n");
+    EXPECT_EQ(db->NewTableDef().get(), pendingDef);
+    db->Close();
+}
+
 TEST_F(GeoPackageSchemaTest, ReRegisteringAGeometryKeepsItsValuesIndexed) {
     WriteStandardFile();
     ComPtr<TGeoPackageProbe> db = Open(false);

@@ -1,6 +1,6 @@
 // GetRows through the test back end: the shape of the array (fields by rows) for every
 // count asked and every place the cursor can stand, the values at their places, and where
-// the cursor ends.
+// the cursor ends; with no rows to give (at the end, nothing asked for) the call fails.
 #include "RecordSetFixture.h"
 
 #include "core/recordsets/GRecordSetQZ.h"
@@ -73,11 +73,16 @@ TEST_P(GetRowsTest, ReturnsFieldsByRowsAndMovesBehindThem) {
     ComPtr<gdo::GRecordset> rs = Open(*db, c.source);
     for (int i = 0; i < c.skip; ++i) ASSERT_EQ(rs->raw_MoveNext(), S_OK);
     Variant rows;
-    ASSERT_EQ(rs->raw_GetRows(c.asked, &rows), S_OK) << LastError().description;
-    const Shape shape = ShapeOf(rows);
-    EXPECT_EQ(shape.fields, std::string(c.source) == "empty" ? 2 : 3);
-    EXPECT_EQ(shape.rows, c.rows);
-    if (c.rows > 0) {
+    if (c.rows == 0) {
+        // No rows to give: the call fails as an array of no rows, and the cursor stays.
+        ASSERT_TRUE(FAILED(rs->raw_GetRows(c.asked, &rows)));
+        EXPECT_EQ(LastError().description, "Fehler beim Erzeugen SafeArray für Rows 0");
+        EXPECT_EQ(rows.vt, VT_EMPTY);
+    } else {
+        ASSERT_EQ(rs->raw_GetRows(c.asked, &rows), S_OK) << LastError().description;
+        const Shape shape = ShapeOf(rows);
+        EXPECT_EQ(shape.fields, 3);
+        EXPECT_EQ(shape.rows, c.rows);
         EXPECT_EQ(Cell(rows, 0, 0), "I8:" + std::to_string(c.firstId));
     }
     if (c.cursorId < 0) {

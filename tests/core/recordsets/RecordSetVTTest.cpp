@@ -193,9 +193,8 @@ TEST_F(RecordSetVTTest, GetRowsReadsTheShownRows) {
     EXPECT_EQ(n + 1, 2);
     EXPECT_TRUE(Eof(*rs));
     Variant none;
-    ASSERT_EQ(rs->raw_GetRows(Variant::FromI4(10), &none), S_OK);
-    SafeArrayGetUBound(none.parray, 2, &n);
-    EXPECT_EQ(n + 1, 0);
+    ASSERT_TRUE(FAILED(rs->raw_GetRows(Variant::FromI4(10), &none)));
+    EXPECT_EQ(LastError().description, "Fehler beim Erzeugen SafeArray für Rows 0");
 }
 
 // ---- Editing.

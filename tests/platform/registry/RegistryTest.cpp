@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/registry/Registry.h"
@@ -163,6 +164,38 @@ TEST_F(RegistryTest, AWriteThatCannotBeStoredFailsLoudly) {
     } catch (const ERegistryException& e) {
         EXPECT_THAT(e.Message(), HasSubstr("Failed to set data for 'Name'"));
     }
+}
+
+// A suite's registry folder is its own only while its tests run: the folder named before (by
+// an outer set-up of the same process) is named again afterwards, and an unset name stays unset.
+class RegistryRestoreProbe : public TempRegistry {
+public:
+    void TestBody() override {}
+    void Start() { SetUp(); }
+    void Finish() { TearDown(); }
+};
+
+TEST(TempRegistryTest, RestoresTheFolderNamedBeforeIt) {
+    const struct {
+        const char* name;
+        const char* before; // nullptr: unset
+    } cases[] = {{"named", "/tmp/qz-outer-registry"}, {"unset", nullptr}};
+    for (const auto& c : cases) {
+        if (c.before)
+            ::setenv("QZ_REGISTRY_DIR", c.before, 1);
+        else
+            ::unsetenv("QZ_REGISTRY_DIR");
+        RegistryRestoreProbe probe;
+        probe.Start();
+        EXPECT_STRNE(std::getenv("QZ_REGISTRY_DIR"), c.before ? c.before : "") << c.name;
+        probe.Finish();
+        const char* after = std::getenv("QZ_REGISTRY_DIR");
+        if (c.before)
+            EXPECT_STREQ(after, c.before) << c.name;
+        else
+            EXPECT_EQ(after, nullptr) << c.name;
+    }
+    ::unsetenv("QZ_REGISTRY_DIR");
 }
 
 } // namespace

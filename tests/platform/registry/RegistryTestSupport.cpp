@@ -18,12 +18,19 @@ std::string TempRegistry::MakeTempDir() {
 }
 
 void TempRegistry::SetUp() {
+    if (const char* before = std::getenv("QZ_REGISTRY_DIR"))
+        before_ = before;
+    else
+        before_.reset();
     dir_ = MakeTempDir();
     ::setenv("QZ_REGISTRY_DIR", dir_.c_str(), 1);
 }
 
 void TempRegistry::TearDown() {
-    ::unsetenv("QZ_REGISTRY_DIR");
+    if (before_)
+        ::setenv("QZ_REGISTRY_DIR", before_->c_str(), 1);
+    else
+        ::unsetenv("QZ_REGISTRY_DIR");
     for (const auto& d : made_) std::filesystem::remove_all(d);
 }
 

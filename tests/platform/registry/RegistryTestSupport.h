@@ -1,8 +1,11 @@
 #pragma once
-// A fresh registry folder per test, named by QZ_REGISTRY_DIR while the test runs.
+// A fresh registry folder per test, named by QZ_REGISTRY_DIR while the test runs; afterwards
+// QZ_REGISTRY_DIR is again what it was before (or unset), so a suite run after another in one
+// process finds the folder its own set-up named.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ protected:
 private:
     std::string MakeTempDir();
     std::vector<std::string> made_;
+    std::optional<std::string> before_; // QZ_REGISTRY_DIR at SetUp
 };
 
 // Runs `body` in a child process and returns its exit status (0 when it returned true).

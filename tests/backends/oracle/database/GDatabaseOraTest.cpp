@@ -459,6 +459,8 @@ TEST(OraText, SridIsTheNumberAfterEpsg) {
                  {"EPSG:31256 MGI / Austria GK East", 31256},
                  {"epsg:3857", 3857},
                  {"MGI / Austria GK East", -1},
+                 {"EPSG:900913 Web Mercator", 900913},
+                 {"EPSG 2056", 2056},
                  {"EPSG:", -1},
                  {"EPSG:12345678901", -1}};
     for (const auto& c : cases) EXPECT_EQ(TOracleO::SRIDFromEPSGText(c.text), c.srid) << c.text;

@@ -188,6 +188,63 @@ TEST_F(OracleOSchemaTest, UnregisteringAColumnDropsOnlyItsOwnIndex) {
                 ElementsAre("GEOMETRY"));
 }
 
+// An index the server will not drop does not keep its column's metadata row: the row goes,
+// the failure is reported, and the column can be registered again.
+TEST_F(OracleOSchemaTest, AnIndexThatCannotBeDroppedStillLetsTheMetadataRowGo) {
+    const std::vector<TOracleO::TDimElement> dims = {{"X", 0, 1, 0.1}, {"Y", 0, 1, 0.1}};
+    gis_->ExecSQL("ALTER TABLE PARCELS ADD (GEOM2 MDSYS.SDO_GEOMETRY)");
+    db_->RegisterGeomColumn("PARCELS", "GEOM2", 0, dims);
+    // The catalogue shows the column's index under a name longer than a drop may name.
+    gis_->ExecSQL("UPDATE main.qz_spatial_index SET index_name = 'GIDX_PARCELS_GEOM2_RENAMED_BEYOND_30' "
+                  "WHERE column_name = 'GEOM2'");
+    EXPECT_THROW(db_->UnregisterGeomColumn("PARCELS", "GEOM2"), std::exception);
+    const char* row = "SELECT COLUMN_NAME FROM USER_SDO_GEOM_METADATA WHERE TABLE_NAME = 'PARCELS' AND "
+                      "COLUMN_NAME = 'GEOM2'";
+    EXPECT_TRUE(Rows(row).empty());
+    EXPECT_NO_THROW(db_->RegisterGeomColumn("PARCELS", "GEOM2", 0, dims));
+    EXPECT_THAT(Rows(row), ElementsAre("GEOM2"));
+}
+
+// A new table pending (defined, not yet appended) holds back the changes of its own fields
+// only, which its CREATE TABLE makes: a field added to another table, or another table's
+// geometry registered again, is changed at once.
+TEST_F(OracleOSchemaTest, APendingNewTableHoldsBackOnlyItsOwnFieldChanges) {
+    CreateTable("GEBAEUDE");
+    ComPtr<TGTableDefQZ> other = db_->TableDefs().Find("GEBAEUDE");
+    ASSERT_TRUE(other);
+    ComPtr<gdo::GTableDef> pending = db_->CreateTableDef(Variant::FromString("SCHUPPEN"));
+    auto* pendingDef = dynamic_cast<TGTableDefQZ*>(pending.get());
+    ASSERT_NE(pendingDef, nullptr);
+
+    ComPtr<gdo::GField> added;
+    ASSERT_EQ(other->raw_CreateField(Variant::FromString("ZUSATZ"), Variant::FromI4(gdo::GdoType::Text),
+                                     Variant::FromI4(20), added.out()),
+              S_OK);
+    EXPECT_THAT(Rows("SELECT COLUMN_NAME FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'GEBAEUDE' AND "
+                     "COLUMN_NAME = 'ZUSATZ'"),
+                ElementsAre("ZUSATZ"));
+
+    ComPtr<TGFieldQZ> geometry = other->Fields()->At(2);
+    ASSERT_EQ(geometry->Name(), "GEOMETRIE");
+    db_->Session().ClearLog();
+    db_->ModifyField(*other, *geometry);
+    bool registered = false;
+    for (const auto& entry : db_->Session().Log())
+        registered = registered || entry.sql.rfind("insert into USER_SDO_GEOM_METADATA", 0) == 0;
+    EXPECT_TRUE(registered);
+
+    // The pending table's own field waits for the table.
+    ComPtr<gdo::GField> own;
+    ASSERT_EQ(pendingDef->raw_CreateField(Variant::FromString("NAME"), Variant::FromI4(gdo::GdoType::Text),
+                                          Variant::FromI4(20), own.out()),
+              S_OK);
+    pendingDef->Fields()->Append(ComPtr<TGFieldQZ>(dynamic_cast<TGFieldQZ*>(own.get())));
+    EXPECT_TRUE(Rows("SELECT TABLE_NAME FROM CAT WHERE TABLE_NAME = 'SCHUPPEN'").empty());
+    db_->TableDefs().Append(ComPtr<TGTableDefQZ>(pendingDef));
+    EXPECT_THAT(Rows("SELECT COLUMN_NAME FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'SCHUPPEN'"),
+                ElementsAre("NAME"));
+}
+
 // A field added to a table that exists: one ALTER TABLE, whichever order the geometry
 // field's type and coordinate system come in.
 struct AddFieldCase {

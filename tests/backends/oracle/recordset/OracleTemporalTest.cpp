@@ -126,13 +126,14 @@ TEST_F(OracleTemporalTest, AnEditKeepsTheOldVersionsAsHistoryAndLogsUnderTheView
             "YYYY-MM-DD'),VON_AZ,:BisAZ,KENNUNG,PROJEKT FROM ORVADA.GEBAEUDE_ATT WHERE ID = :ID |nID=1000 "
             "|BisAZ=AZ-7 |ID=10",
             "UPDATE \"ORVADA\".\"GEBAEUDE_GEOM\" SET \"GEOMETRIE\" = :p1, \"FLAECHE\" = :p2, \"VON_DATUM\" = "
-            ":p3, "
-            "\"VON_AZ\" = :p4, \"BIS_AZ\" = :p5, \"KENNUNG\" = :p6 WHERE \"GDO_GID\" = :k1 |p1=<object "
-            "MDSYS.SDO_GEOMETRY> |p2=25 |p3=45352 |p4=AZ-7 |p5=NULL |p6=A |k1=100",
-            "UPDATE \"ORVADA\".\"GEBAEUDE_ATT\" SET \"NAME\" = :p1, \"VON_DATUM\" = :p2, \"VON_AZ\" = :p3, "
-            "\"BIS_AZ\" = :p4, \"KENNUNG\" = :p5 WHERE \"ID\" = :k1 |p1=Rathaus Neu |p2=45352 |p3=AZ-7 "
-            "|p4=NULL "
-            "|p5=A |k1=10",
+            ":p3, \"SYSVON_DATUM\" = :p4, "
+            "\"VON_AZ\" = :p5, \"BIS_AZ\" = :p6, \"KENNUNG\" = :p7 WHERE \"GDO_GID\" = :k1 |p1=<object "
+            "MDSYS.SDO_GEOMETRY> |p2=25 |p3=45352 |p4=45352 |p5=AZ-7 |p6=NULL |p7=A |k1=100",
+            "UPDATE \"ORVADA\".\"GEBAEUDE_ATT\" SET \"NAME\" = :p1, \"VON_DATUM\" = :p2, \"SYSVON_DATUM\" = "
+            ":p3, \"VON_AZ\" = :p4, "
+            "\"BIS_AZ\" = :p5, \"KENNUNG\" = :p6 WHERE \"ID\" = :k1 |p1=Rathaus Neu |p2=45352 |p3=45352 "
+            "|p4=AZ-7 |p5=NULL "
+            "|p6=A |k1=10",
             "EXEC Orvada.Orvada_Insert_ModificationLog.Insert_ModificationLogUser "
             "|P_BASETABLE=ORVADA.GEBAEUDE "
             "|P_MODFIELD=GDO_GID |P_TYPE=2 |P_KEY=100",

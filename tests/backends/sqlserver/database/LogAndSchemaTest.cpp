@@ -9,6 +9,7 @@
 #include "foundation/coords/KoordinatensystemKatalog.h"
 #include "foundation/geom/GeometryUtilities.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/ole/objects/ErrorInfo.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
@@ -221,6 +222,32 @@ TEST_F(SchemaTest, AGeometryFieldWhoseIndexFailsLeavesTheTableAndMetadataAsTheyW
     EXPECT_EQ(Ask("SELECT count(*) FROM dbo.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = 'STREETS'"), "0");
     TGeomProp prop;
     EXPECT_FALSE(db->GetGeomProp("streets", "SHAPE", prop) && prop.GeomTyp == GDOGeometryType::Linear);
+}
+
+// A coordinate system outside the catalogue has no SRID a geometry could be stored with: the
+// field is refused naming the system, and nothing of it is made.
+TEST_F(SchemaTest, AGeometryFieldWhoseCoordinateSystemIsNotInTheCatalogueIsRefused) {
+    Standard();
+    auto db = Open();
+    ole::ComPtr<TGTableDefQZ> streets = db->TableDefs().Find("streets");
+    ole::ComPtr<gdo::GField> created;
+    ASSERT_EQ(streets->raw_CreateField(ole::Variant::FromString("SHAPE"),
+                                       ole::Variant::FromI2(gdo::GdoType::SpatialGeometry), ole::Variant(),
+                                       created.out()),
+              S_OK);
+    auto* field = dynamic_cast<TGFieldQZ*>(created.get());
+    ASSERT_EQ(field->put_SubType(GDOGeometryType::Linear), S_OK);
+    const std::string unknown = "{00000000-1111-2222-3333-444444444444}";
+    db->Connection().ClearLog();
+    EXPECT_TRUE(FAILED(field->put_CoordSystemGUID(ole::Variant::FromString(unknown))));
+    ole::ErrorText error;
+    EXPECT_TRUE(ole::TakeErrorText(error));
+    EXPECT_EQ(error.description, "Das Koordinatensystem ist nicht im Katalog: " + unknown);
+    EXPECT_EQ(Columns("streets"), "street_no,label,opened");
+    EXPECT_EQ(Ask("SELECT count(*) FROM dbo.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = 'STREETS'"), "0");
+    EXPECT_EQ(Ask("SELECT count(*) FROM qz_spatial_index"), "0");
+    TGeomProp prop;
+    EXPECT_FALSE(db->GetGeomProp("STREETS", "SHAPE", prop) && prop.GeomTyp == GDOGeometryType::Linear);
 }
 
 TEST_F(SchemaTest, AGeometryFieldWithoutCoordinateSystemIsRefused) {
