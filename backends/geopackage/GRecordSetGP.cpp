@@ -322,6 +322,9 @@ void TGRecordSetGP::OpenQuery(bool Sel, const std::string& Where) {
     if (!FSourceTable.empty()) q.SetUpdatingTable(GPQuoteIdent(FSourceTable));
     if (!FKeyFieldName.empty()) q.SetKeyFields(FKeyFieldName);
     if (!FGeomFieldName.empty()) q.MapField(FGeomFieldName, dac::FieldKind::Blob);
+    // Rows of a class read only (a view above all) stream by their place as a table's stream by
+    // key: kept whole, a view of many rows would cost memory by the row, an endless one all.
+    q.SetStreamsByPosition(!FReadOnlyReason.empty());
     // A row written is read again from the table by its key alone, so that a row the
     // request's condition leaves out stays the current row with its stored values.
     if (!FSourceTable.empty() && IsPlainIdentifier(FKeyFieldName))

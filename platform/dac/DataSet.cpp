@@ -183,6 +183,16 @@ void DataSet::StreamRows(std::unique_ptr<Cursor> cursor, bool have) {
 }
 
 void DataSet::StreamRowsByKey(std::unique_ptr<Cursor> cursor, bool have, std::size_t keyColumn) {
+    byPosition_ = false;
+    StartStreaming(std::move(cursor), have, keyColumn);
+}
+
+void DataSet::StreamRowsByPosition(std::unique_ptr<Cursor> cursor, bool have) {
+    byPosition_ = true;
+    StartStreaming(std::move(cursor), have, static_cast<std::size_t>(-1));
+}
+
+void DataSet::StartStreaming(std::unique_ptr<Cursor> cursor, bool have, std::size_t keyColumn) {
     if (!cursor->ViewsInPlace())
         throw Exception("Rows can stream only from a cursor that shows them in place");
     store_.Reset(0); // ids and order keys; the values stay with the provider
@@ -254,13 +264,17 @@ namespace {
 } // namespace
 
 bool DataSet::TakeFrontier() {
-    const CellView key = cursor_->View(keyColumn_);
-    if (key.type != DbValue::Type::Int) NoRowKey(fields_[keyColumn_]->def_.name);
-    // A change of this connection may have moved a row seen already ahead of the cursor:
-    // it is the same row and is not shown twice.
-    if (keys_.MayHold(key.i) && keys_.Find(key.i)) return false;
+    int64_t key = fetched_; // by position: the place of the row
+    if (!byPosition_) {
+        const CellView cell = cursor_->View(keyColumn_);
+        if (cell.type != DbValue::Type::Int) NoRowKey(fields_[keyColumn_]->def_.name);
+        key = cell.i;
+        // A change of this connection may have moved a row seen already ahead of the cursor:
+        // it is the same row and is not shown twice.
+        if (keys_.MayHold(key) && keys_.Find(key)) return false;
+    }
     const uint32_t id = AddLoadedRow();
-    keys_.Append(key.i);
+    keys_.Append(key);
     frontierId_ = id;
     onFrontier_ = true;
     frontierHeld_ = false;
@@ -393,6 +407,10 @@ std::optional<int64_t> DataSet::KeyValueOf(const std::vector<DbValue>& row) cons
     return std::nullopt;
 }
 
+int64_t DataSet::FindPlaceOf(std::size_t, int64_t, int64_t) {
+    return 0;
+}
+
 std::vector<std::vector<DbValue>> DataSet::ReadRowsAgain(const std::vector<int64_t>& keys) {
     return std::vector<std::vector<DbValue>>(keys.size());
 }
@@ -404,6 +422,8 @@ void DataSet::KeepRows() {
     // Every row's values, in batches of rows read again.
     std::vector<uint32_t> ids;
     std::vector<int64_t> keys;
+    // Rows named by their place are read in one run of the statement, not one run per batch.
+    const std::size_t batch = byPosition_ ? all_.Size() : kReadAgainBatch;
     const auto readBatch = [&] {
         if (ids.empty()) return;
         std::vector<std::vector<DbValue>> rows = ReadRowsAgain(keys);
@@ -420,7 +440,7 @@ void DataSet::KeepRows() {
         }
         ids.push_back(id);
         keys.push_back(keys_.At(id));
-        if (ids.size() == kReadAgainBatch) readBatch();
+        if (ids.size() == batch) readBatch();
     }
     readBatch();
     // Rows the store no longer answers leave; the position stays on its row where it can.
@@ -446,6 +466,7 @@ void DataSet::KeepRows() {
     }
     store_ = std::move(kept);
     streamed_ = false;
+    byPosition_ = false;
     cursor_.reset();
     onFrontier_ = false;
     keys_.Clear();
@@ -582,6 +603,7 @@ void DataSet::ResetRows() {
     bof_ = eof_ = true;
     forwardCount_ = 0;
     streamed_ = false;
+    byPosition_ = false;
     cursor_.reset();
     onFrontier_ = false;
     keys_.Clear();
@@ -646,10 +668,13 @@ void DataSet::ReplaceCurrentRow(const std::vector<DbValue>& values) {
         std::vector<DbValue> row = CurrentRowValues();
         for (std::size_t i = 0; i < fields_.size() && i < values.size(); ++i)
             row[i] = NormaliseForKind(values[i], fields_[i]->def_.kind);
-        if (const std::optional<int64_t> key = KeyValueOf(row))
+        if (byPosition_) {
+            // The row keeps its place.
+        } else if (const std::optional<int64_t> key = KeyValueOf(row)) {
             keys_.Set(id, *key);
-        else
+        } else {
             keys_.Forget(id);
+        }
         held_.Pin(id, std::move(row));
         if (id == frontierId_) frontierHeld_ = true;
         CheckCursor();
@@ -830,7 +855,7 @@ bool DataSet::Modified() const {
 void DataSet::Edit() {
     CheckActive();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
-    if (readOnly_) throw Exception("Cannot modify a read-only dataset");
+    if (readOnly_ || byPosition_) throw Exception("Cannot modify a read-only dataset");
     if (!HasCurrentRow()) {
         Insert();
         return;
@@ -850,7 +875,7 @@ void DataSet::Insert() {
 
 void DataSet::StartInsert(bool atEnd) {
     CheckBrowseMode();
-    if (readOnly_) throw Exception("Cannot modify a read-only dataset");
+    if (readOnly_ || byPosition_) throw Exception("Cannot modify a read-only dataset");
     insertAtEnd_ = atEnd;
     insertBefore_.reset();
     if (!atEnd && HasCurrentRow()) insertBefore_ = CurrentRowId();
@@ -967,7 +992,7 @@ void DataSet::Delete() {
         return;
     }
     Cancel();
-    if (readOnly_) throw Exception("Cannot modify a read-only dataset");
+    if (readOnly_ || byPosition_) throw Exception("Cannot modify a read-only dataset");
     if (!HasCurrentRow()) throw Exception("Cannot perform this operation on an empty dataset");
     ReadRemainingKeys();
     ApplyDelete(CurrentRowValues());
@@ -1101,9 +1126,6 @@ bool DataSet::FindKey(const std::vector<DbValue>& values) {
     CheckBrowseMode();
     CheckNotForward("FindKey");
     const std::vector<std::size_t> idx = KeyFieldIndexes();
-    // Rows that stream are found by the key that names them; any other key needs them kept.
-    if (streamed_ && !(idx.size() == 1 && idx[0] == keyColumn_)) KeepRows();
-    if (!streamed_) EnsureKeyIndex();
     if (values.size() != idx.size())
         throw Exception("FindKey expects " + std::to_string(idx.size()) + " key values");
     std::vector<DbValue> keyValues;
@@ -1115,6 +1137,18 @@ bool DataSet::FindKey(const std::vector<DbValue>& values) {
     } catch (const EConvertError&) {
         return false; // no row can hold such a key
     }
+    // Rows named by their place are searched for one integer as they stream: kept, an
+    // endless statement would never be searched at all.
+    if (streamed_ && byPosition_ && idx.size() == 1 && keyValues[0].type() == DbValue::Type::Int &&
+        IsIntegerKind(fields_[idx[0]]->def_.kind)) {
+        if (!FindPlacedValue(idx[0], keyValues[0].IntValue())) return false;
+        CheckCursor();
+        NotifyDetails();
+        return true;
+    }
+    // Rows that stream are found by the key that names them; any other key needs them kept.
+    if (streamed_ && (byPosition_ || !(idx.size() == 1 && idx[0] == keyColumn_))) KeepRows();
+    if (!streamed_) EnsureKeyIndex();
     if (streamed_) {
         if (keyValues[0].type() != DbValue::Type::Int) return false;
         if (!FindStreamedKey(keyValues[0].IntValue())) return false;
@@ -1139,6 +1173,34 @@ bool DataSet::FindStreamedKey(int64_t key) {
             bof_ = eof_ = false;
             return true;
         }
+    SettleOnRow(-1);
+    return false;
+}
+
+bool DataSet::FindPlacedValue(std::size_t column, int64_t value) {
+    const auto holds = [&](uint32_t id) {
+        const CellView cell = RowCell(id, column);
+        return cell.type == DbValue::Type::Int && cell.i == value;
+    };
+    // The current row first: a bookmark mostly names a row just read.
+    if (HasCurrentRow() && holds(CurrentRowId())) return true;
+    // Then the rows seen, in the order of the statement; the frontier is readable in place.
+    const int64_t frontierPlace = onFrontier_ ? keys_.At(frontierId_) : fetched_ + 1;
+    if (const int64_t place = FindPlaceOf(column, value, frontierPlace); place > 0)
+        if (const std::optional<uint32_t> id = keys_.Find(place); id && store_.Alive(*id)) {
+            if (MoveToRow(*id)) return true;
+        }
+    if (onFrontier_ && holds(frontierId_)) return MoveToRow(frontierId_);
+    // Not among the rows seen: read on until it comes; a miss leaves the current row current.
+    HoldFrontier();
+    while (FetchRow()) {
+        const CellView cell = cursor_->View(column);
+        if (cell.type == DbValue::Type::Int && cell.i == value) {
+            pos_ = View().Size() - 1;
+            bof_ = eof_ = false;
+            return true;
+        }
+    }
     SettleOnRow(-1);
     return false;
 }

@@ -37,8 +37,9 @@ struct DataSetOptions {
 //
 //   Kept      every row's values in the row store (Store()), read whole at Open: the memory
 //             table, a provider that cannot read a row again by key (the server stand-in,
-//             stored procedures), a statement whose rows no integer row key names, and a
-//             dataset a filter applies to (it reads the rest and keeps every row from then on).
+//             stored procedures), a statement whose rows no integer row key names (unless
+//             it streams by position, below), and a dataset a filter applies to (it reads the
+//             rest and keeps every row from then on).
 //   Streamed  rows come from the provider's cursor as the position moves on (StreamRowsByKey).
 //             Kept of each row seen: its id and its key (RowKeys: the integer of the key
 //             column; nothing for a run of consecutive keys, else eight bytes), no values.
@@ -51,6 +52,13 @@ struct DataSetOptions {
 //             row passed while the rest was read) is read again by its key, the statement
 //             narrowed to it, with its neighbours in the direction of travel; a row the store
 //             no longer answers leaves the dataset, as after RefreshRecord.
+//   Streamed by position
+//             as Streamed, for a read-only statement whose rows no integer row key names (a
+//             view): each row is named by its place in the statement's answer (1, 2, ...), so
+//             the rows seen cost what a table read in key order costs. A row read again is
+//             read by running the statement again and stepping to its place; a key search
+//             (FindKey on one integer column) looks through the rows seen by running the
+//             statement again, then reads on. Such a dataset cannot be edited.
 //   Forward   (the unidirectional option) one row held at a time, copied from the cursor.
 //
 // A key search (FindKey) of a streamed dataset for a row not seen yet reads on through the
@@ -107,6 +115,8 @@ public:
     virtual void RefreshRecord(); // reads the current row again
     // The rows stream from the provider (see above) rather than being kept.
     bool Streamed() const { return streamed_; }
+    // Streamed, each row named by its place in the statement's answer.
+    bool StreamedByPosition() const { return streamed_ && byPosition_; }
 
     // Fields (valid while open; a field keeps its object across reopening while its name stays).
     FieldDefList& FieldDefs() { return fieldDefs_; }
@@ -214,6 +224,9 @@ protected:
     virtual int64_t CountStatementRows() { return -1; }
     // Changes made through the connection so far (Connection::ChangeCount).
     virtual int64_t StoreChanges() const { return 0; }
+    // For a dataset streamed by position: the first place (1-based) below `below` at which the
+    // statement answers now a row whose `column` holds the integer `value`; 0 for none.
+    virtual int64_t FindPlaceOf(std::size_t column, int64_t value, int64_t below);
 
     // For subclasses building their rows.
     void DefineFields(std::vector<FieldDef> defs); // fields in this order; keeps objects by name
@@ -229,6 +242,9 @@ protected:
     // Rows fetched from the cursor as the position moves on, each named by the integer in
     // column keyColumn (unique among the statement's rows); the cursor must view in place.
     void StreamRowsByKey(std::unique_ptr<Cursor> cursor, bool haveFirst, std::size_t keyColumn);
+    // Rows fetched from the cursor as the position moves on, each named by its place in the
+    // statement's answer (ReadRowsAgain is then given places); the cursor must view in place.
+    void StreamRowsByPosition(std::unique_ptr<Cursor> cursor, bool haveFirst);
     // Reads the rows again while open (a detail following its master).
     void Reload();
     void ReplaceCurrentRow(const std::vector<DbValue>& values);
@@ -338,6 +354,9 @@ private:
     // when the store no longer answers it.
     bool MoveToRow(uint32_t id);
     bool FindStreamedKey(int64_t key);
+    // FindKey of a dataset streamed by position: the first row whose `column` holds `value`.
+    bool FindPlacedValue(std::size_t column, int64_t value);
+    void StartStreaming(std::unique_ptr<Cursor> cursor, bool haveFirst, std::size_t keyColumn);
     // Removes a row from the order (and the view), with its key and its held values.
     void DropRowAt(std::size_t pos);
     void DropRow(uint32_t id);
@@ -365,6 +384,7 @@ private:
     std::vector<FieldKind> forwardKinds_;
     // Streamed: the store hands out ids and order keys only (no columns).
     bool streamed_ = false;
+    bool byPosition_ = false; // streamed: the key of each row is its place (keyColumn_ is none)
     std::unique_ptr<Cursor> cursor_;
     bool onFrontier_ = false;
     uint32_t frontierId_ = 0;

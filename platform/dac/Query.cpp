@@ -129,6 +129,11 @@ void Query::InternalOpen() {
             readAgainSql_ += (i > 1 ? ", :qz_key" : ":qz_key") + std::to_string(i);
         readAgainSql_ += ")";
         StreamRowsByKey(std::move(cursor), have, *key);
+    } else if (StreamsByPosition(*cursor)) {
+        streamBody_ = std::string(StatementBody(sql_.Text()));
+        streamParams_ = params_;
+        readAgainSql_.clear();
+        StreamRowsByPosition(std::move(cursor), have);
     } else {
         LoadRows(*cursor, have);
     }
@@ -203,9 +208,49 @@ std::optional<std::size_t> Query::StreamKeyColumn(Cursor& cursor) {
     return keys[0];
 }
 
+bool Query::StreamsByPosition(Cursor& cursor) const {
+    return streamsByPosition_ && ReadOnly() && conn_->StreamsRows() && cursor.ViewsInPlace() &&
+           !(Filtered() && !Filter().empty());
+}
+
+std::vector<std::vector<DbValue>> Query::ReadPlacesAgain(const std::vector<int64_t>& places) {
+    std::vector<std::vector<DbValue>> rows(places.size());
+    std::unordered_map<int64_t, std::size_t> slot;
+    slot.reserve(places.size());
+    int64_t last = 0;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        slot.emplace(places[i], i);
+        last = std::max(last, places[i]);
+    }
+    auto cursor = conn_->ExecuteUnlogged(streamBody_, streamParams_);
+    // Only the rows asked for are read; the steps to them read nothing.
+    for (int64_t place = 1; place <= last && cursor->Next(); ++place) {
+        const auto it = slot.find(place);
+        if (it == slot.end()) continue;
+        RowCollector row;
+        cursor->ReadRow(row);
+        if (row.values.size() != FieldCount()) continue;
+        for (std::size_t c = 0; c < row.values.size(); ++c)
+            row.values[c] = NormaliseForKind(std::move(row.values[c]), Fields(c).DataType());
+        rows[it->second] = std::move(row.values);
+    }
+    return rows;
+}
+
+int64_t Query::FindPlaceOf(std::size_t column, int64_t value, int64_t below) {
+    if (below <= 1 || column >= FieldCount()) return 0;
+    auto cursor = conn_->ExecuteUnlogged(streamBody_, streamParams_);
+    for (int64_t place = 1; place < below && cursor->Next(); ++place) {
+        const CellView cell = cursor->View(column);
+        if (cell.type == DbValue::Type::Int && cell.i == value) return place;
+    }
+    return 0;
+}
+
 std::vector<std::vector<DbValue>> Query::ReadRowsAgain(const std::vector<int64_t>& keys) {
     std::vector<std::vector<DbValue>> rows(keys.size());
     if (keys.empty()) return rows;
+    if (StreamedByPosition()) return ReadPlacesAgain(keys);
     ParamList params = streamParams_;
     // Always the whole batch of parameters, so that the one statement is prepared once.
     for (std::size_t i = 0; i < kReadAgainBatch; ++i)

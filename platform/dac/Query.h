@@ -41,6 +41,9 @@ public:
     // computes, a value its column's type converts, a column from elsewhere); otherwise the
     // row already holds what the store holds. Off by default: every row written is read again.
     void SetReadBackOnlyWhenChanged(bool on) { readBackOnlyWhenChanged_ = on; }
+    // A read-only statement whose rows no integer row key names (a view) streams by position
+    // (DataSet) instead of being kept whole. Off by default.
+    void SetStreamsByPosition(bool on) { streamsByPosition_ = on; }
 
     void Refresh() override;       // runs the statement again; stays on the same key when it can
     void RefreshRecord() override; // re-reads the current row; a row gone from the store leaves
@@ -55,6 +58,7 @@ protected:
     void MasterChanged() override;
     std::vector<std::vector<DbValue>> ReadRowsAgain(const std::vector<int64_t>& keys) override;
     int64_t CountStatementRows() override;
+    int64_t FindPlaceOf(std::size_t column, int64_t value, int64_t below) override;
     int64_t StoreChanges() const override { return conn_->ChangeCount(); }
     virtual std::unique_ptr<Cursor> OpenCursor();
     virtual void SyncParams(); // the parameter list follows the SQL text
@@ -94,6 +98,11 @@ private:
     // the provider streams, the statement reads one table (no join, grouping, compound or
     // common table expression) and the key is the table's row id (its INTEGER PRIMARY KEY).
     std::optional<std::size_t> StreamKeyColumn(Cursor& cursor);
+    // Whether the rows may stream by position: asked for, read only, no filter, and the
+    // provider streams.
+    bool StreamsByPosition(Cursor& cursor) const;
+    // ReadRowsAgain of rows named by their place: the statement run again, stepped through.
+    std::vector<std::vector<DbValue>> ReadPlacesAgain(const std::vector<int64_t>& places);
 
     mutable std::optional<WriteBack> writeBack_;
     Connection* conn_;
@@ -105,6 +114,7 @@ private:
     std::vector<DbValue> lastMasterValues_;
     int64_t rowsAffected_ = 0;
     bool readBackOnlyWhenChanged_ = false;
+    bool streamsByPosition_ = false;
     // Of a streamed open: the statement and its parameters as the cursor ran them, and the
     // statement that reads rows again by key.
     std::string streamBody_;

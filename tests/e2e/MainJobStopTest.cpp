@@ -80,6 +80,18 @@ protected:
             "VALUES ('endless', 'attributes', 'endless');");
     }
 
+    // A view of the points, each again and again as it counts to 10^12, whose first column is
+    // the points' key: the data server reads it, and reading it whole takes days.
+    static std::string CountingFile() {
+        return MakeFile(
+            "counting",
+            "CREATE VIEW counting AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 1000000000000) SELECT points.fid AS fid, points.name AS name, n.i AS i "
+            "FROM n CROSS JOIN points; "
+            "INSERT INTO gpkg_contents (table_name, data_type, identifier) "
+            "VALUES ('counting', 'attributes', 'counting');");
+    }
+
     static std::string Sha256(const std::string& file) {
         return Spawn({"sha256sum", file}).out.substr(0, 64);
     }
@@ -184,6 +196,41 @@ INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases
                          [](const ::testing::TestParamInfo<StopCase>& p) {
                              return std::string(p.param.name);
                          });
+
+// An endless view is read as a table is, a row at a time: the limit ends the read at once.
+TEST_F(MainJobStop, ALimitEndsTheReadOfAnEndlessViewAtOnce) {
+    const std::string file = CountingFile();
+    // The time limit only keeps a faulty build from hanging the test.
+    const Result r = Host({"read", file, "counting", "--limit", "2", "--format", "csv", "--timeout", "60"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The key is GDAL's feature id, not a column; i has no declared type and is text.
+    EXPECT_EQ(r.out, "name,i\na,\"1\"\nb,\"1\"\n");
+    EXPECT_LT(r.seconds, 10.0 * qz::test::kBuildSlowness);
+    ExpectNoSideFiles(file, "limit");
+}
+
+// A stop ends the read of the endless view itself, with its reason, the file as it was.
+TEST_F(MainJobStop, AStopEndsTheReadOfAnEndlessView) {
+    const std::string file = CountingFile();
+    const std::string before = Sha256(file);
+    const Result timed = Host({"read", file, "counting", "--format", "csv", "--timeout", "2"});
+    EXPECT_EQ(timed.exitCode, 1) << timed.err;
+    EXPECT_NE(timed.err.find("gmhost: stopped: the time limit of 2 s (--timeout) was reached"),
+              std::string::npos)
+        << timed.err;
+    EXPECT_LT(timed.seconds, 10.0 * qz::test::kBuildSlowness);
+    EXPECT_NE(timed.out.find("a,\"1\"\nb,\"1\"\na,\"2\"\n"), std::string::npos) << "rows came while it ran";
+    // Rows come all the while, so the host never says the read is taking long: the signal
+    // goes after a time that leaves a busy machine time to open the file.
+    const Result stopped =
+        Host({"read", file, "counting", "--format", "csv"}, SIGINT, std::chrono::milliseconds(5000));
+    EXPECT_EQ(stopped.exitCode, 128 + SIGINT) << stopped.err;
+    EXPECT_NE(stopped.out.find("a,\"1\"\n"), std::string::npos) << "the read was under way";
+    EXPECT_NE(stopped.err.find("gmhost: stopped by SIGINT"), std::string::npos) << stopped.err;
+    EXPECT_LT(stopped.afterSignal, 1.0 * qz::test::kBuildSlowness);
+    EXPECT_EQ(Sha256(file), before);
+    ExpectNoSideFiles(file, "stop");
+}
 
 TEST_F(MainJobStop, EachClassIsWrittenOutBeforeTheNextIsRead) {
     // The view's count never ends: the limit only has to leave a slow, busy machine time to
