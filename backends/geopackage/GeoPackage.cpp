@@ -1046,6 +1046,8 @@ void TGeoPackage::BeginTrans() {
         // The transaction writes: it waits here, up to the busy timeout, for another writer
         // to finish, rather than failing at its first write. A wait in vain opens nothing.
         Locking([&] { FConnection.StartTransaction(); });
+        FCreatedInTrans.clear();
+        FDroppedInTrans.clear();
     }
     TGDatabaseQZ::BeginTrans();
 }
@@ -1058,6 +1060,8 @@ void TGeoPackage::CommitTrans() {
         Locking([&] { FConnection.Commit(); });
     }
     FEdits->Forget();
+    FCreatedInTrans.clear();
+    FDroppedInTrans.clear();
     TGDatabaseQZ::CommitTrans();
 }
 
@@ -1067,6 +1071,7 @@ void TGeoPackage::Rollback() {
     ForgetSchemaFacts();
     FEdits->Forget();
     TGDatabaseQZ::Rollback();
+    TakeBackSchemaChanges();
 }
 
 void TGeoPackage::Close() {
