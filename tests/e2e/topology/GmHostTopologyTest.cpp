@@ -2,6 +2,7 @@
 // in the forms) over a GeoPackage that ogr2ogr writes from the sample's text; the result read
 // back with GDAL and compared with GEOS's noding of the same input (through SpatiaLite).
 #include "tests/e2e/topology/GmHostTopologyRun.h"
+#include "tests/e2e/topology/KillAtEachSync.h"
 
 #include <gmock/gmock.h>
 
@@ -68,7 +69,7 @@ TEST_F(GmHostTopologyTest, ReducePointsSampleRemovesTheInnerVerticesOfTheStraigh
                 HasSubstr("n (String) = 2 2"));
 }
 
-TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheFilesAsTheyWere) {
+TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesNoClassAndTheFilesAsTheyWere) {
     // GDAL's counting trigger of the new class updates its row in gpkg_ogr_contents on every
     // insert; refusing the second update aborts the second record.
     const CommandResult arm = RunCommand(
@@ -91,7 +92,7 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
     const std::string kMeldung =
         "Satz abgewiesen in statement: INSERT INTO \"\"linien\"\" (\"\"ID\"\", "
         "\"\"VERBINDUNG\"\", \"\"OBJEKTKLASSE\"\", \"\"GEOMETRY\"\") VALUES (:p1, :p2, :p3, "
-        ":p4)\rDie Objektklasse linien bleibt leer.";
+        ":p4)\rDie Objektklasse linien wurde nicht angelegt.";
     std::string script = ReadFile(std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt");
     const std::string start = "  click btStart\n";
     ASSERT_NE(script.find(start), std::string::npos);
@@ -103,9 +104,10 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
         ShellQuote(files.Dir() + "ws.txt") + " --script " + ShellQuote(files.Dir() + "script.txt"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Satz abgewiesen"));
-    EXPECT_THAT(r.output, HasSubstr("Die Objektklasse linien bleibt leer. [] -> OK"));
+    EXPECT_THAT(r.output, HasSubstr("Die Objektklasse linien wurde nicht angelegt. [] -> OK"));
     EXPECT_THAT(r.output, HasSubstr("form Linien erzeugen V 5.2 -> Cancel"));
-    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM linien"), HasSubstr("n (Integer) = 0"));
+    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM gpkg_contents WHERE table_name = 'linien'"),
+                HasSubstr("n (Integer) = 0"));
     EXPECT_EQ(dump(), before);
     const auto count = [&](const std::string& what) {
         std::size_t n = 0;
@@ -113,6 +115,30 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
         return n;
     };
     EXPECT_EQ(count("begin work (29)"), count("end work (31)")) << r.output;
+}
+
+// Killed at any commit of the output file (the class and its records are one), the run leaves
+// no class "linien" or the whole one, and the same run afterwards goes through: a class left
+// empty by an earlier run would have it refused ("FeatureClass bereits vorhanden!").
+TEST_F(GmHostTopologyTest, BuildLinesKilledAtAnyCommitLeavesNoClassOrTheWholeOne) {
+    const auto sqlite = [&](const std::string& sql) {
+        return RunCommand("sqlite3 " + ShellQuote(gpkg) + " " + ShellQuote(sql)).output;
+    };
+    std::string whole;
+    const auto check = [&](bool afterKill) {
+        const std::string tables = sqlite("SELECT count(*) FROM sqlite_master WHERE name = 'linien'");
+        const std::string listed = sqlite("SELECT count(*) FROM gpkg_contents WHERE table_name = 'linien'");
+        EXPECT_EQ(tables, listed) << "table and catalogue disagree";
+        if (afterKill && tables == "0\n") return;
+        ASSERT_EQ(tables, "1\n");
+        const std::string rows = sqlite("SELECT count(*) FROM linien");
+        if (whole.empty()) whole = rows;
+        EXPECT_NE(rows, "0\n") << "an empty class";
+        EXPECT_EQ(rows, whole);
+    };
+    KillAtEachSync({QZ_GMHOST, "run", "QZGMVevaDevev.QZGMBuildLines", "--workspace", files.Dir() + "ws.txt",
+                    "--script", std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt"},
+                   gpkg, check);
 }
 
 } // namespace
