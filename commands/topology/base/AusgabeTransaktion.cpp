@@ -14,12 +14,11 @@ TAusgabeTransaktion::~TAusgabeTransaktion() {
     if (FCommitted) return;
     FTransaktion.reset();
     if (!FVorher) return;
-    ole::ComPtr<gdo::GTableDefs> defs;
-    if (FAILED(FDatabase->get_GTableDefs(defs.out())) || !defs) return;
-    for (const std::string& klasse : FKlassen) defs->raw_Delete(ole::Bstr(klasse).get());
+    for (const std::string& klasse : FKlassen) Loesche(klasse);
 }
 
-std::string TAusgabeTransaktion::Erzeuge(const std::function<std::string()>& Erzeuge) {
+std::string TAusgabeTransaktion::Erzeuge(const std::string& Name,
+                                         const std::function<std::string()>& Erzeuge) {
     if (!FVorher) {
         try {
             FKlassen.push_back(Erzeuge());
@@ -28,17 +27,31 @@ std::string TAusgabeTransaktion::Erzeuge(const std::function<std::string()>& Erz
             // The store refuses before it changes anything: no class is half made.
             if (!std::strstr(e.what(), cDDLInTransaktion) || !FKlassen.empty()) throw;
         }
-        FTransaktion.reset();
         FVorher = true;
-        FKlassen.push_back(Erzeuge());
-        FTransaktion = std::make_unique<TSchreibTransaktion>(FDatabase);
-        return FKlassen.back();
     }
-    // Outside the transaction, which holds no record yet.
+    // Outside the transaction, which holds no record yet; a class made halfway goes again.
     FTransaktion.reset();
-    FKlassen.push_back(Erzeuge());
+    const bool schonDa = Vorhanden(Name);
+    try {
+        FKlassen.push_back(Erzeuge());
+    } catch (...) {
+        if (!schonDa && Vorhanden(Name)) Loesche(Name);
+        throw;
+    }
     FTransaktion = std::make_unique<TSchreibTransaktion>(FDatabase);
     return FKlassen.back();
+}
+
+bool TAusgabeTransaktion::Vorhanden(const std::string& Name) const {
+    ole::ComPtr<gdo::GTableDefs> defs;
+    ole::ComPtr<gdo::GTableDef> def;
+    return SUCCEEDED(FDatabase->get_GTableDefs(defs.out())) && defs &&
+           SUCCEEDED(defs->get_Item(ole::Variant::FromString(Name), def.out())) && def;
+}
+
+void TAusgabeTransaktion::Loesche(const std::string& Name) const {
+    ole::ComPtr<gdo::GTableDefs> defs;
+    if (SUCCEEDED(FDatabase->get_GTableDefs(defs.out())) && defs) defs->raw_Delete(ole::Bstr(Name).get());
 }
 
 void TAusgabeTransaktion::Commit() {

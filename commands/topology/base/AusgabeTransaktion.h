@@ -26,15 +26,18 @@ public:
     TAusgabeTransaktion(const TAusgabeTransaktion&) = delete;
     TAusgabeTransaktion& operator=(const TAusgabeTransaktion&) = delete;
 
-    // Makes a class through Erzeuge, which returns the name the store reports. Every class is
-    // made before the first record is written.
-    std::string Erzeuge(const std::function<std::string()>& Erzeuge);
+    // Makes the class Name through Erzeuge, which returns the name the store reports. Every
+    // class is made before the first record is written.
+    std::string Erzeuge(const std::string& Name, const std::function<std::string()>& Erzeuge);
     void Commit();
 
     // What a failure leaves of the classes, for its message ("\r..."; empty without classes).
     std::string Verbleib() const;
 
 private:
+    bool Vorhanden(const std::string& Name) const;
+    void Loesche(const std::string& Name) const;
+
     ole::ComPtr<gdo::GDatabase> FDatabase;
     std::unique_ptr<TSchreibTransaktion> FTransaktion;
     std::vector<std::string> FKlassen;

@@ -252,7 +252,7 @@ std::string BildeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLay
 
     TAusgabeTransaktion ausgabe(DatenbankVon(app, ziel.Connection));
     try {
-        const std::string klasse = ausgabe.Erzeuge([&] { return ErzeugeKlasse(app, ziel); });
+        const std::string klasse = ausgabe.Erzeuge(ziel.Name, [&] { return ErzeugeKlasse(app, ziel); });
         SchreibeLinien(app, layers, ziel, klasse, linien);
         ausgabe.Commit();
         return klasse;

@@ -136,7 +136,7 @@ bool FuehreVerschneidungAus(gmapi::DGMApplication& App, TLayerliste& Liste, cons
         Status(App, "Erzeuge Feature Class...");
         ausgabe = std::make_unique<TAusgabeTransaktion>(DatenbankVon(&App, Optionen.OutConnection));
         TAusgabeZiel flaechenZiel{Optionen.OutConnection, Optionen.OutAreaFC};
-        ausgabe->Erzeuge([&] {
+        ausgabe->Erzeuge(flaechenZiel.Name, [&] {
             ErzeugeFlaechenKlasse(App, Optionen.OutConnection, flaechenZiel.Name, Optionen.Masse, Liste,
                                   tabellen);
             return flaechenZiel.Name;
@@ -144,7 +144,7 @@ bool FuehreVerschneidungAus(gmapi::DGMApplication& App, TLayerliste& Liste, cons
         const bool mitLinien = Optionen.LinienErzeugen && !Optionen.OutLineFC.empty();
         TAusgabeZiel linienZiel{Optionen.OutConnection, Optionen.OutLineFC};
         if (mitLinien)
-            ausgabe->Erzeuge([&] {
+            ausgabe->Erzeuge(linienZiel.Name, [&] {
                 ErzeugeLinienKlasse(App, Optionen.OutConnection, linienZiel.Name, Optionen.MitLaenge, Liste,
                                     tabellen);
                 return linienZiel.Name;
