@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace qz::test {
@@ -139,6 +140,48 @@ TEST_F(GmHostTopologyTest, BuildLinesKilledAtAnyCommitLeavesNoClassOrTheWholeOne
     KillAtEachSync({QZ_GMHOST, "run", "QZGMVevaDevev.QZGMBuildLines", "--workspace", files.Dir() + "ws.txt",
                     "--script", std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt"},
                    gpkg, check);
+}
+
+// An Oracle store as output, with the temporal product's transaction editing off (the class is
+// made inside the transaction) and on (the store refuses schema changes inside one: the class
+// is made before it). The stand-in store that oracle-store makes has no GeoMedia feature
+// metadata, so the run fails right after the class is made: either way no class is left.
+TEST_F(GmHostTopologyTest, BuildLinesIntoAnOracleStoreThatFailsLeavesNoClass) {
+    const std::string servers = files.Dir() + "servers";
+    ::setenv("QZ_SERVER_DIR", servers.c_str(), 1);
+    for (const char* transactionEdit : {"False", "True"}) {
+        SCOPED_TRACE(std::string("cOV_TRANSACTIONEDIT ") + transactionEdit);
+        std::filesystem::remove_all(servers);
+        // The setting, the input and (once the store is there) the Oracle connection.
+        const auto workspace = [&](const char* setting, bool ziel) {
+            std::ofstream ws(files.Dir() + "ora.txt");
+            ws << "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " << setting << "\n"
+               << "connection Kataster type=QZGDO.GeoPackage location=" << gpkg << "\n";
+            if (ziel) ws << "connection Ziel type=QZGDO.OracleO location=ora connect=DEMO/demo@ora mode=1\n";
+            return files.Dir() + "ora.txt";
+        };
+        // The store is copied with transaction editing off, which it needs for its records.
+        std::ofstream(files.Dir() + "close.txt") << "form \"Linien erzeugen V 5.2\"\n  click btClose\nend\n";
+        ASSERT_EQ(
+            RunFiles("QZGMVevaDevev.QZGMBuildLines", workspace("False", false), files.Dir() + "close.txt")
+                .status,
+            0);
+        const CommandResult store = RunGmHost("oracle-store " + ShellQuote(gpkg) + " ora --srid 31256");
+        ASSERT_EQ(store.status, 0) << store.output;
+        std::ofstream(files.Dir() + "ora_script.txt")
+            << "form \"Linien erzeugen V 5.2\"\n  click btNeu\n  pick cbOutConnection Ziel\n"
+               "  type edOutFeature linien\n  click btStart\n  click btClose\nend\n"
+               "form frmSelectFeature\n  pick cbConnection Kataster\n  pick cbFeature flaechen\n  click "
+               "btOK\nend\n";
+        const CommandResult r = RunFiles("QZGMVevaDevev.QZGMBuildLines", workspace(transactionEdit, true),
+                                         files.Dir() + "ora_script.txt");
+        EXPECT_THAT(r.output, HasSubstr("no INGRFeatures table"));
+        const CommandResult tables =
+            RunCommand("sqlite3 " + ShellQuote(servers + "/ora/ORACLE.sqlite.DEMO") + " " +
+                       ShellQuote("SELECT count(*) FROM sqlite_master WHERE name = 'LINIEN'"));
+        EXPECT_EQ(tables.output, "0\n") << "the class is left:\n" << r.output;
+    }
+    ::unsetenv("QZ_SERVER_DIR");
 }
 
 } // namespace
