@@ -1047,6 +1047,8 @@ void TGeoPackage::BeginTrans() {
         // The transaction writes: it waits here, up to the busy timeout, for another writer
         // to finish, rather than failing at its first write. A wait in vain opens nothing.
         Locking([&] { FConnection.StartTransaction(); });
+        FCreatedInTrans.clear();
+        FDroppedInTrans.clear();
     }
     TGDatabaseQZ::BeginTrans();
 }
@@ -1059,6 +1061,8 @@ void TGeoPackage::CommitTrans() {
         Locking([&] { FConnection.Commit(); });
     }
     FEdits->Forget();
+    FCreatedInTrans.clear();
+    FDroppedInTrans.clear();
     TGDatabaseQZ::CommitTrans();
 }
 
@@ -1068,6 +1072,7 @@ void TGeoPackage::Rollback() {
     ForgetSchemaFacts();
     FEdits->Forget();
     TGDatabaseQZ::Rollback();
+    TakeBackSchemaChanges();
 }
 
 void TGeoPackage::Close() {

@@ -259,6 +259,12 @@ private:
     void InSavepoint(const std::function<void()>& Body);
     void Defer(std::function<void()> Change);
 
+    // Tables a client's transaction made or dropped: a rollback takes them back out of the
+    // table definitions and the caches too, as it takes them out of the file.
+    void TakeBackSchemaChanges();
+    std::vector<std::string> FCreatedInTrans;
+    std::vector<ole::ComPtr<TGTableDefQZ>> FDroppedInTrans;
+
     // Runs a statement that may wait for another program's lock; a wait in vain says so.
     void Locking(const std::function<void()>& Body);
 

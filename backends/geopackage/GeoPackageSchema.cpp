@@ -187,6 +187,7 @@ void TGeoPackage::CreateTable() {
     if (!FNewTableDef) return;
     const ole::ComPtr<TGTableDefQZ> tableDef = FNewTableDef;
     const std::string name = tableDef->Name();
+    const bool inClientTransaction = InClientTransaction();
     try {
         InSavepoint([&] {
             // A metadata table is served from memory: no table, and so no catalogue rows
@@ -250,6 +251,7 @@ void TGeoPackage::CreateTable() {
         throw;
     }
     FNewTableDef.Reset();
+    if (inClientTransaction) FCreatedInTrans.push_back(name);
 }
 
 void TGeoPackage::CreateField(TGTableDefQZ& TableDef, TGFieldQZ& Field) {
@@ -311,6 +313,7 @@ void TGeoPackage::DropField(TGFieldQZ& Field) {
 
 void TGeoPackage::DropTable(TGTableDefQZ& TableDef) {
     const std::string name = TableDef.Name();
+    const bool inClientTransaction = InClientTransaction();
     InSavepoint([&] {
         std::vector<std::string> geometryColumns;
         if (FHasGeometry_Column) {
@@ -340,6 +343,52 @@ void TGeoPackage::DropTable(TGTableDefQZ& TableDef) {
                     "Delete from " + std::string(catalogue) + " WHERE lower(table_name) = lower(:t)", params);
         if (!IsMetadataTable(name)) FConnection.ExecSQL("DROP TABLE " + GPQuoteIdent(name));
     });
+    if (inClientTransaction) FDroppedInTrans.emplace_back(&TableDef);
+}
+
+void TGeoPackage::TakeBackSchemaChanges() {
+    std::vector<std::string> created;
+    std::vector<ole::ComPtr<TGTableDefQZ>> dropped;
+    created.swap(FCreatedInTrans);
+    dropped.swap(FDroppedInTrans);
+    if (created.empty() && dropped.empty()) return;
+    const auto inFile = [&](const std::string& name) {
+        dac::Query query(FConnection);
+        query.SQL().SetText("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = "
+                            "lower(:t)");
+        query.ParamByName("t").SetAsString(name);
+        query.Open();
+        return !query.Eof();
+    };
+    for (const std::string& name : created) {
+        const ole::ComPtr<TGTableDefQZ> tableDef = FTableDefs->Find(name);
+        if (!tableDef || inFile(name)) continue;
+        // What the caches learnt of its fields no longer describes the file.
+        const ole::ComPtr<TGFieldsQZ>& fields = tableDef->Fields();
+        for (std::size_t i = 0; i < fields->Count(); ++i) {
+            const TFieldFacts facts = Facts(*fields->At(i));
+            if (facts.IsGeometry())
+                ForgetGeomProp(facts.Table, facts.Column);
+            else
+                ForgetAutoIncrement(facts.Table, facts.Column);
+        }
+        ForgetPrimKeyCache(name);
+        FTableDefs->Remove(tableDef.get());
+    }
+    bool restored = false;
+    for (const ole::ComPtr<TGTableDefQZ>& tableDef : dropped) {
+        if (FTableDefs->Find(tableDef->Name()) || !inFile(tableDef->Name())) continue;
+        const ole::ComPtr<TGFieldsQZ>& fields = tableDef->Fields();
+        for (std::size_t i = 0; i < fields->Count(); ++i) {
+            const TFieldFacts facts = Facts(*fields->At(i));
+            if (!facts.IsGeometry() && facts.IsAutoIncrement())
+                RememberAutoIncrement(facts.Table, facts.Column);
+        }
+        FTableDefs->Append(tableDef);
+        restored = true;
+    }
+    // The geometry columns of a table back in the file are described again.
+    if (restored) FillProp();
 }
 
 // ---- Geometry columns.

@@ -988,6 +988,9 @@ int32_t TGDatabaseQZ::GetSRID(const std::string& TableName, const std::string& F
 void TGDatabaseQZ::SetPrimKeyCache(const std::string& TableName, const std::string& KeyFieldName) {
     FKeyCaches->SetPrimKey(TableName, KeyFieldName);
 }
+void TGDatabaseQZ::ForgetPrimKeyCache(const std::string& TableName) {
+    FKeyCaches->ForgetPrimKey(TableName);
+}
 std::string TGDatabaseQZ::GetPrimKeyCache(const std::string& TableName) const {
     return FKeyCaches->GetPrimKey(TableName);
 }

@@ -217,6 +217,7 @@ public:
     int32_t GetSRID(const std::string& TableName, const std::string& FieldName);
     void SetPrimKeyCache(const std::string& TableName, const std::string& KeyFieldName);
     std::string GetPrimKeyCache(const std::string& TableName) const;
+    void ForgetPrimKeyCache(const std::string& TableName);
     std::string GetPrimKeyFromAttProp(const std::string& TableName) const;
     void SetKennungCache(const std::string& TableName, const std::string& Kennung);
     std::string GetKennungCache(const std::string& TableName) const;

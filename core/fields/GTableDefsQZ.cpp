@@ -36,8 +36,7 @@ HRESULT TGTableDefsQZ::raw_Delete(BSTR Name) {
         // Removed by identity: the store's work may have changed the list.
         const ole::ComPtr<TGTableDefQZ> tableDef = FList.Get(position);
         FDatabase->DropTable(*tableDef);
-        FList.Remove(tableDef.get());
-        FPositionsBuilt = false;
+        Remove(tableDef.get());
     });
 }
 
@@ -61,6 +60,11 @@ void TGTableDefsQZ::Append(ole::ComPtr<TGTableDefQZ> TableDef) {
     if (FPositionsBuilt)
         FPositions.emplace(rtl::AnsiUpperCase(TableDef->Name()), static_cast<int64_t>(FList.Count()));
     FList.Add(std::move(TableDef));
+}
+
+void TGTableDefsQZ::Remove(const TGTableDefQZ* TableDef) {
+    FList.Remove(TableDef);
+    FPositionsBuilt = false;
 }
 
 ole::ComPtr<TGTableDefQZ> TGTableDefsQZ::Find(const std::string& Name) const {

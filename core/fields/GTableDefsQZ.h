@@ -43,6 +43,8 @@ public:
     // Appends; the database's pending definition is created in the store first (the
     // database's CreateTable), and nothing is appended when that fails.
     void Append(ole::ComPtr<TGTableDefQZ> TableDef);
+    // Takes the definition out of the list; its table is not touched.
+    void Remove(const TGTableDefQZ* TableDef);
     // The definition of that name, compared upper-cased, or null.
     ole::ComPtr<TGTableDefQZ> Find(const std::string& Name) const;
     std::size_t Count() const { return FList.Count(); }

@@ -356,6 +356,10 @@ void TKeyCaches::SetPrimKey(const std::string& TableName, const std::string& Key
     FImpl->primKeys.try_emplace(rtl::AnsiUpperCase(TableName), rtl::AnsiUpperCase(KeyFieldName));
 }
 
+void TKeyCaches::ForgetPrimKey(const std::string& TableName) {
+    FImpl->primKeys.erase(rtl::AnsiUpperCase(TableName));
+}
+
 std::string TKeyCaches::GetPrimKey(const std::string& TableName) const {
     const std::string* key = Impl::Lookup(FImpl->primKeys, TableName);
     return key ? *key : std::string();

@@ -54,6 +54,8 @@ public:
     // Table and key field names upper-cased and whole; an empty key field name is not stored.
     void SetPrimKey(const std::string& TableName, const std::string& KeyFieldName);
     std::string GetPrimKey(const std::string& TableName) const;
+    // The table's key is asked of the store again (a table a rollback took away).
+    void ForgetPrimKey(const std::string& TableName);
     // An identifier record longer than 255 characters is not stored.
     void SetKennung(const std::string& TableName, const std::string& Kennung);
     std::string GetKennung(const std::string& TableName) const;

@@ -4,8 +4,10 @@
 #include "tests/support/BuiltRegistry.h"
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
+#include "tests/support/SyscallKill.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -170,6 +172,41 @@ TEST(RunProcess, EnvironmentEntriesReplaceTheirVariableOnlyForThatRun) {
     // The rest of the environment is passed on: the program is still found on PATH.
     EXPECT_EQ(RunProcess({"sh", "-c", "command -v sh >/dev/null && echo found"}, options).output, "found\n");
     ::unsetenv("QZ_SUPPORT_TEST_VALUE");
+}
+
+// A program killed as it enters the Nth matching call: counted without a kill, killed before
+// the call ran (the file is not moved), a call on another path not counted, and a program that
+// hangs under the tracer ended at the time limit.
+TEST(RunKillingAtSyscall, KillsBeforeTheChosenCallAndAtTheTimeLimit) {
+    Folder folder;
+    const std::string dir = folder.Path().string(), a = dir + "/a", b = dir + "/b";
+    std::ofstream(a) << "x";
+    SyscallKillOptions o;
+    o.counted = {{SYS_rename, SYS_renameat, SYS_renameat2}, dir};
+    o.timeLimit = 30s;
+    const SyscallKillResult counted = RunKillingAtSyscall({"mv", a, b}, o);
+    EXPECT_EQ(counted.run.exitCode, 0) << counted.run.output;
+    EXPECT_EQ(counted.counted, 1);
+    EXPECT_FALSE(counted.killed);
+    EXPECT_TRUE(fs::exists(b));
+
+    o.killAt = 1;
+    const SyscallKillResult killed = RunKillingAtSyscall({"mv", b, a}, o);
+    EXPECT_TRUE(killed.killed);
+    EXPECT_EQ(killed.run.signal, SIGKILL);
+    EXPECT_TRUE(fs::exists(b)) << "the call ran";
+
+    SyscallKillOptions elsewhere = o;
+    elsewhere.counted.pathHas = dir + "/other";
+    const SyscallKillResult notCounted = RunKillingAtSyscall({"mv", b, a}, elsewhere);
+    EXPECT_EQ(notCounted.counted, 0);
+    EXPECT_EQ(notCounted.run.exitCode, 0);
+
+    SyscallKillOptions hang;
+    hang.timeLimit = 500ms;
+    const SyscallKillResult hung = RunKillingAtSyscall({"sleep", "60"}, hang);
+    EXPECT_TRUE(hung.run.timedOut);
+    EXPECT_LT(hung.run.seconds, 30);
 }
 
 TEST(ShellQuote, TheShellReadsBackTheTextAsItWas) {

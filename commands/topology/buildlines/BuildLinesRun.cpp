@@ -1,6 +1,7 @@
 #include "commands/topology/buildlines/BuildLinesRun.h"
 
 #include "commands/support/GMUtilities.h"
+#include "commands/topology/base/AusgabeTransaktion.h"
 #include "commands/topology/base/ComWriterStruktur.h"
 #include "foundation/formation/Bildung.h"
 #include "foundation/network/VektorArray.h"
@@ -129,7 +130,6 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
                     const TLinienZiel& ziel, const std::string& klasse, TPolylineArray& linien) {
     ShowStatus(app, "Schreibe Daten...");
     ole::ComPtr<gmapi::DGMConnection> connection = Verbindung(app, ziel.Connection);
-    TSchreibTransaktion transaktion(DatenbankVon(app, ziel.Connection));
 
     ole::ComPtr<IDispatch> created;
     ole::OleCheck(connection->raw_CreateOriginatingPipe(created.out()));
@@ -188,7 +188,6 @@ void SchreibeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>&
     ole::OleCheck(app->raw_ProgressPosition(anzahl));
     ole::OleCheck(app->raw_ProgressEnd());
     rs->raw_Close();
-    transaktion.Commit();
 }
 
 } // namespace
@@ -251,13 +250,15 @@ std::string BildeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLay
     linien.SetSpatialIndex(false);
     BildePolyline(netz, linien, true, true, true);
 
-    const std::string klasse = ErzeugeKlasse(app, ziel);
+    TAusgabeTransaktion ausgabe(DatenbankVon(app, ziel.Connection));
     try {
+        const std::string klasse = ausgabe.Erzeuge(ziel.Name, [&] { return ErzeugeKlasse(app, ziel); });
         SchreibeLinien(app, layers, ziel, klasse, linien);
+        ausgabe.Commit();
+        return klasse;
     } catch (const std::exception& e) {
-        throw Exception(std::string(e.what()) + "\rDie Objektklasse " + klasse + " bleibt leer.");
+        throw Exception(std::string(e.what()) + ausgabe.Verbleib());
     }
-    return klasse;
 }
 
 } // namespace qz

@@ -42,8 +42,8 @@ inline constexpr const char* cFeatureClassVorhanden = "FeatureClass bereits vorh
 bool TabelleVorhanden(gdo::GDatabase& database, std::string_view name);
 
 // The run. Returns the class name the database reports. The class is refused before anything
-// is loaded when its name is taken; its records are written in one transaction of the output
-// connection: a failure leaves the created class empty and names it in the raised message.
+// is loaded when its name is taken; it is made and its records written in one transaction of
+// the output connection (TAusgabeTransaktion): a failure leaves no class and says so.
 std::string BildeLinien(gmapi::DGMApplication* app, const std::vector<TLinienLayer>& layers,
                         const TLinienZiel& ziel, const TWarnung& warnung);
 

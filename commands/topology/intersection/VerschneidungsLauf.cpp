@@ -1,6 +1,7 @@
 #include "commands/topology/intersection/VerschneidungsLauf.h"
 
 #include "commands/support/GMUtilities.h"
+#include "commands/topology/base/AusgabeTransaktion.h"
 #include "commands/topology/intersection/LadeFeatureClass.h"
 #include "commands/topology/intersection/Layerliste.h"
 #include "commands/topology/intersection/SchreibeAusgabe.h"
@@ -56,43 +57,6 @@ void PruefeEingaben(const TLayerliste& Liste, const TLaufOptionen& Optionen) {
     PruefeName(Optionen.OutLineFC);
 }
 
-// The output connection's database with "TransactionEdit" on, so that its transaction
-// holds the records.
-class TTransaktion {
-public:
-    TTransaktion(gmapi::DGMApplication& App, const std::string& Connection) {
-        ComPtr<gmapi::DGMConnection> connection;
-        if (!OpenConnectionByName(&App, Connection, connection) || !connection)
-            throw Exception("Verbindung \"" + Connection + "\" nicht gefunden");
-        ComPtr<IDispatch> database;
-        ole::OleCheck(connection->get_Database(database.out()));
-        FDatabase = ole::QueryOrThrow<gdo::GDatabase>(database.get(), "not a GDatabase");
-        ComPtr<IDispatch> extension;
-        ole::OleCheck(FDatabase->raw_GetExtension(ole::Bstr("ExtendedPropertySet").get(), extension.out()));
-        auto properties =
-            ole::QueryOrThrow<gdo::ExtendedPropertySet>(extension.get(), "not a ExtendedPropertySet");
-        LONG status = 0;
-        ole::OleCheck(properties->raw_SetPropertyValue(ole::Bstr("TransactionEdit").get(),
-                                                       Variant::FromBool(true), &status));
-        ole::OleCheck(FDatabase->raw_BeginTrans());
-        FOffen = true;
-    }
-    ~TTransaktion() {
-        if (FOffen) FDatabase->raw_Rollback();
-    }
-    TTransaktion(const TTransaktion&) = delete;
-    TTransaktion& operator=(const TTransaktion&) = delete;
-
-    void Commit() {
-        FOffen = false;
-        ole::OleCheck(FDatabase->raw_CommitTrans(Variant::Missing()));
-    }
-
-private:
-    ComPtr<gdo::GDatabase> FDatabase;
-    bool FOffen = false;
-};
-
 // The host's state around a run: the work bracket, logging of the output connection.
 class TLaufWache {
 public:
@@ -135,18 +99,12 @@ private:
     bool FLoggingAus = false;
 };
 
-std::string Leer(const std::vector<std::string>& Klassen) {
-    if (Klassen.empty()) return {};
-    std::string text = "\rDie Objektklassen bleiben leer: ";
-    for (std::size_t i = 0; i < Klassen.size(); ++i) text += (i ? ", " : "") + Klassen[i];
-    return text;
-}
-
 } // namespace
 
 bool FuehreVerschneidungAus(gmapi::DGMApplication& App, TLayerliste& Liste, const TLaufOptionen& Optionen) {
     TLaufWache wache(App);
-    std::vector<std::string> angelegt;
+    // The output classes and their records: one change of the output store.
+    std::unique_ptr<TAusgabeTransaktion> ausgabe;
     bool fehlerhaft = false;
     try {
         ole::OleCheck(App.put_Working(VARIANT_TRUE));
@@ -174,23 +132,26 @@ bool FuehreVerschneidungAus(gmapi::DGMApplication& App, TLayerliste& Liste, cons
         Status(App, "Bilde Polygon...");
         lauf->BildeFlaechen(Optionen.FliegendeIgnorieren, Optionen.Verschmelzen);
 
-        // Both classes before the first record: the records then go in one transaction.
+        // Both classes before the first record, in the transaction that writes the records.
         Status(App, "Erzeuge Feature Class...");
+        ausgabe = std::make_unique<TAusgabeTransaktion>(DatenbankVon(&App, Optionen.OutConnection));
         TAusgabeZiel flaechenZiel{Optionen.OutConnection, Optionen.OutAreaFC};
-        ErzeugeFlaechenKlasse(App, Optionen.OutConnection, flaechenZiel.Name, Optionen.Masse, Liste,
-                              tabellen);
-        angelegt.push_back(flaechenZiel.Name);
+        ausgabe->Erzeuge(flaechenZiel.Name, [&] {
+            ErzeugeFlaechenKlasse(App, Optionen.OutConnection, flaechenZiel.Name, Optionen.Masse, Liste,
+                                  tabellen);
+            return flaechenZiel.Name;
+        });
         const bool mitLinien = Optionen.LinienErzeugen && !Optionen.OutLineFC.empty();
         TAusgabeZiel linienZiel{Optionen.OutConnection, Optionen.OutLineFC};
-        if (mitLinien) {
-            ErzeugeLinienKlasse(App, Optionen.OutConnection, linienZiel.Name, Optionen.MitLaenge, Liste,
-                                tabellen);
-            angelegt.push_back(linienZiel.Name);
-        }
+        if (mitLinien)
+            ausgabe->Erzeuge(linienZiel.Name, [&] {
+                ErzeugeLinienKlasse(App, Optionen.OutConnection, linienZiel.Name, Optionen.MitLaenge, Liste,
+                                    tabellen);
+                return linienZiel.Name;
+            });
 
         Status(App, "Schreibe Flächen...");
         wache.LoggingAus(Optionen.OutConnection);
-        TTransaktion transaktion(App, Optionen.OutConnection);
         TFlaechenAusgabe flaechen;
         fehlerhaft =
             SchreibeFlaechen(App, flaechenZiel, Optionen.Masse, Optionen.BogenAufl, lauf->Strukturen(), Liste,
@@ -203,13 +164,15 @@ bool FuehreVerschneidungAus(gmapi::DGMApplication& App, TLayerliste& Liste, cons
                            *lauf->Linien(), Liste, tabellen, lauf->ToleranzMax(), lauf->ToleranzMin(),
                            flaechen);
         }
-        transaktion.Commit();
-        angelegt.clear();
+        ausgabe->Commit();
+        ausgabe.reset();
         tabellen.GibFrei();
     } catch (const std::exception& e) {
+        const std::string verbleib = ausgabe ? ausgabe->Verbleib() : std::string();
+        ausgabe.reset(); // rolled back before anything else
         Liste.clear();
         wache.Ende();
-        vcl::MessageDlg(e.what() + Leer(angelegt), vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});
+        vcl::MessageDlg(e.what() + verbleib, vcl::TMsgDlgType::mtInformation, {vcl::TMsgDlgBtn::mbOK});
         App.raw_SetStatusText(ole::Bstr("Bearbeitung abgebrochen").get(), 0);
         return false;
     }

@@ -331,6 +331,41 @@ TEST_F(GeoPackageSchemaTest, NewFeatureTableIsAValidGeoPackageTable) {
     EXPECT_THAT(info.output, HasSubstr("31256"));
 }
 
+// A client's transaction that made one table and dropped another, rolled back: the file, the
+// table definitions and the cached field properties are as before it, and the same table can
+// be made again.
+TEST_F(GeoPackageSchemaTest, ARollbackTakesBackTheTablesTheTransactionMadeAndDropped) {
+    WriteStandardFile();
+    {
+        ComPtr<TGeoPackageProbe> db = Open(false);
+        const std::string guid = GuidOf(*db, 31256);
+        db->BeginTrans();
+        CreateTable(*db, "neu", GDOGeometryType::Areal, guid);
+        ASSERT_TRUE(db->TableDefs().Find("neu"));
+        ASSERT_EQ(db->TableDefs().raw_Delete(ole::Bstr("points").get()), S_OK);
+        ASSERT_FALSE(db->TableDefs().Find("points"));
+        db->Rollback();
+
+        EXPECT_FALSE(db->TableDefs().Find("neu")) << "the rolled-back table keeps its definition";
+        EXPECT_LE(db->GetGeomPropIndex("neu", "Geometrie"), 0);
+        ComPtr<TGTableDefQZ> points = db->TableDefs().Find("points");
+        ASSERT_TRUE(points) << "the dropped table lost its definition";
+        EXPECT_GT(db->GetGeomPropIndex("points", "geom"), 0);
+        EXPECT_GT(points->Fields()->Count(), 0u);
+
+        db->BeginTrans();
+        CreateTable(*db, "neu", GDOGeometryType::Areal, guid);
+        db->ExecSQL("INSERT INTO neu (Bezeichnung, Geometrie) VALUES ('a', "
+                    "AsGPB(GeomFromText('MULTIPOLYGON(((0 0,5 0,5 5,0 0)))', 31256)))");
+        db->CommitTrans();
+        db->Close();
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM gpkg_geometry_columns WHERE table_name = 'neu'"), "1\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM neu"), "1\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM points"), "2\n");
+    ExpectValidFile();
+}
+
 // A primary index over one integer field makes that field the table's INTEGER PRIMARY KEY, so
 // that a class whose key numbers come from its client is still a valid feature table (GDAL
 // takes the key as its FID column); any other index leaves the columns as they are.

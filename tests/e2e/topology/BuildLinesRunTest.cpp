@@ -146,7 +146,9 @@ TEST_F(BuildLinesRunTest, ANameTakenInAnyLetterCaseIsRefusedBeforeAnythingIsLoad
     EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM gpkg_contents"), HasSubstr("n (Integer) = 1"));
 }
 
-TEST_F(BuildLinesRunTest, AFailureWhileWritingLeavesTheClassEmptyAndNamesIt) {
+// A failure while writing takes the class back with its records, as the transaction they were
+// made in is rolled back; once the cause is gone the same run in the same session goes through.
+TEST_F(BuildLinesRunTest, AFailureWhileWritingLeavesNoClassAndTheRunCanBeRepeated) {
     // The file refuses the third change logged: the third record written.
     const CommandResult arm =
         RunCommand("sqlite3 " + ShellQuote(ziel) + " " +
@@ -154,16 +156,26 @@ TEST_F(BuildLinesRunTest, AFailureWhileWritingLeavesTheClassEmptyAndNamesIt) {
                               "WHEN (SELECT COUNT(*) FROM GM_MODIFICATIONLOG) >= 2 "
                               "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END;"));
     ASSERT_EQ(arm.status, 0) << arm.output;
+    const std::vector<TLinienLayer> layers = {{"Quelle", "flaechen", 0.01, false, 1, 0.0},
+                                              {"Quelle", "wege", 0.01, false, 1, 0.0}};
     try {
-        Run({{"Quelle", "flaechen", 0.01, false, 1, 0.0}, {"Quelle", "wege", 0.01, false, 1, 0.0}},
-            {"Ziel", "linien", false, true});
+        Run(layers, {"Ziel", "linien", false, true});
         FAIL() << "the run went through";
     } catch (const Exception& e) {
         EXPECT_THAT(e.Message(), HasSubstr("abgelehnt"));
-        EXPECT_THAT(e.Message(), HasSubstr("linien"));
+        EXPECT_THAT(e.Message(), HasSubstr("Die Objektklasse linien wurde nicht angelegt."));
     }
-    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM linien"), HasSubstr("n (Integer) = 0"));
+    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'linien'"),
+                HasSubstr("n (Integer) = 0"));
+    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM gpkg_contents WHERE table_name = 'linien'"),
+                HasSubstr("n (Integer) = 0"));
     EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM GM_MODIFICATIONLOG"), HasSubstr("n (Integer) = 0"));
+
+    const CommandResult disarm =
+        RunCommand("sqlite3 " + ShellQuote(ziel) + " " + ShellQuote("DROP TRIGGER stopp;"));
+    ASSERT_EQ(disarm.status, 0) << disarm.output;
+    EXPECT_EQ(Run(layers, {"Ziel", "linien", false, true}), "linien");
+    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM linien"), HasSubstr("n (Integer) = 5"));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 // The intersection through `gmhost run` when the output database refuses a record halfway: a
 // trigger on GDAL's feature counts aborts the Nth insert into one output class. The run must
-// end with its message, close the form, leave both output classes empty and the input as it
-// was, switch modification logging on again and pair the host's work calls.
+// end with its message, close the form, leave no output class (they were made in the
+// transaction the failure rolled back) and the input as it was, switch modification logging
+// on again and pair the host's work calls. Killed at any commit of the file, the run leaves
+// no output class or both whole, and the next run goes through.
 #include "tests/e2e/topology/GmHostTopologyRun.h"
+#include "tests/e2e/topology/KillAtEachSync.h"
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <ostream>
 
 namespace qz::test {
@@ -57,7 +61,7 @@ protected:
     }
 };
 
-TEST_P(GmHostIntersectionFailureTest, LeavesTheOutputEmptyTheInputAsItWasAndTheHostReady) {
+TEST_P(GmHostIntersectionFailureTest, LeavesNoOutputTheInputAsItWasAndTheHostReady) {
     const Abbruch& a = GetParam();
     // GDAL's counting trigger of each new class updates its row in gpkg_ogr_contents on every
     // insert; refusing that update aborts the insert itself.
@@ -80,15 +84,47 @@ TEST_P(GmHostIntersectionFailureTest, LeavesTheOutputEmptyTheInputAsItWasAndTheH
                 "edit Daten notiz key=fid 1 TEXT=neu\n");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Satz abgewiesen"));
-    EXPECT_THAT(r.output, HasSubstr("Die Objektklassen bleiben leer: flaechen, linien [Information] -> OK"));
+    EXPECT_THAT(r.output,
+                HasSubstr("Die Objektklassen wurden nicht angelegt: flaechen, linien [Information] -> OK"));
     EXPECT_THAT(r.output, HasSubstr("Bearbeitung abgebrochen"));
     EXPECT_THAT(r.output, HasSubstr("form build intersections V 6.13.0 ->"));
     EXPECT_EQ(Anzahl(r.output, "begin work (29)"), Anzahl(r.output, "end work (31)")) << r.output;
-    EXPECT_THAT(Sql("SELECT (SELECT count(*) FROM flaechen) || ' ' || (SELECT count(*) FROM linien) AS n"),
-                HasSubstr("n (String) = 0 0"));
+    EXPECT_THAT(Sql("SELECT count(*) AS n FROM gpkg_contents WHERE table_name IN ('flaechen', 'linien')"),
+                HasSubstr("n (Integer) = 0"));
     EXPECT_EQ(Eingaben(), vorher);
     // The edit after the run is logged: logging is on again.
     EXPECT_THAT(Sql("SELECT count(*) AS n FROM GM_MODIFICATIONLOG"), HasSubstr("n (Integer) = 1"));
+}
+
+using GmHostIntersectionKillTest = GmHostIntersectionFailureTest;
+
+TEST_F(GmHostIntersectionKillTest, KilledAtAnyCommitLeavesNoOutputClassOrBothWhole) {
+    const std::string ws = files.Dir() + "ws.txt", script = files.Dir() + "script.txt";
+    std::ofstream(ws) << "connection Daten type=QZGDO.GeoPackage location=" << gpkg << " mode=1\n";
+    std::ofstream(script)
+        << "form \"build intersections V 6.13.0\"\n  click btNeu\n  click btNeu\n  click btNeu\n"
+           "  pick cbOutConnection Daten\n  text edOutAreaFC flaechen\n  check btLinienErzeugen "
+           "true\n  text edOutLineFC linien\n  focus cbOutConnection\n  click btStart\nend\n" +
+               Auswahl("parzellen") + Auswahl("zonen") + Auswahl("wege");
+    const auto sqlite = [&](const std::string& sql) {
+        return RunCommand("sqlite3 " + ShellQuote(gpkg) + " " + ShellQuote(sql)).output;
+    };
+    std::string whole;
+    const auto check = [&](bool afterKill) {
+        const std::string tables =
+            sqlite("SELECT count(*) FROM sqlite_master WHERE name IN ('flaechen', 'linien')");
+        const std::string listed =
+            sqlite("SELECT count(*) FROM gpkg_contents WHERE table_name IN ('flaechen', 'linien')");
+        EXPECT_EQ(tables, listed) << "tables and catalogue disagree";
+        if (afterKill && tables == "0\n") return;
+        ASSERT_EQ(tables, "2\n");
+        const std::string rows =
+            sqlite("SELECT (SELECT count(*) FROM flaechen) || ' ' || (SELECT count(*) FROM linien)");
+        if (whole.empty()) whole = rows;
+        EXPECT_FALSE(rows.starts_with("0 ") || rows.ends_with(" 0\n")) << "an empty class: " << rows;
+        EXPECT_EQ(rows, whole);
+    };
+    KillAtEachSync({QZ_GMHOST, "run", kIntersection, "--workspace", ws, "--script", script}, gpkg, check);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faelle, GmHostIntersectionFailureTest,

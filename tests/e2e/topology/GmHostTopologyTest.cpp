@@ -2,10 +2,12 @@
 // in the forms) over a GeoPackage that ogr2ogr writes from the sample's text; the result read
 // back with GDAL and compared with GEOS's noding of the same input (through SpatiaLite).
 #include "tests/e2e/topology/GmHostTopologyRun.h"
+#include "tests/e2e/topology/KillAtEachSync.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace qz::test {
@@ -68,7 +70,7 @@ TEST_F(GmHostTopologyTest, ReducePointsSampleRemovesTheInnerVerticesOfTheStraigh
                 HasSubstr("n (String) = 2 2"));
 }
 
-TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheFilesAsTheyWere) {
+TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesNoClassAndTheFilesAsTheyWere) {
     // GDAL's counting trigger of the new class updates its row in gpkg_ogr_contents on every
     // insert; refusing the second update aborts the second record.
     const CommandResult arm = RunCommand(
@@ -91,7 +93,7 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
     const std::string kMeldung =
         "Satz abgewiesen in statement: INSERT INTO \"\"linien\"\" (\"\"ID\"\", "
         "\"\"VERBINDUNG\"\", \"\"OBJEKTKLASSE\"\", \"\"GEOMETRY\"\") VALUES (:p1, :p2, :p3, "
-        ":p4)\rDie Objektklasse linien bleibt leer.";
+        ":p4)\rDie Objektklasse linien wurde nicht angelegt.";
     std::string script = ReadFile(std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt");
     const std::string start = "  click btStart\n";
     ASSERT_NE(script.find(start), std::string::npos);
@@ -103,9 +105,10 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
         ShellQuote(files.Dir() + "ws.txt") + " --script " + ShellQuote(files.Dir() + "script.txt"));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("Satz abgewiesen"));
-    EXPECT_THAT(r.output, HasSubstr("Die Objektklasse linien bleibt leer. [] -> OK"));
+    EXPECT_THAT(r.output, HasSubstr("Die Objektklasse linien wurde nicht angelegt. [] -> OK"));
     EXPECT_THAT(r.output, HasSubstr("form Linien erzeugen V 5.2 -> Cancel"));
-    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM linien"), HasSubstr("n (Integer) = 0"));
+    EXPECT_THAT(Sql("SELECT COUNT(*) AS n FROM gpkg_contents WHERE table_name = 'linien'"),
+                HasSubstr("n (Integer) = 0"));
     EXPECT_EQ(dump(), before);
     const auto count = [&](const std::string& what) {
         std::size_t n = 0;
@@ -113,6 +116,72 @@ TEST_F(GmHostTopologyTest, BuildLinesRefusedHalfwayLeavesTheNewClassEmptyAndTheF
         return n;
     };
     EXPECT_EQ(count("begin work (29)"), count("end work (31)")) << r.output;
+}
+
+// Killed at any commit of the output file (the class and its records are one), the run leaves
+// no class "linien" or the whole one, and the same run afterwards goes through: a class left
+// empty by an earlier run would have it refused ("FeatureClass bereits vorhanden!").
+TEST_F(GmHostTopologyTest, BuildLinesKilledAtAnyCommitLeavesNoClassOrTheWholeOne) {
+    const auto sqlite = [&](const std::string& sql) {
+        return RunCommand("sqlite3 " + ShellQuote(gpkg) + " " + ShellQuote(sql)).output;
+    };
+    std::string whole;
+    const auto check = [&](bool afterKill) {
+        const std::string tables = sqlite("SELECT count(*) FROM sqlite_master WHERE name = 'linien'");
+        const std::string listed = sqlite("SELECT count(*) FROM gpkg_contents WHERE table_name = 'linien'");
+        EXPECT_EQ(tables, listed) << "table and catalogue disagree";
+        if (afterKill && tables == "0\n") return;
+        ASSERT_EQ(tables, "1\n");
+        const std::string rows = sqlite("SELECT count(*) FROM linien");
+        if (whole.empty()) whole = rows;
+        EXPECT_NE(rows, "0\n") << "an empty class";
+        EXPECT_EQ(rows, whole);
+    };
+    KillAtEachSync({QZ_GMHOST, "run", "QZGMVevaDevev.QZGMBuildLines", "--workspace", files.Dir() + "ws.txt",
+                    "--script", std::string(QZ_SAMPLES_DIR) + "/buildlines/script.txt"},
+                   gpkg, check);
+}
+
+// An Oracle store as output, with the temporal product's transaction editing off (the class is
+// made inside the transaction) and on (the store refuses schema changes inside one: the class
+// is made before it). The stand-in store that oracle-store makes has no GeoMedia feature
+// metadata, so the run fails right after the class is made: either way no class is left.
+TEST_F(GmHostTopologyTest, BuildLinesIntoAnOracleStoreThatFailsLeavesNoClass) {
+    const std::string servers = files.Dir() + "servers";
+    ::setenv("QZ_SERVER_DIR", servers.c_str(), 1);
+    for (const char* transactionEdit : {"False", "True"}) {
+        SCOPED_TRACE(std::string("cOV_TRANSACTIONEDIT ") + transactionEdit);
+        std::filesystem::remove_all(servers);
+        // The setting, the input and (once the store is there) the Oracle connection.
+        const auto workspace = [&](const char* setting, bool ziel) {
+            std::ofstream ws(files.Dir() + "ora.txt");
+            ws << "setting SOFTWARE\\Brendholt\\Orvada\\Diverses cOV_TRANSACTIONEDIT " << setting << "\n"
+               << "connection Kataster type=QZGDO.GeoPackage location=" << gpkg << "\n";
+            if (ziel) ws << "connection Ziel type=QZGDO.OracleO location=ora connect=DEMO/demo@ora mode=1\n";
+            return files.Dir() + "ora.txt";
+        };
+        // The store is copied with transaction editing off, which it needs for its records.
+        std::ofstream(files.Dir() + "close.txt") << "form \"Linien erzeugen V 5.2\"\n  click btClose\nend\n";
+        ASSERT_EQ(
+            RunFiles("QZGMVevaDevev.QZGMBuildLines", workspace("False", false), files.Dir() + "close.txt")
+                .status,
+            0);
+        const CommandResult store = RunGmHost("oracle-store " + ShellQuote(gpkg) + " ora --srid 31256");
+        ASSERT_EQ(store.status, 0) << store.output;
+        std::ofstream(files.Dir() + "ora_script.txt")
+            << "form \"Linien erzeugen V 5.2\"\n  click btNeu\n  pick cbOutConnection Ziel\n"
+               "  type edOutFeature linien\n  click btStart\n  click btClose\nend\n"
+               "form frmSelectFeature\n  pick cbConnection Kataster\n  pick cbFeature flaechen\n  click "
+               "btOK\nend\n";
+        const CommandResult r = RunFiles("QZGMVevaDevev.QZGMBuildLines", workspace(transactionEdit, true),
+                                         files.Dir() + "ora_script.txt");
+        EXPECT_THAT(r.output, HasSubstr("no INGRFeatures table"));
+        const CommandResult tables =
+            RunCommand("sqlite3 " + ShellQuote(servers + "/ora/ORACLE.sqlite.DEMO") + " " +
+                       ShellQuote("SELECT count(*) FROM sqlite_master WHERE name = 'LINIEN'"));
+        EXPECT_EQ(tables.output, "0\n") << "the class is left:\n" << r.output;
+    }
+    ::unsetenv("QZ_SERVER_DIR");
 }
 
 } // namespace

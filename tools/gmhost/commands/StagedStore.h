@@ -1,10 +1,11 @@
 #pragma once
-// A server database built aside and put in place whole, so that a copy that fails midway
-// leaves the server's database as it was. The new database is built on a server of its own
-// under the servers' root (a folder made exclusively, never found by an exists-test); once
-// it is complete, Commit moves its files (the database and its schema files) into the
-// server's folder in place of the old database's, which are removed. The files of the
-// server's other databases are not touched.
+// A server database built aside and put in place whole, so that a copy that fails midway, or a
+// run killed at any point, leaves the server's database either as it was or wholly new. The new
+// database is built on a server of its own under the servers' root (a folder made exclusively,
+// never found by an exists-test, named after the run's process). Commit gives that folder the
+// server's other files too (hard links), then exchanges it with the server's folder in one
+// rename (RENAME_EXCHANGE) and removes the old folder, now under the staging name. A staging
+// folder whose process is gone is a leftover of a run that died; the next run removes it.
 #include "platform/server/ServerDirectory.h"
 
 #include <string>
@@ -14,9 +15,10 @@ namespace qz::gmhost {
 
 class StagedStore {
 public:
-    // Makes the staging server; raises when its folder cannot be made.
+    // Removes the leftovers of dead runs, then makes the staging server; raises when its
+    // folder cannot be made.
     StagedStore(server::ServerDirectory servers, std::string server, std::string database);
-    // Removes the staging server's folder with what it holds, unless the store was committed.
+    // Removes the staging server's folder with what it holds (after a commit: the old files).
     ~StagedStore();
     StagedStore(const StagedStore&) = delete;
     StagedStore& operator=(const StagedStore&) = delete;
@@ -24,12 +26,14 @@ public:
     // The name of the server to build the new database on.
     const std::string& StagingServer() const { return staging_; }
 
-    // Puts the staged database in place of the server's (making the server's folder when it
-    // has none). Every connection to either must be closed. On a failure the server's files
-    // are put back as they were and the error says so; should that fail too, the error names
-    // the folder that holds the old files.
+    // Puts the staged database in place of the server's (the staging folder becomes the
+    // server's when it has none). Every connection to either must be closed. A failure leaves
+    // the server's folder as it was and the error says so.
     void Commit();
     bool Committed() const { return committed_; }
+
+    // Removes every staging folder under Root whose process is no longer running.
+    static void RemoveLeftovers(const std::string& root);
 
 private:
     server::ServerDirectory servers_;

@@ -86,10 +86,7 @@ TEST_F(FormTest, TheUserListsTwoLayersNamesTheOutputAndStartsTheRun) {
 }
 
 TEST_F(FormTest, ARunFailingHalfwayClosesTheFormWithItsMessage) {
-    ASSERT_TRUE(
-        RegisterInProcess<AbbrechenderMetadatenDienst>(kAbbrechenderDienst, "GMService.MetadataService"));
-    AbbrechenderMetadatenDienst::Datei() = gpkg;
-    AbbrechenderMetadatenDienst::Tabelle() = "flaechen";
+    BrichBeimZweitenSatzAb(gpkg, "flaechen");
     const vcl::TModalResult r = Zeige(
         [&](Driver& d) {
             d.Click("btNeu");
@@ -103,7 +100,7 @@ TEST_F(FormTest, ARunFailingHalfwayClosesTheFormWithItsMessage) {
     EXPECT_EQ(r, vcl::mrOk);
     ASSERT_EQ(Boxen().size(), 1u);
     EXPECT_THAT(Boxen()[0], HasSubstr("Satz abgewiesen"));
-    EXPECT_THAT(Zeilen("SELECT count(*) FROM flaechen"), ElementsAre("0"));
+    EXPECT_THAT(Zeilen("SELECT count(*) FROM sqlite_master WHERE name = 'flaechen'"), ElementsAre("0"));
     EXPECT_EQ(Anzahl("begin work (29)"), Anzahl("end work (31)"));
     EXPECT_EQ(LoggingAus(), "False");
 }

@@ -36,52 +36,17 @@ struct Satz {
     std::string name;
 };
 
-// The host's metadata service; once the area class is registered, a trigger on it aborts
-// its second insert, as a database failing halfway through the records would.
-class AbbrechenderMetadatenDienst final
-    : public ole::ComObject<AbbrechenderMetadatenDienst, gmapi::DGMMetadataService> {
-public:
-    AbbrechenderMetadatenDienst()
-        : inner_(
-              host::CreateHostObject("GMService.MetadataService", nullptr).As<gmapi::DGMMetadataService>()) {}
-
-    HRESULT get_Connection(IDispatch** c) override { return inner_->get_Connection(c); }
-    HRESULT putref_Connection(IDispatch* c) override { return inner_->putref_Connection(c); }
-    HRESULT get_TableName(BSTR* v) override { return inner_->get_TableName(v); }
-    HRESULT put_TableName(BSTR v) override { return inner_->put_TableName(v); }
-    HRESULT raw_GetTables(VARIANT* k, VARIANT* n) override { return inner_->raw_GetTables(k, n); }
-    HRESULT raw_GetTableMetadata(IDispatch* p) override { return inner_->raw_GetTableMetadata(p); }
-    HRESULT raw_GetFields(VARIANT* k, VARIANT* n) override { return inner_->raw_GetFields(k, n); }
-    HRESULT raw_GetFieldMetadata(IDispatch* p) override { return inner_->raw_GetFieldMetadata(p); }
-    HRESULT raw_AddFieldMetadata(IDispatch* p) override { return inner_->raw_AddFieldMetadata(p); }
-    HRESULT raw_AddTableMetadata(IDispatch* p) override {
-        const HRESULT hr = inner_->raw_AddTableMetadata(p);
-        ole::Bstr name;
-        ole::ComPtr<IDispatch>(p).As<gmapi::DGMTableProperty>()->get_Name(name.out());
-        if (name.utf8() == Tabelle()) {
-            SQLite db(Datei(), false);
-            db.Scalar(("CREATE TRIGGER abbruch BEFORE INSERT ON " + Tabelle() +
-                       " WHEN (SELECT count(*) FROM " + Tabelle() +
-                       ") >= 1 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
-                          .c_str());
-        }
-        return hr;
-    }
-
-    static std::string& Datei() {
-        static std::string d;
-        return d;
-    }
-    static std::string& Tabelle() {
-        static std::string t;
-        return t;
-    }
-
-private:
-    ole::ComPtr<gmapi::DGMMetadataService> inner_;
-};
-
-inline constexpr CLSID kAbbrechenderDienst = MakeGuid("{5B0C3E57-8A3B-4D0A-9C61-2E7D51C0F1A4}");
+// Arms the file so that the second record written into the class Tabelle is refused, as a
+// database failing halfway through the records would: the class's count in gpkg_ogr_contents
+// goes up with every insert, and a trigger refuses that update. Set before the run, as the run
+// makes its classes in the transaction that writes their records.
+inline void BrichBeimZweitenSatzAb(const std::string& Datei, const std::string& Tabelle) {
+    SQLite db(Datei, false);
+    db.Scalar(("CREATE TRIGGER abbruch BEFORE UPDATE OF feature_count ON gpkg_ogr_contents WHEN "
+               "NEW.table_name = '" +
+               Tabelle + "' AND NEW.feature_count >= 2 BEGIN SELECT RAISE(ABORT, 'Satz abgewiesen'); END")
+                  .c_str());
+}
 
 class LaufTest : public registry::test::TempRegistry {
 protected:

@@ -202,20 +202,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 class AbbruchTest : public ZweiLayerTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(AbbruchTest, ARunFailingHalfwayLeavesItsClassesEmptyAndTheHostAsItWas) {
-    ASSERT_TRUE(
-        RegisterInProcess<AbbrechenderMetadatenDienst>(kAbbrechenderDienst, "GMService.MetadataService"));
-    AbbrechenderMetadatenDienst::Datei() = gpkg;
-    AbbrechenderMetadatenDienst::Tabelle() = GetParam();
+TEST_P(AbbruchTest, ARunFailingHalfwayLeavesNoClassAndTheHostAsItWas) {
+    BrichBeimZweitenSatzAb(gpkg, GetParam());
     liste.push_back(Eintrag("wege", {"WEG"}));
     optionen.LinienErzeugen = true;
     optionen.OutLineFC = "linien";
     EXPECT_FALSE(Lauf(liste, optionen));
     ASSERT_EQ(Boxen().size(), 1u);
     EXPECT_THAT(Boxen()[0], HasSubstr("Satz abgewiesen"));
-    EXPECT_THAT(Boxen()[0], HasSubstr("Die Objektklassen bleiben leer: flaechen, linien"));
-    EXPECT_THAT(Zeilen("SELECT count(*) FROM flaechen"), ElementsAre("0"));
-    EXPECT_THAT(Zeilen("SELECT count(*) FROM linien"), ElementsAre("0"));
+    EXPECT_THAT(Boxen()[0], HasSubstr("Die Objektklassen wurden nicht angelegt: flaechen, linien"));
+    // The classes were made in the transaction the failure rolled back.
+    EXPECT_THAT(Zeilen("SELECT count(*) FROM sqlite_master WHERE name IN ('flaechen', 'linien')"),
+                ElementsAre("0"));
+    EXPECT_THAT(Zeilen("SELECT count(*) FROM gpkg_contents WHERE table_name IN ('flaechen', 'linien')"),
+                ElementsAre("0"));
     EXPECT_THAT(Zeilen("SELECT group_concat(NAME) FROM parzellen"), ElementsAre("a1,a2"));
     EXPECT_EQ(app->StatusText(), "Bearbeitung abgebrochen");
     EXPECT_EQ(Anzahl("begin work (29)"), 1u);

@@ -1,11 +1,14 @@
 // A server database built aside and put in place whole: until Commit the server's files are
 // untouched, a store never committed leaves nothing behind, Commit replaces the database and
-// its schema files but no other database of the server, and a Commit that fails puts the old
-// files back.
+// its schema files (and drops the old one's journal) but no other database of the server, a
+// Commit that fails leaves the old files as they were, and the staging folders of dead runs
+// are removed by the next one.
 #include "tools/gmhost/commands/StagedStore.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +53,9 @@ protected:
         Write(root_ + "/SRV/ORACLE.sqlite", "old store");
         Write(root_ + "/SRV/ORACLE.sqlite.DEMO", "old schema");
         Write(root_ + "/SRV/OTHER.sqlite", "other database");
+        Write(root_ + "/SRV/OTHER.sqlite.dbo", "other schema");
+        // A journal the old store's last writer left: it must not meet the new store.
+        Write(root_ + "/SRV/ORACLE.sqlite-journal", "old journal");
     }
     // Builds the new store on the staging server as the data servers would.
     static void Build(const StagedStore& staged, const ServerDirectory& servers) {
@@ -85,7 +91,8 @@ TEST_F(StagedStoreTest, CommitReplacesTheDatabaseAndItsSchemasButNoOtherDatabase
     }
     const std::map<std::string, std::string> expected = {{"SRV/ORACLE.sqlite", "new store"},
                                                          {"SRV/ORACLE.sqlite.GIS", "new schema"},
-                                                         {"SRV/OTHER.sqlite", "other database"}};
+                                                         {"SRV/OTHER.sqlite", "other database"},
+                                                         {"SRV/OTHER.sqlite.dbo", "other schema"}};
     EXPECT_EQ(Files(), expected);
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
 }
@@ -102,12 +109,11 @@ TEST_F(StagedStoreTest, CommitMakesTheServerOfANewStore) {
     EXPECT_EQ(Files(), expected);
 }
 
-// A folder where the new database's file is to go cannot be replaced by it: the old store
-// comes back whole.
-TEST_F(StagedStoreTest, ACommitThatFailsPutsTheOldStoreBack) {
-    Write(root_ + "/SRV/oracle.sqlite", "old store");
-    Write(root_ + "/SRV/oracle.sqlite.DEMO", "old schema");
-    Write(root_ + "/SRV/ORACLE.sqlite/in-the-way", "a folder");
+// A folder of the server's that cannot go along (only files can be linked): the commit is
+// refused and the server's folder stays as it was.
+TEST_F(StagedStoreTest, ACommitThatFailsLeavesTheOldStoreAsItWas) {
+    OldServer();
+    Write(root_ + "/SRV/archive/in-the-way", "a folder");
     const auto before = Files();
     const ServerDirectory servers(root_);
     {
@@ -123,6 +129,30 @@ TEST_F(StagedStoreTest, ACommitThatFailsPutsTheOldStoreBack) {
     }
     EXPECT_EQ(Files(), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+// The staging folder of a process that is gone goes when the next store is staged; that of a
+// running process, and any other folder, stays.
+TEST_F(StagedStoreTest, StagingFoldersOfDeadRunsAreRemovedByTheNextRun) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = "gmhost_staging_" + std::to_string(child) + "_0";
+    const std::string older = "gmhost_replaced_" + std::to_string(child) + "_3";
+    const std::string alive = "gmhost_staging_" + std::to_string(::getppid()) + "_0";
+    Write(root_ + "/" + dead + "/ORACLE.sqlite", "half a store");
+    Write(root_ + "/" + older + "/ORACLE.sqlite", "an old store");
+    Write(root_ + "/" + alive + "/ORACLE.sqlite", "being built");
+    Write(root_ + "/gmhost_staging_x_0/ORACLE.sqlite", "not a run's");
+    OldServer();
+    const ServerDirectory servers(root_);
+    StagedStore staged(servers, "SRV", "ORACLE");
+    EXPECT_FALSE(fs::exists(root_ + "/" + dead));
+    EXPECT_FALSE(fs::exists(root_ + "/" + older));
+    EXPECT_TRUE(fs::exists(root_ + "/" + alive));
+    EXPECT_TRUE(fs::exists(root_ + "/gmhost_staging_x_0"));
+    EXPECT_TRUE(fs::exists(root_ + "/SRV/ORACLE.sqlite"));
 }
 
 } // namespace
