@@ -17,7 +17,22 @@ endif()
 
 # Installed paths (bin, lib, include, share/man) by the GNU conventions, and the build tree's
 # run paths relative to each object ($ORIGIN), so a build folder can be moved as a whole.
+# On a multiarch system (Debian) the library folder is lib/<multiarch> under any prefix, not
+# only under /usr as GNUInstallDirs chooses: one build is installed by `cmake --install` and
+# packaged for /usr, and the relative run paths and gmhost's path to the libraries are fixed
+# when it is configured. A build folder configured before with GNUInstallDirs' `lib` moves to
+# it once; a libdir given on the first configure is kept.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{QZ_MULTIARCH_LIBDIR_CHOSEN})
+  if(NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR}
+     OR (DEFINED CACHE{_GNUInstallDirs_LAST_CMAKE_INSTALL_PREFIX} AND CMAKE_INSTALL_LIBDIR STREQUAL "lib"))
+    set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (lib)" FORCE)
+  endif()
+  set(QZ_MULTIARCH_LIBDIR_CHOSEN ON CACHE INTERNAL "the library folder was chosen once")
+endif()
 include(GNUInstallDirs)
+# Folders an install creates are rwxr-xr-x whatever the umask (files get fixed modes anyway).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 # The seven libraries and the files they read at run time lie together in a folder of their
 # own under the library folder; the platform library, which clients link, in the library folder.
