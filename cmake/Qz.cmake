@@ -144,7 +144,11 @@ function(qz_test_pch)
     return()
   endif()
   set(source "${PROJECT_BINARY_DIR}/qz_test_pch.cpp")
-  file(WRITE "${source}" "")
+  # Written once: a stub rewritten by every configure (each `make test` and `make demo`)
+  # would be newer than its object, and compiled again each time.
+  if(NOT EXISTS "${source}")
+    file(WRITE "${source}" "")
+  endif()
   add_library(qz_test_pch OBJECT "${source}")
   qz_target_defaults(qz_test_pch)
   # Compiled as the test programs are, position-independent executables (the compiler's
