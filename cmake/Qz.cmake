@@ -30,10 +30,29 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{QZ_MULTIARCH_LIBDIR_CHOSEN})
   set(QZ_MULTIARCH_LIBDIR_CHOSEN ON CACHE INTERNAL "the library folder was chosen once")
 endif()
 include(GNUInstallDirs)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 # Folders an install creates are rwxr-xr-x whatever the umask (files get fixed modes anyway).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+# The mode of an installed shared object, as Debian wants it (not executable): install rules
+# of libraries name it (PERMISSIONS).
+set(QZ_SHARED_OBJECT_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# qz_gzip(<input> <output>): the file compressed as Debian wants documentation and manual
+# pages (gzip -9n: no name or time stamp, the same bytes each time), written when the
+# configure step runs and only when its bytes change.
+function(qz_gzip input output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  get_filename_component(folder ${output} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output}.new RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip -9n ${input} failed")
+  endif()
+  file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
+  file(REMOVE ${output}.new)
+endfunction()
+
 # The seven libraries and the files they read at run time lie together in a folder of their
 # own under the library folder; the platform library, which clients link, in the library folder.
 set(QZ_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/qz)

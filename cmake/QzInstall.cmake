@@ -19,28 +19,12 @@
 include(CMakePackageConfigHelpers)
 
 set(QZ_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QZ)
-set(QZ_SHARED_OBJECT_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # The Debian packages' names and version, the maintainer who signs them.
 set(QZ_DEBIAN_REVISION 1)
 set(QZ_DEBIAN_VERSION ${PROJECT_VERSION}-${QZ_DEBIAN_REVISION})
 set(QZ_DEBIAN_MAINTAINER "QZ Packaging Team <packaging@qz-gis.org>" CACHE STRING
   "Maintainer of the Debian packages, as \"Name <address>\": the packager sets their own")
-
-# qz_gzip(<input> <output>): the file compressed as Debian wants documentation and manual
-# pages (gzip -9n: no name or time stamp, the same bytes each time), written when the
-# configure step runs and only when its bytes change.
-function(qz_gzip input output)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
-  get_filename_component(folder ${output} DIRECTORY)
-  file(MAKE_DIRECTORY ${folder})
-  execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output}.new RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "gzip -9n ${input} failed")
-  endif()
-  file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
-  file(REMOVE ${output}.new)
-endfunction()
 
 # ---- runtime
 
@@ -168,12 +152,14 @@ the registry (COM activation, OLE Automation types, the GDO interfaces).")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsqlite3-mod-spatialite")
 # The platform library in the library folder of qz itself, not in a package libqzplatform1 of
 # its own as Debian's policy would have it: qz alone, installed from its file, is the whole
-# system. A shlibs entry for packages linking it, and the linker cache refreshed when the
-# package comes and goes.
-file(WRITE ${PROJECT_BINARY_DIR}/debian/shlibs
-  "libqzplatform ${PROJECT_VERSION_MAJOR} qz (>= ${PROJECT_VERSION})\n")
+# system. A shlibs entry ("libqzplatform 1 qz (>= 1.0.0-1)") for each packaged object with a
+# versioned SONAME, for packages linking it (cmake/QzCPackProject.cmake), and the linker
+# cache refreshed by a trigger when the package comes and goes (CPack's own shlibs would
+# call ldconfig from maintainer scripts, which Debian no longer wants).
 file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/shlibs ${PROJECT_BINARY_DIR}/debian/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
+set(CPACK_QZ_SHLIBS ${PROJECT_BINARY_DIR}/debian/shlibs)
+set(CPACK_QZ_DEBIAN_VERSION ${QZ_DEBIAN_VERSION})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/QzCPackProject.cmake)
 set(CPACK_QZ_SOURCE_DIR ${PROJECT_SOURCE_DIR})
