@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace qz::bench {
 
@@ -25,12 +26,14 @@ inline void Run(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-// The kept file of this name; made the first time by `make` under a temporary name and
-// renamed when done, so that a run broken off never leaves half a file to be kept.
+// The kept file of this name; made the first time by `make` under a temporary name of this
+// process and renamed when done, so that a run broken off never leaves half a file to be
+// kept, and two runs making it at once each make their own (the later rename replaces the
+// same content).
 inline std::string KeptFile(const std::string& name, const std::function<void(const std::string&)>& make) {
     const std::string path = Folder() + "/" + name;
     if (std::filesystem::exists(path)) return path;
-    const std::string tmp = path + ".tmp";
+    const std::string tmp = path + "." + std::to_string(::getpid()) + ".tmp";
     std::filesystem::remove(tmp);
     make(tmp);
     std::filesystem::rename(tmp, path);
@@ -44,7 +47,7 @@ inline std::string KeptGeoPackage(const std::string& name, const std::string& la
                                   const std::string& geometryType,
                                   const std::function<void(std::ostream&)>& rows) {
     return KeptFile(name + ".gpkg", [&](const std::string& tmp) {
-        const std::string csv = Folder() + "/" + name + ".csv";
+        const std::string csv = tmp + ".csv";
         {
             std::ofstream out(csv);
             rows(out);
