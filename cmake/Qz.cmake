@@ -17,8 +17,42 @@ endif()
 
 # Installed paths (bin, lib, include, share/man) by the GNU conventions, and the build tree's
 # run paths relative to each object ($ORIGIN), so a build folder can be moved as a whole.
+# On a multiarch system (Debian) the library folder is lib/<multiarch> under any prefix, not
+# only under /usr as GNUInstallDirs chooses: one build is installed by `cmake --install` and
+# packaged for /usr, and the relative run paths and gmhost's path to the libraries are fixed
+# when it is configured. A build folder configured before with GNUInstallDirs' `lib` moves to
+# it once; a libdir given on the first configure is kept.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{QZ_MULTIARCH_LIBDIR_CHOSEN})
+  if(NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR}
+     OR (DEFINED CACHE{_GNUInstallDirs_LAST_CMAKE_INSTALL_PREFIX} AND CMAKE_INSTALL_LIBDIR STREQUAL "lib"))
+    set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (lib)" FORCE)
+  endif()
+  set(QZ_MULTIARCH_LIBDIR_CHOSEN ON CACHE INTERNAL "the library folder was chosen once")
+endif()
 include(GNUInstallDirs)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+# Folders an install creates are rwxr-xr-x whatever the umask (files get fixed modes anyway).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The mode of an installed shared object, as Debian wants it (not executable): install rules
+# of libraries name it (PERMISSIONS).
+set(QZ_SHARED_OBJECT_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+# qz_gzip(<input> <output>): the file compressed as Debian wants documentation and manual
+# pages (gzip -9n: no name or time stamp, the same bytes each time), written when the
+# configure step runs and only when its bytes change.
+function(qz_gzip input output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  get_filename_component(folder ${output} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output}.new RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip -9n ${input} failed")
+  endif()
+  file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
+  file(REMOVE ${output}.new)
+endfunction()
+
 # The seven libraries and the files they read at run time lie together in a folder of their
 # own under the library folder; the platform library, which clients link, in the library folder.
 set(QZ_INSTALL_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/qz)
@@ -132,7 +166,11 @@ function(qz_test_pch)
     return()
   endif()
   set(source "${PROJECT_BINARY_DIR}/qz_test_pch.cpp")
-  file(WRITE "${source}" "")
+  # Written once: a stub rewritten by every configure (each `make test` and `make demo`)
+  # would be newer than its object, and compiled again each time.
+  if(NOT EXISTS "${source}")
+    file(WRITE "${source}" "")
+  endif()
   add_library(qz_test_pch OBJECT "${source}")
   qz_target_defaults(qz_test_pch)
   # Compiled as the test programs are, position-independent executables (the compiler's

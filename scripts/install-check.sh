@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build as a user would and runs the main job from the installed files only:
 #   1. `cmake --install` into a fresh prefix under DESTDIR, the tree then moved elsewhere, and
-#      the Debian packages made by the build's `package` target;
+#      the Debian packages made by cpack from the build into this check's own folder (the
+#      build's own packages stay as they are), both under umask 000: no folder or file of
+#      either may be writable by others;
 #   2. the build folder moved away for the rest of the run (and put back at the end);
 #   3. from the moved tree: `gmhost register` without a path, `servers`, `info` and `read` of
 #      the demo's GeoPackage; the outside client (samples/client-edit) built as its own CMake
@@ -10,9 +12,12 @@
 #      must report;
 #   4. every installed ELF object's run path relative ($ORIGIN), no installed file naming the
 #      build folder;
-#   5. the packages: their Depends, the runtime package extracted and the main job run from it;
-#      where this user may (root, or sudo without a password) and no qz package is installed
-#      yet, installed with dpkg, run from PATH in another folder, purged, and nothing left.
+#   5. the packages: lintian reports no error or warning but those scripts/lintian-allowed.txt
+#      names, their contents (the multiarch library folder, the compressed manual page, the
+#      copyright file and Debian changelog), their versioned Depends, the runtime package
+#      extracted and the main job run from it; where this user may (root, or sudo without a
+#      password) and no qz package is installed yet, installed with dpkg, run from PATH in
+#      another folder, purged, and nothing left.
 #   scripts/install-check.sh <build folder>
 # QZ_INSTALL_CHECK_DPKG=0 leaves out the dpkg installation.
 set -euo pipefail
@@ -33,33 +38,52 @@ step() { printf '\n== [%3d s] %s\n' "$((SECONDS - started))" "$*"; }
 [ ! -e "$away" ] || fail "$away is in the way: the build folder is moved there during the check"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-install-check.XXXXXX")
+lintian_pid=""
 restore() {
+  # A lintian still running when the check fails is ended with its children.
+  [ -z "$lintian_pid" ] || kill -- "-$lintian_pid" 2>/dev/null || true
   if [ -d "$away" ] && [ ! -e "$build" ]; then mv "$away" "$build"; fi
   rm -rf "$work"
 }
 trap restore EXIT
 
-step "cmake --install $build (DESTDIR, prefix /opt/qz), moved to $work/moved/qz"
-DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/qz >"$work/install.log"
+# What the build was configured with; read before the build folder is moved away.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+client_cxx=$(cached CMAKE_CXX_COMPILER)
+sanitize=$(cached QZ_SANITIZE)
+
+# Folders or files that others may write to, under a folder.
+world_writable() { find "$1" -perm -o+w ! -type l; }
+
+step "cmake --install $build under umask 000 (DESTDIR, prefix /opt/qz), moved to $work/moved/qz"
+(umask 000 && DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/qz >"$work/install.log")
 mkdir -p "$work/moved"
 mv "$work/stage/opt/qz" "$work/moved/qz"
 tree="$work/moved/qz"
 (cd "$tree" && find . -type f -o -type l | sort | sed 's|^\./|  |')
+if world_writable "$tree" | grep .; then fail "cmake --install under umask 000 left the above writable by others"; fi
 # What the libraries read at run time lies beside them.
 moduledir=$(dirname "$(find "$tree" -name QZGDO.so)")
 for f in QZGDO_DummyCS.mdb EPSG/EPSG31256.CSF; do
   [ -s "$moduledir/$f" ] || fail "$f is not installed beside the libraries"
 done
 
-step "cmake --build $build --target package"
-cmake --build "$build" --target package >"$work/package.log" || {
+# cpack as the build's `package` target runs it, its packages and staging folders in this
+# check's folder.
+step "cpack of $build under umask 000, into $work/debs"
+(cd "$build" && umask 000 && cpack --config CPackConfig.cmake -B "$work/debs") >"$work/package.log" || {
   cat "$work/package.log" >&2
-  fail "the package target failed"
+  fail "cpack failed"
 }
-mkdir -p "$work/debs"
-mv "$build"/qz_*.deb "$build"/qz-dev_*.deb "$work/debs/"
 runtime_deb=$(echo "$work"/debs/qz_*.deb)
 dev_deb=$(echo "$work"/debs/qz-dev_*.deb)
+if [ ! -f "$runtime_deb" ] || [ ! -f "$dev_deb" ]; then fail "cpack made no qz and qz-dev packages"; fi
+# lintian reads the packages for a minute or more: it runs while the main job does, and its
+# report is read further down.
+lintian_flags=()
+[ "$sanitize" = ON ] && lintian_flags=(--sanitize)
+setsid bash "$src/scripts/lintian-check.sh" "${lintian_flags[@]}" "$runtime_deb" "$dev_deb" >"$work/lintian.txt" 2>&1 &
+lintian_pid=$!
 
 step "the build folder moved away to $away"
 mv "$build" "$away"
@@ -104,10 +128,8 @@ step "PATH: gmhost by name"
 
 # The client is compiled as the build's own programs were: a library built with the sanitizers
 # of clang needs their run time in the program that loads it.
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$away/CMakeCache.txt"; }
-client_cxx=$(cached CMAKE_CXX_COMPILER)
 client_flags=()
-[ "$(cached QZ_SANITIZE)" = ON ] && client_flags=(-fsanitize=address,undefined)
+[ "$sanitize" = ON ] && client_flags=(-fsanitize=address,undefined)
 
 step "the outside client built against the moved tree only (find_package(QZ))"
 export QZ_REGISTRY_DIR="$work/registry"
@@ -170,12 +192,32 @@ step "no installed file names the build folder"
 if grep -rlF "$build" "$tree"; then fail "installed files name the build folder $build"; fi
 echo "  none names $build"
 
+step "lintian (scripts/lintian-check.sh)"
+lintian_status=0
+wait "$lintian_pid" || lintian_status=$?
+lintian_pid=""
+cat "$work/lintian.txt"
+[ "$lintian_status" -eq 0 ] || fail "lintian reports what scripts/lintian-allowed.txt does not allow"
+
+step "dpkg -c: where the packages put their files"
+{ dpkg -c "$runtime_deb" && dpkg -c "$dev_deb"; } >"$work/contents.txt"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for f in "usr/lib/$multiarch/libqzplatform.so.1" "usr/lib/$multiarch/qz/QZGDO.so" \
+  "usr/lib/$multiarch/libqzplatform.so" "usr/lib/$multiarch/pkgconfig/qz.pc" \
+  usr/share/man/man1/gmhost.1.gz usr/share/doc/qz/copyright usr/share/doc/qz/changelog.Debian.gz \
+  usr/share/doc/qz-dev/copyright usr/share/doc/qz-dev/changelog.Debian.gz; do
+  grep -E " \./$f( |$)" "$work/contents.txt" || fail "the packages hold no /$f"
+done
+if grep -E '^[^l].{7}w' "$work/contents.txt"; then fail "the packages hold the above writable by others"; fi
+
 step "dpkg-deb -I (Depends)"
 dpkg-deb -I "$runtime_deb"
 depends=$(dpkg-deb -f "$runtime_deb" Depends)
-for p in libsqlite3-0 libsqlite3-mod-spatialite libgdal libproj libgeos; do
-  grep -q "\b$p" <<<"$depends" || fail "the package does not depend on $p: $depends"
+# Each with the least version of it the objects need, as dpkg-shlibdeps computes it.
+for p in 'libsqlite3-0' 'libgdal[0-9]+' 'libproj[0-9]+' 'libgeos-c[0-9a-z]+' 'libc6' 'libstdc\+\+6'; do
+  grep -Eq "(^|, )$p \(>= [^)]+\)" <<<"$depends" || fail "the package does not depend on a version of $p: $depends"
 done
+grep -Eq "(^|, )libsqlite3-mod-spatialite(,|$)" <<<"$depends" || fail "the package does not depend on libsqlite3-mod-spatialite"
 dpkg-deb -f "$dev_deb" Package Depends
 dpkg-deb -f "$dev_deb" Depends | grep -q "\bqz (= " || fail "qz-dev does not depend on its qz"
 

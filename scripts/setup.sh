@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config binutils dpkg-dev file
+  build-essential cmake ninja-build ccache pkg-config binutils dpkg-dev file lintian
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libsqlite3-mod-spatialite libspatialite-dev spatialite-bin
   gdal-bin libgdal-dev python3-gdal

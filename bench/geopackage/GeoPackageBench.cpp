@@ -16,6 +16,7 @@
 #include "bench/support/MedianTimes.h"
 #include "bench/support/PeakMemory.h"
 #include "bench/support/PolygonGrid.h"
+#include "bench/support/TemporaryFolder.h"
 #include "core/fields/GFieldQZ.h"
 #include "core/fields/GFieldsQZ.h"
 #include "core/settings/ServerSettings.h"
@@ -48,8 +49,6 @@ constexpr int kReadSizes[] = {10000, 100000, 1000000, 4000000};
 // About 1% of the grid: columns and rows 100 to 131 of squares 8 wide, 10 apart.
 constexpr double kBox[4] = {2001, 5001, 2317, 5317};
 
-using qz::bench::Folder;
-
 std::string Polygons(int features) {
     return qz::bench::PolygonGrid(features);
 }
@@ -67,8 +66,9 @@ const std::string& EmptyLayer() {
     return gpkg;
 }
 
+// A copy of a kept file in this process's scratch folder, for a run that writes into it.
 std::string FreshCopy(const std::string& from, const char* name) {
-    const std::string to = Folder() + "/" + name;
+    const std::string to = qz::bench::ScratchFolder() + "/" + name;
     std::filesystem::remove(to);
     std::filesystem::remove(to + "-journal");
     std::filesystem::remove(to + "-wal");

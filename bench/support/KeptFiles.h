@@ -3,14 +3,13 @@
 // build folder, defined by the bench that includes this.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace qz::bench {
 
@@ -29,7 +28,8 @@ inline void Run(const std::string& command) {
 
 // The kept file of this name; made the first time by `make` under a temporary name of this
 // process and renamed when done, so that a run broken off never leaves half a file to be
-// kept and two runs at once never write into one file.
+// kept, and two runs making it at once each make their own (the later rename replaces the
+// same content).
 inline std::string KeptFile(const std::string& name, const std::function<void(const std::string&)>& make) {
     const std::string path = Folder() + "/" + name;
     if (std::filesystem::exists(path)) return path;
@@ -47,7 +47,7 @@ inline std::string KeptGeoPackage(const std::string& name, const std::string& la
                                   const std::string& geometryType,
                                   const std::function<void(std::ostream&)>& rows) {
     return KeptFile(name + ".gpkg", [&](const std::string& tmp) {
-        const std::string csv = Folder() + "/" + name + "." + std::to_string(::getpid()) + ".csv";
+        const std::string csv = tmp + ".csv";
         {
             std::ofstream out(csv);
             rows(out);
