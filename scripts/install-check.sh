@@ -168,6 +168,10 @@ done
 cp "$work/demo.gpkg" "$work/pkgconfig.gpkg"
 "$work/client-edit-pc" "$work/pkgconfig.gpkg" parcels parcel_no 101/2 land_use Acker
 
+step "the installed examples built and run from the guide (scripts/sdk-check.sh)"
+# The registry filled above serves the examples: no second registration.
+CXX="${client_cxx:-c++}" CXXFLAGS="${client_flags[*]}" bash "$src/scripts/sdk-check.sh" "$tree"
+
 # Every ELF object under a tree: each entry of its run path relative to the object ($ORIGIN).
 check_runpaths() {
   local root=$1 bad=0 f entry paths

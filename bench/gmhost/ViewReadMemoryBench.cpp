@@ -32,7 +32,8 @@ constexpr double kTableGoal = 1.2;
 constexpr const char* kViews =
     "CREATE VIEW parcels_view AS SELECT * FROM parcels; "
     "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
-    "SELECT 'parcels_view', data_type, 'parcels_view', srs_id FROM gpkg_contents WHERE table_name = 'parcels'; "
+    "SELECT 'parcels_view', data_type, 'parcels_view', srs_id FROM gpkg_contents WHERE table_name = "
+    "'parcels'; "
     "INSERT INTO gpkg_geometry_columns SELECT 'parcels_view', column_name, geometry_type_name, srs_id, z, m "
     "FROM gpkg_geometry_columns WHERE table_name = 'parcels'; "
     "CREATE VIEW counting AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
@@ -91,7 +92,11 @@ void BM_ViewRead_GmhostEndlessLimit2(benchmark::State& state) {
 }
 
 void FiveRuns(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_ViewRead_GmhostTable)->Apply(FiveRuns);
@@ -120,7 +125,8 @@ public:
                      gdal = peak_["BM_ViewRead_Ogr2OgrView"];
         if (table > 0 && view > 0)
             std::printf("view / table: %.2fx (goal within %.1fx)\n", view / table, kTableGoal);
-        if (gdal > 0 && view > 0) std::printf("view / ogr2ogr of the view: %.2fx (goal 1.0x or less)\n", view / gdal);
+        if (gdal > 0 && view > 0)
+            std::printf("view / ogr2ogr of the view: %.2fx (goal 1.0x or less)\n", view / gdal);
         if (const auto it = wall_.find("BM_ViewRead_GmhostEndlessLimit2"); it != wall_.end())
             std::printf("--limit 2 of the endless view: %.0f ms, %.1f MiB\n", it->second,
                         peak_["BM_ViewRead_GmhostEndlessLimit2"]);
@@ -134,5 +140,6 @@ private:
 
 int main(int argc, char** argv) {
     PeakTable reporter;
-    return qz::bench::RunWithRegisteredDataServer(argc, argv, "qz_view_memory_bench", QZGDO_LIBRARY, reporter);
+    return qz::bench::RunWithRegisteredDataServer(argc, argv, "qz_view_memory_bench", QZGDO_LIBRARY,
+                                                  reporter);
 }

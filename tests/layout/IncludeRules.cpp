@@ -110,13 +110,14 @@ const std::vector<RoomedFolder>& RoomedFolders() {
         // names, and what the registry holds for libraries and data servers stand apart at the
         // bottom; the job's ground (errors, standard output, stops, a data file opened through
         // the data server its registry entry names, reading through GDO) reads the data-server
-        // entries; a room of the commands, each with the units only it uses, on all of them; the
+        // entries and shows the names it warns of as the text forms do; a room of the commands, each with the
+        // units only it uses, on all of them; the
         // folder's own main on top.
         {"tools/gmhost",
          {{"workspace", {}},
           {"text", {}},
           {"registry", {}},
-          {"job", {"registry"}},
+          {"job", {"registry", "text"}},
           {"commands", {"workspace", "text", "registry", "job"}},
           {"", {"workspace", "text", "registry", "job", "commands"}}}},
     };

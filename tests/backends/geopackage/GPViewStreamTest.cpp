@@ -136,7 +136,9 @@ const ViewCase kViewCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Views, GPViewReads, ::testing::ValuesIn(kViewCases),
-                         [](const ::testing::TestParamInfo<ViewCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ViewCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(GPViewStreamTest, BookmarksOfAViewFindTheirRowsWithoutKeepingTheView) {
     ComPtr<TGeoPackage> db = Open(false);
@@ -148,7 +150,8 @@ TEST_F(GPViewStreamTest, BookmarksOfAViewFindTheirRowsWithoutKeepingTheView) {
         marks.push_back(view->Get_Bookmark());
     }
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kPoints));
-    for (std::size_t i : {std::size_t{5}, std::size_t{650}, std::size_t{0}, rows.size() - 1, std::size_t{300}}) {
+    for (std::size_t i :
+         {std::size_t{5}, std::size_t{650}, std::size_t{0}, rows.size() - 1, std::size_t{300}}) {
         view->Set_Bookmark(marks[i]);
         EXPECT_EQ(RowText(*view), rows[i]) << i;
         view->MoveNext();

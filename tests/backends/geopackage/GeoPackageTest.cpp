@@ -355,8 +355,8 @@ TEST_F(GeoPackageSchemaTest, ARollbackTakesBackTheTablesTheTransactionMadeAndDro
 
         db->BeginTrans();
         CreateTable(*db, "neu", GDOGeometryType::Areal, guid);
-        db->ExecSQL("INSERT INTO neu (Bezeichnung, Geometrie) VALUES ('a', "
-                    "AsGPB(GeomFromText('MULTIPOLYGON(((0 0,5 0,5 5,0 0)))', 31256)))");
+        db->ExecSQL("INSERT INTO neu (Bezeichnung, Geometrie) VALUES ('a', " +
+                    GpbLiteral("MULTIPOLYGON(((0 0,5 0,5 5,0 0)))") + ")");
         db->CommitTrans();
         db->Close();
     }
