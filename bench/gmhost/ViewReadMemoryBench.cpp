@@ -4,7 +4,7 @@
 // view; and `gmhost read --limit 2` of an endless view (a recursive common table expression
 // counting without end), which must end at once. Each run is a process of its own with its
 // output thrown away; what is measured is the kernel's count of its peak resident set
-// (wait4, PeakMemory.h). Goals: the view within 1.2x of the table, and no more than GDAL.
+// (PeakMemory.h). Goals: the view within 1.2x of the table, and no more than GDAL.
 //
 // The views are added to a copy of the kept layer in a scratch folder of this process
 // (mkdtemp), so that two runs at once never share a file.
