@@ -5,7 +5,7 @@
 // set (wait4), with the time beside it. At the end each size's median peaks and their ratio
 // (goal: within 1.3x of GDAL's at every size, so that memory does not grow with the layer).
 #include "bench/gmhost/RegisteredDataServer.h"
-#include "bench/support/PeakMemory.h"
+#include "bench/support/MeasuredChild.h"
 #include "bench/support/PolygonGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -22,28 +22,15 @@ namespace {
 constexpr int kSizes[] = {10000, 100000, 1000000};
 constexpr double kGoal = 1.3;
 
-void Measure(benchmark::State& state, const std::vector<std::string>& command) {
-    for (auto _ : state) {
-        const qz::bench::ChildRun run = qz::bench::RunChild(command);
-        if (run.exitCode != 0) {
-            state.SkipWithError(("exit " + std::to_string(run.exitCode) + ": " + command[0]).c_str());
-            break;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        state.counters["peak_MiB"] = run.peakMiB;
-        state.counters["cpu_s"] = run.cpuSeconds;
-    }
-}
-
 void BM_ReadCsv_GDO(benchmark::State& state) {
     const std::string file = qz::bench::PolygonGrid(static_cast<int>(state.range(0)));
-    Measure(state, {QZ_GMHOST, "read", file, "parcels", "--format", "csv"});
+    qz::bench::MeasureChildRuns(state, {QZ_GMHOST, "read", file, "parcels", "--format", "csv"});
 }
 
 void BM_ReadCsv_GDAL(benchmark::State& state) {
     const std::string file = qz::bench::PolygonGrid(static_cast<int>(state.range(0)));
-    Measure(state,
-            {"/usr/bin/ogr2ogr", "-f", "CSV", "/vsistdout/", file, "parcels", "-lco", "GEOMETRY=AS_WKT"});
+    qz::bench::MeasureChildRuns(
+        state, {"/usr/bin/ogr2ogr", "-f", "CSV", "/vsistdout/", file, "parcels", "-lco", "GEOMETRY=AS_WKT"});
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

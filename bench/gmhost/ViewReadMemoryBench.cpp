@@ -10,7 +10,7 @@
 // (mkdtemp), so that two runs at once never share a file.
 #include "bench/gmhost/RegisteredDataServer.h"
 #include "bench/support/KeptFiles.h"
-#include "bench/support/PeakMemory.h"
+#include "bench/support/MeasuredChild.h"
 #include "bench/support/PolygonGrid.h"
 #include "bench/support/TemporaryFolder.h"
 
@@ -59,36 +59,24 @@ private:
     std::string folder_, path_;
 };
 
-void Measure(benchmark::State& state, const std::vector<std::string>& command) {
-    for (auto _ : state) {
-        const qz::bench::ChildRun run = qz::bench::RunChild(command);
-        if (run.exitCode != 0) {
-            state.SkipWithError(("exit " + std::to_string(run.exitCode) + ": " + command[0]).c_str());
-            break;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        state.counters["peak_MiB"] = run.peakMiB;
-        state.counters["cpu_s"] = run.cpuSeconds;
-    }
-}
-
 void BM_ViewRead_GmhostTable(benchmark::State& state) {
-    Measure(state, {QZ_GMHOST, "read", ViewFile::Path(), "parcels", "--format", "csv"});
+    qz::bench::MeasureChildRuns(state, {QZ_GMHOST, "read", ViewFile::Path(), "parcels", "--format", "csv"});
 }
 
 void BM_ViewRead_GmhostView(benchmark::State& state) {
-    Measure(state, {QZ_GMHOST, "read", ViewFile::Path(), "parcels_view", "--format", "csv"});
+    qz::bench::MeasureChildRuns(state,
+                                {QZ_GMHOST, "read", ViewFile::Path(), "parcels_view", "--format", "csv"});
 }
 
 void BM_ViewRead_Ogr2OgrView(benchmark::State& state) {
-    Measure(state, {"/usr/bin/ogr2ogr", "-f", "CSV", "/vsistdout/", ViewFile::Path(), "parcels_view", "-lco",
-                    "GEOMETRY=AS_WKT"});
+    qz::bench::MeasureChildRuns(state, {"/usr/bin/ogr2ogr", "-f", "CSV", "/vsistdout/", ViewFile::Path(),
+                                        "parcels_view", "-lco", "GEOMETRY=AS_WKT"});
 }
 
 // The time limit only keeps a read that does not end from holding up the bench.
 void BM_ViewRead_GmhostEndlessLimit2(benchmark::State& state) {
-    Measure(state, {QZ_GMHOST, "read", ViewFile::Path(), "counting", "--limit", "2", "--format", "csv",
-                    "--timeout", "60"});
+    qz::bench::MeasureChildRuns(state, {QZ_GMHOST, "read", ViewFile::Path(), "counting", "--limit", "2",
+                                        "--format", "csv", "--timeout", "60"});
 }
 
 void FiveRuns(benchmark::internal::Benchmark* b) {
