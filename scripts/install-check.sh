@@ -208,7 +208,9 @@ step "dpkg -c: where the packages put their files"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for f in "usr/lib/$multiarch/libqzplatform.so.1" "usr/lib/$multiarch/qz/QZGDO.so" \
   "usr/lib/$multiarch/libqzplatform.so" "usr/lib/$multiarch/pkgconfig/qz.pc" \
+  "usr/lib/$multiarch/libqzclient.so.1" "usr/lib/$multiarch/pkgconfig/qz-client.pc" \
   usr/share/man/man1/gmhost.1.gz usr/share/doc/qz/copyright usr/share/doc/qz/changelog.Debian.gz \
+  usr/share/man/man3/qz-client.3.gz usr/share/doc/qz-dev/client-guide.md \
   usr/share/doc/qz-dev/copyright usr/share/doc/qz-dev/changelog.Debian.gz; do
   grep -E " \./$f( |$)" "$work/contents.txt" || fail "the packages hold no /$f"
 done
