@@ -204,19 +204,27 @@ TEST_F(SchemaTest, DroppingAGeometryFieldDropsItsIndexAndOwnSideColumnsButKeepsM
         << ::testing::PrintToString(log);
 }
 
+// A new linear geometry field SHAPE of the table, its coordinate system still to be given.
+ole::ComPtr<gdo::GField> NewLinearShape(TGTableDefQZ& table) {
+    ole::ComPtr<gdo::GField> created;
+    EXPECT_EQ(table.raw_CreateField(ole::Variant::FromString("SHAPE"),
+                                    ole::Variant::FromI2(gdo::GdoType::SpatialGeometry), ole::Variant(),
+                                    created.out()),
+              S_OK);
+    auto* field = dynamic_cast<TGFieldQZ*>(created.get());
+    EXPECT_TRUE(field && field->put_SubType(GDOGeometryType::Linear) == S_OK);
+    return created;
+}
+
 TEST_F(SchemaTest, AGeometryFieldWhoseIndexFailsLeavesTheTableAndMetadataAsTheyWere) {
     Standard();
     admin_->ExecSQL(
         "INSERT INTO qz_spatial_index VALUES ('dbo', 'streets', 'SINDX_streets_SHAPE', 'label', 'x')");
     auto db = Open();
     ole::ComPtr<TGTableDefQZ> streets = db->TableDefs().Find("streets");
-    ole::ComPtr<gdo::GField> created;
-    ASSERT_EQ(streets->raw_CreateField(ole::Variant::FromString("SHAPE"),
-                                       ole::Variant::FromI2(gdo::GdoType::SpatialGeometry), ole::Variant(),
-                                       created.out()),
-              S_OK);
+    const ole::ComPtr<gdo::GField> created = NewLinearShape(*streets);
     auto* field = dynamic_cast<TGFieldQZ*>(created.get());
-    ASSERT_EQ(field->put_SubType(GDOGeometryType::Linear), S_OK);
+    ASSERT_TRUE(field);
     EXPECT_TRUE(FAILED(field->put_CoordSystemGUID(ole::Variant::FromString(Guid(*db)))));
     EXPECT_EQ(Columns("streets"), "street_no,label,opened");
     EXPECT_EQ(Ask("SELECT count(*) FROM dbo.GEOMETRY_COLUMNS WHERE F_TABLE_NAME = 'STREETS'"), "0");
@@ -230,13 +238,9 @@ TEST_F(SchemaTest, AGeometryFieldWhoseCoordinateSystemIsNotInTheCatalogueIsRefus
     Standard();
     auto db = Open();
     ole::ComPtr<TGTableDefQZ> streets = db->TableDefs().Find("streets");
-    ole::ComPtr<gdo::GField> created;
-    ASSERT_EQ(streets->raw_CreateField(ole::Variant::FromString("SHAPE"),
-                                       ole::Variant::FromI2(gdo::GdoType::SpatialGeometry), ole::Variant(),
-                                       created.out()),
-              S_OK);
+    const ole::ComPtr<gdo::GField> created = NewLinearShape(*streets);
     auto* field = dynamic_cast<TGFieldQZ*>(created.get());
-    ASSERT_EQ(field->put_SubType(GDOGeometryType::Linear), S_OK);
+    ASSERT_TRUE(field);
     const std::string unknown = "{00000000-1111-2222-3333-444444444444}";
     db->Connection().ClearLog();
     EXPECT_TRUE(FAILED(field->put_CoordSystemGUID(ole::Variant::FromString(unknown))));
