@@ -153,7 +153,7 @@ TEST_P(GmHostCaptureDifferencesKeys, ASecondRunChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, GmHostCaptureDifferencesKeys,
                          ::testing::Values(KeyCase{"PlainColumn", ""}, KeyCase{"FileKey", "-lco FID=NR"}),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<KeyCase>& param) { return param.param.name; });
 
 // A target geometry no program can read is replaced by the source's; the bundled run goes on.
 TEST_F(GmHostCaptureDifferences, ABrokenTargetGeometryIsReplacedFromTheSource) {

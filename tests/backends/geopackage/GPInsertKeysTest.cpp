@@ -145,9 +145,9 @@ TEST_P(GPInsertKeysTest, ARowThatExistsKeepsItsKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transactions, GPInsertKeysTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("ClientTransaction")
-                                               : std::string("OwnTransaction");
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("ClientTransaction")
+                                                : std::string("OwnTransaction");
                          });
 
 } // namespace

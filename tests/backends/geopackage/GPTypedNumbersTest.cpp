@@ -61,7 +61,9 @@ protected:
         ASSERT_EQ(Field(*rs, c.column).put_Value(Variant::FromString(c.text)), S_OK);
         const HRESULT updated = rs->raw_Update();
         const std::string message = updated == S_OK ? "" : test::LastError().description;
-        if (updated != S_OK) ASSERT_EQ(rs->raw_CancelUpdate(), S_OK);
+        if (updated != S_OK) {
+            ASSERT_EQ(rs->raw_CancelUpdate(), S_OK);
+        }
         rs->Close();
         db->Close();
         const std::string held = Sql(std::string("SELECT typeof(") + c.column + ") || ' ' || " + c.column +

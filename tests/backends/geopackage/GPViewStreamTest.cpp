@@ -155,7 +155,9 @@ TEST_F(GPViewStreamTest, BookmarksOfAViewFindTheirRowsWithoutKeepingTheView) {
         view->Set_Bookmark(marks[i]);
         EXPECT_EQ(RowText(*view), rows[i]) << i;
         view->MoveNext();
-        if (i + 1 < rows.size()) EXPECT_EQ(RowText(*view), rows[i + 1]) << "on from " << i;
+        if (i + 1 < rows.size()) {
+            EXPECT_EQ(RowText(*view), rows[i + 1]) << "on from " << i;
+        }
     }
     EXPECT_TRUE(view->Query()->StreamedByPosition());
     // A bookmark of a row not read yet is found by reading on.

@@ -149,7 +149,9 @@ TEST_F(StreamedByPosition, ForwardBackwardAndByBookmarkAsWhenKept) {
         EXPECT_EQ(RowText(*q), kept[i]) << i;
         EXPECT_EQ(q->RecNo(), static_cast<int64_t>(i + 1));
         q->Next();
-        if (i + 1 < kept.size()) EXPECT_EQ(RowText(*q), kept[i + 1]) << "on from " << i;
+        if (i + 1 < kept.size()) {
+            EXPECT_EQ(RowText(*q), kept[i + 1]) << "on from " << i;
+        }
     }
     q->Last();
     EXPECT_EQ(RowText(*q), kept.back());
