@@ -280,6 +280,8 @@ void TGPTransactionEdits::Written(const TTable& Table, dac::WriteKind Kind,
     FStep = TStep();
     FStep.Table = static_cast<std::size_t>(&state - FTables.data());
     FStep.Inserted = Kind == dac::WriteKind::Insert && state.Counting;
+    if (!FStep.Inserted && Kind != dac::WriteKind::Update && !FileCounts(state, Kind))
+        FStep.Uncounted = Kind == dac::WriteKind::Insert ? 1 : -1;
     if (Kind == dac::WriteKind::Delete) {
         FStep.Pending = true;
         return;
@@ -322,15 +324,30 @@ void TGPTransactionEdits::Kept() noexcept {
     state.Changed = true;
     if (FStep.Extent) Widen(state.Extent, *FStep.Extent);
     if (FStep.Inserted) ++state.Inserted;
+    state.Uncounted += FStep.Uncounted;
     // Written made room for them.
     for (const auto& [index, entry] : FStep.Entries) state.Indexes[index].Pending.push_back(entry);
     FStep = TStep();
 }
 
+bool TGPTransactionEdits::FileCounts(TTableState& State, dac::WriteKind Kind) {
+    std::optional<bool>& counts =
+        Kind == dac::WriteKind::Insert ? State.FileCountsInserts : State.FileCountsDeletes;
+    if (!counts) {
+        if (!FConnection.HasTable("gpkg_ogr_contents")) {
+            counts = true;
+        } else {
+            const dac::WriteEffects effects = FConnection.DescribeWrite(GPQuoteIdent(State.Name), Kind);
+            counts = !effects.known || Named(effects.tablesWritten, "gpkg_ogr_contents");
+        }
+    }
+    return *counts;
+}
+
 int64_t TGPTransactionEdits::PendingInserts(const std::string& Table) const {
     if (FRolledBack) return 0;
     for (const TTableState& state : FTables)
-        if (dac::SameText(state.Name, Table)) return state.Inserted;
+        if (dac::SameText(state.Name, Table)) return state.Inserted + state.Uncounted;
     return 0;
 }
 
@@ -362,6 +379,16 @@ void TGPTransactionEdits::SettleTable(TTableState& State) {
                                   "WHERE table_name = :t",
                             params);
         State.Inserted = 0;
+    }
+    if (State.Uncounted != 0) {
+        dac::ParamList params;
+        params.CreateParam("n").SetAsLargeInt(State.Uncounted);
+        params.CreateParam("t").SetAsString(State.Name);
+        // As GDAL names the layer there. An unknown count (NULL) stays unknown.
+        FConnection.ExecSQL("UPDATE gpkg_ogr_contents SET feature_count = feature_count + :n "
+                            "WHERE lower(table_name) = lower(:t)",
+                            params);
+        State.Uncounted = 0;
     }
     // Made again in the order they were made, each from the statement the file held.
     while (!State.Suspended.empty()) {

@@ -28,6 +28,11 @@
 //   anything else of the transaction might read the log (any other write step, a recordset
 //   or query opened, a statement of the client's, a schema change, the commit).
 //
+// - The feature count of a table whose inserts or deletes no trigger counts (files of older
+//   GDAL and of other writers keep gpkg_ogr_contents without the count triggers, and GDAL
+//   then keeps the count itself): the rows the transaction inserted and deleted are added to
+//   feature_count before the commit.
+//
 // All of it is undone when the transaction rolls back; SQLite tells through its rollback
 // hook, also when it ends the transaction by itself.
 #include "backends/geopackage/GPRTreeLoad.h"
@@ -96,7 +101,8 @@ public:
     // Every log row kept written, in order.
     void WriteLog();
 
-    // Rows inserted into Table that gpkg_ogr_contents does not count yet.
+    // Rows inserted into Table (less rows deleted where no trigger counts them) that
+    // gpkg_ogr_contents does not count yet.
     int64_t PendingInserts(const std::string& Table) const;
     // The R-tree entries kept so far written, before a statement that may read a tree.
     void WriteIndexes();
@@ -127,17 +133,24 @@ private:
         bool CountByLower = false;   // it compared lower(table_name)
         std::string CountName;       // the name it compared with
         int64_t Inserted = 0;        // rows inserted while it was suspended
+        // Whether the file's own triggers count an insert, a delete; unknown until asked.
+        std::optional<bool> FileCountsInserts, FileCountsDeletes;
+        int64_t Uncounted = 0; // rows inserted less rows deleted that no trigger counted
     };
     struct TStep {
         bool Pending = false;
         std::size_t Table = 0;
         bool Inserted = false;
+        int64_t Uncounted = 0;
         std::optional<GPBox> Extent;
         std::vector<std::pair<std::size_t, GPRTreeEntry>> Entries; // index, entry
     };
 
     TTableState& StateOf(const TTable& Table);
     bool IsSuspended(const TTableState& State) const { return !State.Suspended.empty(); }
+    // Whether a write of Kind into the table updates gpkg_ogr_contents through the file's own
+    // triggers; true also where there is no count to keep or the store cannot tell.
+    bool FileCounts(TTableState& State, dac::WriteKind Kind);
     void Suspend(TTableState& State, const std::vector<std::string>& LogTables);
     void SettleTable(TTableState& State);
     void WriteIndexes(TTableState& State);

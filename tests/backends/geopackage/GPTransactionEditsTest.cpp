@@ -487,6 +487,62 @@ const NullExtentCase kNullExtentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Edits, GPNullExtentTest, ::testing::ValuesIn(kNullExtentCases),
                          [](const ::testing::TestParamInfo<NullExtentCase>& p) { return p.param.name; });
 
+// The count GDAL keeps stays the table's after inserts and deletes, whether the file's own
+// triggers keep it (counted once), none does (files of older GDAL and other writers: the edits
+// count their rows into it), or only the insert trigger is there; in single edits and in one
+// transaction. GDAL reads the same count.
+struct FeatureCountCase {
+    const char* name;
+    const char* spoil;   // run on the file first
+    bool oneTransaction; // the edits in the client's transaction
+};
+
+std::ostream& operator<<(std::ostream& out, const FeatureCountCase& c) {
+    return out << c.name;
+}
+
+class GPFeatureCountTest : public GPTransactionEditsTest,
+                           public ::testing::WithParamInterface<FeatureCountCase> {};
+
+TEST_P(GPFeatureCountTest, EditsKeepTheCountTrue) {
+    const FeatureCountCase& c = GetParam();
+    if (*c.spoil) Sql(c.spoil);
+    ComPtr<TGeoPackage> db = Open();
+    if (c.oneTransaction) db->BeginTrans();
+    {
+        ComPtr<TGRecordSetGP> rs = OpenRs(*db, "parcels");
+        for (int k = 0; k < 3; ++k) Insert(*rs, "n" + std::to_string(k), 40.0 + 10 * k, 0);
+        EXPECT_EQ(db->GetTableRecordCount("parcels"), 5);
+    }
+    for (const char* name : {"a", "n1"}) {
+        ComPtr<TGRecordSetGP> rs =
+            OpenRs(*db, std::string("SELECT * FROM parcels WHERE name = '") + name + "'");
+        rs->Delete();
+    }
+    if (c.oneTransaction) db->CommitTrans();
+    EXPECT_EQ(db->GetTableRecordCount("parcels"), 3);
+    db->Close();
+    EXPECT_EQ(Sql("SELECT count(*) FROM parcels"), "3\n");
+    EXPECT_EQ(Sql("SELECT feature_count FROM gpkg_ogr_contents WHERE table_name = 'parcels'"), "3\n");
+    const test::CommandResult info =
+        test::RunCommand("ogrinfo -ro -so " + test::ShellQuote(gpkg_) + " parcels");
+    EXPECT_THAT(info.output, HasSubstr("Feature Count: 3\n"));
+}
+
+const FeatureCountCase kFeatureCountCases[] = {
+    {"TriggersSingleEdits", "", false},
+    {"TriggersOneTransaction", "", true},
+    {"NoTriggersSingleEdits",
+     "DROP TRIGGER trigger_insert_feature_count_parcels; DROP TRIGGER trigger_delete_feature_count_parcels",
+     false},
+    {"NoTriggersOneTransaction",
+     "DROP TRIGGER trigger_insert_feature_count_parcels; DROP TRIGGER trigger_delete_feature_count_parcels",
+     true},
+    {"InsertTriggerOnly", "DROP TRIGGER trigger_delete_feature_count_parcels", true},
+};
+INSTANTIATE_TEST_SUITE_P(Counts, GPFeatureCountTest, ::testing::ValuesIn(kFeatureCountCases),
+                         [](const ::testing::TestParamInfo<FeatureCountCase>& p) { return p.param.name; });
+
 // A layer without a single geometry keeps its unknown extent.
 TEST_F(GPTransactionEditsTest, ALayerWithoutGeometriesKeepsItsExtentUnknown) {
     Sql("UPDATE parcels SET geom = NULL; UPDATE gpkg_contents SET min_x = NULL, min_y = NULL, max_x = NULL, "
