@@ -1,5 +1,6 @@
 #include "backends/geopackage/GPRTreeLoad.h"
 
+#include "backends/geopackage/GPConnectionGuard.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
@@ -235,6 +236,8 @@ void GPWriteRTree(dac::SQLiteConnection& Connection, const std::string& RTree,
         const char* const savepoint = "qz_rtree_load";
         Connection.Savepoint(savepoint);
         try {
+            // The shadow tables take what the rtree module itself would write into them.
+            const TGPShadowTableWrites shadowWrites(Connection.Handle());
             Load(Connection, RTree, Entries, nodeSize);
         } catch (...) {
             try {

@@ -2,7 +2,9 @@
 
 #include "backends/geopackage/GPWindow.h"
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
+#include "foundation/io/WKBWriterStruktur.h"
 #include "foundation/stores/GeometrieSpeicher.h"
+#include "platform/dac/sqlite/SpatialPredicates.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
 
@@ -71,6 +73,11 @@ public:
         FLoader.Attach(FStores);
         // Only the vertices are looked at: rings keep the orientation they came with.
         FLoader.SetCheckDrehung(false);
+        FWriter.Attach(FStores);
+        // GEOS relates lines and areas: arcs go to it as the vertices the loader made of them.
+        FWriter.SetBogenAufl(true);
+        FWriter.SetWriteZ(false);
+        FWriter.SetWriteM(false);
     }
 
     void Read(std::string_view Bytes) {
@@ -80,6 +87,7 @@ public:
         FGeometry.reset();
         FKind = Kind::Refused;
         FTypeName = {};
+        FWkbWritten = false;
         FStores.Clear();
         try {
             FLoader.LoadPGeomBuffer(FBytes, 0, 1);
@@ -102,6 +110,15 @@ public:
     int32_t SrsId() const { return FSrsId; }
     // The OGC name of the value's WKB kind; empty when it has none.
     std::string_view TypeName() const { return FTypeName; }
+    // A geometry's 2D shape as our writer puts it into WKB, for GEOS: only what the decoder
+    // read reaches it, never the stored bytes themselves.
+    std::string_view LinearWkb() {
+        if (!FWkbWritten) {
+            FWriter.WriteStrukturGeometrie(1);
+            FWkbWritten = true;
+        }
+        return FWriter.GetBuf();
+    }
 
 private:
     // The decoder has checked the header's magic, flags and length.
@@ -119,6 +136,8 @@ private:
 
     TGeometrieSpeicher FStores;
     TGPLoaderStruktur FLoader;
+    TStrukturToWKB FWriter;
+    bool FWkbWritten = false;
     std::string FBytes;
     bool FRead = false;
     Kind FKind = Kind::Refused;
@@ -190,13 +209,84 @@ void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
     });
 }
 
-void Checked(sqlite3_context* Context, int, sqlite3_value** Argv) {
+// GeomFromGPB(value): the value when the decoder reads a geometry from it, else NULL.
+void FromGPB(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
         const GPStoredValue* v = Read(Context, Argv[0]);
         if (v && v->What() == Kind::Geometry)
             sqlite3_result_value(Context, Argv[0]);
         else
             sqlite3_result_null(Context);
+    });
+}
+
+// One argument position of a relation, as GEOS read it: a join hands the same value to one
+// position row after row, which is then read (and prepared) once.
+struct RelationSide {
+    std::string bytes;
+    std::unique_ptr<dac::GeosGeometry> shape;
+};
+
+// What a relation function keeps between calls: the connection's value reader and the last
+// value at each position.
+struct RelationState {
+    std::shared_ptr<GPStoredValue> value;
+    RelationSide sides[2];
+};
+
+// The value at Arg as GEOS read it; null for NULL, an empty value and one the decoder refuses.
+dac::GeosGeometry* Shape(RelationState& State, int Position, sqlite3_value* Arg) {
+    RelationSide& side = State.sides[Position];
+    if (sqlite3_value_type(Arg) != SQLITE_BLOB) return nullptr;
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(Arg));
+    const std::string_view bytes(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(Arg)));
+    if (side.shape && bytes == side.bytes) return side.shape.get();
+    side.shape.reset();
+    side.bytes.assign(bytes);
+    GPStoredValue& v = *State.value;
+    v.Read(bytes);
+    if (v.What() != Kind::Geometry) return nullptr;
+    const std::string_view wkb = v.LinearWkb();
+    try {
+        side.shape =
+            std::make_unique<dac::GeosGeometry>(reinterpret_cast<const uint8_t*>(wkb.data()), wkb.size());
+    } catch (const std::runtime_error&) {
+        return nullptr; // a shape GEOS cannot take (a ring of two points) relates to nothing
+    }
+    return side.shape.get();
+}
+
+// ST_Intersects(a, b) and the other relations of the native spatial query, as SpatiaLite
+// answers them: 1 or 0, and -1 where either value is no geometry the decoder reads.
+template <dac::SpatialPredicate P> void Relation(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        auto& state = *static_cast<RelationState*>(sqlite3_user_data(Context));
+        dac::GeosGeometry* a = Shape(state, 0, Argv[0]);
+        dac::GeosGeometry* b = a ? Shape(state, 1, Argv[1]) : nullptr;
+        if (!a || !b) return sqlite3_result_int(Context, -1);
+        switch (dac::Relate(P, *a, *b)) {
+        case dac::SpatialAnswer::True: return sqlite3_result_int(Context, 1);
+        case dac::SpatialAnswer::False: return sqlite3_result_int(Context, 0);
+        case dac::SpatialAnswer::Failed: return sqlite3_result_int(Context, -1);
+        case dac::SpatialAnswer::Interrupted: return sqlite3_result_error_code(Context, SQLITE_INTERRUPT);
+        }
+    });
+}
+
+// MbrIntersects(a, b): the boxes of the two values' vertices meet; -1 as for the relations.
+void BoxesMeet(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        GPStoredValue& v = Value(Context);
+        std::optional<GPBox> boxes[2];
+        for (int i = 0; i < 2; ++i) {
+            const GPStoredValue* read = Read(Context, Argv[i]);
+            if (!read || read->What() != Kind::Geometry) return sqlite3_result_int(Context, -1);
+            boxes[i] = v.Geometry().Box();
+        }
+        const GPBox& a = *boxes[0];
+        const GPBox& b = *boxes[1];
+        sqlite3_result_int(Context,
+                           a.XMin <= b.XMax && b.XMin <= a.XMax && a.YMin <= b.YMax && b.YMin <= a.YMax);
     });
 }
 
@@ -258,48 +348,66 @@ void IsAssignable(sqlite3_context* Context, int, sqlite3_value** Argv) {
 
 using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-constexpr int kOurs = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-constexpr int kForTriggers = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+// Every function reads a file's bytes only through the checked decoder and touches nothing
+// but its arguments, so a file's own triggers, views, constraints and columns may call each
+// (SQLite refuses a function marked direct-only in a generated column at schema load: the
+// whole file would be refused for one column).
+constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
 
 struct OurFunction {
     const char* name;
     int arguments;
-    int flags;
     Function function;
 };
 
 const OurFunction kFunctions[] = {
-    {cGPWindowFunction, 6, kOurs, Window},
-    {cGPCheckedFunction, 1, kOurs, Checked},
-    {"ST_IsEmpty", 1, kForTriggers, IsEmpty},
-    {"ST_MinX", 1, kForTriggers, Extent<&GPBox::XMin>},
-    {"ST_MaxX", 1, kForTriggers, Extent<&GPBox::XMax>},
-    {"ST_MinY", 1, kForTriggers, Extent<&GPBox::YMin>},
-    {"ST_MaxY", 1, kForTriggers, Extent<&GPBox::YMax>},
-    {"ST_GeometryType", 1, kForTriggers, GeometryType},
-    {"ST_SRID", 1, kForTriggers, Srid},
-    {"GPKG_IsAssignable", 2, kForTriggers, IsAssignable},
+    {cGPWindowFunction, 6, Window},         {"GeomFromGPB", 1, FromGPB},
+    {"MbrIntersects", 2, BoxesMeet},        {"ST_IsEmpty", 1, IsEmpty},
+    {"ST_MinX", 1, Extent<&GPBox::XMin>},   {"ST_MaxX", 1, Extent<&GPBox::XMax>},
+    {"ST_MinY", 1, Extent<&GPBox::YMin>},   {"ST_MaxY", 1, Extent<&GPBox::YMax>},
+    {"ST_GeometryType", 1, GeometryType},   {"ST_SRID", 1, Srid},
+    {"GPKG_IsAssignable", 2, IsAssignable},
 };
+
+struct OurRelation {
+    const char* name;
+    Function function;
+};
+
+const OurRelation kRelations[] = {
+    {"ST_Intersects", Relation<dac::SpatialPredicate::Intersects>},
+    {"ST_Within", Relation<dac::SpatialPredicate::Within>},
+    {"ST_Contains", Relation<dac::SpatialPredicate::Contains>},
+    {"ST_Crosses", Relation<dac::SpatialPredicate::Crosses>},
+    {"ST_Disjoint", Relation<dac::SpatialPredicate::Disjoint>},
+    {"ST_Equals", Relation<dac::SpatialPredicate::Equals>},
+    {"ST_Overlaps", Relation<dac::SpatialPredicate::Overlaps>},
+    {"ST_Touches", Relation<dac::SpatialPredicate::Touches>},
+};
+
+void Register(sqlite3* Db, const char* Name, int Arguments, Function F, void* Data, void (*Destroy)(void*)) {
+    // SQLite calls the destructor also when registration fails.
+    if (sqlite3_create_function_v2(Db, Name, Arguments, kFlags, Data, F, nullptr, nullptr, Destroy) !=
+        SQLITE_OK)
+        throw Exception(std::string("SQL-Funktion ") + Name + " nicht registriert: " + sqlite3_errmsg(Db));
+}
 
 } // namespace
 
 void RegisterGPSQLFunctions(sqlite3* Db) {
     const auto value = std::make_shared<GPStoredValue>();
-    for (const OurFunction& f : kFunctions) {
-        auto* reference = new Shared(value);
-        // SQLite calls the destructor also when registration fails.
-        const int rc =
-            sqlite3_create_function_v2(Db, f.name, f.arguments, f.flags, reference, f.function, nullptr,
-                                       nullptr, [](void* p) { delete static_cast<Shared*>(p); });
-        if (rc != SQLITE_OK)
-            throw Exception(std::string("SQL-Funktion ") + f.name +
-                            " nicht registriert: " + sqlite3_errmsg(Db));
-    }
+    for (const OurFunction& f : kFunctions)
+        Register(Db, f.name, f.arguments, f.function, new Shared(value),
+                 [](void* p) { delete static_cast<Shared*>(p); });
+    for (const OurRelation& r : kRelations)
+        Register(Db, r.name, 2, r.function, new RelationState{value, {}},
+                 [](void* p) { delete static_cast<RelationState*>(p); });
 }
 
 std::vector<const char*> GPSQLFunctionNames() {
     std::vector<const char*> names;
     for (const OurFunction& f : kFunctions) names.push_back(f.name);
+    for (const OurRelation& r : kRelations) names.push_back(r.name);
     return names;
 }
 

@@ -1,23 +1,26 @@
 #pragma once
-// The SQL functions every GeoPackage connection gets after SpatiaLite, all reading stored
-// values with our checked decoder (the GeoPackage header, then the bounded WKB reader):
-// SpatiaLite's own parser sees a stored value only after that decoder accepted it whole.
+// The SQL functions of a GeoPackage connection besides SQLite's own, all reading stored values
+// with our checked decoder (the GeoPackage header, then the bounded WKB reader). No third-party
+// parser sees a file's bytes: GEOS relates only the WKB our writer makes of what the decoder
+// read.
 //
 //  qz_gpkg_window(value, operator, xmin, ymin, xmax, ymax): 1 when the value relates to the
 //      rectangle as the operator says (TGPWindowGeometry), else 0; a value the decoder
 //      refuses, an empty one and NULL meet no window.
-//  qz_gpkg_checked(value): the value when the decoder reads a geometry from it, else NULL:
-//      the gate in front of SpatiaLite's GeomFromGPB, so a refused or empty value relates to
-//      nothing.
+//  GeomFromGPB(value): the value when the decoder reads a geometry from it, else NULL.
+//  ST_Intersects, ST_Within, ST_Contains, ST_Crosses, ST_Disjoint, ST_Equals, ST_Overlaps,
+//      ST_Touches (a, b): the relations of the native spatial query, with SpatiaLite's names
+//      and answers: 1 or 0 as GEOS relates the two (arcs as the vertices the decoder made of
+//      them), -1 when either is NULL, empty or refused. A stop request ends a long relation:
+//      the statement is interrupted.
+//  MbrIntersects(a, b): the boxes of the two values' vertices meet; -1 as above.
 //  ST_IsEmpty, ST_MinX, ST_MaxX, ST_MinY, ST_MaxY, ST_GeometryType, ST_SRID (of one value)
 //      and GPKG_IsAssignable(expected, actual): what the GeoPackage R-tree, geometry-type and
-//      SRS triggers call, in place of SpatiaLite's functions of those names and arities. A
-//      refused value is empty and has no extent, type or SRS: it takes no R-tree row, and no
-//      trigger aborts a write for it. The extent is that of the value's coordinates, never
-//      the envelope its header claims.
-// The first two serve our own statements and are refused in a file's triggers and views;
-// the trigger functions stay callable from triggers. What else a statement may call is
-// GPStatementGuard's to decide.
+//      SRS triggers call. A refused value is empty and has no extent, type or SRS: it takes no
+//      R-tree row, and no trigger aborts a write for it. The extent is that of the value's
+//      coordinates, never the envelope its header claims.
+// Each touches nothing but its arguments and is marked innocuous: a file's triggers, views,
+// constraints and generated columns may call it.
 #include "backends/geopackage/GPWindow.h"
 
 #include <memory>
@@ -47,10 +50,8 @@ private:
 };
 
 inline constexpr const char* cGPWindowFunction = "qz_gpkg_window";
-inline constexpr const char* cGPCheckedFunction = "qz_gpkg_checked";
 
-// Registers the functions on Db; after SpatiaLite is loaded, so that they replace its own.
-// Raises Exception when SQLite refuses one.
+// Registers the functions on Db. Raises Exception when SQLite refuses one.
 void RegisterGPSQLFunctions(sqlite3* Db);
 
 // The names of the functions RegisterGPSQLFunctions registers.

@@ -146,18 +146,13 @@ std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const st
     const std::string relation = Operator.substr(0, bar);
     std::string comparison = bar == std::string::npos ? std::string() : Operator.substr(bar + 1);
     comparison.erase(std::remove(comparison.begin(), comparison.end(), ' '), comparison.end());
-    // SpatiaLite answers 1, 0, or -1 for a value it cannot read: only a plain yes or no counts.
+    // A relation answers 1, 0, or -1 for a value it cannot read: only a plain yes or no counts.
     const char* value = comparison.empty() || comparison == "=1" ? "1" : comparison == "=0" ? "0" : nullptr;
-    // SpatiaLite parses a stored value only once our decoder has read it whole; any other
-    // value is NULL to it and relates to nothing.
-    const auto geometry = [](const char* alias, const std::string& column) {
-        return std::string("GeomFromGPB(") + cGPCheckedFunction + "(" + alias + "." + GPQuoteIdent(column) +
-               "))";
-    };
+    // The relations read the stored values themselves, through the checked decoder.
     for (const auto& [name, function] : kRelations)
         if (relation == name && value)
-            return std::string(function) + "(" + geometry("A", Column) + ", " +
-                   geometry("B", CriteriaColumn) + ") = " + value;
+            return std::string(function) + "(A." + GPQuoteIdent(Column) + ", B." +
+                   GPQuoteIdent(CriteriaColumn) + ") = " + value;
     throw Exception(cGPUnbekannterOperator + Operator);
 }
 

@@ -60,8 +60,8 @@ public:
                                         const std::string& Alias = std::string());
     // The condition relating geometry column Column of alias A to CriteriaColumn of alias B
     // as Operator names it ("relation|comparison", for example "STIntersects|=1"); only
-    // the relations and comparisons known here are accepted. SpatiaLite relates the values
-    // that pass cGPCheckedFunction; any other relates to nothing.
+    // the relations and comparisons known here are accepted. The relation functions are the
+    // connection's own (GPSQLFunctions.h): a value the checked decoder refuses relates to nothing.
     static std::string SpatialRelation(const std::string& Operator, const std::string& Column,
                                        const std::string& CriteriaColumn);
 

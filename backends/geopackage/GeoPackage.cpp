@@ -2,9 +2,9 @@
 
 #include "backends/geopackage/GFieldGP.h"
 #include "backends/geopackage/GFieldGPGeom.h"
+#include "backends/geopackage/GPConnectionGuard.h"
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
-#include "backends/geopackage/GPStatementGuard.h"
 #include "backends/geopackage/GPTimestamps.h"
 #include "backends/geopackage/GPTransactionEdits.h"
 #include "backends/geopackage/GRecordSetGP.h"
@@ -104,9 +104,10 @@ TGeoPackage::~TGeoPackage() {
 
 void TGeoPackage::ConnectAndLoad() {
     FConnection.Connect();
-    FConnection.LoadSpatiaLite();
+    // The file is from outside: the connection first loses what it could misuse, then gets the
+    // back end's own functions (GPConnectionGuard.h).
+    GuardConnection(FConnection.Handle());
     RegisterGPSQLFunctions(FConnection.Handle());
-    GuardStatements(FConnection.Handle());
     FConnection.ExecSQL("PRAGMA temp_store = MEMORY");
     FEdits->Attach();
     // A new connection counts the file's versions afresh.

@@ -1,7 +1,7 @@
 #pragma once
 // TGeoPackage: the database class behind "QZGDO.GeoPackage", over a GeoPackage file. The
-// file is opened through the SQLite provider with SpatiaLite loaded through the C API, so
-// SQL's load_extension() stays unavailable to the file's triggers and views. GeoMedia's
+// file is opened through the SQLite provider, on a connection that carries only what is safe
+// for a file from outside (GPConnectionGuard.h) and the back end's own functions. GeoMedia's
 // metadata is built from the gpkg_* catalogue, into the temporary metadata database with the
 // DoDummyCS setting on, else into in-memory tables; the modification log lives in the
 // file. Schema changes keep the catalogue, the R-tree index and the feature counters in step;
@@ -118,7 +118,7 @@ public:
     // The suspended triggers made again and the kept counts written, before a statement
     // other than the recordsets' own writes runs.
     void SettleEdits();
-    // Disconnects, connects and loads SpatiaLite again; never inside a transaction, whose
+    // Disconnects, connects and guards the connection again; never inside a transaction, whose
     // work a reconnect would throw away.
     void ReopenConnection();
     // Registers the table in the modified-tables table; its ModifiedTableID.

@@ -1,9 +1,9 @@
 #include "platform/server/SpatialFunctions.h"
 
+#include "platform/dac/sqlite/SpatialPredicates.h"
 #include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/dac/sqltext/SqlText.h"
 
-#include <geos_c.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -40,15 +40,6 @@ const char* const kFromText[] = {"STGeomFromText", "STPolyFromText", "STLineFrom
 
 // ---- The functions.
 
-GEOSContextHandle_t Context() {
-    struct Holder {
-        GEOSContextHandle_t h = GEOS_init_r();
-        ~Holder() { GEOS_finish_r(h); }
-    };
-    thread_local Holder holder;
-    return holder.h;
-}
-
 // A value made from text carries this mark before its SRID and WKB; no stored value of
 // the server's serialisation starts so (its fifth byte, the version, is 1 or 2). It is
 // believed only with the subtype the text function gives its result, which SQLite never
@@ -58,32 +49,15 @@ constexpr char kMark[] = "QZWKB";
 constexpr std::size_t kMarkBytes = 5;
 constexpr unsigned int kMarkSubtype = 'Q';
 
+// A method's operand or argument: GEOS's geometry with the SRID it came with.
 struct Geometry {
-    GEOSGeometry* g = nullptr;
-    const GEOSPreparedGeometry* prepared = nullptr;
+    dac::GeosGeometry shape;
     int32_t srid = 0;
-    Geometry() = default;
-    Geometry(const Geometry&) = delete;
-    Geometry& operator=(const Geometry&) = delete;
-    ~Geometry() {
-        if (prepared) GEOSPreparedGeom_destroy_r(Context(), prepared);
-        if (g) GEOSGeom_destroy_r(Context(), g);
-    }
-    const GEOSPreparedGeometry* Prepared() {
-        if (!prepared) prepared = GEOSPrepare_r(Context(), g);
-        if (!prepared) throw std::runtime_error("GEOS cannot prepare the geometry");
-        return prepared;
-    }
+    Geometry(const uint8_t* wkb, std::size_t size, int32_t srid) : shape(wkb, size), srid(srid) {}
 };
 
 std::unique_ptr<Geometry> FromWkb(const uint8_t* wkb, std::size_t size, int32_t srid) {
-    auto geometry = std::make_unique<Geometry>();
-    geometry->srid = srid;
-    GEOSWKBReader* reader = GEOSWKBReader_create_r(Context());
-    geometry->g = GEOSWKBReader_read_r(Context(), reader, wkb, size);
-    GEOSWKBReader_destroy_r(Context(), reader);
-    if (!geometry->g) throw std::runtime_error("the geometry value cannot be read");
-    return geometry;
+    return std::make_unique<Geometry>(wkb, size, srid);
 }
 
 // Null for SQL NULL.
@@ -119,62 +93,35 @@ void FromText(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const char* wkt = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int64_t srid = sqlite3_value_int64(argv[1]);
     if (srid < 0 || srid > 999999) return Fail(ctx, "The SRID of a geometry must lie between 0 and 999999");
-    GEOSContextHandle_t c = Context();
-    GEOSWKTReader* reader = GEOSWKTReader_create_r(c);
-    GEOSGeometry* g = GEOSWKTReader_read_r(c, reader, wkt ? wkt : "");
-    GEOSWKTReader_destroy_r(c, reader);
-    if (!g) return Fail(ctx, "The well-known text of a geometry is not valid");
-    GEOSWKBWriter* writer = GEOSWKBWriter_create_r(c);
-    GEOSWKBWriter_setByteOrder_r(c, writer, GEOS_WKB_NDR);
-    std::size_t size = 0;
-    unsigned char* wkb = GEOSWKBWriter_write_r(c, writer, g, &size);
-    GEOSWKBWriter_destroy_r(c, writer);
-    GEOSGeom_destroy_r(c, g);
-    if (!wkb) return Fail(ctx, "GEOS cannot write the geometry");
+    std::string wkb;
+    try {
+        wkb = dac::GeosWkbFromText(wkt ? wkt : "");
+    } catch (const std::exception&) {
+        return Fail(ctx, "The well-known text of a geometry is not valid");
+    }
     std::string value(kMark, kMarkBytes);
     const auto s = static_cast<int32_t>(srid);
     value.append(reinterpret_cast<const char*>(&s), 4);
-    value.append(reinterpret_cast<const char*>(wkb), size);
-    GEOSFree_r(c, wkb);
+    value += wkb;
     sqlite3_result_blob64(ctx, value.data(), value.size(), SQLITE_TRANSIENT);
     sqlite3_result_subtype(ctx, kMarkSubtype);
 }
 
-enum class Op { Intersects, Within, Contains, Crosses, Disjoint, Equals, Overlaps, Touches, Filter };
-
-char Evaluate(Op op, Geometry& a, Geometry& b) {
-    GEOSContextHandle_t c = Context();
-    switch (op) {
-    case Op::Intersects: return GEOSPreparedIntersects_r(c, b.Prepared(), a.g);
-    case Op::Within: return GEOSPreparedContains_r(c, b.Prepared(), a.g);
-    case Op::Contains: return GEOSPreparedWithin_r(c, b.Prepared(), a.g);
-    case Op::Crosses: return GEOSCrosses_r(c, a.g, b.g);
-    case Op::Disjoint: return GEOSDisjoint_r(c, a.g, b.g);
-    case Op::Equals: return GEOSEquals_r(c, a.g, b.g);
-    case Op::Overlaps: return GEOSOverlaps_r(c, a.g, b.g);
-    case Op::Touches: return GEOSTouches_r(c, a.g, b.g);
-    case Op::Filter: {
-        double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-        if (GEOSGeom_getExtent_r(c, a.g, &ax0, &ay0, &ax1, &ay1) != 1 ||
-            GEOSGeom_getExtent_r(c, b.g, &bx0, &by0, &bx1, &by1) != 1)
-            return 0; // an empty geometry lies in no rectangle
-        return ax0 <= bx1 && bx0 <= ax1 && ay0 <= by1 && by0 <= ay1;
-    }
-    }
-    return 2;
-}
-
-void Answer(sqlite3_context* ctx, Geometry* a, Geometry* b, Op op) {
+void Answer(sqlite3_context* ctx, Geometry* a, Geometry* b, dac::SpatialPredicate op) {
     if (!a || !b || a->srid != b->srid) {
         sqlite3_result_null(ctx);
         return;
     }
-    const char r = Evaluate(op, *a, *b);
-    if (r == 2) throw std::runtime_error("GEOS cannot evaluate the spatial method");
-    sqlite3_result_int(ctx, r);
+    switch (dac::Relate(op, a->shape, b->shape)) {
+    case dac::SpatialAnswer::True: return sqlite3_result_int(ctx, 1);
+    case dac::SpatialAnswer::False: return sqlite3_result_int(ctx, 0);
+    case dac::SpatialAnswer::Interrupted: return sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
+    case dac::SpatialAnswer::Failed: break;
+    }
+    throw std::runtime_error("GEOS cannot evaluate the spatial method");
 }
 
-template <Op op> void Predicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+template <dac::SpatialPredicate op> void Predicate(sqlite3_context* ctx, int, sqlite3_value** argv) {
     try {
         const std::unique_ptr<Geometry> a = Decode(argv[0]);
         // The argument is mostly the same value for every row: read (and prepare) it once.
@@ -285,11 +232,16 @@ std::string ServerSpatialText(std::string_view sql) {
 
 void RegisterSpatialFunctions(sqlite3* db) {
     static const Registration kFunctions[] = {
-        {"qz_st_intersects", &Predicate<Op::Intersects>}, {"qz_st_within", &Predicate<Op::Within>},
-        {"qz_st_contains", &Predicate<Op::Contains>},     {"qz_st_crosses", &Predicate<Op::Crosses>},
-        {"qz_st_disjoint", &Predicate<Op::Disjoint>},     {"qz_st_equals", &Predicate<Op::Equals>},
-        {"qz_st_overlaps", &Predicate<Op::Overlaps>},     {"qz_st_touches", &Predicate<Op::Touches>},
-        {"qz_st_filter", &Predicate<Op::Filter>},         {"qz_geometry_fromtext", &FromText},
+        {"qz_st_intersects", &Predicate<dac::SpatialPredicate::Intersects>},
+        {"qz_st_within", &Predicate<dac::SpatialPredicate::Within>},
+        {"qz_st_contains", &Predicate<dac::SpatialPredicate::Contains>},
+        {"qz_st_crosses", &Predicate<dac::SpatialPredicate::Crosses>},
+        {"qz_st_disjoint", &Predicate<dac::SpatialPredicate::Disjoint>},
+        {"qz_st_equals", &Predicate<dac::SpatialPredicate::Equals>},
+        {"qz_st_overlaps", &Predicate<dac::SpatialPredicate::Overlaps>},
+        {"qz_st_touches", &Predicate<dac::SpatialPredicate::Touches>},
+        {"qz_st_filter", &Predicate<dac::SpatialPredicate::Envelopes>},
+        {"qz_geometry_fromtext", &FromText},
     };
     for (const Registration& r : kFunctions)
         sqlite3_create_function_v2(db, r.name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_SUBTYPE,

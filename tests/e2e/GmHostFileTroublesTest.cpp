@@ -1,8 +1,8 @@
 // `gmhost` on GeoPackages that another program holds or that hold what the connection cannot
 // describe. A file the sqlite3 shell holds EXCLUSIVE is reported as locked, never as a file
 // that is no GeoPackage, and the wait for it ends within a second of Ctrl-C or --timeout. Views
-// calling a function the connection lacks or refuses are named as not served, with SQLite's
-// reason, and cost every other class nothing.
+// calling a function the connection lacks are named as not served, with SQLite's reason, and
+// cost every other class nothing.
 #include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Process.h"
 
@@ -161,8 +161,8 @@ TEST_F(GmHostFileTroubles, ViewsTheConnectionCannotDescribeAreNotServedAndCostNo
         const char* reason;
     } views[] = {
         {"v_unknown", "no_such_function(name)", "no such function: no_such_function"},
-        {"v_file", "BlobToFile(geom, 'written_by_a_view')", "BlobToFile"},
-        {"v_load", "load_extension('libqz_nothing')", "load_extension"},
+        {"v_file", "BlobToFile(geom, 'written_by_a_view')", "no such function: BlobToFile"},
+        {"v_sql", "SqlProc_Execute(SqlProc_FromText('SELECT 1;'))", "no such function: SqlProc_"},
     };
     for (const auto& v : views)
         sql += std::string("CREATE VIEW ") + v.view + " AS SELECT fid, geom, " + v.call +
@@ -172,9 +172,8 @@ TEST_F(GmHostFileTroubles, ViewsTheConnectionCannotDescribeAreNotServedAndCostNo
                "', 31256); INSERT INTO gpkg_geometry_columns VALUES ('" + v.view +
                "', 'geom', 'POINT', 31256, 0, 0);";
     const std::string file = MakeFile("spoiled", sql);
-    const std::vector<std::string> relaxed = {"SPATIALITE_SECURITY=relaxed"};
 
-    const Result info = Host({"info", file}, 0, std::chrono::milliseconds(0), relaxed);
+    const Result info = Host({"info", file});
     EXPECT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("Feature class: points\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("Feature class: plain\n"), std::string::npos) << info.out;
@@ -189,7 +188,7 @@ TEST_F(GmHostFileTroubles, ViewsTheConnectionCannotDescribeAreNotServedAndCostNo
         EXPECT_NE(info.err.find(std::string("\"") + v.view + "\""), std::string::npos) << info.err;
     }
     for (const char* layer : {"points", "plain"}) {
-        const Result read = Host({"read", file, layer}, 0, std::chrono::milliseconds(0), relaxed);
+        const Result read = Host({"read", file, layer});
         EXPECT_EQ(read.exitCode, 0) << layer << ": " << read.err;
     }
     EXPECT_FALSE(fs::exists(dir_ + "/written_by_a_view"));
@@ -220,9 +219,9 @@ TEST_F(GmHostFileTroubles, AViewNotServedIsNamedWithItsReasonEscaped) {
 }
 
 // An operator's condition calling a function that runs SQL text, reads or writes files or
-// loads code is refused, whatever SPATIALITE_SECURITY allows SpatiaLite, also in a sub-query
-// or a branch of CASE: no file is written or read, the GeoPackage keeps every byte, and an
-// endless loop never starts.
+// loads code is refused, also in a sub-query or a branch of CASE: the connection has no such
+// function, whatever SPATIALITE_SECURITY would allow SpatiaLite. No file is written or read,
+// the GeoPackage keeps every byte, and an endless loop never starts.
 TEST_F(GmHostFileTroubles, AConditionCallingAFileFunctionIsRefused) {
     const std::string file = MakeFile("conditions", "");
     const std::string written = dir_ + "/written_by_a_condition";
@@ -255,15 +254,68 @@ TEST_F(GmHostFileTroubles, AConditionCallingAFileFunctionIsRefused) {
             const Result r = Host({"read", file, "points", "--where", condition, "--timeout", "60"}, 0,
                                   std::chrono::milliseconds(0), {environment});
             EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-            // Where SpatiaLite keeps its file functions to itself, they are unknown names.
-            const bool relaxed = std::string(environment).ends_with("relaxed");
-            EXPECT_TRUE(r.err.find("not authorized") != std::string::npos ||
-                        (!relaxed && r.err.find("no such function") != std::string::npos))
+            EXPECT_TRUE(r.err.find("no such function") != std::string::npos ||
+                        r.err.find("load_extension is not authorized") != std::string::npos)
                 << r.err;
             EXPECT_FALSE(fs::exists(written));
             EXPECT_FALSE(fs::exists(written + ".shp"));
             EXPECT_TRUE(bytes(file) == before) << "the GeoPackage changed";
         }
+}
+
+// Bytes made to crash a geometry parser, handed to every spatial function a condition may call
+// (beside a stored point and beside themselves), and stored values of the same kind met by the
+// natural condition: every run ends with its rows or a message, never by a signal, the file as
+// it was. An expression that would make a value beyond the connection's limit fails at once.
+TEST_F(GmHostFileTroubles, CraftedBytesInAConditionCrashNothing) {
+    const std::vector<std::pair<const char*, std::string>> crafted = {
+        // SpatiaLite's own blob layout (start, byte order, SRID, box, class): a polygon of 2^30 rings.
+        {"spatialite_blob", "0001187A0000" + std::string(64, '0') + "7C0300000000000040FE"},
+        // A polygon ring of 2^30 points in 21 bytes.
+        {"ring_of_2_30_points", "47500001187A000001030000000100000000000040"},
+        {"cut_off_header", "4750"},
+        {"wrong_flags", "475000FF187A0000010100000000000000000000000000000000000000"},
+        {"collection_counted_far_beyond", "47500001187A0000010700000000FFFFFF"},
+    };
+    // Every function on the value, beside a stored point and beside itself: a sum that asks each.
+    const auto everyFunction = [](const std::string& v) {
+        std::string sum = "0";
+        for (const char* f : {"ST_Intersects", "ST_Within", "ST_Contains", "ST_Crosses", "ST_Disjoint",
+                              "ST_Equals", "ST_Overlaps", "ST_Touches", "MbrIntersects"})
+            sum += std::string(" + ") + f + "(" + v + ", " + v + ") + " + f + "(" + v + ", geom) + " + f +
+                   "(geom, " + v + ")";
+        sum += " + coalesce(length(GeomFromGPB(" + v + ")), 0) + ST_IsEmpty(" + v + ") + coalesce(ST_MinX(" +
+               v + "), 0) + coalesce(ST_MaxY(" + v + "), 0) + coalesce(length(ST_GeometryType(" + v +
+               ")), 0) + coalesce(ST_SRID(" + v + "), 0) + qz_gpkg_window(" + v + ", 3, 0, 0, 1, 1)";
+        return sum + " > -1000";
+    };
+    std::string sql = "CREATE TABLE broken (fid INTEGER PRIMARY KEY, geom POINT, name TEXT); "
+                      "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
+                      "('broken', 'features', 'broken', 31256); "
+                      "INSERT INTO gpkg_geometry_columns VALUES ('broken', 'geom', 'POINT', 31256, 0, 0); "
+                      "INSERT INTO broken (geom, name) SELECT geom, 'good' FROM points WHERE fid = 1;";
+    for (const auto& [name, hex] : crafted)
+        sql += std::string(" INSERT INTO broken (geom, name) VALUES (x'") + hex + "', '" + name + "');";
+    const std::string file = MakeFile("crafted", sql);
+    const std::string before = qz::test::ReadAll(file);
+    for (const auto& [name, hex] : crafted) {
+        SCOPED_TRACE(name);
+        const std::string condition = everyFunction("x'" + std::string(hex) + "'");
+        const Result r = Host({"read", file, "points", "--where", condition, "--timeout", "60"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("POINT (1050 340075)"), std::string::npos) << r.out;
+    }
+    const Result natural =
+        Host({"read", file, "broken", "--where", "ST_Intersects(GeomFromGPB(geom), GeomFromGPB(geom)) = 1"});
+    EXPECT_EQ(natural.exitCode, 0) << natural.err;
+    EXPECT_NE(natural.out.find("= good\n"), std::string::npos) << natural.out;
+    for (const auto& [name, hex] : crafted)
+        EXPECT_EQ(natural.out.find(name), std::string::npos) << natural.out;
+    const Result tooBig = Host({"read", file, "points", "--where", "length(hex(zeroblob(499999999))) > 0"});
+    EXPECT_EQ(tooBig.exitCode, 1) << tooBig.err;
+    EXPECT_NE(tooBig.err.find("string or blob too big"), std::string::npos) << tooBig.err;
+    EXPECT_LT(tooBig.seconds, 10.0 * qz::test::kBuildSlowness);
+    EXPECT_TRUE(qz::test::ReadAll(file) == before) << "the GeoPackage changed";
 }
 
 } // namespace

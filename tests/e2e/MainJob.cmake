@@ -13,7 +13,7 @@ endif()
 qz_test_registry(mainjob_test QZGDO)
 
 # The main job where the work can take any time or the output cannot be written.
-qz_gtest(mainjob_stop_test SOURCES MainJobStopTest.cpp)
+qz_gtest(mainjob_stop_test SOURCES MainJobStopTest.cpp LIBS SQLite::SQLite3)
 if(TARGET mainjob_stop_test)
   add_dependencies(mainjob_stop_test QZGDO gmhost)
   target_compile_definitions(mainjob_stop_test PRIVATE

@@ -7,11 +7,14 @@
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +197,97 @@ const StopCase kStopCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// ---- One call that never looks at the stop request.
+
+// A polygon whose ring of 20 001 vertices crosses itself at every step: GEOS relates it to
+// itself for minutes. As a GeoPackage value (little-endian, no envelope, EPSG:31256).
+std::string SelfCrossingPolygon() {
+    const auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const auto f64 = [](double v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+    const int points = 20001;
+    std::string value = std::string("GP\x00\x01", 4) + u32(31256) + "\x01" + u32(3) + u32(1) + u32(points);
+    for (int i = 0; i < points; ++i) {
+        const double angle = 2 * 3.14159265358979323846 * 7919 * (i % (points - 1)) / (points - 1);
+        value += f64(1000 * std::cos(angle)) + f64(1000 * std::sin(angle));
+    }
+    return value;
+}
+
+struct OneCallCase {
+    const char* name;
+    const char* condition; // one call that takes minutes
+    int signal;            // 0: the time limit of 1 s
+};
+
+void PrintTo(const OneCallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MainJobOneCall : public MainJobStop, public ::testing::WithParamInterface<OneCallCase> {
+protected:
+    // The points, and the polygon above in table "stars". In rollback-journal mode: a run the
+    // watchdog ends leaves a reader's -wal and -shm files of a file in write-ahead-log mode
+    // behind, as any reader that is killed does (SQLite takes them up at the next open).
+    static std::string OneCallFile() {
+        static const std::string file = [] {
+            const std::string f = dir_ + "/onecall.gpkg";
+            fs::remove(f);
+            qz::test::WriteTwoPoints(f, dir_ + "/points.csv");
+            qz::test::ExecSql(f, "CREATE TABLE stars (fid INTEGER PRIMARY KEY, geom BLOB)");
+            sqlite3* db = nullptr;
+            sqlite3_open(f.c_str(), &db);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO stars VALUES (1, ?1)", -1, &st, nullptr);
+            const std::string value = SelfCrossingPolygon();
+            sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            return f;
+        }();
+        return file;
+    }
+};
+
+// However long the one call would take, the run ends within two seconds of the stop, with the
+// stop's message and exit status, the file as it was.
+TEST_P(MainJobOneCall, EndsWithinTwoSecondsOfTheStop) {
+    const OneCallCase& c = GetParam();
+    const std::string file = OneCallFile();
+    const std::string before = Sha256(file);
+    std::vector<std::string> args = {"read", file, "points", "--where", c.condition};
+    if (!c.signal) args.insert(args.end(), {"--timeout", "1"});
+    const Result r = Host(args, c.signal, std::chrono::milliseconds(0), {"QZ_GMHOST_PATIENCE_MS=100"},
+                          c.signal ? "reading the feature class 'points' is taking long" : "");
+    EXPECT_EQ(r.exitCode, c.signal ? 128 + c.signal : 1) << r.out << r.err;
+    const std::string message = c.signal == SIGINT ? "gmhost: stopped by SIGINT"
+                                : c.signal == SIGTERM
+                                    ? "gmhost: stopped by SIGTERM"
+                                    : "gmhost: stopped: the time limit of 1 s (--timeout) was reached";
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    if (c.signal)
+        EXPECT_LT(r.afterSignal, 2.5);
+    else
+        EXPECT_LT(r.seconds, 3.5 * qz::test::kBuildSlowness);
+    EXPECT_EQ(Sha256(file), before);
+    ExpectNoSideFiles(file, c.name);
+}
+
+constexpr const char* kLongText =
+    "instr(printf('%.*c', 20000000, 'a'), printf('%.*c', 100000, 'a') || 'b') > 0";
+constexpr const char* kLongRelation = "ST_Equals((SELECT geom FROM stars), (SELECT geom FROM stars)) = 1";
+
+const OneCallCase kOneCallCases[] = {
+    {"text_search_at_the_time_limit", kLongText, 0}, {"text_search_on_sigint", kLongText, SIGINT},
+    {"text_search_on_sigterm", kLongText, SIGTERM},  {"relation_at_the_time_limit", kLongRelation, 0},
+    {"relation_on_sigint", kLongRelation, SIGINT},   {"relation_on_sigterm", kLongRelation, SIGTERM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, MainJobOneCall, ::testing::ValuesIn(kOneCallCases),
+                         [](const ::testing::TestParamInfo<OneCallCase>& p) {
                              return std::string(p.param.name);
                          });
 

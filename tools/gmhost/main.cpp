@@ -174,6 +174,7 @@ int WrongCommandLine(const std::string& why) {
 // 1 at the time limit) or its output could not be written (1): then the reason too. A run
 // that was stopped may have been cut short anywhere; what it wrote is flushed first.
 int Finish(int exitCode) {
+    TakeFinalWord();
     const std::string failure = FinishOutput();
     if (const std::string stopped = StopMessage(); !stopped.empty()) {
         PrintError(stopped);

@@ -1,18 +1,22 @@
 // The SQL functions of a GeoPackage connection on values built here, on a connection set
-// up as the database sets up its own (SpatiaLite loaded, ours registered after it): what the trigger
-// functions answer for good, empty and hostile values, the R-tree triggers kept by them, and SpatiaLite
-// reached only through the gate.
+// up as the database sets up its own (guarded, ours registered after): what the trigger
+// functions answer for good, empty and hostile values, the R-tree triggers kept by them, the
+// relations of the spatial query beside SpatiaLite's on values both read, and a file's schema
+// calling them.
 #include "backends/geopackage/GPSQLFunctions.h"
 
+#include "backends/geopackage/GPConnectionGuard.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
-#include "backends/geopackage/GPStatementGuard.h"
 #include "backends/geopackage/GPWindow.h"
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
+#include "platform/rtl/StopRequest.h"
 #include "tests/backends/geopackage/GPValues.h"
+#include "tests/support/Hex.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,26 +37,33 @@ using test::Polygon;
 
 class Connection {
 public:
-    Connection() {
+    // As the database makes its own; with SpatiaLite alone instead, as an oracle.
+    explicit Connection(bool SpatiaLite = false) {
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-        if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error("mod_spatialite");
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        if (SpatiaLite) {
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+            if (sqlite3_load_extension(db_, "mod_spatialite", nullptr, nullptr) != SQLITE_OK)
+                throw std::runtime_error("mod_spatialite");
+            sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+            return;
+        }
+        GuardConnection(db_);
         RegisterGPSQLFunctions(db_);
-        GuardStatements(db_);
     }
     ~Connection() { sqlite3_close(db_); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     // The rows of the statement, columns joined by "|", "!" and SQLite's message on failure;
-    // ?1 is Value as a blob.
-    std::string Rows(const std::string& sql, const std::string* value = nullptr) {
+    // ?1 is Value as a blob, ?2 Second.
+    std::string Rows(const std::string& sql, const std::string* value = nullptr,
+                     const std::string* second = nullptr) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
             return std::string("!") + sqlite3_errmsg(db_);
         if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        if (second)
+            sqlite3_bind_blob(st, 2, second->data(), static_cast<int>(second->size()), SQLITE_TRANSIENT);
         std::string out;
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -67,6 +78,9 @@ public:
         return out;
     }
     std::string Rows(const std::string& sql, const std::string& value) { return Rows(sql, &value); }
+    std::string Rows(const std::string& sql, const std::string& value, const std::string& second) {
+        return Rows(sql, &value, &second);
+    }
 
     void Exec(const std::string& sql) {
         char* error = nullptr;
@@ -136,8 +150,8 @@ TEST(GPSQLFunctionsTest, NullAndValuesThatAreNoBlobs) {
               "NULL|NULL|NULL|NULL\n");
     EXPECT_EQ(
         db.Rows("SELECT ST_IsEmpty('GP'), ST_MaxY(42), ST_SRID('x'), qz_gpkg_window('GP', 3, 0, 0, 1, 1), "
-                "qz_gpkg_checked(7)"),
-        "1|NULL|NULL|0|NULL\n");
+                "GeomFromGPB(7), ST_Intersects(7, NULL), MbrIntersects('GP', 'GP')"),
+        "1|NULL|NULL|0|NULL|-1|-1\n");
 }
 
 // Whether a kind may stand where another is named: itself or one of its special cases.
@@ -171,17 +185,91 @@ TEST(GPSQLFunctionsTest, IsAssignableFollowsTheKindsOfGeometry) {
               "NULL|NULL\n");
 }
 
-// SpatiaLite reads a stored value only after the gate let it through: a refused value is
-// NULL to it, so it relates to nothing, and nothing is read past its end.
-TEST(GPSQLFunctionsTest, SpatiaLiteSeesOnlyValuesTheGateLetThrough) {
+const char* const kRelations[] = {"ST_Intersects", "ST_Within",   "ST_Contains",
+                                  "ST_Crosses",    "ST_Disjoint", "ST_Equals",
+                                  "ST_Overlaps",   "ST_Touches",  "MbrIntersects"};
+
+// The relations answer as SpatiaLite's (GEOS behind both) for every pair of values both read:
+// apart, touching, overlapping, inside one another, equal, crossing; points, lines, areas with
+// holes and a multi-polygon. GeomFromGPB in front changes nothing.
+TEST(GPSQLFunctionsTest, RelationsAnswerAsSpatiaLitesOnValuesBothRead) {
+    Connection ours, spatiaLite(true);
+    const std::vector<std::pair<const char*, std::string>> values = {
+        {"square", Gpb(Polygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}).wkb)},
+        {"square_with_hole",
+         Gpb(Polygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, {{2, 2}, {2, 8}, {8, 8}, {8, 2}, {2, 2}}})
+                 .wkb)},
+        {"inner_square", Gpb(Polygon({{{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}}}).wkb)},
+        {"neighbour", Gpb(Polygon({{{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 0}}}).wkb)},
+        {"overlapping", Gpb(Polygon({{{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}}}).wkb)},
+        {"far_away", Gpb(Polygon({{{100, 100}, {110, 100}, {110, 110}, {100, 100}}}).wkb)},
+        {"diagonal", Gpb(Line({{-5, -5}, {15, 15}}).wkb)},
+        {"edge_line", Gpb(Line({{0, 0}, {10, 0}}).wkb)},
+        {"corner_point", Gpb(Point(10, 10).wkb)},
+        {"inner_point", Gpb(Point(5, 5).wkb)},
+        {"two_squares", Gpb(test::Multi(6, {Polygon({{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}}),
+                                            Polygon({{{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}}})})
+                                .wkb)},
+    };
+    for (const auto& [aName, a] : values)
+        for (const auto& [bName, b] : values)
+            for (const char* relation : kRelations) {
+                const std::string direct = std::string("SELECT ") + relation + "(?1, ?2)";
+                const std::string gated =
+                    std::string("SELECT ") + relation + "(GeomFromGPB(?1), GeomFromGPB(?2))";
+                const std::string expected = spatiaLite.Rows(gated, a, b);
+                ASSERT_THAT(expected, ::testing::AnyOf("0\n", "1\n"))
+                    << relation << " " << aName << " " << bName;
+                EXPECT_EQ(ours.Rows(direct, a, b), expected)
+                    << relation << "(" << aName << ", " << bName << ")";
+                EXPECT_EQ(ours.Rows(gated, a, b), expected)
+                    << relation << "(" << aName << ", " << bName << ")";
+            }
+}
+
+// Bytes the decoder refuses reach no parser: GeomFromGPB gives NULL and every relation -1,
+// whichever side they stand on, crafted to crash SpatiaLite's parsers or not.
+TEST(GPSQLFunctionsTest, RefusedValuesRelateToNothing) {
     Connection db;
-    // As our spatial query writes it: each side through the gate.
-    const std::string gated = std::string("GeomFromGPB(") + cGPCheckedFunction + "(?1))";
-    const std::string query = "SELECT ST_Intersects(" + gated + ", " + gated + ")";
-    EXPECT_EQ(db.Rows(query, Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb)), "1\n");
-    EXPECT_EQ(db.Rows(query, Gpb(Point(kNaN, kNaN).wkb, nullptr, true)), "-1\n");
-    for (const test::HostileValue& h : test::HostileValues())
-        EXPECT_EQ(db.Rows(query, h.bytes), "-1\n") << h.name;
+    const std::string good = Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb);
+    std::vector<test::HostileValue> refused = test::HostileValues();
+    // A polygon ring claiming 2^30 points, the header asking for no envelope.
+    refused.push_back(
+        {"ring_of_2_30_points_in_21_bytes", test::FromHex("47500001187A000001030000000100000000000040")});
+    // SpatiaLite's own blob layout (start, byte order, SRID, box, class), a polygon of 2^30 rings.
+    refused.push_back({"spatialite_blob_of_2_30_rings",
+                       test::FromHex("0001187A0000") + test::F64(0) + test::F64(0) + test::F64(1) +
+                           test::F64(1) + "\x7C" + test::U32(3) + test::U32(1u << 30) + "\xFE"});
+    refused.push_back({"empty_value", Gpb(Point(kNaN, kNaN).wkb, nullptr, true)});
+    for (const test::HostileValue& h : refused) {
+        SCOPED_TRACE(h.name);
+        EXPECT_EQ(db.Rows("SELECT GeomFromGPB(?1) IS NULL", h.bytes), "1\n");
+        for (const char* relation : kRelations) {
+            const std::string call = std::string("SELECT ") + relation + "(?1, ?2)";
+            EXPECT_EQ(db.Rows(call, h.bytes, good), "-1\n") << relation;
+            EXPECT_EQ(db.Rows(call, good, h.bytes), "-1\n") << relation;
+            EXPECT_EQ(db.Rows(call, h.bytes, h.bytes), "-1\n") << relation;
+        }
+    }
+}
+
+// A relation GEOS takes long over (a ring crossing itself thousands of times) ends on the stop
+// request: the statement is interrupted, as any other statement the stop reaches.
+TEST(GPSQLFunctionsTest, ALongRelationEndsOnTheStopRequest) {
+    Connection db;
+    test::Vertices star;
+    const int points = 20001;
+    for (int i = 0; i < points; ++i) {
+        const double angle = 2 * 3.14159265358979 * 7919 * i / (points - 1);
+        star.push_back({1000 * std::cos(angle), 1000 * std::sin(angle)});
+    }
+    star.back() = star.front();
+    const std::string crossing = Gpb(Polygon({star}).wkb);
+    const std::string square = Gpb(Polygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}).wkb);
+    rtl::RequestStop(rtl::StopReason::Signal, 2);
+    const std::string answer = db.Rows("SELECT ST_Overlaps(?1, ?2)", crossing, square);
+    rtl::ClearStopRequest();
+    EXPECT_EQ(answer, "!interrupted");
 }
 
 // The window function answers as the window test on the value loaded into the stores, whether
@@ -232,90 +320,26 @@ TEST(GPSQLFunctionsTest, WindowFunctionAnswersAsTheLoadedValue) {
     }
 }
 
-// The window test and the gate serve our own statements: a file's view that calls them fails.
-TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallTheWindowTestOrTheGate) {
+// A file's schema may call every function of the connection: a view, a trigger, a CHECK and
+// a generated column calling ours (and SQLite's JSON functions) read and write. A function
+// SQLite refuses in a schema (direct-only) would make it refuse the whole file at load.
+TEST(GPSQLFunctionsTest, AFilesSchemaMayCallTheConnectionsFunctions) {
     Connection db;
-    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB)");
-    db.Exec("INSERT INTO t VALUES (1, X'00')");
-    for (const std::string& call : {std::string(cGPWindowFunction) + "(geom, 3, 0, 0, 1, 1)",
-                                    std::string(cGPCheckedFunction) + "(geom)"}) {
-        db.Exec("DROP VIEW IF EXISTS v");
-        db.Exec("CREATE VIEW v AS SELECT " + call + " FROM t");
-        EXPECT_THAT(db.Rows("SELECT * FROM v"), ::testing::HasSubstr("!unsafe use of")) << call;
-    }
-}
-
-// A file's own trigger or view that calls SpatiaLite would hand it stored bytes unchecked
-// whenever we write or read the table: it is refused before anything runs, while SQLite's
-// own functions and our trigger functions stay callable there, and our own statements may
-// still call the SpatiaLite functions of our spatial query, and no other.
-TEST(GPSQLFunctionsTest, AFilesSchemaCannotCallSpatiaLite) {
-    Connection db;
-    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB, note TEXT)");
-    db.Exec("CREATE TABLE log (what TEXT)");
     const std::string good = Gpb(Polygon({{{1, 2}, {5, 2}, {5, 7}, {1, 2}}}).wkb);
-    db.Exec("CREATE TRIGGER t_spatialite AFTER INSERT ON t BEGIN INSERT INTO log "
-            "VALUES (ST_Area(GeomFromGPB(NEW.geom))); END");
-    for (const test::HostileValue& h : test::HostileValues())
-        EXPECT_EQ(db.Rows("INSERT INTO t (geom) VALUES (?1)", h.bytes),
-                  "!not authorized to use function: ST_Area")
-            << h.name;
-    db.Exec("DROP TRIGGER t_spatialite");
-    db.Exec("CREATE TRIGGER t_ours AFTER INSERT ON t BEGIN INSERT INTO log VALUES (upper(NEW.note) || "
-            "ST_MinX(NEW.geom) || ST_GeometryType(NEW.geom)); END");
-    EXPECT_EQ(db.Rows("INSERT INTO t (geom, note) VALUES (?1, 'x')", good), "");
-    EXPECT_EQ(db.Rows("SELECT what FROM log"), "X1.0POLYGON\n");
-    db.Exec("CREATE VIEW v AS SELECT fid, ST_Buffer(GeomFromGPB(geom), 1) AS geom FROM t");
-    EXPECT_EQ(db.Rows("SELECT * FROM v"), "!not authorized to use function: ST_Buffer");
-    EXPECT_EQ(db.Rows("SELECT ST_Equals(GeomFromGPB(?1), GeomFromGPB(?1))", good), "1\n");
-    EXPECT_EQ(db.Rows("SELECT ST_Area(GeomFromGPB(?1))", good), "!not authorized to use function: ST_Area");
-}
-
-// With SPATIALITE_SECURITY=relaxed SpatiaLite registers its file functions; none of them, nor
-// any other function that reads or writes files or loads code, runs in any statement: our own
-// (an operator's condition), a view's or a trigger's. Each is refused before anything runs.
-TEST(GPSQLFunctionsTest, FileFunctionsAreRefusedInEveryStatement) {
-    ::setenv("SPATIALITE_SECURITY", "relaxed", 1);
-    Connection db;
-    ::unsetenv("SPATIALITE_SECURITY");
-    char folder[] = "/tmp/qz_filefunctions_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string target = std::string(folder) + "/written";
-    const std::string q = "'" + target + "'";
-    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB)");
-    db.Exec("INSERT INTO t VALUES (1, X'0102')");
-    const struct {
-        const char* function;
-        std::string call;
-    } calls[] = {
-        {"BlobToFile", "BlobToFile(geom, " + q + ")"},
-        {"BlobFromFile", "BlobFromFile(" + q + ")"},
-        {"ExportGeoJSON2", "ExportGeoJSON2('t', 'geom', " + q + ")"},
-        {"ExportSHP", "ExportSHP('t', 'geom', " + q + ", 'UTF-8')"},
-        {"ExportDBF", "ExportDBF('t', " + q + ", 'UTF-8')"},
-        {"ExportKML", "ExportKML('t', 'geom', " + q + ")"},
-        {"ImportDXF", "ImportDXF(" + q + ")"},
-        {"ImportSHP", "ImportSHP(" + q + ", 'imported', 'UTF-8')"},
-        {"ImportGeoJSON", "ImportGeoJSON(" + q + ", 'imported')"},
-        {"XB_StoreXML", "XB_StoreXML(geom, " + q + ")"},
-        {"Zipfile_NumSHP", "Zipfile_NumSHP(" + q + ")"},
-        {"load_extension", "load_extension(" + q + ")"},
-    };
-    for (const auto& c : calls) {
-        SCOPED_TRACE(c.call);
-        const std::string refused = std::string("!not authorized to use function: ");
-        EXPECT_THAT(db.Rows("SELECT " + c.call + " FROM t"), ::testing::StartsWith(refused));
-        EXPECT_THAT(db.Rows("SELECT fid FROM t WHERE " + c.call + " IS NOT NULL"),
-                    ::testing::StartsWith(refused));
-        db.Exec("DROP VIEW IF EXISTS v");
-        db.Exec("CREATE VIEW v AS SELECT " + c.call + " AS x FROM t");
-        EXPECT_THAT(db.Rows("SELECT * FROM v"), ::testing::StartsWith("!"));
-        EXPECT_FALSE(std::filesystem::exists(target));
-    }
-    // The names are refused whatever their case.
-    EXPECT_THAT(db.Rows("SELECT blobtofile(geom, " + q + ") FROM t"),
-                ::testing::StartsWith("!not authorized to use function"));
-    std::filesystem::remove_all(folder);
+    db.Exec("CREATE TABLE t (fid INTEGER PRIMARY KEY, geom BLOB, "
+            "inside INTEGER AS (qz_gpkg_window(geom, 3, 0, 0, 2, 3)), "
+            "self INTEGER AS (ST_Equals(GeomFromGPB(geom), geom) + MbrIntersects(geom, geom)), "
+            "j TEXT AS (json_extract('{\"a\":1}', '$.a')), CHECK (ST_IsEmpty(geom) = 0))");
+    db.Exec("CREATE TABLE log (what TEXT)");
+    db.Exec(
+        "CREATE TRIGGER t_log AFTER INSERT ON t BEGIN INSERT INTO log VALUES (ST_GeometryType(NEW.geom) || "
+        "ST_Intersects(NEW.geom, NEW.geom)); END");
+    db.Exec("CREATE VIEW v AS SELECT fid, inside, self, j, ST_MinX(geom) AS x FROM t");
+    EXPECT_EQ(db.Rows("INSERT INTO t (geom) VALUES (?1)", good), "");
+    EXPECT_EQ(db.Rows("SELECT * FROM v"), "1|1|2|1|1.0\n");
+    EXPECT_EQ(db.Rows("SELECT what FROM log"), "POLYGON1\n");
+    EXPECT_THAT(db.Rows("INSERT INTO t (geom) VALUES (x'00')"),
+                ::testing::HasSubstr("CHECK constraint failed"));
 }
 
 // The R-tree triggers of a feature table, as GDAL and our schema changes write them, run on

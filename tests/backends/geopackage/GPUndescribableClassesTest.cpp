@@ -1,9 +1,9 @@
 // Classes the connection cannot describe, each of its own kind: a view calling a function no
-// connection has, one calling a function SpatiaLite has only where SPATIALITE_SECURITY allows
-// files (with it allowed here, so the function exists and is refused), one calling a
-// SpatiaLite function a file's views may not use, and one calling load_extension. Each is
-// named in a warning with its reason and served no further; every other class opens, reads
-// and takes edits as in a file without them.
+// connection has, one calling a function of SpatiaLite's that reads or writes files (which a
+// GeoPackage connection does not have, whatever SPATIALITE_SECURITY says), one calling a
+// SpatiaLite function that parses stored bytes. Each is named in a warning with its reason and
+// served no further; a view calling load_extension is described but refuses to be read, naming
+// it; every other class opens, reads and takes edits as in a file without them.
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
@@ -39,9 +39,8 @@ struct Spoiler {
 
 const Spoiler kSpoilers[] = {
     {"v_unknown", "no_such_function(name)", "no such function: no_such_function"},
-    {"v_file", "BlobToFile(geom, '/tmp/qz_never_written')", "not authorized"},
-    {"v_spatialite", "ST_Area(GeomFromGPB(geom))", "not authorized"},
-    {"v_load", "load_extension('libqz_nothing')", "load_extension"},
+    {"v_file", "BlobToFile(geom, '/tmp/qz_never_written')", "no such function: BlobToFile"},
+    {"v_spatialite", "ST_Area(GeomFromGPB(geom))", "no such function: ST_Area"},
 };
 
 class GPUndescribableClassesTest : public ::testing::Test {
@@ -60,6 +59,10 @@ protected:
                    s.view + "', 'features', '" + s.view +
                    "', 31256); INSERT INTO gpkg_geometry_columns VALUES ('" + s.view +
                    "', 'geom', 'POINT', 31256, 0, 0);";
+        sql +=
+            "CREATE VIEW v_load AS SELECT fid, name, load_extension('libqz_nothing') AS n FROM points; "
+            "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('v_load', 'attributes', "
+            "'v_load');";
         // An attributes class spoiled alike, known to gpkg_contents alone.
         sql += "CREATE VIEW v_attributes AS SELECT name, no_such_function(n) AS m FROM plain; INSERT INTO "
                "gpkg_contents (table_name, data_type, identifier) VALUES ('v_attributes', 'attributes', "
@@ -126,6 +129,16 @@ TEST_F(GPUndescribableClassesTest, EachIsNamedWithItsReasonAndEveryOtherClassRea
     }
     EXPECT_TRUE(db->TableDefExists("points"));
     EXPECT_TRUE(db->TableDefExists("plain"));
+    EXPECT_TRUE(db->TableDefExists("v_load"));
+    try {
+        ComPtr<gdo::GRecordset> opened =
+            db->OpenRecordset("v_load", Variant(), Variant(), Variant(), Variant(), Variant());
+        for (TGRecordSetGP& rs = AsGP(opened); !rs.Get_EOF(); rs.MoveNext()) {
+        }
+        ADD_FAILURE() << "v_load was read";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("load_extension is not authorized"));
+    }
 
     {
         ComPtr<gdo::GRecordset> opened =

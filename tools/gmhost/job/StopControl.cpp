@@ -1,5 +1,9 @@
 #include "tools/gmhost/job/StopControl.h"
 
+#include <semaphore.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +24,18 @@ namespace {
 
 double g_timeLimit = 0; // seconds, as given
 
+// How long a stopped run may take to unwind before the process ends without it: one call that
+// never looks at the stop request (a function of SQLite's own over a long text, say) must not
+// hold the run.
+constexpr std::chrono::milliseconds kUnwindGrace(1500);
+
+// Wakes the watchdog: posted by the signal handler (sem_post is async-signal-safe) and when the
+// time limit is set.
+sem_t g_wake;
+std::atomic<int64_t> g_deadlineNs{0}; // of the steady clock; 0: none
+// Whoever ends the run says why: the run itself (Finish) or the watchdog, once.
+std::atomic<bool> g_finalWordTaken{false};
+
 extern "C" void OnStopSignal(int signalNumber) {
     if (rtl::StopRequested() == rtl::StopReason::Signal) {
         // Asked twice: the user does not wait for the work to unwind.
@@ -28,6 +44,44 @@ extern "C" void OnStopSignal(int signalNumber) {
         return;
     }
     rtl::RequestStop(rtl::StopReason::Signal, signalNumber);
+    sem_post(&g_wake);
+}
+
+// Waits for a stop (a signal, the time limit), gives the run kUnwindGrace to end by itself,
+// then ends the process with the run's stop message and exit status. SQLite rolls back what
+// a transaction left undone when the file is next opened, so nothing is committed half.
+void WatchForStops() {
+    for (;;) {
+        if (rtl::StopRequested() != rtl::StopReason::None) break;
+        const int64_t deadline = g_deadlineNs.load();
+        if (deadline == 0) {
+            sem_wait(&g_wake);
+            continue;
+        }
+        const timespec until{static_cast<time_t>(deadline / 1000000000),
+                             static_cast<long>(deadline % 1000000000)};
+        sem_clockwait(&g_wake, CLOCK_MONOTONIC, &until);
+    }
+    std::this_thread::sleep_for(kUnwindGrace);
+    if (g_finalWordTaken.exchange(true)) return;
+    // The output a stopped run still holds, as far as a reader takes it (the sink gives up on
+    // one that does not within its own grace).
+    std::fflush(stdout);
+    PrintError(StopMessage());
+    ::_exit(StoppedExitCode());
+}
+
+void StartWatchdog() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        sem_init(&g_wake, 0, 0);
+        // The signals are the main thread's to take: the thread starts with all blocked.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        std::thread(WatchForStops).detach();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    });
 }
 
 std::string SignalName(int signalNumber) {
@@ -121,6 +175,7 @@ StepWatch& Watch() {
 } // namespace
 
 void InstallStopHandlers() {
+    StartWatchdog();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -157,9 +212,12 @@ std::optional<double> TakeTimeout(std::vector<std::string>& args, std::string& w
 
 void SetRunTimeLimit(double seconds) {
     g_timeLimit = seconds;
-    rtl::SetStopDeadline(std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(seconds)));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
+    rtl::SetStopDeadline(deadline);
+    g_deadlineNs = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    sem_post(&g_wake);
 }
 
 std::string StopMessage() {
@@ -170,6 +228,12 @@ std::string StopMessage() {
     case rtl::StopReason::None: break;
     }
     return {};
+}
+
+void TakeFinalWord() {
+    if (!g_finalWordTaken.exchange(true)) return;
+    // The watchdog is ending the process.
+    for (;;) ::pause();
 }
 
 int StoppedExitCode() {

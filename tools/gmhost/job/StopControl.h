@@ -3,9 +3,10 @@
 // every statement running in the process to stop, as does --timeout once its seconds have
 // passed (platform/rtl/StopRequest.h); the statement fails, the command unwinds, closes its
 // connections and exits with the reason: 130 after SIGINT and 143 after SIGTERM (128 + the
-// signal, as a shell reports a program the signal ended), 1 at the time limit. A second
-// signal ends the process at once. SIGPIPE is ignored, so that a reader gone away is a failed
-// write like any other.
+// signal, as a shell reports a program the signal ended), 1 at the time limit. A run that has
+// not ended 1.5 s after the stop (one call that never looks at the request) is ended by a
+// watchdog with the same message and status. A second signal ends the process at once.
+// SIGPIPE is ignored, so that a reader gone away is a failed write like any other.
 //
 // A step that takes long is reported once on standard error, so that a user waiting for a
 // slow view knows what is being waited for and how to stop it.
@@ -24,8 +25,12 @@ public:
     using MainJobError::MainJobError;
 };
 
-// Installs the handlers of SIGINT and SIGTERM and ignores SIGPIPE.
+// Installs the handlers of SIGINT and SIGTERM, ignores SIGPIPE and starts the watchdog.
 void InstallStopHandlers();
+
+// Called once as the run ends, before it says why; never returns when the watchdog is already
+// ending the process.
+void TakeFinalWord();
 
 // Takes "--timeout SECONDS" out of the arguments wherever it stands; the seconds, or
 // nullopt when it is not given. A value that is no positive number of seconds sets Why.

@@ -1,12 +1,14 @@
-// What a statement of the GeoPackage database may run, whoever wrote it. Every function that
-// runs SQL text, reads or writes files or loads code is refused wherever it stands: in the
-// condition of a recordset's statement (as gmhost's --where passes it), in a sub-query, in a
-// branch of CASE never taken, in a view of the file, in a trigger of the file that an edit
-// fires. SpatiaLite's file functions exist here (SPATIALITE_SECURITY=relaxed), so each is
-// refused, not unknown; no file appears at the target path and the GeoPackage keeps every
-// byte. An endless statement the guard lets through ends on the stop request.
+// What a GeoPackage connection carries and what a statement on it may run, whoever wrote it:
+// SQLite's built-in functions and the back end's own, the R-tree and JSON modules, nothing
+// else. Every function that runs SQL text, reads or writes files or loads code is unknown
+// wherever it stands: in the condition of a recordset's statement (as gmhost's --where passes
+// it), in a sub-query, in a branch of CASE never taken, in a view of the file, in a trigger of
+// the file that an edit fires; no file appears at the target path and the GeoPackage keeps
+// every byte. An endless statement ends on the stop request.
 #include "backends/geopackage/GRecordSetGP.h"
 
+#include "backends/geopackage/GPConnectionGuard.h"
+#include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -30,12 +32,23 @@ namespace fs = std::filesystem;
 using ole::ComPtr;
 using ole::Variant;
 
-// Runs its argument as SQL on the connection it is called on, as an eval() extension would.
-void Eval(sqlite3_context* context, int, sqlite3_value** argv) {
-    const auto* sql = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    if (sqlite3_exec(sqlite3_context_db_handle(context), sql ? sql : "", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
-        sqlite3_result_error(context, "eval failed", -1);
+// The rows of a statement on Db, columns joined by "|", "!" and SQLite's message on failure.
+std::string Rows(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return std::string("!") + sqlite3_errmsg(db);
+    std::string out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto* text = sqlite3_column_text(st, i);
+            out += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+        }
+        out += "\n";
+    }
+    if (rc != SQLITE_DONE) out += std::string("!") + sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    return out;
 }
 
 struct HostileCall {
@@ -63,10 +76,9 @@ std::string Replace(std::string text, const std::string& what, const std::string
     return text;
 }
 
-class GPStatementGuardTest : public test::GPRecordsetFixture {
+class GPConnectionGuardTest : public test::GPRecordsetFixture {
 protected:
     void SetUp() override {
-        ::setenv("SPATIALITE_SECURITY", "relaxed", 1);
         base_ = folder_.Dir() + "base.gpkg";
         target_ = folder_.Dir() + "written";
         folder_.AddLayer(base_, "points", "WKT,name\n\"POINT (1 2)\",a\n\"POINT (3 4)\",b\n", "EPSG:31256",
@@ -76,10 +88,7 @@ protected:
         Open()->Close();
         gpkg_ = folder_.Dir() + "work.gpkg";
     }
-    void TearDown() override {
-        ::unsetenv("SPATIALITE_SECURITY");
-        rtl::ClearStopRequest();
-    }
+    void TearDown() override { rtl::ClearStopRequest(); }
 
     // A copy of the base file with Sql run on it by SQLite alone.
     void FreshCopy(const std::string& sql) {
@@ -115,7 +124,7 @@ protected:
         case Place::Trigger:
             schema = "CREATE TABLE hostile_log (x); CREATE TRIGGER t_hostile AFTER UPDATE ON points BEGIN "
                      "INSERT INTO hostile_log SELECT " +
-                     call + "; END;";
+                     call + " FROM points WHERE fid = NEW.fid; END;";
             break;
         }
         FreshCopy(schema);
@@ -123,8 +132,6 @@ protected:
         std::string refused;
         {
             ComPtr<TGeoPackage> db = Open();
-            sqlite3_create_function(db->Connection().Handle(), "eval", 1, SQLITE_UTF8, nullptr, Eval, nullptr,
-                                    nullptr);
             try {
                 ComPtr<TGRecordSetGP> rs = OpenRs(*db, statement);
                 if (place == Place::Trigger) {
@@ -149,14 +156,51 @@ protected:
     std::string base_, target_;
 };
 
-TEST_F(GPStatementGuardTest, NoFunctionThatRunsSqlOrTouchesFilesRunsAnywhere) {
+// Every function is SQLite's own or ours; the modules are the R-tree's and the JSON table
+// functions; no value longer than the limit is made, no database attached, no shadow table
+// written by a statement.
+TEST_F(GPConnectionGuardTest, TheConnectionCarriesOnlyWhatIsSafe) {
+    FreshCopy("");
+    ComPtr<TGeoPackage> gp = Open();
+    sqlite3* db = gp->Connection().Handle();
+    std::string ours;
+    for (const char* name : GPSQLFunctionNames())
+        ours += std::string(ours.empty() ? "'" : ", '") + name + "'";
+    ours += ", 'load_extension'"; // the guard's own, which refuses
+    EXPECT_EQ(
+        Rows(db, "SELECT DISTINCT name FROM pragma_function_list WHERE NOT builtin AND name NOT IN (SELECT "
+                 "lower(value) FROM json_each(json_array(" +
+                     ours + "))) ORDER BY 1"),
+        "");
+    // SQLite makes the table forms of its pragmas as they are named, read only.
+    EXPECT_EQ(
+        Rows(db,
+             "SELECT name FROM pragma_module_list WHERE name NOT LIKE 'pragma\\_%' ESCAPE '\\' ORDER BY 1"),
+        "json_each\njson_tree\nrtree\nrtree_i32\n");
+    EXPECT_EQ(Rows(db, "SELECT length(zeroblob(" + std::to_string(cGPMaxValueBytes) + "))"),
+              std::to_string(cGPMaxValueBytes) + "\n");
+    EXPECT_EQ(Rows(db, "SELECT length(hex(zeroblob(499999999))) > 0"), "!string or blob too big");
+    EXPECT_EQ(Rows(db, "SELECT length(printf('%.*c', 300000000, 'a'))"), "NULL\n");
+    EXPECT_THAT(Rows(db, "ATTACH '" + target_ + "' AS x"),
+                ::testing::HasSubstr("too many attached databases"));
+    EXPECT_THAT(Rows(db, "VACUUM INTO '" + target_ + "'"),
+                ::testing::HasSubstr("too many attached databases"));
+    EXPECT_EQ(Rows(db, "SELECT load_extension('mod_spatialite')"), "!load_extension is not authorized");
+    EXPECT_EQ(Rows(db, "SELECT fts3_tokenizer('simple')"), "!no such function: fts3_tokenizer");
+    EXPECT_THAT(Rows(db, "DELETE FROM rtree_points_geom_node"), ::testing::HasSubstr("may not be modified"));
+    Rows(db, "PRAGMA writable_schema = ON");
+    EXPECT_THAT(Rows(db, "UPDATE sqlite_master SET sql = sql"), ::testing::HasSubstr("may not be modified"));
+    EXPECT_FALSE(fs::exists(target_));
+    gp->Close();
+}
+
+TEST_F(GPConnectionGuardTest, NoFunctionThatRunsSqlOrTouchesFilesRunsAnywhere) {
     const std::vector<HostileCall> calls = {
-        {"SqlProc_Execute", "SqlProc_Execute(SqlProc_FromText('VACUUM INTO ''' || $T || ''';'))"},
-        {"SqlProc_ExecuteLoop", "SqlProc_ExecuteLoop(SqlProc_FromText('SELECT 1;'))"},
-        {"SqlProc_Execute", "SqlProc_Execute(SqlProc_FromText('ATTACH ' || quote($T) || ' AS x;'))"},
+        {"SqlProc_FromText", "SqlProc_Execute(SqlProc_FromText('VACUUM INTO ''' || $T || ''';'))"},
+        {"SqlProc_FromText", "SqlProc_ExecuteLoop(SqlProc_FromText('SELECT 1;'))"},
+        {"SqlProc_FromText", "SqlProc_Execute(SqlProc_FromText('ATTACH ' || quote($T) || ' AS x;'))"},
         {"StoredProc_CreateTables", "StoredProc_CreateTables()"},
         {"DropTable", "DropTable(NULL, 'points')"},
-        {"eval", "eval('VACUUM INTO ' || quote($T))"},
         {"load_extension", "load_extension($T)"},
         {"BlobToFile", "BlobToFile(geom, $T)"},
         {"BlobFromFile", "BlobFromFile($T)"},
@@ -171,27 +215,29 @@ TEST_F(GPStatementGuardTest, NoFunctionThatRunsSqlOrTouchesFilesRunsAnywhere) {
         {"XB_StoreXML", "XB_StoreXML(x'00', $T)"},
         {"PROJ_SetDatabasePath", "PROJ_SetDatabasePath($T)"},
         {"Zipfile_NumSHP", "Zipfile_NumSHP($T)"},
-        // What SpatiaLite gives anything but our own spatial query: it parses stored bytes.
         {"ST_Area", "ST_Area(GeomFromGPB(geom))"},
     };
     // However long a refused call would run, none gets the chance: each would meet this.
-    rtl::SetStopDeadline(std::chrono::steady_clock::now() + std::chrono::minutes(2));
+    rtl::SetStopDeadline(std::chrono::steady_clock::now() + std::chrono::minutes(10));
     for (const HostileCall& c : calls)
         for (Place place :
              {Place::Condition, Place::SubQuery, Place::UntakenCase, Place::View, Place::Trigger}) {
             SCOPED_TRACE(std::string(PlaceName(place)) + ": " + c.call);
             const std::string refused = rtl::AnsiUpperCase(Attempt(c, place));
             const std::string name = rtl::AnsiUpperCase(c.function);
-            // SQLite itself refuses load_extension in a view before asking.
-            EXPECT_THAT(refused,
-                        ::testing::AnyOf(::testing::HasSubstr("NOT AUTHORIZED TO USE FUNCTION: " + name),
-                                         ::testing::HasSubstr("UNSAFE USE OF " + name + "()")));
+            // load_extension refuses when it is called: a branch never taken, or a column of a view
+            // the statement does not select, never calls it.
+            if (name == "LOAD_EXTENSION")
+                EXPECT_THAT(refused,
+                            ::testing::AnyOf("", ::testing::HasSubstr("LOAD_EXTENSION IS NOT AUTHORIZED")));
+            else
+                EXPECT_THAT(refused, ::testing::HasSubstr("NO SUCH FUNCTION: " + name));
         }
 }
 
 // SQLite's own functions, CASE, sub-queries and our spatial query keep working; a view and a
 // trigger of the file calling SQLite's functions and ours (as GDAL's R-tree triggers do) run.
-TEST_F(GPStatementGuardTest, WhatOurStatementsAndGdalsTriggersNeedStillRuns) {
+TEST_F(GPConnectionGuardTest, WhatOurStatementsAndGdalsTriggersNeedStillRuns) {
     const HostileCall plain{"", "upper(name) || json_extract('{\"a\":1}', '$.a') || printf('%d', fid) || "
                                 "coalesce(ST_MinX(geom), 0)"};
     for (Place place : {Place::Condition, Place::SubQuery, Place::UntakenCase, Place::View, Place::Trigger}) {
@@ -217,7 +263,7 @@ TEST_F(GPStatementGuardTest, WhatOurStatementsAndGdalsTriggersNeedStillRuns) {
 }
 
 // A statement the guard lets through may still be endless: the stop request ends it.
-TEST_F(GPStatementGuardTest, AnEndlessConditionEndsOnTheStopRequest) {
+TEST_F(GPConnectionGuardTest, AnEndlessConditionEndsOnTheStopRequest) {
     FreshCopy("");
     ComPtr<TGeoPackage> db = Open();
     rtl::SetStopDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
