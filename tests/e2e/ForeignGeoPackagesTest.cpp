@@ -194,6 +194,34 @@ TEST_F(ForeignGeoPackages, ABlobColumnIsNamedAsNotServed) {
     EXPECT_EQ(csv.out, "name,bl\nthree,\nnone,\n");
 }
 
+// A class another tool named in Latin-1, bytes that are not UTF-8: `info` lists it with those
+// bytes escaped, and the name's own bytes open it, as GDAL opens it; the rows are GDAL's.
+TEST_F(ForeignGeoPackages, AClassNamedInBytesThatAreNotUtf8OpensByItsName) {
+    const std::string file = dir_ + "/latin1.gpkg";
+    fs::copy_file(file_, file, fs::copy_options::overwrite_existing);
+    const std::string name = "Stra\xDF"
+                             "en_caf\xE9";
+    qz::test::ExecSql(
+        file, "CREATE TABLE \"" + name +
+                  "\" (fid INTEGER PRIMARY KEY, name TEXT, geom POINT); "
+                  "INSERT INTO \"" +
+                  name +
+                  "\" SELECT fid, name, geom FROM points; "
+                  "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES ('" +
+                  name + "', 'features', 'latin1', 31256); INSERT INTO gpkg_geometry_columns VALUES ('" +
+                  name + "', 'geom', 'POINT', 31256, 0, 0);");
+    const Result info = Run({QZ_GMHOST, "info", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("Feature class: Stra\\xdfen_caf\\xe9\nGeometry: Point (field geom)\n"),
+              std::string::npos)
+        << info.out;
+    const Result csv = Run({QZ_GMHOST, "read", file, name, "--format", "csv"});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out, qz::test::GdalCsv(dir_ + "/gdal.csv", file, name));
+    EXPECT_EQ(csv.out,
+              "WKT,name\n\"POINT (1000 340000)\",a\n\"POINT (1100 340050)\",b\n\"POINT (1200 340100)\",c\n");
+}
+
 // `info` names the key each class is read by: the row id of a table without an integer key,
 // not the first column of its key as an auto-increment field; a view's key is its table's.
 TEST_F(ForeignGeoPackages, InfoNamesTheKeyEachClassIsReadBy) {

@@ -113,7 +113,14 @@ inline void WidenAscii(const unsigned char* p, uint64_t word, char16_t* out) {
 // needed: each sequence of n bytes gives at most n units); answers the units written.
 // A byte that begins no well-formed sequence (a stray continuation byte, a lead byte
 // without its continuation, an overlong form, a surrogate, a code point above U+10FFFF)
-// gives one U+FFFD and the next byte is read afresh. NUL is a character like any other.
+// gives the lone low surrogate U+DC00 + the byte (U+DC80 to U+DCFF), which well-formed
+// UTF-8 never gives, and the next byte is read afresh: Utf16ToUtf8 gives the byte back, so
+// a name from a file that is not UTF-8 comes back through a BSTR as the bytes it was. NUL is
+// a character like any other.
+constexpr char16_t EscapedByte(unsigned char Byte) {
+    return static_cast<char16_t>(0xDC00 + Byte);
+}
+
 std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
     static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -172,7 +179,7 @@ std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
             cp = c & 0x07;
             need = 3;
         } else {
-            out[n++] = u'\uFFFD';
+            out[n++] = EscapedByte(c);
             ++i;
             continue;
         }
@@ -184,7 +191,7 @@ std::size_t DecodeUtf8(std::string_view s, char16_t* out) {
                 cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         if (!ok || cp < kMin[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out[n++] = u'\uFFFD'; // one replacement per bad lead byte, then resynchronise
+            out[n++] = EscapedByte(c); // one per bad lead byte, then resynchronise
             ++i;
             continue;
         }
@@ -216,8 +223,11 @@ std::string Utf16ToUtf8(std::u16string_view s) {
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
+        } else if (cp >= EscapedByte(0x80) && cp <= EscapedByte(0xFF)) {
+            out.push_back(static_cast<char>(cp - 0xDC00)); // a byte DecodeUtf8 did not read as UTF-8
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD; // lone surrogate
+            cp = 0xFFFD; // any other lone surrogate
         }
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));

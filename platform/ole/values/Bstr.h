@@ -18,7 +18,9 @@ UINT SysStringByteLen(BSTR bstr);
 
 namespace qz::ole {
 
-// UTF-8 <-> UTF-16 with exact round trips; malformed UTF-8 bytes become U+FFFD.
+// UTF-8 <-> UTF-16 with exact round trips, also of bytes that are not UTF-8: each such byte
+// becomes the lone surrogate U+DC00 + byte and back again (a lone surrogate of another value
+// becomes U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 
@@ -26,12 +27,33 @@ TEST(Bstr, KeepsLengthPrefixAndEmbeddedZeros) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
 }
 
-TEST(Bstr, Utf8RoundTripsAndReplacesMalformedBytes) {
-    const std::string text = "Grundstück ÄÖÜß € 𝄞";
-    EXPECT_EQ(Bstr(text).utf8(), text);
-    EXPECT_EQ(qz::ole::Utf8ToUtf16("a\xC3"), u"a\uFFFD");                     // truncated sequence
-    EXPECT_EQ(qz::ole::Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");             // overlong form
-    EXPECT_EQ(qz::ole::Utf8ToUtf16("\xED\xA0\x80x"), u"\uFFFD\uFFFD\uFFFDx"); // encoded surrogate
+// A byte that is not read as UTF-8, as the conversion keeps it: the lone surrogate U+DC00 + byte.
+std::u16string Esc(std::initializer_list<unsigned char> bytes) {
+    std::u16string units;
+    for (const unsigned char b : bytes) units.push_back(static_cast<char16_t>(0xDC00 + b));
+    return units;
+}
+
+// Every text round-trips, also one that is not UTF-8 (a name a file holds in Latin-1): each
+// byte that begins no well-formed sequence is kept as its own unit and comes back as itself;
+// a lone surrogate that stands for no byte becomes U+FFFD.
+TEST(Bstr, Utf8RoundTripsAlsoBytesThatAreNotUtf8) {
+    for (const std::string& text : {std::string("Grundstück ÄÖÜß € 𝄞"),
+                                    std::string("Stra\xDF"
+                                                "e caf\xE9"),
+                                    std::string("a\xC3"), std::string("\xC0\x80"),
+                                    std::string("\xED\xA0\x80x"), std::string("\xF0\x9F\x92\x80\xFF")}) {
+        EXPECT_EQ(Bstr(text).utf8(), text);
+        EXPECT_EQ(qz::ole::Utf16ToUtf8(qz::ole::Utf8ToUtf16(text)), text);
+    }
+    EXPECT_EQ(qz::ole::Utf8ToUtf16("a\xC3"), u"a" + Esc({0xC3}));                     // truncated sequence
+    EXPECT_EQ(qz::ole::Utf8ToUtf16("\xC0\x80"), Esc({0xC0, 0x80}));                   // overlong form
+    EXPECT_EQ(qz::ole::Utf8ToUtf16("\xED\xA0\x80x"), Esc({0xED, 0xA0, 0x80}) + u"x"); // encoded surrogate
+    // A surrogate pair whose low half lies among the escapes is the character it pairs to.
+    EXPECT_EQ(qz::ole::Utf16ToUtf8(u"\U0001F480"), "\xF0\x9F\x92\x80");
+    EXPECT_EQ(qz::ole::Utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC10)}),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
 }
 
 // UTF-8 into a BSTR, decoded in one pass into the string's own buffer: every case gives the
@@ -98,26 +120,26 @@ const Utf8Case kUtf8Cases[] = {
     {"TwoByteBounds", "\xC2\x80\xDF\xBF", u"\u0080\u07FF"},
     {"ThreeByteBounds", "\xE0\xA0\x80\xEF\xBF\xBF", u"\u0800\uFFFF"},
     {"FourByteBoundsAsSurrogatePairs", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\U00010000\U0010FFFF"},
-    {"BeyondU10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"EncodedSurrogate", "\xED\xA0\x80x", u"\uFFFD\uFFFD\uFFFDx"},
-    {"EncodedLowSurrogate", "\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD"},
-    {"OverlongSlash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-    {"OverlongThreeByteNul", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+    {"BeyondU10FFFF", "\xF4\x90\x80\x80", Esc({0xF4, 0x90, 0x80, 0x80})},
+    {"EncodedSurrogate", "\xED\xA0\x80x", Esc({0xED, 0xA0, 0x80}) + u"x"},
+    {"EncodedLowSurrogate", "\xED\xBF\xBF", Esc({0xED, 0xBF, 0xBF})},
+    {"OverlongSlash", "\xC0\xAF", Esc({0xC0, 0xAF})},
+    {"OverlongThreeByteNul", "\xE0\x80\x80", Esc({0xE0, 0x80, 0x80})},
     {"StrayContinuation",
      "a\x80"
      "b",
-     u"a\uFFFDb"},
+     u"a" + Esc({0x80}) + u"b"},
     {"LeadWithoutContinuation",
      "\xC3"
      "A",
-     u"\uFFFDA"},
-    {"TruncatedAtTheEnd", "abc\xE2\x82", u"abc\uFFFD\uFFFD"},
-    {"TruncatedFourByte", "\xF0\x9D\x84", u"\uFFFD\uFFFD\uFFFD"},
-    {"BytesThatBeginNothing", "\xF8\xFF\xFE", u"\uFFFD\uFFFD\uFFFD"},
+     Esc({0xC3}) + u"A"},
+    {"TruncatedAtTheEnd", "abc\xE2\x82", u"abc" + Esc({0xE2, 0x82})},
+    {"TruncatedFourByte", "\xF0\x9D\x84", Esc({0xF0, 0x9D, 0x84})},
+    {"BytesThatBeginNothing", "\xF8\xFF\xFE", Esc({0xF8, 0xFF, 0xFE})},
     {"MixedTextAfterABadByte",
      "\xFFGrundst\xC3\xBC"
      "ck",
-     u"\uFFFDGrundst\u00FCck"},
+     Esc({0xFF}) + u"Grundst\u00FCck"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToBstrTest, ::testing::ValuesIn(kUtf8Cases),

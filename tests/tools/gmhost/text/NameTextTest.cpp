@@ -20,7 +20,7 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 
 class ShownNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(ShownNameTest, ControlCharactersAreEscapedAndNothingElse) {
+TEST_P(ShownNameTest, ControlCharactersAndBytesThatAreNoUtf8AreEscapedAndNothingElse) {
     EXPECT_EQ(qz::gmhost::ShownName(GetParam().raw), GetParam().shown);
 }
 
@@ -42,7 +42,21 @@ const NameCase kNames[] = {
      "Grundst\xc3\xbc"
      "ck\xc2\xa0"
      "A"},
-    {"lone_c2_at_the_end_stays", "a\xc2", "a\xc2"},
+    {"lone_c2_at_the_end_is_no_utf8", "a\xc2", "a\\xc2"},
+    {"latin1_bytes",
+     "Stra\xdf"
+     "e caf\xe9",
+     "Stra\\xdfe caf\\xe9"},
+    {"eight_bit_csi",
+     "a\x9b"
+     "31m",
+     "a\\x9b31m"},
+    {"overlong_and_surrogate", "\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},
+    {"four_byte_character_stays", "\xf0\x9f\x92\x80", "\xf0\x9f\x92\x80"},
+    {"truncated_before_ascii",
+     "\xe2\x82"
+     "x",
+     "\\xe2\\x82x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, ShownNameTest, ::testing::ValuesIn(kNames),
