@@ -3,6 +3,7 @@
 #include "backends/geopackage/GRecordSetGP.h"
 #include "core/database/GDatabaseQZ.h"
 #include "core/fields/GDOFieldTypes.h"
+#include "core/fields/TypedText.h"
 #include "core/recordsets/GFieldVT.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "foundation/util/Variants_QZ.h"
@@ -187,7 +188,7 @@ void TGFieldGP::SetValue(const VARIANT& Value) {
         if (!FDataUpdatable && !TakesKey(rs)) return;
         if (dac::Field* column = Column()) column->SetValue(Value);
     } catch (const std::exception& e) {
-        rs->SetLastEditError(e.what());
+        rs->SetLastEditError(TypedTextRefused(FName, FType, Value, e.what()));
     }
 }
 

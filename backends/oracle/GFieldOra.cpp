@@ -8,6 +8,7 @@
 #include "backends/oracle/geometry/SDOLoaderBlob.h"
 #include "backends/oracle/geometry/SpatialLoaderBlob.h"
 #include "core/fields/GDOFieldTypes.h"
+#include "core/fields/TypedText.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/settings/ServerSettings.h"
 #include "core/temporal/OrvadaEdit.h"
@@ -108,7 +109,7 @@ void TGFieldOra::SetValue(const VARIANT& Value) {
         target->SetValue(Value);
         if (edit) edit->SetAttUpdate(true);
     } catch (const std::exception& e) {
-        KeepEditError(e.what());
+        KeepEditError(TypedTextRefused(FName, FType, Value, e.what()));
     }
 }
 

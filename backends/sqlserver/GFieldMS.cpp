@@ -2,6 +2,7 @@
 
 #include "core/database/GDatabaseQZ.h"
 #include "core/fields/GDOFieldTypes.h"
+#include "core/fields/TypedText.h"
 #include "core/recordsets/GRecordSetDAC.h"
 #include "core/temporal/OrvadaEdit.h"
 #include "foundation/util/Variants_QZ.h"
@@ -44,7 +45,8 @@ void TGFieldMS::SetValue(const VARIANT& Value) {
         if (edit) edit->SetAttUpdate(true);
     } catch (const std::exception& e) {
         if (TRecordSetOwner* owner = FRecordSet.Find())
-            static_cast<TGRecordSetDAC*>(owner)->SetLastEditError(e.what());
+            static_cast<TGRecordSetDAC*>(owner)->SetLastEditError(
+                TypedTextRefused(FName, FType, Value, e.what()));
     }
 }
 

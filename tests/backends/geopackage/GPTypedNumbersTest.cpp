@@ -1,7 +1,7 @@
 // A number a user types into a field of a GeoPackage table, a text handed to the field's Value,
 // is read with the separators of the user's locale: stored as the number meant, or refused
-// with the field's conversion message when its separators do not fit the locale; never
-// stored as another number.
+// when its separators do not fit the locale with a message naming the field, the text and the
+// separators the settings expect; never stored as another number.
 #include "backends/geopackage/GRecordSetGP.h"
 
 #include "backends/geopackage/GeoPackage.h"
@@ -27,6 +27,7 @@ constexpr LocaleVariables kDefault{unset, unset, unset, unset, "C.UTF-8"};
 constexpr LocaleVariables kAustrian{unset, unset, unset, unset, "de_AT.UTF-8"};
 constexpr LocaleVariables kC{unset, unset, unset, unset, "C"};
 constexpr LocaleVariables kEnglish{unset, unset, unset, unset, "en_US.UTF-8"};
+constexpr LocaleVariables kSwiss{unset, unset, unset, unset, "de_CH.UTF-8"};
 
 struct TypedCase {
     const char* what;
@@ -34,9 +35,9 @@ struct TypedCase {
     const char* text;
     const char* column; // area DOUBLE, rooms MEDIUMINT, price MONEY
     // What the file then holds, as sqlite3 shows typeof(column) and the value; or, when empty,
-    // the message the update is refused with.
+    // what the message the update is refused with says the settings expect.
     const char* stored;
-    const char* message = "";
+    const char* expected = "";
 };
 
 class GPTypedNumbersTest : public test::GPRecordsetFixture {
@@ -68,33 +69,40 @@ protected:
         db->Close();
         const std::string held = Sql(std::string("SELECT typeof(") + c.column + ") || ' ' || " + c.column +
                                      " FROM parcels WHERE name = '" + c.what + "'");
-        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(message, *c.expected ? std::string("Der Text '") + c.text + "' ist kein Wert des Feldes " +
+                                             c.column + ": erwartet wird " + c.expected
+                                       : std::string());
         EXPECT_EQ(held, *c.stored ? std::string(c.stored) + "\n" : "");
     }
 };
 
-constexpr const char* kNoDouble = "Could not convert variant of type (8) into type (Float)";
-constexpr const char* kNoInteger = "Could not convert variant of type (8) into type (Integer)";
-constexpr const char* kNoCurrency = "Could not convert variant of type (8) into type (Currency)";
+constexpr const char* kEnglishNumber =
+    "eine Zahl mit '.' als Dezimaltrennzeichen und ',' zwischen den Tausendern";
+constexpr const char* kGermanNumber =
+    "eine Zahl mit ',' als Dezimaltrennzeichen und '.' zwischen den Tausendern";
+constexpr const char* kSwissNumber =
+    "eine Zahl mit '.' als Dezimaltrennzeichen und Apostroph zwischen den Tausendern";
 
 TEST_F(GPTypedNumbersTest, TypedNumbersFollowTheUserLocale) {
     const TypedCase cases[] = {
         {"default: decimal point", kDefault, "1234.5", "area", "real 1234.5"},
-        {"default: points between single digits", kDefault, "1.2.3.4", "area", "", kNoDouble},
-        {"default: German grouping", kDefault, "1.234,5", "area", "", kNoDouble},
+        {"default: points between single digits", kDefault, "1.2.3.4", "area", "", kEnglishNumber},
+        {"default: German grouping", kDefault, "1.234,5", "area", "", kEnglishNumber},
         {"default: decimal point into currency", kDefault, "1234.5", "price", "real 1234.5"},
         {"default: grouped integer", kDefault, "1,234", "rooms", "integer 1234"},
         {"de_AT: German grouping", kAustrian, "1.234,5", "area", "real 1234.5"},
         {"de_AT: German grouping into currency", kAustrian, "1.234,5", "price", "real 1234.5"},
-        {"de_AT: decimal point", kAustrian, "1234.5", "area", "", kNoDouble},
-        {"de_AT: points between single digits", kAustrian, "1.2.3.4", "area", "", kNoDouble},
+        {"de_AT: decimal point", kAustrian, "1234.5", "area", "", kGermanNumber},
+        {"de_AT: points between single digits", kAustrian, "1.2.3.4", "area", "", kGermanNumber},
         {"de_AT: points between single digits into an integer", kAustrian, "1.2.3.4", "rooms", "",
-         kNoInteger},
+         kGermanNumber},
         {"C: English grouping", kC, "1,234.5", "area", "real 1234.5"},
-        {"C: misplaced group", kC, "1,23", "area", "", kNoDouble},
-        {"C: misplaced group into an integer", kC, "1,23", "rooms", "", kNoInteger},
-        {"C: misplaced group into currency", kC, "1,23", "price", "", kNoCurrency},
+        {"C: misplaced group", kC, "1,23", "area", "", kEnglishNumber},
+        {"C: misplaced group into an integer", kC, "1,23", "rooms", "", kEnglishNumber},
+        {"C: misplaced group into currency", kC, "1,23", "price", "", kEnglishNumber},
         {"en: many groups", kEnglish, "12,345,678.9", "area", "real 12345678.9"},
+        {"de_CH: apostrophe groups", kSwiss, "1'234.5", "area", "real 1234.5"},
+        {"de_CH: German grouping", kSwiss, "1.234,5", "area", "", kSwissNumber},
         {"LC_ALL overrides LANG",
          {unset, "de_AT.UTF-8", unset, unset, "en_US.UTF-8"},
          "1.234,5",
@@ -105,7 +113,7 @@ TEST_F(GPTypedNumbersTest, TypedNumbersFollowTheUserLocale) {
          "1.234,5",
          "area",
          "",
-         kNoDouble},
+         kEnglishNumber},
         {"LC_NUMERIC when LC_ALL is unset",
          {unset, unset, "de_AT.UTF-8", unset, "en_US.UTF-8"},
          "2,5",
