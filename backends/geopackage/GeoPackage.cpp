@@ -38,6 +38,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -144,6 +145,9 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         // A name starting with "file:" would be read as a URI with options of its own.
         const bool uriLike = rtl::AnsiUpperCase(FName.substr(0, 5)) == "FILE:";
         FConnection.SetDatabase(uriLike ? "./" + FName : FName);
+        // A file that cannot be written where it lies is read, and says why it takes no edit.
+        std::string unwritable;
+        if (!FReadOnly && !(unwritable = UnwritableReason()).empty()) FReadOnly = true;
         FConnection.SetOpenReadOnly(FReadOnly);
         ConnectAndLoad();
         // Without gpkg_spatial_ref_sys the file is still read: its classes find their
@@ -163,6 +167,9 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FHasGeometry_Column = TableExists("gpkg_geometry_columns");
         FSchemaUpdatable = !FReadOnly && FHasGeometry_Column;
         FUpdateable = !FReadOnly;
+        if (!unwritable.empty())
+            FErrors->Append(ole::MakeComObject<TGErrorQZ>(-1, cGPNurLesbar + unwritable + ": " + FName, -1,
+                                                          std::string(), std::string(ClassName())));
         InitAfterConnect();
         if (inOpen) Locking([&] { FConnection.Commit(); });
     } catch (const std::exception& e) {
@@ -179,6 +186,16 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FConnection.Disconnect();
         RaiseError(-1, message, ClassName(), false);
     }
+}
+
+std::string TGeoPackage::UnwritableReason() const {
+    if (::access(FName.c_str(), W_OK) != 0) return "die Datei ist schreibgeschützt";
+    // SQLite writes its journal beside the file.
+    std::string folder = std::filesystem::path(FName).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "ihr Ordner ist schreibgeschützt (SQLite legt dort das Journal einer Änderung an)";
+    return {};
 }
 
 void TGeoPackage::CreateModLogTables() {

@@ -38,6 +38,8 @@ inline constexpr const char* cGPDateiGesperrt =
     "Die GeoPackage-Datei wird gerade von einem anderen Programm bearbeitet (gesperrt): ";
 // Edits refused for a class whose rows have no integer key of their own; the name follows.
 inline constexpr const char* cGPSichtNurLesen = "Eine Sicht kann nur gelesen werden: ";
+// A file opened for edits that cannot be written where it lies is read only, with this warning.
+inline constexpr const char* cGPNurLesbar = "Die GeoPackage-Datei wird nur gelesen, ";
 inline constexpr const char* cGPOhneGanzzahlSchluessel =
     "Eine Tabelle ohne ganzzahligen Primärschlüssel kann nur gelesen werden: ";
 
@@ -222,6 +224,9 @@ private:
 
     void ConnectAndLoad();
     void CreateModLogTables();
+    // Why the file cannot be written where it lies (the file or its folder is read-only, as on
+    // a read-only mount); empty when it can.
+    std::string UnwritableReason() const;
     void RegisterModLogTables();
     // The rows with srs_id above 0 that a GDO coordinate system can carry; none without the table.
     std::vector<TSpatialRefSys> ReadSpatialRefSys();

@@ -7,6 +7,7 @@
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,6 +114,43 @@ TEST_F(SampleClients, WhatTheOutsideClientWritesGdalReads) {
     ASSERT_EQ(gdal.exitCode, 0) << gdal.output;
     EXPECT_NE(gdal.output.find("\n101/2,"), std::string::npos) << gdal.output;
     EXPECT_NE(gdal.output.find(",Wohngebiet\n"), std::string::npos) << gdal.output;
+}
+
+// A file the editor cannot write where it lies (the file or its folder read-only, as on a
+// read-only mount) is opened to be read, and the edit is refused saying the database is
+// read-only; no byte of the file changes. Root writes anything: the editor runs as an
+// unprivileged user then.
+TEST_F(SampleClients, AnEditOfAFileThatCannotBeWrittenIsRefusedAsReadOnly) {
+    // The data server writes its default settings into the registry on its first run.
+    ASSERT_EQ(Run({QZ_CLIENT_READ, FreshFile("settings")}).exitCode, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_))
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    ::chmod(dir_.c_str(), 0755);
+    const struct {
+        const char* name;
+        mode_t file, folder;
+    } cases[] = {{"read_only_file", 0444, 0755}, {"read_only_folder", 0644, 0555}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_ + "/" + c.name;
+        fs::create_directories(folder);
+        const std::string file = folder + "/demo.gpkg";
+        fs::copy_file(dir_ + "/demo.gpkg", file, fs::copy_options::overwrite_existing);
+        const std::string before = qz::test::RunProcess({"sha256sum", file}).output.substr(0, 64);
+        ::chmod(file.c_str(), c.file);
+        ::chmod(folder.c_str(), c.folder);
+        std::vector<std::string> args = {QZ_CLIENT_EDIT, file,       "parcels", "parcel_no",
+                                         "101/2",        "land_use", "x"};
+        if (::geteuid() == 0)
+            args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        const ProcessResult edit = Run(args);
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(edit.exitCode, 1) << edit.output << edit.error;
+        EXPECT_NE(edit.error.find("Datenbank ist Read-Only"), std::string::npos) << edit.error;
+        EXPECT_EQ(edit.error.find("readonly database"), std::string::npos) << edit.error;
+        EXPECT_EQ(qz::test::RunProcess({"sha256sum", file}).output.substr(0, 64), before);
+        for (const char* side : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(file + side)) << side;
+    }
 }
 
 // The geometry column of what ogr2ogr writes as CSV for the layer (its first, quoted), a line a
