@@ -7,7 +7,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   if(NOT result EQUAL 0 OR depends STREQUAL "")
     message(FATAL_ERROR "the Debian packages the libraries need are not found")
   endif()
-  string(PREPEND CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${depends}, ")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${depends}")
   # The shlibs entry of each object whose SONAME has a version (lib<name>.so.<version>).
   set(shlibs "")
   foreach(object IN LISTS objects)

@@ -147,9 +147,8 @@ The interface headers, the link library of the platform library, a pkg-config
 file and a CMake package: what a client needs to load the QZ libraries through
 the registry (COM activation, OLE Automation types, the GDO interfaces).")
 # The packages of the shared libraries the objects need (SQLite, GEOS, GDAL, PROJ, the C++ run
-# time), with the versions dpkg-shlibdeps gives, which cmake/QzCPackProject.cmake adds when
-# cpack runs; SpatiaLite, which the data server loads by name at run time, no linker sees.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libsqlite3-mod-spatialite")
+# time), with the versions dpkg-shlibdeps gives: cmake/QzCPackProject.cmake sets them when
+# cpack runs. Nothing is loaded by name at run time.
 # The platform library in the library folder of qz itself, not in a package libqzplatform1 of
 # its own as Debian's policy would have it: qz alone, installed from its file, is the whole
 # system. A shlibs entry ("libqzplatform 1 qz (>= 1.0.0-1)") for each packaged object with a

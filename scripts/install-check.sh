@@ -223,7 +223,6 @@ depends=$(dpkg-deb -f "$runtime_deb" Depends)
 for p in 'libsqlite3-0' 'libgdal[0-9]+' 'libproj[0-9]+' 'libgeos-c[0-9a-z]+' 'libc6' 'libstdc\+\+6'; do
   grep -Eq "(^|, )$p \(>= [^)]+\)" <<<"$depends" || fail "the package does not depend on a version of $p: $depends"
 done
-grep -Eq "(^|, )libsqlite3-mod-spatialite(,|$)" <<<"$depends" || fail "the package does not depend on libsqlite3-mod-spatialite"
 dpkg-deb -f "$dev_deb" Package Depends
 dpkg-deb -f "$dev_deb" Depends | grep -q "\bqz (= " || fail "qz-dev does not depend on its qz"
 
