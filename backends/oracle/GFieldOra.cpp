@@ -257,9 +257,11 @@ void TGFieldOraObjectGeom::CancelLastGeom() {
 void TGFieldOraObjectGeom::StoreNull(int32_t Key) {
     std::unique_ptr<dac::SqlCommand> update = OraDb().NewSQL();
     std::string set = OracleNamensteil(FSourceField) + " = NULL";
-    for (const std::string* side : {&FGeomArea, &FGeomLength})
-        if (!side->empty() && DataSetColumn(FKeyFieldIndex)->Owner().FindField(*side))
-            set += ", " + OracleNamensteil(*side) + " = NULL";
+    // Every side column this field hands its writers, so no area, length, rotation or text
+    // of the old geometry outlives it.
+    const dac::DataSet& row = DataSetColumn(FKeyFieldIndex)->Owner();
+    for (const std::string* side : {&FGeomArea, &FGeomLength, &FGeomRotation, &FGeomText})
+        if (!side->empty() && row.FindField(*side)) set += ", " + OracleNamensteil(*side) + " = NULL";
     update->SQL().Add("update " + OraDb().CheckTableName(FSourceTable) + " set " + set);
     update->SQL().Add("where " + OracleNamensteil(KeyFieldName()) + " = :KEY");
     update->Params().ParamByName("KEY").SetAsInteger(Key);

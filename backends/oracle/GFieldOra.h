@@ -95,7 +95,8 @@ private:
     std::string KeyFieldName() const;
     // The current row's key as the 32-bit value the cache and the writer hold.
     int32_t CurrentKey() const;
-    // NULL into the geometry and its side columns of the row of Key, in one UPDATE.
+    // NULL into the geometry and into each side column of the row of Key that the recordset
+    // selects (area, length, rotation, text), in one UPDATE.
     void StoreNull(int32_t Key);
     // The table, key, column and geometry settings every writer of this field works with.
     void SetUpWriter(TBlobWriterSpatial& Writer, const std::string& GeomFieldName) const;

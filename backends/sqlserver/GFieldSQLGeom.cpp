@@ -7,11 +7,11 @@
 #include "core/temporal/OrvadaEdit.h"
 #include "core/temporal/Orvada_Konstanten.h"
 #include "foundation/geom/GeometryUtilities.h"
-#include "foundation/util/StringDatei.h"
 #include "platform/dac/DataSet.h"
 #include "platform/dac/Field.h"
 #include "platform/dac/Query.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/rtl/Paths.h"
 
 #include <exception>
 
@@ -67,7 +67,7 @@ ole::Variant TGFieldSQLGeom::GetValue() {
         std::string name = file->AsString();
         const TOrvadaSettings& ov = OrvadaSettings();
         if (ov.cOV_CHANGEIMAGEPATH && !ov.cOV_CHANGEIMAGEPATH_S.empty())
-            name = ErsetzeText(name, ov.cOV_CHANGEIMAGEPATH_S, ov.cOV_CHANGEIMAGEPATH_D);
+            name = rtl::ReplaceInPath(name, ov.cOV_CHANGEIMAGEPATH_S, ov.cOV_CHANGEIMAGEPATH_D);
         auto coordinate = [&](const std::string& n) {
             const dac::Field* f = side(n);
             return f ? f->AsFloat() : 0.0;

@@ -114,7 +114,9 @@ public:
     virtual bool Get_Updatable();
     // The rows from the current one on, at most Rows of them, as a two-dimensional array of
     // Variants (fields by rows, both from 0); the cursor ends behind the last row returned.
-    // At EOF or for Rows <= 0 the array has no rows.
+    // At EOF or for Rows <= 0 there is no row to give: it fails with
+    // "Fehler beim Erzeugen SafeArray für Rows 0", from which a client reading in blocks
+    // learns that it read past the end.
     virtual ole::Variant GetRows(const VARIANT& Rows);
     virtual void AddNew();
     virtual void CancelUpdate();

@@ -38,6 +38,25 @@ std::string NormalizePath(std::string_view path) {
     return s;
 }
 
+std::string ReplaceInPath(std::string_view path, std::string_view search, std::string_view replacement) {
+    if (search.empty()) return std::string(path);
+    // Built twice at once: as plain text, and with the path's own pieces read as of Windows
+    // origin. Which one holds is known only at the end, from the result's first character.
+    std::string plain, windows;
+    const auto append = [&](std::string_view piece, bool own) {
+        plain += piece;
+        for (char c : piece) windows += own && c == '\\' ? PathDelim : c;
+    };
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = path.find(search, pos)) != std::string_view::npos;
+         pos = hit + search.size()) {
+        append(path.substr(pos, hit - pos), true);
+        append(replacement, false);
+    }
+    append(path.substr(pos), true);
+    return !IsSystemPath(path) && IsSystemPath(plain) ? windows : plain;
+}
+
 std::string ExtractFilePath(std::string_view path) {
     return NormalizePath(path.substr(0, NameStart(path)));
 }

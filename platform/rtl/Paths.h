@@ -12,6 +12,13 @@ constexpr char PathDelim = '/';
 // All "\" turned into "/"; a path that begins with "/" as it is.
 std::string NormalizePath(std::string_view path);
 
+// `path` with every occurrence of `search` replaced by `replacement` (case-sensitive, left to
+// right, non-overlapping; an empty `search` replaces nothing), as a setting maps the folder of
+// stored paths onto another. When a path of Windows origin becomes one beginning with "/" (a
+// "\\server\share" mapped onto a mount point), the rest it brings keeps "\" as a delimiter and
+// is written with "/"; the replacement is taken as given. Any other result is the plain text.
+std::string ReplaceInPath(std::string_view path, std::string_view search, std::string_view replacement);
+
 // The folder part with its trailing delimiter ("a/b/" of "a\b\c.txt"); empty without folder.
 std::string ExtractFilePath(std::string_view path);
 // The folder part without its trailing delimiter (but "/" for a file in the root).

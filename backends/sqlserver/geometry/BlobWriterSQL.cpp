@@ -150,7 +150,7 @@ void TBlobWriterSQL::SchreibeRasterDatei(dac::DataSet& ds) {
         }
     }
     if (!ChangeImagePath_S.empty() && !ChangeImagePath_D.empty())
-        datei = ErsetzeText(datei, ChangeImagePath_S, ChangeImagePath_D);
+        datei = rtl::ReplaceInPath(datei, ChangeImagePath_S, ChangeImagePath_D);
     ds.FieldByName(Spalte.GDO_Raster_File).SetAsString(datei);
 }
 

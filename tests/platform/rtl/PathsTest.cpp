@@ -44,6 +44,31 @@ TEST(Paths, PartsOfAPathAcceptBothDelimiters) {
     EXPECT_EQ(ChangeFileExt("/srv/x.d\\img", ".tfw"), "/srv/x.tfw"); // one name, "x.d\img"
 }
 
+TEST(Paths, ReplacingInAPathKeepsTheDelimitersOfTheRestItBrings) {
+    const struct {
+        const char* name;
+        const char* path;
+        const char* search;
+        const char* replacement;
+        const char* result;
+    } cases[] = {
+        {"share onto a mount point", "\\\\server\\bilder\\2020\\a.tif", "\\\\server\\bilder", "/mnt/bilder",
+         "/mnt/bilder/2020/a.tif"},
+        {"drive onto a mount point", "C:\\Daten\\a b\\x.tif", "C:", "/srv", "/srv/Daten/a b/x.tif"},
+        {"mount point with a backslash in its name", "\\\\server\\bilder\\a.tif", "\\\\server\\bilder",
+         "/mnt/a\\b", "/mnt/a\\b/a.tif"},
+        {"every occurrence", "X:\\p\\X:\\q", "X:", "/m", "/m/p//m/q"},
+        {"mount point onto a share", "/mnt/bilder/2020/a\\b.tif", "/mnt/bilder", "\\\\server\\bilder",
+         "\\\\server\\bilder/2020/a\\b.tif"},
+        {"share onto a share", "\\\\alt\\bilder\\a.tif", "\\\\alt", "\\\\neu", "\\\\neu\\bilder\\a.tif"},
+        {"system path stays a system path", "/srv/a\\b/c.tif", "/srv", "/mnt", "/mnt/a\\b/c.tif"},
+        {"no occurrence", "\\\\other\\a.tif", "\\\\server", "/mnt", "\\\\other\\a.tif"},
+        {"empty search", "C:\\a.tif", "", "/mnt", "C:\\a.tif"},
+        {"case matters", "\\\\SERVER\\a.tif", "\\\\server", "/mnt", "\\\\SERVER\\a.tif"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceInPath(c.path, c.search, c.replacement), c.result) << c.name;
+}
+
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {

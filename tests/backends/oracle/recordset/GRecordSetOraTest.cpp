@@ -1,6 +1,7 @@
 // The object-model Oracle recordset and its fields over the stand-in: what Open selects and
 // sends for each window filter, the blob cache, edits of geometry and side columns with
-// their single UPDATE and log rows, Null geometry, cancelled and failed edits.
+// their single UPDATE and log rows, Null geometry with its side columns, cancelled and failed
+// edits.
 #include "backends/oracle/GRecordSetOra.h"
 #include "backends/oracle/GFieldOra.h"
 #include "backends/oracle/OracleMDSYS.h"
@@ -88,13 +89,14 @@ protected:
         std::sort(keys.begin(), keys.end());
         return keys;
     }
-    // One value of the stand-in's PARCELS row, read past the data server.
-    dac::DbValue Stored(int id, const std::string& column) {
+    // One value of a row of the stand-in's table, read past the data server; Stored reads PARCELS.
+    dac::DbValue StoredIn(const std::string& table, int id, const std::string& column) {
         dac::Query q(*gis_);
-        q.SQL().SetText("SELECT " + column + " FROM PARCELS WHERE ID = " + std::to_string(id));
+        q.SQL().SetText("SELECT " + column + " FROM " + table + " WHERE ID = " + std::to_string(id));
         q.Open();
         return q.Eof() ? dac::DbValue() : q.Fields(0).AsDbValue();
     }
+    dac::DbValue Stored(int id, const std::string& column) { return StoredIn("PARCELS", id, column); }
     double StoredNumber(int id, const std::string& column) {
         dac::Query q(*gis_);
         q.SQL().SetText("SELECT " + column + " FROM PARCELS WHERE ID = " + std::to_string(id));
@@ -319,6 +321,47 @@ TEST_F(OraRecordSetTest, AddNewNumbersTheKeyFromItsSequenceAndNullStoresNull) {
     again->MoveFirst();
     EXPECT_EQ(Field(*again, "GEOMETRY").GetValue().vt, VT_NULL);
     EXPECT_EQ(LogRows(), 2) << "one insert and one update";
+}
+
+// Null outside a temporal edit clears each side column of the text feature class LABELS that
+// its geometry field names, the text column its write sets among them.
+TEST_F(OraRecordSetTest, NullClearsTheTextAndRotationColumnsOfATextGeometry) {
+    gis_->ExecSQL("CREATE TABLE LABELS (ID NUMBER(10) NOT NULL PRIMARY KEY, GEOMETRY MDSYS.SDO_GEOMETRY, "
+                  "TEXT VARCHAR2(255), DREHUNG NUMBER)");
+    gis_->ExecSQL("INSERT INTO GFEATURES VALUES ('LABELS', 5, 'GEOMETRY', 'Beschriftung')");
+    gis_->ExecSQL("INSERT INTO GFIELDLOOKUP VALUES (11, 'LABELS', 'ID')");
+    gis_->ExecSQL("INSERT INTO GFIELDLOOKUP VALUES (12, 'LABELS', 'GEOMETRY')");
+    gis_->ExecSQL("INSERT INTO ATTRIBUTEPROPERTIES VALUES (11, 1, 'Schlüssel', NULL, 4, 1, 0)");
+    gis_->ExecSQL(std::string("INSERT INTO GEOMETRYPROPERTIES VALUES (12, 1, 5, '") + test::kOraCSGUID +
+                  "', 'Text')");
+    test::RegisterSdoColumn(*gis_, "LABELS", "GEOMETRY");
+    gis_->ExecSQL("INSERT INTO LABELS VALUES (1, NULL, 'alt', 30)");
+    db_ = ole::MakeComObject<TOracleO>();
+    db_->OpenDatabase("GIS", Variant(), Variant(), Variant(),
+                      Login("gis", test::kOraPassword, test::kOraHost));
+    // The geometry record names the label's text and rotation columns.
+    const int32_t at = db_->PropCaches()->GetGeomPropIndex("LABELS", "GEOMETRY");
+    ASSERT_GT(at, 0);
+    TGeomProp prop = db_->PropCaches()->GeomPropAt(at);
+    prop.Text = "TEXT";
+    prop.Rotation = "DREHUNG";
+    db_->PropCaches()->SetGeomPropAt(at, prop);
+
+    auto rs = OpenRs("LABELS");
+    rs->MoveFirst();
+    rs->Edit();
+    Field(*rs, "GEOMETRY")
+        .SetValue(StringAlsVarByteArray(b::TextPoint({7, 8}, 0, {0, 0, 1, 0}, b::I32(5) + "Hallo")));
+    rs->Update();
+    ASSERT_EQ(rs->LastEditError(), "");
+    ASSERT_EQ(StoredIn("LABELS", 1, "TEXT").TextValue(), "Hallo") << "the write sets the text column";
+
+    rs->Edit();
+    Field(*rs, "GEOMETRY").SetValue(Variant::Null());
+    rs->Update();
+    EXPECT_EQ(rs->LastEditError(), "");
+    for (const char* column : {"GEOMETRY", "TEXT", "DREHUNG"})
+        EXPECT_TRUE(StoredIn("LABELS", 1, column).IsNull()) << column;
 }
 
 TEST_F(OraRecordSetTest, ACancelledEditReadsTheStoredGeometryAgain) {

@@ -1,5 +1,6 @@
 // The SQL Server recordset and its fields over the stand-in: the statements it sends, the
-// values and geometries it reads, its edits with their log rows, and hostile names and values.
+// values and geometries it reads (a raster under a mapped share too), its edits with their log
+// rows, and hostile names and values.
 #include "backends/sqlserver/GFieldMS.h"
 #include "backends/sqlserver/GFieldSQLGeom.h"
 #include "backends/sqlserver/GRecordSetMS.h"
@@ -22,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -189,6 +194,48 @@ TEST_F(RecordSetMSTest, QuotesAndLongValuesArriveWhole) {
     Field(*rs, "NAME").SetValue(Variant::FromString(value));
     rs->Update();
     EXPECT_EQ(Ask("SELECT NAME FROM dbo.PTS WHERE ID = 1"), value);
+}
+
+// A raster stored under its Windows share is found under the folder the share is mapped onto,
+// and placed by its world file there: the rest of the stored path keeps "\\" as a delimiter.
+TEST_F(RecordSetMSTest, ImageUnderAMappedShareIsPlacedByItsWorldFile) {
+    char muster[] = "/tmp/qz_mapped_XXXXXX";
+    ASSERT_NE(mkdtemp(muster), nullptr);
+    const struct Weg {
+        std::filesystem::path ordner;
+        ~Weg() { std::filesystem::remove_all(ordner); }
+    } weg{muster};
+    const std::filesystem::path bilder = weg.ordner / "bilder";
+    std::filesystem::create_directories(bilder / "2020");
+    std::ofstream(bilder / "2020" / "a.tif") << "II*";
+    std::ofstream(bilder / "2020" / "a.tfw") << "2.5\n0\n0\n-2.5\n1000\n2000\n";
+    registry::TRegistry ov(registry::HKey::CurrentUser);
+    ov.OpenKey("\\SOFTWARE\\Brendholt\\Orvada\\Diverses", true);
+    ov.WriteString("cOV_CHANGEIMAGEPATH", "True");
+    ov.WriteString("cOV_CHANGEIMAGEPATH_S", "\\\\server\\bilder");
+    ov.WriteString("cOV_CHANGEIMAGEPATH_D", bilder.string());
+    ResetOrvadaSettings();
+    admin_->ExecSQL(
+        "CREATE TABLE dbo.PLAENE (ID INT IDENTITY(1,1) PRIMARY KEY, GEOM geometry, RFILE NVARCHAR(260), "
+        "XMIN FLOAT, YMIN FLOAT, XMAX FLOAT, YMAX FLOAT)");
+    admin_->ExecSQL(
+        "INSERT INTO dbo.GEOMETRY_COLUMNS (F_TABLE_SCHEMA, F_TABLE_NAME, F_GEOMETRY_COLUMN, "
+        "GEOMETRY_TYPE, SRID, QGIS_PKEY, GEOM_XMIN, GEOM_YMIN, GEOM_XMAX, GEOM_YMAX, GDO_RASTER_FILE) "
+        "VALUES ('dbo', 'PLAENE', 'GEOM', 'POLYGON', 31256, 'ID', 'XMIN', 'YMIN', 'XMAX', 'YMAX', "
+        "'RFILE')");
+    admin_->ExecSQL("INSERT INTO dbo.PLAENE (RFILE, XMIN, YMIN, XMAX, YMAX) VALUES "
+                    "('\\\\server\\bilder\\2020\\a.tif', 1000, 1750, 1250, 2000)");
+    db_ = Open();
+
+    auto rs = OpenRs("PLAENE");
+    const BlobGeometry g = DecodeGeometryBlob(VarByteArrayAlsString(Field(*rs, "GEOM").GetValue()));
+    const auto* raster = std::get_if<RasterBody>(&g.Body);
+    ASSERT_NE(raster, nullptr);
+    const std::array<double, 16> placement{2.5, 0, 0, 1000, 0, 2.5, 0, 2000, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(raster->Matrix, placement) << "the world file's placement";
+    EXPECT_EQ(raster->Dateiname, ole::Utf8ToUtf16((bilder / "2020" / "a.tif").string()));
+    EXPECT_EQ(raster->Ecken[0].X, 1000.0);
+    EXPECT_EQ(raster->Ecken[2].Y, 2000.0);
 }
 
 TEST_F(RecordSetMSTest, HostileTableNameFailsClearlyAndChangesNothing) {
