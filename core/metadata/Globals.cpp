@@ -30,11 +30,12 @@ constexpr LONG kValueCount = 119;
 // database objects, few enough to end when the folder is full of leftovers.
 constexpr int kMaxFileNumber = 100000;
 
-// Writes all of `bytes` to fd; false on an error.
+// Writes all of `bytes` to fd; false on an error, with errno telling which.
 bool WriteAll(int fd, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC; // nothing taken, though asked: the device is full
         if (n <= 0) return false;
         done += std::size_t(n);
     }
@@ -49,6 +50,15 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+// Why the temporary metadata database cannot be made in Folder, and what the user can do:
+// the folder is TMPDIR's, which they choose. Every database's open needs the file, so the
+// open fails once with this text rather than each later step with a consequence of it.
+std::string TempFolderFailure(const std::string& folder, int error) {
+    return "Die temporäre Metadaten-Datenbank kann im Ordner \"" + folder +
+           "\" nicht angelegt werden: " + std::strerror(error) +
+           "; TMPDIR muss einen beschreibbaren Ordner mit freiem Platz nennen";
+}
+
 // The first free name folder + prefix + n + suffix, n from 1 up, created exclusively (a
 // name taken meanwhile by another process is passed over, never opened) and filled with
 // `bytes`. A file that cannot be written whole is removed again.
@@ -59,17 +69,21 @@ std::string CreateNumberedFile(const std::string& folder, const std::string& pre
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            throw EInOutError("Datei \"" + path + "\" kann nicht angelegt werden: " + std::strerror(errno));
+            throw EInOutError(TempFolderFailure(folder, errno));
         }
         const bool written = WriteAll(fd, bytes);
+        int error = errno;
         const bool closed = ::close(fd) == 0;
+        if (written) error = errno;
         if (!written || !closed) {
             ::unlink(path.c_str());
-            throw EInOutError("Datei \"" + path + "\" kann nicht geschrieben werden");
+            throw EInOutError(TempFolderFailure(folder, error));
         }
         return path;
     }
-    throw EInOutError("Keine freie temporäre Datei " + folder + prefix + "n" + suffix);
+    throw EInOutError("Im Ordner \"" + folder + "\" ist kein Name " + prefix + "n" + suffix +
+                      " mehr frei: alte Dateien " + prefix + "*" + suffix +
+                      " dort löschen oder mit TMPDIR einen anderen Ordner nennen");
 }
 
 // A connection-string value in double quotes, so a path with ";" or "=" stays whole.
@@ -158,15 +172,8 @@ TDummyCS::~TDummyCS() {
 }
 
 void TDummyCS::CreateDummyFile(const std::string& TemplatePath) {
-    FDBName.clear();
-    try {
-        if (!rtl::FileExists(TemplatePath))
-            throw EInOutError("Vorlage \"" + TemplatePath + "\" nicht gefunden");
-        FDBName =
-            CreateNumberedFile(rtl::TempFolder(), "QZGDO_DummyCS_", ".mdb", ReadWholeFile(TemplatePath));
-    } catch (const Exception& e) {
-        FCreateError = e.Message();
-    }
+    if (!rtl::FileExists(TemplatePath)) throw EInOutError("Vorlage \"" + TemplatePath + "\" nicht gefunden");
+    FDBName = CreateNumberedFile(rtl::TempFolder(), "QZGDO_DummyCS_", ".mdb", ReadWholeFile(TemplatePath));
 }
 
 void TDummyCS::CreateAccessDatabase() {
@@ -184,7 +191,6 @@ void TDummyCS::CreateAccessDatabase() {
 
 ado::Connection& TDummyCS::GetConAccess() {
     if (!FConAccess) {
-        if (FDBName.empty()) throw EInOutError("Die temporäre Metadaten-Datenbank fehlt: " + FCreateError);
         std::shared_ptr<ado::Connection> con = ado::Connection::Create();
         con->SetIsolationLevel(ado::adXactReadCommitted);
         con->SetCursorLocation(ado::adUseServer);

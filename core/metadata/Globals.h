@@ -41,10 +41,12 @@ std::string DummyCSTemplatePath();
 class TDummyCS {
 public:
     // Copies the template into a new temporary file of this object's own (made exclusively,
-    // never a name that exists) and creates the host's Access data server; the file is not
-    // opened yet. When the file cannot be made, DBName is empty and the first operation
-    // that needs the file fails with the reason; when neither Access data server can be
-    // created, the fills do nothing and OpenRecordSet gives no recordset.
+    // never a name that exists) in the folder TMPDIR names, and creates the host's Access
+    // data server; the file is not opened yet. A file that cannot be made (no template, a
+    // folder that is missing, not writable or full) raises EInOutError here, naming the
+    // template, or the folder and what to do about it: every operation needs the file, and
+    // the open of the database it serves fails once, with the cause. When neither Access
+    // data server can be created, the fills do nothing and OpenRecordSet gives no recordset.
     explicit TDummyCS(const std::string& TemplatePath = DummyCSTemplatePath());
     // Releases the Access data server and the connection, then deletes the file.
     ~TDummyCS();
@@ -129,7 +131,6 @@ private:
     bool FFillOpen = false;   // BeginFill opened the transaction FConAccess has open
     bool FReadOnly = false;
     std::string FDBName;
-    std::string FCreateError; // why FDBName is empty
     std::shared_ptr<ado::Connection> FConAccess;
     // Opening a recordset costs more than the row it adds: one per table stays open between
     // writes, reopened now and then since it holds every row it added.

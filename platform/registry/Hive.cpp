@@ -24,6 +24,10 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
+// What the user can do about a hive that cannot be written: its folder is theirs to choose.
+constexpr const char* kWriteAdvice =
+    " (make the registry folder writable, or name another one with QZ_REGISTRY_DIR)";
+
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
@@ -119,7 +123,8 @@ void MakeDirectories(const std::string& dir) {
         if (pos != dir.size() && dir[pos] != '/') continue;
         std::string part = dir.substr(0, pos);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw EHiveWriteError("Cannot create registry folder '" + part + "': " + ErrnoText());
+            throw EHiveWriteError("Cannot create registry folder '" + part + "': " + ErrnoText() +
+                                  kWriteAdvice);
     }
 }
 
@@ -127,7 +132,8 @@ void WriteAll(int fd, std::string_view text, const std::string& path) {
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText());
+        if (n <= 0)
+            throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText() + kWriteAdvice);
         text.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -141,11 +147,12 @@ void Persist(HiveState& state, HiveId id, const std::string& dir, const std::str
                               std::to_string(kMaxHiveBytes >> 20) + " MiB");
     std::string temp = dir + "/." + Hive::Name(id) + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0) throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText());
+    if (fd.Get() < 0)
+        throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText() + kWriteAdvice);
     try {
         WriteAll(fd.Get(), text, path);
         if (::rename(temp.c_str(), path.c_str()) != 0)
-            throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText());
+            throw EHiveWriteError("Cannot write registry hive '" + path + "': " + ErrnoText() + kWriteAdvice);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
@@ -189,9 +196,11 @@ void Hive::Modify(HiveId id, const std::function<bool(RegistryKey&)>& change) {
         MakeDirectories(dir);
         lockFile.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     }
-    if (lockFile.Get() < 0) throw EHiveWriteError("Cannot lock registry hive '" + path + "': " + ErrnoText());
+    if (lockFile.Get() < 0)
+        throw EHiveWriteError("Cannot lock registry hive '" + path + "': " + ErrnoText() + kWriteAdvice);
     while (::flock(lockFile.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) throw EHiveWriteError("Cannot lock registry hive '" + path + "': " + ErrnoText());
+        if (errno != EINTR)
+            throw EHiveWriteError("Cannot lock registry hive '" + path + "': " + ErrnoText() + kWriteAdvice);
     }
     // The lock goes with the descriptor when lockFile closes.
 

@@ -108,19 +108,17 @@ bool TRegistry::OpenKey(std::string_view path, bool canCreate) {
     Hive::Read(HiveOf(root_), [&](const RegistryKey& top) { exists = top.Find(inHive) != nullptr; });
     if (!exists) {
         if (!canCreate) return false;
-        try {
-            Hive::Modify(HiveOf(root_), [&](RegistryKey& top) {
+        if (!Change([&](RegistryKey& top) {
                 bool created = false;
                 top.Create(inHive, created);
                 return created;
-            });
-        } catch (const EHiveWriteError&) {
+            }))
             return false;
-        }
     }
     current_ = target;
     open_ = true;
     readOnly_ = false;
+    writeFailure_.clear();
     return true;
 }
 
@@ -131,6 +129,7 @@ bool TRegistry::OpenKeyReadOnly(std::string_view path) {
 }
 
 void TRegistry::CloseKey() {
+    writeFailure_.clear();
     current_.clear();
     open_ = false;
     readOnly_ = false;
@@ -151,12 +150,7 @@ bool TRegistry::DeleteKey(std::string_view path) {
     std::string inHive = HivePath(root_, target);
     if (!KeyPathProblem(inHive).empty()) return false;
     bool removed = false;
-    try {
-        Hive::Modify(HiveOf(root_), [&](RegistryKey& top) { return removed = top.Remove(inHive); });
-    } catch (const EHiveWriteError&) {
-        return false;
-    }
-    return removed;
+    return Change([&](RegistryKey& top) { return removed = top.Remove(inHive); }) && removed;
 }
 
 bool TRegistry::ValueExists(std::string_view name) const {
@@ -210,17 +204,21 @@ void TRegistry::WriteValue(std::string_view name, ValueType type, std::string da
     bool written = false;
     if (open_ && !readOnly_ && ValidValueName(name)) {
         std::string inHive = HivePath(root_, current_);
-        try {
-            Hive::Modify(HiveOf(root_), [&](RegistryKey& top) {
-                RegistryKey* key = top.Find(inHive);
-                written = key != nullptr;
-                return key && key->SetValue(name, type, std::move(data));
-            });
-        } catch (const EHiveWriteError&) {
-            written = false;
-        }
+        bool keyFound = false;
+        const bool stored = Change([&](RegistryKey& top) {
+            RegistryKey* key = top.Find(inHive);
+            keyFound = key != nullptr;
+            return key && key->SetValue(name, type, std::move(data));
+        });
+        written = stored && keyFound;
+    } else if (open_) {
+        writeFailure_.clear(); // the hive is not the cause
     }
-    if (!written) throw ERegistryException("Failed to set data for " + Quoted(name));
+    // The desktop library's words, then the hive's own reason: a folder that cannot be
+    // written is the user's to mend, and only the reason tells them which folder.
+    if (!written)
+        throw ERegistryException("Failed to set data for " + Quoted(name) +
+                                 (writeFailure_.empty() ? "" : ": " + writeFailure_));
 }
 
 void TRegistry::WriteString(std::string_view name, std::string_view value) {
@@ -246,15 +244,22 @@ bool TRegistry::DeleteValue(std::string_view name) {
     if (!open_ || readOnly_) return false;
     std::string inHive = HivePath(root_, current_);
     bool removed = false;
+    return Change([&](RegistryKey& top) {
+               RegistryKey* key = top.Find(inHive);
+               return removed = key && key->RemoveValue(name);
+           }) &&
+           removed;
+}
+
+bool TRegistry::Change(const std::function<bool(RegistryKey&)>& change) {
     try {
-        Hive::Modify(HiveOf(root_), [&](RegistryKey& top) {
-            RegistryKey* key = top.Find(inHive);
-            return removed = key && key->RemoveValue(name);
-        });
-    } catch (const EHiveWriteError&) {
+        Hive::Modify(HiveOf(root_), change);
+    } catch (const EHiveWriteError& e) {
+        writeFailure_ = e.Message();
         return false;
     }
-    return removed;
+    writeFailure_.clear();
+    return true;
 }
 
 std::vector<std::string> TRegistry::NamesOfOpenKey(

@@ -40,7 +40,9 @@ public:
     void SetRootKey(HKey root);
     HKey RootKey() const { return root_; }
 
-    // A path without a leading '\' is relative to the open key, if one is open.
+    // A path without a leading '\' is relative to the open key, if one is open. False, as
+    // the desktop library answers, also when the key would have to be made and the hive
+    // cannot be written; the write that then fails for want of an open key names that reason.
     bool OpenKey(std::string_view path, bool canCreate);
     bool OpenKeyReadOnly(std::string_view path);
     void CloseKey();
@@ -57,6 +59,8 @@ public:
     // between cannot make them disagree; None (and no data) when the value is missing.
     ValueType ReadValue(std::string_view name, std::string& data) const;
     std::string ReadString(std::string_view name) const; // REG_SZ or REG_EXPAND_SZ, else throws
+    // A write that fails raises "Failed to set data for '<name>'", followed by why the hive
+    // file could not be written when that is the cause.
     void WriteString(std::string_view name, std::string_view value);
     void WriteExpandString(std::string_view name, std::string_view value);
     int32_t ReadInteger(std::string_view name) const; // REG_DWORD, else throws
@@ -74,6 +78,9 @@ public:
 private:
     std::string Resolve(std::string_view path) const;
     void WriteValue(std::string_view name, ValueType type, std::string data);
+    // Runs a change of the hive (Hive::Modify); false, with writeFailure_ set, when the hive
+    // could not be written.
+    bool Change(const std::function<bool(RegistryKey&)>& change);
     // The names List reads of the open key (none when no key is open or it is gone).
     std::vector<std::string>
     NamesOfOpenKey(const std::function<void(const RegistryKey&, std::vector<std::string>&)>& List) const;
@@ -82,6 +89,8 @@ private:
     std::string current_;
     bool open_ = false;
     bool readOnly_ = false;
+    // Why this view's last change of the hive could not be written; empty after one that was.
+    std::string writeFailure_;
 };
 
 // The folder the hive files live in: QZ_REGISTRY_DIR, else $XDG_CONFIG_HOME/qz/registry,

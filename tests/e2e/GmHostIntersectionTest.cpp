@@ -95,5 +95,28 @@ TEST_F(GmHostIntersectionTest, TheBundledSampleRuns) {
               "14 0 1");
 }
 
+// A view the data server cannot describe is missing from the layer dialog's class list: the
+// transcript names it and SQLite's reason, escaped as `info` shows them, so that a user who
+// misses it in the list learns why; the dialog refuses it, the other classes stay listed.
+TEST_F(GmHostIntersectionTest, AClassNotServedIsNamedInTheTranscriptWithItsReason) {
+    Eingabe(geosvergleich::Erzeuge(3));
+    {
+        SQLite db(gpkg, false);
+        db.Scalar("CREATE VIEW wege_sicht AS SELECT fid, geom, \"fn\x1b[2J\"(fid) AS n FROM wege");
+        db.Scalar("INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) "
+                  "VALUES ('wege_sicht', 'features', 'wege_sicht', 31256)");
+        db.Scalar(
+            "INSERT INTO gpkg_geometry_columns VALUES ('wege_sicht', 'geom', 'LINESTRING', 31256, 0, 0)");
+    }
+    const CommandResult r = Run("form \"build intersections V 6.13.0\"\n  click btNeu\n  click btNeu\nend\n" +
+                                Auswahl("wege_sicht") + Auswahl("wege"));
+    EXPECT_THAT(r.output,
+                HasSubstr("connection Daten: warning: Klasse \"wege_sicht\" wird nicht angeboten, sie "
+                          "ist nicht beschreibbar: no such function: fn\\x1b[2J\n"));
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("'wege_sicht' is no item of 'cbFeatureClass'"));
+    EXPECT_EQ(Anzahl(r.output, "connection Daten: warning:"), 1u) << r.output;
+}
+
 } // namespace
 } // namespace qz::test

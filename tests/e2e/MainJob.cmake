@@ -43,3 +43,14 @@ if(TARGET gmhost_file_troubles_e2e_test)
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
 qz_test_registry(gmhost_file_troubles_e2e_test QZGDO)
+
+# What gmhost says when the temporary folder or the registry folder cannot be written, or the
+# registry names a library that is gone: once, naming the folder or file and what to do.
+qz_gtest(gmhost_environment_messages_e2e_test SOURCES GmHostEnvironmentMessagesTest.cpp LIBS SQLite::SQLite3)
+if(TARGET gmhost_environment_messages_e2e_test)
+  add_dependencies(gmhost_environment_messages_e2e_test QZGDO gmhost)
+  target_compile_definitions(gmhost_environment_messages_e2e_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>")
+endif()
+qz_test_registry(gmhost_environment_messages_e2e_test QZGDO)

@@ -109,7 +109,7 @@ const Command kCommands[] = {
      [](const Args&) { return RunServers(); }},
     {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
      "runs a command over a host built from a workspace, a script acting as the user on its boxes\n"
-     "and forms (grammar in tools/gmhost/workspace/WorkspaceFile.h)",
+     "and forms (the files' grammar: man gmhost, WORKSPACE AND SCRIPT FILES)",
      0, SIZE_MAX, [](const Args& a) { return RunRun(a); }},
     {"connect", "<entry> [--answers <file>] [--edit <file>] [--file <path>] [--open [--query <file>]]",
      "runs the connection dialog of a data-server entry with a script acting as the user", 1, SIZE_MAX,

@@ -239,18 +239,40 @@ TEST_F(DummyCSTest, LeftoverFileIsPassedOverAndLeftAlone) {
     EXPECT_EQ(TempFiles(), (std::set<std::string>{"QZGDO_DummyCS_1.mdb", "QZGDO_DummyCS_2.mdb"}));
 }
 
-TEST_F(DummyCSTest, WithoutTemplateTheFirstWriteFailsAndNothingIsLeft) {
-    {
-        TDummyCS db(temp_ + "missing/QZGDO_DummyCS.mdb");
-        EXPECT_TRUE(db.DBName().empty());
+// A file that cannot be made fails the object at once, with a text that names what to mend:
+// the template, or TMPDIR's folder and what it must be. Nothing is left behind.
+TEST_F(DummyCSTest, AFileThatCannotBeMadeFailsTheObjectNamingWhatToMend) {
+    std::ofstream(temp_ + "plain") << "a file, no folder";
+    const struct {
+        const char* name;
+        std::string templatePath, tmpdir;
+        std::vector<std::string> named; // parts of the message
+    } cases[] = {
+        {"no template", temp_ + "missing/QZGDO_DummyCS.mdb", temp_, {"Vorlage", "missing/QZGDO_DummyCS.mdb"}},
+        {"missing folder",
+         kTemplate,
+         temp_ + "gone",
+         {"temporäre Metadaten-Datenbank", "\"" + temp_ + "gone/\"", "No such file or directory",
+          "TMPDIR muss einen beschreibbaren Ordner"}},
+        {"a file as the folder",
+         kTemplate,
+         temp_ + "plain",
+         {"temporäre Metadaten-Datenbank", "\"" + temp_ + "plain/\"", "Not a directory",
+          "TMPDIR muss einen beschreibbaren Ordner"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
         try {
-            db.Insert_GAliasTable("INGRFeatures", "GFeatures");
-            FAIL() << "an insert without file succeeded";
-        } catch (const Exception& e) {
-            EXPECT_NE(e.Message().find("missing/QZGDO_DummyCS.mdb"), std::string::npos) << e.Message();
+            TDummyCS db(c.templatePath);
+            ADD_FAILURE() << "made " << db.DBName();
+        } catch (const EInOutError& e) {
+            for (const std::string& part : c.named)
+                EXPECT_NE(e.Message().find(part), std::string::npos) << e.Message();
         }
     }
-    EXPECT_TRUE(TempFiles().empty());
+    ::setenv("TMPDIR", temp_.c_str(), 1);
+    EXPECT_EQ(TempFiles(), std::set<std::string>{"plain"});
 }
 
 // ---- Inserts

@@ -149,20 +149,59 @@ TEST_F(RegistryTest, TheFolderIsMadeOnTheFirstWrite) {
     EXPECT_TRUE(std::filesystem::exists(nested + "/HKEY_CURRENT_USER.reg"));
 }
 
-TEST_F(RegistryTest, AWriteThatCannotBeStoredFailsLoudly) {
-    // A folder below a plain file can be made by nobody, not even by root.
-    std::string blocked = dir_ + "/plain-file";
-    WriteFile(blocked, "x");
-    ::setenv("QZ_REGISTRY_DIR", (blocked + "/registry").c_str(), 1);
-
+// A write that cannot be stored fails loudly, with the library's words and then the reason: the
+// hive file or folder, the system's error and what to do. The key that could not be made is
+// not opened, and the write that then fails says why.
+TEST_F(RegistryTest, AWriteThatCannotBeStoredNamesTheFileAndWhatToDo) {
+    const std::string plain = dir_ + "/plain-file";
+    WriteFile(plain, "x");
+    const struct {
+        const char* name;
+        std::string folder; // QZ_REGISTRY_DIR
+        bool keyThere;      // the key exists, so only the value's write fails
+        std::string named;  // the file or folder named
+        const char* reason;
+    } cases[] = {
+        // A folder below a plain file can be made by nobody, not even by root.
+        {"folder cannot be made", plain + "/registry", false,
+         "Cannot lock registry hive '" + plain + "/registry/HKEY_CURRENT_USER.reg'", "Not a directory"},
+        {"hive cannot be locked, new key", dir_ + "/locked", false,
+         "Cannot lock registry hive '" + dir_ + "/locked/HKEY_CURRENT_USER.reg'", "Is a directory"},
+        {"hive cannot be locked, existing key", dir_ + "/locked-kept", true,
+         "Cannot lock registry hive '" + dir_ + "/locked-kept/HKEY_CURRENT_USER.reg'", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("QZ_REGISTRY_DIR", c.folder.c_str(), 1);
+        if (c.folder.rfind(dir_ + "/locked", 0) == 0) {
+            TRegistry maker;
+            if (c.keyThere) {
+                ASSERT_TRUE(maker.OpenKey("\\K", true));
+            }
+            std::filesystem::remove(c.folder + "/.HKEY_CURRENT_USER.lock");
+            std::filesystem::create_directories(c.folder + "/.HKEY_CURRENT_USER.lock");
+        }
+        TRegistry reg;
+        EXPECT_EQ(reg.OpenKey("\\K", true), c.keyThere);
+        try {
+            reg.WriteString("Name", "v");
+            ADD_FAILURE() << "no exception";
+        } catch (const ERegistryException& e) {
+            EXPECT_THAT(e.Message(), HasSubstr("Failed to set data for 'Name': " + c.named));
+            EXPECT_THAT(e.Message(), HasSubstr(c.reason));
+            EXPECT_THAT(e.Message(), HasSubstr("make the registry folder writable, or name another one with "
+                                               "QZ_REGISTRY_DIR"));
+        }
+    }
+    // A write refused for another reason than the file carries no stale reason.
     TRegistry reg;
-    EXPECT_FALSE(reg.OpenKey("\\K", true));
     ASSERT_TRUE(reg.OpenKey("", false)); // the hive's top always exists
+    reg.CloseKey();
     try {
         reg.WriteString("Name", "v");
         ADD_FAILURE() << "no exception";
     } catch (const ERegistryException& e) {
-        EXPECT_THAT(e.Message(), HasSubstr("Failed to set data for 'Name'"));
+        EXPECT_EQ(e.Message(), "Failed to set data for 'Name'");
     }
 }
 

@@ -103,22 +103,6 @@ Catalogue ReadCatalogue(gdo::GDatabase& db) {
     return c;
 }
 
-// The descriptions of the database's errors: the warnings of its open.
-std::vector<std::string> DatabaseWarnings(gdo::GDatabase& db) {
-    std::vector<std::string> texts;
-    ole::ComPtr<gdo::GErrors> errors;
-    LONG count = 0;
-    if (FAILED(db.get_GErrors(errors.out())) || !errors || FAILED(errors->get_Count(&count))) return texts;
-    for (LONG i = 0; i < count; ++i) {
-        ole::ComPtr<gdo::GError> error;
-        ole::Bstr text;
-        if (SUCCEEDED(errors->get_Item(ole::Variant::FromI4(i), error.out())) && error &&
-            SUCCEEDED(error->get_Description(text.out())))
-            texts.push_back(text.utf8());
-    }
-    return texts;
-}
-
 // SQLite's catalogue tells a GeoPackage's tables from its views, which GDO does not: it is
 // asked once, through the data server, for every class gpkg_contents lists. A store without
 // that catalogue leaves every class of unknown kind.

@@ -17,6 +17,7 @@
 #include "tools/gmhost/job/DataFileConnection.h"
 #include "tools/gmhost/job/HostError.h"
 #include "tools/gmhost/registry/RegistryLocation.h"
+#include "tools/gmhost/text/NameText.h"
 #include "tools/gmhost/workspace/DialogAnswers.h"
 #include "tools/gmhost/workspace/FormScript.h"
 #include "tools/gmhost/workspace/ScriptInput.h"
@@ -371,11 +372,13 @@ private:
             }
         }
         for (const ConnectionDecl& c : ws_.connections) {
+            ComPtr<host::TGMConnection> connection;
             try {
-                doc.AddConnection(c.settings, c.status);
+                connection = doc.AddConnection(c.settings, c.status);
             } catch (const std::exception& e) {
                 SetupFailed(c.line, e.what());
             }
+            JournalOpenWarnings(c.settings.name, *connection);
         }
         try {
             if (ws_.mapWindow) {
@@ -425,6 +428,16 @@ private:
         } catch (const std::exception& e) {
             throw EHostSetup(ws_.file + ": " + e.what());
         }
+    }
+
+    // What the data server said when it opened the connection's store: a class it does not
+    // serve (a view it cannot describe) is missing from every list of classes a command's form
+    // shows, so the transcript names it and the reason, escaped as `info` shows them.
+    void JournalOpenWarnings(const std::string& name, host::TGMConnection& connection) {
+        const ComPtr<gdo::GDatabase> db = connection.Database();
+        if (!db) return;
+        for (const std::string& warning : DatabaseWarnings(*db))
+            journal_->Add("connection " + name + ": warning: " + ShownName(warning));
     }
 
     // A member called late-bound by name, as a script host calls it; its failure goes into the

@@ -7,7 +7,7 @@
 // boxes, fills in modal forms (`form <caption>` ... `end`) and acts on shown tool windows
 // (`on <caption> ...`), also while a command's own message loop waits for its window to close
 // (ScriptInput.h); past --wait-limit the user closes windows the script has no step left for.
-// Its grammar is in WorkspaceFile.h.
+// Its grammar is in WorkspaceFile.h and, for users, in gmhost(1).
 //
 //   gmhost run <ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]
 //

@@ -46,20 +46,6 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
-// "gmhost: warning: <description>" for each entry of the database's errors.
-void ReportDatabaseWarnings(gdo::GDatabase& db) {
-    ole::ComPtr<gdo::GErrors> errors;
-    LONG count = 0;
-    if (FAILED(db.get_GErrors(errors.out())) || !errors || FAILED(errors->get_Count(&count))) return;
-    for (LONG i = 0; i < count; ++i) {
-        ole::ComPtr<gdo::GError> error;
-        ole::Bstr description;
-        if (SUCCEEDED(errors->get_Item(ole::Variant::FromI4(i), error.out())) && error &&
-            SUCCEEDED(error->get_Description(description.out())))
-            PrintError("warning: " + ShownName(description.utf8())); // it names the file's classes
-    }
-}
-
 } // namespace
 
 void InstallHostAccessDataServer() {
@@ -68,6 +54,21 @@ void InstallHostAccessDataServer() {
         reg.ReadString("") != ole::GuidToString(host::CLSID_AccessGDatabase))
         return;
     host::RegisterAccessDataServer();
+}
+
+std::vector<std::string> DatabaseWarnings(gdo::GDatabase& db) {
+    std::vector<std::string> texts;
+    ole::ComPtr<gdo::GErrors> errors;
+    LONG count = 0;
+    if (FAILED(db.get_GErrors(errors.out())) || !errors || FAILED(errors->get_Count(&count))) return texts;
+    for (LONG i = 0; i < count; ++i) {
+        ole::ComPtr<gdo::GError> error;
+        ole::Bstr description;
+        if (SUCCEEDED(errors->get_Item(ole::Variant::FromI4(i), error.out())) && error &&
+            SUCCEEDED(error->get_Description(description.out())))
+            texts.push_back(description.utf8());
+    }
+    return texts;
 }
 
 std::string CreateFailureText(const std::string& progId, HRESULT hr) {
@@ -117,7 +118,8 @@ ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly)
                                     missing);
     if (FAILED(hr))
         throw MainJobError("'" + path + "' is not opened as " + server.kind + ": " + GdoErrorText(hr));
-    ReportDatabaseWarnings(*database);
+    for (const std::string& warning : DatabaseWarnings(*database))
+        PrintError("warning: " + ShownName(warning)); // it names the file's classes
     return database;
 }
 

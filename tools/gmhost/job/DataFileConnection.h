@@ -5,6 +5,7 @@
 // file is opened through GDO's OpenDatabase.
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/gdo/GDatabase.h"
 #include "platform/ole/types/ComPtr.h"
@@ -36,6 +37,10 @@ FileDataServer DataServerForFile(const std::string& path);
 // accept (no SQLite database, no catalogue) raises MainJobError before anything is written.
 // What the data server's errors hold after the open (its warnings) goes to standard error.
 ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly);
+
+// The descriptions the database's errors hold: after OpenDatabase its warnings (a class it
+// does not serve and why, a coordinate system it cannot read), each naming what it concerns.
+std::vector<std::string> DatabaseWarnings(gdo::GDatabase& db);
 
 // The description the last failed GDO call left, else the HRESULT's name.
 std::string GdoErrorText(HRESULT hr);

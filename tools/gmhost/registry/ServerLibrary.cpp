@@ -7,6 +7,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/registry/Registry.h"
+#include "tools/gmhost/registry/RegistryListing.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 
 namespace qz::gmhost {
 
@@ -22,11 +27,34 @@ const char* FileKindName(mode_t mode) {
     return "a special file";
 }
 
+// What to do about the registry's entries for a library that is not there (purged, or its
+// tree moved): its own unregistration cannot run without it. Empty when the registry names
+// the path for no class.
+std::string StaleEntriesAdvice(const std::string& path) {
+    std::size_t classes = 0;
+    try {
+        classes = ReadLibraryRegistration(path).classes.size();
+    } catch (const std::exception&) {
+        return {}; // a damaged hive says so at the next use
+    }
+    if (classes == 0) return {};
+    return "; the registry " + RegistryLocationText() + " still names it for " + std::to_string(classes) +
+           " class(es): register the library where it is now (`gmhost register`, or `gmhost register "
+           "<library>`) to point them at it, or remove " +
+           registry::RegistryDirectory() +
+           "/HKEY_LOCAL_MACHINE.reg to forget every library's registration (then register again those you "
+           "keep; the settings in HKEY_CURRENT_USER.reg stay)";
+}
+
 } // namespace
 
 std::string AbsolutePath(const std::string& path) {
     char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    if (::realpath(path.c_str(), resolved)) return resolved;
+    // A file that is not there is named as the registry names it, absolute.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
 }
 
 ServerLibrary::ServerLibrary(const std::string& path) : path_(AbsolutePath(path)) {
@@ -34,7 +62,9 @@ ServerLibrary::ServerLibrary(const std::string& path) : path_(AbsolutePath(path)
     // writer came. Only a file is loaded.
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        error_ = "cannot open " + path_ + ": " + std::strerror(errno);
+        const int error = errno;
+        error_ = "cannot open " + path_ + ": " + std::strerror(error);
+        if (error == ENOENT || error == ENOTDIR) error_ += StaleEntriesAdvice(path_);
         return;
     }
     if (!S_ISREG(st.st_mode)) {

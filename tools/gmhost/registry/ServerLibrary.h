@@ -9,7 +9,9 @@ namespace qz::gmhost {
 class ServerLibrary {
 public:
     // Opens the library (a regular file only: a FIFO or device is refused without being opened);
-    // on failure Error() tells why and the functions are null.
+    // on failure Error() tells why and the functions are null. A library that is not there but
+    // that the registry still names has no unregistration of its own to run: Error() then says
+    // how its entries are made to name another file or forgotten.
     explicit ServerLibrary(const std::string& path);
     ServerLibrary(const ServerLibrary&) = delete;
     ServerLibrary& operator=(const ServerLibrary&) = delete;
@@ -30,7 +32,7 @@ private:
     DllUnregisterServerFn unregister_ = nullptr;
 };
 
-// The absolute path of a file, as the registry records libraries.
+// The absolute path of a file, as the registry records libraries (also of one that is not there).
 std::string AbsolutePath(const std::string& path);
 
 } // namespace qz::gmhost

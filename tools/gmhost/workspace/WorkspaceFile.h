@@ -1,6 +1,8 @@
 #pragma once
 // The texts `gmhost run` reads: the workspace (the host's state when the command starts) and
-// the script (what happens while it runs). Both are UTF-8 text, one directive a line:
+// the script (what happens while it runs). Users read this grammar in gmhost(1) (gmhost.1,
+// WORKSPACE AND SCRIPT FILES): a directive changed here is changed there too. Both are UTF-8 text, one
+// directive a line:
 //
 //   # a comment                      blank lines and lines starting with '#' are skipped
 //   directive word "two words" name=value name="a value"

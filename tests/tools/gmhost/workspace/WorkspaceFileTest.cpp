@@ -5,7 +5,9 @@
 #include "tools/gmhost/workspace/DialogAnswers.h"
 #include "tools/gmhost/workspace/WorkspaceFile.h"
 
+#include <cstdio>
 #include <ostream>
+#include <string>
 
 namespace qz::gmhost {
 namespace {
@@ -289,6 +291,69 @@ TEST(DialogAnswersTest, AnswersAreTakenByTextOrCaptionOldestFirst) {
         FAIL();
     } catch (const EUnansweredDialog& e) {
         EXPECT_EQ(std::string(e.what()), "dialog without answer: Datenänderungen speichern? [GMOrvada]");
+    }
+}
+
+// The grammar users read is the manual page that is installed, gmhost(1): every directive the
+// reader takes, and every action of a form step, stands in its section on the two files as a
+// term in bold, and the line shown for it is one the reader takes.
+TEST(WorkspaceFileTest, TheInstalledManualPageDescribesEveryDirective) {
+    std::string page;
+    if (FILE* gz = ::popen("gzip -dc '" QZ_GMHOST_MANPAGE "'", "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, gz)) > 0;) page.append(buffer, n);
+        ASSERT_EQ(::pclose(gz), 0) << QZ_GMHOST_MANPAGE;
+    }
+    const std::size_t from = page.find("\n.SH WORKSPACE AND SCRIPT FILES\n");
+    ASSERT_NE(from, std::string::npos) << page;
+    const std::string section = page.substr(from, page.find("\n.SH ", from + 1) - from);
+    // A term in bold at a line's start: .B, .BI or .BR, then the word.
+    const auto describes = [&](const std::string& word) {
+        for (const char* macro : {"\n.B ", "\n.BI ", "\n.BR "})
+            for (std::size_t at = section.find(macro + word); at != std::string::npos;
+                 at = section.find(macro + word, at + 1)) {
+                const char after = section[at + std::string(macro).size() + word.size()];
+                if (after == ' ' || after == '\n') return true;
+            }
+        return false;
+    };
+    const struct {
+        const char* directive;
+        bool script;
+        const char* line; // one the reader takes
+    } directives[] = {
+        {"nodocument", false, "nodocument\n"},
+        {"coordsystem", false, "coordsystem EPSG:31256\n"},
+        {"connection", false, "connection K type=QZGDO.GeoPackage location=k.gpkg mode=1 status=0\n"},
+        {"mapwindow", false, "mapwindow\n"},
+        {"legend", false, "connection K type=T\nmapwindow\nlegend K parcels visible=false\n"},
+        {"select", false, "connection K type=T\nmapwindow\nselect K parcels key=fid 1 2\n"},
+        {"datawindow", false, "connection K type=T\ndatawindow K parcels key=fid 1\n"},
+        {"query", false, "connection K type=T\nquery Q K parcels folder=Nord\n"},
+        {"setting", false, "setting SOFTWARE\\Brendholt\\QZGDO DoDummyCS False\n"},
+        {"outside", false, "outside tables GST\n"},
+        {"activate", true, "activate QZGMVevaDevev.QZGMBuildLines\nactivate\n"},
+        {"edit", true, "edit K parcels key=fid 1 name=x\n"},
+        {"select", true, "select K parcels key=fid 1\nselect clear\n"},
+        {"event", true, "event 4\n"},
+        {"answer", true, "answer Meldung OK\n"},
+        {"file", true, "file a.tif\nfile cancel\n"},
+        {"form", true, "form Caption\n  click btOK\nend\n"},
+        {"end", true, "form Caption\nend\n"},
+        {"on", true, "on Caption click btOK\n"},
+        {"canenable", true, "canenable\n"},
+    };
+    for (const auto& d : directives) {
+        SCOPED_TRACE(d.directive);
+        EXPECT_NO_THROW(d.script ? (void)ParseScript(d.line, "s.txt")
+                                 : (void)ParseWorkspace(d.line, "ws.txt"));
+        EXPECT_TRUE(describes(d.directive));
+    }
+    for (const char* action :
+         {"type", "paste", "text", "pick", "check", "dropdown", "click", "dblclick", "focus", "select"}) {
+        SCOPED_TRACE(action);
+        EXPECT_NO_THROW(ParseScript(std::string("form F\n  ") + action + " control 1\nend\n", "s.txt"));
+        EXPECT_TRUE(describes(action));
     }
 }
 
