@@ -186,9 +186,9 @@ void TGFieldGP::SetValue(const VARIANT& Value) {
     try {
         rs->CheckEdit();
         if (!FDataUpdatable && !TakesKey(rs)) return;
-        if (dac::Field* column = Column()) column->SetValue(Value);
+        if (dac::Field* column = Column()) SetTypedValue(*column, Value, FName, FType);
     } catch (const std::exception& e) {
-        rs->SetLastEditError(TypedTextRefused(FName, FType, Value, e.what()));
+        rs->SetLastEditError(e.what());
     }
 }
 

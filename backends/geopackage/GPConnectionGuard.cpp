@@ -26,19 +26,21 @@ struct Overload {
     int encoding = SQLITE_UTF8;
 };
 
-// Every function the connection has that is not one of SQLite's built-in ones.
+// Every function the connection has that is not one of SQLite's built-in ones. The pragma, unlike
+// its table form in a SELECT, reads no schema: a file another program holds locked is reported
+// as locked by the open's first read, after the busy wait, not here.
 std::vector<Overload> FunctionsToDelete(sqlite3* Db) {
     sqlite3_stmt* st = nullptr;
-    Check(Db,
-          sqlite3_prepare_v2(Db, "SELECT name, narg, enc FROM pragma_function_list WHERE NOT builtin", -1,
-                             &st, nullptr),
-          "Funktionsliste");
+    Check(Db, sqlite3_prepare_v2(Db, "PRAGMA function_list", -1, &st, nullptr), "Funktionsliste");
     std::vector<Overload> found;
     int rc = SQLITE_OK;
+    // Columns: name, builtin, type, enc, narg, flags.
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (sqlite3_column_int(st, 1) != 0) continue;
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        const std::string enc = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        found.push_back({name ? name : "", sqlite3_column_int(st, 1),
+        const auto* encText = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        const std::string enc = encText ? encText : "";
+        found.push_back({name ? name : "", sqlite3_column_int(st, 4),
                          enc == "utf16le"   ? SQLITE_UTF16LE
                          : enc == "utf16be" ? SQLITE_UTF16BE
                                             : SQLITE_UTF8});

@@ -106,10 +106,10 @@ void TGFieldOra::SetValue(const VARIANT& Value) {
         if (!target) return;
         // A column still NULL (a new row's) always takes the value.
         if (!target->IsNull() && !FDataUpdatable) return;
-        target->SetValue(Value);
+        SetTypedValue(*target, Value, FName, FType);
         if (edit) edit->SetAttUpdate(true);
     } catch (const std::exception& e) {
-        KeepEditError(TypedTextRefused(FName, FType, Value, e.what()));
+        KeepEditError(e.what());
     }
 }
 

@@ -41,12 +41,11 @@ void TGFieldMS::SetValue(const VARIANT& Value) {
         TOrvadaEdit* edit = rs.OrvadaEdit();
         dac::Field* target = WriteColumn(edit, rs.Query(), FName, FMSFieldIndex);
         if (!target) return;
-        target->SetValue(Value);
+        SetTypedValue(*target, Value, FName, FType);
         if (edit) edit->SetAttUpdate(true);
     } catch (const std::exception& e) {
         if (TRecordSetOwner* owner = FRecordSet.Find())
-            static_cast<TGRecordSetDAC*>(owner)->SetLastEditError(
-                TypedTextRefused(FName, FType, Value, e.what()));
+            static_cast<TGRecordSetDAC*>(owner)->SetLastEditError(e.what());
     }
 }
 

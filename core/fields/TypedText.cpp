@@ -1,6 +1,8 @@
 #include "core/fields/TypedText.h"
 
+#include "platform/dac/Field.h"
 #include "platform/gdo/GdoTypes.h"
+#include "platform/rtl/Exception.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -41,6 +43,14 @@ std::string TypedTextRefused(const std::string& Name, int32_t Type, const VARIAN
     }
     return "Der Text '" + ole::Utf8FromBstr(Value.bstrVal) + "' ist kein Wert des Feldes " + Name +
            ": erwartet wird " + expected;
+}
+
+void SetTypedValue(dac::Field& Column, const VARIANT& Value, const std::string& Name, int32_t Type) {
+    try {
+        Column.SetValue(Value);
+    } catch (const std::exception& e) {
+        throw Exception(TypedTextRefused(Name, Type, Value, e.what()));
+    }
 }
 
 } // namespace qz

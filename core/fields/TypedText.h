@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+namespace qz::dac {
+class Field;
+}
+
 namespace qz {
 
 // The message of a failed write of Value into the field Name of GDO type Type: for a text
@@ -16,5 +20,9 @@ namespace qz {
 // for every other failure Reason as it stands.
 std::string TypedTextRefused(const std::string& Name, int32_t Type, const VARIANT& Value,
                              const std::string& Reason);
+
+// Writes Value into Column; a failure is thrown again with the message above. Only the value's
+// own conversion is worded so: a refusal of the edit itself (read-only, no row) keeps its words.
+void SetTypedValue(dac::Field& Column, const VARIANT& Value, const std::string& Name, int32_t Type);
 
 } // namespace qz

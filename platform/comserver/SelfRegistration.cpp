@@ -18,7 +18,9 @@ using Values = std::initializer_list<std::pair<std::string_view, std::string>>;
 
 // Opens (creates) a key below HKEY_CLASSES_ROOT and writes its values.
 void WriteKey(TRegistry& reg, const std::string& path, Values values) {
-    if (!reg.OpenKey("\\" + path, true)) throw ERegistryException("Failed to create key " + path);
+    if (!reg.OpenKey("\\" + path, true))
+        throw ERegistryException("Failed to create key " + path +
+                                 (reg.WriteFailure().empty() ? std::string() : ": " + reg.WriteFailure()));
     for (const auto& [name, value] : values) reg.WriteString(name, value);
 }
 

@@ -45,6 +45,9 @@ public:
     // cannot be written; the write that then fails for want of an open key names that reason.
     bool OpenKey(std::string_view path, bool canCreate);
     bool OpenKeyReadOnly(std::string_view path);
+    // Why the last change of the hive could not be written (the hive file, the reason, what to
+    // do); empty after one that was.
+    const std::string& WriteFailure() const { return writeFailure_; }
     void CloseKey();
     bool HasCurrentKey() const { return open_; }
 

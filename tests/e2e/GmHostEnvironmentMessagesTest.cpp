@@ -140,6 +140,16 @@ const MessageCase kMessageCases[] = {
      {"Failed to set data for", "%/HKEY_LOCAL_MACHINE.reg", "make the registry folder writable",
       "QZ_REGISTRY_DIR"},
      "HKEY_LOCAL_MACHINE.reg"},
+    // A first registration makes its keys: the one it cannot make names the file too.
+    {"registry_unwritable_on_a_first_register",
+     [](const CaseFolder& f, const std::string&) {
+         fs::remove(f.registry + "/HKEY_LOCAL_MACHINE.reg");
+         BlockWrites(f, "HKEY_LOCAL_MACHINE");
+         return Invocation{{"register", QZGDO_LIBRARY}, {}};
+     },
+     {"Failed to create key", "%/HKEY_LOCAL_MACHINE.reg", "make the registry folder writable",
+      "QZ_REGISTRY_DIR"},
+     "HKEY_LOCAL_MACHINE.reg"},
     // A library the registry names but that is gone cannot unregister itself: the refusal says
     // how its entries are made to name another file, or forgotten.
     {"unregister_a_library_gone",

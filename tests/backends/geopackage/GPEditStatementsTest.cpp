@@ -67,7 +67,8 @@ protected:
         gpkg_ = folder_.Dir() + "edit.gpkg";
         folder_.AddLayer(gpkg_, "parcels",
                          "WKT,name\n\"POLYGON((0 0,10 0,10 10,0 10,0 0))\",a\n"
-                         "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",b\n",
+                         "\"POLYGON((20 0,30 0,30 10,20 10,20 0))\",b\n"
+                         "\"POLYGON((40 0,50 0,50 10,40 10,40 0))\",c\n",
                          "EPSG:31256", "-nlt POLYGON");
         db_ = ole::MakeComObject<TGeoPackage>();
         db_->OpenDatabase(gpkg_, Variant(), Variant::FromBool(false), Variant(), Variant());
@@ -137,6 +138,13 @@ TEST_F(GPEditStatementsTest, SingleRowInsert) {
 }
 
 TEST_F(GPEditStatementsTest, SingleRowDelete) {
+    // The first delete reads once whether the file's triggers count it.
+    ComPtr<gdo::GRecordset> other =
+        db_->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
+    auto* otherRs = dynamic_cast<TGRecordSetGP*>(other.get());
+    ASSERT_NE(otherRs, nullptr);
+    otherRs->MoveLast();
+    otherRs->Delete();
     rs_->MoveFirst();
     std::vector<std::string> sent;
     {
