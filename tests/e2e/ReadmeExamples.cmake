@@ -1,4 +1,4 @@
-# The numbers the commands' forms show as defaults, and the README's examples that run the forms,
+# The README's example command lines, and the numbers the commands' forms show as defaults, run
 # as users run them: from a folder laid out as the checkout after `make demo`, under English and
 # German locales.
 set(QZ_README_LIBRARIES QZGDO QZGDODialogs GMOrvada QZGMVevaDevev QZVEROdove QZInsertImageByCoord QZExportShape)
@@ -7,8 +7,9 @@ foreach(library IN LISTS QZ_README_LIBRARIES)
   list(APPEND QZ_README_LIBRARY_FILES "$<TARGET_FILE:${library}>")
 endforeach()
 list(JOIN QZ_README_LIBRARY_FILES ":" QZ_README_LIBRARY_FILES)
+qz_gtest(readme_examples_e2e_test SOURCES ReadmeExamplesTest.cpp LIBS qzplatform)
 qz_gtest(form_defaults_e2e_test SOURCES FormDefaultsLocaleTest.cpp LIBS qz_topology qz_orvada qzplatform)
-foreach(test form_defaults_e2e_test)
+foreach(test readme_examples_e2e_test form_defaults_e2e_test)
   if(TARGET ${test})
     add_dependencies(${test} ${QZ_README_LIBRARIES} gmhost demo-edit qz_catalog_files parcelsearch_sample
                      sqlserver_sample_server)
