@@ -2,6 +2,7 @@
 // The README's example command lines, each example as the README gives it: the lines a user
 // runs from the checkout after `make demo`, with the registry it filled.
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ struct ReadmeExample {
     const char* shows;
 };
 
-inline constexpr ReadmeExample kReadmeExamples[] = {
+// The main job over the demo's file, its Oracle stores, and the SQL Server connection page.
+inline constexpr ReadmeExample kMainJobExamples[] = {
     {"InfoAndRead", "cp build/demo.gpkg my.gpkg",
      "build/tools/gmhost/gmhost info my.gpkg\n"
      "build/tools/gmhost/gmhost read my.gpkg parcels\n"
@@ -27,11 +29,18 @@ inline constexpr ReadmeExample kReadmeExamples[] = {
      "  parcel_no (Memo) = 101/1\n"},
     {"OracleStores", "",
      "QZ_SERVER_DIR=build/demo-servers build/tools/gmhost/gmhost oracle-store build/demo.gpkg demo-ora "
-     "--srid "
-     "31256 --replace\n"
+     "--srid 31256 --replace\n"
      "QZ_SERVER_DIR=build/demo-servers build/tools/gmhost/gmhost oracle-store build/demo.gpkg demo-rel "
      "--relational --replace",
      "Relational store on demo-rel (user DEMO), as the relational data server lists it:\n"},
+    {"Connect", "",
+     "QZ_SERVER_DIR=build/samples/servers QZ_SQLSERVER_PASSWORD=Demo-Stand-In-1 build/tools/gmhost/gmhost "
+     "connect \"QZ SQLServer\" --answers samples/sqlserver-connect.txt --open",
+     "Opened: yes\n"},
+};
+
+// The temporal-product commands over the demo's file, and the parcel search.
+inline constexpr ReadmeExample kOrvadaAndMapExamples[] = {
     {"ZeigeDifferenz", "",
      "build/tools/gmhost/gmhost run GMOrvada.OVGM_ZeigeDifferenz --workspace "
      "samples/zeigedifferenz/workspace.txt "
@@ -45,6 +54,10 @@ inline constexpr ReadmeExample kReadmeExamples[] = {
      "build/tools/gmhost/gmhost run QZVEROdove.GMVEROdove --workspace samples/parcelsearch/workspace.txt "
      "--script samples/parcelsearch/script.txt",
      "form Stand der dargestellten Widmungsdaten"},
+};
+
+// The topology commands over the files their lines write.
+inline constexpr ReadmeExample kTopologyExamples[] = {
     {"BuildLines", "",
      "ogr2ogr -f GPKG build/buildlines.gpkg samples/buildlines/flaechen.csv -nln flaechen -nlt POLYGON -oo "
      "GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:31256\n"
@@ -75,10 +88,6 @@ inline constexpr ReadmeExample kReadmeExamples[] = {
      "    --workspace samples/capturedifferences/workspace.txt --script "
      "samples/capturedifferences/script.txt",
      "message Bearbeitung abgeschlossen! [Meldung] -> OK\n"},
-    {"Connect", "",
-     "QZ_SERVER_DIR=build/samples/servers QZ_SQLSERVER_PASSWORD=Demo-Stand-In-1 build/tools/gmhost/gmhost "
-     "connect \"QZ SQLServer\" --answers samples/sqlserver-connect.txt --open",
-     "Opened: yes\n"},
     {"Intersection", "",
      "samples/intersection/make-gpkg.sh build/intersection.gpkg\n"
      "build/tools/gmhost/gmhost run QZGMVevaDevev.QZGMBuildIntersections --workspace "
@@ -93,8 +102,11 @@ inline void PrintTo(const ReadmeExample& e, std::ostream* os) {
 
 // The example of that name; nullptr when there is none.
 inline const ReadmeExample* FindReadmeExample(std::string_view name) {
-    for (const ReadmeExample& e : kReadmeExamples)
-        if (name == e.name) return &e;
+    for (std::span<const ReadmeExample> group : {std::span<const ReadmeExample>(kMainJobExamples),
+                                                 std::span<const ReadmeExample>(kOrvadaAndMapExamples),
+                                                 std::span<const ReadmeExample>(kTopologyExamples)})
+        for (const ReadmeExample& e : group)
+            if (name == e.name) return &e;
     return nullptr;
 }
 

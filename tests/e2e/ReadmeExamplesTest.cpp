@@ -1,8 +1,8 @@
 // The README's example command lines run as they stand, from a folder laid out as the checkout
 // after `make demo`, under an English and a German locale as users set them: LANG alone, no
 // QZ_LOCALE, no LC_ALL. Each example's lines must stand in the README word for word, so that
-// what runs here is what the README tells. A locale's cases form a suite of their own, run
-// beside the other's.
+// what runs here is what the README tells. Each locale's examples form suites of a few, run
+// beside each other.
 #include "tests/e2e/ReadmeExamples.h"
 #include "tests/e2e/support/ReadmeCheckout.h"
 
@@ -54,13 +54,29 @@ std::string ExampleName(const ::testing::TestParamInfo<std::tuple<LocaleVariable
     return std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(LangCUtf8, ReadmeExampleRuns,
+INSTANTIATE_TEST_SUITE_P(LangCUtf8MainJob, ReadmeExampleRuns,
                          ::testing::Combine(::testing::Values(kLangCUtf8),
-                                            ::testing::ValuesIn(kReadmeExamples)),
+                                            ::testing::ValuesIn(kMainJobExamples)),
                          ExampleName);
-INSTANTIATE_TEST_SUITE_P(LangDeDE, ReadmeExampleRuns,
+INSTANTIATE_TEST_SUITE_P(LangCUtf8OrvadaAndMap, ReadmeExampleRuns,
+                         ::testing::Combine(::testing::Values(kLangCUtf8),
+                                            ::testing::ValuesIn(kOrvadaAndMapExamples)),
+                         ExampleName);
+INSTANTIATE_TEST_SUITE_P(LangCUtf8Topology, ReadmeExampleRuns,
+                         ::testing::Combine(::testing::Values(kLangCUtf8),
+                                            ::testing::ValuesIn(kTopologyExamples)),
+                         ExampleName);
+INSTANTIATE_TEST_SUITE_P(LangDeDEMainJob, ReadmeExampleRuns,
                          ::testing::Combine(::testing::Values(kLangDeDE),
-                                            ::testing::ValuesIn(kReadmeExamples)),
+                                            ::testing::ValuesIn(kMainJobExamples)),
+                         ExampleName);
+INSTANTIATE_TEST_SUITE_P(LangDeDEOrvadaAndMap, ReadmeExampleRuns,
+                         ::testing::Combine(::testing::Values(kLangDeDE),
+                                            ::testing::ValuesIn(kOrvadaAndMapExamples)),
+                         ExampleName);
+INSTANTIATE_TEST_SUITE_P(LangDeDETopology, ReadmeExampleRuns,
+                         ::testing::Combine(::testing::Values(kLangDeDE),
+                                            ::testing::ValuesIn(kTopologyExamples)),
                          ExampleName);
 
 // `make demo` runs scripts/demo.sh over the build folder: registers the seven libraries into a
