@@ -11,9 +11,6 @@ if [ ! -x "$gmhost" ]; then
   exit 1
 fi
 export QZ_REGISTRY_DIR="$build/demo-registry"
-# The sample data are Austrian and shown as their users see them (decimal comma, 13.12.2026),
-# whatever the machine's locale; QZ_LOCALE names other settings.
-export QZ_LOCALE="${QZ_LOCALE:-de_AT}"
 rm -rf "$QZ_REGISTRY_DIR"
 mkdir -p "$QZ_REGISTRY_DIR"
 for lib in "$build"/deliverables/*/*.so; do

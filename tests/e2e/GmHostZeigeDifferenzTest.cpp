@@ -226,7 +226,6 @@ TEST_F(GmHostZeigeDifferenzTest, TheSampleRunsThroughGmhost) {
                         "select set: cleared\n"
                         "select parcels: 1 item(s)\n"
                         "on zeige Differenz: click btG2\n"
-                        "on zeige Differenz: text edToleranz 0,01\n"
                         "on zeige Differenz: click btZeige\n"
                         // 101/1 with its courtyard against 101/2: their common edge is not drawn.
                         "draw POINT (1000 340000) color=0x00FF00FF width=300 units=3 pattern=0\n"

@@ -1,6 +1,7 @@
 #include "commands/orvada/zeigedifferenz/FormZeigeDifferenz.h"
 
 #include "commands/support/ComLoaderStruktur.h"
+#include "commands/support/FormNumber.h"
 #include "commands/support/GMFormOwner.h"
 #include "commands/support/GMUtilities.h"
 #include "foundation/stores/GeometrieSpeicher.h"
@@ -89,7 +90,7 @@ TfrmZeigeDifferenz::TfrmZeigeDifferenz(TGMFormOwner* Owner) : vcl::TForm("frmZei
     edGroesse.SetText("300");
     stToleranz.Caption = "Toleranz";
     edToleranz.Kind = TEditKind::edkReal;
-    edToleranz.SetText("0,001");
+    edToleranz.SetText(FormNumber(0.001, 3));
     btZeige.Caption = "zeige Differenz";
     btZeige.SetEnabled(false);
     btLoescheAnzeige.Caption = "lösche Anzeige";

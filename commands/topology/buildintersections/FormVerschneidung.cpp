@@ -1,5 +1,6 @@
 #include "commands/topology/buildintersections/FormVerschneidung.h"
 
+#include "commands/support/FormNumber.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/topology/intersection/Layerliste.h"
 #include "platform/gdo/GDatabase.h"
@@ -78,7 +79,7 @@ TfrmVerschneidung::TfrmVerschneidung() : vcl::TForm("frmVerschneidung") {
     rgTyp.SetEnabled(false);
     stFaktor.Caption = "Gewichtungsfaktor";
     edFaktor.Kind = TEditKind::edkReal;
-    edFaktor.SetText("10,00");
+    edFaktor.SetText(FormNumber(10, 2));
     stGrenzeFlAbs.Caption = "Flächeninhalt kleiner";
     stOder.Caption = "oder";
     stGrenzeFl.Caption = "Flächeninhalt kleiner";
@@ -90,9 +91,9 @@ TfrmVerschneidung::TfrmVerschneidung() : vcl::TForm("frmVerschneidung") {
     }
     for (vcl::TLabel* l : {&stGrenzeFlAbs, &stOder, &stGrenzeFl, &stUnd, &stGrenzeFlUmf})
         l->SetEnabled(false);
-    edGrenzeFlAbs.SetText("0,00");
-    edGrenzeFl.SetText("0,00");
-    edGrenzeFlUmf.SetText("0,004");
+    edGrenzeFlAbs.SetText(FormNumber(0, 2));
+    edGrenzeFl.SetText(FormNumber(0, 2));
+    edGrenzeFlUmf.SetText(FormNumber(0.004, 3));
     btLinienErzeugen.Caption = "Linienobjektklasse erzeugen";
     stOutLineFC.Caption = "Linien-Objektkl.:";
     edOutLineFC.Kind = TEditKind::edkTableAccess;
@@ -125,7 +126,7 @@ TfrmVerschneidung::TfrmVerschneidung() : vcl::TForm("frmVerschneidung") {
 
 void TfrmVerschneidung::FormCreate() {
     FSelect = vcl::CreateForm<TfrmSelect>();
-    edToleranzBogen.SetText(rtl::FloatToStr(0.001));
+    edToleranzBogen.SetText(FormNumber(0.001, 3));
 }
 
 void TfrmVerschneidung::FormActivate() {

@@ -1,5 +1,6 @@
 #include "commands/topology/capturedifferences/FormCaptureDifferences.h"
 
+#include "commands/support/FormNumber.h"
 #include "commands/support/VclGMComboBox.h"
 #include "commands/topology/capturedifferences/GMFeatureDifferences.h"
 #include "foundation/util/StringDatei.h"
@@ -102,7 +103,7 @@ TfrmCaptureDifferences::TfrmCaptureDifferences() : vcl::TForm("frmCaptureDiffere
     cbDelete.Caption = "Ziel-Datensätze ohne Quelldatensätze löschen";
     lbToleranz.Caption = "Toleranz:";
     edToleranz.Kind = TEditKind::edkReal;
-    edToleranz.SetText("0,0001");
+    edToleranz.SetText(FormNumber(0.0001, 4));
     cbInsert.Caption = "fehlende Zieldatensätze einfügen";
     cbDisableModificationLog.Caption = "DisableModificationLog";
     cbDisableModificationLog.SetChecked(true);

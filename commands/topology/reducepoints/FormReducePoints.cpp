@@ -1,5 +1,6 @@
 #include "commands/topology/reducepoints/FormReducePoints.h"
 
+#include "commands/support/FormNumber.h"
 #include "commands/support/GMUtilities.h"
 #include "commands/topology/base/TopologyCombo.h"
 #include "commands/topology/buildlines/BuildLinesRun.h"
@@ -22,14 +23,14 @@ TfrmReducePoints::TfrmReducePoints()
     cbFeature.SetSorted(true);
     lbToleranz.Caption = "Snaptoleranz:";
     edToleranz.Kind = TEditKind::edkReal;
-    edToleranz.SetText("0,01");
+    edToleranz.SetText(FormNumber(0.01, 2));
     lbMaxKnick.Caption = "erhalte Knick größer:";
     edMaxKnick.Kind = TEditKind::edkReal;
-    edMaxKnick.SetText("0,02");
+    edMaxKnick.SetText(FormNumber(0.02, 2));
     cbPunkteZuLinien.Caption = "Punkte zu Linien snapen";
     lbGrenzeGleich.Caption = "Grenze Punkte ident::";
     edGrenzeGleich.Kind = TEditKind::edkReal;
-    edGrenzeGleich.SetText("0,000001");
+    edGrenzeGleich.SetText(FormNumber(0.000001, 6));
     BeschrifteLaufKnoepfe(btClose, btStart);
 
     OnShow = [this](vcl::TComponent&) { FormShow(); };
