@@ -327,9 +327,9 @@ bool TGeoPackage::Describable(const std::string& TableName) {
     if (FUnserved.count(key)) return false;
     try {
         OpenTableInfo(TableName);
-        // SQLite names a view's columns without asking whether its functions may run; the
-        // view's own statement, prepared, does ask.
-        if (IsView(TableName)) FConnection.Prepare("SELECT * FROM " + GPQuoteIdent(TableName));
+        // SQLite names a view's columns, and a table's generated ones, without resolving the
+        // functions they call; a statement reading every column, prepared, does.
+        FConnection.Prepare("SELECT * FROM " + GPQuoteIdent(TableName));
         return true;
     } catch (const dac::EStoreLocked&) {
         throw; // the file, not the class
