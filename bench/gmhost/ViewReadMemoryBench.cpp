@@ -220,6 +220,13 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        ReportReads();
+        ReportWalk();
+    }
+
+private:
+    void ReportReads() {
+        if (peak_.empty()) return;
         std::printf("\nPeak memory of reading %d rows as CSV (medians of five runs)\n", kFeatures);
         std::printf("%-34s %12s %12s\n", "run", "peak", "time");
         for (const auto& [name, peak] : peak_)
@@ -233,6 +240,8 @@ public:
         if (const auto it = wall_.find("BM_ViewRead_GmhostEndlessLimit2"); it != wall_.end())
             std::printf("--limit 2 of the endless view: %.0f ms, %.1f MiB\n", it->second,
                         peak_["BM_ViewRead_GmhostEndlessLimit2"]);
+    }
+    void ReportWalk() {
         const auto forward = wall_.find("BM_ViewWalk_Forward"), backward = wall_.find("BM_ViewWalk_Backward");
         if (forward == wall_.end() && backward == wall_.end()) return;
         std::printf("\nWalking a view of %d rows through the recordset, every field read (medians of five "
