@@ -131,7 +131,7 @@ void DataSet::Open() {
     try {
         InternalOpen();
     } catch (...) {
-        cursor_.reset();
+        EndCursor();
         if (!KeepsRowsWhenClosed()) ResetRows();
         throw;
     }
@@ -145,7 +145,7 @@ void DataSet::Reload() {
     forwardCursor_.reset();
     forward_ = false;
     // The old statement ends before the new one runs: it holds the store's snapshot.
-    cursor_.reset();
+    EndCursor();
     onFrontier_ = false;
     try {
         InternalOpen();
@@ -209,7 +209,7 @@ void DataSet::StartStreaming(std::unique_ptr<Cursor> cursor, bool have, std::siz
         TakeFrontier();
         cursor_->WhenAskedToLetGo([this] { LetGoOfCursor(); });
     } else {
-        cursor_.reset();
+        EndCursor();
     }
     AfterRowsLoaded();
 }
@@ -223,10 +223,15 @@ void DataSet::LetGoOfCursor() {
     }
 }
 
+void DataSet::EndCursor() {
+    cursor_.reset();
+    CursorEnded();
+}
+
 void DataSet::Close() {
     if (!Active()) return;
     forwardCursor_.reset();
-    cursor_.reset();
+    EndCursor();
     onFrontier_ = false;
     state_ = DataSetState::Inactive;
     buffer_.clear();
@@ -289,11 +294,11 @@ bool DataSet::FetchRow() {
         try {
             have = cursor_->Next();
         } catch (...) {
-            cursor_.reset(); // a failed read ends the rows
+            EndCursor(); // a failed read ends the rows
             throw;
         }
         if (!have) {
-            cursor_.reset();
+            EndCursor();
             return false;
         }
         ++fetched_;
@@ -467,7 +472,7 @@ void DataSet::KeepRows() {
     store_ = std::move(kept);
     streamed_ = false;
     byPosition_ = false;
-    cursor_.reset();
+    EndCursor();
     onFrontier_ = false;
     keys_.Clear();
     held_.Clear();
@@ -604,7 +609,7 @@ void DataSet::ResetRows() {
     forwardCount_ = 0;
     streamed_ = false;
     byPosition_ = false;
-    cursor_.reset();
+    EndCursor();
     onFrontier_ = false;
     keys_.Clear();
     held_.Clear();

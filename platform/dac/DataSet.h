@@ -55,10 +55,12 @@ struct DataSetOptions {
 //   Streamed by position
 //             as Streamed, for a read-only statement whose rows no integer row key names (a
 //             view): each row is named by its place in the statement's answer (1, 2, ...), so
-//             the rows seen cost what a table read in key order costs. A row read again is
-//             read by running the statement again and stepping to its place; a key search
-//             (FindKey on one integer column) looks through the rows seen by running the
-//             statement again, then reads on. Such a dataset cannot be edited.
+//             the rows seen cost what a table read in key order costs. Rows read again are
+//             read by place (ReadRowsAgain given places): the provider may keep the rows
+//             passed outside memory to read them from there (Query) rather than running the
+//             statement again to them; a key search (FindKey on one integer column) looks
+//             through the rows seen by running the statement again, then reads on. Such a
+//             dataset cannot be edited.
 //   Forward   (the unidirectional option) one row held at a time, copied from the cursor.
 //
 // A key search (FindKey) of a streamed dataset for a row not seen yet reads on through the
@@ -227,6 +229,14 @@ protected:
     // For a dataset streamed by position: the first place (1-based) below `below` at which the
     // statement answers now a row whose `column` holds the integer `value`; 0 for none.
     virtual int64_t FindPlaceOf(std::size_t column, int64_t value, int64_t below);
+    // For a streamed dataset: its cursor has ended (every row read, the rows kept, the dataset
+    // closed or about to read its rows again). A statement the provider holds open beside it
+    // ends with it; what it holds to read rows again stays while StreamedByPosition() does.
+    virtual void CursorEnded() {}
+    // Of a streamed dataset: the rows taken from its cursor so far (by position, the places
+    // 1 .. RowsFetched() are the rows seen), and whether its cursor may still give more.
+    int64_t RowsFetched() const { return fetched_; }
+    bool CursorOpen() const { return Unread(); }
 
     // For subclasses building their rows.
     void DefineFields(std::vector<FieldDef> defs); // fields in this order; keeps objects by name
@@ -357,6 +367,8 @@ private:
     // FindKey of a dataset streamed by position: the first row whose `column` holds `value`.
     bool FindPlacedValue(std::size_t column, int64_t value);
     void StartStreaming(std::unique_ptr<Cursor> cursor, bool haveFirst, std::size_t keyColumn);
+    // The cursor gone, and the provider told (CursorEnded).
+    void EndCursor();
     // Removes a row from the order (and the view), with its key and its held values.
     void DropRowAt(std::size_t pos);
     void DropRow(uint32_t id);

@@ -214,6 +214,15 @@ bool Query::StreamsByPosition(Cursor& cursor) const {
 }
 
 std::vector<std::vector<DbValue>> Query::ReadPlacesAgain(const std::vector<int64_t>& places) {
+    if (!spillFailed_) {
+        try {
+            return ReadPlacesSpilled(places);
+        } catch (const ESpillFailed&) {
+            spillFailed_ = true;
+            spillCursor_.reset();
+            spill_.reset();
+        }
+    }
     std::vector<std::vector<DbValue>> rows(places.size());
     std::unordered_map<int64_t, std::size_t> slot;
     slot.reserve(places.size());
@@ -235,6 +244,66 @@ std::vector<std::vector<DbValue>> Query::ReadPlacesAgain(const std::vector<int64
         rows[it->second] = std::move(row.values);
     }
     return rows;
+}
+
+std::vector<std::vector<DbValue>> Query::ReadPlacesSpilled(const std::vector<int64_t>& places) {
+    if (places.empty()) return {};
+    const auto [low, high] = std::minmax_element(places.begin(), places.end());
+    // Made anew from the first row when a row before it, or (when it began after the first)
+    // one past it, is asked for.
+    const bool anew = spill_ && (*low < spill_->First() || (spill_->First() > 1 && *high > spill_->Last()));
+    if (!spill_ || anew) {
+        // While the dataset's cursor is open a row read again lies behind it (a move back, a
+        // bookmark): the rows are written from the first on, as a walk back will want them.
+        // Once it has ended, the first row read again is mostly the one it ran off, the last:
+        // only the rows asked for are written, not every row of a read that ends there.
+        const int64_t first = !spill_ && !CursorOpen() ? *low : 1;
+        spillCursor_.reset();
+        spillEnded_ = false;
+        spill_.reset();
+        spill_ = std::make_unique<RowSpill>(first);
+    }
+    if (*high > spill_->Last() && !spillEnded_) ExtendSpill(*high);
+    std::vector<std::vector<DbValue>> rows = spill_->Read(places, FieldKinds());
+    if (!CursorOpen()) spillCursor_.reset();
+    return rows;
+}
+
+void Query::ExtendSpill(int64_t last) {
+    if (!spillCursor_) {
+        // A run anew passes the rows written first: it goes at least as far again.
+        const int64_t passed = spill_->Last();
+        last = std::max(last, std::min(RowsFetched(), passed + spill_->Count()));
+        std::unique_ptr<Cursor> run = conn_->ExecuteUnlogged(streamBody_, streamParams_);
+        for (int64_t place = 1; place <= passed; ++place)
+            if (!run->Next()) {
+                spillEnded_ = true; // fewer rows than before: those past its end are gone
+                return;
+            }
+        spillCursor_ = std::move(run);
+        // A writer of this process waiting for the store: the run ends, and goes again when needed.
+        spillCursor_->WhenAskedToLetGo([this] { spillCursor_.reset(); });
+    }
+    try {
+        while (spill_->Last() < last) {
+            if (!spillCursor_->Next()) {
+                spillCursor_.reset();
+                spillEnded_ = true;
+                return;
+            }
+            spill_->Append(*spillCursor_);
+        }
+    } catch (...) {
+        spillCursor_.reset(); // a run that failed goes no further
+        throw;
+    }
+}
+
+void Query::CursorEnded() {
+    spillCursor_.reset();
+    if (StreamedByPosition()) return;
+    spill_.reset();
+    spillEnded_ = spillFailed_ = false;
 }
 
 int64_t Query::FindPlaceOf(std::size_t column, int64_t value, int64_t below) {

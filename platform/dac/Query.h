@@ -5,6 +5,7 @@
 // by SQLRefresh. As a detail it takes its parameters from its master's fields.
 #include "platform/dac/Connection.h"
 #include "platform/dac/DataSet.h"
+#include "platform/dac/RowSpill.h"
 #include "platform/dac/UpdateSql.h"
 #include "platform/dac/sqltext/SqlText.h"
 
@@ -44,6 +45,9 @@ public:
     // A read-only statement whose rows no integer row key names (a view) streams by position
     // (DataSet) instead of being kept whole. Off by default.
     void SetStreamsByPosition(bool on) { streamsByPosition_ = on; }
+    // Streamed by position: the rows held in the temporary file to be read again (for tests
+    // and benchmarks).
+    int64_t SpilledRows() const { return spill_ ? spill_->Count() : 0; }
 
     void Refresh() override;       // runs the statement again; stays on the same key when it can
     void RefreshRecord() override; // re-reads the current row; a row gone from the store leaves
@@ -59,6 +63,7 @@ protected:
     std::vector<std::vector<DbValue>> ReadRowsAgain(const std::vector<int64_t>& keys) override;
     int64_t CountStatementRows() override;
     int64_t FindPlaceOf(std::size_t column, int64_t value, int64_t below) override;
+    void CursorEnded() override;
     int64_t StoreChanges() const override { return conn_->ChangeCount(); }
     virtual std::unique_ptr<Cursor> OpenCursor();
     virtual void SyncParams(); // the parameter list follows the SQL text
@@ -101,8 +106,12 @@ private:
     // Whether the rows may stream by position: asked for, read only, no filter, and the
     // provider streams.
     bool StreamsByPosition(Cursor& cursor) const;
-    // ReadRowsAgain of rows named by their place: the statement run again, stepped through.
+    // ReadRowsAgain of rows named by their place: from the rows spilled (below), else by
+    // running the statement again and stepping through it.
     std::vector<std::vector<DbValue>> ReadPlacesAgain(const std::vector<int64_t>& places);
+    std::vector<std::vector<DbValue>> ReadPlacesSpilled(const std::vector<int64_t>& places);
+    // The spill made to hold the places up to `last` (ExtendSpill's policy below).
+    void ExtendSpill(int64_t last);
 
     mutable std::optional<WriteBack> writeBack_;
     Connection* conn_;
@@ -121,6 +130,19 @@ private:
     ParamList streamParams_;
     std::size_t streamKeyColumn_ = 0;
     std::string readAgainSql_;
+    // Of an open streaming by position: the rows passed, written once to a temporary file by a
+    // second run of the statement (spillCursor_) as far as a row is read again, so that a row
+    // moved back to costs a read of its block, not a run of the statement to it (where the
+    // file begins: ReadPlacesSpilled). The second run stands where it stopped, to go on from
+    // there, while the dataset's own cursor holds the store's snapshot anyway; once that has
+    // ended, the run ends after each use (it would hold the store's lock), and a run made
+    // anew, which passes the rows written first, goes at least as far again: the runs then
+    // cost a small multiple of the rows, never a run per batch. A temporary file that fails
+    // (no room, no folder) leaves the rows read again by running the statement.
+    std::unique_ptr<RowSpill> spill_;
+    std::unique_ptr<Cursor> spillCursor_;
+    bool spillEnded_ = false;  // the second run found the statement's last row
+    bool spillFailed_ = false; // the temporary file failed: rows are read again by running the statement
 };
 
 // A query over one whole table.

@@ -1,7 +1,9 @@
 #pragma once
-// A fresh folder under TMPDIR for one test, removed with everything in it afterwards.
+// A fresh folder under TMPDIR for one test, removed with everything in it afterwards; and
+// TMPDIR set for one test.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +27,26 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// TMPDIR set to `dir` while it lives, as it was afterwards.
+class TempDirSetting {
+public:
+    explicit TempDirSetting(const std::string& dir) {
+        if (const char* was = std::getenv("TMPDIR")) was_ = was;
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~TempDirSetting() {
+        if (was_)
+            ::setenv("TMPDIR", was_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TempDirSetting(const TempDirSetting&) = delete;
+    TempDirSetting& operator=(const TempDirSetting&) = delete;
+
+private:
+    std::optional<std::string> was_;
 };
 
 } // namespace qz::dac::test
