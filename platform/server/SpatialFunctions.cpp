@@ -53,7 +53,7 @@ constexpr unsigned int kMarkSubtype = 'Q';
 struct Geometry {
     dac::GeosGeometry shape;
     int32_t srid = 0;
-    Geometry(const uint8_t* wkb, std::size_t size, int32_t srid) : shape(wkb, size), srid(srid) {}
+    Geometry(const uint8_t* wkb, std::size_t size, int32_t id) : shape(wkb, size), srid(id) {}
 };
 
 std::unique_ptr<Geometry> FromWkb(const uint8_t* wkb, std::size_t size, int32_t srid) {

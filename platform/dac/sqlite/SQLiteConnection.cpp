@@ -1205,21 +1205,4 @@ bool SQLiteConnection::IsRowIdColumn(std::string_view schema, std::string_view t
     return keys == 1 && named;
 }
 
-void SQLiteConnection::LoadExtension(const std::string& file, const char* entryPoint) {
-    RequireConnected();
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-    char* err = nullptr;
-    int rc = sqlite3_load_extension(db_, file.c_str(), entryPoint, &err);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    // An extension may set a busy timeout of its own (SpatiaLite sets five seconds), which
-    // would replace the connection's wait: one that neither lets this process's readers go nor
-    // ends on a stop request.
-    sqlite3_busy_handler(db_, &SQLiteConnection::WaitForLock, this);
-    if (rc != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errstr(rc);
-        sqlite3_free(err);
-        throw Exception("Cannot load extension \"" + file + "\": " + msg);
-    }
-}
-
 } // namespace qz::dac

@@ -78,12 +78,6 @@ public:
     int64_t ChangeCount() const override;
     bool IsRowIdColumn(std::string_view schema, std::string_view table, std::string_view column) override;
 
-    // Loads a run-time extension for this connection. Loading is switched on for this call
-    // only and only for the C API: SQL's load_extension() stays unavailable.
-    void LoadExtension(const std::string& file, const char* entryPoint = nullptr);
-    // mod_spatialite, by its library name.
-    void LoadSpatiaLite() { LoadExtension("mod_spatialite"); }
-
     sqlite3* Handle() const { return db_; }
 
     // A table or view of that name in the main schema (letter case ignored, as SQLite does),

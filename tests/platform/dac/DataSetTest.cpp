@@ -436,12 +436,6 @@ TEST_F(DataSetTest, TableReadsAndWritesOneWholeTable) {
     EXPECT_THROW(proc.SetStoredProcName("sp_none"), Exception) << "SQLite has no procedures";
 }
 
-TEST_F(DataSetTest, SqlLevelExtensionLoadingStaysOff) {
-    conn.LoadSpatiaLite();
-    EXPECT_EQ(Count("SELECT ST_X(MakePoint(1, 2))"), 1) << "the C API loaded it";
-    EXPECT_THROW(Count("SELECT load_extension('mod_spatialite')"), Exception);
-}
-
 // The cursor's flags after a sequence of operations: Bof and Eof both set exactly when no
 // row is visible, Bof only on the first row, Eof only on the last.
 struct CursorCase {

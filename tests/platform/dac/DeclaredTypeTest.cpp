@@ -6,6 +6,7 @@
 #include "tests/support/Process.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -77,7 +78,9 @@ TEST(DeclaredType, GeoPackageWrittenByOgr2ogrReadsWithTheRightKinds) {
 
     SQLiteConnection conn(gpkg);
     conn.Connect();
-    conn.LoadSpatiaLite();
+    // The file's R-tree triggers call SpatiaLite's functions, as GDAL's writer has them.
+    sqlite3_db_config(conn.Handle(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+    ASSERT_EQ(sqlite3_load_extension(conn.Handle(), "mod_spatialite", nullptr, nullptr), SQLITE_OK);
     Query q(conn);
     q.SQL().Add("SELECT * FROM parcels ORDER BY fid");
     q.Open();
