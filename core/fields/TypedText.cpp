@@ -2,8 +2,8 @@
 
 #include "platform/dac/Field.h"
 #include "platform/gdo/GdoTypes.h"
-#include "platform/rtl/Exception.h"
 #include "platform/ole/values/Bstr.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 
 namespace qz {

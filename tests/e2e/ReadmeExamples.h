@@ -62,7 +62,8 @@ inline constexpr ReadmeExample kTopologyExamples[] = {
      "rm -f build/buildlines.gpkg\n"
      "ogr2ogr -f GPKG build/buildlines.gpkg samples/buildlines/flaechen.csv -nln flaechen -nlt POLYGON \\\n"
      "    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:31256\n"
-     "ogr2ogr -f GPKG -update build/buildlines.gpkg samples/buildlines/wege.csv -nln wege -nlt LINESTRING \\\n"
+     "ogr2ogr -f GPKG -update build/buildlines.gpkg samples/buildlines/wege.csv -nln wege -nlt LINESTRING "
+     "\\\n"
      "    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:31256\n"
      "build/tools/gmhost/gmhost run QZGMVevaDevev.QZGMBuildLines \\\n"
      "    --workspace samples/buildlines/workspace.txt --script samples/buildlines/script.txt",
@@ -71,7 +72,8 @@ inline constexpr ReadmeExample kTopologyExamples[] = {
      "rm -f build/buildlines.gpkg\n"
      "ogr2ogr -f GPKG build/buildlines.gpkg samples/buildlines/flaechen.csv -nln flaechen -nlt POLYGON \\\n"
      "    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:31256\n"
-     "ogr2ogr -f GPKG -update build/buildlines.gpkg samples/buildlines/wege.csv -nln wege -nlt LINESTRING \\\n"
+     "ogr2ogr -f GPKG -update build/buildlines.gpkg samples/buildlines/wege.csv -nln wege -nlt LINESTRING "
+     "\\\n"
      "    -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -a_srs EPSG:31256\n"
      "build/tools/gmhost/gmhost run QZGMVevaDevev.QZGMReducePoints \\\n"
      "    --workspace samples/buildlines/workspace.txt --script samples/buildlines/reduce.txt",

@@ -645,7 +645,8 @@ TEST_F(GeoPackageTest, AViewInThePlaceOfTheCatalogueCannotLoadALibrary) {
     Sql("ALTER TABLE gpkg_spatial_ref_sys RENAME TO srs_saved");
     // Every column the open reads calls it.
     Sql("CREATE VIEW gpkg_spatial_ref_sys AS SELECT srs_name, srs_id + (load_extension('/nonexistent/evil') "
-        "IS NULL) * 0 AS srs_id, organization, organization_coordsys_id, definition, description FROM srs_saved");
+        "IS NULL) * 0 AS srs_id, organization, organization_coordsys_id, definition, description FROM "
+        "srs_saved");
     const std::string before = test::ReadBytes(gpkg_);
     try {
         Open(false);
