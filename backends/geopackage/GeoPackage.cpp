@@ -328,8 +328,9 @@ bool TGeoPackage::Describable(const std::string& TableName) {
     try {
         OpenTableInfo(TableName);
         // SQLite names a view's columns, and a table's generated ones, without resolving the
-        // functions they call; a statement reading every column, prepared, does.
-        FConnection.Prepare("SELECT * FROM " + GPQuoteIdent(TableName));
+        // functions they call; a statement reading every column, prepared, does. A class whose
+        // table is missing stays listed as such.
+        if (FConnection.HasTable(TableName)) FConnection.Prepare("SELECT * FROM " + GPQuoteIdent(TableName));
         return true;
     } catch (const dac::EStoreLocked&) {
         throw; // the file, not the class

@@ -14,6 +14,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StopRequest.h"
 #include "tests/backends/geopackage/GPRecordsetFixture.h"
+#include "tests/backends/geopackage/SqliteRows.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -32,23 +33,8 @@ namespace fs = std::filesystem;
 using ole::ComPtr;
 using ole::Variant;
 
-// The rows of a statement on Db, columns joined by "|", "!" and SQLite's message on failure.
 std::string Rows(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-        return std::string("!") + sqlite3_errmsg(db);
-    std::string out;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            const auto* text = sqlite3_column_text(st, i);
-            out += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-        out += "\n";
-    }
-    if (rc != SQLITE_DONE) out += std::string("!") + sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-    return out;
+    return test::SqliteRows(db, sql);
 }
 
 struct HostileCall {

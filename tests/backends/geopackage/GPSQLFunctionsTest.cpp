@@ -11,6 +11,7 @@
 #include "backends/geopackage/geometry/GPLoaderStruktur.h"
 #include "platform/rtl/StopRequest.h"
 #include "tests/backends/geopackage/GPValues.h"
+#include "tests/backends/geopackage/SqliteRows.h"
 #include "tests/support/Hex.h"
 
 #include <gmock/gmock.h>
@@ -58,24 +59,7 @@ public:
     // ?1 is Value as a blob, ?2 Second.
     std::string Rows(const std::string& sql, const std::string* value = nullptr,
                      const std::string* second = nullptr) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            return std::string("!") + sqlite3_errmsg(db_);
-        if (value) sqlite3_bind_blob(st, 1, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
-        if (second)
-            sqlite3_bind_blob(st, 2, second->data(), static_cast<int>(second->size()), SQLITE_TRANSIENT);
-        std::string out;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const auto* text = sqlite3_column_text(st, i);
-                out += (i ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
-            }
-            out += "\n";
-        }
-        if (rc != SQLITE_DONE) out += std::string("!") + sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        return out;
+        return test::SqliteRows(db_, sql, value, second);
     }
     std::string Rows(const std::string& sql, const std::string& value) { return Rows(sql, &value); }
     std::string Rows(const std::string& sql, const std::string& value, const std::string& second) {
