@@ -451,8 +451,9 @@ protected:
         };
         EXPECT_NE(block("flaechen").find("\nRecord count: 2\nfid: Long"), std::string::npos) << info.out;
         const auto& spoiled = c.placement->spoiled;
-        if (!c.Refused(kInfo) || std::find(spoiled.begin(), spoiled.end(), "wege") == spoiled.end())
+        if (!c.Refused(kInfo) || std::find(spoiled.begin(), spoiled.end(), "wege") == spoiled.end()) {
             EXPECT_NE(block("wege").find("\nname: "), std::string::npos) << info.out;
+        }
         for (const std::string& name : spoiled) {
             SCOPED_TRACE(name);
             if (c.Refused(kInfo)) {
@@ -501,7 +502,9 @@ protected:
                                  true);
         const bool refused = GetParam().Refused(kReducePoints);
         ExpectRun(r, copy, refused);
-        if (!refused) EXPECT_NE(r.out.find("Es wurden 3 Punkte entfernt!"), std::string::npos) << r.out;
+        if (!refused) {
+            EXPECT_NE(r.out.find("Es wurden 3 Punkte entfernt!"), std::string::npos) << r.out;
+        }
     }
 
     void EditParcels() const {

@@ -216,7 +216,8 @@ TEST(RowSpill, MemoryStaysBoundedHoweverManyRowsItHolds) {
     const auto plainRows = [](int64_t from, int64_t count) {
         std::vector<std::vector<DbValue>> rows;
         for (int64_t p = from; p < from + count; ++p)
-            rows.push_back({DbValue::Int(p), DbValue::Text(std::string(100, 'x')), DbValue::Float(p / 4.0)});
+            rows.push_back({DbValue::Int(p), DbValue::Text(std::string(100, 'x')),
+                            DbValue::Float(static_cast<double>(p) / 4.0)});
         return rows;
     };
     const std::vector<FieldKind> kinds = {FieldKind::LargeInt, FieldKind::Memo, FieldKind::Float};
