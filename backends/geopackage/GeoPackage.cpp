@@ -5,6 +5,7 @@
 #include "backends/geopackage/GPConnectionGuard.h"
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
+#include "backends/geopackage/GPTextFunctions.h"
 #include "backends/geopackage/GPTimestamps.h"
 #include "backends/geopackage/GPTransactionEdits.h"
 #include "backends/geopackage/GRecordSetGP.h"
@@ -109,6 +110,7 @@ void TGeoPackage::ConnectAndLoad() {
     // back end's own functions (GPConnectionGuard.h).
     GuardConnection(FConnection.Handle());
     RegisterGPSQLFunctions(FConnection.Handle());
+    RegisterGPTextFunctions(FConnection.Handle(), &FConnection);
     FConnection.ExecSQL("PRAGMA temp_store = MEMORY");
     FEdits->Attach();
     // A new connection counts the file's versions afresh.

@@ -277,7 +277,7 @@ TEST_P(MainJobOneCall, EndsWithinTwoSecondsOfTheStop) {
 }
 
 constexpr const char* kLongText =
-    "instr(printf('%.*c', 20000000, 'a'), printf('%.*c', 100000, 'a') || 'b') > 0";
+    "printf('%.*c', 20000000, 'a') LIKE '%' || printf('%.*c', 40000, 'a') || 'b'";
 constexpr const char* kLongRelation = "ST_Equals((SELECT geom FROM stars), (SELECT geom FROM stars)) = 1";
 
 const OneCallCase kOneCallCases[] = {

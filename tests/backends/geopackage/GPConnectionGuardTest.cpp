@@ -9,6 +9,7 @@
 
 #include "backends/geopackage/GPConnectionGuard.h"
 #include "backends/geopackage/GPSQLFunctions.h"
+#include "backends/geopackage/GPTextFunctions.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "platform/rtl/AnsiStrings.h"
 #include "platform/rtl/Exception.h"
@@ -152,6 +153,7 @@ TEST_F(GPConnectionGuardTest, TheConnectionCarriesOnlyWhatIsSafe) {
     std::string ours;
     for (const char* name : GPSQLFunctionNames())
         ours += std::string(ours.empty() ? "'" : ", '") + name + "'";
+    for (const char* name : GPTextFunctionNames()) ours += std::string(", '") + name + "'";
     ours += ", 'load_extension'"; // the guard's own, which refuses
     EXPECT_EQ(
         Rows(db, "SELECT DISTINCT name FROM pragma_function_list WHERE NOT builtin AND name NOT IN (SELECT "
