@@ -6,20 +6,22 @@
 // product of their arguments' lengths within one call, LIKE and GLOB as much, and printf with
 // a huge precision of %c appends its characters one by one long past the length limit.
 //
-//  instr(X, Y), replace(X, Y, Z): a linear substring search (the C library's memmem).
+//  instr(X, Y), replace(X, Y, Z): a linear substring search (a needle of a few bytes sought by
+//      its first byte, a longer one by the C library's memmem).
 //  trim(X, Y), ltrim(X, Y), rtrim(X, Y): Y's characters looked up, not compared one by one
 //      (the forms of one argument stay SQLite's, being linear).
 //  like(P, S), like(P, S, E), glob(P, S): the same greedy match as SQLite's, without its
 //      recursion: quadratic at worst.
-//  printf(F, ...), format(F, ...): NULL at once when a conversion's width or precision makes the
-//      result longer than the length limit (what SQLite answers after its loop); every other
-//      call is formatted by SQLite's own printf on a connection of the function's own, in
-//      memory, that never sees a file.
+//  printf(F, ...), format(F, ...): NULL at once when the widths and precisions of the
+//      conversions make the text longer than the length limit (what SQLite answers after its
+//      loop; past the few bytes its buffer may hold beyond the limit); every other call is
+//      formatted by SQLite's own printf on a connection of the function's own, in memory, that
+//      never sees a file, and costs at most what making a text of the limit costs.
 // Each answers exactly as SQLite 3.40's own: NULLs, numbers and blobs converted as SQLite
 // converts them, characters counted in UTF-8 (invalid sequences as SQLite reads them), the
 // same errors with the same messages. Each looks at the stop every few tens of thousands of
-// steps and then fails with SQLITE_INTERRUPT, so the statement fails with the stop's reason
-// as any interrupted statement does.
+// steps (printf before it formats) and then fails with SQLITE_INTERRUPT, so the statement
+// fails with the stop's reason as any interrupted statement does.
 //
 // What is lost: SQLite uses an index for `x LIKE 'abc%'` and `x GLOB 'abc*'` only with its
 // own like and glob; with these, such a condition reads every row (the same rows answer).

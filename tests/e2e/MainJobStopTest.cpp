@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases
                              return std::string(p.param.name);
                          });
 
-// ---- One call that never looks at the stop request.
+// ---- One call that takes minutes.
 
 // A polygon whose ring of 20 001 vertices crosses itself at every step: GEOS relates it to
 // itself for minutes. As a GeoPackage value (little-endian, no envelope, EPSG:31256).
