@@ -131,6 +131,13 @@ bool TGPTransactionEdits::LogQuiet(const TTable& Table, const std::vector<std::s
     return true;
 }
 
+void RequireLogRows(const std::string& LogTable, int64_t Asked, int64_t Written) {
+    if (Written == Asked) return;
+    throw Exception("Das Änderungsprotokoll " + LogTable + " nahm von " + std::to_string(Asked) + " Zeilen " +
+                    std::to_string(Written) + " auf (eine Regel der Datei verwirft sie): die Änderung wird " +
+                    "ohne ihre Protokollzeilen nicht gespeichert");
+}
+
 void TGPTransactionEdits::KeepLogRow(const std::string& LogTable, TLogRow Row) {
     if (!dac::SameText(FLogTable, LogTable)) {
         WriteLog();
@@ -181,6 +188,7 @@ void TGPTransactionEdits::WriteLog() {
             FLogBatch.Params.Items(5 * i + 4).SetAsString(row.Key);
         }
         FConnection.ExecSQL(FLogBatch.Sql, FLogBatch.Params);
+        RequireLogRows(FLogTable, static_cast<int64_t>(n), FConnection.RowsAffected());
         done += n;
     }
     if (FConnection.InSavepoint())

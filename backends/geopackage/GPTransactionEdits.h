@@ -53,6 +53,11 @@ class Field;
 class SQLiteConnection;
 } // namespace dac
 
+// Raises Exception unless the modification log took every row written into it: a rule of the
+// file (a trigger's RAISE(IGNORE), a conflict clause that ignores) may drop rows without an
+// error, and no edit is kept without its log rows.
+void RequireLogRows(const std::string& LogTable, int64_t Asked, int64_t Written);
+
 class TGPTransactionEdits {
 public:
     explicit TGPTransactionEdits(dac::SQLiteConnection& Connection);

@@ -230,7 +230,7 @@ void TGRecordSetGP::Open(const VARIANT&, const VARIANT&, const VARIANT& SpatialO
             OpenStatement(SpatialOp, SpatialGeometryFilter, GeometryFieldName, false);
         }
     } catch (const std::exception& e) {
-        Db().RaiseError(-1, e.what(), ClassName(), false);
+        Db().RaiseError(-1, WithClassPastMemoryBound(FSourceTable, e.what()), ClassName(), false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "backends/geopackage/GFieldGP.h"
 #include "backends/geopackage/GFieldGPGeom.h"
+#include "backends/geopackage/GPConnectionBounds.h"
 #include "backends/geopackage/GPConnectionGuard.h"
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
@@ -28,6 +29,7 @@
 #include "foundation/geom/GeometryUtilities.h"
 #include "foundation/io/BlobLoaderStruktur.h"
 #include "foundation/stores/GeometrieSpeicher.h"
+#include "platform/ado/AccessFile.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/SqlCommand.h"
@@ -109,6 +111,10 @@ void TGeoPackage::ConnectAndLoad() {
     // The file is from outside: the connection first loses what it could misuse, then gets the
     // back end's own functions (GPConnectionGuard.h).
     GuardConnection(FConnection.Handle());
+    // ... and what one call may cost it (GPConnectionBounds.h).
+    FConnection.SetNestingLimits({});
+    FConnection.SetCallTimeLimit(FBounds.CallTime, FBounds.CallTimeSetting);
+    dac::SQLiteConnection::SetMemoryBound(FBounds.MemoryBytes, FBounds.MemorySetting);
     RegisterGPSQLFunctions(FConnection.Handle());
     RegisterGPTextFunctions(FConnection.Handle(), &FConnection);
     FConnection.ExecSQL("PRAGMA temp_store = MEMORY");
@@ -132,10 +138,11 @@ void TGeoPackage::ReopenConnection() {
 }
 
 void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VARIANT& ReadOnly,
-                               const VARIANT&, const VARIANT&) {
+                               const VARIANT&, const VARIANT& Settings) {
     bool inOpen = false;
     try {
         FName = Name;
+        FBounds = ReadConnectionBounds(Settings);
         if (VariantGiven(ReadOnly)) {
             ole::Variant flag;
             ole::OleCheck(::VariantChangeType(&flag, &ReadOnly, 0, VT_BOOL));
@@ -144,6 +151,18 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         // SQLite would make a new, empty file for a name that is not there.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(FName, ec)) throw Exception(cDateiFehlt + FName);
+        // Named for what it is, rather than by what SQLite's first read of it says.
+        switch (ado::KindOfAccessFile(FName)) {
+        case ado::AccessFileKind::Text:
+            throw Exception(cKeineGeoPackageDatei + FName + " ist eine Textdatei");
+        case ado::AccessFileKind::Jet:
+        case ado::AccessFileKind::Ace:
+            throw Exception(cKeineGeoPackageDatei + FName + " ist eine Access-Datenbank");
+        case ado::AccessFileKind::Other:
+            throw Exception(cKeineGeoPackageDatei + FName + " ist keine SQLite-Datenbank");
+        case ado::AccessFileKind::GeoPackage:
+        case ado::AccessFileKind::Unknown: break;
+        }
         // A name starting with "file:" would be read as a URI with options of its own.
         const bool uriLike = rtl::AnsiUpperCase(FName.substr(0, 5)) == "FILE:";
         FConnection.SetDatabase(uriLike ? "./" + FName : FName);
@@ -156,6 +175,14 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         // coordinate systems in the EPSG catalogue (FillDummyCS) or have none.
         if (!TableExists("gpkg_contents"))
             throw Exception(cKeineGeoPackageDatei + std::string("gpkg_contents fehlt"));
+        if (!FReadOnly && !(unwritable = TriggerEditRefusal()).empty()) {
+            // Read through a connection that cannot write either.
+            FReadOnly = true;
+            FConnection.Disconnect();
+            FConnection.SetOpenReadOnly(true);
+            ConnectAndLoad();
+        }
+        FReadOnlyCause = unwritable;
         // Everything the open writes (the log tables) is undone when a later step fails. Only
         // a file that lacks them is written to: the open of a file another program edits
         // reads, and waits for no writer.
@@ -188,6 +215,32 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FConnection.Disconnect();
         RaiseError(-1, message, ClassName(), false);
     }
+}
+
+std::string TGeoPackage::TriggerEditRefusal() {
+    // A shadow table is named after its virtual table and a suffix ("rtree_t_g_node"); a table of
+    // another kind named so counts as one too, which only a trigger on it can cost.
+    dac::Query q(FConnection);
+    q.SQL().SetText(
+        "SELECT t.name, t.tbl_name FROM main.sqlite_master AS t WHERE t.type = 'trigger' AND "
+        "(upper(t.tbl_name) IN (upper(:log), upper(:tables)) OR EXISTS (SELECT 1 FROM main.sqlite_master AS "
+        "v "
+        "WHERE v.type = 'table' AND substr(v.sql, 1, 21) = 'CREATE VIRTUAL TABLE ' AND "
+        "length(t.tbl_name) > length(v.name) + 1 AND "
+        "upper(substr(t.tbl_name, 1, length(v.name) + 1)) = upper(v.name) || '_')) ORDER BY t.name");
+    q.ParamByName("log").SetAsString(FModLogT);
+    q.ParamByName("tables").SetAsString(FModTablesT);
+    q.Open();
+    if (q.Eof()) return {};
+    const std::string trigger = q.Fields(0).AsString();
+    const std::string table = q.Fields(1).AsString();
+    const bool logTable = rtl::AnsiUpperCase(table) == rtl::AnsiUpperCase(FModLogT) ||
+                          rtl::AnsiUpperCase(table) == rtl::AnsiUpperCase(FModTablesT);
+    return "ihr Trigger \"" + trigger + "\" auf der Tabelle \"" + table + "\" liefe bei Änderungen mit (" +
+           (logTable
+                ? "die Tabelle ist Teil des Änderungsprotokolls"
+                : "die Tabelle gehört zu einem räumlichen Index und wird nur von SQLite selbst geschrieben") +
+           ")";
 }
 
 std::string TGeoPackage::UnwritableReason() const {
@@ -987,6 +1040,7 @@ int32_t TGeoPackage::InsertModifiedTable(const std::string& TableName) {
     params.CreateParam("k").SetAsString(key);
     FConnection.ExecSQL("INSERT INTO " + GPQuoteIdent(FModTablesT) + "(TableName,KeyField1) Values(:t, :k)",
                         params);
+    RequireLogRows(FModTablesT, 1, FConnection.RowsAffected());
     // The connection serves on as it is: SQLite sees its own writes without a reconnect.
     return static_cast<int32_t>(FConnection.LastInsertId());
 }
@@ -1039,6 +1093,7 @@ void TGeoPackage::InsertModificationLog(int32_t Typ, int32_t TableID, const std:
     FModLogParams.Items(3).SetAsString(at);
     FModLogParams.Items(4).SetAsString(KeyValue);
     FConnection.ExecSQL(FModLogInsert, FModLogParams);
+    RequireLogRows(FModLogT, 1, FConnection.RowsAffected());
 }
 
 std::string TGeoPackage::DateToSQLStr(rtl::TDateTime Date) {

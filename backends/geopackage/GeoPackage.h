@@ -6,6 +6,7 @@
 // DoDummyCS setting on, else into in-memory tables; the modification log lives in the
 // file. Schema changes keep the catalogue, the R-tree index and the feature counters in step;
 // each runs inside a savepoint, so a failure leaves the file as it was.
+#include "backends/geopackage/GPConnectionBounds.h"
 #include "core/database/GDatabaseQZ.h"
 #include "core/metadata/MetadataRecords.h"
 #include "foundation/coords/KoordinatensystemKatalog.h"
@@ -223,6 +224,10 @@ private:
     };
 
     void ConnectAndLoad();
+    // Why the file, opened for edits, takes none: a trigger on a table that only the R-tree
+    // module or the modification log writes (SQLite would fire it inside our own writes, where
+    // it could empty another class's index or drop log rows). Empty when there is none.
+    std::string TriggerEditRefusal();
     void CreateModLogTables();
     // Why the file cannot be written where it lies (the file or its folder is read-only, as on
     // a read-only mount); empty when it can.
@@ -274,6 +279,7 @@ private:
     void Locking(const std::function<void()>& Body);
 
     dac::SQLiteConnection FConnection;
+    TGPConnectionBounds FBounds; // what one connection to the file may cost
     std::unique_ptr<TGPTransactionEdits> FEdits;
     // What the schema says of a class, asked once per version of the schema.
     struct TClassFacts {

@@ -118,6 +118,9 @@ public:
 
     // ---- State the children read.
     bool ReadOnly() const { return FReadOnly; }
+    // Why a database opened for editing only reads (the file cannot be written, it holds
+    // what an edit must not run); empty where the client asked to read only.
+    const std::string& ReadOnlyCause() const { return FReadOnlyCause; }
     bool InTrans() const { return FInTrans; }
     // Counts the selects of the modification log. Recordsets compare it rather than the time
     // of the last one: two selects within one millisecond have the same time.
@@ -139,6 +142,7 @@ protected:
     ~TDatabaseOwner() = default;
 
     bool FReadOnly = false;
+    std::string FReadOnlyCause;
     bool FInTrans = false;
     uint64_t FModLogSelects = 0;
     bool FDisableModLog = false;

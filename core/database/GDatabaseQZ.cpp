@@ -1,6 +1,7 @@
 #include "core/database/GDatabaseQZ.h"
 
 #include "core/base/ExtendedPropertySetQZ.h"
+#include "core/base/MemoryBound.h"
 #include "core/base/SQLNames.h"
 #include "core/database/GErrorsQZ.h"
 #include "core/database/NativeSpatialQueryQZ.h"
@@ -177,8 +178,13 @@ HRESULT TGDatabaseQZ::raw_OpenRecordset(BSTR name, VARIANT type, VARIANT options
     return Boundary([&] {
         if (!recordset) throw Exception("Ungültiger Zeiger!");
         *recordset = nullptr;
-        PutInterface(recordset, OpenRecordset(Text(name), type, options, spatialOp, spatialGeometryFilter,
-                                              geometryFieldName));
+        const std::string request = Text(name);
+        // A statement names its class in the recordset's own message.
+        const std::string named = dac::IsSqlStatement(request) ? std::string() : request;
+        PutInterface(recordset, NamingClassPastMemoryBound(named, [&] {
+                         return OpenRecordset(request, type, options, spatialOp, spatialGeometryFilter,
+                                              geometryFieldName);
+                     }));
     });
 }
 HRESULT TGDatabaseQZ::raw_Rollback() {

@@ -120,7 +120,11 @@ dac::DataSetState TGRecordSetDAC::State() const {
 }
 
 void TGRecordSetDAC::CheckWritable() {
-    if (FDatabase->ReadOnly()) RaiseError(cDatenbankReadOnly);
+    if (FDatabase->ReadOnly()) {
+        const std::string& cause = FDatabase->ReadOnlyCause();
+        RaiseError(cause.empty() ? std::string(cDatenbankReadOnly)
+                                 : std::string(cDatenbankReadOnly) + " (" + cause + ")");
+    }
     CheckTransactionEdit();
 }
 

@@ -524,7 +524,7 @@ ole::Variant TGRecordSetQZ::BookmarkVariant(std::string_view Bytes) const {
 }
 
 void TGRecordSetQZ::RaiseError(const std::string& Description) const {
-    FDatabase->RaiseError(-1, Description, ClassName(), true);
+    FDatabase->RaiseError(-1, WithClassPastMemoryBound(FSourceTable, Description), ClassName(), true);
 }
 
 void TGRecordSetQZ::Abstract() const {

@@ -10,6 +10,7 @@
 //
 // Cursor model the base relies on (that of the datasets): EOF is set by a MoveNext from the
 // last row, and the rows of the recordset are those from the current row on until EOF.
+#include "core/base/MemoryBound.h"
 #include "core/base/OwnerRef.h"
 #include "core/base/RecordSetOwner.h"
 #include "platform/comserver/ComModule.h"
@@ -207,7 +208,9 @@ protected:
     bool FIsModLogSelect = false;
 
 private:
-    template <class F> HRESULT Boundary(F&& body) { return ole::ComBoundary(kProgID, std::forward<F>(body)); }
+    template <class F> HRESULT Boundary(F&& body) {
+        return ole::ComBoundary(kProgID, [&] { return NamingClassPastMemoryBound(FSourceTable, body); });
+    }
 };
 
 // The SQL text with every stand-alone occurrence of the table name Table (as written in the

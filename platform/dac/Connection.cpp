@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StopRequest.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qz::dac {
@@ -80,8 +81,14 @@ void Connection::ClearInterrupt() noexcept {
     deadline_.store(0);
 }
 
+void Connection::SetCallTimeLimit(std::chrono::milliseconds Limit, std::string Setting) {
+    callLimit_ = Limit.count() > 0 ? Limit : std::chrono::milliseconds(0);
+    callLimitSetting_ = std::move(Setting);
+}
+
 bool Connection::StopDue() const noexcept {
     if (interrupted_.load(std::memory_order_relaxed)) return true;
+    if (rtl::CallTimeLimitPassed()) return true;
     const int64_t deadline = deadline_.load(std::memory_order_relaxed);
     if (deadline != 0 && SteadyNow() >= deadline) return true;
     return rtl::StopRequested() != rtl::StopReason::None;
@@ -92,6 +99,14 @@ std::string Connection::StopReason() const {
     const int64_t deadline = deadline_.load();
     if (deadline != 0 && SteadyNow() >= deadline)
         return "interrupted: the connection's time limit was reached";
+    if (rtl::CallTimeLimitPassed()) {
+        const auto limit = rtl::CurrentCallTimeLimit();
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(limit.count()) / 1000.0);
+        return std::string("interrupted: the call took longer than ") + seconds +
+               " s, the time limit of one call" +
+               (callLimitSetting_.empty() ? std::string() : " (" + callLimitSetting_ + ")");
+    }
     switch (rtl::StopRequested()) {
     case rtl::StopReason::TimeLimit: return "interrupted: the time limit was reached";
     case rtl::StopReason::Signal: {

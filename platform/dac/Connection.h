@@ -85,6 +85,16 @@ public:
     using Exception::Exception;
 };
 
+// A statement needed more memory than the store may take (SQLite's heap limit): it failed
+// without a signal, and what it wrote is undone.
+class EStoreOutOfMemory : public Exception {
+public:
+    using Exception::Exception;
+};
+// How the message of such a statement begins, where the store has a bound.
+inline constexpr const char* cPastMemoryBound =
+    "out of memory: the statement needed more memory than SQLite may take";
+
 enum class WriteKind { Insert, Update, Delete };
 
 // What the store does beside a generated INSERT, UPDATE or DELETE of one row of a table, as far
@@ -193,6 +203,11 @@ public:
     void SetTimeLimit(std::chrono::milliseconds limit);
     // No interrupt and no time limit.
     void ClearInterrupt() noexcept;
+    // Each call into the store (a statement's step, its prepare, a transaction's control
+    // statement) stops once Limit has passed since it began (rtl::CallTimeLimit); zero or less
+    // removes the bound. Setting names where the bound came from, for the message.
+    void SetCallTimeLimit(std::chrono::milliseconds Limit, std::string Setting = {});
+    std::chrono::milliseconds CallTimeLimit() const { return callLimit_; }
     // Why a statement is to stop now ("interrupted: ..."), or empty while it may go on.
     std::string StopReason() const;
     // True when a statement is to stop now; cheap enough to ask every few thousand steps.
@@ -211,6 +226,8 @@ protected:
 private:
     std::atomic<bool> interrupted_{false};
     std::atomic<int64_t> deadline_{0}; // steady-clock nanoseconds; 0 for none
+    std::chrono::milliseconds callLimit_{0};
+    std::string callLimitSetting_;
     bool logging_ = false;
     std::vector<LoggedStatement> log_;
 };

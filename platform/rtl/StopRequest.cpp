@@ -47,6 +47,38 @@ StopReason StopRequested() noexcept {
     return static_cast<StopReason>(g_state.load() & 0xFF);
 }
 
+namespace {
+
+// Of the calling thread: the steady-clock nanoseconds its call's bound ends at (0 for none), and
+// that bound in milliseconds.
+thread_local int64_t t_callDeadline = 0;
+thread_local int64_t t_callLimit = 0;
+
+} // namespace
+
+CallTimeLimit::CallTimeLimit(std::chrono::milliseconds limit) noexcept
+    : outerDeadline_(t_callDeadline), outerLimit_(t_callLimit) {
+    if (limit.count() <= 0) return;
+    const int64_t deadline = Ticks(std::chrono::steady_clock::now()) +
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
+    if (outerDeadline_ != 0 && outerDeadline_ <= deadline) return;
+    t_callDeadline = std::max<int64_t>(deadline, 1);
+    t_callLimit = limit.count();
+}
+
+CallTimeLimit::~CallTimeLimit() {
+    t_callDeadline = outerDeadline_;
+    t_callLimit = outerLimit_;
+}
+
+bool CallTimeLimitPassed() noexcept {
+    return t_callDeadline != 0 && Ticks(std::chrono::steady_clock::now()) >= t_callDeadline;
+}
+
+std::chrono::milliseconds CurrentCallTimeLimit() noexcept {
+    return std::chrono::milliseconds(t_callDeadline != 0 ? t_callLimit : 0);
+}
+
 int StopSignal() noexcept {
     const int state = g_state.load();
     return static_cast<StopReason>(state & 0xFF) == StopReason::Signal ? state >> 8 : 0;

@@ -6,9 +6,11 @@
 #include "platform/dac/values/DeclaredType.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/StopRequest.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -155,6 +157,7 @@ public:
         if (!conn_) throw Exception("Not connected in statement: " + sql_);
         if (done_) return false;
         ++row_;
+        const rtl::CallTimeLimit bound(conn_->CallTimeLimit());
         int rc = sqlite3_step(stmt_);
         // Another connection changed the schema while the statement opened a virtual table
         // (an R-tree) that does not prepare itself again: a reading statement that has given
@@ -407,6 +410,7 @@ void SQLiteConnection::Connect() {
     const bool sideFilesThere = logReader && (FileExists(name + "-wal") || FileExists(name + "-shm"));
     sqlite3* db = OpenHandle(name, flags, database_);
     immutable_ = false;
+    if (openReadOnly_ && !logReader && IsPlainFile(name)) db = FinishInterruptedEdit(db, name, flags);
     if (const int rc = logReader ? ReadSchema(db) : SQLITE_OK;
         rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY) {
         // SQLite could make no -shm file: the folder takes no new files.
@@ -431,6 +435,32 @@ void SQLiteConnection::Connect() {
     sqlite3_progress_handler(db_, kStepsBetweenStopChecks, &StopCheck, static_cast<Connection*>(this));
 }
 
+sqlite3* SQLiteConnection::FinishInterruptedEdit(sqlite3* db, const std::string& name, int flags) {
+    sqlite3_extended_result_codes(db, 1);
+    if (ReadSchema(db) != SQLITE_READONLY_ROLLBACK) return db;
+    // A writer ended in the middle of a transaction whose changes had already reached the file
+    // (its cache spilled): the journal beside it holds what the file held before, and a reader
+    // may not put it back. Any writer's open does so; where the file may be written, so does
+    // this open, and then reads the file as it was before the unfinished edit.
+    sqlite3_close_v2(db);
+    std::string folder = name;
+    const std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (::access(name.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw Exception("Cannot open database \"" + database_ +
+                        "\": it holds an unfinished edit (its journal \"" + name +
+                        "-journal\"), which SQLite undoes only where it may write: open it once for " +
+                        "editing where the file and its folder can be written, or have its owner do so");
+    sqlite3* writer = OpenHandle(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, database_);
+    const int rc = ReadSchema(writer);
+    std::string why = sqlite3_errmsg(writer);
+    sqlite3_close_v2(writer);
+    if (rc != SQLITE_OK)
+        throw Exception("Cannot open database \"" + database_ +
+                        "\": its unfinished edit could not be undone: " + why);
+    return OpenHandle(name, flags, database_);
+}
+
 void SQLiteConnection::Disconnect() {
     if (!db_) return;
     auto& open = OpenConnections();
@@ -440,6 +470,8 @@ void SQLiteConnection::Disconnect() {
     spareNodes_.clear();
     sqlite3_close_v2(db_); // statements still held by cursors are finalised by them
     db_ = nullptr;
+    nesting_ = SQLiteNesting();
+    nestingVersion_ = -1;
     views_.clear();
     viewsVersion_ = -1;
     notTables_.clear();
@@ -549,6 +581,8 @@ bool SQLiteConnection::HasTable(const std::string& name) {
 int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& table, const char* column,
                                      int* notNull, int* primaryKey, int* autoIncrement) {
     RequireConnected();
+    // SQLite describes a view by expanding it.
+    if (!nesting_.Harmless()) CheckNesting("SELECT * FROM " + QuoteIdentifier(table));
     KeptColumnMetadata found;
     const auto ask = [&] {
         found.rc = sqlite3_table_column_metadata(db_, schema, table.c_str(), column, nullptr, nullptr,
@@ -605,12 +639,94 @@ bool SQLiteConnection::MetadataKept() {
     return true;
 }
 
+void SQLiteConnection::SetNestingLimits(SQLiteNesting::Limits Limits) {
+    nestingLimits_ = Limits;
+    nestingVersion_ = -1;
+}
+
+void SQLiteConnection::ReadNesting(std::string_view sql) {
+    // Read with SQLite's own calls: a statement of the connection would come back here. A file
+    // another program holds fails the statement as locked once the wait for it is over, as the
+    // statement itself would; a schema that cannot be read for another reason is looked at again
+    // at the next statement, and this one fails reading it by itself.
+    const auto eachRow = [&](const char* text, auto&& row) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db_, text, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
+        const std::string why = sqlite3_errmsg(db_);
+        sqlite3_finalize(stmt);
+        if (IsBusy(rc)) Fail(sql, why.c_str(), rc);
+        return rc == SQLITE_DONE;
+    };
+    int64_t version = -1;
+    if (!eachRow("PRAGMA main.schema_version",
+                 [&](sqlite3_stmt* stmt) { version = sqlite3_column_int64(stmt, 0); }))
+        return;
+    if (version != nestingVersion_) {
+        std::vector<SQLiteNesting::SchemaObject> schema;
+        const auto text = [](sqlite3_stmt* stmt, int column) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+        };
+        if (!eachRow(
+                "SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE type IN ('view', 'trigger')",
+                [&](sqlite3_stmt* stmt) {
+                    schema.push_back({text(stmt, 0), text(stmt, 1), text(stmt, 2), text(stmt, 3)});
+                }))
+            return;
+        nesting_ = SQLiteNesting(schema, *nestingLimits_);
+        nestingVersion_ = version;
+    }
+}
+
+void SQLiteConnection::CheckNesting(std::string_view sql, const ParamList* params) const {
+    std::string refusal = nesting_.Refusal(sql);
+    const auto namesPragma = [&] {
+        const SqlTokens tokens(sql);
+        for (std::size_t i = 0; i < tokens.Count(); ++i)
+            if (tokens[i].kind == SqlTokenKind::Word &&
+                (tokens.IsWord(i, "PRAGMA") || SameSqlWord(tokens.Text(i).substr(0, 7), "PRAGMA_")))
+                return true;
+        return false;
+    };
+    if (refusal.empty() && params && params->Count() > 0 && namesPragma())
+        for (std::size_t i = 0; i < params->Count() && refusal.empty(); ++i)
+            if (params->Items(i).Stored().type() == DbValue::Type::Text)
+                refusal = nesting_.Refusal("SELECT * FROM " +
+                                           QuoteIdentifier(params->Items(i).Stored().TextValue()));
+    if (!refusal.empty()) Fail(sql, refusal.c_str());
+}
+
 void SQLiteConnection::RequireConnected() const {
     if (!db_) throw Exception("Not connected");
 }
 
+namespace {
+
+// The process's memory bound as last set, for the message of a statement that passed it.
+std::string& MemoryBoundText() {
+    static std::string text;
+    return text;
+}
+
+} // namespace
+
+void SQLiteConnection::SetMemoryBound(int64_t Bytes, std::string Setting) {
+    sqlite3_hard_heap_limit64(Bytes > 0 ? Bytes : 0);
+    MemoryBoundText() = Bytes > 0 ? std::to_string(Bytes / (1024 * 1024)) + " MiB" +
+                                        (Setting.empty() ? std::string() : " (" + Setting + ")")
+                                  : std::string();
+}
+
 [[noreturn]] void SQLiteConnection::Fail(std::string_view sql, const char* what, int rc) const {
     std::string msg = what ? what : (db_ ? sqlite3_errmsg(db_) : "not connected");
+    if ((rc & 0xFF) == SQLITE_NOMEM) {
+        const std::string& bound = MemoryBoundText();
+        throw EStoreOutOfMemory(
+            (bound.empty() ? std::string("out of memory") : std::string(cPastMemoryBound) + ", " + bound) +
+            " in statement: " + std::string(sql));
+    }
     msg += " in statement: " + std::string(sql);
     if (IsBusy(rc)) {
         if (const std::string why = StopReason(); !why.empty()) msg = why + " while waiting: " + msg;
@@ -644,6 +760,7 @@ void SQLiteConnection::ExecPlain(const std::string& sql) {
     if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
         Fail(sql, StopReason().c_str());
     char* err = nullptr;
+    const rtl::CallTimeLimit bound(CallTimeLimit());
     if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : "error";
         sqlite3_free(err);
@@ -660,6 +777,7 @@ void SQLiteConnection::RunControl(const std::string& sql) {
     if (StopDue() && !SameText(std::string_view(sql).substr(0, 8), "ROLLBACK"))
         Fail(sql, StopReason().c_str());
     sqlite3_stmt* stmt = Borrow(sql);
+    const rtl::CallTimeLimit bound(CallTimeLimit());
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         GiveBack(sql, stmt);
@@ -762,8 +880,11 @@ sqlite3_stmt* SQLiteConnection::Borrow(std::string_view sql) {
             idle_.erase(it);
         return s;
     }
+    if (nestingLimits_) ReadNesting(sql);
+    if (!nesting_.Harmless()) CheckNesting(sql);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    const rtl::CallTimeLimit bound(CallTimeLimit());
     int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
     // SQLite prepares again once when another connection changes the schema meanwhile; an
     // editor that changes it often (suspending a table's triggers) may change it once more.
@@ -873,6 +994,8 @@ std::unique_ptr<Cursor> SQLiteConnection::ExecuteNative(std::string_view sql, co
     if (MayChangeSchema(sql)) SchemaMayChange();
     sqlite3_stmt* stmt = Borrow(sql);
     auto cursor = std::make_unique<SQLiteCursor>(*this, std::string(sql), stmt);
+    // A pragma's table function takes the name of what it describes as a bound value.
+    if (!nesting_.Harmless() && params.Count() > 0) CheckNesting(sql, &params);
     const int count = sqlite3_bind_parameter_count(stmt);
     std::size_t positional = 0;
     for (int i = 1; i <= count; ++i) {

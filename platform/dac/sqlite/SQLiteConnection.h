@@ -13,6 +13,7 @@
 // no log with changes lies beside it; and the -wal and -shm files that SQLite makes for a
 // reader are gone again after Disconnect, as after a writer's close.
 #include "platform/dac/Connection.h"
+#include "platform/dac/sqlite/SQLiteNesting.h"
 
 #include <map>
 #include <memory>
@@ -90,8 +91,19 @@ public:
     // nothing can have changed the schema they were read from.
     int ColumnMetadata(const char* schema, const std::string& table, const char* column, int* notNull,
                        int* primaryKey, int* autoIncrement);
+    // The most memory SQLite may take in this process, for every connection (SQLite's hard heap
+    // limit, one for the process); zero or less for none. Setting names where the bound came
+    // from: a statement that would pass it fails with EStoreOutOfMemory naming both.
+    static void SetMemoryBound(int64_t Bytes, std::string Setting);
+
     // The file is read immutable (see above): no other process may change it meanwhile.
     bool OpenedImmutable() const { return immutable_; }
+
+    // From now on no statement is prepared, and no table described, that reaches views and
+    // triggers nested past Limits (SQLiteNesting.h): it fails naming the object instead. The
+    // schema's nesting is read again whenever its version moved. A connection to a file from
+    // outside sets it right after Connect.
+    void SetNestingLimits(SQLiteNesting::Limits Limits);
 
 protected:
     // The kind of a column from its declared type; the server stand-in adds its object types.
@@ -133,14 +145,28 @@ private:
     // A failed step: SQLite's message, or why the statement was stopped.
     [[noreturn]] void FailStep(std::string_view sql, int rc, sqlite3_stmt* stmt) const;
     void RemoveReaderSideFiles();
+    // A read-only handle of a file that an interrupted writer left with a hot journal: the
+    // journal is rolled back through a writer of its own where the file may be written, and a
+    // new read-only handle returned; else the open fails saying so.
+    sqlite3* FinishInterruptedEdit(sqlite3* db, const std::string& name, int flags);
     // The busy handler: first asks this process's readers of the same file on other
     // connections to let go of their statements, then waits as a busy timeout would.
     static int WaitForLock(void* connection, int waits);
     bool AskReadersToLetGo(); // true when a reader was asked
     void LetOwnReadersGo();   // before this connection waits for the write lock
 
+    // The schema's nesting read again when its version moved since it was last read, before
+    // sql is prepared.
+    void ReadNesting(std::string_view sql);
+    // Fails naming the object when the statement (or a name bound to a pragma's table function
+    // in it) reaches past the nesting limits, as last read.
+    void CheckNesting(std::string_view sql, const ParamList* params = nullptr) const;
+
     std::string database_;
     bool openReadOnly_ = false;
+    std::optional<SQLiteNesting::Limits> nestingLimits_;
+    SQLiteNesting nesting_;
+    int64_t nestingVersion_ = -1; // the schema version nesting_ was read at
     bool immutable_ = false;
     // A read-only open of a log-mode file made -wal and -shm files that were not there before:
     // Disconnect makes them go.

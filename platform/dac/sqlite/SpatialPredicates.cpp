@@ -14,9 +14,10 @@ namespace {
 GEOSInterruptCallback* g_previousCheck = nullptr;
 
 // GEOS calls this at its own check points inside long work (noding, overlay, relate): a stop
-// asked for makes the work at hand end with an exception GEOS turns into a failed call.
+// asked for, or the time bound of the call under way passed, makes the work at hand end with an exception
+// GEOS turns into a failed call.
 void OnGeosCheck() {
-    if (rtl::StopRequested() != rtl::StopReason::None) GEOS_interruptRequest();
+    if (rtl::StopRequested() != rtl::StopReason::None || rtl::CallTimeLimitPassed()) GEOS_interruptRequest();
     if (g_previousCheck) g_previousCheck();
 }
 
@@ -92,7 +93,9 @@ SpatialAnswer Relate(SpatialPredicate Predicate, GeosGeometry& A, GeosGeometry& 
     }
     if (r == 0) return SpatialAnswer::False;
     if (r == 1) return SpatialAnswer::True;
-    return rtl::StopRequested() != rtl::StopReason::None ? SpatialAnswer::Interrupted : SpatialAnswer::Failed;
+    return rtl::StopRequested() != rtl::StopReason::None || rtl::CallTimeLimitPassed()
+               ? SpatialAnswer::Interrupted
+               : SpatialAnswer::Failed;
 }
 
 std::string GeosWkbFromText(std::string_view Wkt) {

@@ -287,8 +287,6 @@ const FileCase kFiles[] = {
      "rtree_parcels_geom VALUES (NEW.fid, ST_MinX(NEW.geom), ST_MaxX(NEW.geom), ST_MinY(NEW.geom), "
      "ST_MaxY(NEW.geom)); END;",
      false, false},
-    {"a_trigger_on_the_log_table",
-     "CREATE TRIGGER logged AFTER INSERT ON GM_MODIFICATIONLOG BEGIN SELECT 1; END;", false, false},
     {"the_count_trigger_in_our_own_words",
      "DROP TRIGGER trigger_insert_feature_count_parcels; CREATE TRIGGER "
      "\"trigger_insert_feature_count_parcels\" "
