@@ -3,6 +3,8 @@
 #include "backends/access/GRecordSetADO.h"
 #include "core/base/RecordSetOwner.h"
 #include "core/database/GDatabaseQZ.h"
+#include "core/fields/TypedText.h"
+#include "platform/ado/AdoError.h"
 #include "platform/ado/Field.h"
 #include "platform/ado/Recordset.h"
 #include "platform/gdo/GdoTypes.h"
@@ -67,6 +69,12 @@ void TGFieldADO::SetValue(const VARIANT& Value) {
     ado::Field& column = Column();
     try {
         column.SetValue(Value);
+    } catch (const ado::EAdoError& e) {
+        // A value that does not fit the column is worded as the other back ends word it; a
+        // refusal of the write itself (a column that cannot be updated) keeps its own words.
+        RaiseError(e.ErrorCode() == ado::errc::DataConversion
+                       ? TypedTextRefused(FName, FType, Value, e.what())
+                       : std::string(e.what()));
     } catch (const std::exception& e) {
         RaiseError(e.what());
     }

@@ -195,6 +195,15 @@ std::string ApplyFormat(const std::string& format, const DateParts& p, const rtl
     return out;
 }
 
+// The length of the thousands separator at s[i], 0 when none stands there. Where the settings
+// group with an apostrophe, the typographic one (U+2019) counts as well: a number copied from a
+// word processor or a web page carries that one.
+std::size_t ThousandSeparatorAt(std::string_view s, std::size_t i, const rtl::TFormatSettings& fs) {
+    if (s[i] == fs.ThousandSeparator) return 1;
+    if (fs.ThousandSeparator == '\'' && s.substr(i, 3) == "\xE2\x80\x99") return 3;
+    return 0;
+}
+
 } // namespace
 
 bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNumber& out) {
@@ -208,8 +217,10 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
     int fraction = 0;   // digits after the decimal separator
     bool any = false, inFraction = false;
     // Thousands separators stand only between groups of three digits after a first group of
-    // one to three: a text grouped otherwise was written with other settings (1.5 or 1,23 read
-    // with the decimal separator of another locale) and is no number here, not another one.
+    // one to three that does not begin with 0: a text grouped otherwise was written with other
+    // settings (1.5, 1,23 or 0,001 read with the decimal separator of another locale) and is no
+    // number here, not another one. Only a number of a thousand or more is grouped, so a first
+    // group of 0 (or 0 in front of its digits) is never one.
     int leading = 0;  // integer digits before the first thousands separator
     int grouped = -1; // integer digits since the last one; -1 while there was none
     const auto groupsWhole = [&] { return grouped < 0 || grouped == 3; };
@@ -226,9 +237,10 @@ bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNu
         } else if (c == fs.DecimalSeparator && !inFraction) {
             if (!groupsWhole()) return false;
             inFraction = true;
-        } else if (c == fs.ThousandSeparator && !inFraction) {
-            if (grouped < 0 ? (leading < 1 || leading > 3) : grouped != 3) return false;
+        } else if (const std::size_t width = inFraction ? 0 : ThousandSeparatorAt(s, i, fs)) {
+            if (grouped < 0 ? (leading < 1 || leading > 3 || s.front() == '0') : grouped != 3) return false;
             grouped = 0;
+            i += width - 1;
         } else {
             break;
         }

@@ -15,8 +15,10 @@ struct ParsedNumber {
     double real = 0; // always set: the nearest double
 };
 
-// Surrounding blanks, a sign, digits with thousands separators between groups of three,
-// one decimal separator and an exponent ("E", "e", "D" or "d"). False on anything else.
+// Surrounding blanks, a sign, digits with thousands separators between groups of three (after
+// a first group of one to three digits that does not begin with 0; an apostrophe separator may
+// be typed as U+2019 too), one decimal separator and an exponent ("E", "e", "D" or "d"). False
+// on anything else.
 bool ParseNumber(std::string_view text, const rtl::TFormatSettings& fs, ParsedNumber& out);
 
 // A date in the order of the short date format (or year first when the first field has
