@@ -304,9 +304,12 @@ void TfrmCaptureDifferences::btStartClick() {
             SetDisableModificationLogging(GeoMedia.get(), quelle, false);
             SetDisableModificationLogging(GeoMedia.get(), ziel, false);
         }
-        vcl::MessageBeep(0);
+        // A record whose geometry was not carried whole is named, never passed over as done.
+        const bool verlust = !engine->Verlust().Leer();
+        const std::string meldung = AbschlussMeldung(engine->Verlust(), engine->Art());
+        vcl::MessageBeep(verlust ? vcl::MB_ICONWARNING : 0);
         engine.reset();
-        vcl::MessageBox("Bearbeitung abgeschlossen!", "Meldung", vcl::MB_OK);
+        vcl::MessageBox(meldung, "Meldung", vcl::MB_OK | (verlust ? vcl::MB_ICONWARNING : 0u));
     } catch (const std::exception& e) {
         if (logAus) {
             // Each connection logs again even when the other refuses.

@@ -1,10 +1,12 @@
 #include "commands/topology/capturedifferences/GMFeatureDifferences.h"
 
 #include "commands/support/GMUtilities.h"
+#include "foundation/blob/GeometryBlob.h"
 #include "foundation/util/StringDatei.h"
 #include "platform/gdo/ExtendedPropertySet.h"
 #include "platform/gdo/GDatabase.h"
 #include "platform/gmapi/Document.h"
+#include "platform/gmapi/Geometries.h"
 #include "platform/ole/QueryOrThrow.h"
 #include "platform/ole/VariantCompare.h"
 #include "platform/ole/objects/DispatchCall.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace qz {
 
@@ -110,6 +113,115 @@ std::string DeleteFilter(std::string_view keyField, const VARIANT& key0, bool ke
         return FeldName(keyField) + " = " + ZahlLiteral(key);
     }
     return FeldName(keyField) + " = " + SqlTextLiteral(TextVon(key));
+}
+
+namespace {
+
+// The members of a collection, counted into Glieder by kind, nesting bounded as the loader
+// bounds it (a collection may hold itself).
+void ZaehleInto(IDispatch* Geometry, int Tiefe, TGeometrieGlieder& Glieder) {
+    if (!Geometry) return;
+    if (Tiefe > kMaxBlobTiefe) throw Exception("Geometrie ist zu tief verschachtelt");
+    ole::Variant typ = ole::GetProperty(Geometry, "Type");
+    if (typ.vt != VT_BSTR) ole::OleCheck(VariantChangeType(&typ, &typ, 0, VT_BSTR));
+    const std::string t = ole::Utf8FromBstr(typ.bstrVal);
+    if (t == gmapi::kGeometryCollection) {
+        auto liste = ole::QueryOrThrow<gmapi::DGMGeometryCollection>(Geometry);
+        LONG n = 0;
+        ole::OleCheck(liste->get_Count(&n));
+        for (LONG i = 1; i <= n; ++i) {
+            ole::ComPtr<IDispatch> glied;
+            ole::OleCheck(liste->get_Item(ole::Variant::FromI4(i), glied.out()));
+            ZaehleInto(glied.get(), Tiefe + 1, Glieder);
+        }
+    } else if (t == gmapi::kPointGeometry || t == gmapi::kOrientedPointGeometry) {
+        ++Glieder.Punkte;
+    } else if (t == gmapi::kLineGeometry || t == gmapi::kPolylineGeometry || t == gmapi::kArcGeometry ||
+               t == gmapi::kCompositePolylineGeometry) {
+        ++Glieder.Linien;
+    } else if (t == gmapi::kPolygonGeometry || t == gmapi::kRectangleGeometry ||
+               t == gmapi::kBoundaryGeometry || t == gmapi::kCompositePolygonGeometry) {
+        ++Glieder.Flaechen;
+    } else {
+        ++Glieder.Andere;
+    }
+}
+
+std::string Datensaetze(int64_t n) {
+    return std::to_string(n) + (n == 1 ? " Datensatz" : " Datensätze");
+}
+
+} // namespace
+
+int64_t TGeometrieGlieder::Von(TGeometrieArt Art) const {
+    switch (Art) {
+    case TGeometrieArt::Punkt: return Punkte;
+    case TGeometrieArt::Linie: return Linien;
+    case TGeometrieArt::Flaeche: break;
+    }
+    return Flaechen;
+}
+
+TGeometrieGlieder ZaehleGlieder(IDispatch* Geometry) {
+    TGeometrieGlieder glieder;
+    ZaehleInto(Geometry, 0, glieder);
+    return glieder;
+}
+
+void TGeometrieVerlust::Melde(TFall Fall, const VARIANT& Schluessel) {
+    TListe& liste = FListen[static_cast<std::size_t>(Fall)];
+    ++liste.Anzahl;
+    // Updates are met in key order, inserts after them: the lowest keys are kept sorted, and
+    // only as many as are shown, so that a large class costs no memory for the rest.
+    auto& keys = liste.Schluessel;
+    auto stelle = keys.end();
+    try {
+        stelle =
+            std::upper_bound(keys.begin(), keys.end(), Schluessel, [](const VARIANT& a, const VARIANT& b) {
+                return ole::CompareVariants(a, b) < 0;
+            });
+    } catch (const std::exception&) {
+        // Keys without an order among them are shown as they come.
+    }
+    if (stelle == keys.end() && keys.size() >= cMaxSchluessel) return;
+    ole::Variant kopie;
+    ole::OleCheck(VariantCopy(&kopie, &Entpackt(Schluessel)));
+    keys.insert(stelle, std::move(kopie));
+    if (keys.size() > cMaxSchluessel) keys.pop_back();
+}
+
+bool TGeometrieVerlust::Leer() const {
+    return std::all_of(FListen.begin(), FListen.end(), [](const TListe& l) { return l.Anzahl == 0; });
+}
+
+std::string AbschlussMeldung(const TGeometrieVerlust& Verlust, TGeometrieArt Art) {
+    if (Verlust.Leer()) return "Bearbeitung abgeschlossen!";
+    const char* typ = Art == TGeometrieArt::Punkt   ? "Punkt"
+                      : Art == TGeometrieArt::Linie ? "Linie"
+                                                    : "Fläche";
+    const char* teile = Art == TGeometrieArt::Punkt   ? "Punkte"
+                        : Art == TGeometrieArt::Linie ? "Linien"
+                                                      : "Flächen";
+    std::string text = "Bearbeitung abgeschlossen, aber nicht alle Geometrien wurden übernommen!\n"
+                       "Beim Objektklassentyp \"" +
+                       std::string(typ) + "\" werden nur " + teile + " übernommen.";
+    using F = TGeometrieVerlust;
+    const std::pair<F::TFall, std::string> faelle[] = {
+        {F::OhneGeometrieEingefuegt, "Ohne Geometrie eingefügt"},
+        {F::OhneGeometrieAktualisiert, "Ohne Geometrie aktualisiert"},
+        {F::Gekuerzt, std::string("Auf ihre ") + teile + " gekürzt"},
+        {F::NichtUebernommen, "Geometrie nicht übernommen"},
+    };
+    for (const auto& [fall, titel] : faelle) {
+        const int64_t n = Verlust.Anzahl(fall);
+        if (n == 0) continue;
+        const std::vector<ole::Variant>& keys = Verlust.Schluessel(fall);
+        text += "\n" + titel + ": " + Datensaetze(n) + " (Schlüssel ";
+        for (std::size_t i = 0; i < keys.size(); ++i) text += (i ? ", " : "") + KeyText(keys[i]);
+        if (n > int64_t(keys.size())) text += " und " + std::to_string(n - int64_t(keys.size())) + " weitere";
+        text += ")";
+    }
+    return text;
 }
 
 namespace {
@@ -396,6 +508,7 @@ void TGMFeatureDifferences::Execute() {
     FInsertArray.clear();
     FInsertCount = 0;
     FDeleteArray.clear();
+    FVerlust.Clear();
     try {
         OpenRecordsets();
         FConnQ = nullptr;
@@ -651,17 +764,41 @@ void TGMFeatureDifferences::CompareGeometry(bool Inserting) {
     loader.SetCheckPunktSnap(true);
     // The source is what is written: a vertex snapped onto a target point keeps its own height.
     loader.SetFoundPointTakesZ(true);
+    ComPtr<IDispatch> quelle;
     if (FfldGeomQ) {
         Benannt(true, [&] {
-            ComPtr<IDispatch> geometry;
             ole::OleCheck(
-                FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomQ.get()), geometry.out()));
-            if (geometry) loader.Load(geometry.get(), 1);
+                FGSService->raw_StorageToGeometry(Variant::FromDispatch(FfldGeomQ.get()), quelle.out()));
+            if (quelle) loader.Load(quelle.get(), 1);
         });
     }
     Bereinige(true);
     PruefeKoordinaten(punkte + 1, FPunktArray->ArrayGr(), true);
-    if (Inserting || zielUnlesbar || !SindGleich(punkte)) CopyGeometry();
+    const bool schreiben = Inserting || zielUnlesbar || !SindGleich(punkte);
+    if (schreiben) CopyGeometry();
+    if (quelle) PruefeVerlust(quelle.get(), Inserting, schreiben);
+}
+
+void TGMFeatureDifferences::PruefeVerlust(IDispatch* Quelle, bool Inserting, bool Geschrieben) {
+    TGeometrieGlieder glieder;
+    Benannt(true, [&] { glieder = ZaehleGlieder(Quelle); });
+    const int64_t getragen = glieder.Von(Art());
+    if (getragen == glieder.Alle()) return;
+    TGeometrieVerlust::TFall fall = TGeometrieVerlust::Gekuerzt;
+    if (Inserting) {
+        if (getragen == 0) fall = TGeometrieVerlust::OhneGeometrieEingefuegt;
+    } else if (Geschrieben) {
+        if (getragen == 0) fall = TGeometrieVerlust::OhneGeometrieAktualisiert;
+    } else {
+        // The members of the kind matched and the target was left as it is: nothing is lost
+        // when it already holds the source's geometry whole, as a second run over the same
+        // pair finds it.
+        std::string q, z;
+        if (ole::VariantToBytes(Wert(*FfldGeomQ), q) && ole::VariantToBytes(Wert(*FfldGeomZ), z) && q == z)
+            return;
+        fall = TGeometrieVerlust::NichtUebernommen;
+    }
+    FVerlust.Melde(fall, Wert(*FfldKeyQ));
 }
 
 std::string TGMFeatureDifferences::DatensatzText(bool Quelle) {

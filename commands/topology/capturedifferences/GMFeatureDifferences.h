@@ -16,6 +16,7 @@
 #include "platform/ole/types/ComPtr.h"
 #include "platform/ole/values/Variant.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,54 @@ std::string DeleteFilter(std::string_view keyField, const VARIANT& key, bool key
 // A key as the messages show it.
 std::string KeyText(const VARIANT& key);
 
+// The kinds of geometry the engine carries, one per subclass, as the form offers them.
+enum class TGeometrieArt { Punkt, Linie, Flaeche };
+
+// The members of a geometry object by the kind that carries them: points (plain and
+// oriented), lines (lines, polylines, arcs and their composites), areas (polygons,
+// rectangles, boundaries with their holes, composite polygons); a collection counts its
+// members. A text point or a kind no engine reads counts as Andere: no kind carries it.
+struct TGeometrieGlieder {
+    int64_t Punkte = 0, Linien = 0, Flaechen = 0, Andere = 0;
+    int64_t Von(TGeometrieArt Art) const;
+    int64_t Alle() const { return Punkte + Linien + Flaechen + Andere; }
+};
+TGeometrieGlieder ZaehleGlieder(IDispatch* Geometry);
+
+// The source records whose geometry the run did not carry whole, because it holds members of
+// another kind than the engine's (a class of any kind, GEOMETRY or GEOMETRYCOLLECTION, holds
+// such records): per outcome the number of records and the lowest keys, in key order.
+class TGeometrieVerlust {
+public:
+    enum TFall {
+        OhneGeometrieEingefuegt,   // inserted; no member of the kind, the target has no geometry
+        OhneGeometrieAktualisiert, // no member of the kind: the target's geometry became empty
+        Gekuerzt,                  // inserted or rewritten with the members of the kind only
+        NichtUebernommen,          // the target keeps a geometry that differs from the source's
+        Faelle
+    };
+    static constexpr std::size_t cMaxSchluessel = 10;
+
+    void Melde(TFall Fall, const VARIANT& Schluessel);
+    bool Leer() const;
+    int64_t Anzahl(TFall Fall) const { return FListen[static_cast<std::size_t>(Fall)].Anzahl; }
+    const std::vector<ole::Variant>& Schluessel(TFall Fall) const {
+        return FListen[static_cast<std::size_t>(Fall)].Schluessel;
+    }
+    void Clear() { FListen = {}; }
+
+private:
+    struct TListe {
+        int64_t Anzahl = 0;
+        std::vector<ole::Variant> Schluessel;
+    };
+    std::array<TListe, Faelle> FListen{};
+};
+
+// The message that ends a run: "Bearbeitung abgeschlossen!" when every geometry was carried,
+// else what was not, by outcome with count and keys, so that a loss never reads as done.
+std::string AbschlussMeldung(const TGeometrieVerlust& Verlust, TGeometrieArt Art);
+
 // The difference engine: carries the changes of a source feature class ("Quelle") over into a
 // target class ("Ziel"), both read sorted by their key fields and walked side by side. Equal
 // keys update the chosen attribute pairs and, when it differs, the geometry; with DoInsert a
@@ -90,6 +139,11 @@ public:
     // by the source's).
     void Execute();
 
+    // The kind the engine carries: the subclass's.
+    virtual TGeometrieArt Art() const = 0;
+    // What the last run left of the source's geometries; empty when it carried them whole.
+    const TGeometrieVerlust& Verlust() const { return FVerlust; }
+
 protected:
     virtual void CreateStores();
     virtual void FreeStores();
@@ -116,6 +170,9 @@ protected:
     // and the record's key.
     void Benannt(bool Quelle, const std::function<void()>& Lesen);
     std::string DatensatzText(bool Quelle);
+    // Notes the current source record when its geometry holds members the kind does not
+    // carry. Geschrieben: the target took the source's geometry of the kind.
+    void PruefeVerlust(IDispatch* Quelle, bool Inserting, bool Geschrieben);
     // Builds the source geometry of record 1 with the subclass's writer.
     void SchreibeGeometrie(TComWriterStruktur& Writer);
 
@@ -164,9 +221,13 @@ private:
     std::string FGeomFieldZ;
     ole::ComPtr<gmapi::DGMConnection> FConnQ, FConnZ;
     std::vector<Transaktion> FTransaktionen;
+    TGeometrieVerlust FVerlust;
 };
 
 class TGMPointDifferences final : public TGMFeatureDifferences {
+public:
+    TGeometrieArt Art() const override { return TGeometrieArt::Punkt; }
+
 protected:
     void CreateStores() override;
     void FreeStores() override;
@@ -179,6 +240,9 @@ private:
 };
 
 class TGMLineDifferences final : public TGMFeatureDifferences {
+public:
+    TGeometrieArt Art() const override { return TGeometrieArt::Linie; }
+
 protected:
     void CreateStores() override;
     void FreeStores() override;
@@ -192,6 +256,9 @@ private:
 };
 
 class TGMAreaDifferences final : public TGMFeatureDifferences {
+public:
+    TGeometrieArt Art() const override { return TGeometrieArt::Flaeche; }
+
 protected:
     void CreateStores() override;
     void FreeStores() override;
