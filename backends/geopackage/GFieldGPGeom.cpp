@@ -195,6 +195,8 @@ void TGFieldGPGeom::SetValue(const VARIANT& Value) {
         if (!column) return;
         if (!FDidInit_Ext) InitExt(*rs->Query());
         rs->CheckEdit();
+        // A column SQLite computes (a generated column) ignores the value, as an attribute does.
+        if (!FDataUpdatable) return;
         FLastGeom = ole::Variant(Value);
         if (VarIstLeer(Value)) {
             column->Clear();

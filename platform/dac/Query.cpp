@@ -113,6 +113,8 @@ void Query::InternalOpen() {
         d.originColumn = c.originColumn;
         d.primaryKey = c.primaryKey;
         d.rowIdAlias = c.rowIdAlias;
+        d.generated = c.generated;
+        d.readOnly = c.generated;
         defs.push_back(std::move(d));
     }
     DefineFields(std::move(defs));
@@ -391,7 +393,8 @@ const Query::WriteBack& Query::Writer() const {
     std::string table = Unqualified(target);
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = self->Fields(i);
-        if (!FieldInUpdatingTable(f, anyOrigin, table)) continue;
+        // The store computes a generated column: an INSERT or UPDATE naming it fails whole.
+        if (f.Def().generated || !FieldInUpdatingTable(f, anyOrigin, table)) continue;
         columns.push_back(
             {i, f.Def().originColumn.empty() ? f.FieldName() : f.Def().originColumn, f.DataType()});
     }
@@ -492,8 +495,9 @@ bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const
     values.reserve(FieldCount());
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = Fields(i);
-        // A value from another table or an expression is known only from a read.
-        if (!FieldInUpdatingTable(f, writer.anyOrigin, writer.table)) return false;
+        // A value from another table or an expression is known only from a read, and so is
+        // one the store computes from the row.
+        if (f.Def().generated || !FieldInUpdatingTable(f, writer.anyOrigin, writer.table)) return false;
         if (identity && *identity == i) continue; // numbered by the store: what it holds
         const bool wrote = written[i];
         if (kind == WriteKind::Update && !wrote) continue; // unchanged
