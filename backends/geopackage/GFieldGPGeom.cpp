@@ -129,7 +129,8 @@ void TGFieldGPGeom::PruefeGelesen() {
         if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
             Warne(ArtWarnung(art));
     }
-    if (FGPGeom->GelesenMitM()) Warne(cMWerteNichtGelesen);
+    // An empty value has no M to lose.
+    if (FGPGeom->GelesenMitM() && !FGPGeom->GelesenLeer()) Warne(cMWerteNichtGelesen);
 }
 
 // A value no kind of its column holds is written as its own kind, as GDAL's writer keeps it,
