@@ -474,12 +474,22 @@ void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assi
 
 void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row,
                         const std::vector<bool>& changed) {
-    const GeneratedStatement st = Generator().Update(oldRow, row, changed);
+    // A date set to the instant the row holds is no change: its stored text stays as another
+    // writer wrote it (without a zone, with an offset), where writing it would give it our form.
+    std::vector<bool> written = changed;
+    for (std::size_t i = 0; i < written.size() && i < FieldCount(); ++i) {
+        const FieldKind kind = Fields(i).DataType();
+        if (!written[i] || !IsDateKind(kind) || row[i].type() != DbValue::Type::Float) continue;
+        const DbValue held = NormaliseForKind(oldRow[i], kind);
+        if (held.type() == DbValue::Type::Float && held.FloatValue() == row[i].FloatValue())
+            written[i] = false;
+    }
+    const GeneratedStatement st = Generator().Update(oldRow, row, written);
     if (st.sql.empty()) return;
     Atomically([&] {
         RunChange(st, Options().strictUpdate);
         if (Options().refreshAfterUpdate && !(readBackOnlyWhenChanged_ && rowsAffected_ == 1 &&
-                                              StoreHoldsRow(WriteKind::Update, row, changed, std::nullopt))) {
+                                              StoreHoldsRow(WriteKind::Update, row, written, std::nullopt))) {
             // A row gone meanwhile keeps what was written to it.
             if (auto fresh = ReadRowAgain(row); fresh && !fresh->empty()) row = std::move(*fresh);
         }
