@@ -445,6 +445,7 @@ void SQLiteConnection::Disconnect() {
     viewsVersion_ = -1;
     notTables_.clear();
     columnMetadata_.clear();
+    generatedKept_.clear();
     metadataVersion_.reset();
     savepoints_.clear();
     storeTables_.clear();
@@ -580,7 +581,8 @@ int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& tabl
     if (generated) {
         // SQLite's metadata does not tell a generated column; the table's description does.
         if (found.generated < 0) {
-            found.generated = found.rc == SQLITE_OK && column && main && GeneratedColumn(table, column);
+            found.generated =
+                found.rc == SQLITE_OK && column && main && GeneratedColumn(table, column, kept != nullptr);
             if (kept) kept->generated = found.generated;
         }
         *generated = found.generated;
@@ -597,6 +599,7 @@ bool SQLiteConnection::MetadataKept() {
     if (!sqlite3_get_autocommit(db_) || !dataVersion()) return false;
     if (metadataVersion_ == version) return true;
     columnMetadata_.clear();
+    generatedKept_.clear();
     metadataVersion_.reset();
     // The data version moves as a read finds the file changed, but SQLite reads a changed
     // schema again only at the next statement that names a table: one is run, so that what
@@ -976,10 +979,20 @@ struct SQLiteConnection::StoreTable {
     }
 };
 
-bool SQLiteConnection::GeneratedColumn(const std::string& table, const char* column) {
-    const StoreTable* t = StoreTableOf(QuoteIdentifier(table));
-    const StoreTable::Column* c = t ? t->Find(column) : nullptr;
-    return c && c->generated;
+bool SQLiteConnection::GeneratedColumn(const std::string& table, const char* column, bool kept) {
+    if (!kept) {
+        const StoreTable* t = StoreTableOf(QuoteIdentifier(table));
+        const StoreTable::Column* c = t ? t->Find(column) : nullptr;
+        return c && c->generated;
+    }
+    // Each column of a table asks: the table is described once while the answers are kept.
+    auto [names, fresh] = generatedKept_.try_emplace(AsciiUpper(table));
+    if (fresh)
+        if (const StoreTable* t = StoreTableOf(QuoteIdentifier(table)))
+            for (const StoreTable::Column& c : t->columns)
+                if (c.generated) names->second.push_back(c.name);
+    return std::any_of(names->second.begin(), names->second.end(),
+                       [&](const std::string& name) { return SameText(name, column); });
 }
 
 int64_t SQLiteConnection::SchemaVersion() {

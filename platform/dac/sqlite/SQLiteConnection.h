@@ -116,8 +116,8 @@ private:
     // The table of a quoted, possibly qualified name in the main schema, as the schema now
     // stands; nullptr for another schema or a name that does not parse.
     const StoreTable* StoreTableOf(std::string_view table);
-    // A generated column of a table of the main schema.
-    bool GeneratedColumn(const std::string& table, const char* column);
+    // A generated column of a table of the main schema; `kept`: answered from generatedKept_.
+    bool GeneratedColumn(const std::string& table, const char* column, bool kept);
     StoreTable& LoadStoreTable(const std::string& upperName);
     const WriteEffects& EffectsOf(StoreTable& table, const std::string& upperName, WriteKind kind);
     // Foreign keys are enforced and a table the write's triggers write may be a parent.
@@ -161,6 +161,8 @@ private:
     };
     // By upper-cased "table\0column" of the main schema, read at data version metadataVersion_.
     std::unordered_map<std::string, KeptColumnMetadata> columnMetadata_;
+    // The generated columns of each table asked, kept as columnMetadata_ (upper-cased name).
+    std::unordered_map<std::string, std::vector<std::string>> generatedKept_;
     std::optional<unsigned> metadataVersion_;
     // columnMetadata_ may answer: outside a transaction, with SQLite's schema read again when the
     // data version moved.
