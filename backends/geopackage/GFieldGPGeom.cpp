@@ -129,7 +129,8 @@ void TGFieldGPGeom::PruefeGelesen() {
         if (art != 0 && FDeklaration.Gefunden && !GPSpaltenTyp::NimmtArt(FDeklarierteBasis, art))
             Warne(ArtWarnung(art));
     }
-    if (FGPGeom->GelesenMitM()) Warne(cMWerteNichtGelesen);
+    // An empty value has no M to lose.
+    if (FGPGeom->GelesenMitM() && !FGPGeom->GelesenLeer()) Warne(cMWerteNichtGelesen);
 }
 
 // A value no kind of its column holds is written as its own kind, as GDAL's writer keeps it,
@@ -195,6 +196,8 @@ void TGFieldGPGeom::SetValue(const VARIANT& Value) {
         if (!column) return;
         if (!FDidInit_Ext) InitExt(*rs->Query());
         rs->CheckEdit();
+        // A column SQLite computes (a generated column) ignores the value, as an attribute does.
+        if (!FDataUpdatable) return;
         FLastGeom = ole::Variant(Value);
         if (VarIstLeer(Value)) {
             column->Clear();

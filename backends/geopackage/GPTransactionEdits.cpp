@@ -5,6 +5,7 @@
 #include "platform/dac/Query.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
 #include "platform/dac/sqlite/SQLiteTriggers.h"
+#include "platform/dac/sqltext/SqlLexer.h"
 #include "platform/dac/sqltext/SqlText.h"
 #include "platform/rtl/Exception.h"
 
@@ -19,6 +20,38 @@ namespace {
 bool Named(const std::vector<std::string>& Names, const std::string& Name) {
     return std::any_of(Names.begin(), Names.end(),
                        [&](const std::string& n) { return dac::SameText(n, Name); });
+}
+
+// Whether the trigger (as sqlite_master holds it) is a feature-count trigger of Table for writes
+// of Kind: the standard's or GDAL's statement (the name compared as it is, or in lower case),
+// under whatever name, and its literal naming Table as it compares it. A table renamed keeps
+// its triggers' names and literals: such a trigger counts the rows under the old name.
+bool CountsRowsOf(const std::string& Sql, const std::string& Table, dac::WriteKind Kind) {
+    const dac::TriggerText text = dac::ReadTrigger(Sql);
+    if (!text.understood || text.event != Kind || !dac::SameText(text.table, Table)) return false;
+    const dac::SqlTokens tokens(Sql);
+    std::size_t name = tokens.NextSignificant(0);
+    for (int k = 0; k < 2 && name < tokens.Count(); ++k) name = tokens.NextSignificant(name + 1);
+    std::optional<std::size_t> literal;
+    for (std::size_t i = 0; i < tokens.Count(); ++i) {
+        if (tokens[i].kind != dac::SqlTokenKind::String) continue;
+        if (literal) return false;
+        literal = i;
+    }
+    if (name >= tokens.Count() || !literal) return false;
+    const std::optional<std::string> counted = dac::UnquoteLiteral(tokens.Text(*literal));
+    if (!counted) return false;
+    const bool insert = Kind == dac::WriteKind::Insert;
+    const std::string head = "CREATE TRIGGER " + std::string(tokens.Text(name)) + " AFTER " +
+                             (insert ? "INSERT" : "DELETE") + " ON " + GPQuoteIdent(Table) +
+                             " BEGIN UPDATE gpkg_ogr_contents SET feature_count = feature_count " +
+                             (insert ? "+" : "-") + " 1 WHERE ";
+    const std::string given(tokens.Text(*literal));
+    if (SameStatement(Sql, head + "table_name = " + given + "; END")) return *counted == Table;
+    // SQLite's lower() folds ASCII letters only, as SameText compares them.
+    if (SameStatement(Sql, head + "lower(table_name) = lower(" + given + "); END"))
+        return dac::SameText(*counted, Table);
+    return false;
 }
 
 void Widen(std::optional<GPBox>& Extent, const GPBox& Box) {
@@ -346,10 +379,54 @@ bool TGPTransactionEdits::FileCounts(TTableState& State, dac::WriteKind Kind) {
             counts = true;
         } else {
             const dac::WriteEffects effects = FConnection.DescribeWrite(GPQuoteIdent(State.Name), Kind);
-            counts = !effects.known || Named(effects.tablesWritten, "gpkg_ogr_contents");
+            // A trigger that writes the count may count another table's rows (one renamed, or
+            // copied with its triggers): only a count trigger of this table is trusted.
+            counts = !effects.known ||
+                     (Named(effects.tablesWritten, "gpkg_ogr_contents") && CountTriggerOf(State.Name, Kind));
         }
     }
     return *counts;
+}
+
+bool TGPTransactionEdits::CountTriggerOf(const std::string& Table, dac::WriteKind Kind) {
+    // The data server's own questions, not the client's: not in the statement log. The
+    // triggers are read again only when the schema changed since, not for every transaction.
+    struct Row : dac::RowSink {
+        std::string text;
+        int64_t number = -1;
+        void PutNull() override {}
+        void PutInt(int64_t v) override { number = v; }
+        void PutFloat(double) override {}
+        void PutText(std::string_view v) override { text = v; }
+        void PutBytes(std::string_view) override {}
+        void PutObject(std::shared_ptr<dac::ObjectValue>) override {}
+    };
+    Row version;
+    {
+        auto rows = FConnection.ExecuteUnlogged("PRAGMA main.schema_version", {});
+        if (rows->Next()) rows->ReadRow(version);
+    }
+    // As SQLite finds a table: ASCII letters without regard to case.
+    std::string key = Table;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    TCountTriggers& known = FCountTriggers[key];
+    if (known.SchemaVersion != version.number || version.number < 0) {
+        known = TCountTriggers();
+        known.SchemaVersion = version.number;
+        dac::ParamList params;
+        params.CreateParam("t").SetAsString(Table);
+        auto rows = FConnection.ExecuteUnlogged(
+            "SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = :t COLLATE NOCASE",
+            params);
+        while (rows->Next()) {
+            Row sql;
+            rows->ReadRow(sql);
+            known.Inserts = known.Inserts || CountsRowsOf(sql.text, Table, dac::WriteKind::Insert);
+            known.Deletes = known.Deletes || CountsRowsOf(sql.text, Table, dac::WriteKind::Delete);
+        }
+    }
+    return Kind == dac::WriteKind::Insert ? known.Inserts : known.Deletes;
 }
 
 int64_t TGPTransactionEdits::PendingInserts(const std::string& Table) const {

@@ -30,7 +30,8 @@
 //
 // - The feature count of a table whose inserts or deletes no trigger counts (files of older
 //   GDAL and of other writers keep gpkg_ogr_contents without the count triggers, and GDAL
-//   then keeps the count itself): the rows the transaction inserted and deleted are added to
+//   then keeps the count itself; a table renamed keeps count triggers that count the rows
+//   under its old name): the rows the transaction inserted and deleted are added to
 //   feature_count before the commit.
 //
 // All of it is undone when the transaction rolls back; SQLite tells through its rollback
@@ -43,6 +44,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,9 +155,12 @@ private:
 
     TTableState& StateOf(const TTable& Table);
     bool IsSuspended(const TTableState& State) const { return !State.Suspended.empty(); }
-    // Whether a write of Kind into the table updates gpkg_ogr_contents through the file's own
-    // triggers; true also where there is no count to keep or the store cannot tell.
+    // Whether a write of Kind into the table updates its gpkg_ogr_contents row through the
+    // file's own triggers (one that counts another table's rows does not); true also where there
+    // is no count to keep or the store cannot tell.
     bool FileCounts(TTableState& State, dac::WriteKind Kind);
+    // A trigger of Table fires for writes of Kind and counts Table's rows in gpkg_ogr_contents.
+    bool CountTriggerOf(const std::string& Table, dac::WriteKind Kind);
     void Suspend(TTableState& State, const std::vector<std::string>& LogTables);
     void SettleTable(TTableState& State);
     void WriteIndexes(TTableState& State);
@@ -193,6 +198,13 @@ private:
     TLogBatch FLogBatch;
     bool FRolledBack = false;
     TGPValueReader FReader;
+    // Whether a table's own triggers count its inserts and deletes, as of a version of the
+    // schema; kept from transaction to transaction, by name, ASCII letters upper-cased.
+    struct TCountTriggers {
+        int64_t SchemaVersion = -1;
+        bool Inserts = false, Deletes = false;
+    };
+    std::unordered_map<std::string, TCountTriggers> FCountTriggers;
 };
 
 } // namespace qz

@@ -255,11 +255,17 @@ TGDOFieldType GetGDOFieldTypeMS(const dac::Field& Field) {
 }
 
 TGDOFieldType GetGDOFieldTypeGP(const dac::Field& Field) {
+    TGDOFieldType t;
     if (dac::IsTextKind(Field.DataType()) && Field.DataType() != dac::FieldKind::Guid)
-        return {T::Memo, 4000, kVariable};
+        t = {T::Memo, 4000, kVariable};
     // The row id is the table's key, which the back end keeps as a Long auto-increment field.
-    if (Field.DataType() == dac::FieldKind::LargeInt && Field.Def().rowIdAlias) return {T::Long, 4, kFixed};
-    return FromDataSetKind(Field);
+    else if (Field.DataType() == dac::FieldKind::LargeInt && Field.Def().rowIdAlias)
+        t = {T::Long, 4, kFixed};
+    else
+        t = FromDataSetKind(Field);
+    // A generated column is computed by SQLite from the row: read only, as GDAL serves it.
+    if (Field.Def().generated) t.Attributes &= ~A::UpdatableField;
+    return t;
 }
 
 TGDOFieldType GetGDOFieldTypeOra(const dac::Field& Field, dac::FieldKind DataType) {

@@ -32,7 +32,7 @@ TGDOFieldType GetGDOFieldTypeADO(const ado::Field& Field);
 // A SQL Server column, and every column of the in-memory metadata tables.
 TGDOFieldType GetGDOFieldTypeMS(const dac::Field& Field);
 // A GeoPackage column: as GetGDOFieldTypeMS, except that text is always a memo of 4000
-// characters and the table's INTEGER PRIMARY KEY is a Long.
+// characters and the table's INTEGER PRIMARY KEY is a Long; a generated column is not updatable.
 TGDOFieldType GetGDOFieldTypeGP(const dac::Field& Field);
 // An Oracle column, by the data kind the Oracle back ends determine for it.
 TGDOFieldType GetGDOFieldTypeOra(const dac::Field& Field, dac::FieldKind DataType);

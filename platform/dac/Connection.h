@@ -32,6 +32,9 @@ struct ColumnInfo {
     bool primaryKey = false; // part of the origin table's primary key
     bool rowIdAlias = false; // the store numbers it itself on insert (the identity)
     bool notNull = false;
+    // The store computes the value from the row's other columns (SQLite's generated columns):
+    // it can be read, but no INSERT or UPDATE may name it.
+    bool generated = false;
 };
 
 // Receives the values of one row, column after column.

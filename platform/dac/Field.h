@@ -24,6 +24,7 @@ struct FieldDef {
     std::string originColumn;
     bool primaryKey = false; // part of the origin table's primary key
     bool rowIdAlias = false; // numbered by the store on insert
+    bool generated = false;  // computed by the store from the row (read only, never written)
 };
 
 class FieldDefList {

@@ -113,6 +113,8 @@ void Query::InternalOpen() {
         d.originColumn = c.originColumn;
         d.primaryKey = c.primaryKey;
         d.rowIdAlias = c.rowIdAlias;
+        d.generated = c.generated;
+        d.readOnly = c.generated;
         defs.push_back(std::move(d));
     }
     DefineFields(std::move(defs));
@@ -391,7 +393,8 @@ const Query::WriteBack& Query::Writer() const {
     std::string table = Unqualified(target);
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = self->Fields(i);
-        if (!FieldInUpdatingTable(f, anyOrigin, table)) continue;
+        // The store computes a generated column: an INSERT or UPDATE naming it fails whole.
+        if (f.Def().generated || !FieldInUpdatingTable(f, anyOrigin, table)) continue;
         columns.push_back(
             {i, f.Def().originColumn.empty() ? f.FieldName() : f.Def().originColumn, f.DataType()});
     }
@@ -471,12 +474,22 @@ void Query::ApplyInsert(std::vector<DbValue>& row, const std::vector<bool>& assi
 
 void Query::ApplyUpdate(const std::vector<DbValue>& oldRow, std::vector<DbValue>& row,
                         const std::vector<bool>& changed) {
-    const GeneratedStatement st = Generator().Update(oldRow, row, changed);
+    // A date set to the instant the row holds is no change: its stored text stays as another
+    // writer wrote it (without a zone, with an offset), where writing it would give it our form.
+    std::vector<bool> written = changed;
+    for (std::size_t i = 0; i < written.size() && i < FieldCount(); ++i) {
+        const FieldKind kind = Fields(i).DataType();
+        if (!written[i] || !IsDateKind(kind) || row[i].type() != DbValue::Type::Float) continue;
+        const DbValue held = NormaliseForKind(oldRow[i], kind);
+        if (held.type() == DbValue::Type::Float && held.FloatValue() == row[i].FloatValue())
+            written[i] = false;
+    }
+    const GeneratedStatement st = Generator().Update(oldRow, row, written);
     if (st.sql.empty()) return;
     Atomically([&] {
         RunChange(st, Options().strictUpdate);
         if (Options().refreshAfterUpdate && !(readBackOnlyWhenChanged_ && rowsAffected_ == 1 &&
-                                              StoreHoldsRow(WriteKind::Update, row, changed, std::nullopt))) {
+                                              StoreHoldsRow(WriteKind::Update, row, written, std::nullopt))) {
             // A row gone meanwhile keeps what was written to it.
             if (auto fresh = ReadRowAgain(row); fresh && !fresh->empty()) row = std::move(*fresh);
         }
@@ -492,8 +505,9 @@ bool Query::StoreHoldsRow(WriteKind kind, const std::vector<DbValue>& row, const
     values.reserve(FieldCount());
     for (std::size_t i = 0; i < FieldCount(); ++i) {
         const Field& f = Fields(i);
-        // A value from another table or an expression is known only from a read.
-        if (!FieldInUpdatingTable(f, writer.anyOrigin, writer.table)) return false;
+        // A value from another table or an expression is known only from a read, and so is
+        // one the store computes from the row.
+        if (f.Def().generated || !FieldInUpdatingTable(f, writer.anyOrigin, writer.table)) return false;
         if (identity && *identity == i) continue; // numbered by the store: what it holds
         const bool wrote = written[i];
         if (kind == WriteKind::Update && !wrote) continue; // unchanged

@@ -1,6 +1,6 @@
 # The capture-differences command through gmhost run over GeoPackages ogr2ogr writes.
 qz_gtest(gmhost_capturedifferences_test
-  SOURCES GmHostCaptureDifferencesTest.cpp ../platform/registry/RegistryTestSupport.cpp
+  SOURCES GmHostCaptureDifferencesTest.cpp GmHostEditsAsGdalTest.cpp ../platform/registry/RegistryTestSupport.cpp
   LIBS qzplatform)
 if(TARGET gmhost_capturedifferences_test)
   add_dependencies(gmhost_capturedifferences_test QZGMVevaDevev QZGDO gmhost)

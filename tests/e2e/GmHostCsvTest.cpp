@@ -141,13 +141,16 @@ protected:
                    "('x,' || CAST(X'0062' AS TEXT)), ('plain');"
                    "INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
                    "('nul_texts', 'attributes', 'nul_texts');");
-        // A GEOMETRY column holding GDAL's empty point and polygon.
+        // A GEOMETRY column holding GDAL's empty point, polygon, line and multi-line.
         qz::test::ExecSql(
             file_, "CREATE TABLE mixed (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, "
                    "name TEXT);"
                    "INSERT INTO mixed (geom, name) SELECT geom, name FROM points WHERE fid <= 2;"
                    "INSERT INTO mixed (geom, name) SELECT geom, 'polygon ' || name FROM polygons "
                    "WHERE fid = 2;"
+                   "INSERT INTO mixed (geom, name) VALUES "
+                   "(X'47500011187A0000010200000000000000', 'line empty'), "
+                   "(X'47500011187A0000010500000000000000', 'multi-line empty');"
                    "INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
                    "('mixed', 'features', 'mixed', 31256);"
                    "INSERT INTO gpkg_geometry_columns VALUES ('mixed', 'geom', 'GEOMETRY', 31256, 0, 0);");
@@ -207,12 +210,14 @@ const GapCase kGaps[] = {
     // The column's GDO geometry type is Areal, which a MULTIPOLYGON column shares with POLYGON.
     {"empty_multipolygon", "multipolygons", nullptr, {{"MULTIPOLYGON EMPTY", "POLYGON EMPTY"}}},
     {"empty_point_of_a_z_column", "points_z", nullptr, {}, "\"POINT Z EMPTY\",empty"},
-    // A GEOMETRY column cannot tell the kind of an empty value.
+    // A blob holds an empty line or area, not an empty point, nor an empty multi-line apart
+    // from a line: in a GEOMETRY column the empty point takes the column's type.
     {"empties_of_a_geometry_column",
      "mixed",
      nullptr,
-     {{"POINT EMPTY", "GEOMETRYCOLLECTION EMPTY"}, {"POLYGON EMPTY", "GEOMETRYCOLLECTION EMPTY"}},
-     "\"POLYGON EMPTY\",polygon empty"},
+     {{"POINT EMPTY", "GEOMETRYCOLLECTION EMPTY"}, {"MULTILINESTRING EMPTY", "LINESTRING EMPTY"}},
+     "\"POLYGON EMPTY\",polygon empty\n\"LINESTRING EMPTY\",line empty\n\"MULTILINESTRING EMPTY\",multi-line "
+     "empty"},
     // The data server serves no field for a BLOB column: its cells stay empty.
     {"blob_beside_a_geometry", "blobs", "bl", {}, "00FF10"},
     {"blob_as_the_second_of_two_columns", "blob_attributes", "bl", {}, "name,bl\n"},

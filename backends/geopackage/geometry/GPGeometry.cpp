@@ -267,6 +267,54 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
     });
 }
 
+namespace {
+
+// The type word of the well-known binary after a stored value's header; not Known where the
+// bytes hold none (a header marked empty and nothing after it). The header was checked.
+TWKBTypeWord WKBTypOf(std::string_view Stored) {
+    const auto flags = static_cast<uint8_t>(Stored[3]);
+    const std::size_t at =
+        8 + 8 * static_cast<std::size_t>(GPEnvelopeDoubles((flags & GPFlag::EnvelopeMaske) >> 1));
+    if (Stored.size() < at + 5 || static_cast<uint8_t>(Stored[at]) > 1) return {};
+    const bool little = Stored[at] == 1;
+    uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        word |= static_cast<uint32_t>(static_cast<uint8_t>(Stored[at + 1 + i])) << (8 * (little ? i : 3 - i));
+    return DecodeWKBTypeWord(word);
+}
+
+bool GibtBlobs(int32_t GeomType) {
+    namespace T = GDOGeometryType;
+    return GeomType == T::Linear || GeomType == T::Areal || GeomType == T::AnySpatial ||
+           GeomType == T::GraphicsText || GeomType == T::Point;
+}
+
+} // namespace
+
+// GDAL and the standard keep an empty geometry of each kind, and a copy must not make it NULL:
+// the blob of a value without a vertex is the empty geometry of its kind where a blob holds
+// one (a polyline or a polygon without vertices), else an empty collection (a point's blob
+// always has a coordinate; a multi-geometry's members are a collection's).
+void TGPGeometry::LeererBlob(GeometryBlobWriter& w, std::string_view Stored) {
+    const TWKBTypeWord typ = WKBTypOf(Stored);
+    const int32_t art = typ.Known ? typ.Kind : 0;
+    FGeleseneArt = art;
+    FGelesenMitZ = typ.Known ? typ.Z : Spalte.WriteZ;
+    FGelesenMitM = typ.Known ? typ.M : Spalte.WriteM;
+    FGelesenLeer = true;
+    using namespace GliedArt;
+    if (IstLinie(art) || art == MultiLineString || art == MultiCurve) {
+        w.WriteType(BlobGeometryType::Polyline);
+        w.WriteInt32(0);
+    } else if (IstFlaeche(art) || art == MultiPolygon || art == MultiSurface) {
+        w.WriteType(BlobGeometryType::Polygon);
+        w.WriteInt32(0);
+    } else {
+        w.WriteType(BlobGeometryType::Collection);
+        w.WriteInt32(0);
+    }
+}
+
 bool TGPGeometry::InOnePass(std::string_view Stored) {
     namespace T = GDOGeometryType;
     // Text points and oriented points take their text or orientation from the row; a column
@@ -276,6 +324,13 @@ bool TGPGeometry::InOnePass(std::string_view Stored) {
                                   (typ == T::Point && Spalte.GDO_Orientation.empty());
     FInOnePass = spalteOhneSeiten && FPlain.Read(Stored, typ == T::AnySpatial);
     if (!FInOnePass) return false;
+    // A value without a vertex: the blob of its kind's empty geometry.
+    FGelesenLeer = FPlain.Size() == 0;
+    if (FGelesenLeer) {
+        FLeerBlob.Clear();
+        LeererBlob(FLeerBlob, Stored);
+        return true;
+    }
     FGeleseneArt = FPlain.Kind();
     FGelesenMitZ = FPlain.HasZ();
     FGelesenMitM = false;
@@ -284,6 +339,7 @@ bool TGPGeometry::InOnePass(std::string_view Stored) {
 
 std::string TGPGeometry::GPZuBlob(std::string_view Stored, const dac::DataSet* Row) {
     if (!InOnePass(Stored)) return std::string(ThroughStores(Stored, Row));
+    if (FGelesenLeer) return FLeerBlob.Bytes();
     std::string blob(FPlain.Size(), '\0');
     FPlain.Write(reinterpret_cast<uint8_t*>(blob.data()));
     return blob;
@@ -305,6 +361,7 @@ std::string_view TGPGeometry::ThroughStores(std::string_view Stored, const dac::
     FGeleseneArt = 0;
     FGelesenMitZ = false;
     FGelesenMitM = false;
+    FGelesenLeer = false;
     FGPLoader->LoadPGeomBuffer(Stored, 0, 1);
     FGelesenMitZ = FGPLoader->WertHatZ();
     FGelesenMitM = FGPLoader->WertHatM();
@@ -315,7 +372,10 @@ std::string_view TGPGeometry::ThroughStores(std::string_view Stored, const dac::
     // The writer keeps its storage from value to value: the blob is built without growing.
     GeometryBlobWriter& w = FStores->Blob;
     w.Clear();
-    SchreibeBlob(w, Row);
+    if (FStores->PunktArray.ArrayGr() == 0 && GibtBlobs(Spalte.GeomType))
+        LeererBlob(w, Stored);
+    else
+        SchreibeBlob(w, Row);
     return w.Bytes();
 }
 
@@ -335,8 +395,8 @@ ole::Variant TGPGeometry::GPFieldToGMVariant(const dac::Field& GeomField, const 
     if (!bytes) anders = GeomField.AsBytes();
     const std::string_view stored = bytes ? std::string_view(Stored.s) : std::string_view(anders);
     if (InOnePass(stored)) {
+        if (FGelesenLeer) return ole::Variant::FromBytes(FLeerBlob.Bytes().data(), FLeerBlob.Size());
         // The blob is written once, into the array the Variant hands over.
-        if (FPlain.Size() == 0) return {};
         SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(FPlain.Size()));
         if (!psa) throw std::bad_alloc();
         FPlain.Write(static_cast<uint8_t*>(psa->pvData));
@@ -399,12 +459,7 @@ void TGPGeometry::WaehleWriter(bool MitM, bool MitZ) {
             hoehe = s.PunktArray.GetPunkt(i).Z != 0.0;
     w.SetWriteZ(Spalte.WriteZ || hoehe || (ZOptional && MitZ));
     w.SetWriteM(Spalte.WriteM || (MOptional && MitM));
-    if (!FBasisGenommen || FTypName != GeometryTypeName) {
-        FBasisGenommen = true;
-        FTypName = GeometryTypeName;
-        FBasis = GPSpaltenTyp::Basis(GeometryTypeName);
-    }
-    const std::string& basis = FBasis;
+    const std::string& basis = Basis();
     w.SetSpaltenArt(GPSpaltenTyp::Art(basis));
     w.SetBogenAufl(!GPSpaltenTyp::NimmtKurven(basis));
     w.Attach(*FStores);
@@ -412,8 +467,10 @@ void TGPGeometry::WaehleWriter(bool MitM, bool MitZ) {
 
 void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
     const Stores& s = *FStores;
+    // A side column SQLite computes (a generated column) takes no value.
     const auto spalte = [&Row](const std::string& name) {
-        return name.empty() ? nullptr : Row.FindField(name);
+        dac::Field* f = name.empty() ? nullptr : Row.FindField(name);
+        return f && !f->ReadOnly() ? f : nullptr;
     };
     // Side values belong to this value only: a polygon keeps no orientation of a point before it.
     if (dac::Field* f = spalte(Spalte.GDO_Orientation)) {
@@ -437,13 +494,64 @@ void TGPGeometry::SchreibeSeitenwerte(dac::DataSet& Row) const {
                                                              {&Spalte.GEOM_XMax, w.XmaxE()},
                                                              {&Spalte.GEOM_YMax, w.YmaxE()}};
     for (const auto& [name, wert] : grenzen) {
-        if (name->empty()) continue;
-        dac::Field& f = Row.FieldByName(*name);
+        dac::Field* f = spalte(*name);
+        if (!f) continue;
         if (w.Leer())
-            f.Clear();
+            f->Clear();
         else
-            f.SetAsFloat(wert);
+            f->SetAsFloat(wert);
     }
+}
+
+namespace {
+
+// The kind an empty value of kind Art (0: none known) is stored as in a column declared Basis
+// (of GDO type GeomType): as a value of that kind with vertices would be where the column holds
+// it, else as the column's own kind, which every empty value fits. A column the catalogue does
+// not declare is of its GDO type's kind.
+int32_t LeereArt(std::string_view Basis, int32_t GeomType, int32_t Art) {
+    namespace T = GDOGeometryType;
+    if (GPSpaltenTyp::Art(Basis) == GPSpaltenArt::Geometry && GeomType != T::AnySpatial)
+        Basis = GeomType == T::Linear ? "LINESTRING" : GeomType == T::Areal ? "POLYGON" : "POINT";
+    const int32_t spalte = GPSpaltenTyp::Art(Basis);
+    if (spalte == GPSpaltenArt::Geometry) return Art != 0 ? Art : GliedArt::GeometryCollection;
+    const int32_t ziel = Art != 0 ? GPZielArt(spalte, Art) : 0;
+    if (ziel != 0 && ziel != GPSpaltenArt::Curve && ziel != GPSpaltenArt::Surface &&
+        GPSpaltenTyp::NimmtArt(Basis, ziel))
+        return ziel;
+    return spalte == GPSpaltenArt::Curve     ? GliedArt::LineString
+           : spalte == GPSpaltenArt::Surface ? GliedArt::Polygon
+                                             : spalte;
+}
+
+} // namespace
+
+const std::string& TGPGeometry::Basis() {
+    if (!FBasisGenommen || FTypName != GeometryTypeName) {
+        FBasisGenommen = true;
+        FTypName = GeometryTypeName;
+        FBasis = GPSpaltenTyp::Basis(GeometryTypeName);
+    }
+    return FBasis;
+}
+
+// A value without a vertex (a polyline or polygon without one, an empty collection), as the
+// standard stores an empty geometry: marked empty in the header, without an envelope.
+std::string TGPGeometry::LeerZuGP(dac::DataSet* Row) {
+    namespace T = GDOGeometryType;
+    if (Spalte.GeomType == T::Coverage) throw Exception(cRasterNichtUnterstuetzt);
+    if (!GibtBlobs(Spalte.GeomType)) throw Exception(cGeomTypUnbekannt);
+    const TArray& glieder = FStores->GliedTab;
+    const int32_t art = glieder.NumItems() > 0 ? glieder.Bereich<TGliedEintrag>(1, 1)[0].Art : 0;
+    std::unique_ptr<TStrukturToGP>& writer = FGPWriter[static_cast<std::size_t>(Art::Punkte)];
+    if (!writer) writer = std::make_unique<TStrukturToGPPoint>();
+    FWriter = writer.get();
+    FWriter->SetSRID(Spalte.SRID);
+    FWriter->SetWriteZ(Spalte.WriteZ);
+    FWriter->SetWriteM(Spalte.WriteM);
+    FWriter->WriteLeer(LeereArt(Basis(), Spalte.GeomType, art));
+    if (Row) SchreibeSeitenwerte(*Row);
+    return FWriter->GetBufAsString();
 }
 
 std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
@@ -455,6 +563,7 @@ std::string TGPGeometry::BlobZuGP(std::string_view Blob, dac::DataSet* Row) {
         FBlobLoader->SetToleranzBogen(Spalte.ToleranzBogen);
     }
     FBlobLoader->LoadPGeomBuffer(Blob, 0, 1);
+    if (FStores->PunktArray.ArrayGr() == 0) return LeerZuGP(Row);
     // A value of exactly the shape of one read with M gets that M back (and, where Z is
     // optional, its Z even at height 0); any other keeps the M the blob gives, 0.
     bool mitM = false, mitZ = false;
@@ -470,7 +579,8 @@ std::string TGPGeometry::GMVariantToGPField(const VARIANT& Geometry, dac::DataSe
         for (const std::string* name :
              {&Spalte.GDO_Orientation, &Spalte.GDO_Text, &Spalte.GDO_Rotation, &Spalte.GDO_Text_Format,
               &Spalte.GEOM_XMin, &Spalte.GEOM_YMin, &Spalte.GEOM_XMax, &Spalte.GEOM_YMax})
-            if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name)) f->Clear();
+            if (dac::Field* f = name->empty() ? nullptr : OutDataSet.FindField(*name); f && !f->ReadOnly())
+                f->Clear();
         return {};
     }
     std::string blob;

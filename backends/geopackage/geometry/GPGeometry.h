@@ -71,8 +71,11 @@ public:
     TGPGeometry(TGPGeometry&&) noexcept;
     TGPGeometry& operator=(TGPGeometry&&) noexcept;
 
-    // The blob of the field's stored geometry; VT_EMPTY for a null or empty value and
-    // for one that gives no blob in this column.
+    // The blob of the field's stored geometry; VT_EMPTY for a null value and for one that
+    // gives no blob in this column. An empty value (no vertex) gives the blob of the empty
+    // geometry of its kind where a blob holds one: a polyline or polygon without vertices
+    // for the line and area kinds, else (points, collections, a value whose bytes name no
+    // kind) an empty collection.
     ole::Variant GPFieldToGMVariant(const dac::Field& GeomField);
     // The same for the field's value already viewed (Stored: GeomField.View()).
     ole::Variant GPFieldToGMVariant(const dac::Field& GeomField, const dac::CellView& Stored);
@@ -102,11 +105,12 @@ public:
     // world file beside.
     bool DoWorldFile = false;
 
-    // The value read last: its kind (0 for an empty value), and whether it held Z, and M
-    // values, which a blob cannot carry.
+    // The value read last: its kind (0 where an empty value's bytes name none), whether its
+    // type had Z, and M (which a blob cannot carry), and whether it was empty.
     int32_t GeleseneArt() const { return FGeleseneArt; }
     bool GelesenMitZ() const { return FGelesenMitZ; }
     bool GelesenMitM() const { return FGelesenMitM; }
+    bool GelesenLeer() const { return FGelesenLeer; }
     // The kind of the value written last (0 for an empty value).
     int32_t GeschriebeneArt() const;
     // The value read last went from its bytes to the blob in one pass.
@@ -124,9 +128,15 @@ private:
     void TextPunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void OrientiertePunkte(GeometryBlobWriter& w, const dac::DataSet* Row) const;
     void SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) const;
+    // The blob of an empty value of the kind Stored names.
+    void LeererBlob(GeometryBlobWriter& w, std::string_view Stored);
     // MitM, MitZ: the value's M was given back, and the value it came from had Z.
     void WaehleWriter(bool MitM, bool MitZ);
     void SchreibeSeitenwerte(dac::DataSet& Row) const;
+    // The stores hold a value without a vertex: its empty geometry, and the side columns cleared.
+    std::string LeerZuGP(dac::DataSet* Row);
+    // GeometryTypeName without Z and M (GPSpaltenTyp::Basis), taken again only when it changed.
+    const std::string& Basis();
 
     std::unique_ptr<Stores> FStores;
     std::unique_ptr<TBlobLoaderStruktur> FBlobLoader;
@@ -142,8 +152,10 @@ private:
     int32_t FGeleseneArt = 0;
     bool FGelesenMitZ = false;
     bool FGelesenMitM = false;
+    bool FGelesenLeer = false;
     TGPPlainBlob FPlain;
     bool FInOnePass = false;
+    GeometryBlobWriter FLeerBlob; // an empty value's, on the one-pass road
 };
 
 } // namespace qz

@@ -152,6 +152,17 @@ void TStrukturToGP::WriteGeometry(int32_t Index) {
     PatcheEnvelope();
 }
 
+void TStrukturToGP::WriteLeer(int32_t Art) {
+    TStrukturToWKB::ResetBuf();
+    FLeer = true;
+    FGeschriebeneArt = 0;
+    Kopf(true);
+    WriteHeader(Art);
+    if (Art != GliedArt::Point) return WriteInteger(0);
+    const int n = 2 + (FWriteZ ? 1 : 0) + (FWriteM ? 1 : 0);
+    for (int i = 0; i < n; ++i) WriteDouble(kNaN);
+}
+
 template <class Nimm, class Member>
 void TStrukturToGP::SchreibeLauf(int32_t MultiKind, int32_t First, int32_t Last, int32_t Anzahl, Nimm nimm,
                                  Member Single) {

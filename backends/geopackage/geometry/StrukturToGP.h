@@ -50,6 +50,9 @@ public:
     // and the header is already in it. WriteGeometry starts each geometry afresh itself.
     void ResetBuf() override {}
     void WriteGeometry(int32_t Index) override;
+    // The empty geometry of kind Art (a GliedArt), whatever the stores hold: the empty flag,
+    // no envelope, and the WKB of the kind without a vertex (an empty point: NaN coordinates).
+    void WriteLeer(int32_t Art);
 
     // The column's declared kind (GliedArt or GPSpaltenArt); Geometry takes any as it is.
     int32_t SpaltenArt() const { return FSpaltenArt; }

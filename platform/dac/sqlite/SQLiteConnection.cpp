@@ -356,15 +356,16 @@ private:
             objects_[static_cast<std::size_t>(i)] = c.kind == FieldKind::Object;
             if (!c.originTable.empty()) {
                 const char* dbName = sqlite3_column_database_name(stmt_, i);
-                int notNull = 0, pk = 0, autoinc = 0;
+                int notNull = 0, pk = 0, autoinc = 0, generated = 0;
                 // SQLite's schema lookup walks a chain of about a 64th of the tables, all of it
                 // for a name that is no table (a table-valued function such as
                 // pragma_table_info): such a name is looked for once per connection.
                 const std::string qualified = std::string(dbName ? dbName : "") + '.' + c.originTable;
                 if (!conn_->notTables_.count(qualified) &&
                     conn_->ColumnMetadata(dbName, c.originTable, c.originColumn.c_str(), &notNull, &pk,
-                                          &autoinc) == SQLITE_OK) {
+                                          &autoinc, &generated) == SQLITE_OK) {
                     c.notNull = notNull != 0;
+                    c.generated = generated != 0;
                     c.primaryKey = pk != 0;
                     c.rowIdAlias = pk != 0 && (autoinc != 0 || SameText(c.declaredType, "INTEGER"));
                 } else {
@@ -476,6 +477,7 @@ void SQLiteConnection::Disconnect() {
     viewsVersion_ = -1;
     notTables_.clear();
     columnMetadata_.clear();
+    generatedKept_.clear();
     metadataVersion_.reset();
     savepoints_.clear();
     storeTables_.clear();
@@ -579,27 +581,30 @@ bool SQLiteConnection::HasTable(const std::string& name) {
 }
 
 int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& table, const char* column,
-                                     int* notNull, int* primaryKey, int* autoIncrement) {
+                                     int* notNull, int* primaryKey, int* autoIncrement, int* generated) {
     RequireConnected();
     // SQLite describes a view by expanding it.
     if (!nesting_.Harmless()) CheckNesting("SELECT * FROM " + QuoteIdentifier(table));
     KeptColumnMetadata found;
+    KeptColumnMetadata* kept = nullptr;
     const auto ask = [&] {
         found.rc = sqlite3_table_column_metadata(db_, schema, table.c_str(), column, nullptr, nullptr,
                                                  &found.notNull, &found.primaryKey, &found.autoIncrement);
     };
     // Another schema under the same name (an ATTACH) moves none of the main file's versions.
-    if (schema && std::strcmp(schema, "main") == 0 && MetadataKept()) {
+    const bool main = schema && std::strcmp(schema, "main") == 0;
+    if (main && MetadataKept()) {
         std::string key = AsciiUpper(table);
         key += '\0';
         if (column) key += AsciiUpper(column);
-        if (const auto kept = columnMetadata_.find(key); kept != columnMetadata_.end()) {
-            found = kept->second;
+        if (const auto it = columnMetadata_.find(key); it != columnMetadata_.end()) {
+            found = it->second;
+            kept = &it->second;
         } else {
             ask();
             // A schema that could not be read says nothing of the name.
             if (found.rc == SQLITE_OK || found.rc == SQLITE_ERROR)
-                columnMetadata_.emplace(std::move(key), found);
+                kept = &columnMetadata_.emplace(std::move(key), found).first->second;
         }
     } else {
         ask();
@@ -607,6 +612,15 @@ int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& tabl
     if (notNull) *notNull = found.notNull;
     if (primaryKey) *primaryKey = found.primaryKey;
     if (autoIncrement) *autoIncrement = found.autoIncrement;
+    if (generated) {
+        // SQLite's metadata does not tell a generated column; the table's description does.
+        if (found.generated < 0) {
+            found.generated =
+                found.rc == SQLITE_OK && column && main && GeneratedColumn(table, column, kept != nullptr);
+            if (kept) kept->generated = found.generated;
+        }
+        *generated = found.generated;
+    }
     return found.rc;
 }
 
@@ -619,6 +633,7 @@ bool SQLiteConnection::MetadataKept() {
     if (!sqlite3_get_autocommit(db_) || !dataVersion()) return false;
     if (metadataVersion_ == version) return true;
     columnMetadata_.clear();
+    generatedKept_.clear();
     metadataVersion_.reset();
     // The data version moves as a read finds the file changed, but SQLite reads a changed
     // schema again only at the next statement that names a table: one is run, so that what
@@ -1086,6 +1101,22 @@ struct SQLiteConnection::StoreTable {
         return nullptr;
     }
 };
+
+bool SQLiteConnection::GeneratedColumn(const std::string& table, const char* column, bool kept) {
+    if (!kept) {
+        const StoreTable* t = StoreTableOf(QuoteIdentifier(table));
+        const StoreTable::Column* c = t ? t->Find(column) : nullptr;
+        return c && c->generated;
+    }
+    // Each column of a table asks: the table is described once while the answers are kept.
+    auto [names, fresh] = generatedKept_.try_emplace(AsciiUpper(table));
+    if (fresh)
+        if (const StoreTable* t = StoreTableOf(QuoteIdentifier(table)))
+            for (const StoreTable::Column& c : t->columns)
+                if (c.generated) names->second.push_back(c.name);
+    return std::any_of(names->second.begin(), names->second.end(),
+                       [&](const std::string& name) { return SameText(name, column); });
+}
 
 int64_t SQLiteConnection::SchemaVersion() {
     // Triggers of the temp schema fire on main's tables too, and have a version of their own.

@@ -88,9 +88,10 @@ public:
     // out-texts. SQLite finds a name by walking one chain of a hash table that stops growing at
     // 64 chains, so each lookup costs a 64th of the file's tables: for the main schema the
     // answers are kept while the file's data version stands outside a transaction, in which
-    // nothing can have changed the schema they were read from.
+    // nothing can have changed the schema they were read from. `generated`: a generated column
+    // of a table of the main schema.
     int ColumnMetadata(const char* schema, const std::string& table, const char* column, int* notNull,
-                       int* primaryKey, int* autoIncrement);
+                       int* primaryKey, int* autoIncrement, int* generated = nullptr);
     // The most memory SQLite may take in this process, for every connection (SQLite's hard heap
     // limit, one for the process); zero or less for none. Setting names where the bound came
     // from: a statement that would pass it fails with EStoreOutOfMemory naming both.
@@ -127,6 +128,8 @@ private:
     // The table of a quoted, possibly qualified name in the main schema, as the schema now
     // stands; nullptr for another schema or a name that does not parse.
     const StoreTable* StoreTableOf(std::string_view table);
+    // A generated column of a table of the main schema; `kept`: answered from generatedKept_.
+    bool GeneratedColumn(const std::string& table, const char* column, bool kept);
     StoreTable& LoadStoreTable(const std::string& upperName);
     const WriteEffects& EffectsOf(StoreTable& table, const std::string& upperName, WriteKind kind);
     // Foreign keys are enforced and a table the write's triggers write may be a parent.
@@ -180,9 +183,12 @@ private:
         int notNull = 0;
         int primaryKey = 0;
         int autoIncrement = 0;
+        int generated = -1; // not yet asked
     };
     // By upper-cased "table\0column" of the main schema, read at data version metadataVersion_.
     std::unordered_map<std::string, KeptColumnMetadata> columnMetadata_;
+    // The generated columns of each table asked, kept as columnMetadata_ (upper-cased name).
+    std::unordered_map<std::string, std::vector<std::string>> generatedKept_;
     std::optional<unsigned> metadataVersion_;
     // columnMetadata_ may answer: outside a transaction, with SQLite's schema read again when the
     // data version moved.

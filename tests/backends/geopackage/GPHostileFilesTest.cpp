@@ -307,7 +307,16 @@ TEST_P(GPLyingHeaderTest, IsRefusedOrReadAsItsBytesHoldAndChangesNothing) {
     rs->MoveNext();
     try {
         const Variant value = Field(*rs, "geom").GetValue();
-        EXPECT_EQ(value.vt, c.outcome == Outcome::Value ? VT_ARRAY | VT_UI1 : VT_EMPTY);
+        EXPECT_EQ(value.vt, VT_ARRAY | VT_UI1);
+        if (c.outcome == Outcome::Empty) {
+            // Marked empty: the empty polygon its well-known binary names, not what follows.
+            GeometryBlobWriter empty;
+            empty.WriteType(BlobGeometryType::Polygon);
+            empty.WriteInt32(0);
+            std::string bytes;
+            EXPECT_TRUE(ole::VariantToBytes(value, bytes));
+            EXPECT_EQ(bytes, empty.Bytes());
+        }
         EXPECT_NE(c.outcome, Outcome::Refused) << "read as a value of type " << value.vt;
     } catch (const Exception& e) {
         EXPECT_EQ(c.outcome, Outcome::Refused) << e.what();

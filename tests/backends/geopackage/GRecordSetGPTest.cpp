@@ -358,13 +358,18 @@ TEST_F(GRecordSetGPTest, ALayerNameWithADotAndABlankReadsAndEdits) {
     EXPECT_EQ(validated.status, 0) << validated.output;
 }
 
-// Empty or Null stores NULL; an empty stored geometry reads as Empty.
+// Empty or Null stores NULL; an empty stored geometry reads as the empty polygon's blob.
 TEST_F(GRecordSetGPTest, EmptyAndNullGeometriesBothWays) {
     folder_.AddLayer(gpkg_, "parcels", "WKT,name\n\"POLYGON EMPTY\",e\n\"POLYGON((0 0,1 0,1 1,0 0))\",f\n",
                      "EPSG:31256", "-nlt POLYGON");
     ComPtr<TGeoPackage> db = Open();
     ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM parcels");
-    EXPECT_EQ(Field(*rs, "geom").GetValue().vt, VT_EMPTY);
+    GeometryBlobWriter empty;
+    empty.WriteType(BlobGeometryType::Polygon);
+    empty.WriteInt32(0);
+    std::string read;
+    EXPECT_TRUE(ole::VariantToBytes(Field(*rs, "geom").GetValue(), read));
+    EXPECT_EQ(read, empty.Bytes());
     rs->MoveNext();
     for (const Variant& nothing : {Variant(), Variant::Null()}) {
         rs->Edit();

@@ -152,34 +152,41 @@ TEST(GPGeometryTest, RefusesWhatIsNoGeoPackageGeometry) {
 }
 
 TEST(GPGeometryTest, EmptyAndNullBothWays) {
-    // Written: the empty flag, no envelope, and the kind's empty WKB.
+    // Written: the empty flag, no envelope, and the empty WKB of the value's kind where the
+    // column holds it, else of the column's (of its GDO type where no declaration names it).
     struct Fall {
         int32_t geomType;
+        BlobGeometry leer;
         std::string wkb;
+        BlobGeometry gelesen; // read back
     };
     const double nan = std::nan("");
     std::string punktLeer("\x01\x01\x00\x00\x00", 5);
     for (int i = 0; i < 2; ++i) punktLeer.append(reinterpret_cast<const char*>(&nan), 8);
+    const std::string linieLeer("\x01\x02\0\0\0\0\0\0\0", 9), flaecheLeer("\x01\x03\0\0\0\0\0\0\0", 9),
+        sammlungLeer("\x01\x07\0\0\0\0\0\0\0", 9);
     const Fall faelle[] = {
-        {10, punktLeer},
-        {1, std::string("\x01\x02\0\0\0\0\0\0\0", 9)},
-        {2, std::string("\x01\x03\0\0\0\0\0\0\0", 9)},
-        {3, punktLeer},
+        {10, Sammlung({}), punktLeer, Sammlung({})},  {1, Sammlung({}), linieLeer, Linienzug({})},
+        {2, Sammlung({}), flaecheLeer, Flaeche({})},  {3, Sammlung({}), sammlungLeer, Sammlung({})},
+        {3, Linienzug({}), linieLeer, Linienzug({})}, {3, Flaeche({}), flaecheLeer, Flaeche({})},
+        {10, Linienzug({}), punktLeer, Sammlung({})}, {1, Flaeche({}), linieLeer, Linienzug({})},
     };
     for (const Fall& f : faelle) {
         TGPGeometry g = Konverter(f.geomType);
         GPZeile zeile;
         zeile.F("xmin").SetAsFloat(7);
-        const std::string gp = g.BlobZuGP(EncodeGeometryBlob(Sammlung({})), &zeile.tabelle);
+        const std::string gp = g.BlobZuGP(EncodeGeometryBlob(f.leer), &zeile.tabelle);
         EXPECT_EQ(Hex(gp), Hex(std::string("GP\0\x11\xE6\x10\0\0", 8) + f.wkb)) << f.geomType;
         EXPECT_TRUE(zeile.F("xmin").IsNull());
-        // Read back: no blob, and in particular no point at NaN.
-        EXPECT_EQ(Blob(g, gp), "") << f.geomType;
+        // Read back: the empty geometry of its kind, and in particular no point at NaN.
+        EXPECT_EQ(Hex(Blob(g, gp)), Hex(EncodeGeometryBlob(f.gelesen))) << f.geomType;
     }
-    // An empty point written by another program with NaN and the flag, or NaN alone.
+    // An empty point written by another program with NaN and the flag, or NaN alone: a blob
+    // holds no empty point.
     TGPGeometry g = Konverter(3);
-    EXPECT_EQ(Blob(g, std::string("GP\0\x11\0\0\0\0", 8) + punktLeer), "");
-    EXPECT_EQ(Blob(g, std::string("GP\0\x01\0\0\0\0", 8) + punktLeer), "");
+    const std::string keinPunkt = Hex(EncodeGeometryBlob(Sammlung({})));
+    EXPECT_EQ(Hex(Blob(g, std::string("GP\0\x11\0\0\0\0", 8) + punktLeer)), keinPunkt);
+    EXPECT_EQ(Hex(Blob(g, std::string("GP\0\x01\0\0\0\0", 8) + punktLeer)), keinPunkt);
     // A NULL field gives VT_EMPTY; Null written gives no bytes and clears the side columns.
     GPZeile zeile;
     EXPECT_TRUE(g.GPFieldToGMVariant(zeile.F("geom")).IsEmpty());

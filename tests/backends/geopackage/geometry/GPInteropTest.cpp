@@ -132,13 +132,15 @@ TEST(GPInteropTest, GdalValuesReadToTheSameCoordinates) {
         std::string wkt;
         const char* typ;
         int32_t geomType;
-        std::string erwartet; // the blob; empty for none
+        std::string erwartet; // the blob
     };
     // The blobs give exterior rings clockwise and holes counter-clockwise.
     const Fall faelle[] = {
         {"POINT Z (1 2 3)", "POINT25D", 10, EncodeGeometryBlob(Pt(1, 2, 3))},
         {"POINT ZM (1 2 3 4)", "POINTZM", 10, EncodeGeometryBlob(Pt(1, 2, 3))},
-        {"POINT EMPTY", "POINT", 10, ""},
+        // An empty value: the empty geometry of its kind where a blob has one.
+        {"POINT EMPTY", "POINT", 10, EncodeGeometryBlob(BlobGeometry{CollectionBody{}})},
+        {"LINESTRING EMPTY", "LINESTRING", 1, EncodeGeometryBlob(Linienzug({}))},
         {"LINESTRING M (0 0 5, 10 5 6)", "LINESTRINGM", 1,
          EncodeGeometryBlob(Linienzug({{0, 0, 0}, {10, 5, 0}}))},
         {"POLYGON ((0 0, 4 0, 4 4, 0 4, 0 0), (1 1, 1 2, 2 1, 1 1))", "POLYGON", 2,

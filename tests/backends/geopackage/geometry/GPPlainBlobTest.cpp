@@ -185,7 +185,9 @@ bool GleicherAusgang(TGPGeometry& g, std::string_view wert) {
     const Ausgang direkt = Lies(g, wert, false);
     const bool einDurchgang = g.ReadInOnePass();
     EXPECT_EQ(direkt, ueberSpeicher) << Hex(wert);
-    if (einDurchgang) SchreibtNurSeineGroesse(wert, g.Spalte.GeomType == T::AnySpatial, direkt.blob);
+    // The reader writes no blob of an empty value: the converter gives that of its kind.
+    if (einDurchgang)
+        SchreibtNurSeineGroesse(wert, g.Spalte.GeomType == T::AnySpatial, g.GelesenLeer() ? "" : direkt.blob);
     return einDurchgang;
 }
 
@@ -293,7 +295,7 @@ std::string G(const std::string& wkt) {
 std::vector<Sonderfall> Sonderfaelle() {
     const uint32_t kMax = 0x7FFFFFFFu;
     return {
-        // Empty values and empty members: no blob, or a blob without them.
+        // Empty values and empty members: the blob of the empty kind, or a blob without them.
         {"point_empty", G("POINT EMPTY"), true},
         {"point_z_empty", G("POINT Z EMPTY"), true},
         {"line_empty", G("LINESTRING EMPTY"), true},
