@@ -16,7 +16,8 @@ if(QZ_LINKER_LLD)
 endif()
 
 # Installed paths (bin, lib, include, share/man) by the GNU conventions, and the build tree's
-# run paths relative to each object ($ORIGIN), so a build folder can be moved as a whole.
+# run paths relative to each object ($ORIGIN), so a build folder can be moved as a whole (an
+# installed object's: qz_install_run_path below).
 # On a multiarch system (Debian) the library folder is lib/<multiarch> under any prefix, not
 # only under /usr as GNUInstallDirs chooses: one build is installed by `cmake --install` and
 # packaged for /usr, and the relative run paths and gmhost's path to the libraries are fixed
@@ -31,6 +32,68 @@ if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{QZ_MULTIARCH_LIBDIR_CHOSEN})
 endif()
 include(GNUInstallDirs)
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+# qz_install_run_path(<target> <destination> <run path> LIBRARIES <library>...): <target>, which
+# an install(TARGETS) before this call puts into <destination> (component runtime), finds the
+# tree's shared libraries <library>... there by <run path> ("$ORIGIN/..."), in the build folder
+# by the folders they are built in, relative to itself.
+# The installed run path is written over the one the object was linked with, in its place, so
+# that place must be as long. CMake, left to do that itself, pads the build folder's run path
+# with empty members ("$ORIGIN/../../platform:::::::::", one `:` at the end at least), and the
+# dynamic loader reads an empty member as the folder a program is started in: a library named
+# like one it needs (libgdal.so.32) put there is loaded and run. So CMake links the object with
+# the run path given here and leaves it alone at the install (BUILD_WITH_INSTALL_RPATH), and the
+# room is made with slashes at the end of the last folder, which name the same folder. The run
+# path ends in a slash in any case: GNU ld may keep a shorter name that ends like it in its last
+# bytes, which the installed run path would overwrite. tests/install/RunPathTest.cpp refuses an
+# empty or other relative member in the run path of any object of the build.
+function(qz_install_run_path target destination installed)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  qz_output_folder(${target} own)
+  set(members)
+  foreach(library IN LISTS ARG_LIBRARIES)
+    qz_output_folder(${library} folder)
+    file(RELATIVE_PATH relative ${own} ${folder})
+    if(relative STREQUAL "")
+      list(APPEND members "$ORIGIN")
+    else()
+      list(APPEND members "$ORIGIN/${relative}")
+    endif()
+  endforeach()
+  if(NOT members)
+    message(FATAL_ERROR "qz_install_run_path(${target}): no LIBRARIES, whose folders its run path names")
+  endif()
+  list(JOIN members ":" built)
+  string(APPEND built "/")
+  string(LENGTH "${built}" length)
+  string(LENGTH "${installed}" needed)
+  while(length LESS needed)
+    string(APPEND built "/")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${built}")
+  if(IS_ABSOLUTE "${destination}")
+    set(file "\$ENV{DESTDIR}${destination}/$<TARGET_FILE_NAME:${target}>")
+  else()
+    set(file "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>")
+  endif()
+  install(CODE "file(RPATH_SET FILE \"${file}\" NEW_RPATH \"${installed}\")" COMPONENT runtime)
+endfunction()
+
+# qz_output_folder(<target> <variable>): the folder the build writes the file of <target> into.
+function(qz_output_folder target variable)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  else()
+    get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
+  endif()
+  if(NOT folder)
+    get_target_property(folder ${target} BINARY_DIR)
+  endif()
+  set(${variable} ${folder} PARENT_SCOPE)
+endfunction()
+
 # Folders an install creates are rwxr-xr-x whatever the umask (files get fixed modes anyway).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -35,14 +35,18 @@ install(TARGETS qzplatform EXPORT QZTargets
 get_property(qz_deliverables GLOBAL PROPERTY QZ_DELIVERABLES)
 install(TARGETS ${qz_deliverables} LIBRARY DESTINATION ${QZ_INSTALL_MODULEDIR} COMPONENT runtime
   PERMISSIONS ${QZ_SHARED_OBJECT_PERMISSIONS})
+# Installed beside each other, one folder below the platform library they load.
+foreach(library IN LISTS qz_deliverables)
+  qz_install_run_path(${library} ${QZ_INSTALL_MODULEDIR} "$ORIGIN/${QZ_LIBDIR_FROM_MODULEDIR}" LIBRARIES qzplatform)
+endforeach()
 # The data server copies its template beside itself for each database it opens, and reads
 # the coordinate systems from the catalogue folder beside itself (as do the dialogs).
 install(FILES $<TARGET_FILE_DIR:QZGDO>/QZGDO_DummyCS.mdb DESTINATION ${QZ_INSTALL_MODULEDIR} COMPONENT runtime)
 install(DIRECTORY ${PROJECT_BINARY_DIR}/catalog/ DESTINATION ${QZ_INSTALL_MODULEDIR}/EPSG COMPONENT runtime
   FILES_MATCHING PATTERN "EPSG*.CSF")
 
-set_target_properties(gmhost PROPERTIES INSTALL_RPATH "$ORIGIN/${QZ_LIBDIR_FROM_BINDIR}")
 install(TARGETS gmhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+qz_install_run_path(gmhost ${CMAKE_INSTALL_BINDIR} "$ORIGIN/${QZ_LIBDIR_FROM_BINDIR}" LIBRARIES qzplatform)
 qz_gzip(${PROJECT_SOURCE_DIR}/tools/gmhost/gmhost.1 ${PROJECT_BINARY_DIR}/man/gmhost.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/man/gmhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 

@@ -172,16 +172,31 @@ step "the installed examples built and run from the guide (scripts/sdk-check.sh)
 # The registry filled above serves the examples: no second registration.
 CXX="${client_cxx:-c++}" CXXFLAGS="${client_flags[*]}" bash "$src/scripts/sdk-check.sh" "$tree"
 
-# Every ELF object under a tree: each entry of its run path relative to the object ($ORIGIN).
+# Every ELF object under a tree: each member of its run path relative to the object ($ORIGIN).
+# An empty member (`a::b`, a `:` at the end) is one too: the loader reads it as the folder the
+# program is started in.
 check_runpaths() {
-  local root=$1 bad=0 f entry paths
+  local root=$1 bad=0 f paths line tag rest entry
   while IFS= read -r -d '' f; do
     readelf -h "$f" >/dev/null 2>&1 || continue
-    paths=$(readelf -d "$f" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\1 \2/p')
+    paths=$(LC_ALL=C readelf -d "$f" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\1 \2/p')
     printf '  %-50s %s\n' "${f#"$root"/}" "${paths:-(no run path)}"
-    for entry in $(sed 's/^[A-Z]* //; s/:/ /g' <<<"$paths"); do
-      case $entry in '$ORIGIN' | '$ORIGIN/'*) ;; *) bad=1 ;; esac
-    done
+    while IFS= read -r line; do
+      [ -n "$line" ] || continue
+      tag=${line%% *}
+      rest=${line#* }:
+      while [ -n "$rest" ]; do
+        entry=${rest%%:*}
+        rest=${rest#*:}
+        case $entry in
+          '$ORIGIN' | '$ORIGIN/'*) ;;
+          *)
+            echo "  ${f#"$root"/}: $tag member '$entry' is not \$ORIGIN-relative" >&2
+            bad=1
+            ;;
+        esac
+      done
+    done <<<"$paths"
   done < <(find "$root" -type f -print0 | sort -z)
   [ $bad -eq 0 ] || fail "an object under $root has a run path that is not \$ORIGIN-relative"
 }
