@@ -118,7 +118,7 @@ TEST_F(SampleClients, WhatTheOutsideClientWritesGdalReads) {
 
 // A file the editor cannot write where it lies (the file or its folder read-only, as on a
 // read-only mount) is opened to be read, and the edit is refused saying the database is
-// read-only; no byte of the file changes. Root writes anything: the editor runs as an
+// read-only and why; no byte of the file changes. Root writes anything: the editor runs as an
 // unprivileged user then.
 TEST_F(SampleClients, AnEditOfAFileThatCannotBeWrittenIsRefusedAsReadOnly) {
     // The data server writes its default settings into the registry on its first run.
@@ -129,7 +129,13 @@ TEST_F(SampleClients, AnEditOfAFileThatCannotBeWrittenIsRefusedAsReadOnly) {
     const struct {
         const char* name;
         mode_t file, folder;
-    } cases[] = {{"read_only_file", 0444, 0755}, {"read_only_folder", 0644, 0555}};
+        const char* cause; // what the refusal names
+    } cases[] = {
+        {"read_only_file", 0444, 0755, "Datenbank ist Read-Only geöffnet! (die Datei ist schreibgeschützt)"},
+        {"read_only_folder", 0644, 0555,
+         // as another user than the file's owner (root's case) the file itself is read-only
+         ::geteuid() == 0 ? "Datenbank ist Read-Only geöffnet! (die Datei ist schreibgeschützt)"
+                          : "Datenbank ist Read-Only geöffnet! (ihr Ordner ist schreibgeschützt"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = dir_ + "/" + c.name;
@@ -146,7 +152,7 @@ TEST_F(SampleClients, AnEditOfAFileThatCannotBeWrittenIsRefusedAsReadOnly) {
         const ProcessResult edit = Run(args);
         ::chmod(folder.c_str(), 0755);
         EXPECT_EQ(edit.exitCode, 1) << edit.output << edit.error;
-        EXPECT_NE(edit.error.find("Datenbank ist Read-Only"), std::string::npos) << edit.error;
+        EXPECT_NE(edit.error.find(c.cause), std::string::npos) << edit.error;
         EXPECT_EQ(edit.error.find("readonly database"), std::string::npos) << edit.error;
         EXPECT_EQ(qz::test::RunProcess({"sha256sum", file}).output.substr(0, 64), before);
         for (const char* side : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(fs::exists(file + side)) << side;

@@ -27,6 +27,7 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
 #include <map>
 #include <vector>
 
@@ -37,6 +38,7 @@ using ole::ComPtr;
 using ole::Variant;
 using test::GPFolder;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The registry and the host's coordinate-system object, once for the process.
 class Environment : public ::testing::Environment {
@@ -197,6 +199,34 @@ TEST_F(GeoPackageTest, FilesThatCannotBeOpenedAreReportedAndLeftAlone) {
         EXPECT_THAT(e.what(), HasSubstr("gpkg_contents"));
     }
     EXPECT_TRUE(test::ReadBytes(gpkg_) == before) << "the file changed";
+}
+
+// A file that is no SQLite database is named for what it is, not by what SQLite's first read of
+// it says ("file is not a database"), and keeps its bytes.
+TEST_F(GeoPackageTest, AFileThatIsNoGeoPackageIsNamedForWhatItIs) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* what;
+    } cases[] = {
+        {"text", "WKT,name\n\"POINT (1 2)\",a\n", "ist eine Textdatei"},
+        {"jet", std::string("\0\x01\0\0Standard Jet DB\0", 20) + std::string(200, '\0'),
+         "ist eine Access-Datenbank"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(100, '\x01'),
+         "ist keine SQLite-Datenbank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(gpkg_, std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            Open(false);
+            ADD_FAILURE() << "opened";
+        } catch (const Exception& e) {
+            EXPECT_THAT(e.what(), HasSubstr("Die Datei ist kein GeoPackage: " + gpkg_ + " " + c.what));
+            EXPECT_THAT(e.what(), Not(HasSubstr("file is not a database")));
+        }
+        EXPECT_EQ(test::ReadBytes(gpkg_), c.bytes);
+    }
 }
 
 // ---- Modification log and transactions.
