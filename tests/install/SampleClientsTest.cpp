@@ -5,6 +5,7 @@
 // server at its default, are GDAL's.
 #include "tests/support/BuiltRegistry.h"
 #include "tests/support/Process.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -139,10 +140,14 @@ TEST_F(SampleClients, AnEditOfAFileThatCannotBeWrittenIsRefusedAsReadOnly) {
         const std::string before = qz::test::RunProcess({"sha256sum", file}).output.substr(0, 64);
         ::chmod(file.c_str(), c.file);
         ::chmod(folder.c_str(), c.folder);
-        std::vector<std::string> args = {QZ_CLIENT_EDIT, file,       "parcels", "parcel_no",
-                                         "101/2",        "land_use", "x"};
-        if (::geteuid() == 0)
-            args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        // A temporary folder the editor may write: TMPDIR may be root's alone.
+        const std::string tmp = dir_ + "/tmp-unprivileged";
+        fs::create_directories(tmp);
+        ::chmod(tmp.c_str(), 0777);
+        std::vector<std::string> args = {"env", "TMPDIR=" + tmp};
+        const std::vector<std::string> unprivileged = qz::test::AsUnprivilegedUser();
+        args.insert(args.end(), unprivileged.begin(), unprivileged.end());
+        args.insert(args.end(), {QZ_CLIENT_EDIT, file, "parcels", "parcel_no", "101/2", "land_use", "x"});
         const ProcessResult edit = Run(args);
         ::chmod(folder.c_str(), 0755);
         EXPECT_EQ(edit.exitCode, 1) << edit.output << edit.error;

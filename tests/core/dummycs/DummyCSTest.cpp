@@ -18,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -163,8 +164,8 @@ protected:
         TempRegistry::SetUp();
         host::RegisterHostClasses();
         host::RegisterAccessDataServer();
-        char name[] = "/tmp/qz_dummycs_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_dummycs_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         temp_ = std::string(name) + "/";
         if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old;
         ::setenv("TMPDIR", temp_.c_str(), 1);
