@@ -16,9 +16,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qz {
@@ -51,39 +60,99 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 // Why the temporary metadata database cannot be made in Folder, and what the user can do:
-// the folder is TMPDIR's, which they choose. Every database's open needs the file, so the
-// open fails once with this text rather than each later step with a consequence of it.
+// the folder is TMPDIR's, which they choose, so the text leads with the variable, the folder
+// and what it must be; the file is this object's business. Every database's open needs the
+// file, so the open fails once with this text rather than each later step with a consequence
+// of it.
 std::string TempFolderFailure(const std::string& folder, int error) {
-    return "Die temporäre Metadaten-Datenbank kann im Ordner \"" + folder +
-           "\" nicht angelegt werden: " + std::strerror(error) +
-           "; TMPDIR muss einen beschreibbaren Ordner mit freiem Platz nennen";
+    const char* named = std::getenv("TMPDIR");
+    const std::string variable =
+        named && *named ? "TMPDIR \"" + folder + "\"" : "TMPDIR (nicht gesetzt, also \"" + folder + "\")";
+    return variable + " muss ein beschreibbarer Ordner mit freiem Platz sein: " + std::strerror(error) +
+           "; dort legt der Datenserver seine temporäre Metadaten-Datenbank an";
 }
 
+// A file made exclusively and kept open: the descriptor holds the lock that tells a later
+// process the file's maker is alive (RemoveStaleTemporaryFiles).
+struct NumberedFile {
+    std::string path;
+    int fd = -1;
+};
+
 // The first free name folder + prefix + n + suffix, n from 1 up, created exclusively (a
-// name taken meanwhile by another process is passed over, never opened) and filled with
-// `bytes`. A file that cannot be written whole is removed again.
-std::string CreateNumberedFile(const std::string& folder, const std::string& prefix,
-                               const std::string& suffix, const std::string& bytes) {
+// name taken meanwhile by another process is passed over, never opened), locked and filled
+// with `bytes`. A file that cannot be written whole is removed again.
+NumberedFile CreateNumberedFile(const std::string& folder, const std::string& prefix,
+                                const std::string& suffix, const std::string& bytes) {
     for (int n = 1; n <= kMaxFileNumber; ++n) {
         const std::string path = folder + prefix + std::to_string(n) + suffix;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             throw EInOutError(TempFolderFailure(folder, errno));
         }
+        // Not a lock SQLite takes: flock and the byte-range locks of SQLite stand apart.
+        ::flock(fd, LOCK_SH);
         const bool written = WriteAll(fd, bytes);
-        int error = errno;
-        const bool closed = ::close(fd) == 0;
-        if (written) error = errno;
-        if (!written || !closed) {
+        const int error = errno;
+        if (!written) {
             ::unlink(path.c_str());
+            ::close(fd);
             throw EInOutError(TempFolderFailure(folder, error));
         }
-        return path;
+        return {path, fd};
     }
-    throw EInOutError("Im Ordner \"" + folder + "\" ist kein Name " + prefix + "n" + suffix +
-                      " mehr frei: alte Dateien " + prefix + "*" + suffix +
+    throw EInOutError("TMPDIR \"" + folder + "\": kein Name " + prefix + "n" + suffix +
+                      " mehr frei; alte Dateien " + prefix + "*" + suffix +
                       " dort löschen oder mit TMPDIR einen anderen Ordner nennen");
+}
+
+// The temporary files of the data server in TMPDIR, each with the pid of the process that made
+// it: the temporary metadata databases and the projection files the host's coordinate-system
+// object reads (rtl::CreateTempFile adds six characters to the prefix).
+constexpr const char* kDatabasePrefix = "QZGDO_DummyCS_";
+constexpr const char* kDatabaseSuffix = ".mdb";
+constexpr const char* kProjectionPrefix = "Dummy_";
+constexpr const char* kProjectionSuffix = ".prj";
+constexpr std::size_t kProjectionRandom = 6;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool StartsWith(const char* text, const char* prefix, std::size_t& at) {
+    for (at = 0; prefix[at]; ++at)
+        if (text[at] != prefix[at]) return false;
+    return true;
+}
+
+// The pid a temporary file's name carries; 0 when Name is none of the data server's
+// temporary files. No allocation: a signal handler calls it.
+long TemporaryFileOwner(const char* name) {
+    std::size_t at = 0;
+    const bool database = StartsWith(name, kDatabasePrefix, at);
+    if (!database && !StartsWith(name, kProjectionPrefix, at)) return 0;
+    long pid = 0;
+    const std::size_t pidAt = at;
+    for (; IsDigit(name[at]); ++at) {
+        if (pid > 99999999) return 0;
+        pid = pid * 10 + (name[at] - '0');
+    }
+    if (at == pidAt || name[at] != '_' || pid <= 0) return 0;
+    ++at;
+    const char* suffix = kProjectionSuffix;
+    if (database) {
+        const std::size_t numberAt = at;
+        while (IsDigit(name[at])) ++at;
+        if (at == numberAt) return 0;
+        suffix = kDatabaseSuffix;
+    } else {
+        for (std::size_t k = 0; k < kProjectionRandom; ++k, ++at)
+            if (!name[at] || name[at] == '/') return 0;
+    }
+    std::size_t suffixLength = 0;
+    if (!StartsWith(name + at, suffix, suffixLength) || name[at + suffixLength] != '\0') return 0;
+    return pid;
 }
 
 // A connection-string value in double quotes, so a path with ";" or "=" stays whole.
@@ -152,28 +221,153 @@ void UpdateOrDrop(ado::Recordset& rs) {
     }
 }
 
+// The temporary metadata databases this process has open, removed at its end if their
+// database objects are not released by then (a client that never lets go of its database):
+// the library stays loaded until the process ends, and its static objects go at exit.
+class LiveDatabaseFiles {
+public:
+    static LiveDatabaseFiles& Instance() {
+        // Never destroyed: a database object released after the sweep below still reports here.
+        static LiveDatabaseFiles* files = new LiveDatabaseFiles;
+        return *files;
+    }
+    void Add(const std::string& path) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FPaths.insert(path);
+    }
+    void Remove(const std::string& path) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FPaths.erase(path);
+    }
+    void RemoveAll() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        for (const std::string& path : FPaths) ::unlink(path.c_str());
+        FPaths.clear();
+    }
+
+private:
+    std::mutex FMutex;
+    std::set<std::string> FPaths;
+};
+
+struct SweepAtExit {
+    SweepAtExit() { LiveDatabaseFiles::Instance(); }
+    ~SweepAtExit() { LiveDatabaseFiles::Instance().RemoveAll(); }
+};
+const SweepAtExit gSweepAtExit;
+
+// Whether the process Pid is gone: kill(pid, 0) finds no such process. A process of another
+// user (EPERM) is alive.
+bool ProcessGone(long pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
 std::string DummyCSTemplatePath() {
     return rtl::LibraryFolder(reinterpret_cast<const void*>(&DummyCSTemplatePath)) + cDummyCSTemplateName;
 }
 
+void RemoveOwnTemporaryFiles(const char* Folder) noexcept {
+    const int saved = errno;
+    const int dir = ::open(Folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        errno = saved;
+        return;
+    }
+    const long self = static_cast<long>(::getpid());
+    // The folder read with the system call itself: readdir may allocate, which a signal handler
+    // must not.
+    alignas(8) char entries[8192];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+        if (n <= 0) break;
+        // Each record of struct linux_dirent64: inode (8 bytes), offset (8), record length (2),
+        // type (1), the name ending in NUL.
+        constexpr long kLengthAt = 16, kNameAt = 19;
+        for (long at = 0; at + kNameAt < n;) {
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + kLengthAt, sizeof length);
+            if (length == 0 || at + length > n) break;
+            const char* name = entries + at + kNameAt;
+            if (TemporaryFileOwner(name) == self) ::unlinkat(dir, name, 0);
+            at += length;
+        }
+    }
+    ::close(dir);
+    errno = saved;
+}
+
+void RemoveOwnTemporaryFiles() noexcept {
+    try {
+        RemoveOwnTemporaryFiles(rtl::TempFolder().c_str());
+    } catch (...) {
+    }
+}
+
+int RemoveStaleTemporaryFiles(const std::string& Folder) {
+    DIR* dir = ::opendir(Folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const long pid = TemporaryFileOwner(entry->d_name);
+        if (pid == 0 || pid == self || !ProcessGone(pid)) continue;
+        // A process of another pid namespace that shares the folder is gone for kill() but
+        // holds its file locked: only a file nobody holds is removed.
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 // ---- TDummyCS
 
 TDummyCS::TDummyCS(const std::string& TemplatePath) {
     CreateDummyFile(TemplatePath);
-    CreateAccessDatabase();
+    try {
+        CreateAccessDatabase();
+    } catch (...) {
+        // No destructor runs for an object whose construction failed.
+        rtl::DeleteFile(FDBName);
+        LiveDatabaseFiles::Instance().Remove(FDBName);
+        ::close(FLockFd);
+        throw;
+    }
 }
 
 TDummyCS::~TDummyCS() {
     CloseConAccess();
     FAccess.Reset();
-    if (!FDBName.empty()) rtl::DeleteFile(FDBName);
+    if (!FDBName.empty()) {
+        rtl::DeleteFile(FDBName);
+        LiveDatabaseFiles::Instance().Remove(FDBName);
+    }
+    if (FLockFd >= 0) ::close(FLockFd);
 }
 
 void TDummyCS::CreateDummyFile(const std::string& TemplatePath) {
     if (!rtl::FileExists(TemplatePath)) throw EInOutError("Vorlage \"" + TemplatePath + "\" nicht gefunden");
-    FDBName = CreateNumberedFile(rtl::TempFolder(), "QZGDO_DummyCS_", ".mdb", ReadWholeFile(TemplatePath));
+    const std::string folder = rtl::TempFolder();
+    // What processes that were killed left there, once a process and folder: they could not
+    // remove it themselves.
+    {
+        static std::mutex mutex;
+        static std::set<std::string> swept;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (swept.insert(folder).second) RemoveStaleTemporaryFiles(folder);
+    }
+    const NumberedFile file = CreateNumberedFile(folder, kDatabasePrefix + std::to_string(::getpid()) + "_",
+                                                 kDatabaseSuffix, ReadWholeFile(TemplatePath));
+    FDBName = file.path;
+    FLockFd = file.fd;
+    LiveDatabaseFiles::Instance().Add(FDBName);
 }
 
 void TDummyCS::CreateAccessDatabase() {

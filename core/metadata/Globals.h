@@ -41,12 +41,14 @@ std::string DummyCSTemplatePath();
 class TDummyCS {
 public:
     // Copies the template into a new temporary file of this object's own (made exclusively,
-    // never a name that exists) in the folder TMPDIR names, and creates the host's Access
-    // data server; the file is not opened yet. A file that cannot be made (no template, a
-    // folder that is missing, not writable or full) raises EInOutError here, naming the
-    // template, or the folder and what to do about it: every operation needs the file, and
-    // the open of the database it serves fails once, with the cause. When neither Access
-    // data server can be created, the fills do nothing and OpenRecordSet gives no recordset.
+    // never a name that exists) in the folder TMPDIR names, QZGDO_DummyCS_<pid>_<n>.mdb with
+    // the smallest free n of this process, and creates the host's Access data server; the file
+    // is not opened yet. A file that cannot be made (no template, a folder that is missing,
+    // not writable or full) raises EInOutError here, naming the template, or TMPDIR with its
+    // folder and what it must be: every operation needs the file, and the open of the database
+    // it serves fails once, with the cause. When neither Access data server can be created,
+    // the fills do nothing and OpenRecordSet gives no recordset. The first object of a process
+    // in a folder removes first what killed processes left there (RemoveStaleTemporaryFiles).
     explicit TDummyCS(const std::string& TemplatePath = DummyCSTemplatePath());
     // Releases the Access data server and the connection, then deletes the file.
     ~TDummyCS();
@@ -131,11 +133,33 @@ private:
     bool FFillOpen = false;   // BeginFill opened the transaction FConAccess has open
     bool FReadOnly = false;
     std::string FDBName;
+    // Open on the file while it lives, holding the lock that tells another process its maker
+    // is alive (RemoveStaleTemporaryFiles).
+    int FLockFd = -1;
     std::shared_ptr<ado::Connection> FConAccess;
     // Opening a recordset costs more than the row it adds: one per table stays open between
     // writes, reopened now and then since it holds every row it added.
     std::map<std::string, std::shared_ptr<ado::Recordset>, std::less<>> FAddingRecordsets;
 };
+
+// ---- The data server's temporary files: the temporary metadata databases
+// (QZGDO_DummyCS_<pid>_<n>.mdb) and the projection files the host's coordinate-system object
+// reads (Dummy_<pid>_<six characters>.prj), in TMPDIR, each named with the pid of the process
+// that made it. A process removes its own as their owners go, and at its end those of database
+// objects never released; a process ended at once (_exit, a signal's default action) leaves
+// them to the two calls below.
+
+// Removes this process's temporary files from Folder. Safe in a signal handler and after a
+// fork: a host calls it before it ends the process without unwinding.
+void RemoveOwnTemporaryFiles(const char* Folder) noexcept;
+// The same for the folder TMPDIR names.
+void RemoveOwnTemporaryFiles() noexcept;
+
+// Removes from Folder the temporary files of processes that are gone (killed before they could
+// remove them): a file of this user whose pid names no process (kill(pid, 0) fails with
+// ESRCH) and that no process holds locked, since a process of another pid namespace sharing
+// the folder is gone for kill() but holds the files it uses. Returns how many it removed.
+int RemoveStaleTemporaryFiles(const std::string& Folder);
 
 // ---- The open-database list: references to the database objects that are connected, in
 // the order they connected; the list does not own them.

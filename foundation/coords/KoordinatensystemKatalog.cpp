@@ -122,7 +122,9 @@ class TempPrjDatei {
 public:
     explicit TempPrjDatei(std::string_view inhalt) {
         try {
-            FPfad = rtl::CreateTempFile("Dummy_", ".prj");
+            // The pid in the name lets a later process remove the file of one that was killed
+            // while it held it.
+            FPfad = rtl::CreateTempFile("Dummy_" + std::to_string(getpid()) + "_", ".prj");
         } catch (const Exception&) {
             throw EInOutError(cKeinePrjDatei);
         }

@@ -76,6 +76,10 @@ std::string ReadData(HKey root, bool open, const std::string& path, std::string_
 
 std::string RegistryDirectory() {
     if (const char* dir = std::getenv("QZ_REGISTRY_DIR"); dir && *dir) return dir;
+    return DefaultRegistryDirectory();
+}
+
+std::string DefaultRegistryDirectory() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/qz/registry";
     const char* home = std::getenv("HOME");

@@ -96,8 +96,10 @@ private:
     std::string writeFailure_;
 };
 
-// The folder the hive files live in: QZ_REGISTRY_DIR, else $XDG_CONFIG_HOME/qz/registry,
-// else ~/.config/qz/registry.
+// The folder the hive files live in: QZ_REGISTRY_DIR, else DefaultRegistryDirectory().
 std::string RegistryDirectory();
+// The folder when QZ_REGISTRY_DIR is not set: $XDG_CONFIG_HOME/qz/registry, else
+// ~/.config/qz/registry.
+std::string DefaultRegistryDirectory();
 
 } // namespace qz::registry

@@ -5,8 +5,15 @@
 //     fid 1: POLYGON ((1000 340000,1100 340000,...))
 //   owners: no geometry, key fid
 //
-// Exit code 0 done, 1 a failure (output that could not be written included), 2 a wrong
-// command line.
+// A geometry the data server cannot read (a TIN or a polyhedral surface, which GeoMedia's
+// geometry model has no kind for) is printed as Null, with a warning on standard error naming
+// the class, the record and the field and the data server's reason, and the listing reads on,
+// as `gmhost read` does:
+//
+//   client-read: warning: tins fid 2, field geom: <reason>; read as Null
+//
+// Exit code 0 done (also with such warnings), 1 a failure (output that could not be written
+// included), 2 a wrong command line.
 //
 // A client as any program outside the tree writes one: it sees the installed interface only
 // (the platform library, the GDO interfaces, the OLE types and the client library's geometry
@@ -48,6 +55,15 @@ void Check(HRESULT hr, const std::string& what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
     throw Failure(what + " failed: " + code);
+}
+
+// Why a call failed: what it left as error info, else its HRESULT.
+std::string Reason(HRESULT hr) {
+    ole::ErrorText text;
+    if (ole::TakeErrorText(text) && !text.description.empty()) return text.description;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return code;
 }
 
 std::string Take(BSTR text) {
@@ -164,12 +180,28 @@ void PrintRecords(gdo::GDatabase& db, const std::string& table, const std::strin
             Check(key->get_Value(&value), "GField.Value(" + keyName + ")");
             id = keyName + " " + Text(value);
         }
+        // One geometry the data server or the client library cannot read costs that value
+        // alone: the records after it are read as before.
+        std::string text, why;
         ole::Variant value;
-        Check(geometry->get_Value(&value), "GField.Value(" + geometryName + ")");
-        // Whether the value has Z and M is the field's word for the value just read.
-        shape.z = Flag(*geometry, "WRITEZ");
-        shape.m = Flag(*geometry, "WRITEM");
-        const std::string text = wkt.Wkt(value, shape);
+        if (const HRESULT hr = geometry->get_Value(&value); FAILED(hr)) {
+            why = Reason(hr);
+        } else {
+            // Whether the value has Z and M is the field's word for the value just read.
+            shape.z = Flag(*geometry, "WRITEZ");
+            shape.m = Flag(*geometry, "WRITEM");
+            try {
+                text = wkt.Wkt(value, shape);
+            } catch (const std::exception& e) {
+                why = e.what();
+            }
+        }
+        if (!why.empty()) {
+            // The records printed so far come first, as a reader of both streams expects.
+            std::fflush(stdout);
+            std::fprintf(stderr, "client-read: warning: %s %s, field %s: %s; read as Null\n", table.c_str(),
+                         id.c_str(), geometryName.c_str(), why.c_str());
+        }
         std::printf("  %s: %s\n", id.c_str(), text.empty() ? "Null" : text.c_str());
     });
 }

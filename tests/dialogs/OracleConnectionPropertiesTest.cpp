@@ -9,6 +9,7 @@
 #include "tests/dialogs/ConPropSteps.h"
 #include "tests/dialogs/ConnectionPageTest.h"
 #include "tests/support/ServerStandIn.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -225,8 +226,8 @@ TEST_F(OraclePageTest, UserEditHasTheFocusFirstAndDefaultsClearTheBoxes) {
 }
 
 TEST_F(OraclePageTest, HostListFromTnsNamesOncePerPage) {
-    char name[] = "/tmp/qz_tns_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = qz::test::TempPattern("qz_tns_");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     const std::string dir = name;
     std::ofstream(dir + "/tnsnames.ora") << "ORCL = (D = (H = x))\n# OLD = (D)\nkat.world, KAT = (D)\n";
     const char* old = std::getenv("TNS_ADMIN");

@@ -9,6 +9,7 @@
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/vcl/forms/FormDriver.h"
 #include "platform/vcl/forms/UIResponder.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,8 +82,8 @@ Made Make(Kind kind) {
 class PageControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_pages_reg_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_pages_reg_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         registryDir_ = name;
         ::setenv("QZ_REGISTRY_DIR", registryDir_.c_str(), 1);
         responder.Reset();

@@ -11,6 +11,7 @@
 #include "tests/dialogs/ConPropSteps.h"
 #include "tests/dialogs/ConnectionPageTest.h"
 #include "tests/dialogs/MetadataFixture.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ const char* const kSchemaQuery =
 class ConPropFixture : public MetadataTest, public test::ShownPage<TSQLServerConProp> {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_conprop_reg_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_conprop_reg_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         registryDir_ = name;
         ::setenv("QZ_REGISTRY_DIR", registryDir_.c_str(), 1);
         ResetOrvadaSettings();

@@ -16,6 +16,7 @@
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Hex.h"
 #include "tests/support/SQLiteTestDb.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         ASSERT_EQ(qz::test::RegisterLibraries({QZGDO_LIBRARY}), "");
-        char name[] = "/tmp/qz_access_e2e_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_access_e2e_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         folder_ = name;
         // The temporary metadata database goes into the test's folder.
         if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;

@@ -24,6 +24,7 @@
 #include "foundation/blob/GeometryBlobWriter.h"
 #include "host/application/HostClasses.h"
 #include "platform/gdo/GDatabase.h"
+#include "tests/support/TempPattern.h"
 #include "tools/gmhost/job/DataFileConnection.h"
 #include "tools/gmhost/job/GdoReading.h"
 
@@ -346,8 +347,8 @@ struct Verschiebe {
 class ForeignEdits : public ::testing::TestWithParam<Layer> {
 protected:
     static void SetUpTestSuite() {
-        char name[] = "/tmp/qz_foreignedits_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_foreignedits_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir_ = std::string(name) + "/";
         fs::create_directories(dir_ + "registry");
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "registry").c_str(), 1);

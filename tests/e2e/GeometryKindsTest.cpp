@@ -12,6 +12,7 @@
 #include "host/application/HostClasses.h"
 #include "platform/gdo/GdoTypes.h"
 #include "platform/ole/values/Bstr.h"
+#include "tests/support/TempPattern.h"
 #include "tools/gmhost/job/DataFileConnection.h"
 #include "tools/gmhost/job/GdoReading.h"
 
@@ -149,8 +150,8 @@ std::vector<std::string> Lines(const std::string& text) {
 class GeometryKinds : public ::testing::TestWithParam<LayerCase> {
 protected:
     static void SetUpTestSuite() {
-        char name[] = "/tmp/qz_geomkinds_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_geomkinds_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir_ = name;
         fs::create_directories(dir_ + "/registry");
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);

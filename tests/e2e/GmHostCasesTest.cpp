@@ -541,7 +541,8 @@ TEST_F(GmHostCases, MessagesNameWhatIsWrongAndWhatToDo) {
              env = {"QZ_REGISTRY_DIR=" + dir + "/empty"};
              args = {"servers"};
          },
-         {"no data server registered", "{dir}/empty (QZ_REGISTRY_DIR)", "run `gmhost register`"}},
+         {"no data server registered", "{dir}/empty (QZ_REGISTRY_DIR)",
+          "register this build's data server with `"}},
         {"text_named_mdb",
          [&](const std::string& dir, auto& args, auto&) {
              misnamed(dir + "/notes.mdb", "WKT,name\n\"POINT (1 2)\",a\n");

@@ -109,19 +109,20 @@ TEST_P(GmHostEnvironmentMessage, NamesTheFolderOrFileAndWhatToDoOnce) {
 
 const MessageCase kMessageCases[] = {
     // The temporary metadata database cannot be made: the open says so, not seven warnings
-    // and then a table it lacks.
+    // and then a table it lacks, and leads with what the user mends, TMPDIR and its folder.
     {"tmpdir_missing",
      [](const CaseFolder& f, const std::string& file) {
          return Invocation{{"info", file}, {"TMPDIR=" + f.at + "/gone"}};
      },
-     {"temporäre Metadaten-Datenbank", "\"@/gone/\"", "No such file or directory",
-      "TMPDIR muss einen beschreibbaren Ordner"},
+     {" is not opened as a GeoPackage: TMPDIR \"@/gone/\" muss ein beschreibbarer Ordner mit freiem Platz "
+      "sein: No such file or directory; dort legt der Datenserver seine temporäre Metadaten-Datenbank an\n"},
      "temporäre Metadaten-Datenbank"},
     {"tmpdir_a_file",
      [](const CaseFolder& f, const std::string& file) {
          return Invocation{{"read", file, "points"}, {"TMPDIR=" + f.at + "/plain"}};
      },
-     {"\"@/plain/\"", "Not a directory", "TMPDIR muss einen beschreibbaren Ordner"},
+     {" is not opened as a GeoPackage: TMPDIR \"@/plain/\" muss ein beschreibbarer Ordner mit freiem Platz "
+      "sein: Not a directory; "},
      "temporäre Metadaten-Datenbank"},
     // A plain read writes the data server's settings the first time: a registry that cannot
     // be written names its file and the variable that chooses another folder.

@@ -54,3 +54,34 @@ if(TARGET gmhost_environment_messages_e2e_test)
     QZ_GMHOST="$<TARGET_FILE:gmhost>")
 endif()
 qz_test_registry(gmhost_environment_messages_e2e_test QZGDO)
+
+# What a newcomer meets: the messages of a registry without the data server and their advice,
+# names escaped in every error, the help texts, and --memory-limit reaching the libraries
+# gmhost loads (a library that writes what its environment held as it is loaded, built plain
+# so that a build with the sanitizers loads it too).
+add_library(qz_environment_marker MODULE support/EnvironmentMarker.c)
+set_target_properties(qz_environment_marker PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
+qz_gtest(gmhost_newcomer_messages_e2e_test SOURCES GmHostNewcomerMessagesTest.cpp LIBS SQLite::SQLite3)
+if(TARGET gmhost_newcomer_messages_e2e_test)
+  add_dependencies(gmhost_newcomer_messages_e2e_test QZGDO gmhost qz_environment_marker)
+  target_compile_definitions(gmhost_newcomer_messages_e2e_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>"
+    QZ_ENVIRONMENT_MARKER_LIBRARY="$<TARGET_FILE:qz_environment_marker>")
+endif()
+qz_test_registry(gmhost_newcomer_messages_e2e_test QZGDO)
+
+# The data server's temporary files, which no run leaves behind however it ends; a client that
+# forgets to close its database (a client as samples/client-read, seeing the installed interface).
+add_executable(forgetful-client support/ForgetfulClient.cpp)
+qz_target_defaults(forgetful-client)
+target_link_libraries(forgetful-client PRIVATE qzplatform)
+qz_gtest(temporary_files_left_e2e_test SOURCES TemporaryFilesLeftTest.cpp LIBS SQLite::SQLite3)
+if(TARGET temporary_files_left_e2e_test)
+  add_dependencies(temporary_files_left_e2e_test QZGDO gmhost forgetful-client)
+  target_compile_definitions(temporary_files_left_e2e_test PRIVATE
+    QZGDO_LIBRARY="$<TARGET_FILE:QZGDO>"
+    QZ_GMHOST="$<TARGET_FILE:gmhost>"
+    QZ_FORGETFUL_CLIENT="$<TARGET_FILE:forgetful-client>")
+endif()
+qz_test_registry(temporary_files_left_e2e_test QZGDO)

@@ -5,6 +5,7 @@
 // takes no new files.
 #include "tests/e2e/support/DataServerSuite.h"
 #include "tests/support/Process.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -461,11 +462,14 @@ TEST_F(MainJobStop, ALogModeFileInAFolderThatTakesNoNewFilesIsListed) {
     ::chmod((dir_ + "/registry").c_str(), 0755);
     ::chmod(file.c_str(), 0644);
     ::chmod(folder.c_str(), 0555);
-    // Root writes into any folder: the host runs as an unprivileged user then.
-    std::vector<std::string> args = {QZ_GMHOST, "info", file};
-    if (::geteuid() == 0)
-        args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
-    const Result r = Spawn(args);
+    // Root writes into any folder: the host runs as an unprivileged user then, with a temporary
+    // folder it may write (TMPDIR may be root's alone).
+    const std::string tmp = dir_ + "/tmp-unprivileged";
+    fs::create_directories(tmp);
+    ::chmod(tmp.c_str(), 0777);
+    std::vector<std::string> args = qz::test::AsUnprivilegedUser();
+    args.insert(args.end(), {std::string(QZ_GMHOST), "info", file});
+    const Result r = Spawn(args, 0, std::chrono::milliseconds(0), {"TMPDIR=" + tmp});
     ::chmod(folder.c_str(), 0755);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Feature class: points\n"), std::string::npos) << r.out;

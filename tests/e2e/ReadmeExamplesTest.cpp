@@ -79,6 +79,18 @@ INSTANTIATE_TEST_SUITE_P(LangDeDETopology, ReadmeExampleRuns,
                                             ::testing::ValuesIn(kTopologyExamples)),
                          ExampleName);
 
+// The README's registry line names the demo's registry by an absolute path: after a `cd` the
+// examples' gmhost still finds the data server there, and says which registry it reads.
+TEST_F(ReadmeCheckoutTest, TheRegistryLineHoldsAfterACd) {
+    const std::string readme = Readme();
+    EXPECT_THAT(readme, HasSubstr(std::string("\n    ") + kRegistryLine + "\n"));
+    const ProcessResult r = Run(kLangCUtf8, "cd build/samples\n../tools/gmhost/gmhost servers");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("registry: " + (Checkout() / "build/demo-registry").string() +
+                                    " (QZ_REGISTRY_DIR)\n"));
+    EXPECT_THAT(r.output, HasSubstr("\nQZ GeoPackage 1.0\n"));
+}
+
 // `make demo` runs scripts/demo.sh over the build folder: registers the seven libraries into a
 // fresh registry, writes, reads and edits the demo's GeoPackage and copies it into an Oracle store.
 class ReadmeMakeDemo : public ReadmeCheckoutTest, public ::testing::WithParamInterface<LocaleVariables> {};

@@ -9,6 +9,7 @@
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/Variant.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -29,8 +30,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         RegisterAccessDataServer();
-        char name[] = "/tmp/qz_access_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_access_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir_ = std::string(name) + "/";
         file_ = dir_ + "daten.mdb";
         Exec(

@@ -12,6 +12,7 @@
 #include "platform/ole/objects/DispatchCall.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempPattern.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,8 @@ class RasterServicesTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        char name[] = "/tmp/qz_raster_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_raster_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = std::string(name) + "/";
         // A 40 × 20 grid as the source of every image.
         std::ofstream grid(dir + "grid.asc");

@@ -5,12 +5,15 @@
 // server at its default, are GDAL's.
 #include "tests/support/BuiltRegistry.h"
 #include "tests/support/Process.h"
+#include "tests/support/Unprivileged.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -145,10 +148,14 @@ TEST_F(SampleClients, AnEditOfAFileThatCannotBeWrittenIsRefusedAsReadOnly) {
         const std::string before = qz::test::RunProcess({"sha256sum", file}).output.substr(0, 64);
         ::chmod(file.c_str(), c.file);
         ::chmod(folder.c_str(), c.folder);
-        std::vector<std::string> args = {QZ_CLIENT_EDIT, file,       "parcels", "parcel_no",
-                                         "101/2",        "land_use", "x"};
-        if (::geteuid() == 0)
-            args.insert(args.begin(), {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        // A temporary folder the editor may write: TMPDIR may be root's alone.
+        const std::string tmp = dir_ + "/tmp-unprivileged";
+        fs::create_directories(tmp);
+        ::chmod(tmp.c_str(), 0777);
+        std::vector<std::string> args = {"env", "TMPDIR=" + tmp};
+        const std::vector<std::string> unprivileged = qz::test::AsUnprivilegedUser();
+        args.insert(args.end(), unprivileged.begin(), unprivileged.end());
+        args.insert(args.end(), {QZ_CLIENT_EDIT, file, "parcels", "parcel_no", "101/2", "land_use", "x"});
         const ProcessResult edit = Run(args);
         ::chmod(folder.c_str(), 0755);
         EXPECT_EQ(edit.exitCode, 1) << edit.output << edit.error;
@@ -202,6 +209,50 @@ TEST_F(SampleClients, TheOutsideReaderListsTheClassesWithGdalsGeometries) {
     // The demo's rings run as the geometry stores keep them: the text is GDAL's to the letter.
     for (const char* layer : {"buildings", "parcels", "paths", "survey_points"})
         EXPECT_EQ(wkt[layer], GdalWkt(file, layer)) << layer;
+}
+
+// A geometry the data server cannot read (a TIN, a polyhedral surface: GeoMedia's geometry
+// model has no kind for them) costs the outside reader that value alone, as it costs gmhost read:
+// the record is listed with Null, a warning on standard error names the class, the record, the
+// field and the reason, and the records after it are read. Both end with the same status.
+TEST_F(SampleClients, TheOutsideReaderReadsOnPastAGeometryItCannotReadAsGmhostDoes) {
+    const std::string csv = dir_ + "/surfaces.csv";
+    const std::string file = dir_ + "/surfaces.gpkg";
+    std::ofstream(csv) << "WKT,name\n"
+                          "\"POINT (1000 340000)\",a\n"
+                          "\"TIN Z (((0 0 0,0 1 0,1 1 0,0 0 0)))\",b\n"
+                          "\"POINT (1010 340010)\",c\n"
+                          "\"POLYHEDRALSURFACE Z (((0 0 0,0 1 0,1 1 0,0 0 0)))\",d\n"
+                          "\"LINESTRING (1000 340000,1010 340010)\",e\n";
+    fs::remove(file);
+    const ProcessResult made =
+        RunProcess({"ogr2ogr", "-f", "GPKG", file, csv, "-nln", "surfaces", "-nlt", "GEOMETRY", "-oo",
+                    "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-a_srs", "EPSG:31256"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+
+    const ProcessResult gmhost = Run({QZ_GMHOST, "read", file, "surfaces"});
+    const ProcessResult read = Run({QZ_CLIENT_READ, file});
+    EXPECT_EQ(read.exitCode, gmhost.exitCode) << read.error << gmhost.error;
+    EXPECT_EQ(read.exitCode, 0) << read.error;
+    EXPECT_EQ(read.output, "surfaces: geometry geom, key fid\n"
+                           "  fid 1: POINT (1000 340000)\n"
+                           "  fid 2: Null\n"
+                           "  fid 3: POINT (1010 340010)\n"
+                           "  fid 4: Null\n"
+                           "  fid 5: LINESTRING (1000 340000,1010 340010)\n");
+    // A warning a record, as gmhost gives one: its reason is the data server's.
+    std::istringstream warnings(read.error);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(warnings, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u) << read.error;
+    EXPECT_EQ(lines[0].rfind("client-read: warning: surfaces fid 2, field geom: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("client-read: warning: surfaces fid 4, field geom: ", 0), 0u) << lines[1];
+    for (const std::string& line : lines) {
+        EXPECT_THAT(line, ::testing::EndsWith("; read as Null"));
+        // The reason gmhost gives for the same value.
+        const std::string why = line.substr(line.find(", field geom: ") + 14);
+        EXPECT_NE(gmhost.error.find(why), std::string::npos) << why << "\n" << gmhost.error;
+    }
 }
 
 } // namespace

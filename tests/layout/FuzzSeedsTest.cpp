@@ -1,6 +1,7 @@
 // The fuzz run finds each target's seeds: every seed file of the tree belongs to the seed
 // folder scripts/fuzz.sh hands one of the declared targets.
 #include "tests/support/Process.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzSeedsTest, ::testing::ValuesIn(kSeeds),
 // A tree of its own: a declared target whose folder holds no seed file gets none, also when
 // its folder has an empty corpus folder.
 TEST(FuzzSeeds, ATargetWithoutSeedFilesGetsNone) {
-    char pattern[] = "/tmp/qz-fuzz-seeds-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = qz::test::TempPattern("qz-fuzz-seeds-");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path root(pattern);
     fs::create_directories(root / "fuzz" / "bare" / "corpus");
     std::ofstream(root / "fuzz" / "bare" / "CMakeLists.txt") << "qz_fuzzer(bare_fuzz\n  SOURCES Bare.cpp)\n";

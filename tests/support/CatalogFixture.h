@@ -5,6 +5,7 @@
 #include "host/geometry/CoordSystemColumns.h"
 #include "platform/dac/MemoryTable.h"
 #include "platform/ole/values/Bstr.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ class CatalogFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         host::RegisterHostClasses();
-        char name[] = "/tmp/qz_catalog_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_catalog_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir_ = std::string(name) + "/";
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -1,4 +1,5 @@
 #include "tests/support/SyscallKill.h"
+#include "tests/support/TempPattern.h"
 
 #include <fcntl.h>
 #include <linux/limits.h>
@@ -130,8 +131,8 @@ SyscallKillResult RunKillingAtSyscall(const std::vector<std::string>& args,
     SyscallKillResult result;
     std::vector<std::string> argTexts = args, envTexts = Environment(options.environment);
     std::vector<char*> argv = Pointers(argTexts), envp = Pointers(envTexts);
-    char outputName[] = "/tmp/qz_traced_XXXXXX";
-    const int output = ::mkstemp(outputName);
+    std::string outputName = qz::test::TempPattern("qz_traced_");
+    const int output = ::mkstemp(outputName.data());
     if (output < 0 || args.empty()) {
         result.run.error = "cannot make the output file";
         return result;
@@ -153,7 +154,7 @@ SyscallKillResult RunKillingAtSyscall(const std::vector<std::string>& args,
     ::close(input);
     ::close(output);
     if (pid < 0) {
-        ::unlink(outputName);
+        ::unlink(outputName.c_str());
         result.run.error = "cannot fork";
         return result;
     }
@@ -221,7 +222,7 @@ SyscallKillResult RunKillingAtSyscall(const std::vector<std::string>& args,
     watchdog.join();
     result.run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.run.output = ReadFile(outputName);
-    ::unlink(outputName);
+    ::unlink(outputName.c_str());
     return result;
 }
 

@@ -1,17 +1,20 @@
 // gmhost: the command-line host. `gmhost --help` lists the commands, `gmhost <command> --help`
 // shows one. Exit code 0 on success, 1 on a failed call, 2 on a wrong command line, 130 and 143
-// when SIGINT or SIGTERM stopped the run; `run` adds 3 for a dialog without an answer.
+// when SIGINT or SIGTERM stopped the run; `run` adds 3 for a dialog without an answer (every
+// help text lists the statuses its command can end with: ExitStatusText).
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/application/HostClasses.h"
+#include "platform/registry/Registry.h"
 #include "tools/gmhost/commands/CommandHelp.h"
 #include "tools/gmhost/commands/ConnectCommand.h"
 #include "tools/gmhost/commands/CreateCommand.h"
@@ -22,12 +25,14 @@
 #include "tools/gmhost/commands/ReadCommand.h"
 #include "tools/gmhost/commands/RunCommand.h"
 #include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/job/MemoryLimit.h"
 #include "tools/gmhost/job/Output.h"
 #include "tools/gmhost/job/StopControl.h"
 #include "tools/gmhost/registry/RegistryListing.h"
 #include "tools/gmhost/registry/RegistryLocation.h"
 #include "tools/gmhost/registry/ServerLibrary.h"
 #include "tools/gmhost/registry/ServersCommand.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace {
 
@@ -40,7 +45,8 @@ constexpr int kWrongCommandLine = 2;
 // system's library path, and a different library of that name would run.
 int RequireLibraryPath(const std::string& library) {
     if (library.find('/') != std::string::npos) return 0;
-    PrintError("'" + library + "' is no path: name the library as ./" + library + " or by its full path");
+    PrintError("'" + ShownName(library) + "' is no path: name the library as ./" + ShownName(library) +
+               " or by its full path");
     return kWrongCommandLine;
 }
 
@@ -48,7 +54,7 @@ int RunRegistration(const std::string& library, bool doRegister) {
     if (int refused = RequireLibraryPath(library)) return refused;
     ServerLibrary server(library);
     if (!server.IsOpen()) {
-        PrintError(server.Error());
+        PrintError(ShownName(server.Error())); // it names the path the user gave
         return 1;
     }
     PrintRegistryLocation();
@@ -56,10 +62,10 @@ int RunRegistration(const std::string& library, bool doRegister) {
     ClearErrorInfo();
     HRESULT hr = doRegister ? server.Register()() : server.Unregister()();
     if (FAILED(hr)) {
-        ReportFailure(std::string(what) + " of " + server.Path(), hr);
+        ReportFailure(std::string(what) + " of " + ShownName(server.Path()), hr);
         return 1;
     }
-    ReportWarning(std::string(what) + " of " + server.Path());
+    ReportWarning(std::string(what) + " of " + ShownName(server.Path()));
     std::printf("%s %s\n", doRegister ? "registered" : "unregistered", server.Path().c_str());
     return 0;
 }
@@ -67,7 +73,7 @@ int RunRegistration(const std::string& library, bool doRegister) {
 int RunList(const std::string& library) {
     struct stat st {};
     if (::stat(library.c_str(), &st) != 0) {
-        PrintError("cannot open '" + library + "': " + std::strerror(errno));
+        PrintError("cannot open '" + ShownName(library) + "': " + std::strerror(errno));
         return 1;
     }
     PrintRegistryLocation();
@@ -83,6 +89,7 @@ struct Command {
     std::size_t minArgs;
     std::size_t maxArgs;
     int (*run)(const Args&);
+    bool dialogs = false; // it can end with a dialog without an answer (exit status 3)
 };
 
 const Command kCommands[] = {
@@ -110,7 +117,7 @@ const Command kCommands[] = {
     {"run", "<ProgID> --workspace <file> [--script <file>] [--wait-limit <seconds>]",
      "runs a command over a host built from a workspace, a script acting as the user on its boxes\n"
      "and forms (the files' grammar: man gmhost, WORKSPACE AND SCRIPT FILES)",
-     0, SIZE_MAX, [](const Args& a) { return RunRun(a); }},
+     0, SIZE_MAX, [](const Args& a) { return RunRun(a); }, true},
     {"connect", "<entry> [--answers <file>] [--edit <file>] [--file <path>] [--open [--query <file>]]",
      "runs the connection dialog of a data-server entry with a script acting as the user", 1, SIZE_MAX,
      [](const Args& a) { return RunConnect(a); }},
@@ -136,6 +143,13 @@ std::string Indented(const char* text, std::size_t indent) {
     return out;
 }
 
+// " (QZ_REGISTRY_DIR names <folder> now)" while the variable is set.
+std::string RegistryNamedNow() {
+    const char* named = std::getenv("QZ_REGISTRY_DIR");
+    if (!named || !*named) return {};
+    return " (QZ_REGISTRY_DIR names " + AbsoluteFolder(named) + " now)";
+}
+
 std::string UsageText() {
     std::string out = "usage: gmhost <command> <arguments>\n"
                       "       gmhost <command> --help\n"
@@ -153,14 +167,19 @@ std::string UsageText() {
             out += line + what + "\n";
         }
     }
-    out += "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder\n"
-           "named by QZ_REGISTRY_DIR. Exit status: 0 done, 1 a call failed, 2 a wrong command line,\n"
-           "3 a dialog of a run without an answer, 130 and 143 stopped by SIGINT and SIGTERM.\n"
+    out += "\nA library is named by its path (./QZGDO.so). The registry is kept in the folder named by\n"
+           "QZ_REGISTRY_DIR, by default $XDG_CONFIG_HOME/qz/registry (~/.config/qz/registry while\n"
+           "XDG_CONFIG_HOME is unset), here " +
+           AbsoluteFolder(qz::registry::DefaultRegistryDirectory()) + RegistryNamedNow() + ".\n" +
+           "\nExit status: " + ExitStatusText(true) +
            "\n--timeout <seconds>, given to any command, stops its work once the seconds have passed\n"
            "(exit status 1); Ctrl-C (SIGINT, 130) or SIGTERM (143) stops it at once, also while a\n"
            "reader does not take the output. Either way the statement running is broken off, the\n"
            "connections are closed and gmhost exits with the reason; a second Ctrl-C ends it\n"
-           "without waiting. A failed write of the output is exit 1 with the reason.\n";
+           "without waiting. A failed write of the output is exit 1 with the reason.\n"
+           "\n--memory-limit <MiB>: the most memory SQLite may take for the files it reads (default 2048,\n"
+           "or QZ_GPKG_MEMORY_LIMIT). Given to any command, it sets QZ_GPKG_MEMORY_LIMIT for the run,\n"
+           "over a value the environment holds.\n";
     return out;
 }
 
@@ -208,15 +227,19 @@ int main(int argc, char** argv) {
     std::string why;
     const std::optional<double> timeout = TakeTimeout(args, why);
     if (!why.empty()) return WrongCommandLine(why);
+    // Before any library is loaded: the data server reads the bound as it opens a file.
+    if (const std::optional<long long> memory = TakeMemoryLimit(args, why); memory) SetMemoryLimit(*memory);
+    if (!why.empty()) return WrongCommandLine(why);
     if (args.empty()) return WrongCommandLine("no command given");
     const std::string verb = args[0];
     if (verb == "--help" || verb == "-h") return Finish(PrintHelp(UsageText()));
     if (verb == "--version") return Finish(PrintHelp(std::string("gmhost ") + QZ_VERSION_STRING + "\n"));
-    if (verb.starts_with("-")) return WrongCommandLine("unknown option '" + verb + "'");
+    if (verb.starts_with("-")) return WrongCommandLine("unknown option '" + ShownName(verb) + "'");
     for (const Command& c : kCommands) {
         if (verb != c.name) continue;
         const Args rest(args.begin() + 1, args.end());
-        if (AsksForHelp(c.name, rest)) return Finish(PrintHelp(CommandHelpText(c.name, c.arguments, c.what)));
+        if (AsksForHelp(c.name, rest))
+            return Finish(PrintHelp(CommandHelpText(c.name, c.arguments, c.what, c.dialogs)));
         if (rest.size() < c.minArgs || rest.size() > c.maxArgs)
             return WrongCommandLine(std::string("'") + c.name + "' takes " + c.arguments);
         if (timeout) SetRunTimeLimit(*timeout);
@@ -232,5 +255,5 @@ int main(int argc, char** argv) {
         }
         return Finish(exitCode);
     }
-    return WrongCommandLine("unknown command '" + verb + "'");
+    return WrongCommandLine("unknown command '" + ShownName(verb) + "'");
 }

@@ -135,7 +135,12 @@ int32_t ReduzierePunkteLauf(gmapi::DGMApplication* app, const std::vector<TFixpu
         MarkiereFlaechen(flaechen, punkte);
     }
 
-    // Writing back, in one transaction of the class's connection (a query's own is not known).
+    // Writing back in one transaction of the class's connection for the whole run, not a record
+    // at a time: a failure must leave the layer as it was. The reduction is decided over the
+    // whole network at once (a vertex two areas share goes from both, a vertex snapped onto a
+    // fixed point moves in every feature that has it), so of a run cut short the features
+    // written would no longer fit those left as they were. A query's own connection is not
+    // known: the records of a query's class stand as each is written.
     std::unique_ptr<TSchreibTransaktion> transaktion;
     if (reduktion.Connection != cQueries)
         transaktion = std::make_unique<TSchreibTransaktion>(DatenbankVon(app, reduktion.Connection));

@@ -6,6 +6,7 @@
 #include "platform/ole/values/Variant.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/support/SQLiteTestDb.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ inline std::string ErrorOf(const std::function<void()>& Body) {
 class AccessFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_access_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_access_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir_ = name;
         ::setenv("QZ_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
         path_ = dir_ + "/warehouse.mdb";

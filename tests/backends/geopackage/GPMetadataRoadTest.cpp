@@ -140,7 +140,8 @@ TEST_F(GPRoadTest, BothRoadsServeTheSameMetadataAndOnlyTheDefaultOneKeepsAFileOf
     {
         ComPtr<TGeoPackage> db = Open(false);
         onRoad = test::ReadMetadataView(*db);
-        EXPECT_EQ(TempFiles(), std::set<std::string>{"QZGDO_DummyCS_1.mdb"});
+        EXPECT_EQ(TempFiles(),
+                  std::set<std::string>{"QZGDO_DummyCS_" + std::to_string(::getpid()) + "_1.mdb"});
         EXPECT_EQ(FieldCount(*db, "GFeatures"), 0u) << "the temporary database serves it by name";
     }
     EXPECT_TRUE(TempFiles().empty());

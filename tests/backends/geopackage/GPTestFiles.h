@@ -3,6 +3,7 @@
 // in a fresh folder per test, with helpers that run GDAL's and SQLite's own checks on them.
 #include "tests/support/Ogr2OgrFiles.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,8 @@ inline std::string ReadBytes(const std::string& path) {
 class GPFolder {
 public:
     GPFolder() {
-        char name[] = "/tmp/qz_gpkg_XXXXXX";
-        if (!::mkdtemp(name)) throw std::runtime_error("mkdtemp");
+        std::string name = qz::test::TempPattern("qz_gpkg_");
+        if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
         dir_ = std::string(name) + "/";
     }
     ~GPFolder() {

@@ -24,6 +24,7 @@
 #include "platform/rtl/Exception.h"
 #include "tests/backends/geopackage/GPTestFiles.h"
 #include "tests/support/MetadataView.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 
@@ -44,8 +45,8 @@ using ::testing::Not;
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char name[] = "/tmp/qz_gpkg_registry_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_gpkg_registry_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir_ = name;
         ::setenv("QZ_REGISTRY_DIR", dir_.c_str(), 1);
         host::RegisterHostClasses();

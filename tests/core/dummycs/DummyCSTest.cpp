@@ -18,9 +18,11 @@
 #include "platform/rtl/Exception.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -163,8 +165,8 @@ protected:
         TempRegistry::SetUp();
         host::RegisterHostClasses();
         host::RegisterAccessDataServer();
-        char name[] = "/tmp/qz_dummycs_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_dummycs_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         temp_ = std::string(name) + "/";
         if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old;
         ::setenv("TMPDIR", temp_.c_str(), 1);
@@ -185,6 +187,11 @@ protected:
         return names;
     }
 
+    // The name of this process's temporary database of number n.
+    static std::string Own(int n) {
+        return "QZGDO_DummyCS_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".mdb";
+    }
+
     static ole::ComPtr<gdo::GRecordset> Open(TDummyCS& db, const std::string& name) {
         const ole::Variant missing = ole::Variant::Missing();
         return db.OpenRecordSet(name, missing, missing, missing, missing, missing);
@@ -199,8 +206,8 @@ protected:
 TEST_F(DummyCSTest, TwoObjectsGetTwoFilesEachGoneWithItsObject) {
     auto a = std::make_unique<TDummyCS>(kTemplate);
     auto b = std::make_unique<TDummyCS>(kTemplate);
-    EXPECT_EQ(a->DBName(), temp_ + "QZGDO_DummyCS_1.mdb");
-    EXPECT_EQ(b->DBName(), temp_ + "QZGDO_DummyCS_2.mdb");
+    EXPECT_EQ(a->DBName(), temp_ + Own(1));
+    EXPECT_EQ(b->DBName(), temp_ + Own(2));
     // Each is a whole copy of the template, private to this user.
     for (const std::string& f : {a->DBName(), b->DBName()}) {
         EXPECT_EQ(fs::file_size(f), fs::file_size(kTemplate));
@@ -217,30 +224,32 @@ TEST_F(DummyCSTest, TwoObjectsGetTwoFilesEachGoneWithItsObject) {
 
     const std::string first = a->DBName();
     a.reset();
-    EXPECT_EQ(TempFiles(), std::set<std::string>{"QZGDO_DummyCS_2.mdb"});
+    EXPECT_EQ(TempFiles(), std::set<std::string>{Own(2)});
     EXPECT_FALSE(fs::exists(first));
     b.reset();
     EXPECT_TRUE(TempFiles().empty());
 }
 
+// A file of this process's name that is there already (a process of the same pid, killed long
+// ago, left it) is passed over, and so is a link under the next number, which must not lead the
+// copy somewhere else.
 TEST_F(DummyCSTest, LeftoverFileIsPassedOverAndLeftAlone) {
-    std::ofstream(temp_ + "QZGDO_DummyCS_1.mdb") << "left over";
-    // A link under the next number must not lead the copy somewhere else either.
-    fs::create_symlink(temp_ + "elsewhere.mdb", temp_ + "QZGDO_DummyCS_2.mdb");
+    std::ofstream(temp_ + Own(1)) << "left over";
+    fs::create_symlink(temp_ + "elsewhere.mdb", temp_ + Own(2));
     {
         TDummyCS db(kTemplate);
-        EXPECT_EQ(db.DBName(), temp_ + "QZGDO_DummyCS_3.mdb");
+        EXPECT_EQ(db.DBName(), temp_ + Own(3));
         EXPECT_FALSE(fs::exists(temp_ + "elsewhere.mdb"));
     }
-    std::ifstream in(temp_ + "QZGDO_DummyCS_1.mdb");
+    std::ifstream in(temp_ + Own(1));
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "left over");
-    EXPECT_EQ(TempFiles(), (std::set<std::string>{"QZGDO_DummyCS_1.mdb", "QZGDO_DummyCS_2.mdb"}));
+    EXPECT_EQ(TempFiles(), (std::set<std::string>{Own(1), Own(2)}));
 }
 
 // A file that cannot be made fails the object at once, with a text that names what to mend:
-// the template, or TMPDIR's folder and what it must be. Nothing is left behind.
+// the template, or TMPDIR, its folder and what it must be, first. Nothing is left behind.
 TEST_F(DummyCSTest, AFileThatCannotBeMadeFailsTheObjectNamingWhatToMend) {
     std::ofstream(temp_ + "plain") << "a file, no folder";
     const struct {
@@ -252,13 +261,15 @@ TEST_F(DummyCSTest, AFileThatCannotBeMadeFailsTheObjectNamingWhatToMend) {
         {"missing folder",
          kTemplate,
          temp_ + "gone",
-         {"temporäre Metadaten-Datenbank", "\"" + temp_ + "gone/\"", "No such file or directory",
-          "TMPDIR muss einen beschreibbaren Ordner"}},
+         {"TMPDIR \"" + temp_ +
+          "gone/\" muss ein beschreibbarer Ordner mit freiem Platz sein: "
+          "No such file or directory; dort legt der Datenserver seine temporäre Metadaten-Datenbank an"}},
         {"a file as the folder",
          kTemplate,
          temp_ + "plain",
-         {"temporäre Metadaten-Datenbank", "\"" + temp_ + "plain/\"", "Not a directory",
-          "TMPDIR muss einen beschreibbaren Ordner"}},
+         {"TMPDIR \"" + temp_ +
+          "plain/\" muss ein beschreibbarer Ordner mit freiem Platz sein: "
+          "Not a directory;"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +280,9 @@ TEST_F(DummyCSTest, AFileThatCannotBeMadeFailsTheObjectNamingWhatToMend) {
         } catch (const EInOutError& e) {
             for (const std::string& part : c.named)
                 EXPECT_NE(e.Message().find(part), std::string::npos) << e.Message();
+            if (c.tmpdir != temp_) {
+                EXPECT_EQ(e.Message().rfind("TMPDIR \"", 0), 0u) << e.Message();
+            }
         }
     }
     ::setenv("TMPDIR", temp_.c_str(), 1);
@@ -491,7 +505,7 @@ TEST_F(DummyCSTest, WktFillFromAGeoPackageWritesOneRowWithThe119Values) {
     EXPECT_NE(expected[36].vt, VT_EMPTY) << "the scale factor, a value PROJ gives, is compared too";
 
     // The projection file went with the call.
-    EXPECT_EQ(TempFiles(), std::set<std::string>{"QZGDO_DummyCS_1.mdb"});
+    EXPECT_EQ(TempFiles(), std::set<std::string>{Own(1)});
 }
 
 TEST_F(DummyCSTest, FailingFillKeepsNoneOfItsRowsAndReachesTheCaller) {

@@ -149,8 +149,12 @@ TEST_P(HostileNames, OracleStoreCopiesEachClassIntoItsOwnTableOrRefusesIt) {
         const std::string out = Host(args, rc);
         unsetenv("QZ_SERVER_LOG");
         std::string refusal;
+        // The refusal names the class as info shows names: its backslashes doubled.
+        std::string shown = c.name;
+        for (std::size_t at = 0; (at = shown.find('\\', at)) != std::string::npos; at += 2)
+            shown.insert(at, 1, '\\');
         if (c.name.find('.') != std::string::npos)
-            refusal = "the feature class '" + c.name + "' cannot be copied";
+            refusal = "the feature class '" + shown + "' cannot be copied";
         else if (c.name.size() > 30 || (relational && c.name.size() + 8 > 30))
             refusal = "ORA-00972: identifier is too long";
         if (!refusal.empty()) {

@@ -72,7 +72,7 @@ protected:
     std::filesystem::path Checkout() const { return std::filesystem::path(checkout_.Dir()) / "qz"; }
 
     // The lines run by bash from the checkout under the locale variables `v`, after the
-    // README's `export QZ_REGISTRY_DIR=build/demo-registry`; the first that fails ends them.
+    // README's `export QZ_REGISTRY_DIR=$PWD/build/demo-registry`; the first that fails ends them.
     ProcessResult Run(const LocaleVariables& v, const std::string& lines) const {
         ProcessOptions options;
         options.directory = Checkout().string();
@@ -81,7 +81,7 @@ protected:
     }
 
     // The line of the README that every example runs after.
-    static constexpr const char* kRegistryLine = "export QZ_REGISTRY_DIR=build/demo-registry";
+    static constexpr const char* kRegistryLine = "export QZ_REGISTRY_DIR=$PWD/build/demo-registry";
 
 private:
     static void MakeTemplate() {

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder per test, removed afterwards, with helpers to put files in it.
 #include "tests/platform/rtl/SettingsGuard.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 class TestFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_utilities_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_utilities_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir_ = std::string(name) + "/";
     }
     void TearDown() override {

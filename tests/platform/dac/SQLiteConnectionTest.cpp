@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/StopRequest.h"
 #include "tests/platform/dac/TempFolder.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -287,12 +288,13 @@ TEST(SQLiteConnectionLogMode, TheLogFilesOfAnotherConnectionStayInItsService) {
 }
 
 // Runs Body in a child process that may not write into Folder (made read-only, and the child
-// drops root's rights, which would ignore that); the child's exit status.
+// drops root's rights, which would ignore that, keeping only the right to reach the folder below
+// a TMPDIR that is root's alone); the child's exit status.
 int InReadOnlyFolder(const std::string& folder, const std::function<int()>& body) {
     ::chmod(folder.c_str(), 0555);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+        if (!qz::test::BecomeUnprivilegedUser()) ::_exit(90);
         ::_exit(body());
     }
     int status = 0;

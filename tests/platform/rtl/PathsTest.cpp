@@ -1,5 +1,6 @@
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/Exception.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ TEST(Paths, ReplacingInAPathKeepsTheDelimitersOfTheRestItBrings) {
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_paths_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_paths_");
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         dir_ = std::string(name) + "/";
     }
     void TearDown() override {

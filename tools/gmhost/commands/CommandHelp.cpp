@@ -24,8 +24,7 @@ constexpr CommandOptions kOptions[] = {
     {"run", "  --workspace <file>      the host's state when the command starts (required)\n"
             "  --script <file>         the user's steps: answers to boxes, forms, tool windows\n"
             "  --wait-limit <seconds>  how long a window may wait for a step the script does not\n"
-            "                          have before the user closes it\n"
-            "  exit status 3: a dialog found no answer in the script\n"},
+            "                          have before the user closes it\n"},
     {"connect", "  --answers <file>        the script acting as the user on the connection page\n"
                 "  --edit <file>           the Location and ConnectInfo of a connection to edit\n"
                 "  --file <path>           the file a file data server's page is given\n"
@@ -56,7 +55,14 @@ bool AsksForHelp(std::string_view command, const std::vector<std::string>& args)
     return std::any_of(args.begin(), args.end(), isHelp);
 }
 
-std::string CommandHelpText(std::string_view command, std::string_view arguments, std::string_view what) {
+std::string ExitStatusText(bool dialogs) {
+    return std::string("0 done, 1 a call failed, 2 a wrong command line, ") +
+           (dialogs ? "3 a dialog of a run without an answer,\n" : "") +
+           "130 stopped by Ctrl-C (SIGINT), 143 stopped by SIGTERM.\n";
+}
+
+std::string CommandHelpText(std::string_view command, std::string_view arguments, std::string_view what,
+                            bool dialogs) {
     std::string text = "usage: gmhost " + std::string(command);
     const std::size_t indent = text.size() + 1;
     if (!arguments.empty()) text += " ";
@@ -71,9 +77,11 @@ std::string CommandHelpText(std::string_view command, std::string_view arguments
         text += o.options;
     }
     text += "\n  --timeout <seconds>     stops the work once the seconds have passed (exit status 1)\n"
+            "  --memory-limit <MiB>    the most memory SQLite may take for the files it reads (default\n"
+            "                          2048, or QZ_GPKG_MEMORY_LIMIT)\n"
             "  -h, --help              this text\n"
-            "\nExit status: 0 done, 1 a call failed, 2 a wrong command line, 130 stopped by Ctrl-C\n"
-            "(SIGINT), 143 stopped by SIGTERM.\n";
+            "\nExit status: " +
+            ExitStatusText(dialogs);
     return text;
 }
 

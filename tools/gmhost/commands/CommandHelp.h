@@ -11,7 +11,13 @@ namespace qz::gmhost {
 // the words after its ProgID on to the member it calls, so there only the first word counts.
 bool AsksForHelp(std::string_view command, const std::vector<std::string>& args);
 
-// The help text of a command, from its synopsis and description as the command list shows them.
-std::string CommandHelpText(std::string_view command, std::string_view arguments, std::string_view what);
+// The exit statuses as the help texts list them, ending in a line end: with "3 a dialog of a run
+// without an answer" where the command can end so (Dialogs; the list of commands names all).
+std::string ExitStatusText(bool dialogs);
+
+// The help text of a command, from its synopsis and description as the command list shows them;
+// Dialogs as for ExitStatusText.
+std::string CommandHelpText(std::string_view command, std::string_view arguments, std::string_view what,
+                            bool dialogs);
 
 } // namespace qz::gmhost

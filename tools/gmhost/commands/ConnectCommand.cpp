@@ -16,6 +16,7 @@
 #include "tools/gmhost/job/DataFileConnection.h"
 #include "tools/gmhost/job/GdoReading.h"
 #include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/text/NameText.h"
 #include "tools/gmhost/workspace/DialogAnswers.h"
 #include "tools/gmhost/workspace/FormScript.h"
 #include "tools/gmhost/workspace/WorkspaceFile.h"
@@ -355,10 +356,10 @@ int RunConnect(const std::vector<std::string>& args) {
         if (!a->query.empty()) RunQuery(entry, *app, *connection, a->query);
         return 0;
     } catch (const EScriptError& e) {
-        PrintError(e.what());
+        PrintError(ShownName(e.what())); // it names the script and quotes its words
         return kWrongCommandLine;
     } catch (const std::exception& e) {
-        PrintError(e.what());
+        PrintError(ShownName(e.what())); // the entry or file the user named, the data server's text
         return 1;
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/rtl/AnsiStrings.h"
 #include "tools/gmhost/job/HostError.h"
 #include "tools/gmhost/registry/RegistryLocation.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace qz::gmhost {
 namespace {
@@ -51,7 +52,7 @@ int RunCreate(const std::string& progId, const std::string& member, const std::v
     ClearErrorInfo();
     HRESULT hr = ole::ClsidFromProgId(progId, clsid);
     if (FAILED(hr)) {
-        ReportFailure("CLSIDFromProgID(" + progId + ")", hr);
+        ReportFailure("CLSIDFromProgID(" + ShownName(progId) + ")", hr);
         return 1;
     }
     ole::ComPtr<IDispatch> object;
@@ -60,7 +61,7 @@ int RunCreate(const std::string& progId, const std::string& member, const std::v
         if (const std::string missing = MissingLibraryText(progId, hr); !missing.empty())
             PrintError(missing);
         else
-            ReportFailure("CoCreateInstance(" + progId + ")", hr);
+            ReportFailure("CoCreateInstance(" + ShownName(progId) + ")", hr);
         return 1;
     }
     if (member.empty()) {
@@ -73,7 +74,7 @@ int RunCreate(const std::string& progId, const std::string& member, const std::v
     DISPID id = DISPID_UNKNOWN;
     hr = object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id);
     if (FAILED(hr)) {
-        ReportFailure(progId + "." + member, hr);
+        ReportFailure(ShownName(progId + "." + member), hr);
         return 1;
     }
 
@@ -86,7 +87,7 @@ int RunCreate(const std::string& progId, const std::string& member, const std::v
     hr = object->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, &excep,
                         &argErr);
     if (FAILED(hr)) {
-        ReportInvokeFailure(progId + "." + member, hr, excep);
+        ReportInvokeFailure(ShownName(progId + "." + member), hr, excep);
         return 1;
     }
     std::printf("%s\n", ResultText(result).c_str());

@@ -237,7 +237,8 @@ std::string FeatureClassText(const Catalogue& c, const std::string& name, const 
     if (kind == StoreKind::Missing)
         return out + "Table: missing (the file lists the class but has no such table)\n";
     const auto found = c.defs.find(rtl::AnsiUpperCase(name));
-    if (found == c.defs.end()) throw MainJobError("the feature class '" + name + "' has no table definition");
+    if (found == c.defs.end())
+        throw MainJobError("the feature class '" + ShownName(name) + "' has no table definition");
     gdo::GTableDef& def = *found->second;
 
     ole::ComPtr<gdo::GFields> gfields;
@@ -306,13 +307,15 @@ int RunInfo(const std::vector<std::string>& args) {
     try {
         ole::ComPtr<gdo::GDatabase> db;
         {
-            LongStep step("opening '" + file + "'");
+            LongStep step("opening '" + ShownName(file) + "'");
+            // Read-only: a user who only looks at a file must find no byte of it changed (opened
+            // for writing, the data server would add its modification-log tables).
             db = OpenDataFile(file, true);
         }
         const std::vector<std::string> warnings = DatabaseWarnings(*db);
         Catalogue catalogue;
         {
-            LongStep step("reading the catalogue of '" + file + "'");
+            LongStep step("reading the catalogue of '" + ShownName(file) + "'");
             catalogue = ReadCatalogue(*db);
             catalogue.warnings = warnings;
             catalogue.storeKinds = ReadStoreKinds(*db, catalogue.listed);

@@ -1,13 +1,9 @@
 #include "tools/gmhost/commands/InstalledLibraries.h"
 
-#include <filesystem>
-
 #include "platform/rtl/Paths.h"
 #include "tools/gmhost/job/HostError.h"
-
-#ifndef QZ_MODULEDIR_FROM_BINDIR
-#error "QZ_MODULEDIR_FROM_BINDIR names the installed libraries' folder relative to gmhost's"
-#endif
+#include "tools/gmhost/registry/LibraryFolders.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace qz::gmhost {
 
@@ -20,12 +16,6 @@ constexpr const char* kLibraries[] = {"QZGDO",      "QZGDODialogs",         "GMO
 
 } // namespace
 
-std::string InstalledLibraryFolder(const std::string& programFolder) {
-    const std::filesystem::path folder =
-        std::filesystem::path(rtl::NormalizePath(programFolder)) / QZ_MODULEDIR_FROM_BINDIR;
-    return rtl::IncludeTrailingPathDelimiter(folder.lexically_normal().string());
-}
-
 std::vector<std::string> InstalledLibraries(const std::string& programFolder) {
     const std::string folder = InstalledLibraryFolder(programFolder);
     std::vector<std::string> paths;
@@ -34,22 +24,29 @@ std::vector<std::string> InstalledLibraries(const std::string& programFolder) {
 }
 
 int RegisterInstalledLibraries(const std::function<int(const std::string&)>& registerOne) {
-    const std::string program =
-        rtl::LibraryFolder(reinterpret_cast<const void*>(&RegisterInstalledLibraries));
+    const std::string program = ProgramFolder();
     if (program.empty()) {
         PrintError("the folder gmhost was started from is unknown: name each library by its path");
         return 1;
     }
     const std::string folder = InstalledLibraryFolder(program);
     if (!rtl::DirectoryExists(folder)) {
-        PrintError("no installed libraries in " + folder +
-                   " (gmhost runs from outside an installed tree): name each library by its path");
+        std::string advice = "name each library by its path";
+        // From its build folder, the libraries are those the same build made.
+        if (const std::string built = BuildTreeDataServer(program); !built.empty())
+            advice += " (this build's data server: `" + ShownName(ProgramPath()) + " register " +
+                      ShownName(built) + "`; each other library likewise from its folder under " +
+                      ShownName(rtl::ExtractFilePath(
+                          rtl::ExcludeTrailingPathDelimiter(rtl::ExtractFilePath(built)))) +
+                      ")";
+        PrintError("no installed libraries in " + ShownName(folder) +
+                   " (gmhost runs from outside an installed tree): " + advice);
         return 1;
     }
     int exitCode = 0;
     for (const std::string& path : InstalledLibraries(program)) {
         if (!rtl::FileExists(path)) {
-            PrintError("the installed tree lacks " + path);
+            PrintError("the installed tree lacks " + ShownName(path));
             exitCode = 1;
             continue;
         }

@@ -8,11 +8,8 @@
 
 namespace qz::gmhost {
 
-// The folder, with trailing delimiter, that holds the seven libraries when gmhost lies in
-// `programFolder` of an installed tree.
-std::string InstalledLibraryFolder(const std::string& programFolder);
-
-// The paths of the seven libraries in that folder, in the order they are registered.
+// The paths of the seven libraries in the installed tree of a gmhost in `programFolder`
+// (InstalledLibraryFolder), in the order they are registered.
 std::vector<std::string> InstalledLibraries(const std::string& programFolder);
 
 // Registers each library of the installed tree that holds this program through

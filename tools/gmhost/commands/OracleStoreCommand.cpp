@@ -22,8 +22,10 @@
 #include "tools/gmhost/job/GdoReading.h"
 #include "tools/gmhost/job/HostError.h"
 #include "tools/gmhost/job/StopControl.h"
+#include "tools/gmhost/registry/RegistryLocation.h"
 #include "tools/gmhost/registry/ServersCommand.h"
 #include "tools/gmhost/text/CsvText.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace qz::gmhost {
 
@@ -52,8 +54,7 @@ std::string ClassOf(const std::string& entry) {
         for (const DataServerItem& item : server.items)
             if (item.name == "DatabaseClass") return item.value;
     }
-    throw MainJobError("no data server \"" + entry +
-                       "\" is registered (register QZGDO.so with gmhost register)");
+    throw MainJobError(UnregisteredDataServerText(entry));
 }
 
 ole::ComPtr<gdo::GDatabase> OpenOracle(const std::string& entry, const std::string& host) {
@@ -68,7 +69,9 @@ ole::ComPtr<gdo::GDatabase> OpenOracle(const std::string& entry, const std::stri
     const std::string connect = std::string(kUser) + "/" + kPassword + "@" + host;
     hr = db->raw_OpenDatabase(ole::Bstr(host).get(), missing, ole::Variant::FromBool(false), missing,
                               ole::Variant::FromString(connect));
-    if (FAILED(hr)) throw MainJobError("the store on '" + host + "' is not opened: " + GdoErrorText(hr));
+    if (FAILED(hr))
+        throw MainJobError("the store on '" + ShownName(host) +
+                           "' is not opened: " + ShownName(GdoErrorText(hr)));
     return db;
 }
 
@@ -139,12 +142,13 @@ void CreateStore(const OracleStoreOptions& o, const std::string& host) {
 // the key as the primary index.
 void CreateClass(gdo::GDatabase& source, gdo::GDatabase& target, const std::string& name) {
     ole::ComPtr<gdo::GTableDef> from = FindTableDef(source, name);
-    if (!from) throw MainJobError("the feature class '" + name + "' has no table definition");
+    if (!from) throw MainJobError("the feature class '" + ShownName(name) + "' has no table definition");
     const std::string key = KeyFieldName(*from);
     ole::ComPtr<gdo::GFields> fromFields;
     CheckGdo(from->get_GFields(fromFields.out()), "GTableDef.GFields");
     ole::ComPtr<gdo::GTableDef> def;
-    CheckGdo(target.raw_CreateTableDef(ole::Variant::FromString(name), def.out()), "CreateTableDef " + name);
+    CheckGdo(target.raw_CreateTableDef(ole::Variant::FromString(name), def.out()),
+             "CreateTableDef " + ShownName(name));
     ole::ComPtr<gdo::GFields> fields;
     CheckGdo(def->get_GFields(fields.out()), "GTableDef.GFields");
     ole::ComPtr<gdo::GField> keyField;
@@ -155,15 +159,15 @@ void CreateClass(gdo::GDatabase& source, gdo::GDatabase& target, const std::stri
         CheckGdo(def->raw_CreateField(ole::Variant::FromString(f.name),
                                       ole::Variant::FromI4(memo ? gdo::GdoType::Text : f.type),
                                       ole::Variant::FromI4(memo ? 255 : f.size), field.out()),
-                 "CreateField " + f.name);
-        CheckGdo(field->put_Attributes(f.attributes), "Attributes of " + f.name);
+                 "CreateField " + ShownName(f.name));
+        CheckGdo(field->put_Attributes(f.attributes), "Attributes of " + ShownName(f.name));
         if (IsGeometry(f)) {
             ole::Variant guid;
-            CheckGdo(f.field->get_CoordSystemGUID(&guid), "CoordSystemGUID of " + f.name);
-            CheckGdo(field->put_SubType(f.subType), "SubType of " + f.name);
-            CheckGdo(field->put_CoordSystemGUID(guid), "CoordSystemGUID of " + f.name);
+            CheckGdo(f.field->get_CoordSystemGUID(&guid), "CoordSystemGUID of " + ShownName(f.name));
+            CheckGdo(field->put_SubType(f.subType), "SubType of " + ShownName(f.name));
+            CheckGdo(field->put_CoordSystemGUID(guid), "CoordSystemGUID of " + ShownName(f.name));
         }
-        CheckGdo(fields->raw_Append(field.get()), "GFields.Append " + f.name);
+        CheckGdo(fields->raw_Append(field.get()), "GFields.Append " + ShownName(f.name));
         if (f.name == key) keyField = field;
     }
     if (keyField) {
@@ -179,7 +183,7 @@ void CreateClass(gdo::GDatabase& source, gdo::GDatabase& target, const std::stri
     }
     ole::ComPtr<gdo::GTableDefs> defs;
     CheckGdo(target.get_GTableDefs(defs.out()), "GTableDefs");
-    CheckGdo(defs->raw_Append(def.get()), "GTableDefs.Append " + name);
+    CheckGdo(defs->raw_Append(def.get()), "GTableDefs.Append " + ShownName(name));
 }
 
 // Every record of the class, the key left to the store's sequence. Returns the count.
@@ -197,10 +201,11 @@ long CopyRecords(gdo::GDatabase& source, gdo::GDatabase& target, const std::stri
         for (const FieldInfo& f : columns) {
             if (gdo::IsAutoIncrAttribute(f.attributes)) continue;
             ole::ComPtr<gdo::GField> field;
-            CheckGdo(toFields->get_Item(ole::Variant::FromString(f.name), field.out()), "field " + f.name);
-            CheckGdo(field->put_Value(FieldValue(*f.field)), "value of " + f.name);
+            CheckGdo(toFields->get_Item(ole::Variant::FromString(f.name), field.out()),
+                     "field " + ShownName(f.name));
+            CheckGdo(field->put_Value(FieldValue(*f.field)), "value of " + ShownName(f.name));
         }
-        CheckGdo(to->raw_Update(), "Update of a record of " + name);
+        CheckGdo(to->raw_Update(), "Update of a record of " + ShownName(name));
         ++count;
     });
     return count;
@@ -500,12 +505,12 @@ std::optional<OracleStoreOptions> ParseOracleStoreArguments(const std::vector<st
             }
             const std::string& n = args[++i];
             if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) {
-                why = "--srid needs a number, not '" + n + "'";
+                why = "--srid needs a number, not '" + ShownName(n) + "'";
                 return std::nullopt;
             }
             o.srid = std::stoi(n);
         } else if (args[i].starts_with("--")) {
-            why = "unknown option '" + args[i] + "'";
+            why = "unknown option '" + ShownName(args[i]) + "'";
             return std::nullopt;
         } else {
             positional.push_back(args[i]);
@@ -518,7 +523,7 @@ std::optional<OracleStoreOptions> ParseOracleStoreArguments(const std::vector<st
     o.file = positional[0];
     o.host = positional[1];
     if (o.host.empty() || o.host.find_first_of("@/\\") != std::string::npos) {
-        why = "the host '" + o.host + "' is no server name";
+        why = "the host '" + ShownName(o.host) + "' is no server name";
         return std::nullopt;
     }
     return o;
@@ -543,12 +548,13 @@ int RunOracleStore(const std::vector<std::string>& args) {
         // class would land in another table than its own. Refused before the store is touched.
         for (const std::string& name : classes)
             if (name.find('.') != std::string::npos)
-                throw MainJobError("the feature class '" + name +
+                throw MainJobError("the feature class '" + ShownName(name) +
                                    "' cannot be copied: an Oracle store reads the part of a name before a "
                                    "'.' as the table's owner");
         const server::ServerDirectory servers;
         if (!o.replace && HasStore(servers, o.host))
-            throw MainJobError("the host '" + o.host + "' has a store already (--replace replaces it)");
+            throw MainJobError("the host '" + ShownName(o.host) +
+                               "' has a store already (--replace replaces it)");
         {
             // The new store is built on a server of its own and takes the old one's place
             // only when it is whole.
@@ -592,7 +598,8 @@ int RunOracleStore(const std::vector<std::string>& args) {
     } catch (const std::exception& e) {
         std::fflush(stdout);
         if (!dynamic_cast<const Stopped*>(&e)) PrintError(e.what()); // the host says why it stopped
-        if (building) PrintError("nothing was changed: the store on '" + o.host + "' is as it was");
+        if (building)
+            PrintError("nothing was changed: the store on '" + ShownName(o.host) + "' is as it was");
         return 1;
     }
 }

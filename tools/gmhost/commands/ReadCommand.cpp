@@ -134,7 +134,7 @@ std::optional<ReadOptions> ParseReadArguments(const std::vector<std::string>& ar
             std::vector<double> box(4);
             for (double& v : box) {
                 if (!ParseNumber(args[++i], v)) {
-                    why = "--bbox: '" + args[i] + "' is no number";
+                    why = "--bbox: '" + ShownName(args[i]) + "' is no number";
                     return std::nullopt;
                 }
             }
@@ -150,7 +150,7 @@ std::optional<ReadOptions> ParseReadArguments(const std::vector<std::string>& ar
             if (value || i + 1 >= args.size() || !ParseWhole(args[i + 1], fid, number)) {
                 why = fid ? "--fid takes one whole number, the record's key"
                           : "--limit takes one whole number of records, 0 or more";
-                if (!value && i + 1 < args.size()) why += ", not '" + args[i + 1] + "'";
+                if (!value && i + 1 < args.size()) why += ", not '" + ShownName(args[i + 1]) + "'";
                 return std::nullopt;
             }
             value = number;
@@ -163,7 +163,7 @@ std::optional<ReadOptions> ParseReadArguments(const std::vector<std::string>& ar
             formatGiven = true;
             options.csv = args[++i] == "csv";
         } else if (a.starts_with("--")) {
-            why = "unknown option '" + a + "'";
+            why = "unknown option '" + ShownName(a) + "'";
             return std::nullopt;
         } else {
             positional.push_back(a);
@@ -197,26 +197,32 @@ int RunRead(const std::vector<std::string>& args) {
     try {
         ole::ComPtr<gdo::GDatabase> db;
         {
-            LongStep step("opening '" + o.file + "'");
+            LongStep step("opening '" + ShownName(o.file) + "'");
+            // Read-only, as `info`: a user who only reads a file must find no byte of it changed
+            // (opened for writing, the data server would add its modification-log tables).
             db = OpenDataFile(o.file, true);
         }
         std::string className;
         ole::ComPtr<gdo::GTableDef> def = FindTableDef(*db, o.featureClass, &className);
-        if (!def) throw MainJobError("'" + o.file + "' has no feature class '" + o.featureClass + "'");
+        if (!def)
+            throw MainJobError("'" + ShownName(o.file) + "' has no feature class '" +
+                               ShownName(o.featureClass) + "'");
         const std::string key = KeyFieldName(*def);
 
         std::string source = "SELECT * FROM " + SqlName(className);
         std::string where = o.where;
         if (o.fid) { // never with a filter (ParseReadArguments)
-            if (key.empty()) throw MainJobError("--fid: the feature class '" + className + "' has no key");
+            if (key.empty())
+                throw MainJobError("--fid: the feature class '" + ShownName(className) + "' has no key");
             if (key.find(", ") != std::string::npos)
-                throw MainJobError("--fid: the key of the feature class '" + className +
-                                   "' is of several fields (" + key + ")");
+                throw MainJobError("--fid: the key of the feature class '" + ShownName(className) +
+                                   "' is of several fields (" + ShownName(key) + ")");
             where = SqlName(key) + " = " + std::to_string(*o.fid);
         }
         if (!where.empty()) source += " WHERE " + where;
         ole::ComPtr<gdo::GRecordset> rs;
-        std::optional<LongStep> step(std::in_place, "reading the feature class '" + className + "'");
+        std::optional<LongStep> step(std::in_place,
+                                     "reading the feature class '" + ShownName(className) + "'");
         if (o.bbox) {
             ole::ComPtr<gdo::GFields> defFields;
             CheckGdo(def->get_GFields(defFields.out()), "GTableDef.GFields");
@@ -224,7 +230,8 @@ int RunRead(const std::vector<std::string>& args) {
             for (const FieldInfo& f : ReadFields(*defFields))
                 if (IsGeometry(f) && geometryField.empty()) geometryField = f.name;
             if (geometryField.empty())
-                throw MainJobError("--bbox: the feature class '" + className + "' has no geometry");
+                throw MainJobError("--bbox: the feature class '" + ShownName(className) +
+                                   "' has no geometry");
             const std::vector<double>& b = *o.bbox;
             rs = OpenRecordset(*db, source, ole::Variant::FromI4(kSpatialIntersects),
                                RectangleBlob(b[0], b[1], b[2], b[3]), geometryField);

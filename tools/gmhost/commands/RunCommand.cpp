@@ -59,7 +59,7 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::string
         const std::string& arg = args[i];
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
+                error = ShownName(arg) + " needs a value";
                 return std::nullopt;
             }
             return args[++i];
@@ -76,18 +76,18 @@ std::optional<Arguments> Parse(const std::vector<std::string>& args, std::string
                 const auto r = std::from_chars(v->data(), v->data() + v->size(), seconds);
                 if (r.ec != std::errc() || r.ptr != v->data() + v->size() || !(seconds >= 0) ||
                     seconds > 86400) {
-                    error = "--wait-limit takes seconds from 0 to 86400, not '" + *v + "'";
+                    error = "--wait-limit takes seconds from 0 to 86400, not '" + ShownName(*v) + "'";
                     return std::nullopt;
                 }
                 a.waitLimit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
             }
         } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg;
+            error = "unknown option " + ShownName(arg);
             return std::nullopt;
         } else if (a.progId.empty()) {
             a.progId = arg;
         } else {
-            error = "one ProgID is run, not also " + arg;
+            error = "one ProgID is run, not also " + ShownName(arg);
             return std::nullopt;
         }
     }
@@ -274,12 +274,14 @@ private:
     }
 
     [[noreturn]] void SetupFailed(int line, const std::string& message) const {
-        throw EHostSetup(ws_.file + ":" + std::to_string(line) + ": " + message);
+        throw EHostSetup(ShownName(ws_.file) + ":" + std::to_string(line) + ": " + ShownName(message));
     }
 
     host::TGMConnection& Connection(const std::string& name, int line, const std::string& file) {
         host::TGMConnection* c = app_->Document() ? app_->Document()->Connections().Find(name) : nullptr;
-        if (!c) throw EHostSetup(file + ":" + std::to_string(line) + ": no connection " + name);
+        if (!c)
+            throw EHostSetup(ShownName(file) + ":" + std::to_string(line) + ": no connection " +
+                             ShownName(name));
         return *c;
     }
 
@@ -321,7 +323,8 @@ private:
                 ole::OleCheck(rs.get_GFields(fields.out()));
                 ComPtr<gdo::GField> field;
                 if (FAILED(fields->get_Item(Variant::FromString(keys.field), field.out())))
-                    throw EHostSetup(file + ":" + std::to_string(line) + ": no field " + keys.field);
+                    throw EHostSetup(ShownName(file) + ":" + std::to_string(line) + ": no field " +
+                                     ShownName(keys.field));
                 Variant v;
                 ole::OleCheck(field->get_Value(&v));
                 if (host::VariantText(v) == wanted) {
@@ -335,8 +338,8 @@ private:
                 ole::OleCheck(rs.get_EOF(&eof));
             }
             if (!hit)
-                throw EHostSetup(file + ":" + std::to_string(line) + ": no row with " + keys.field + " " +
-                                 wanted);
+                throw EHostSetup(ShownName(file) + ":" + std::to_string(line) + ": no row with " +
+                                 ShownName(keys.field) + " " + ShownName(wanted));
         }
         return found;
     }
@@ -359,7 +362,7 @@ private:
         for (const SettingDecl& s : ws_.settings) {
             registry::TRegistry reg(registry::HKey::CurrentUser);
             if (!reg.OpenKey("\\" + s.key, true))
-                throw EHostSetup(ws_.file + ": setting key " + s.key + " not written");
+                throw EHostSetup(ShownName(ws_.file) + ": setting key " + s.key + " not written");
             reg.WriteString(s.name, s.value);
         }
         if (!ws_.document) return;
@@ -426,7 +429,7 @@ private:
         } catch (const EHostSetup&) {
             throw;
         } catch (const std::exception& e) {
-            throw EHostSetup(ws_.file + ": " + e.what());
+            throw EHostSetup(ShownName(ws_.file) + ": " + ShownName(e.what()));
         }
     }
 
@@ -716,7 +719,7 @@ int RunRun(const std::vector<std::string>& args) {
         ws = ParseWorkspace(ReadWorkspaceFile(a->workspace), a->workspace);
         if (!a->script.empty()) script = ParseScript(ReadWorkspaceFile(a->script), a->script);
     } catch (const EWorkspaceError& e) {
-        PrintError(e.what());
+        PrintError(ShownName(e.what())); // it names the file and quotes its words
         return 2;
     }
     Run run(ws, script, *a);

@@ -93,16 +93,15 @@ FileDataServer DataServerForFile(const std::string& path) {
             if (item.name == "DatabaseClass" && !item.value.empty())
                 return {chosen->entry, item.value, chosen->kind};
     }
-    throw MainJobError(std::string("no data server \"") + chosen->entry +
-                       "\" is registered (register QZGDO.so with gmhost register)");
+    throw MainJobError(UnregisteredDataServerText(chosen->entry));
 }
 
 ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly) {
     // The data server refuses a missing file too, but the host names the cause in its own words.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
-        throw MainJobError("cannot open '" + path + "': " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) throw MainJobError("cannot open '" + path + "': not a file");
+        throw MainJobError("cannot open '" + ShownName(path) + "': " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw MainJobError("cannot open '" + ShownName(path) + "': not a file");
 
     const FileDataServer server = DataServerForFile(path);
     InstallHostAccessDataServer();
@@ -117,7 +116,8 @@ ole::ComPtr<gdo::GDatabase> OpenDataFile(const std::string& path, bool readOnly)
     hr = database->raw_OpenDatabase(ole::Bstr(path).get(), missing, ole::Variant::FromBool(readOnly), missing,
                                     missing);
     if (FAILED(hr))
-        throw MainJobError("'" + path + "' is not opened as " + server.kind + ": " + GdoErrorText(hr));
+        throw MainJobError("'" + ShownName(path) + "' is not opened as " + server.kind + ": " +
+                           ShownName(GdoErrorText(hr)));
     for (const std::string& warning : DatabaseWarnings(*database))
         PrintError("warning: " + ShownName(warning)); // it names the file's classes
     return database;

@@ -11,11 +11,14 @@
 #include "tools/gmhost/job/HostError.h"
 #include "tools/gmhost/job/Output.h"
 #include "tools/gmhost/job/StopControl.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace qz::gmhost {
 
 void CheckGdo(HRESULT hr, const std::string& what) {
-    if (FAILED(hr)) throw MainJobError(what + ": " + GdoErrorText(hr));
+    // The data server's text names what it was asked for: a class or field of the file, or one the
+    // user typed.
+    if (FAILED(hr)) throw MainJobError(what + ": " + ShownName(GdoErrorText(hr)));
 }
 
 namespace {
@@ -128,7 +131,7 @@ template <class W> void PrintErrorsFrom(gdo::GErrors& errors, LONG from, const W
         ole::Bstr text;
         if (SUCCEEDED(errors.get_Item(ole::Variant::FromI4(i), error.out())) && error &&
             SUCCEEDED(error->get_Description(text.out())))
-            PrintError(where() + text.utf8());
+            PrintError(where() + ShownName(text.utf8()));
     }
 }
 
@@ -138,7 +141,7 @@ std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
                       const std::function<std::string(const VARIANT&)>& print) {
     // Made only for a warning: most values have none.
     const auto where = [&] {
-        return "warning: record " + std::to_string(record) + ", field " + field.name + ": ";
+        return "warning: record " + std::to_string(record) + ", field " + ShownName(field.name) + ": ";
     };
     std::string why;
     {
@@ -161,7 +164,7 @@ std::string ValueText(gdo::GErrors& errors, const FieldInfo& field, long record,
     }
     // A stop cuts the value short: that is no fault of the value.
     ThrowIfStopped();
-    PrintError(where() + why + "; read as Null");
+    PrintError(where() + ShownName(why) + "; read as Null");
     return print(ole::Variant::Null());
 }
 

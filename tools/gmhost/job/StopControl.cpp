@@ -15,8 +15,11 @@
 #include <mutex>
 #include <thread>
 
+#include "core/metadata/Globals.h"
+#include "platform/rtl/Paths.h"
 #include "platform/rtl/StopRequest.h"
 #include "tools/gmhost/job/HostError.h"
+#include "tools/gmhost/text/NameText.h"
 
 namespace qz::gmhost {
 
@@ -35,10 +38,19 @@ sem_t g_wake;
 std::atomic<int64_t> g_deadlineNs{0}; // of the steady clock; 0: none
 // Whoever ends the run says why: the run itself (Finish) or the watchdog, once.
 std::atomic<bool> g_finalWordTaken{false};
+// TMPDIR's folder, read before any signal can come: the data server's temporary files there are
+// removed when the process ends without unwinding (the watchdog, a second signal).
+char g_tempFolder[4096] = "";
+
+void RemoveTemporaryFiles() noexcept {
+    if (g_tempFolder[0]) RemoveOwnTemporaryFiles(g_tempFolder);
+}
 
 extern "C" void OnStopSignal(int signalNumber) {
     if (rtl::StopRequested() == rtl::StopReason::Signal) {
-        // Asked twice: the user does not wait for the work to unwind.
+        // Asked twice: the user does not wait for the work to unwind. No destructor runs now,
+        // so the data server's temporary files go here.
+        RemoveTemporaryFiles();
         std::signal(signalNumber, SIG_DFL);
         std::raise(signalNumber);
         return;
@@ -68,6 +80,8 @@ void WatchForStops() {
     // one that does not within its own grace).
     std::fflush(stdout);
     PrintError(StopMessage());
+    // The run's objects are not released: their temporary files would outlive it.
+    RemoveTemporaryFiles();
     ::_exit(StoppedExitCode());
 }
 
@@ -175,6 +189,8 @@ StepWatch& Watch() {
 } // namespace
 
 void InstallStopHandlers() {
+    const std::string folder = rtl::TempFolder();
+    if (folder.size() < sizeof g_tempFolder) std::memcpy(g_tempFolder, folder.c_str(), folder.size() + 1);
     StartWatchdog();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -200,7 +216,7 @@ std::optional<double> TakeTimeout(std::vector<std::string>& args, std::string& w
         char* end = nullptr;
         const double value = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > 1e9) {
-            why = "--timeout takes a positive number of seconds, not '" + text + "'";
+            why = "--timeout takes a positive number of seconds, not '" + ShownName(text) + "'";
             return std::nullopt;
         }
         seconds = value;

@@ -4,18 +4,34 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "platform/ole/activation/Activation.h"
 #include "platform/ole/types/OleTypes.h"
 #include "platform/registry/Registry.h"
+#include "tools/gmhost/registry/LibraryFolders.h"
 
 namespace qz::gmhost {
 
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    if (ec) return folder;
+    std::string text = absolute.lexically_normal().string();
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 std::string RegistryLocationText() {
     const char* named = std::getenv("QZ_REGISTRY_DIR");
-    return registry::RegistryDirectory() +
+    return AbsoluteFolder(registry::RegistryDirectory()) +
            (named && *named ? " (QZ_REGISTRY_DIR)" : " (the default; QZ_REGISTRY_DIR names another)");
+}
+
+std::string UnregisteredDataServerText(const std::string& entry) {
+    return "no data server \"" + entry + "\" is registered in the registry " + RegistryLocationText() + ": " +
+           RegisterDataServerAdvice();
 }
 
 void PrintRegistryLocation() {

@@ -9,9 +9,18 @@
 
 namespace qz::gmhost {
 
+// The folder as an absolute path, `.` and `..` taken out, symbolic links kept as named; the
+// folder as given when the working folder is unknown.
+std::string AbsoluteFolder(const std::string& folder);
+
 // "<folder> (QZ_REGISTRY_DIR)" when the variable names the folder, else
-// "<folder> (the default; QZ_REGISTRY_DIR names another)".
+// "<folder> (the default; QZ_REGISTRY_DIR names another)"; the folder absolute, since a
+// relative QZ_REGISTRY_DIR names another folder in each working folder.
 std::string RegistryLocationText();
+
+// "no data server "<entry>" is registered in the registry <RegistryLocationText()>: <what
+// registers it from where gmhost runs>" (RegisterDataServerAdvice).
+std::string UnregisteredDataServerText(const std::string& entry);
 
 // Prints "registry: <RegistryLocationText()>" on standard output once per run, before the first
 // line of the commands that read or write the registry for a user (register, unregister, list,

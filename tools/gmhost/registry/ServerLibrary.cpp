@@ -41,7 +41,7 @@ std::string StaleEntriesAdvice(const std::string& path) {
     return "; the registry " + RegistryLocationText() + " still names it for " + std::to_string(classes) +
            " class(es): register the library where it is now (`gmhost register`, or `gmhost register "
            "<library>`) to point them at it, or remove " +
-           registry::RegistryDirectory() +
+           AbsoluteFolder(registry::RegistryDirectory()) +
            "/HKEY_LOCAL_MACHINE.reg to forget every library's registration (then register again those you "
            "keep; the settings in HKEY_CURRENT_USER.reg stay)";
 }

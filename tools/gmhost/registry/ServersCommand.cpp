@@ -1,6 +1,7 @@
 #include "tools/gmhost/registry/ServersCommand.h"
 
 #include "platform/registry/Registry.h"
+#include "tools/gmhost/registry/LibraryFolders.h"
 #include "tools/gmhost/registry/RegistryLocation.h"
 
 #include <algorithm>
@@ -54,8 +55,8 @@ int RunServers() {
         std::fprintf(
             stderr,
             "gmhost: no data server registered (HKEY_LOCAL_MACHINE\\SOFTWARE\\GDO of the registry %s "
-            "holds none): run `gmhost register`\n",
-            RegistryLocationText().c_str());
+            "holds none): %s\n",
+            RegistryLocationText().c_str(), RegisterDataServerAdvice().c_str());
         return 1;
     }
     PrintRegistryLocation();

@@ -8,6 +8,7 @@
 #include "tests/backends/sqlserver/database/SQLServerFixture.h"
 #include "tests/support/DummyCsSettings.h"
 #include "tests/support/MetadataView.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 
@@ -25,8 +26,8 @@ protected:
     void SetUp() override {
         SQLServerFixture::SetUp();
         host::RegisterAccessDataServer();
-        char name[] = "/tmp/qz_sqlroad_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_sqlroad_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         tmp_ = name;
         if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old;
         ::setenv("TMPDIR", tmp_.c_str(), 1);

@@ -7,6 +7,7 @@
 #include "platform/dac/MemoryTable.h"
 #include "platform/ole/values/Bstr.h"
 #include "tests/backends/sqlserver/geometry/SqlWert.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST_F(SQLGeometryToGMVariantTest, AFailedValueLeavesTheConverterUsable) {
 }
 
 TEST_F(SQLGeometryToGMVariantTest, RasterFilePlacedByItsWorldFile) {
-    char muster[] = "/tmp/qz_sqlraster_XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
+    std::string muster = qz::test::TempPattern("qz_sqlraster_");
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
     const std::filesystem::path ordner(muster);
     const std::string bild = (ordner / "Plan Ö.tif").string();
     std::ofstream(ordner / "Plan Ö.tfw") << "0.5\n0\n0\n-0.5\n1000.25\n2000.75\n";

@@ -20,6 +20,7 @@
 #include "tests/support/DacRecordsetFields.h"
 #include "tests/support/Hex.h"
 #include "tests/support/QuotedNames.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -199,8 +200,8 @@ TEST_F(RecordSetMSTest, QuotesAndLongValuesArriveWhole) {
 // A raster stored under its Windows share is found under the folder the share is mapped onto,
 // and placed by its world file there: the rest of the stored path keeps "\\" as a delimiter.
 TEST_F(RecordSetMSTest, ImageUnderAMappedShareIsPlacedByItsWorldFile) {
-    char muster[] = "/tmp/qz_mapped_XXXXXX";
-    ASSERT_NE(mkdtemp(muster), nullptr);
+    std::string muster = qz::test::TempPattern("qz_mapped_");
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
     const struct Weg {
         std::filesystem::path ordner;
         ~Weg() { std::filesystem::remove_all(ordner); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/map/insertimage/HeaderDatei.h"
+#include "tests/support/TempPattern.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +17,8 @@ namespace {
 class HeaderFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_header_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_header_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = std::string(name) + "/";
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include "platform/vcl/forms/UIResponder.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempPattern.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,8 +34,8 @@ protected:
         UIResponder::Instance().Reset();
         saved = rtl::FormatSettings();
         rtl::FormatSettings() = rtl::FormatSettingsForLocale("de_AT");
-        char name[] = "/tmp/qz_icform_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_icform_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = std::string(name) + "/";
         std::ofstream grid(dir + "grid.asc");
         grid << "ncols 40\nnrows 20\nxllcorner 0\nyllcorner 0\ncellsize 1\n";

@@ -43,6 +43,8 @@ protected:
         form.reset();
         Close();
         UIResponder::Instance().Reset();
+        // The registry folder goes too, and QZ_REGISTRY_DIR is as it was.
+        DifferencesFixture::TearDown();
     }
 
     vcl::FormDriver Driver() { return vcl::FormDriver(*form); }

@@ -12,6 +12,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct HelpCase {
     const char* name;
@@ -104,12 +105,16 @@ INSTANTIATE_TEST_SUITE_P(Options, ReadArgumentsTest, ::testing::ValuesIn(kReadCa
 
 TEST(CommandHelpText, ShowsTheUsageTheOptionsAndTheExitStatuses) {
     const std::string text = qz::gmhost::CommandHelpText(
-        "read", "<file.gpkg> <class> [--fid <n>]\n[--limit <n>]", "prints every record");
+        "read", "<file.gpkg> <class> [--fid <n>]\n[--limit <n>]", "prints every record", false);
     EXPECT_THAT(text, ::testing::StartsWith("usage: gmhost read <file.gpkg> <class> [--fid <n>]\n"
                                             "                   [--limit <n>]\n\nprints every record\n"));
     for (const char* option : {"--where", "--bbox", "--fid", "--limit", "--format", "--timeout", "--help"})
         EXPECT_THAT(text, HasSubstr(option)) << option;
     EXPECT_THAT(text, HasSubstr("130 stopped by Ctrl-C"));
+    // Exit status 3 only where the command can end with a dialog a script did not answer.
+    EXPECT_THAT(text, Not(HasSubstr("3 a dialog")));
+    EXPECT_THAT(qz::gmhost::CommandHelpText("run", "<ProgID>", "runs a command", true),
+                HasSubstr("2 a wrong command line, 3 a dialog of a run without an answer,\n130 stopped"));
 }
 
 } // namespace

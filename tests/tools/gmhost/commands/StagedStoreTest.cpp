@@ -4,6 +4,7 @@
 // Commit that fails leaves the old files as they were, and the staging folders of dead runs
 // are removed by the next one.
 #include "tools/gmhost/commands/StagedStore.h"
+#include "tests/support/TempPattern.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ using qz::server::ServerDirectory;
 class StagedStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/qz_staged_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = qz::test::TempPattern("qz_staged_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         root_ = name;
     }
     void TearDown() override { fs::remove_all(root_); }

@@ -2,6 +2,7 @@
 // read: every byte reaches a reader that reads, a pipe nobody reads is given up soon after a
 // stop, and a reader gone away is a failed write with its reason.
 #include "tools/gmhost/job/OutputSink.h"
+#include "tests/support/TempPattern.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,8 +84,8 @@ TEST(DescriptorSink, APipeGetsEveryByteInWritesItTakesWithoutWaiting) {
 }
 
 TEST(DescriptorSink, ARegularFileTakesEachPieceInOneWrite) {
-    char name[] = "/tmp/qz_sink_XXXXXX";
-    const int fd = ::mkstemp(name);
+    std::string name = qz::test::TempPattern("qz_sink_");
+    const int fd = ::mkstemp(name.data());
     ASSERT_GE(fd, 0);
     DescriptorSink sink(
         fd, [] { return false; }, std::chrono::milliseconds(500));
@@ -93,7 +94,7 @@ TEST(DescriptorSink, ARegularFileTakesEachPieceInOneWrite) {
     EXPECT_EQ(sink.Write(text).end, SinkEnd::Written);
     EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(text.size()));
     ::close(fd);
-    ::unlink(name);
+    ::unlink(name.c_str());
 }
 
 // The reader never reads: the write waits until the stop, then for the grace, and no longer;
