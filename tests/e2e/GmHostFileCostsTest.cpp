@@ -32,20 +32,7 @@ public:
     static void SetUpTestSuite() {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("qz_file_costs"));
         base_ = dir_ + "/base.gpkg";
-        const std::string samples = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/";
-        for (const char* layer : {"parcels", "survey_points"}) {
-            std::vector<std::string> args = {
-                "-f",     "GPKG",
-                base_,    samples + layer + ".csv",
-                "-nln",   layer,
-                "-nlt",   std::string(layer) == "parcels" ? "POLYGON" : "POINT25D",
-                "-a_srs", "EPSG:31256",
-                "-oo",    "GEOM_POSSIBLE_NAMES=WKT",
-                "-oo",    "KEEP_GEOM_COLUMNS=NO",
-                "-lco",   "GEOMETRY_NAME=geom"};
-            if (fs::exists(base_)) args.push_back("-update");
-            ASSERT_EQ(WriteWithOgr2Ogr(base_, args, {samples + layer + ".csv"}).exitCode, 0);
-        }
+        ASSERT_EQ(WriteDemoEditLayers(base_), "");
         // The log tables, as a first edit makes them: an edit refused later changes no byte.
         const std::string value = ClientValue(base_, "parcels", "parcel_no", "101/2", "land_use");
         ASSERT_EQ(value.find("refused"), std::string::npos) << value;

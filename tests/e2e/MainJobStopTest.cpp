@@ -4,6 +4,7 @@
 // record counts GDAL's counter gets wrong; a file in write-ahead-log mode, also in a folder that
 // takes no new files.
 #include "tests/e2e/support/DataServerSuite.h"
+#include "tests/e2e/support/SelfCrossingPolygon.h"
 #include "tests/support/Process.h"
 #include "tests/support/Unprivileged.h"
 
@@ -203,20 +204,6 @@ INSTANTIATE_TEST_SUITE_P(Stops, MainJobStopCases, ::testing::ValuesIn(kStopCases
 
 // ---- One call that takes minutes.
 
-// A polygon whose ring of 20 001 vertices crosses itself at every step: GEOS relates it to
-// itself for minutes. As a GeoPackage value (little-endian, no envelope, EPSG:31256).
-std::string SelfCrossingPolygon() {
-    const auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    const auto f64 = [](double v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
-    const int points = 20001;
-    std::string value = std::string("GP\x00\x01", 4) + u32(31256) + "\x01" + u32(3) + u32(1) + u32(points);
-    for (int i = 0; i < points; ++i) {
-        const double angle = 2 * 3.14159265358979323846 * 7919 * (i % (points - 1)) / (points - 1);
-        value += f64(1000 * std::cos(angle)) + f64(1000 * std::sin(angle));
-    }
-    return value;
-}
-
 struct OneCallCase {
     const char* name;
     const char* condition; // one call that takes minutes
@@ -242,7 +229,7 @@ protected:
             sqlite3_open(f.c_str(), &db);
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, "INSERT INTO stars VALUES (1, ?1)", -1, &st, nullptr);
-            const std::string value = SelfCrossingPolygon();
+            const std::string value = qz::test::SelfCrossingPolygon();
             sqlite3_bind_blob(st, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
             EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
             sqlite3_finalize(st);
@@ -279,7 +266,7 @@ TEST_P(MainJobOneCall, EndsWithinTwoSecondsOfTheStop) {
 
 constexpr const char* kLongText =
     "printf('%.*c', 20000000, 'a') LIKE '%' || printf('%.*c', 40000, 'a') || 'b'";
-constexpr const char* kLongRelation = "ST_Equals((SELECT geom FROM stars), (SELECT geom FROM stars)) = 1";
+constexpr const char* kLongRelation = qz::test::kSelfCrossingRelation;
 
 const OneCallCase kOneCallCases[] = {
     {"text_search_at_the_time_limit", kLongText, 0}, {"text_search_on_sigint", kLongText, SIGINT},

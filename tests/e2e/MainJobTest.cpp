@@ -417,20 +417,7 @@ TEST_F(MainJob, ReadAsTextShowsEveryFieldAndTheGeometryPerRecord) {
 
 TEST_F(MainJob, TheDemoEditIsLoggedAndGdalReadsWhatItWrote) {
     const std::string file = dir_ + "/demo.gpkg";
-    fs::remove(file);
-    const std::string samples = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/";
-    for (const char* layer : {"parcels", "survey_points"}) {
-        std::vector<std::string> args = {"-f",     "GPKG",
-                                         file,     samples + layer + ".csv",
-                                         "-nln",   layer,
-                                         "-nlt",   std::string(layer) == "parcels" ? "POLYGON" : "POINT25D",
-                                         "-a_srs", "EPSG:31256",
-                                         "-oo",    "GEOM_POSSIBLE_NAMES=WKT",
-                                         "-oo",    "KEEP_GEOM_COLUMNS=NO",
-                                         "-lco",   "GEOMETRY_NAME=geom"};
-        if (fs::exists(file)) args.push_back("-update");
-        ASSERT_EQ(Ogr2Ogr(file, args, {samples + layer + ".csv"}).exitCode, 0);
-    }
+    ASSERT_EQ(qz::test::WriteDemoEditLayers(file), "");
     const Result edit = Run({QZ_DEMO_EDIT, file});
     ASSERT_EQ(edit.exitCode, 0) << edit.out << edit.err;
     // One log row per edit, in the order made: two updates, then the insert.

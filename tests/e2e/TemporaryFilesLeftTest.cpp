@@ -5,10 +5,12 @@
 // Close. A process killed with SIGKILL cannot clean up: the next process that opens a file removes
 // what it left, and only that.
 #include "tests/e2e/support/DataServerSuite.h"
+#include "tests/e2e/support/SelfCrossingPolygon.h"
 #include "tests/support/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,9 +42,9 @@ std::set<std::string> TemporaryFiles(const std::string& folder) {
     return names;
 }
 
-// A condition SQLite takes seconds over in one call, which never looks at a stop.
-constexpr const char* kLongText =
-    "instr(printf('%.*c', 20000000, 'a'), printf('%.*c', 100000, 'a') || 'b') > 0";
+// One call that takes minutes and looks at a stop seldom: a run it holds past a stop is ended by
+// the watchdog.
+constexpr const char* kLongText = qz::test::kSelfCrossingRelation;
 // A condition whose view counts to 10^12, a row at a time.
 constexpr const char* kEndless = "fid IN (SELECT fid FROM endless)";
 
@@ -54,7 +56,17 @@ protected:
         qz::test::WriteTwoPoints(file_, dir_ + "/points.csv");
         qz::test::ExecSql(file_,
                           "CREATE VIEW endless AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                          "FROM n WHERE i < 1000000000000) SELECT i AS fid, 'x' AS name FROM n;");
+                          "FROM n WHERE i < 1000000000000) SELECT i AS fid, 'x' AS name FROM n; "
+                          "CREATE TABLE stars (fid INTEGER PRIMARY KEY, geom BLOB);");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO stars VALUES (1, ?1)", -1, &st, nullptr);
+        const std::string star = qz::test::SelfCrossingPolygon();
+        sqlite3_bind_blob(st, 1, star.data(), static_cast<int>(star.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
         std::ofstream(dir_ + "/notes.gpkg") << "no GeoPackage, a text\n";
     }
 

@@ -24,6 +24,7 @@
 #include "tests/support/SQLiteTestDb.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/ServerStandIn.h"
+#include "tests/support/TempPattern.h"
 #include "tests/support/TypedNumbers.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +110,8 @@ protected:
     void SetUp() override {
         TempRegistry::SetUp();
         ASSERT_EQ(RegisterLibraries({QZGDO_LIBRARY}), "");
-        char name[] = "/tmp/qz_typed_access_XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        std::string name = test::TempPattern("qz_typed_access_");
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         folder_ = name;
         // The temporary metadata database goes into the test's folder.
         if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;

@@ -68,6 +68,27 @@ inline void WriteTwoPoints(const std::string& file, const std::string& csv) {
               0);
 }
 
+// The demo's parcels and survey points (samples/geopackage) as ogr2ogr writes them into `file`,
+// which is replaced: what the demo's editor edits. ogr2ogr's failure, empty when it wrote both.
+inline std::string WriteDemoEditLayers(const std::string& file) {
+    std::filesystem::remove(file);
+    const std::string samples = std::string(QZ_SOURCE_DIR) + "/samples/geopackage/";
+    for (const char* layer : {"parcels", "survey_points"}) {
+        std::vector<std::string> args = {"-f",     "GPKG",
+                                         file,     samples + layer + ".csv",
+                                         "-nln",   layer,
+                                         "-nlt",   std::string(layer) == "parcels" ? "POLYGON" : "POINT25D",
+                                         "-a_srs", "EPSG:31256",
+                                         "-oo",    "GEOM_POSSIBLE_NAMES=WKT",
+                                         "-oo",    "KEEP_GEOM_COLUMNS=NO",
+                                         "-lco",   "GEOMETRY_NAME=geom"};
+        if (std::filesystem::exists(file)) args.push_back("-update");
+        const ProcessResult r = WriteWithOgr2Ogr(file, args, {samples + layer + ".csv"});
+        if (r.exitCode != 0) return r.output;
+    }
+    return {};
+}
+
 // What ogr2ogr writes as CSV, the geometry as WKT, for `layer` of `file` with the filter
 // `options`: GDAL's reading, which `gmhost read --format csv` is held against. `csvFile` is
 // where it writes.

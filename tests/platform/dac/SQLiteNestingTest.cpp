@@ -5,9 +5,11 @@
 // sqlite3_table_column_metadata, a view that describes tables by a column's value).
 #include "platform/dac/sqlite/SQLiteNesting.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
+#include "tests/support/TempPattern.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -36,6 +38,15 @@ Schema Chain(int n, int names = 1) {
         for (int k = 1; k < names; ++k) select += " UNION ALL SELECT * FROM v" + std::to_string(i - 1);
         s.push_back(View("v" + std::to_string(i), select));
     }
+    return s;
+}
+
+// Tables t1 .. tN+1, the trigger on each of the first N inserting into the next.
+Schema TriggerChain(int n) {
+    Schema s;
+    for (int i = 1; i <= n; ++i)
+        s.push_back(Trigger("r" + std::to_string(i), "t" + std::to_string(i),
+                            "INSERT INTO t" + std::to_string(i + 1) + " VALUES (1)"));
     return s;
 }
 
@@ -77,32 +88,8 @@ const std::vector<Case>& Cases() {
          "SELECT * FROM b",
          ""},
         // Triggers: a write compiles the chain, a read does not.
-        {"trigger_chain_written",
-         With({}, {Trigger("r1", "t1", "INSERT INTO t2 VALUES (1)"),
-                   Trigger("r2", "t2", "INSERT INTO t3 VALUES (1)"),
-                   Trigger("r3", "t3", "INSERT INTO t4 VALUES (1)"),
-                   Trigger("r4", "t4", "INSERT INTO t5 VALUES (1)"),
-                   Trigger("r5", "t5", "INSERT INTO t6 VALUES (1)"),
-                   Trigger("r6", "t6", "INSERT INTO t7 VALUES (1)"),
-                   Trigger("r7", "t7", "INSERT INTO t8 VALUES (1)"),
-                   Trigger("r8", "t8", "INSERT INTO t9 VALUES (1)"),
-                   Trigger("r9", "t9", "INSERT INTO t10 VALUES (1)"),
-                   Trigger("r10", "t10", "INSERT INTO t11 VALUES (1)"),
-                   Trigger("r11", "t11", "INSERT INTO t12 VALUES (1)")}),
-         "INSERT INTO t1 VALUES (2)", "\"t1\" reaches 11 levels"},
-        {"trigger_chain_read",
-         With({}, {Trigger("r1", "t1", "INSERT INTO t2 VALUES (1)"),
-                   Trigger("r2", "t2", "INSERT INTO t3 VALUES (1)"),
-                   Trigger("r3", "t3", "INSERT INTO t4 VALUES (1)"),
-                   Trigger("r4", "t4", "INSERT INTO t5 VALUES (1)"),
-                   Trigger("r5", "t5", "INSERT INTO t6 VALUES (1)"),
-                   Trigger("r6", "t6", "INSERT INTO t7 VALUES (1)"),
-                   Trigger("r7", "t7", "INSERT INTO t8 VALUES (1)"),
-                   Trigger("r8", "t8", "INSERT INTO t9 VALUES (1)"),
-                   Trigger("r9", "t9", "INSERT INTO t10 VALUES (1)"),
-                   Trigger("r10", "t10", "INSERT INTO t11 VALUES (1)"),
-                   Trigger("r11", "t11", "INSERT INTO t12 VALUES (1)")}),
-         "SELECT * FROM t1", ""},
+        {"trigger_chain_written", TriggerChain(11), "INSERT INTO t1 VALUES (2)", "\"t1\" reaches 11 levels"},
+        {"trigger_chain_read", TriggerChain(11), "SELECT * FROM t1", ""},
         {"trigger_reading_a_deep_view", With(Chain(10), {Trigger("r", "t", "SELECT * FROM v10")}),
          "UPDATE t SET x = 1", "\"t\" reaches 11 levels"},
         // A pragma that describes tables by a value it does not spell out may describe any.
@@ -144,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(Schemas, Nesting, ::testing::ValuesIn(Cases()),
 class NestingConnection : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "qz_nesting_" + std::to_string(::getpid()) + ".db";
-        std::remove(path_.c_str());
+        path_ = test::TempPattern("qz_nesting_");
+        const int fd = ::mkstemp(path_.data());
+        ASSERT_GE(fd, 0);
+        ::close(fd);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
         // 1,000 views take SQLite seconds to describe, 16,000 overflow the stack of the main thread
