@@ -15,6 +15,7 @@
 #include "platform/rtl/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -222,14 +223,21 @@ void UpdateOrDrop(ado::Recordset& rs) {
 }
 
 // The temporary metadata databases this process has open, removed at its end if their
-// database objects are not released by then (a client that never lets go of its database):
-// the library stays loaded until the process ends, and its static objects go at exit.
+// database objects are not released by then (a client that never lets go of its database), or
+// when the library is unloaded: the object goes with the library's other static objects, and a
+// database object released after it (in another static object's end) finds it gone.
 class LiveDatabaseFiles {
 public:
-    static LiveDatabaseFiles& Instance() {
-        // Never destroyed: a database object released after the sweep below still reports here.
-        static LiveDatabaseFiles* files = new LiveDatabaseFiles;
-        return *files;
+    // Nothing once the files were swept.
+    static LiveDatabaseFiles* Instance() {
+        static LiveDatabaseFiles files;
+        return gSwept.load() ? nullptr : &files;
+    }
+    ~LiveDatabaseFiles() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        for (const std::string& path : FPaths) ::unlink(path.c_str());
+        FPaths.clear();
+        gSwept.store(true);
     }
     void Add(const std::string& path) {
         std::lock_guard<std::mutex> lock(FMutex);
@@ -239,20 +247,17 @@ public:
         std::lock_guard<std::mutex> lock(FMutex);
         FPaths.erase(path);
     }
-    void RemoveAll() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        for (const std::string& path : FPaths) ::unlink(path.c_str());
-        FPaths.clear();
-    }
 
 private:
+    // Trivially destroyed: it still answers after the static objects' end.
+    static inline std::atomic<bool> gSwept{false};
     std::mutex FMutex;
     std::set<std::string> FPaths;
 };
 
+// Made as the library is loaded, so that it goes after every object made later.
 struct SweepAtExit {
     SweepAtExit() { LiveDatabaseFiles::Instance(); }
-    ~SweepAtExit() { LiveDatabaseFiles::Instance().RemoveAll(); }
 };
 const SweepAtExit gSweepAtExit;
 
@@ -336,7 +341,7 @@ TDummyCS::TDummyCS(const std::string& TemplatePath) {
     } catch (...) {
         // No destructor runs for an object whose construction failed.
         rtl::DeleteFile(FDBName);
-        LiveDatabaseFiles::Instance().Remove(FDBName);
+        if (LiveDatabaseFiles* live = LiveDatabaseFiles::Instance()) live->Remove(FDBName);
         ::close(FLockFd);
         throw;
     }
@@ -347,7 +352,7 @@ TDummyCS::~TDummyCS() {
     FAccess.Reset();
     if (!FDBName.empty()) {
         rtl::DeleteFile(FDBName);
-        LiveDatabaseFiles::Instance().Remove(FDBName);
+        if (LiveDatabaseFiles* live = LiveDatabaseFiles::Instance()) live->Remove(FDBName);
     }
     if (FLockFd >= 0) ::close(FLockFd);
 }
@@ -367,7 +372,7 @@ void TDummyCS::CreateDummyFile(const std::string& TemplatePath) {
                                                  kDatabaseSuffix, ReadWholeFile(TemplatePath));
     FDBName = file.path;
     FLockFd = file.fd;
-    LiveDatabaseFiles::Instance().Add(FDBName);
+    if (LiveDatabaseFiles* live = LiveDatabaseFiles::Instance()) live->Add(FDBName);
 }
 
 void TDummyCS::CreateAccessDatabase() {
