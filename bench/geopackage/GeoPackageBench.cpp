@@ -6,10 +6,19 @@
 // modification log on and through OGR_L_CreateFeature; (c) a bounding-box filter keeping
 // about 1% of 100,000 features, through the recordset's spatial filter and GDAL's; (d) 10,000
 // single-row updates; (e) windows of 0.01 %, 1 %, 10 % and 50 % of 1,000,000 features, each
-// query opening its recordset (or setting GDAL's filter) and reading every record. At the end
-// the ratio of each pair's time (ours over GDAL's) with the spread of each side's runs, and
-// the peak memory of (a) at each size, each read in a process of its own (this program run
-// again as `--peak gdo|gdal <features>`).
+// query opening its recordset (or setting GDAL's filter) and reading every record; (f) one
+// condition text on both sides, which an operator types alike for either: a recordset opened
+// on `SELECT * FROM points WHERE <condition>` and GDAL's attribute filter (its SpatiaLite
+// functions) over 1,000,000 points, the condition keeping the 1 % in a window, each query
+// reading every record; (g) what SQLite's heap limit, set on every connection of ours, costs
+// the read of (a) at 100,000 and 1,000,000 records and the insert of (b): the same runs with
+// the limit switched off. At the end the ratio of each pair's time (ours over GDAL's, bounded
+// over unbounded) with the spread of each side's runs, and the peak memory of (a) at each size
+// whose read ran, each read in a process of its own (this program run again as
+// `--peak gdo|gdal <features>`).
+//
+// Five runs of each unless --benchmark_repetitions says otherwise. The pairs of (f) and (g)
+// alone, pinned and their runs taking turns: bench/geopackage/condition_runs.sh.
 #include "backends/geopackage/GRecordSetGP.h"
 #include "backends/geopackage/GeoPackage.h"
 #include "bench/support/KeptFiles.h"
@@ -30,13 +39,20 @@
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,6 +148,30 @@ void Check(benchmark::State& state, int64_t got, int64_t expected) {
             ("rows " + std::to_string(got) + " instead of " + std::to_string(expected)).c_str());
 }
 
+// SQLite's heap limit, which each connection of ours sets (and with it the soft limit, which
+// SQLite lowers to it), switched off while this lives and then set back to what it was. The
+// limit is the process's: GDAL's SQLite is the same library and runs under it too.
+class HeapLimitOff {
+public:
+    HeapLimitOff() { sqlite3_soft_heap_limit64(0); }
+    ~HeapLimitOff() {
+        sqlite3_hard_heap_limit64(hard_);
+        sqlite3_soft_heap_limit64(soft_);
+    }
+    HeapLimitOff(const HeapLimitOff&) = delete;
+    HeapLimitOff& operator=(const HeapLimitOff&) = delete;
+
+private:
+    const sqlite3_int64 soft_ = sqlite3_soft_heap_limit64(-1);
+    const sqlite3_int64 hard_ = sqlite3_hard_heap_limit64(0);
+};
+
+// A run of (g) measures what it means to: with the data server's heap limit on, or off.
+void CheckHeapLimit(benchmark::State& state, bool bounded) {
+    if ((sqlite3_hard_heap_limit64(-1) > 0) != bounded)
+        state.SkipWithError(bounded ? "no heap limit set" : "the heap limit is still on");
+}
+
 // ---- (a) reading everything ----
 
 // Opening the file read-only and reading every record once, as a client that lists a layer
@@ -156,13 +196,25 @@ int64_t ReadOnceGDAL(const std::string& file) {
 }
 
 // The file opened once; each run opens the layer and reads every record.
-void BM_Read_GDO(benchmark::State& state) {
+void ReadGDO(benchmark::State& state, bool bounded) {
     ComPtr<qz::TGeoPackage> db = OpenGDO(Polygons(static_cast<int>(state.range(0))), true);
+    std::optional<HeapLimitOff> unbounded;
+    if (!bounded) unbounded.emplace();
     for (auto _ : state) {
         auto rs = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
         Check(state, ReadAllGDO(AsGP(rs)), state.range(0));
+        CheckHeapLimit(state, bounded);
     }
+    unbounded.reset();
     db->Close();
+}
+
+void BM_Read_GDO(benchmark::State& state) {
+    ReadGDO(state, true);
+}
+
+void BM_Read_GDO_Unbounded(benchmark::State& state) {
+    ReadGDO(state, false);
 }
 
 void BM_Read_GDAL(benchmark::State& state) {
@@ -210,13 +262,17 @@ const Geometries& Source() {
     return g;
 }
 
-void BM_Insert_GDO(benchmark::State& state) {
+void InsertGDO(benchmark::State& state, bool bounded) {
     const Geometries& source = Source();
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = FreshCopy(EmptyLayer(), "insert_gdo.gpkg");
         state.ResumeTiming();
         ComPtr<qz::TGeoPackage> db = OpenGDO(path, false);
+        // Each opening sets the limit afresh: it goes after that, and comes back at the end of
+        // the run.
+        std::optional<HeapLimitOff> unbounded;
+        if (!bounded) unbounded.emplace();
         db->BeginTrans();
         {
             auto opened = db->OpenRecordset("parcels", Variant(), Variant(), Variant(), Variant(), Variant());
@@ -236,8 +292,17 @@ void BM_Insert_GDO(benchmark::State& state) {
             }
         }
         db->CommitTrans();
+        CheckHeapLimit(state, bounded);
         db->Close();
     }
+}
+
+void BM_Insert_GDO(benchmark::State& state) {
+    InsertGDO(state, true);
+}
+
+void BM_Insert_GDO_Unbounded(benchmark::State& state) {
+    InsertGDO(state, false);
 }
 
 void BM_Insert_GDAL(benchmark::State& state) {
@@ -416,29 +481,142 @@ void BM_Window_GDAL(benchmark::State& state) {
     GDALClose(ds);
 }
 
+// ---- (f) one condition text on both sides ----
+
+// 1,000 by 1,000 points 10 apart, each in the middle of its cell of a square 10,000 wide from
+// (1000, 5000), with a name and a number.
+constexpr int kPointSide = 1000;
+
+const std::string& Points() {
+    static const std::string gpkg =
+        qz::bench::KeptGeoPackage("points1000000", "points", "POINT", [](std::ostream& out) {
+            out << "WKT,name,n\n";
+            for (int k = 0; k < kPointSide * kPointSide; ++k)
+                out << "\"POINT(" << 1005 + (k % kPointSide) * 10 << ' ' << 5005 + (k / kPointSide) * 10
+                    << ")\",point " << k << ',' << k << '\n';
+        });
+    return gpkg;
+}
+
+// The window: 100 by 100 cells from column and row 300, a tenth of the side, its edges 1 into
+// the outer cells and so 4 from the nearest point: exactly the points of those cells meet it.
+constexpr int kFirstCell = 300, kCells = 100;
+constexpr double kPointWindow[4] = {1000 + kFirstCell * 10 + 1, 5000 + kFirstCell * 10 + 1,
+                                    1000 + (kFirstCell + kCells) * 10 + 1,
+                                    5000 + (kFirstCell + kCells) * 10 + 1};
+constexpr int64_t kPointsInWindow = int64_t{kCells} * kCells;
+// The layer's srs id: ogr2ogr records EPSG:31256 (KeptGeoPackage) under its own code.
+constexpr uint32_t kPointsSrs = 31256;
+
+// The window as a GeoPackage geometry blob in an SQL hex literal: the header 'GP', version 0,
+// flags for little endian with an x/y envelope, the srs id and the envelope (x range, then y
+// range), then the polygon as little-endian WKB.
+std::string WindowLiteral() {
+    std::string bytes = "GP";
+    const auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    };
+    const auto real = [&](double d) {
+        const auto v = std::bit_cast<uint64_t>(d);
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(v >> (8 * i) & 0xFF));
+    };
+    const auto [xMin, yMin, xMax, yMax] = kPointWindow;
+    bytes.push_back(0);
+    bytes.push_back(0x03);
+    word(kPointsSrs);
+    for (double d : {xMin, xMax, yMin, yMax}) real(d);
+    bytes.push_back(0x01);
+    word(3); // polygon
+    word(1); // one ring
+    word(5);
+    for (double d : {xMin, yMin, xMax, yMin, xMax, yMax, xMin, yMax, xMin, yMin}) real(d);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string literal = "x'";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        literal.push_back(kHex[c >> 4]);
+        literal.push_back(kHex[c & 0xF]);
+    }
+    return literal + "'";
+}
+
+// The texts an operator would type, each the same for both sides.
+struct Condition {
+    const char* what;
+    std::string text;
+};
+
+const std::vector<Condition>& Conditions() {
+    static const std::vector<Condition> conditions = [] {
+        const std::string window = WindowLiteral();
+        return std::vector<Condition>{
+            {"ST_Intersects of GeomFromGPB",
+             "ST_Intersects(GeomFromGPB(geom), GeomFromGPB(" + window + ")) = 1"},
+            {"MbrIntersects of GeomFromGPB",
+             "MbrIntersects(GeomFromGPB(geom), GeomFromGPB(" + window + ")) = 1"},
+            {"ST_Intersects of the blobs", "ST_Intersects(geom, " + window + ") = 1"}};
+    }();
+    return conditions;
+}
+
+const Condition& ConditionOf(const benchmark::State& state) {
+    return Conditions().at(static_cast<std::size_t>(state.range(0)));
+}
+
+// The file opened once; each query opens a recordset on the statement and reads every record.
+void BM_Condition_GDO(benchmark::State& state) {
+    const std::string sql = "SELECT * FROM points WHERE " + ConditionOf(state).text;
+    ComPtr<qz::TGeoPackage> db = OpenGDO(Points(), true);
+    for (auto _ : state) {
+        auto rs = db->OpenRecordset(sql, Variant(), Variant(), Variant(), Variant(), Variant());
+        Check(state, ReadAllGDO(AsGP(rs)), kPointsInWindow);
+    }
+    db->Close();
+}
+
+void BM_Condition_GDAL(benchmark::State& state) {
+    const std::string& condition = ConditionOf(state).text;
+    GDALDatasetH ds =
+        GDALOpenEx(Points().c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayerByName(ds, "points");
+    for (auto _ : state) {
+        if (OGR_L_SetAttributeFilter(layer, condition.c_str()) != OGRERR_NONE) {
+            state.SkipWithError("GDAL takes no such filter");
+            break;
+        }
+        Check(state, ReadAllGDAL(layer), kPointsInWindow);
+    }
+    GDALClose(ds);
+}
+
+void ConditionTexts(benchmark::internal::Benchmark* b) {
+    for (std::size_t k = 0; k < Conditions().size(); ++k) b->Arg(static_cast<int64_t>(k));
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->ReportAggregatesOnly(true);
+}
+
 void Windows(benchmark::internal::Benchmark* b) {
     for (const GridWindow& w : kWindows) b->Arg(w.permyriad);
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->ReportAggregatesOnly(true);
 }
 
 void Once(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->ReportAggregatesOnly(true);
 }
 void Often(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->ReportAggregatesOnly(true);
 }
 
 void ReadSizes(benchmark::internal::Benchmark* b) {
     for (int features : kReadSizes) b->Arg(features);
-    b->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->ReportAggregatesOnly(true);
+}
+
+// The sizes (g) reads without the heap limit.
+constexpr int kUnboundedReadSizes[] = {100000, 1000000};
+
+void UnboundedReadSizes(benchmark::internal::Benchmark* b) {
+    for (int features : kUnboundedReadSizes) b->Arg(features);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_Read_GDO)->Apply(ReadSizes);
@@ -451,6 +629,10 @@ BENCHMARK(BM_BBox_GDO)->Apply(Often);
 BENCHMARK(BM_BBox_GDAL)->Apply(Often);
 BENCHMARK(BM_Window_GDO)->Apply(Windows);
 BENCHMARK(BM_Window_GDAL)->Apply(Windows);
+BENCHMARK(BM_Condition_GDO)->Apply(ConditionTexts);
+BENCHMARK(BM_Condition_GDAL)->Apply(ConditionTexts);
+BENCHMARK(BM_Read_GDO_Unbounded)->Apply(UnboundedReadSizes);
+BENCHMARK(BM_Insert_GDO_Unbounded)->Apply(Once);
 
 class Ratios : public qz::bench::MedianTimes {
 public:
@@ -475,11 +657,7 @@ public:
         MedianTimes::Finalize();
         // On a shared machine the wall time carries other processes' load; the CPU time of
         // this process (the file reads and writes included) is given beside it.
-        std::printf("\nData server over GDAL (medians of five runs), wall and CPU time:\n");
-        struct Pair {
-            std::string what, ours, gdal;
-            double goal;
-        };
+        std::printf("\nData server over GDAL (medians of the runs), wall and CPU time:\n");
         std::vector<Pair> pairs;
         for (int features : kReadSizes)
             pairs.push_back({"(a) read " + std::to_string(features) + " records",
@@ -492,23 +670,32 @@ public:
             pairs.push_back({"(e) window of " + std::to_string(w.permyriad / 100.0).substr(0, 4) + " % of 1M",
                              "BM_Window_GDO/" + std::to_string(w.permyriad),
                              "BM_Window_GDAL/" + std::to_string(w.permyriad), 0.8});
-        for (const auto& p : pairs) {
-            const double ours = wall_[p.ours], gdal = wall_[p.gdal];
-            if (ours <= 0 || gdal <= 0) continue;
-            // The spread of each side's runs: their standard deviation over their median.
-            std::printf("%-40s wall %6.2fx  cpu %6.2fx  (spread ours %4.1f%%, GDAL's %4.1f%%)",
-                        p.what.c_str(), ours / gdal, cpu_[p.ours] / cpu_[p.gdal],
-                        100.0 * stddev_[p.ours] / ours, 100.0 * stddev_[p.gdal] / gdal);
-            if (p.goal > 0)
-                std::printf("  (goal %.1fx)\n", p.goal);
-            else
-                std::printf("  (ours %.0f ms)\n", ours);
-        }
+        for (std::size_t k = 0; k < Conditions().size(); ++k)
+            pairs.push_back({std::string("(f) ") + Conditions()[k].what,
+                             "BM_Condition_GDO/" + std::to_string(k),
+                             "BM_Condition_GDAL/" + std::to_string(k), 0});
+        for (const Pair& p : pairs) Print(p, "GDAL's");
+        std::printf("\nData server with its heap limit over without it (medians of the runs):\n");
+        std::vector<Pair> bound;
+        for (int features : kUnboundedReadSizes)
+            bound.push_back({"(g) read " + std::to_string(features) + " records",
+                             "BM_Read_GDO/" + std::to_string(features),
+                             "BM_Read_GDO_Unbounded/" + std::to_string(features), 1.02});
+        bound.push_back(
+            {"(g) insert 100,000 in one transaction", "BM_Insert_GDO", "BM_Insert_GDO_Unbounded", 1.02});
+        for (const Pair& p : bound) Print(p, "without");
+        // Only where the read was measured: a run of other pairs reads no file for this.
+        std::vector<int> read;
+        for (int features : kReadSizes)
+            if (Wall("BM_Read_GDO/" + std::to_string(features)) > 0 &&
+                Wall("BM_Read_GDAL/" + std::to_string(features)) > 0)
+                read.push_back(features);
+        if (read.empty()) return;
         std::printf(
             "\nPeak memory of opening the file and reading every record, each in a process of its own:\n");
         std::printf("%-10s %12s %12s %7s\n", "records", "data server", "GDAL", "ratio");
         const std::string self = qz::bench::SelfPath();
-        for (int features : kReadSizes) {
+        for (int features : read) {
             const qz::bench::ChildRun ours =
                 qz::bench::RunChild({self, "--peak", "gdo", std::to_string(features)});
             const qz::bench::ChildRun gdal =
@@ -523,6 +710,30 @@ public:
     }
 
 private:
+    struct Pair {
+        std::string what, ours, other;
+        double goal; // none when 0
+    };
+
+    // The median wall time of a benchmark and argument; 0 when it did not run or failed.
+    double Wall(const std::string& key) const {
+        const auto at = wall_.find(key);
+        return at == wall_.end() ? 0 : at->second;
+    }
+
+    void Print(const Pair& p, const char* otherSide) {
+        const double ours = Wall(p.ours), other = Wall(p.other);
+        if (ours <= 0 || other <= 0) return;
+        // The spread of each side's runs: their standard deviation over their median.
+        std::printf("%-40s wall %6.2fx  cpu %6.2fx  (spread ours %4.1f%%, %s %4.1f%%)", p.what.c_str(),
+                    ours / other, cpu_[p.ours] / cpu_[p.other], 100.0 * stddev_[p.ours] / ours, otherSide,
+                    100.0 * stddev_[p.other] / other);
+        if (p.goal > 0)
+            std::printf("  (goal %.2fx)\n", p.goal);
+        else
+            std::printf("  (ours %.0f ms)\n", ours);
+    }
+
     std::map<std::string, double> stddev_; // of the wall time, by benchmark and argument
 };
 
@@ -550,7 +761,17 @@ int main(int argc, char** argv) {
     }
     qz::host::RegisterHostClasses(); // the coordinate-system object the catalogue is read through
     GDALAllRegister();
-    benchmark::Initialize(&argc, argv);
+    // Five runs of each, the medians of which the ratios are of, unless the command line asks
+    // for more.
+    std::vector<char*> args(argv, argv + argc);
+    std::string fiveRuns = "--benchmark_repetitions=5";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_repetitions");
+        }))
+        args.push_back(fiveRuns.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Ratios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
