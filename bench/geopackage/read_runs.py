@@ -32,7 +32,7 @@ def one_process(bench):
         text = subprocess.run(
             # The runs of both sides at every size take turns in random order: a change of the
             # machine's load during the process falls on both sides alike.
-            [bench, "--benchmark_filter=BM_Read_", "--benchmark_enable_random_interleaving=true",
+            [bench, "--benchmark_filter=BM_Read_(GDO|GDAL)/", "--benchmark_enable_random_interleaving=true",
              "--benchmark_out=" + path, "--benchmark_out_format=json"],
             check=True, capture_output=True, text=True).stdout
         with open(path) as f:
@@ -42,7 +42,7 @@ def one_process(bench):
     medians = {}
     for r in runs:
         if r.get("aggregate_name") == "median":
-            side, size = re.match(r"BM_Read_(\w+)/(\d+)", r["run_name"]).groups()
+            side, size = re.match(r"BM_Read_(GDO|GDAL)/(\d+)", r["run_name"]).groups()
             medians[(side, int(size))] = r["real_time"]
     peaks = {}
     for line in text.splitlines():
