@@ -1,6 +1,7 @@
 #include "backends/geopackage/GPRTreeLoad.h"
 
 #include "backends/geopackage/GPConnectionGuard.h"
+#include "backends/geopackage/GPRTreeShape.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "platform/dac/Query.h"
 #include "platform/dac/sqlite/SQLiteConnection.h"
@@ -49,31 +50,6 @@ void PutFloat(std::string& Out, std::size_t At, float Value) {
     PutBigEndian(Out, At, bits, 4);
 }
 
-// The statement made the tree: "CREATE VIRTUAL TABLE name USING rtree(a, b, c, d, e)", two
-// dimensions of 32-bit floats without auxiliary columns.
-bool IsPlainRTree(const std::string& CreateSql) {
-    const dac::SqlTokens tokens(CreateSql);
-    if (tokens.FirstUnterminated()) return false;
-    std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < tokens.Count(); ++i)
-        if (!tokens.IsSpace(i)) at.push_back(i);
-    std::size_t k = 0;
-    while (k < at.size() && !tokens.IsWord(at[k], "USING")) ++k;
-    if (k + 1 >= at.size() || !tokens.IsWord(at[k + 1], "rtree")) return false;
-    k += 2;
-    if (k >= at.size() || !tokens.IsOperator(at[k], "(")) return false;
-    ++k;
-    for (int column = 0; column < 5; ++column) {
-        if (k >= at.size()) return false;
-        const dac::SqlTokenKind kind = tokens[at[k]].kind;
-        if (kind != dac::SqlTokenKind::Word && kind != dac::SqlTokenKind::QuotedName) return false;
-        ++k;
-        if (k >= at.size() || !tokens.IsOperator(at[k], column < 4 ? "," : ")")) return false;
-        ++k;
-    }
-    return k == at.size();
-}
-
 // The length of the tree's nodes when it is empty and of SQLite's plain layout; 0 otherwise.
 std::size_t EmptyTreeNodeSize(dac::SQLiteConnection& Connection, const std::string& RTree) {
     for (const char* shadow : {"_node", "_rowid", "_parent"})
@@ -82,7 +58,7 @@ std::size_t EmptyTreeNodeSize(dac::SQLiteConnection& Connection, const std::stri
     table.SQL().SetText("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = :n");
     table.ParamByName("n").SetAsString(RTree);
     table.Open();
-    if (table.Eof() || !IsPlainRTree(table.Fields(0).AsString())) return 0;
+    if (table.Eof() || !GPIsPlainRTree(table.Fields(0).AsString())) return 0;
     dac::Query rowidColumns(Connection);
     rowidColumns.SQL().SetText("SELECT count(*) FROM pragma_table_info(:t)");
     rowidColumns.ParamByName("t").SetAsString(RTree + "_rowid");

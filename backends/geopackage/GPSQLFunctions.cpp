@@ -165,16 +165,17 @@ GPStoredValue& Value(sqlite3_context* Context) {
     return **static_cast<Shared*>(sqlite3_user_data(Context));
 }
 
+std::string_view BlobOf(sqlite3_value* Arg) {
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(Arg));
+    return {data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(Arg))};
+}
+
 // The value of Arg read, or nullptr for SQL NULL. A value that is no blob is refused.
 GPStoredValue* Read(sqlite3_context* Context, sqlite3_value* Arg) {
     GPStoredValue& v = Value(Context);
     switch (sqlite3_value_type(Arg)) {
     case SQLITE_NULL: return nullptr;
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_value_blob(Arg));
-        v.Read(std::string_view(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(Arg))));
-        return &v;
-    }
+    case SQLITE_BLOB: v.Read(BlobOf(Arg)); return &v;
     default: v.Read(std::string_view()); return &v;
     }
 }
@@ -198,10 +199,7 @@ void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
         // Most rows a window query sees lie wholly inside or outside it, or have a vertex in
         // it: their bytes decide them without loading the value into the stores.
         if (sqlite3_value_type(Argv[0]) == SQLITE_BLOB) {
-            const auto* data = static_cast<const char*>(sqlite3_value_blob(Argv[0]));
-            const std::string_view bytes(data ? data : "",
-                                         static_cast<std::size_t>(sqlite3_value_bytes(Argv[0])));
-            if (const std::optional<bool> decided = GPPlainValueMeets(bytes, op, window))
+            if (const std::optional<bool> decided = GPPlainValueMeets(BlobOf(Argv[0]), op, window))
                 return sqlite3_result_int(Context, *decided);
         }
         const GPStoredValue* v = Read(Context, Argv[0]);
@@ -212,6 +210,9 @@ void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
 // GeomFromGPB(value): the value when the decoder reads a geometry from it, else NULL.
 void FromGPB(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
+        // A value of the plain kinds with a box is one the decoder reads whole.
+        if (sqlite3_value_type(Argv[0]) == SQLITE_BLOB && GPPlainValueBox(BlobOf(Argv[0])))
+            return sqlite3_result_value(Context, Argv[0]);
         const GPStoredValue* v = Read(Context, Argv[0]);
         if (v && v->What() == Kind::Geometry)
             sqlite3_result_value(Context, Argv[0]);
@@ -220,10 +221,14 @@ void FromGPB(sqlite3_context* Context, int, sqlite3_value** Argv) {
     });
 }
 
-// One argument position of a relation, as GEOS read it: a join hands the same value to one
-// position row after row, which is then read (and prepared) once.
+// One argument position of a relation: a join or a constant hands the same value to one
+// position row after row, which is then read (and its shape made) once. The box comes first:
+// most pairs a relation is asked about lie apart, and their boxes tell it without a shape.
 struct RelationSide {
     std::string bytes;
+    bool read = false;
+    std::optional<GPBox> box; // none: no geometry the decoder reads
+    bool shapeMade = false;
     std::unique_ptr<dac::GeosGeometry> shape;
 };
 
@@ -234,26 +239,47 @@ struct RelationState {
     RelationSide sides[2];
 };
 
-// The value at Arg as GEOS read it; null for NULL, an empty value and one the decoder refuses.
-dac::GeosGeometry* Shape(RelationState& State, int Position, sqlite3_value* Arg) {
-    RelationSide& side = State.sides[Position];
+// The value at Arg with its box; null for NULL and anything not a blob.
+RelationSide* SideOf(RelationState& State, int Position, sqlite3_value* Arg) {
     if (sqlite3_value_type(Arg) != SQLITE_BLOB) return nullptr;
-    const auto* data = static_cast<const char*>(sqlite3_value_blob(Arg));
-    const std::string_view bytes(data ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(Arg)));
-    if (side.shape && bytes == side.bytes) return side.shape.get();
-    side.shape.reset();
+    RelationSide& side = State.sides[Position];
+    const std::string_view bytes = BlobOf(Arg);
+    if (side.read && bytes == side.bytes) return &side;
+    side.read = false;
     side.bytes.assign(bytes);
+    side.shapeMade = false;
+    side.shape.reset();
+    // The plain kinds' box is read off the bytes as the decoder would read their vertices;
+    // the rest is decoded.
+    side.box = GPPlainValueBox(bytes);
+    if (!side.box) {
+        GPStoredValue& v = *State.value;
+        v.Read(bytes);
+        if (v.What() == Kind::Geometry) side.box = v.Geometry().Box();
+    }
+    side.read = true;
+    return &side;
+}
+
+// The side's value as GEOS read it; null for a shape GEOS cannot take (a ring of two points),
+// which relates to nothing.
+dac::GeosGeometry* ShapeOf(RelationState& State, RelationSide& Side) {
+    if (Side.shapeMade) return Side.shape.get();
+    Side.shapeMade = true;
     GPStoredValue& v = *State.value;
-    v.Read(bytes);
+    v.Read(Side.bytes);
     if (v.What() != Kind::Geometry) return nullptr;
     const std::string_view wkb = v.LinearWkb();
     try {
-        side.shape =
+        Side.shape =
             std::make_unique<dac::GeosGeometry>(reinterpret_cast<const uint8_t*>(wkb.data()), wkb.size());
     } catch (const std::runtime_error&) {
-        return nullptr; // a shape GEOS cannot take (a ring of two points) relates to nothing
     }
-    return side.shape.get();
+    return Side.shape.get();
+}
+
+bool BoxesMeet(const GPBox& A, const GPBox& B) {
+    return A.XMin <= B.XMax && B.XMin <= A.XMax && A.YMin <= B.YMax && B.YMin <= A.YMax;
 }
 
 // ST_Intersects(a, b) and the other relations of the native spatial query, as SpatiaLite
@@ -261,10 +287,16 @@ dac::GeosGeometry* Shape(RelationState& State, int Position, sqlite3_value* Arg)
 template <dac::SpatialPredicate P> void Relation(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
         auto& state = *static_cast<RelationState*>(sqlite3_user_data(Context));
-        dac::GeosGeometry* a = Shape(state, 0, Argv[0]);
-        dac::GeosGeometry* b = a ? Shape(state, 1, Argv[1]) : nullptr;
-        if (!a || !b) return sqlite3_result_int(Context, -1);
-        switch (dac::Relate(P, *a, *b)) {
+        RelationSide* a = SideOf(state, 0, Argv[0]);
+        RelationSide* b = a && a->box ? SideOf(state, 1, Argv[1]) : nullptr;
+        if (!b || !b->box) return sqlite3_result_int(Context, -1);
+        // Values whose boxes lie apart share no point: disjoint, and no other relation holds.
+        if (!BoxesMeet(*a->box, *b->box))
+            return sqlite3_result_int(Context, P == dac::SpatialPredicate::Disjoint ? 1 : 0);
+        dac::GeosGeometry* shapeA = ShapeOf(state, *a);
+        dac::GeosGeometry* shapeB = shapeA ? ShapeOf(state, *b) : nullptr;
+        if (!shapeB) return sqlite3_result_int(Context, -1);
+        switch (dac::Relate(P, *shapeA, *shapeB)) {
         case dac::SpatialAnswer::True: return sqlite3_result_int(Context, 1);
         case dac::SpatialAnswer::False: return sqlite3_result_int(Context, 0);
         case dac::SpatialAnswer::Failed: return sqlite3_result_int(Context, -1);
@@ -274,19 +306,13 @@ template <dac::SpatialPredicate P> void Relation(sqlite3_context* Context, int, 
 }
 
 // MbrIntersects(a, b): the boxes of the two values' vertices meet; -1 as for the relations.
-void BoxesMeet(sqlite3_context* Context, int, sqlite3_value** Argv) {
+void BoxRelation(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        GPStoredValue& v = Value(Context);
-        std::optional<GPBox> boxes[2];
-        for (int i = 0; i < 2; ++i) {
-            const GPStoredValue* read = Read(Context, Argv[i]);
-            if (!read || read->What() != Kind::Geometry) return sqlite3_result_int(Context, -1);
-            boxes[i] = v.Geometry().Box();
-        }
-        const GPBox& a = *boxes[0];
-        const GPBox& b = *boxes[1];
-        sqlite3_result_int(Context,
-                           a.XMin <= b.XMax && b.XMin <= a.XMax && a.YMin <= b.YMax && b.YMin <= a.YMax);
+        auto& state = *static_cast<RelationState*>(sqlite3_user_data(Context));
+        const RelationSide* a = SideOf(state, 0, Argv[0]);
+        const RelationSide* b = a && a->box ? SideOf(state, 1, Argv[1]) : nullptr;
+        if (!b || !b->box) return sqlite3_result_int(Context, -1);
+        sqlite3_result_int(Context, BoxesMeet(*a->box, *b->box));
     });
 }
 
@@ -361,11 +387,15 @@ struct OurFunction {
 };
 
 const OurFunction kFunctions[] = {
-    {cGPWindowFunction, 6, Window},         {"GeomFromGPB", 1, FromGPB},
-    {"MbrIntersects", 2, BoxesMeet},        {"ST_IsEmpty", 1, IsEmpty},
-    {"ST_MinX", 1, Extent<&GPBox::XMin>},   {"ST_MaxX", 1, Extent<&GPBox::XMax>},
-    {"ST_MinY", 1, Extent<&GPBox::YMin>},   {"ST_MaxY", 1, Extent<&GPBox::YMax>},
-    {"ST_GeometryType", 1, GeometryType},   {"ST_SRID", 1, Srid},
+    {cGPWindowFunction, 6, Window},
+    {"GeomFromGPB", 1, FromGPB},
+    {"ST_IsEmpty", 1, IsEmpty},
+    {"ST_MinX", 1, Extent<&GPBox::XMin>},
+    {"ST_MaxX", 1, Extent<&GPBox::XMax>},
+    {"ST_MinY", 1, Extent<&GPBox::YMin>},
+    {"ST_MaxY", 1, Extent<&GPBox::YMax>},
+    {"ST_GeometryType", 1, GeometryType},
+    {"ST_SRID", 1, Srid},
     {"GPKG_IsAssignable", 2, IsAssignable},
 };
 
@@ -375,6 +405,7 @@ struct OurRelation {
 };
 
 const OurRelation kRelations[] = {
+    {"MbrIntersects", BoxRelation},
     {"ST_Intersects", Relation<dac::SpatialPredicate::Intersects>},
     {"ST_Within", Relation<dac::SpatialPredicate::Within>},
     {"ST_Contains", Relation<dac::SpatialPredicate::Contains>},

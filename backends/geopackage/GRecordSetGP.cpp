@@ -1,5 +1,6 @@
 #include "backends/geopackage/GRecordSetGP.h"
 
+#include "backends/geopackage/GPConditionWindow.h"
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTransactionEdits.h"
@@ -79,17 +80,25 @@ bool NamesRowId(const std::string& SQL) {
     return false;
 }
 
+// The rows of Table whose R-tree box meets the window, as a condition on the key: the R-tree
+// holds each envelope rounded outwards, so it only narrows the rows to decide. The key is asked
+// for each id once, so an index that names a row in two leaves gives it once.
+std::string RTreeRows(const std::string& Table, const std::string& Column, const std::string& KeyField,
+                      const GPBox& Window, const std::string& Prefix) {
+    const std::string key = KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField);
+    return Prefix + key + " IN (SELECT qz_r.id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
+           " AS qz_r WHERE qz_r.minx <= " + Number(Window.XMax) + " AND qz_r.maxx >= " + Number(Window.XMin) +
+           " AND qz_r.miny <= " + Number(Window.YMax) + " AND qz_r.maxy >= " + Number(Window.YMin) + ")";
+}
+
 // The rows of Table whose R-tree box meets the window, read as the table itself: a derived
 // table of the table's own columns, under the table's own name, so that the request's select
-// list, condition and ordering mean what they meant. The R-tree leads the join: only its
-// candidates are looked up, by key.
+// list, condition and ordering mean what they meant.
 std::string RTreeCandidates(const std::string& Table, const std::string& Column, const std::string& KeyField,
-                            double XMin, double YMin, double XMax, double YMax) {
+                            const GPBox& Window) {
     const std::string t = GPQuoteIdent(Table);
-    return "(SELECT " + t + ".* FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) + " AS qz_r JOIN " +
-           t + " ON " + t + "." + GPQuoteIdent(KeyField) + " = qz_r.id WHERE qz_r.minx <= " + Number(XMax) +
-           " AND qz_r.maxx >= " + Number(XMin) + " AND qz_r.miny <= " + Number(YMax) +
-           " AND qz_r.maxy >= " + Number(YMin) + ") AS " + t;
+    return "(SELECT " + t + ".* FROM " + t + " WHERE " + RTreeRows(Table, Column, KeyField, Window, t + ".") +
+           ") AS " + t;
 }
 
 // The schema changed after the facts a statement was built from were read.
@@ -129,11 +138,7 @@ std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Ta
                              std::to_string(Operator) + ", " + Number(XMin) + ", " + Number(YMin) + ", " +
                              Number(XMax) + ", " + Number(YMax) + ") = 1";
     if (!HasRTree) return test;
-    // The R-tree holds each envelope rounded outwards: it only narrows the rows to decide.
-    const std::string key = KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField);
-    return prefix + key + " IN (SELECT qz_r.id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
-           " AS qz_r WHERE qz_r.minx <= " + Number(XMax) + " AND qz_r.maxx >= " + Number(XMin) +
-           " AND qz_r.miny <= " + Number(YMax) + " AND qz_r.maxy >= " + Number(YMin) + ") AND " + test;
+    return RTreeRows(Table, Column, KeyField, GPBox{XMin, YMin, XMax, YMax}, prefix) + " AND " + test;
 }
 
 std::string TGRecordSetGP::SpatialRelation(const std::string& Operator, const std::string& Column,
@@ -263,6 +268,9 @@ void TGRecordSetGP::OpenStatement(const VARIANT& SpatialOp, const VARIANT& Spati
     if (FFieldSQL == "*" && gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
         rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable))
         FFieldSQL = gp.RowIdSelect(FSourceTable) + ", *";
+    // The request reads the class's table alone: its condition and its columns are the table's.
+    const bool tableAlone = rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable);
+    const std::string geometryColumn = FGeomFieldName;
     const bool sel = !FGeomFieldName.empty() && (FFieldSQL == "*" || NamesColumn(FFieldSQL, FGeomFieldName));
     if (sel)
         AddSideColumns();
@@ -271,6 +279,14 @@ void TGRecordSetGP::OpenStatement(const VARIANT& SpatialOp, const VARIANT& Spati
 
     std::string where = parts.Where;
     std::string from = FTableSQL;
+    // An operator's condition that relates the geometry to a constant is narrowed by the
+    // R-tree as a window filter is: only the rows whose index box meets the constant's are
+    // decided.
+    if (tableAlone && !where.empty() && !geometryColumn.empty())
+        if (const std::optional<GPBox> window = GPConditionWindow(where, geometryColumn))
+            if (gp.HasRTree(FSourceTable, geometryColumn))
+                where = "(" + where + ") AND " +
+                        RTreeRows(FSourceTable, geometryColumn, FKeyFieldName, *window, "");
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     if (sel && VarIstNumerisch(SpatialOp) && !VarIstLeer(SpatialGeometryFilter) &&
         gp.FilterRectangle(SpatialGeometryFilter, xmin, ymin, xmax, ymax)) {
@@ -278,9 +294,10 @@ void TGRecordSetGP::OpenStatement(const VARIANT& SpatialOp, const VARIANT& Spati
         // A request of the table alone joins the R-tree in its FROM part; any other keeps
         // the R-tree's candidates as a condition on the key.
         const bool join = rtree && !FKeyFieldName.empty() && !gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
-                          rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable) &&
-                          !NamesRowId(FSQL);
-        if (join) from = RTreeCandidates(FSourceTable, FGeomFieldName, FKeyFieldName, xmin, ymin, xmax, ymax);
+                          tableAlone && !NamesRowId(FSQL);
+        if (join)
+            from =
+                RTreeCandidates(FSourceTable, FGeomFieldName, FKeyFieldName, GPBox{xmin, ymin, xmax, ymax});
         const std::string condition =
             SpatialCondition(rtree && !join, FSourceTable, FGeomFieldName, FKeyFieldName,
                              VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);

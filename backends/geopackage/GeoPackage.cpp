@@ -4,6 +4,7 @@
 #include "backends/geopackage/GFieldGPGeom.h"
 #include "backends/geopackage/GPConnectionBounds.h"
 #include "backends/geopackage/GPConnectionGuard.h"
+#include "backends/geopackage/GPRTreeShape.h"
 #include "backends/geopackage/GPSQLFunctions.h"
 #include "backends/geopackage/GPSchemaTemplates.h"
 #include "backends/geopackage/GPTextFunctions.h"
@@ -836,10 +837,11 @@ bool TGeoPackage::HasRTree(const std::string& TableName, const std::string& Colu
     const std::string column = rtl::AnsiUpperCase(ColumnName);
     if (const auto found = known.find(column); found != known.end()) return found->second;
     dac::Query q(FConnection);
-    q.SQL().SetText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)");
+    q.SQL().SetText("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:n)");
     q.ParamByName("n").SetAsString("rtree_" + TableName + "_" + ColumnName);
     q.Open();
-    return known[column] = !q.Eof();
+    // An index whose inner nodes form no tree is not used: every row is decided on its own.
+    return known[column] = !q.Eof() && GPRTreeIsSound(FConnection, q.Fields(0).AsString());
 }
 
 bool TGeoPackage::FilterRectangle(const VARIANT& Blob, double& XMin, double& YMin, double& XMax,

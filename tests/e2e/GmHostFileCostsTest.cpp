@@ -1,18 +1,26 @@
 // What a GeoPackage from outside may cost, a table of hostile files each made here from the
 // demo's file with SQLite or Python: views and triggers nested at, below and far past the limit,
 // a modification log that drops rows, memory bombs of three kinds, a trigger that never ends and
-// column defaults that take long, a trigger on an R-tree's shadow table, and a journal an
-// interrupted edit left behind. Each goes the roads a user takes (gmhost info and read, the
-// demo's edit through the client library), and each case asserts the message, the bound on
-// memory or time, and that the file keeps its bytes where nothing may be written.
+// column defaults that take long, a trigger on an R-tree's shadow table, an R-tree whose inner
+// nodes name one child many times, and a journal an interrupted edit left behind. Each goes the roads a user
+// takes (gmhost info and read, the demo's edit through the client library), and each case asserts the
+// message, the bound on memory or time, and that the file keeps its bytes where nothing may be written.
 #include "tests/e2e/support/ClientEdit.h"
 #include "tests/e2e/support/DataServerSuite.h"
 #include "tests/e2e/support/HostileGeoPackage.h"
+#include "tests/support/Ogr2OgrFiles.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +29,7 @@ namespace qz::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 // The time bound of one call the edits of this file run with, and the memory bound its reads
 // run with, small so that the bombs go off early.
@@ -377,6 +386,197 @@ TEST_F(FileCosts, TheConnectionsCallTimeLimitIsItsConnectSetting) {
         << text.description;
     db->raw_Rollback();
     db->raw_Close();
+}
+
+// ---- The R-tree.
+
+std::string BigEndian(uint64_t value, int bytes) {
+    std::string out(static_cast<std::size_t>(bytes), '\0');
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        out[static_cast<std::size_t>(i)] = static_cast<char>(value);
+    return out;
+}
+
+std::string FloatBytes(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return BigEndian(bits, 4);
+}
+
+// The R-tree of the survey points rebuilt so that each of its `depth` inner levels names the
+// level below `cells` times: SQLite's rtree module walks to the leaf cells^depth times.
+void CycleRTree(const std::string& file, int depth, int cells) {
+    const std::string node = "rtree_survey_points_geom_node";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string leaf;
+    {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT data FROM " + node + " WHERE nodeno = 1").c_str(), -1, &st,
+                                     nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        leaf.assign(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+        sqlite3_finalize(st);
+    }
+    ASSERT_EQ(leaf.substr(0, 2), std::string(2, '\0')) << "the root is no leaf";
+    ASSERT_GE(leaf.size(), 4u + 24u * static_cast<std::size_t>(cells));
+    constexpr int64_t kLeaf = 1000;
+    const auto put = [&](int64_t number, const std::string& data) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT OR REPLACE INTO " + node + " VALUES (?, ?)").c_str(), -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_int64(st, 1, number);
+        sqlite3_bind_blob(st, 2, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(st);
+    };
+    put(kLeaf, leaf);
+    for (int level = 0; level < depth; ++level) {
+        const int64_t number = level == 0 ? 1 : 100 + level;
+        const int64_t child = level == depth - 1 ? kLeaf : 100 + level + 1;
+        std::string data = BigEndian(level == 0 ? static_cast<uint64_t>(depth) : 0, 2) +
+                           BigEndian(static_cast<uint64_t>(cells), 2);
+        for (int c = 0; c < cells; ++c)
+            data += BigEndian(static_cast<uint64_t>(child), 8) + FloatBytes(-1e30F) + FloatBytes(1e30F) +
+                    FloatBytes(-1e30F) + FloatBytes(1e30F);
+        data.resize(leaf.size(), '\0');
+        put(number, data);
+    }
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE rtree_survey_points_geom_rowid SET nodeno = 1000", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The rows of a CSV read, its header left out.
+int CsvRows(const std::string& csv) {
+    const auto lines = static_cast<int>(std::count(csv.begin(), csv.end(), '\n'));
+    return lines > 0 ? lines - 1 : 0;
+}
+
+// A polygon around everything, as a GeoPackage value in hex, for a condition.
+std::string Everywhere() {
+    std::string wkb = "\x01\x03\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00"s;
+    const double corners[5][2] = {{-1e9, -1e9}, {1e9, -1e9}, {1e9, 1e9}, {-1e9, 1e9}, {-1e9, -1e9}};
+    for (const auto& c : corners)
+        for (const double v : c) wkb.append(reinterpret_cast<const char*>(&v), 8);
+    std::string value = "GP\x00\x01\x18\x7a\x00\x00"s + wkb;
+    std::string hex = "x'";
+    char two[3];
+    for (const char ch : value) {
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
+        hex += two;
+    }
+    return hex + "'";
+}
+
+struct RTreeCycle {
+    const char* name;
+    int depth, cells;
+};
+
+std::ostream& operator<<(std::ostream& os, const RTreeCycle& c) {
+    return os << c.name;
+}
+
+class RTreeCycles : public FileCosts, public ::testing::WithParamInterface<RTreeCycle> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RTreeCycles,
+                         ::testing::Values(RTreeCycle{"depth_3_of_2_cells", 3, 2},
+                                           RTreeCycle{"depth_12_of_40_cells", 12, 40}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// An index whose inner nodes name one child many times is not walked: a window and a condition
+// on the geometry give each row once, at once, in little memory, and the file keeps its bytes.
+TEST_P(RTreeCycles, GiveEachRowOnceInBoundedTimeAndMemory) {
+    const RTreeCycle& c = GetParam();
+    const std::string file = Spoiled(c.name, "");
+    const RunResult whole = Run({QZ_GMHOST, "read", file, "survey_points", "--format", "csv"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const int rows = CsvRows(whole.out);
+    ASSERT_GT(rows, 1);
+    ASSERT_NO_FATAL_FAILURE(CycleRTree(file, c.depth, c.cells));
+    const std::string before = ReadAll(file);
+    const std::vector<std::pair<const char*, std::vector<std::string>>> roads = {
+        {"window", {"--bbox", "-1e9", "-1e9", "1e9", "1e9"}},
+        {"condition", {"--where", "ST_Intersects(geom, " + Everywhere() + ") = 1"}},
+        {"condition_through_geom_from_gpb",
+         {"--where", "MbrIntersects(GeomFromGPB(geom), GeomFromGPB(" + Everywhere() + ")) = 1"}}};
+    for (const auto& [road, filter] : roads) {
+        std::vector<std::string> args = {QZ_GMHOST, "read", file, "survey_points", "--format", "csv"};
+        args.insert(args.end(), filter.begin(), filter.end());
+        int peak = 0;
+        const RunResult read = Run(args, {}, &peak);
+        EXPECT_EQ(read.exitCode, 0) << road << ": " << read.err;
+        EXPECT_EQ(read.out, whole.out) << road;
+        EXPECT_LT(read.seconds, 10 * kBuildSlowness) << road;
+        EXPECT_LT(peak, 200 * kBuildSlowness) << road << ": MiB at the peak";
+        args.insert(args.end(), {"--limit", "1"});
+        const RunResult limited = Run(args);
+        EXPECT_EQ(limited.exitCode, 0) << road << ": " << limited.err;
+        EXPECT_EQ(CsvRows(limited.out), 1) << road;
+    }
+    EXPECT_EQ(ReadAll(file), before) << "the file changed";
+}
+
+// Points on and about the edges of a window, 1 % of a grid: a condition that relates the
+// geometry to the window keeps the same rows whether the R-tree narrows it or, with an OR at
+// its top, every row is decided on its own.
+TEST_F(FileCosts, AConditionNarrowedByTheRTreeKeepsItsRows) {
+    const std::string csv = dir_ + "/edges.csv";
+    const std::string file = dir_ + "/edges.gpkg";
+    {
+        std::ofstream out(csv);
+        out << std::setprecision(17) << "WKT,n\n";
+        int n = 0;
+        const auto point = [&](double x, double y) {
+            out << "\"POINT (" << x << ' ' << y << ")\"," << n++ << '\n';
+        };
+        for (int i = 0; i < 30; ++i)
+            for (int j = 0; j < 30; ++j) point(1000 + i * 0.1, 340000 + j * 0.1);
+        // The window below is 1000.5..1001.5 x 340000.5..340001.5; these lie on it, a float's
+        // rounding from it, and a double's step outside it.
+        for (const double x : {1000.5, 1001.5, std::nextafter(1000.5, 0.0), std::nextafter(1001.5, 2000.0),
+                               1000.5000001, 1001.4999999})
+            for (const double y : {340000.5, 340001.5, std::nextafter(340000.5, 0.0), 340001.0}) point(x, y);
+    }
+    fs::remove(file);
+    ASSERT_EQ(WriteWithOgr2Ogr(file,
+                               {"-f", "GPKG", file, csv, "-nln", "points", "-a_srs", "EPSG:31256", "-oo",
+                                "GEOM_POSSIBLE_NAMES=WKT", "-oo", "KEEP_GEOM_COLUMNS=NO", "-lco",
+                                "GEOMETRY_NAME=geom"},
+                               {csv})
+                  .exitCode,
+              0);
+    std::string window = "\x01\x03\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00"s;
+    for (const auto& c : std::vector<std::pair<double, double>>{{1000.5, 340000.5},
+                                                                {1001.5, 340000.5},
+                                                                {1001.5, 340001.5},
+                                                                {1000.5, 340001.5},
+                                                                {1000.5, 340000.5}})
+        for (const double v : {c.first, c.second}) window.append(reinterpret_cast<const char*>(&v), 8);
+    std::string hex = "x'47500001187A0000";
+    char two[3];
+    for (const char ch : window) {
+        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
+        hex += two;
+    }
+    hex += "'";
+    for (const std::string& condition : {"ST_Intersects(geom, " + hex + ") = 1",
+                                         "ST_Within(GeomFromGPB(geom), GeomFromGPB(" + hex + ")) = 1",
+                                         "MbrIntersects(GeomFromGPB(geom), GeomFromGPB(" + hex + ")) = 1",
+                                         "ST_Touches(" + hex + ", geom) = 1 AND n > 0"}) {
+        const RunResult narrowed =
+            Run({QZ_GMHOST, "read", file, "points", "--format", "csv", "--where", condition});
+        const RunResult decided = Run(
+            {QZ_GMHOST, "read", file, "points", "--format", "csv", "--where", "(" + condition + ") OR 0"});
+        EXPECT_EQ(narrowed.exitCode, 0) << narrowed.err;
+        EXPECT_GT(CsvRows(narrowed.out), 0) << condition;
+        EXPECT_EQ(narrowed.out, decided.out) << condition;
+    }
 }
 
 // ---- An interrupted edit.
