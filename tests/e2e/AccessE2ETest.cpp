@@ -11,6 +11,7 @@
 #include "platform/ole/objects/ErrorInfo.h"
 #include "platform/ole/values/Bstr.h"
 #include "platform/ole/values/Variant.h"
+#include "tests/e2e/support/AccessWarehouseTest.h"
 #include "tests/e2e/support/HostProcess.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
 #include "tests/platform/registry/RegistryTestSupport.h"
@@ -59,28 +60,9 @@ std::string Bytes(const VARIANT& v) {
     return out;
 }
 
-class AccessE2ETest : public qz::registry::test::TempRegistry {
+class AccessE2ETest : public qz::test::AccessWarehouseTest {
 protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        ASSERT_EQ(qz::test::RegisterLibraries({QZGDO_LIBRARY}), "");
-        std::string name = qz::test::TempPattern("qz_access_e2e_");
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        folder_ = name;
-        // The temporary metadata database goes into the test's folder.
-        if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;
-        ::setenv("TMPDIR", folder_.c_str(), 1);
-        path_ = folder_ + "/kataster.mdb";
-        qz::test::BuildAccessWarehouse(path_);
-    }
-    void TearDown() override {
-        if (oldTemp_)
-            ::setenv("TMPDIR", oldTemp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::filesystem::remove_all(folder_);
-        TempRegistry::TearDown();
-    }
+    AccessE2ETest() : AccessWarehouseTest("qz_access_e2e_") {}
 
     ComPtr<qz::gdo::GDatabase> Create() {
         CLSID clsid{};
@@ -128,10 +110,6 @@ protected:
         qz::test::SQLite file(path_, false);
         return file.Column(sql);
     }
-
-    std::string folder_;
-    std::string path_;
-    std::optional<std::string> oldTemp_;
 };
 
 TEST_F(AccessE2ETest, OpensListsReadsAndLogsEveryChange) {

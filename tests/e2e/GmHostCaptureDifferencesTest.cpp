@@ -54,14 +54,7 @@ protected:
 
     // The bundled script with its lines changed (each `from` must be there), as a file.
     std::string Script(const std::vector<std::pair<std::string, std::string>>& changes) const {
-        std::string script = ReadBytes(kSamples + "script.txt");
-        for (const auto& [from, to] : changes) {
-            const std::size_t at = script.find(from);
-            EXPECT_NE(at, std::string::npos) << from;
-            if (at != std::string::npos) script.replace(at, from.size(), to);
-        }
-        std::ofstream(folder.Dir() + "script.txt") << script;
-        return folder.Dir() + "script.txt";
+        return ChangedCopy(kSamples + "script.txt", changes, folder.Dir() + "script.txt");
     }
 
     // Every byte of a table's rows as SQLite holds them, in the order of their row ids.

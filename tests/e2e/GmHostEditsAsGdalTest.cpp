@@ -68,14 +68,7 @@ protected:
 
     // The bundled script with its lines changed, as a file.
     std::string Script(const std::vector<std::pair<std::string, std::string>>& changes) const {
-        std::string script = ReadBytes(kSamples + "script.txt");
-        for (const auto& [from, to] : changes) {
-            const std::size_t at = script.find(from);
-            EXPECT_NE(at, std::string::npos) << from;
-            if (at != std::string::npos) script.replace(at, from.size(), to);
-        }
-        std::ofstream(folder.Dir() + "script.txt") << script;
-        return folder.Dir() + "script.txt";
+        return ChangedCopy(kSamples + "script.txt", changes, folder.Dir() + "script.txt");
     }
 
     CommandResult Capture(const std::string& script) const {

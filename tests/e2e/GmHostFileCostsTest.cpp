@@ -5,9 +5,11 @@
 // nodes name one child many times, and a journal an interrupted edit left behind. Each goes the roads a user
 // takes (gmhost info and read, the demo's edit through the client library), and each case asserts the
 // message, the bound on memory or time, and that the file keeps its bytes where nothing may be written.
+#include "tests/backends/geopackage/GPValues.h"
 #include "tests/e2e/support/ClientEdit.h"
 #include "tests/e2e/support/DataServerSuite.h"
 #include "tests/e2e/support/HostileGeoPackage.h"
+#include "tests/support/Hex.h"
 #include "tests/support/Ogr2OgrFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,6 @@ namespace qz::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 
 // The time bound of one call the edits of this file run with, and the memory bound its reads
 // run with, small so that the bombs go off early.
@@ -457,20 +457,15 @@ int CsvRows(const std::string& csv) {
     return lines > 0 ? lines - 1 : 0;
 }
 
-// A polygon around everything, as a GeoPackage value in hex, for a condition.
+// A rectangle as a GeoPackage value (SRS 31256) in an SQL hex literal, for a condition.
+std::string Rectangle(double xmin, double ymin, double xmax, double ymax) {
+    const Geo square = Polygon({{{xmin, ymin}, {xmax, ymin}, {xmax, ymax}, {xmin, ymax}, {xmin, ymin}}});
+    return "x'" + Hex(Gpb(square.wkb)) + "'";
+}
+
+// A polygon around everything.
 std::string Everywhere() {
-    std::string wkb = "\x01\x03\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00"s;
-    const double corners[5][2] = {{-1e9, -1e9}, {1e9, -1e9}, {1e9, 1e9}, {-1e9, 1e9}, {-1e9, -1e9}};
-    for (const auto& c : corners)
-        for (const double v : c) wkb.append(reinterpret_cast<const char*>(&v), 8);
-    std::string value = "GP\x00\x01\x18\x7a\x00\x00"s + wkb;
-    std::string hex = "x'";
-    char two[3];
-    for (const char ch : value) {
-        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
-        hex += two;
-    }
-    return hex + "'";
+    return Rectangle(-1e9, -1e9, 1e9, 1e9);
 }
 
 struct RTreeCycle {
@@ -551,20 +546,7 @@ TEST_F(FileCosts, AConditionNarrowedByTheRTreeKeepsItsRows) {
                                {csv})
                   .exitCode,
               0);
-    std::string window = "\x01\x03\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00"s;
-    for (const auto& c : std::vector<std::pair<double, double>>{{1000.5, 340000.5},
-                                                                {1001.5, 340000.5},
-                                                                {1001.5, 340001.5},
-                                                                {1000.5, 340001.5},
-                                                                {1000.5, 340000.5}})
-        for (const double v : {c.first, c.second}) window.append(reinterpret_cast<const char*>(&v), 8);
-    std::string hex = "x'47500001187A0000";
-    char two[3];
-    for (const char ch : window) {
-        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(ch));
-        hex += two;
-    }
-    hex += "'";
+    const std::string hex = Rectangle(1000.5, 340000.5, 1001.5, 340001.5);
     for (const std::string& condition : {"ST_Intersects(geom, " + hex + ") = 1",
                                          "ST_Within(GeomFromGPB(geom), GeomFromGPB(" + hex + ")) = 1",
                                          "MbrIntersects(GeomFromGPB(geom), GeomFromGPB(" + hex + ")) = 1",

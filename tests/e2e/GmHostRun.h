@@ -8,11 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::test {
+
+// The file `source` with each `from` text (which must be there) replaced by its `to` once,
+// written to `target`; `target`.
+inline std::string ChangedCopy(const std::string& source,
+                               const std::vector<std::pair<std::string, std::string>>& changes,
+                               const std::string& target) {
+    std::string text = ReadBytes(source);
+    for (const auto& [from, to] : changes) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    std::ofstream(target) << text;
+    return target;
+}
 
 class GmHostRun : public registry::test::TempRegistry {
 protected:

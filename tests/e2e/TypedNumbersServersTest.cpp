@@ -18,6 +18,7 @@
 #include "platform/ole/values/Variant.h"
 #include "tests/backends/oracle/support/OracleParcelStore.h"
 #include "tests/e2e/oracle/OracleHostTest.h"
+#include "tests/e2e/support/AccessWarehouseTest.h"
 #include "tests/e2e/support/RegisteredHostTest.h"
 #include "tests/e2e/support/SQLServerGisStore.h"
 #include "tests/fixtures/access/AccessWarehouse.h"
@@ -104,32 +105,10 @@ void Check(const Target& t, const std::vector<TypedNumberCase>& cases,
 
 // ---- Access ----
 
-class TypedNumbersAccessTest : public registry::test::TempRegistry,
+class TypedNumbersAccessTest : public AccessWarehouseTest,
                                public ::testing::WithParamInterface<TypedNumberLocale> {
 protected:
-    void SetUp() override {
-        TempRegistry::SetUp();
-        ASSERT_EQ(RegisterLibraries({QZGDO_LIBRARY}), "");
-        std::string name = test::TempPattern("qz_typed_access_");
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        folder_ = name;
-        // The temporary metadata database goes into the test's folder.
-        if (const char* temp = std::getenv("TMPDIR")) oldTemp_ = temp;
-        ::setenv("TMPDIR", folder_.c_str(), 1);
-        path_ = folder_ + "/kataster.mdb";
-        BuildAccessWarehouse(path_);
-    }
-    void TearDown() override {
-        if (oldTemp_)
-            ::setenv("TMPDIR", oldTemp_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        std::filesystem::remove_all(folder_);
-        TempRegistry::TearDown();
-    }
-
-    std::string folder_, path_;
-    std::optional<std::string> oldTemp_;
+    TypedNumbersAccessTest() : AccessWarehouseTest("qz_typed_access_") {}
 };
 
 TEST_P(TypedNumbersAccessTest, StoresTheNumberMeantOrRefusesTheText) {

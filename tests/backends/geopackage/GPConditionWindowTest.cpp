@@ -5,10 +5,10 @@
 #include "backends/geopackage/GPConditionWindow.h"
 
 #include "tests/backends/geopackage/GPValues.h"
+#include "tests/support/Hex.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,13 +17,7 @@ namespace qz {
 namespace {
 
 std::string Hex(const std::string& bytes) {
-    std::string out = "x'";
-    char two[3];
-    for (const char c : bytes) {
-        std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(c));
-        out += two;
-    }
-    return out + "'";
+    return "x'" + test::Hex(bytes) + "'";
 }
 
 // The window square 10..20 x 30..40 as a stored value, and a line whose box is 1..2 x 3..4.
