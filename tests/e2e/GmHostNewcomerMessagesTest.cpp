@@ -389,7 +389,7 @@ const DefaultRegistryCase kDefaultRegistryCases[] = {
      {"HOME={case}/home"},
      {"QZ_REGISTRY_DIR", "XDG_CONFIG_HOME"},
      "{case}/home/.config/qz/registry"},
-    // A relative XDG_CONFIG_HOME is not one, as the base directory specification says.
+    // A relative XDG_CONFIG_HOME is not one, as the XDG base directory rules have it.
     {"xdg_config_home_relative",
      {"XDG_CONFIG_HOME=config", "HOME={case}/home"},
      {"QZ_REGISTRY_DIR"},
