@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qz {
@@ -372,6 +373,22 @@ void IsAssignable(sqlite3_context* Context, int, sqlite3_value** Argv) {
     sqlite3_result_int(Context, expected >= 0 && actual == expected);
 }
 
+// The ids one run of a statement has seen, kept by SQLite with the constant first argument.
+using SeenIds = std::unordered_set<int64_t>;
+
+void FirstSight(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] {
+        auto* seen = static_cast<SeenIds*>(sqlite3_get_auxdata(Context, 0));
+        if (!seen) {
+            sqlite3_set_auxdata(Context, 0, new SeenIds(), [](void* p) { delete static_cast<SeenIds*>(p); });
+            // SQLite keeps the set only for a constant argument.
+            seen = static_cast<SeenIds*>(sqlite3_get_auxdata(Context, 0));
+            if (!seen) return sqlite3_result_error(Context, "the first argument must be a constant", -1);
+        }
+        sqlite3_result_int(Context, seen->insert(sqlite3_value_int64(Argv[1])).second);
+    });
+}
+
 using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Every function reads a file's bytes only through the checked decoder and touches nothing
@@ -433,12 +450,18 @@ void RegisterGPSQLFunctions(sqlite3* Db) {
     for (const OurRelation& r : kRelations)
         Register(Db, r.name, 2, r.function, new RelationState{value, {}},
                  [](void* p) { delete static_cast<RelationState*>(p); });
+    // It keeps state, so it is neither deterministic nor for a file's schema to call.
+    if (sqlite3_create_function_v2(Db, cGPFirstSightFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   FirstSight, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Exception(std::string("SQL-Funktion ") + cGPFirstSightFunction +
+                        " nicht registriert: " + sqlite3_errmsg(Db));
 }
 
 std::vector<const char*> GPSQLFunctionNames() {
     std::vector<const char*> names;
     for (const OurFunction& f : kFunctions) names.push_back(f.name);
     for (const OurRelation& r : kRelations) names.push_back(r.name);
+    names.push_back(cGPFirstSightFunction);
     return names;
 }
 

@@ -93,12 +93,17 @@ std::string RTreeRows(const std::string& Table, const std::string& Column, const
 
 // The rows of Table whose R-tree box meets the window, read as the table itself: a derived
 // table of the table's own columns, under the table's own name, so that the request's select
-// list, condition and ordering mean what they meant.
+// list, condition and ordering mean what they meant. The R-tree leads the join: only its
+// candidates are looked up, by key, each once however often the index names it.
 std::string RTreeCandidates(const std::string& Table, const std::string& Column, const std::string& KeyField,
                             const GPBox& Window) {
     const std::string t = GPQuoteIdent(Table);
-    return "(SELECT " + t + ".* FROM " + t + " WHERE " + RTreeRows(Table, Column, KeyField, Window, t + ".") +
-           ") AS " + t;
+    return "(SELECT " + t + ".* FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) + " AS qz_r JOIN " +
+           t + " ON " + t + "." + GPQuoteIdent(KeyField) +
+           " = qz_r.id WHERE qz_r.minx <= " + Number(Window.XMax) +
+           " AND qz_r.maxx >= " + Number(Window.XMin) + " AND qz_r.miny <= " + Number(Window.YMax) +
+           " AND qz_r.maxy >= " + Number(Window.YMin) + " AND " + cGPFirstSightFunction +
+           "(0, qz_r.id)) AS " + t;
 }
 
 // The schema changed after the facts a statement was built from were read.

@@ -404,7 +404,8 @@ std::string FloatBytes(float value) {
 }
 
 // The R-tree of the survey points rebuilt so that each of its `depth` inner levels names the
-// level below `cells` times: SQLite's rtree module walks to the leaf cells^depth times.
+// level below `cells` times: SQLite's rtree module walks to the leaf cells^depth times. Depth 0
+// leaves the one leaf and names its first row in it twice.
 void CycleRTree(const std::string& file, int depth, int cells) {
     const std::string node = "rtree_survey_points_geom_node";
     sqlite3* db = nullptr;
@@ -421,6 +422,14 @@ void CycleRTree(const std::string& file, int depth, int cells) {
         sqlite3_finalize(st);
     }
     ASSERT_EQ(leaf.substr(0, 2), std::string(2, '\0')) << "the root is no leaf";
+    if (depth == 0) {
+        // No inner level: the leaf names its first row once more, in a cell of its own.
+        const auto count =
+            static_cast<std::size_t>(static_cast<uint8_t>(leaf[2]) << 8 | static_cast<uint8_t>(leaf[3]));
+        ASSERT_GE(leaf.size(), 4 + 24 * (count + 1));
+        leaf.replace(4 + 24 * count, 24, leaf.substr(4, 24));
+        leaf.replace(2, 2, BigEndian(count + 1, 2));
+    }
     ASSERT_GE(leaf.size(), 4u + 24u * static_cast<std::size_t>(cells));
     constexpr int64_t kLeaf = 1000;
     const auto put = [&](int64_t number, const std::string& data) {
@@ -433,7 +442,7 @@ void CycleRTree(const std::string& file, int depth, int cells) {
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
         sqlite3_finalize(st);
     };
-    put(kLeaf, leaf);
+    put(depth == 0 ? 1 : kLeaf, leaf);
     for (int level = 0; level < depth; ++level) {
         const int64_t number = level == 0 ? 1 : 100 + level;
         const int64_t child = level == depth - 1 ? kLeaf : 100 + level + 1;
@@ -445,9 +454,8 @@ void CycleRTree(const std::string& file, int depth, int cells) {
         data.resize(leaf.size(), '\0');
         put(number, data);
     }
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE rtree_survey_points_geom_rowid SET nodeno = 1000", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    const char* moveRows = depth > 0 ? "UPDATE rtree_survey_points_geom_rowid SET nodeno = 1000" : "";
+    EXPECT_EQ(sqlite3_exec(db, moveRows, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
 
@@ -480,7 +488,8 @@ std::ostream& operator<<(std::ostream& os, const RTreeCycle& c) {
 class RTreeCycles : public FileCosts, public ::testing::WithParamInterface<RTreeCycle> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RTreeCycles,
-                         ::testing::Values(RTreeCycle{"depth_3_of_2_cells", 3, 2},
+                         ::testing::Values(RTreeCycle{"a_row_twice_in_a_leaf", 0, 1},
+                                           RTreeCycle{"depth_3_of_2_cells", 3, 2},
                                            RTreeCycle{"depth_12_of_40_cells", 12, 40}),
                          [](const auto& param) { return std::string(param.param.name); });
 
