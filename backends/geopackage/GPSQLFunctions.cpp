@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -192,19 +193,58 @@ template <class F> void Answer(sqlite3_context* Context, F f) {
     }
 }
 
+// The keys one run of a statement has let through, kept by SQLite with a constant argument. Row
+// ids are mostly small and dense: those below 2^26 are bits (8 MiB at the most, as much as the
+// largest id asks for), the rest a set.
+class SeenIds {
+public:
+    // Whether Id is seen for the first time.
+    bool FirstSight(int64_t Id) {
+        if (Id < 0 || Id >= kBitIds) return FOthers.insert(Id).second;
+        const auto word = static_cast<std::size_t>(Id >> 6);
+        if (word >= FBits.size()) FBits.resize(std::max(word + 1, FBits.size() * 2));
+        const uint64_t bit = uint64_t{1} << (Id & 63);
+        if (FBits[word] & bit) return false;
+        FBits[word] |= bit;
+        return true;
+    }
+
+private:
+    static constexpr int64_t kBitIds = int64_t{1} << 26;
+    std::vector<uint64_t> FBits;
+    std::unordered_set<int64_t> FOthers;
+};
+
+// Whether the value at Argv[0] relates to the rectangle at Argv[2..5] as the operator at Argv[1]
+// says.
+bool MeetsWindow(sqlite3_context* Context, sqlite3_value** Argv) {
+    const GPBox window{sqlite3_value_double(Argv[2]), sqlite3_value_double(Argv[3]),
+                       sqlite3_value_double(Argv[4]), sqlite3_value_double(Argv[5])};
+    const auto op = static_cast<int32_t>(sqlite3_value_int(Argv[1]));
+    // Most rows a window query sees lie wholly inside or outside it, or have a vertex in it:
+    // their bytes decide them without loading the value into the stores.
+    if (sqlite3_value_type(Argv[0]) == SQLITE_BLOB)
+        if (const std::optional<bool> decided = GPPlainValueMeets(BlobOf(Argv[0]), op, window))
+            return *decided;
+    const GPStoredValue* v = Read(Context, Argv[0]);
+    return v && v->What() == Kind::Geometry && v->Geometry().Meets(op, window);
+}
+
 void Window(sqlite3_context* Context, int, sqlite3_value** Argv) {
+    Answer(Context, [&] { sqlite3_result_int(Context, MeetsWindow(Context, Argv)); });
+}
+
+void WindowOnce(sqlite3_context* Context, int, sqlite3_value** Argv) {
     Answer(Context, [&] {
-        const GPBox window{sqlite3_value_double(Argv[2]), sqlite3_value_double(Argv[3]),
-                           sqlite3_value_double(Argv[4]), sqlite3_value_double(Argv[5])};
-        const auto op = static_cast<int32_t>(sqlite3_value_int(Argv[1]));
-        // Most rows a window query sees lie wholly inside or outside it, or have a vertex in
-        // it: their bytes decide them without loading the value into the stores.
-        if (sqlite3_value_type(Argv[0]) == SQLITE_BLOB) {
-            if (const std::optional<bool> decided = GPPlainValueMeets(BlobOf(Argv[0]), op, window))
-                return sqlite3_result_int(Context, *decided);
+        if (!MeetsWindow(Context, Argv)) return sqlite3_result_int(Context, 0);
+        auto* seen = static_cast<SeenIds*>(sqlite3_get_auxdata(Context, 1));
+        if (!seen) {
+            sqlite3_set_auxdata(Context, 1, new SeenIds(), [](void* p) { delete static_cast<SeenIds*>(p); });
+            // SQLite keeps the keys only for a constant operator.
+            seen = static_cast<SeenIds*>(sqlite3_get_auxdata(Context, 1));
+            if (!seen) return sqlite3_result_error(Context, "the operator must be a constant", -1);
         }
-        const GPStoredValue* v = Read(Context, Argv[0]);
-        sqlite3_result_int(Context, v && v->What() == Kind::Geometry && v->Geometry().Meets(op, window));
+        sqlite3_result_int(Context, seen->FirstSight(sqlite3_value_int64(Argv[6])));
     });
 }
 
@@ -373,22 +413,6 @@ void IsAssignable(sqlite3_context* Context, int, sqlite3_value** Argv) {
     sqlite3_result_int(Context, expected >= 0 && actual == expected);
 }
 
-// The ids one run of a statement has seen, kept by SQLite with the constant first argument.
-using SeenIds = std::unordered_set<int64_t>;
-
-void FirstSight(sqlite3_context* Context, int, sqlite3_value** Argv) {
-    Answer(Context, [&] {
-        auto* seen = static_cast<SeenIds*>(sqlite3_get_auxdata(Context, 0));
-        if (!seen) {
-            sqlite3_set_auxdata(Context, 0, new SeenIds(), [](void* p) { delete static_cast<SeenIds*>(p); });
-            // SQLite keeps the set only for a constant argument.
-            seen = static_cast<SeenIds*>(sqlite3_get_auxdata(Context, 0));
-            if (!seen) return sqlite3_result_error(Context, "the first argument must be a constant", -1);
-        }
-        sqlite3_result_int(Context, seen->insert(sqlite3_value_int64(Argv[1])).second);
-    });
-}
-
 using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Every function reads a file's bytes only through the checked decoder and touches nothing
@@ -451,9 +475,10 @@ void RegisterGPSQLFunctions(sqlite3* Db) {
         Register(Db, r.name, 2, r.function, new RelationState{value, {}},
                  [](void* p) { delete static_cast<RelationState*>(p); });
     // It keeps state, so it is neither deterministic nor for a file's schema to call.
-    if (sqlite3_create_function_v2(Db, cGPFirstSightFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                   FirstSight, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw Exception(std::string("SQL-Funktion ") + cGPFirstSightFunction +
+    if (sqlite3_create_function_v2(Db, cGPWindowOnceFunction, 7, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   new Shared(value), WindowOnce, nullptr, nullptr,
+                                   [](void* p) { delete static_cast<Shared*>(p); }) != SQLITE_OK)
+        throw Exception(std::string("SQL-Funktion ") + cGPWindowOnceFunction +
                         " nicht registriert: " + sqlite3_errmsg(Db));
 }
 
@@ -461,7 +486,7 @@ std::vector<const char*> GPSQLFunctionNames() {
     std::vector<const char*> names;
     for (const OurFunction& f : kFunctions) names.push_back(f.name);
     for (const OurRelation& r : kRelations) names.push_back(r.name);
-    names.push_back(cGPFirstSightFunction);
+    names.push_back(cGPWindowOnceFunction);
     return names;
 }
 

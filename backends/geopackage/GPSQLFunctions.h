@@ -22,10 +22,11 @@
 // Each touches nothing but its arguments and is marked innocuous: a file's triggers, views,
 // constraints and generated columns may call it.
 //
-//  qz_gpkg_first_sight(0, id): 1 the first time one run of the statement asks about id, 0 at
-//      every later time; the ids seen are kept with the constant first argument until the
-//      statement is reset. A window read takes each row once, also where a file's R-tree names
-//      it in two leaves. Only a statement of the data server's own may call it.
+//  qz_gpkg_window_once(value, operator, xmin, ymin, xmax, ymax, key): as qz_gpkg_window, and
+//      0 for a key it has said 1 for in the same run of the statement (the keys kept with the
+//      constant operator until the statement is reset): a window read takes each row once,
+//      also where a file's R-tree names it in two leaves. Only a statement of the data
+//      server's own may call it.
 #include "backends/geopackage/GPWindow.h"
 
 #include <memory>
@@ -55,7 +56,7 @@ private:
 };
 
 inline constexpr const char* cGPWindowFunction = "qz_gpkg_window";
-inline constexpr const char* cGPFirstSightFunction = "qz_gpkg_first_sight";
+inline constexpr const char* cGPWindowOnceFunction = "qz_gpkg_window_once";
 
 // Registers the functions on Db. Raises Exception when SQLite refuses one.
 void RegisterGPSQLFunctions(sqlite3* Db);

@@ -94,7 +94,8 @@ std::string RTreeRows(const std::string& Table, const std::string& Column, const
 // The rows of Table whose R-tree box meets the window, read as the table itself: a derived
 // table of the table's own columns, under the table's own name, so that the request's select
 // list, condition and ordering mean what they meant. The R-tree leads the join: only its
-// candidates are looked up, by key, each once however often the index names it.
+// candidates are looked up, by key. An index may name a row twice: the window's test keeps each
+// key once (SpatialCondition's OnceKey).
 std::string RTreeCandidates(const std::string& Table, const std::string& Column, const std::string& KeyField,
                             const GPBox& Window) {
     const std::string t = GPQuoteIdent(Table);
@@ -102,8 +103,7 @@ std::string RTreeCandidates(const std::string& Table, const std::string& Column,
            t + " ON " + t + "." + GPQuoteIdent(KeyField) +
            " = qz_r.id WHERE qz_r.minx <= " + Number(Window.XMax) +
            " AND qz_r.maxx >= " + Number(Window.XMin) + " AND qz_r.miny <= " + Number(Window.YMax) +
-           " AND qz_r.maxy >= " + Number(Window.YMin) + " AND " + cGPFirstSightFunction +
-           "(0, qz_r.id)) AS " + t;
+           " AND qz_r.maxy >= " + Number(Window.YMin) + ") AS " + t;
 }
 
 // The schema changed after the facts a statement was built from were read.
@@ -135,13 +135,16 @@ TGRecordSetGP::TGRecordSetGP(TGDatabaseQZ* Database, const std::string& Name)
 std::string TGRecordSetGP::SpatialCondition(bool HasRTree, const std::string& Table,
                                             const std::string& Column, const std::string& KeyField,
                                             int32_t Operator, double XMin, double YMin, double XMax,
-                                            double YMax, const std::string& Alias) {
+                                            double YMax, const std::string& Alias,
+                                            const std::string& OnceKey) {
     const std::string prefix = Alias.empty() ? std::string() : Alias + ".";
     // Every row is decided on its own value, as our checked decoder reads it: neither the
     // envelope its header claims nor the index's box lets a row in.
-    const std::string test = std::string(cGPWindowFunction) + "(" + prefix + GPQuoteIdent(Column) + ", " +
-                             std::to_string(Operator) + ", " + Number(XMin) + ", " + Number(YMin) + ", " +
-                             Number(XMax) + ", " + Number(YMax) + ") = 1";
+    const std::string test = std::string(OnceKey.empty() ? cGPWindowFunction : cGPWindowOnceFunction) + "(" +
+                             prefix + GPQuoteIdent(Column) + ", " + std::to_string(Operator) + ", " +
+                             Number(XMin) + ", " + Number(YMin) + ", " + Number(XMax) + ", " + Number(YMax) +
+                             (OnceKey.empty() ? std::string() : ", " + prefix + GPQuoteIdent(OnceKey)) +
+                             ") = 1";
     if (!HasRTree) return test;
     return RTreeRows(Table, Column, KeyField, GPBox{XMin, YMin, XMax, YMax}, prefix) + " AND " + test;
 }
@@ -303,9 +306,9 @@ void TGRecordSetGP::OpenStatement(const VARIANT& SpatialOp, const VARIANT& Spati
         if (join)
             from =
                 RTreeCandidates(FSourceTable, FGeomFieldName, FKeyFieldName, GPBox{xmin, ymin, xmax, ymax});
-        const std::string condition =
-            SpatialCondition(rtree && !join, FSourceTable, FGeomFieldName, FKeyFieldName,
-                             VarAlsInteger(SpatialOp), xmin, ymin, xmax, ymax);
+        const std::string condition = SpatialCondition(
+            rtree && !join, FSourceTable, FGeomFieldName, FKeyFieldName, VarAlsInteger(SpatialOp), xmin, ymin,
+            xmax, ymax, std::string(), join ? FKeyFieldName : std::string());
         where = (where.empty() ? std::string() : "(" + where + ") AND ") + "(" + condition + ")";
     }
     if (!where.empty()) where = " WHERE " + where;

@@ -54,10 +54,13 @@ public:
     // other the envelope of its vertices overlaps): the R-tree narrows the rows when the table
     // has one, and each row left is decided on its value by cGPWindowFunction (GPSQLFunctions.h).
     // Alias, when given, qualifies the table's columns (a query over more than one table).
+    // OnceKey, when given, names a key column: of the rows with one key only the first is kept
+    // (a join the R-tree leads gives a row as often as the index names it).
     static std::string SpatialCondition(bool HasRTree, const std::string& Table, const std::string& Column,
                                         const std::string& KeyField, int32_t Operator, double XMin,
                                         double YMin, double XMax, double YMax,
-                                        const std::string& Alias = std::string());
+                                        const std::string& Alias = std::string(),
+                                        const std::string& OnceKey = std::string());
     // The condition relating geometry column Column of alias A to CriteriaColumn of alias B
     // as Operator names it ("relation|comparison", for example "STIntersects|=1"); only
     // the relations and comparisons known here are accepted. The relation functions are the

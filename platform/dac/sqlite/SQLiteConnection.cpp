@@ -1103,6 +1103,8 @@ struct SQLiteConnection::StoreTable {
 };
 
 bool SQLiteConnection::GeneratedColumn(const std::string& table, const char* column, bool kept) {
+    // The schema tables a store table is read from have no generated column.
+    if (loadingStoreTable_) return false;
     if (!kept) {
         const StoreTable* t = StoreTableOf(QuoteIdentifier(table));
         const StoreTable::Column* c = t ? t->Find(column) : nullptr;
@@ -1132,7 +1134,21 @@ SQLiteConnection::StoreTable& SQLiteConnection::LoadStoreTable(const std::string
     std::shared_ptr<StoreTable>& slot = storeTables_[upperName];
     if (slot) return *slot;
     slot = std::make_shared<StoreTable>();
-    StoreTable& t = *slot;
+    // The statements below read SQLite's schema tables, whose columns are described like any
+    // other: were that to ask for a store table in turn, another editor's schema change could
+    // empty storeTables_ under this one. They are described without it (GeneratedColumn), and
+    // the table is held here besides.
+    const std::shared_ptr<StoreTable> held = slot;
+    StoreTable& t = *held;
+    const bool outer = !loadingStoreTable_;
+    loadingStoreTable_ = true;
+    struct Loaded {
+        bool& flag;
+        bool outer;
+        ~Loaded() {
+            if (outer) flag = false;
+        }
+    } loaded{loadingStoreTable_, outer};
     t.upperName = upperName;
     // Internal statements, never logged; the name is bound, SQLite compares it as it finds tables.
     const auto eachRow = [&](const std::string& sql, auto&& row) {

@@ -234,6 +234,7 @@ private:
     LastStoreTable lastStoreTable_;
     mutable uint64_t schemaEpoch_ = 0;
     std::unordered_map<std::string, std::shared_ptr<StoreTable>> storeTables_; // by upper-cased name
+    bool loadingStoreTable_ = false; // LoadStoreTable's statements are under way
 };
 
 } // namespace qz::dac

@@ -837,7 +837,10 @@ TEST_F(GPTextFunctionsTest, ACallUnderWayEndsOnTheStop) {
             EXPECT_THAT(message,
                         ::testing::StartsWith(fromThread ? "interrupted on request"
                                                          : "interrupted: the connection's time limit"));
-            EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), 0.25 * test::kBuildSlowness);
+            // Half the call's whole time: a call that ran on past the stop takes three quarters.
+            const double bound =
+                std::max(0.25 * test::kBuildSlowness, 2 * std::chrono::duration<double>(delay).count());
+            EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), bound);
         }
     }
     connection.Disconnect();
