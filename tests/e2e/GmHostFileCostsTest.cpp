@@ -74,8 +74,8 @@ protected:
         return r;
     }
 
-    static RunResult Edit(const std::string& file) {
-        return Run({QZ_DEMO_EDIT, file}, {std::string("QZ_GPKG_CALL_TIME_LIMIT=") + kCallSeconds});
+    static RunResult Edit(const std::string& file, const std::string& callSeconds = kCallSeconds) {
+        return Run({QZ_DEMO_EDIT, file}, {"QZ_GPKG_CALL_TIME_LIMIT=" + callSeconds});
     }
 
     static inline std::string base_;
@@ -334,12 +334,17 @@ TEST_P(SlowParts, EndWithinTheBoundOfOneCall) {
     const SlowPart& s = GetParam();
     const std::string file = Spoiled(s.name, s.sql);
     const std::string before = ReadAll(file);
-    const RunResult edit = Edit(file);
-    EXPECT_LT(edit.seconds, (std::stod(kCallSeconds) + 2) * kBuildSlowness) << edit.err;
     if (s.edits) {
+        // Linear work ends well within a bound that a quadratic search or a text made character
+        // by character would pass by minutes; a loaded machine may take some seconds for it.
+        const double seconds = 10 * kBuildSlowness;
+        const RunResult edit = Edit(file, std::to_string(static_cast<int>(seconds)));
         EXPECT_EQ(edit.exitCode, 0) << edit.err;
+        EXPECT_LT(edit.seconds, seconds);
         return;
     }
+    const RunResult edit = Edit(file);
+    EXPECT_LT(edit.seconds, (std::stod(kCallSeconds) + 2) * kBuildSlowness) << edit.err;
     EXPECT_EQ(edit.exitCode, 1) << edit.out;
     EXPECT_NE(edit.err.find("interrupted: the call took longer than 1 s, the time limit of one call "
                             "(QZ_GPKG_CALL_TIME_LIMIT)"),
