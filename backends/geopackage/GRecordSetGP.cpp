@@ -272,12 +272,11 @@ void TGRecordSetGP::OpenStatement(const VARIANT& SpatialOp, const VARIANT& Spati
 
     FFieldSQL = parts.FieldSQL;
     FTableSQL = parts.TableSQL;
-    // A row id key is no column of the table: all of a table's columns are read with it.
-    if (FFieldSQL == "*" && gp.IsRowIdKey(FSourceTable, FKeyFieldName) &&
-        rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable))
-        FFieldSQL = gp.RowIdSelect(FSourceTable) + ", *";
     // The request reads the class's table alone: its condition and its columns are the table's.
     const bool tableAlone = rtl::AnsiSameText(dac::UnquoteName(rtl::Trim(FTableSQL)), FSourceTable);
+    // A row id key is no column of the table: all of a table's columns are read with it.
+    if (FFieldSQL == "*" && gp.IsRowIdKey(FSourceTable, FKeyFieldName) && tableAlone)
+        FFieldSQL = gp.RowIdSelect(FSourceTable) + ", *";
     const std::string geometryColumn = FGeomFieldName;
     const bool sel = !FGeomFieldName.empty() && (FFieldSQL == "*" || NamesColumn(FFieldSQL, FGeomFieldName));
     if (sel)

@@ -837,9 +837,12 @@ TEST_F(GPTextFunctionsTest, ACallUnderWayEndsOnTheStop) {
             EXPECT_THAT(message,
                         ::testing::StartsWith(fromThread ? "interrupted on request"
                                                          : "interrupted: the connection's time limit"));
-            // Half the call's whole time: a call that ran on past the stop takes three quarters.
-            const double bound =
-                std::max(0.25 * test::kBuildSlowness, 2 * std::chrono::duration<double>(delay).count());
+            // A linear call: half its whole time, as one that ran on past the stop takes three
+            // quarters. An endless one never ends without the stop: 2 s, what a call may run past
+            // its bound.
+            const double bound = c.endless ? 2.0 * test::kBuildSlowness
+                                           : std::max(0.25 * test::kBuildSlowness,
+                                                      2 * std::chrono::duration<double>(delay).count());
             EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), bound);
         }
     }
