@@ -586,7 +586,9 @@ int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& tabl
     // SQLite describes a view by expanding it.
     if (!nesting_.Harmless()) CheckNesting("SELECT * FROM " + QuoteIdentifier(table));
     KeptColumnMetadata found;
-    KeptColumnMetadata* kept = nullptr;
+    // The key of what is kept: asked again below, since the statements a table's description
+    // runs may empty what is kept when another writer changed the schema.
+    std::optional<std::string> keptKey;
     const auto ask = [&] {
         found.rc = sqlite3_table_column_metadata(db_, schema, table.c_str(), column, nullptr, nullptr,
                                                  &found.notNull, &found.primaryKey, &found.autoIncrement);
@@ -599,12 +601,14 @@ int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& tabl
         if (column) key += AsciiUpper(column);
         if (const auto it = columnMetadata_.find(key); it != columnMetadata_.end()) {
             found = it->second;
-            kept = &it->second;
+            keptKey = std::move(key);
         } else {
             ask();
             // A schema that could not be read says nothing of the name.
-            if (found.rc == SQLITE_OK || found.rc == SQLITE_ERROR)
-                kept = &columnMetadata_.emplace(std::move(key), found).first->second;
+            if (found.rc == SQLITE_OK || found.rc == SQLITE_ERROR) {
+                columnMetadata_.emplace(key, found);
+                keptKey = std::move(key);
+            }
         }
     } else {
         ask();
@@ -615,9 +619,11 @@ int SQLiteConnection::ColumnMetadata(const char* schema, const std::string& tabl
     if (generated) {
         // SQLite's metadata does not tell a generated column; the table's description does.
         if (found.generated < 0) {
-            found.generated =
-                found.rc == SQLITE_OK && column && main && GeneratedColumn(table, column, kept != nullptr);
-            if (kept) kept->generated = found.generated;
+            found.generated = found.rc == SQLITE_OK && column && main &&
+                              GeneratedColumn(table, column, keptKey.has_value());
+            if (keptKey)
+                if (const auto it = columnMetadata_.find(*keptKey); it != columnMetadata_.end())
+                    it->second.generated = found.generated;
         }
         *generated = found.generated;
     }
@@ -1110,14 +1116,21 @@ bool SQLiteConnection::GeneratedColumn(const std::string& table, const char* col
         const StoreTable::Column* c = t ? t->Find(column) : nullptr;
         return c && c->generated;
     }
-    // Each column of a table asks: the table is described once while the answers are kept.
-    auto [names, fresh] = generatedKept_.try_emplace(AsciiUpper(table));
-    if (fresh)
-        if (const StoreTable* t = StoreTableOf(QuoteIdentifier(table)))
-            for (const StoreTable::Column& c : t->columns)
-                if (c.generated) names->second.push_back(c.name);
-    return std::any_of(names->second.begin(), names->second.end(),
-                       [&](const std::string& name) { return SameText(name, column); });
+    // Each column of a table asks: the table is described once while the answers are kept. The
+    // description runs statements, which may empty what is kept: the answer is kept after it.
+    const auto named = [&](const std::vector<std::string>& names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& name) { return SameText(name, column); });
+    };
+    const std::string key = AsciiUpper(table);
+    if (const auto it = generatedKept_.find(key); it != generatedKept_.end()) return named(it->second);
+    std::vector<std::string> names;
+    if (const StoreTable* t = StoreTableOf(QuoteIdentifier(table)))
+        for (const StoreTable::Column& c : t->columns)
+            if (c.generated) names.push_back(c.name);
+    const bool generated = named(names);
+    generatedKept_[key] = std::move(names);
+    return generated;
 }
 
 int64_t SQLiteConnection::SchemaVersion() {
