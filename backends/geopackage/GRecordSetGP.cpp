@@ -80,6 +80,12 @@ bool NamesRowId(const std::string& SQL) {
     return false;
 }
 
+// The R-tree's box (alias qz_r) meets the window.
+std::string BoxMeets(const GPBox& Window) {
+    return "qz_r.minx <= " + Number(Window.XMax) + " AND qz_r.maxx >= " + Number(Window.XMin) +
+           " AND qz_r.miny <= " + Number(Window.YMax) + " AND qz_r.maxy >= " + Number(Window.YMin);
+}
+
 // The rows of Table whose R-tree box meets the window, as a condition on the key: the R-tree
 // holds each envelope rounded outwards, so it only narrows the rows to decide. The key is asked
 // for each id once, so an index that names a row in two leaves gives it once.
@@ -87,8 +93,7 @@ std::string RTreeRows(const std::string& Table, const std::string& Column, const
                       const GPBox& Window, const std::string& Prefix) {
     const std::string key = KeyField.empty() ? std::string("rowid") : GPQuoteIdent(KeyField);
     return Prefix + key + " IN (SELECT qz_r.id FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) +
-           " AS qz_r WHERE qz_r.minx <= " + Number(Window.XMax) + " AND qz_r.maxx >= " + Number(Window.XMin) +
-           " AND qz_r.miny <= " + Number(Window.YMax) + " AND qz_r.maxy >= " + Number(Window.YMin) + ")";
+           " AS qz_r WHERE " + BoxMeets(Window) + ")";
 }
 
 // The rows of Table whose R-tree box meets the window, read as the table itself: a derived
@@ -100,10 +105,8 @@ std::string RTreeCandidates(const std::string& Table, const std::string& Column,
                             const GPBox& Window) {
     const std::string t = GPQuoteIdent(Table);
     return "(SELECT " + t + ".* FROM " + GPQuoteIdent("rtree_" + Table + "_" + Column) + " AS qz_r JOIN " +
-           t + " ON " + t + "." + GPQuoteIdent(KeyField) +
-           " = qz_r.id WHERE qz_r.minx <= " + Number(Window.XMax) +
-           " AND qz_r.maxx >= " + Number(Window.XMin) + " AND qz_r.miny <= " + Number(Window.YMax) +
-           " AND qz_r.maxy >= " + Number(Window.YMin) + ") AS " + t;
+           t + " ON " + t + "." + GPQuoteIdent(KeyField) + " = qz_r.id WHERE " + BoxMeets(Window) + ") AS " +
+           t;
 }
 
 // The schema changed after the facts a statement was built from were read.
