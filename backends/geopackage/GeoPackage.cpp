@@ -186,11 +186,19 @@ void TGeoPackage::OpenDatabase(const std::string& Name, const VARIANT&, const VA
         FReadOnlyCause = unwritable;
         // Everything the open writes (the log tables) is undone when a later step fails. Only
         // a file that lacks them is written to: the open of a file another program edits
-        // reads, and waits for no writer.
+        // reads, and waits for no writer. Editors opening the same fresh file at once queue
+        // for the lock; all but the first find the tables made once they hold it, and let it
+        // go at once instead of holding it through the rest of their open, which the others
+        // would wait out in turn.
         if (!FReadOnly && (!TableExists(FModTablesT) || !TableExists(FModLogT))) {
             Locking([&] { FConnection.StartTransaction(); });
             inOpen = true;
-            CreateModLogTables();
+            if (ModLogTablesInFile()) {
+                Locking([&] { FConnection.Commit(); });
+                inOpen = false;
+            } else {
+                CreateModLogTables();
+            }
         }
         RegisterModLogTables();
         if (!ServerSettings().DoDummyCS) LoadSpatialRefSys();
@@ -254,11 +262,21 @@ std::string TGeoPackage::UnwritableReason() const {
     return {};
 }
 
+bool TGeoPackage::ModLogTablesInFile() {
+    // Asked by a statement that runs: the schema SQLite keeps for this connection may predate
+    // another editor's tables until one does.
+    dac::Query q(FConnection);
+    q.SQL().SetText("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
+                    "(name = :log COLLATE NOCASE OR name = :tables COLLATE NOCASE)");
+    q.ParamByName("log").SetAsString(FModLogT);
+    q.ParamByName("tables").SetAsString(FModTablesT);
+    q.Open();
+    return q.Fields(0).AsLargeInt() == 2;
+}
+
 void TGeoPackage::CreateModLogTables() {
-    // Made inside the write lock, and only where still missing when it is held: another
-    // editor opening the same fresh file may have made them while this one waited for the
-    // lock, and this connection's view of the schema can predate that until a statement
-    // runs.
+    // Made inside the write lock, and only where still missing when it is held: one of the
+    // two may be there alone.
     std::string modTables = "CREATE TABLE IF NOT EXISTS " + GPQuoteIdent(FModTablesT) +
                             "(ModifiedTableID integer primary key autoincrement,TableName TEXT";
     for (int i = 1; i <= 16; ++i) modTables += ",KeyField" + std::to_string(i) + " TEXT";

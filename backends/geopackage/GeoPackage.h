@@ -228,6 +228,8 @@ private:
     // module or the modification log writes (SQLite would fire it inside our own writes, where
     // it could empty another class's index or drop log rows). Empty when there is none.
     std::string TriggerEditRefusal();
+    // Whether both log tables are in the file now, whatever this connection read of it before.
+    bool ModLogTablesInFile();
     void CreateModLogTables();
     // Why the file cannot be written where it lies (the file or its folder is read-only, as on
     // a read-only mount); empty when it can.

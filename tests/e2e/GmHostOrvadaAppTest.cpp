@@ -12,6 +12,7 @@
 namespace qz::test {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -41,7 +42,9 @@ TEST_F(GmHostOrvadaAppTest, TheAttributeDisplayHandsOverTheSelectionAndWaitsForT
 
 // A callback that stays 0 is polled once per pass (one idle call each, the library's pause
 // apart, here 100 ms instead of 500) until the host stops waiting; the failure is shown and
-// the work ends. The limit of two and a half passes falls between the third and fourth.
+// the work ends. The limit is the clock's, two and a half pauses: the fourth idle call comes
+// past it at the latest, and a loaded machine's slower passes reach it sooner, never at the
+// first.
 TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
     struct PollEvery100Ms {
         PollEvery100Ms() { ::setenv("QZ_ORVADA_POLL_MS", "100", 1); }
@@ -51,11 +54,14 @@ TEST_F(GmHostOrvadaAppTest, AWaitThatNeverEndsStopsAtTheHostsWaitLimit) {
     const CommandResult run = Run("GMOrvada.OVGM_ZeigeAttribute", kSelection,
                                   "answer \"" + stopped + "\" OK\n", "--wait-limit 0.25");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("outside: ZeigeAttribute.StartDialog()\n"
-                                      "idle (30) x4\n" +
-                                      stopped +
-                                      "\n"
-                                      "end work (31)\n"));
+    const std::string started = "outside: ZeigeAttribute.StartDialog()\n",
+                      ended = stopped + "\nend work (31)\n";
+    const std::size_t from = run.output.find(started), to = run.output.find(ended);
+    ASSERT_NE(from, std::string::npos) << run.output;
+    ASSERT_NE(to, std::string::npos) << run.output;
+    ASSERT_LE(from + started.size(), to) << run.output;
+    EXPECT_THAT(run.output.substr(from + started.size(), to - from - started.size()),
+                AnyOf("idle (30) x2\n", "idle (30) x3\n", "idle (30) x4\n"));
     EXPECT_THAT(run.output, HasSubstr("message " + stopped + " [Information] -> OK\n"));
     EXPECT_THAT(run.output, Not(HasSubstr("ZeigeAttribute.Finish()")));
 }
