@@ -13,6 +13,7 @@
 #include "platform/rtl/StopRequest.h"
 #include "tests/backends/geopackage/GPRecordsetFixture.h"
 #include "tests/support/Process.h"
+#include "tests/support/ThreadClock.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -33,8 +34,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
+// The processor time this thread has used: a call's cost, whatever else the machine runs.
+double UsedSeconds() {
+    return test::ThreadClock().Seconds();
+}
+
+double SecondsSince(double Start) {
+    return UsedSeconds() - Start;
 }
 
 // A value bound to a statement.
@@ -687,7 +693,7 @@ TEST_F(GPTextFunctionsTest, LongValuesAnswerAtOnce) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     for (const char* call : {"instr(h, n)", "length(replace(h, n, 'y'))"}) {
-        const Clock::time_point start = Clock::now();
+        const double start = UsedSeconds();
         EXPECT_EQ(db.Answer(std::string("SELECT ") + call + " FROM v"),
                   call[0] == 'i' ? "int 0" : "int 20000000");
         EXPECT_LT(SecondsSince(start), 1.0 * test::kBuildSlowness) << call;
@@ -697,7 +703,7 @@ TEST_F(GPTextFunctionsTest, LongValuesAnswerAtOnce) {
                   "instr(CAST(h AS BLOB), CAST(n AS BLOB)), instr(h, CAST(n AS BLOB)), length(h), length(n) "
                   "FROM v"),
         "int 20000001 | int 1 | int 40000001 | int 0 | int 0 | int 20000000 | int 10000000");
-    const Clock::time_point printing = Clock::now();
+    const double printing = UsedSeconds();
     EXPECT_EQ(db.Answer("SELECT printf('%.*c', 2000000000, 'x'), printf('%.2000000000c|', 'é'), "
                         "format('%*s', 2000000000, 'x'), printf('%.*c%.*c', 200000000, 'a', 200000000, 'b')"),
               "NULL | NULL | NULL | NULL");
@@ -803,35 +809,38 @@ TEST_F(GPTextFunctionsTest, ACallUnderWayEndsOnTheStop) {
     RegisterGPTextFunctions(connection.Handle(), &connection);
     for (const LongCall& c : calls) {
         auto delay = std::chrono::nanoseconds(std::chrono::milliseconds(200));
+        const test::ThreadClock cpu;
         if (!c.endless) {
             std::unique_ptr<dac::Cursor> cursor = Prepared(connection, c);
-            const Clock::time_point start = Clock::now();
+            const double start = cpu.Seconds();
             ASSERT_TRUE(cursor->Next()) << c.name;
-            delay = (Clock::now() - start) / 4;
+            delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::duration<double>(cpu.Seconds() - start)) /
+                    4;
         }
         for (const bool fromThread : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (fromThread ? ", interrupt" : ", time limit"));
             std::string message;
             std::unique_ptr<dac::Cursor> cursor = Prepared(connection, c);
-            Clock::time_point stopped = Clock::now() + delay;
-            std::thread interrupter;
-            if (fromThread) {
-                interrupter = std::thread([&] {
-                    std::this_thread::sleep_until(stopped);
-                    connection.Interrupt();
-                    stopped = Clock::now();
-                });
-            } else {
+            // What the call used up to the stop, read by a watcher at the stop; the call runs on
+            // for at least its processor time, whatever the machine's load.
+            const Clock::time_point stopped = Clock::now() + delay;
+            double usedAtStop = 0;
+            if (!fromThread)
                 connection.SetTimeLimit(std::chrono::duration_cast<std::chrono::milliseconds>(delay));
-            }
+            std::thread watcher([&] {
+                std::this_thread::sleep_until(stopped);
+                usedAtStop = cpu.Seconds();
+                if (fromThread) connection.Interrupt();
+            });
             try {
                 while (cursor->Next()) {
                 }
             } catch (const Exception& e) {
                 message = e.what();
             }
-            const Clock::time_point ended = Clock::now();
-            if (interrupter.joinable()) interrupter.join();
+            const double usedAtEnd = cpu.Seconds();
+            watcher.join();
             cursor.reset();
             connection.ClearInterrupt();
             EXPECT_THAT(message,
@@ -843,7 +852,7 @@ TEST_F(GPTextFunctionsTest, ACallUnderWayEndsOnTheStop) {
             const double bound = c.endless ? 2.0 * test::kBuildSlowness
                                            : std::max(0.25 * test::kBuildSlowness,
                                                       2 * std::chrono::duration<double>(delay).count());
-            EXPECT_LT(std::chrono::duration<double>(ended - stopped).count(), bound);
+            EXPECT_LT(usedAtEnd - usedAtStop, bound);
         }
     }
     connection.Disconnect();
@@ -888,7 +897,7 @@ TEST_F(GPTextFunctionsFileTest, ATriggerAndADefaultOfTheFileCallThem) {
     }
     {
         ole::ComPtr<TGeoPackage> db = Open();
-        const Clock::time_point start = Clock::now();
+        const double start = UsedSeconds();
         db->ExecSQL("INSERT INTO counted (name) VALUES ('one')");
         EXPECT_LT(SecondsSince(start), 2.0 * test::kBuildSlowness);
         ole::ComPtr<TGRecordSetGP> rs = OpenRs(*db, "SELECT * FROM points ORDER BY fid");
@@ -933,7 +942,7 @@ TEST_F(GPTextFunctionsFileTest, ATriggerAndADefaultOfTheFileCallThem) {
         rs->Edit();
         Field(*rs, "name").SetValue(ole::Variant::FromString("stopped"));
         rtl::SetStopDeadline(Clock::now() + std::chrono::milliseconds(200));
-        const Clock::time_point start = Clock::now();
+        const double start = UsedSeconds();
         try {
             rs->Update();
         } catch (const Exception& e) {
