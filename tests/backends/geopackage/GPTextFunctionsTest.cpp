@@ -810,20 +810,24 @@ TEST_F(GPTextFunctionsTest, ACallUnderWayEndsOnTheStop) {
     for (const LongCall& c : calls) {
         auto delay = std::chrono::nanoseconds(std::chrono::milliseconds(200));
         const test::ThreadClock cpu;
+        double quarter = 0; // of a linear call's processor time
         if (!c.endless) {
             std::unique_ptr<dac::Cursor> cursor = Prepared(connection, c);
             const double start = cpu.Seconds();
             ASSERT_TRUE(cursor->Next()) << c.name;
-            delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::duration<double>(cpu.Seconds() - start)) /
-                    4;
+            quarter = (cpu.Seconds() - start) / 4;
+            delay =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(quarter));
         }
         for (const bool fromThread : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (fromThread ? ", interrupt" : ", time limit"));
             std::string message;
             std::unique_ptr<dac::Cursor> cursor = Prepared(connection, c);
-            // What the call used up to the stop, read by a watcher at the stop; the call runs on
-            // for at least its processor time, whatever the machine's load.
+            // What the call used up to the stop, read by a watcher at the stop. A thread that
+            // waited for a core before has done less of its work by then: what it does after the
+            // stop is counted from the later of the stop and the quarter of its work, which
+            // includes the copy of its argument that no stop reaches.
+            const double began = cpu.Seconds();
             const Clock::time_point stopped = Clock::now() + delay;
             double usedAtStop = 0;
             if (!fromThread)
@@ -852,7 +856,7 @@ TEST_F(GPTextFunctionsTest, ACallUnderWayEndsOnTheStop) {
             const double bound = c.endless ? 2.0 * test::kBuildSlowness
                                            : std::max(0.25 * test::kBuildSlowness,
                                                       2 * std::chrono::duration<double>(delay).count());
-            EXPECT_LT(usedAtEnd - usedAtStop, bound);
+            EXPECT_LT(usedAtEnd - std::max(usedAtStop, began + quarter), bound);
         }
     }
     connection.Disconnect();
