@@ -270,13 +270,15 @@ void TGPGeometry::SchreibeBlob(GeometryBlobWriter& w, const dac::DataSet* Row) c
 namespace {
 
 // The type word of the well-known binary after a stored value's header; not Known where the
-// bytes hold none (a header marked empty and nothing after it). The header was checked.
+// bytes hold none (a header marked empty and nothing after it). The header was checked. Its
+// byte order is read as the loaders read it, any byte but 0 little-endian: the empty value's
+// kind is the one they read.
 TWKBTypeWord WKBTypOf(std::string_view Stored) {
     const auto flags = static_cast<uint8_t>(Stored[3]);
     const std::size_t at =
         8 + 8 * static_cast<std::size_t>(GPEnvelopeDoubles((flags & GPFlag::EnvelopeMaske) >> 1));
-    if (Stored.size() < at + 5 || static_cast<uint8_t>(Stored[at]) > 1) return {};
-    const bool little = Stored[at] == 1;
+    if (Stored.size() < at + 5) return {};
+    const bool little = Stored[at] != 0;
     uint32_t word = 0;
     for (std::size_t i = 0; i < 4; ++i)
         word |= static_cast<uint32_t>(static_cast<uint8_t>(Stored[at + 1 + i])) << (8 * (little ? i : 3 - i));

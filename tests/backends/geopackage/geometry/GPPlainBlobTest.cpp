@@ -402,6 +402,9 @@ std::vector<Sonderfall> Sonderfaelle() {
              .Wert(),
          true},
         {"trailing_bytes", G("POINT (1 2)") + "more", true},
+        // A byte order other than 0 and 1, read as little-endian by both roads.
+        {"byte_order_251_empty_line", Kopf(1) + std::string("\xFB\x02\0\0\0\0\0\0\0", 9), true},
+        {"byte_order_251_point", Kopf(1) + "\xFB" + Bytes().Typ(1).D(1).D(2).Wkb().substr(1), true},
         // Headers.
         {"magic", "GQ" + G("POINT (1 2)").substr(2), false},
         {"version_1", "GP\x01" + G("POINT (1 2)").substr(3), false},
