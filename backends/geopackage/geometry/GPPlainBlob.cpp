@@ -6,6 +6,7 @@
 #include "foundation/io/GMGeometrie.h"
 #include "foundation/stores/StrukturEintraege.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -230,7 +231,15 @@ bool TGPPlainBlob::Read(std::string_view Stored, bool OrientedPoints) {
     if (h[3] & GPFlag::Leer) return true;
     const uint8_t* wkb = FAt;
     if (!Geometry(kTop)) return false;
-    if (FParts.empty()) return true;
+    // A value without a single vertex, whatever parts its rings and members make, is the
+    // empty geometry of its kind, as the stores give it.
+    if (std::none_of(FParts.begin(), FParts.end(), [](const Part& p) {
+            return p.Is == Role::Point || ((p.Is == Role::Line || p.Is == Role::Ring) && p.Count > 0);
+        })) {
+        FParts.clear();
+        FHasZ = false;
+        return true;
+    }
     std::size_t size = 0;
     for (const Part& p : FParts)
         if (p.Is != Role::Ring) {

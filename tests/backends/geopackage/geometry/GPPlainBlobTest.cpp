@@ -312,6 +312,10 @@ std::vector<Sonderfall> Sonderfaelle() {
         {"polygon_empty_hole",
          Bytes().Typ(3).U32(2).U32(4).D(0).D(0).D(0).D(1).D(1).D(1).D(0).D(0).U32(0).Wert(), true},
         {"polygon_empty_exterior", Bytes().Typ(3).U32(1).U32(0).Wert(), true},
+        // Rings and members without a vertex among them: the empty geometry of the kind.
+        {"polygon_two_empty_rings", Bytes().Typ(3).U32(2).U32(0).U32(0).Wert(), true},
+        {"multiline_of_empty_lines", Bytes().Typ(5).U32(2).Typ(2).U32(0).Typ(2).U32(0).Wert(), true},
+        {"multipolygon_of_an_empty_z_ring", Bytes().Typ(6).U32(1).Typ(1003).U32(1).U32(0).Wert(), true},
         {"header_empty_flag", std::string("GP\0\x11\0\0\0\0", 8) + GdalWkb("POINT (1 2)"), true},
         // Vertices as they stand.
         {"line_repeated_points", G("LINESTRING (0 0,0 0,1 1,1 1,1 1)"), true},
